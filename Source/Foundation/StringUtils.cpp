@@ -1,0 +1,500 @@
+#include "Foundation/StringUtils.h"
+
+#include <glib.h>
+
+#include <boost/regex.hpp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "Foundation/UTFTranscode.h"
+
+namespace {
+
+// Made once at start-up; boost.regex objects are safe to share for matching.
+const boost::regex& LineSplitter() {
+  static const boost::regex re("\r\n|\n|\r");
+  return re;
+}
+const boost::regex& CommaSplitter() {
+  static const boost::regex re(",+");
+  return re;
+}
+
+// Bytes a lead byte announces, 0 for a byte that cannot start a character.
+size_t SequenceLength(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  if ((c & 0xFC) == 0xF8) return 5;
+  if ((c & 0xFE) == 0xFC) return 6;
+  return 0;
+}
+
+bool IsASCII(const std::string& text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Byte offset of character `index` (counting lead bytes) in valid text.
+size_t CharOffset(const std::string& text, size_t index) {
+  size_t pos = 0;
+  while (index > 0 && pos < text.size()) {
+    size_t n = SequenceLength(static_cast<unsigned char>(text[pos]));
+    pos += n ? n : 1;
+    --index;
+  }
+  return pos < text.size() ? pos : text.size();
+}
+
+std::string CharSubstr(const std::string& text, size_t first, size_t count) {
+  size_t a = CharOffset(text, first);
+  size_t b = a + CharOffset(text.substr(a), count);
+  return text.substr(a, b - a);
+}
+
+// GLib needs valid UTF-8; applies fn to the text when it is, else leaves it.
+template <typename Fn>
+void WithGLibString(std::string& text, Fn fn) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return;
+  gchar* result = fn(text.data(), static_cast<gssize>(text.size()));
+  if (result) {
+    text = result;
+    g_free(result);
+  }
+}
+
+void ProperCaseASCII(std::string& text) {
+  bool wordStart = true;
+  for (char& ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && c != '\'') {
+      wordStart = true;
+    } else if (wordStart) {
+      if (letter) ch = static_cast<char>(c >= 'a' ? c - 32 : c);
+      wordStart = false;
+    } else if (letter) {
+      ch = static_cast<char>(c <= 'Z' ? c + 32 : c);
+    }
+  }
+}
+
+void ProperCaseUnicode(std::string& text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return;
+  std::string out;
+  out.reserve(text.size());
+  bool wordStart = true;
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    bool alnum = g_unichar_isalnum(c) || g_unichar_ismark(c);
+    if (!alnum && c != '\'' && c != 0x2019) {
+      wordStart = true;
+    } else if (wordStart) {
+      if (alnum) c = g_unichar_totitle(c);
+      wordStart = false;
+    } else {
+      c = g_unichar_tolower(c);
+    }
+    char buf[8];
+    out.append(buf, static_cast<size_t>(g_unichar_to_utf8(c, buf)));
+  }
+  text = out;
+}
+
+// A sort key that orders valid text by the locale's collation and keeps a strict
+// weak order for invalid text: its bad bytes are shown as "?" for the collation,
+// ties between such texts then broken by the raw bytes.
+int CompareCollated(const std::string& a, const std::string& b, bool numeric) {
+  auto key = [numeric](const std::string& s, bool& valid) {
+    std::string text = s;
+    valid = IsValidUTF8(text);
+    if (!valid) SanitizeUTF8(text);
+    gchar* folded = g_utf8_casefold(text.c_str(), -1);
+    gchar* k = numeric ? g_utf8_collate_key_for_filename(folded, -1) : g_utf8_collate_key(folded, -1);
+    std::string result = k ? k : "";
+    g_free(k);
+    g_free(folded);
+    return result;
+  };
+  bool va = true, vb = true;
+  int c = key(a, va).compare(key(b, vb));
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (va && vb) return 0;
+  if (va != vb) return va ? -1 : 1;
+  c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void TrimString(std::string& text, const char* set) {
+  if (!set) return;
+  size_t first = text.find_first_not_of(set);
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  size_t last = text.find_last_not_of(set);
+  text = text.substr(first, last - first + 1);
+}
+
+size_t SplitLines(std::string& text, std::vector<std::string>& out) {
+  std::list<std::string> pieces;
+  size_t n = boost::regex_split(std::back_inserter(pieces), text, LineSplitter());
+  out.insert(out.end(), pieces.begin(), pieces.end());
+  return n;
+}
+
+size_t SplitCommas(std::string& text, std::vector<std::string>& out) {
+  std::list<std::string> pieces;
+  size_t n = boost::regex_split(std::back_inserter(pieces), text, CommaSplitter());
+  out.insert(out.end(), pieces.begin(), pieces.end());
+  return n;
+}
+
+void SanitizeUTF8(std::string& text) {
+  size_t end = text.find('\0');
+  if (end == std::string::npos) end = text.size();
+  std::string out;
+  out.reserve(end);
+  size_t i = 0;
+  while (i < end) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t n = SequenceLength(c);
+    bool whole = n >= 2 && i + n <= end;
+    for (size_t k = 1; whole && k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) whole = false;
+    if (whole) {
+      out.append(text, i, n);
+      i += n;
+    } else {
+      out.push_back('?');
+      ++i;
+    }
+  }
+  text.swap(out);
+}
+
+bool IsValidUTF8(const std::string& text) {
+  std::string copy = text;
+  SanitizeUTF8(copy);
+  return copy == text;
+}
+
+size_t UTF8CharCount(const std::string& text, bool* valid) {
+  if (valid) *valid = true;
+  size_t count = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+    if (n == 0) {
+      if (valid) *valid = false;
+      break;
+    }
+    ++count;
+    i += n;
+  }
+  return count;
+}
+
+std::string TruncateUTF8(const std::string& text, size_t maxChars) {
+  bool valid = true;
+  size_t count = UTF8CharCount(text, &valid);
+  if (!valid || maxChars == 0) return "";
+  if (maxChars >= count) return text;
+  return text.substr(0, CharOffset(text, maxChars));
+}
+
+void ApplyTextModifier(std::string& text, const std::string& modifier) {
+  if (modifier.empty()) return;
+  bool valid = true;
+  size_t count = UTF8CharCount(text, &valid);
+  if (!valid) return;
+  int n = 0, m = 0;
+  int got = std::sscanf(modifier.c_str(), "%d,%d", &n, &m);
+  if (got >= 1) {
+    if (n < 0) {
+      size_t keep = static_cast<size_t>(-static_cast<long long>(n));
+      if (keep < count) text = CharSubstr(text, count - keep, keep);
+    } else if (static_cast<size_t>(n) >= count) {
+      text.clear();
+      return;
+    } else {
+      text = CharSubstr(text, static_cast<size_t>(n), count - static_cast<size_t>(n));
+    }
+    if (got == 2) {
+      count = UTF8CharCount(text);
+      if (m == 0) {
+        text.clear();
+        return;
+      }
+      if (m > 0) {
+        text = CharSubstr(text, 0, static_cast<size_t>(m));
+      } else {
+        size_t drop = static_cast<size_t>(-static_cast<long long>(m));
+        text = drop >= count ? std::string() : CharSubstr(text, 0, count - drop);
+      }
+    }
+  }
+  if (EndsWith(modifier, "lc"))
+    ToLowerCase(text);
+  else if (EndsWith(modifier, "UC"))
+    ToUpperCase(text);
+  else if (EndsWith(modifier, "PC"))
+    ToProperCase(text);
+}
+
+std::string AbbreviateMiddle(const std::string& text, size_t maxChars) {
+  if (UTF8CharCount(text) <= maxChars) return text;
+  size_t k = maxChars / 2;
+  std::string head = text, tail = text;
+  ApplyTextModifier(head, StringPrintf("0,%zu", k));
+  ApplyTextModifier(tail, StringPrintf("-%zu,%zu", k, k));
+  return head + "\xE2\x80\xA6" + tail;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return prefix.size() <= text.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return suffix.size() <= text.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void ToLowerCase(std::string& text) {
+  if (IsASCII(text)) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return;
+  }
+  WithGLibString(text, g_utf8_strdown);
+}
+
+void ToUpperCase(std::string& text) {
+  if (IsASCII(text)) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return;
+  }
+  WithGLibString(text, g_utf8_strup);
+}
+
+void ToProperCase(std::string& text) {
+  if (IsASCII(text))
+    ProperCaseASCII(text);
+  else
+    ProperCaseUnicode(text);
+}
+
+int CompareCaseInsensitive(const std::string& a, const std::string& b) {
+  return CompareCollated(a, b, false);
+}
+
+int CompareNumeric(const std::string& a, const std::string& b) {
+  return CompareCollated(a, b, true);
+}
+
+std::optional<PlatformString> UTF8ToMutableCFString(const std::string& text) {
+  PlatformString units;
+  if (!UTF8ToUTF16(text, units)) return std::nullopt;
+  return units;
+}
+
+void CFStringToUTF8(const PlatformString& string, std::string& out) {
+  out.clear();
+  out.reserve(string.size() * 6 + 1);
+  const uint16_t* s = reinterpret_cast<const uint16_t*>(string.data());
+  const uint16_t* end = s + string.size();
+  while (s < end) {
+    // One character at a time, so an unpaired surrogate becomes "?" and the rest goes on.
+    const uint16_t* charEnd = (*s >= 0xD800 && *s <= 0xDBFF && s + 1 < end) ? s + 2 : s + 1;
+    uint8_t buf[4];
+    uint8_t* t = buf;
+    const uint16_t* cursor = s;
+    if (TranscodeUTF16ToUTF8(&cursor, charEnd, &t, buf + sizeof buf) == kUTFConversionOK) {
+      out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(t - buf));
+      s = charEnd;
+    } else {
+      out.push_back('?');
+      ++s;
+    }
+  }
+}
+
+bool UTF16ToUTF8(const void* bytes, size_t count, bool bigEndian, std::string& out) {
+  out.clear();
+  if (!bytes) return false;
+  if (count == 0) return true;
+  std::vector<uint16_t> units(count);
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < count; ++i) {
+    if (bigEndian)
+      units[i] = static_cast<uint16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+    else
+      std::memcpy(&units[i], b + 2 * i, 2);
+  }
+  std::string buffer(count * 3, '\0');
+  const uint16_t* s = units.data();
+  uint8_t* t = reinterpret_cast<uint8_t*>(buffer.data());
+  if (TranscodeUTF16ToUTF8(&s, s + count, &t, t + buffer.size()) != kUTFConversionOK) return false;
+  buffer.resize(static_cast<size_t>(t - reinterpret_cast<uint8_t*>(buffer.data())));
+  out.swap(buffer);
+  return true;
+}
+
+bool UTF16ToUTF8(const std::u16string& units, std::string& out) {
+  if (units.empty()) {
+    out.clear();
+    return true;
+  }
+  return UTF16ToUTF8(units.data(), units.size(), false, out);
+}
+
+bool UTF8ToUTF16(const std::string& text, std::u16string& out) {
+  out.assign(text.size(), u'\0');
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.data());
+  uint16_t* t = reinterpret_cast<uint16_t*>(out.data());
+  uint16_t* start = t;
+  if (TranscodeUTF8ToUTF16(&s, s + text.size(), &t, t + out.size()) != kUTFConversionOK) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<size_t>(t - start));
+  return true;
+}
+
+bool UTF8ToUTF16(const std::string& text, uint16_t** units, size_t* count) {
+  if (!units || !count) return false;
+  std::u16string converted;
+  if (!UTF8ToUTF16(text, converted)) return false;
+  uint16_t* mem = static_cast<uint16_t*>(std::malloc((converted.size() + 1) * sizeof(uint16_t)));
+  if (!mem) return false;
+  std::memcpy(mem, converted.data(), converted.size() * sizeof(uint16_t));
+  mem[converted.size()] = 0;
+  *units = mem;
+  *count = converted.size();
+  return true;
+}
+
+void ReplaceLineEndings(std::string& text, const std::string& replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += replacement;
+    } else if (c == '\n') {
+      out += replacement;
+    } else {
+      out.push_back(c);
+    }
+  }
+  text.swap(out);
+}
+
+void NormalizeLineEndings(std::string& text) { ReplaceLineEndings(text, "\n"); }
+
+void LineEndingsToSpaces(std::string& text) { ReplaceLineEndings(text, " "); }
+
+size_t CountLines(const std::string& text) {
+  if (text.empty()) return 0;
+  size_t lines = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      ++lines;
+    } else if (text[i] == '\n') {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+void EscapeQuotes(std::string& text) {
+  SanitizeUTF8(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (c == '\\' || c == '"' || c == '\'') out.push_back('\\');
+    out.push_back(c);
+  }
+  text.swap(out);
+}
+
+void ReplaceCharacters(std::string& text, const char* set, char replacement) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || (set && c != '\0' && std::strchr(set, c)))
+      c = replacement;
+}
+
+void ReplaceAll(std::string& text, const std::string& search, const std::string& replacement) {
+  if (search.empty()) return;
+  size_t pos = 0;
+  while ((pos = text.find(search, pos)) != std::string::npos) {
+    text.replace(pos, search.size(), replacement);
+    pos += replacement.size();
+  }
+}
+
+std::string EscapeForShell(const std::string& text) {
+  static const char kQuoted[] = "\"'\\ *!~`$()[]{}?:&;|%^<>#";
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80 && c != '\0' && std::strchr(kQuoted, c)) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+void PercentEncode(const std::string& text, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  out.clear();
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '/' || c == '@' || c == '_';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+}
+
+void PercentEncodeInPlace(std::string& text) {
+  std::string out;
+  PercentEncode(text, out);
+  text.swap(out);
+}
+
+std::string StringPrintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  va_list ap2;
+  va_copy(ap2, ap);
+  int n = std::vsnprintf(nullptr, 0, format, ap);
+  va_end(ap);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, ap2);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(ap2);
+  return out;
+}

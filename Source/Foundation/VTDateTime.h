@@ -1,0 +1,62 @@
+// Calendar date and time with an optional fraction of a second (ten-thousandths),
+// an optional zone offset and, once known, the matching seconds since 1970. Reads
+// and writes the ISO 8601 text of XMP. Plain data; the holder owns it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+class VTDateTime {
+ public:
+  // Fills the offset east of UTC in hours (with its sign) and minutes.
+  using ZoneProvider = void (*)(int16_t* hours, int16_t* minutes);
+
+  VTDateTime() = default;
+  virtual ~VTDateTime() = default;
+
+  void SetFromTime(int64_t t);
+  void SetToNow();
+  void SetToToday();
+  void SetToNowPlusSeconds(int64_t seconds);
+
+  // The stored time, or the fields read as local time, converted and stored.
+  bool ToTime(int64_t& t);
+  void ToTm(struct tm& out) const;
+
+  static bool IsEarlier(const VTDateTime& a, const VTDateTime& b);
+  static bool IsLater(const VTDateTime& a, const VTDateTime& b);
+  static bool IsLaterDate(int y1, int m1, int d1, int y2, int m2, int d2);
+
+  void ToISOString(std::string& out, bool dateOnly = false) const;
+  std::string ToISOString(bool dateOnly = false) const {
+    std::string s;
+    ToISOString(s, dateOnly);
+    return s;
+  }
+  bool FromISOString(const std::string& text, bool* gotTime = nullptr);
+
+  void GetFractionString(std::string& out) const;
+  void GetHundredthsString(std::string& out) const;
+
+  // The process's current local offset (taken once per process).
+  static void GetLocalZoneOffset(int16_t* hours = nullptr, int16_t* minutes = nullptr);
+  static void CallAdjustHook(int16_t* hours = nullptr, int16_t* minutes = nullptr);
+  // The offset in force at time t, for dates on the other side of a DST change.
+  static void ZoneOffsetAt(int64_t t, int16_t* hours, int16_t* minutes);
+
+  int16_t year = 0;
+  uint16_t month = 1;
+  uint16_t day = 1;
+  uint16_t hour = 0, minute = 0, second = 0;
+  bool hasFraction = false;
+  uint16_t fraction = 0;
+  bool hasZone = false;
+  int16_t zoneHours = 0;
+  int16_t zoneMinutes = 0;
+  int64_t time = 0;
+  bool hasTime = false;
+
+ private:
+  static ZoneProvider sZoneProvider;
+};

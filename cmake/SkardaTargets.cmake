@@ -1,0 +1,64 @@
+# sk_library(<target> [DEPS ...]): one static library made of every source file in
+# the calling folder. New files join the target without touching a CMake file.
+function(sk_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT _sources)
+    # A folder whose first module has not arrived yet still links.
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${_stub} "namespace { [[maybe_unused]] int sk_empty_library; }\n")
+    set(_sources ${_stub})
+  endif()
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
+# tests/<Folder>, so a test file builds and fails on its own; each test case runs in
+# its own process. GUI marks tests that need a display (label "gui").
+function(sk_test_folder folder)
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  string(TOLOWER "${folder}" _prefix)
+  string(REPLACE "/" "_" _prefix "${_prefix}")
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  set(_env "SK_TESTDATA=${SK_TESTDATA}"
+           "SK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
+           "SK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+           "SKTOOL=$<TARGET_FILE:sktool>")
+  set(_labels ${_prefix})
+  if(ARG_GUI)
+    list(APPEND _env "GDK_BACKEND=x11" "GTK_THEME=Adwaita" "NO_AT_BRIDGE=1" "GSETTINGS_BACKEND=memory")
+    list(APPEND _labels gui)
+  endif()
+  foreach(_src ${_sources})
+    get_filename_component(_name ${_src} NAME_WE)
+    set(_exe "test_${_prefix}_${_name}")
+    add_executable(${_exe} ${_src})
+    target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
+    gtest_discover_tests(${_exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${_env}" LABELS "${_labels}" TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# sk_fuzz_target(<name> <source> DEPS ... SEEDS <folder>...): a libFuzzer target when
+# fuzzing is on (clang); always a plain test that runs every seed file through the
+# same entry point once.
+function(sk_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "" "DEPS;SEEDS" ${ARGN})
+  if(SK_BUILD_FUZZ)
+    add_executable(fuzz_${name} ${source})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  endif()
+  if(SK_BUILD_TESTS)
+    add_executable(fuzzseeds_${name} ${source} ${CMAKE_SOURCE_DIR}/fuzz/SeedRunner.cpp)
+    target_link_libraries(fuzzseeds_${name} PRIVATE ${ARG_DEPS})
+    add_test(NAME fuzzseeds.${name} COMMAND fuzzseeds_${name} ${ARG_SEEDS})
+    set_tests_properties(fuzzseeds.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Foundation/StringUtils.h"
+
+namespace {
+
+TEST(StringUtils, TextModifierTable) {
+  struct Case {
+    const char* modifier;
+    const char* expected;
+  } cases[] = {
+      {"3", "tograph"}, {"-5", "graph"},  {"0,5", "Photo"}, {"2,-3", "otogr"},       {"UC", "PHOTOGRAPH"},
+      {"0,1UC", "P"},   {"20", ""},       {"0,0", ""},      {"-20", "Photograph"}, {"lc", "photograph"},
+      {"", "Photograph"}, {"1,-20", ""},  {"0,3PC", "Pho"}, {"9", "h"},            {"10UC", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = "Photograph";
+    ApplyTextModifier(text, c.modifier);
+    EXPECT_EQ(text, c.expected) << "modifier '" << c.modifier << "'";
+  }
+  // Counts are characters, not bytes; invalid text is left alone, case and all.
+  std::string umlaut = "M\xC3\xBCller";
+  ApplyTextModifier(umlaut, "1,2UC");
+  EXPECT_EQ(umlaut, "\xC3\x9CL");
+  std::string invalid = "ab\x80" "cd";
+  ApplyTextModifier(invalid, "1UC");
+  EXPECT_EQ(invalid, "ab\x80" "cd");
+}
+
+TEST(StringUtils, SanitizeCountTruncateTables) {
+  struct Sanitize {
+    std::string in, out;
+  } sanitize[] = {
+      {"a\xC3(", "a?("},
+      {"a\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80" "b"},
+      {"\x80\xBF", "??"},
+      {"x\xFE\xFFy", "x??y"},
+      {"ab\xE2\x82", "ab??"},  // cut off by the end
+      {std::string("ab\0cd", 5), "ab"},
+  };
+  for (const auto& c : sanitize) {
+    std::string t = c.in;
+    SanitizeUTF8(t);
+    EXPECT_EQ(t, c.out);
+    EXPECT_EQ(IsValidUTF8(c.in), c.in == c.out);
+  }
+
+  struct Count {
+    std::string in;
+    size_t count;
+    bool valid;
+  } counts[] = {
+      {"a\x80" "b", 1, false}, {"M\xC3\xBCller", 6, true}, {"", 0, true}, {"\xFF", 0, false},
+      {"a\xF0\x9F\x98\x80", 2, true},
+  };
+  for (const auto& c : counts) {
+    bool valid = !c.valid;
+    EXPECT_EQ(UTF8CharCount(c.in, &valid), c.count) << c.in;
+    EXPECT_EQ(valid, c.valid) << c.in;
+  }
+
+  const std::string mueller = "M\xC3\xBCller";
+  EXPECT_EQ(TruncateUTF8(mueller, 2), "M\xC3\xBC");
+  EXPECT_EQ(TruncateUTF8(mueller, 1), "M");
+  EXPECT_EQ(TruncateUTF8(mueller, 0), "");
+  EXPECT_EQ(TruncateUTF8(mueller, 10), mueller);
+  EXPECT_EQ(TruncateUTF8("a\x80", 1), "");
+  // A cut never splits a character, whatever the limit.
+  const std::string mixed = "\xE2\x82\xAC" "a\xF0\x9F\x98\x80\xC3\xA9";
+  for (size_t n = 0; n <= 5; ++n) EXPECT_TRUE(IsValidUTF8(TruncateUTF8(mixed, n))) << n;
+}
+
+TEST(StringUtils, AbbreviateMiddle) {
+  std::string twenty = "abcdefghijklmnopqrst";
+  EXPECT_EQ(AbbreviateMiddle(twenty, 10), "abcde\xE2\x80\xA6pqrst");
+  EXPECT_EQ(AbbreviateMiddle(twenty, 20), twenty);
+  EXPECT_EQ(AbbreviateMiddle(twenty, 25), twenty);
+  EXPECT_EQ(UTF8CharCount(AbbreviateMiddle(twenty, 7)), 7u);
+}
+
+TEST(StringUtils, CaseConversion) {
+  struct Case {
+    const char* in;
+    const char* proper;
+  } proper[] = {{"O'NEIL", "O'neil"}, {"mary-ann", "Mary-Ann"}, {"rock'n'roll", "Rock'n'roll"},
+                {"3rd", "3Rd"},       {"hello world", "Hello World"}, {"\xC3\xA9T\xC3\xA9 ici", "\xC3\x89t\xC3\xA9 Ici"}};
+  for (const auto& c : proper) {
+    std::string t = c.in;
+    ToProperCase(t);
+    EXPECT_EQ(t, c.proper) << c.in;
+  }
+  std::string s = "Stra\xC3\x9F" "e \xC3\x89t\xC3\xA9";
+  ToLowerCase(s);
+  EXPECT_EQ(s, "stra\xC3\x9F" "e \xC3\xA9t\xC3\xA9");
+  ToUpperCase(s);
+  EXPECT_EQ(s, "STRASSE \xC3\x89T\xC3\x89");
+  std::string bad = "ab\xC3";
+  ToUpperCase(bad);
+  EXPECT_EQ(bad, "ab\xC3");
+}
+
+TEST(StringUtils, SplitTrimAndLines) {
+  std::string t = "   ";
+  TrimString(t);
+  EXPECT_EQ(t, "");
+  t = "\t a b \r\n";
+  TrimString(t);
+  EXPECT_EQ(t, "a b");
+
+  std::vector<std::string> pieces;
+  std::string commas = "a,,b";
+  EXPECT_EQ(SplitCommas(commas, pieces), 2u);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(commas.empty());
+  pieces.clear();
+  std::string lines = "a\r\nb\rc\nd";
+  EXPECT_EQ(SplitLines(lines, pieces), 4u);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c", "d"}));
+
+  EXPECT_EQ(CountLines("a\r\nb\rc"), 3u);
+  EXPECT_EQ(CountLines(""), 0u);
+  EXPECT_EQ(CountLines("a\n"), 2u);
+  std::string le = "a\r\nb\rc\nd";
+  NormalizeLineEndings(le);
+  EXPECT_EQ(le, "a\nb\nc\nd");
+  le = "a\r\nb\r";
+  LineEndingsToSpaces(le);
+  EXPECT_EQ(le, "a b ");
+  le = "x\ny";
+  ReplaceLineEndings(le, "<br>");
+  EXPECT_EQ(le, "x<br>y");
+}
+
+TEST(StringUtils, ReplaceQuoteAndEncode) {
+  std::string s = "say \"hi\" it's a\\b";
+  EscapeQuotes(s);
+  EXPECT_EQ(s, "say \\\"hi\\\" it\\'s a\\\\b");
+
+  s = "aaa";
+  ReplaceAll(s, "a", "aa");
+  EXPECT_EQ(s, "aaaaaa");
+  s = "abc";
+  ReplaceAll(s, "", "x");
+  EXPECT_EQ(s, "abc");
+
+  s = "a:b\tc/d";
+  ReplaceCharacters(s, ":/", '_');
+  EXPECT_EQ(s, "a_b_c_d");
+
+  std::string out;
+  PercentEncode("a b~c", out);
+  EXPECT_EQ(out, "a%20b%7ec");
+  s = "x/y@z_1.-\xC3\xA9";
+  PercentEncodeInPlace(s);
+  EXPECT_EQ(s, "x/y@z_1.-%c3%a9");
+
+  EXPECT_EQ(EscapeForShell("a b$(c)"), "a\\ b\\$\\(c\\)");
+  EXPECT_TRUE(StartsWith("abc", ""));
+  EXPECT_FALSE(StartsWith("ab", "abc"));
+  EXPECT_TRUE(EndsWith("photo.jpg", ".jpg"));
+  EXPECT_FALSE(EndsWith("g", "jpg"));
+}
+
+TEST(StringUtils, ComparisonIsAStrictWeakOrderWithInvalidNames) {
+  std::vector<std::string> names = {"IMG_10.jpg", "img_9.jpg", "IMG_9.JPG", "bad\xFFname.jpg", "\xC3\xA9t\xC3\xA9.jpg",
+                                    "Zeta", "alpha", "bad\xFEname.jpg", "", "\x80", "IMG_100.jpg"};
+  for (auto cmp : {&CompareCaseInsensitive, &CompareNumeric}) {
+    for (const auto& a : names) {
+      EXPECT_EQ(cmp(a, a), 0);
+      for (const auto& b : names) {
+        EXPECT_EQ(cmp(a, b), -cmp(b, a)) << a << " / " << b;
+        for (const auto& c : names) {
+          if (cmp(a, b) < 0 && cmp(b, c) < 0) {
+            EXPECT_LT(cmp(a, c), 0) << a << " " << b << " " << c;
+          }
+          if (cmp(a, b) == 0 && cmp(b, c) == 0) {
+            EXPECT_EQ(cmp(a, c), 0);
+          }
+        }
+      }
+    }
+    auto sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [cmp](const std::string& a, const std::string& b) { return cmp(a, b) < 0; });
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [cmp](const std::string& a, const std::string& b) { return cmp(a, b) < 0; }));
+  }
+  EXPECT_EQ(CompareCaseInsensitive("IMG_9.JPG", "img_9.jpg"), 0);
+  EXPECT_LT(CompareNumeric("IMG_9.jpg", "IMG_10.jpg"), 0);
+  EXPECT_GT(CompareCaseInsensitive("IMG_9.jpg", "IMG_10.jpg"), 0);
+}
+
+TEST(StringUtils, PlatformStringsReplaceWhatCannotConvert) {
+  auto s = UTF8ToMutableCFString("a\xE2\x82\xAC");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(*s, u"a\u20AC");
+  EXPECT_FALSE(UTF8ToMutableCFString("a\xC3").has_value());
+  std::string out = "old";
+  std::u16string lone = u"x";
+  lone.push_back(static_cast<char16_t>(0xD800));
+  lone.push_back(u'y');
+  CFStringToUTF8(lone, out);
+  EXPECT_EQ(out, "x?y");
+}
+
+TEST(StringUtils, StringPrintfUsesTheCLocaleForNumbers) {
+  EXPECT_EQ(StringPrintf("%d-%s-%.2f", 7, "x", 1.5), "7-x-1.50");
+  std::string big(5000, 'a');
+  EXPECT_EQ(StringPrintf("%s", big.c_str()).size(), 5000u);
+}
+
+}  // namespace

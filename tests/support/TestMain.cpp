@@ -1,0 +1,26 @@
+// Every test process gets its own empty HOME and XDG folders before anything of
+// the program can look at them, and loses them at exit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+
+int main(int argc, char** argv) {
+  const std::string& root = sktest::TempRoot();
+  for (const char* sub : {"home", "config", "cache", "data"})
+    std::filesystem::create_directories(root + "/" + sub);
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+
+  testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  if (!getenv("SK_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  return rc;
+}

@@ -1,0 +1,135 @@
+#include "TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sktest {
+
+const std::string& TempRoot() {
+  static const std::string root = [] {
+    const char* tmp = getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    return templ;
+  }();
+  return root;
+}
+
+std::string MakeTempDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  std::string dir = TempRoot() + "/" + name + "." + std::to_string(++counter);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string TestDataPath(const std::string& relative) {
+  const char* base = getenv("SK_TESTDATA");
+  if (!base || !*base) return "";
+  std::string path = std::string(base) + "/" + relative;
+  return std::filesystem::exists(path) ? path : "";
+}
+
+std::string FixturePath(const std::string& relative) {
+  const char* base = getenv("SK_FIXTURES");
+  return std::string(base ? base : "tests/fixtures") + "/" + relative;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string SktoolPath() {
+  const char* p = getenv("SKTOOL");
+  return p ? p : "sktool";
+}
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult result;
+  if (rc != 0) {
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.err = std::string("spawn failed: ") + strerror(rc);
+    return result;
+  }
+  size_t written = 0;
+  if (input.empty()) {
+    close(inPipe[1]);
+    inPipe[1] = -1;
+  }
+  struct pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
+  int open = 2;
+  while (open > 0) {
+    int n = poll(fds, inPipe[1] >= 0 ? 3 : 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+        char buf[65536];
+        ssize_t r = read(fds[i].fd, buf, sizeof buf);
+        if (r <= 0) {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        } else {
+          (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(r));
+        }
+      }
+    }
+    if (inPipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t w = (fds[2].revents & POLLOUT) ? write(inPipe[1], input.data() + written, input.size() - written) : -1;
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w <= 0 || written == input.size()) {
+        close(inPipe[1]);
+        inPipe[1] = -1;
+      }
+    }
+  }
+  if (inPipe[1] >= 0) close(inPipe[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace sktest

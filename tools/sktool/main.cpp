@@ -1,0 +1,80 @@
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Sktool.h"
+
+namespace sktool {
+namespace {
+struct Entry {
+  std::string usage;
+  CommandFn fn;
+};
+std::map<std::string, Entry>& Commands() {
+  static std::map<std::string, Entry> commands;
+  return commands;
+}
+}  // namespace
+
+Registrar::Registrar(const char* name, const char* usage, CommandFn fn) {
+  Commands()[name] = Entry{usage, fn};
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "sktool: %s\n", message.c_str());
+  return 2;
+}
+
+bool Option(const Args& args, const std::string& name, std::string& value) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Flag(const Args& args, const std::string& name) {
+  return std::find(args.begin(), args.end(), name) != args.end();
+}
+
+Args Positional(const Args& args, const std::vector<std::string>& withValue) {
+  Args out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
+      ++i;
+      continue;
+    }
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) continue;
+    out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace sktool
+
+static void PrintHelp() {
+  std::printf("usage: sktool COMMAND [ARGS...]\n\ncommands:\n");
+  for (const auto& [name, entry] : sktool::Commands())
+    std::printf("  %s\n", entry.usage.c_str());
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    PrintHelp();
+    return argc < 2 ? 2 : 0;
+  }
+  auto it = sktool::Commands().find(argv[1]);
+  if (it == sktool::Commands().end())
+    return sktool::Fail(std::string("unknown command '") + argv[1] + "' (see sktool --help)");
+  sktool::Args args(argv + 2, argv + argc);
+  try {
+    return it->second.fn(args);
+  } catch (const std::exception& e) {
+    return sktool::Fail(e.what());
+  }
+}
