@@ -23,14 +23,12 @@ function(sk_test_folder folder)
   string(TOLOWER "${folder}" _prefix)
   string(REPLACE "/" "_" _prefix "${_prefix}")
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  set(_env "SK_TESTDATA=${SK_TESTDATA}"
-           "SK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
-           "SK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-           "SKTOOL=$<TARGET_FILE:sktool>")
-  set(_labels ${_prefix})
+  # The environment of the tests (paths, display settings) is set by the test
+  # programs' own main(), see tests/support/TestMain.cpp.
+  # One label only: discovered tests flatten list-valued properties.
+  set(_label ${_prefix})
   if(ARG_GUI)
-    list(APPEND _env "GDK_BACKEND=x11" "GTK_THEME=Adwaita" "NO_AT_BRIDGE=1" "GSETTINGS_BACKEND=memory")
-    list(APPEND _labels gui)
+    set(_label gui)
   endif()
   foreach(_src ${_sources})
     get_filename_component(_name ${_src} NAME_WE)
@@ -40,7 +38,7 @@ function(sk_test_folder folder)
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${_env}" LABELS "${_labels}" TIMEOUT 300)
+      PROPERTIES LABELS ${_label} TIMEOUT 300)
   endforeach()
 endfunction()
 

@@ -15,6 +15,16 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  // Where the tests find their inputs; the caller's values win.
+  setenv("SK_TESTDATA", SK_TESTDATA_DIR, 0);
+  setenv("SK_FIXTURES", SK_FIXTURES_DIR, 0);
+  setenv("SK_SOURCE_DIR", SK_SOURCE_DIR, 0);
+  setenv("SKTOOL", SKTOOL_PATH, 0);
+  // GUI tests: the X11 backend, a fixed theme, no accessibility bus, no dconf.
+  setenv("GDK_BACKEND", "x11", 0);
+  setenv("GTK_THEME", "Adwaita", 0);
+  setenv("NO_AT_BRIDGE", "1", 0);
+  setenv("GSETTINGS_BACKEND", "memory", 0);
 
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
