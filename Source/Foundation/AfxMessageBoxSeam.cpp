@@ -1,0 +1,36 @@
+#include "Foundation/AfxMessageBoxSeam.h"
+
+#include <atomic>
+
+#include "Foundation/SKLog.h"
+
+namespace {
+
+// Headless stand-in until the window framework installs itself: nothing can be
+// shown, so nothing is confirmed.
+class NullAfxMessageBoxSeam : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    SKLog("AfxMessageBox with no window framework (flags %d): %s", flags, text.c_str());
+    return (flags & 0xF) == 0 ? 1 : 2;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+};
+
+NullAfxMessageBoxSeam& NullSeam() {
+  static NullAfxMessageBoxSeam seam;
+  return seam;
+}
+
+std::atomic<AfxMessageBoxSeam*> s_seam{nullptr};
+
+}  // namespace
+
+void SetAfxMessageBoxSeam(AfxMessageBoxSeam* seam) { s_seam = seam; }
+
+AfxMessageBoxSeam& GetAfxMessageBoxSeam() {
+  AfxMessageBoxSeam* seam = s_seam;
+  return seam ? *seam : NullSeam();
+}

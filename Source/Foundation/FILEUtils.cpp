@@ -1,0 +1,214 @@
+#include "Foundation/FILEUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/FileLayerInternal.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/VTFileIO.h"
+
+namespace {
+
+std::atomic<FILEWriteFunction> gWrite{nullptr};
+
+ssize_t CurrentWrite(int fd, const void* data, size_t count) {
+  FILEWriteFunction fn = gWrite.load();
+  return fn ? fn(fd, data, count) : ::write(fd, data, count);
+}
+
+// A copy block as large as memory allows, halving from `initial` while the size
+// that failed was at least 2 MiB.
+std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, size_t& size) {
+  for (size = initial;; size /= 2) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+    if (block) return block;
+    if (size < 2 * 1048576) return nullptr;
+  }
+}
+
+int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size_t blockSize) {
+  while (begin < end) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(end - begin, static_cast<int64_t>(blockSize)));
+    if (!FileLayer::ReadAllAt(from, block, n, begin)) return kFILEReadErr;
+    if (!FileLayer::WriteAll(to, block, n, &CurrentWrite)) return kFILEWriteErr;
+    begin += static_cast<int64_t>(n);
+  }
+  return kFILENoErr;
+}
+
+}  // namespace
+
+void FILESetWriteFunctionForTesting(FILEWriteFunction fn) { gWrite.store(fn); }
+
+int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) {
+  if (shift == 0) return kFILENoErr;
+  if (!file || end < start) return kFILEParamErr;
+  try {
+    size_t blockSize = 0;
+    std::unique_ptr<uint8_t[]> block = AllocateBlock(20971520, blockSize);
+    if (!block) return kFILEMemErr;
+    const int64_t size = static_cast<int64_t>(blockSize);
+    if (shift > 0) {
+      // Backwards from the end: the source bytes of each block are still intact
+      // when it is read, although source and target overlap.
+      while (end > start) {
+        int64_t blockStart = std::max(end - size, start);
+        uint32_t n = static_cast<uint32_t>(end - blockStart);
+        if (!vtfseek(file, blockStart, SEEK_SET)) return kFILESeekErr;
+        if (!vtfread(file, block.get(), n)) return kFILEReadErr;
+        if (!vtfseek(file, blockStart + shift, SEEK_SET)) return kFILESeekErr;
+        if (!vtfwrite(file, block.get(), n)) return kFILEWriteErr;
+        end = blockStart;
+      }
+    } else {
+      while (start < end) {
+        int64_t blockEnd = std::min(start + size, end);
+        uint32_t n = static_cast<uint32_t>(blockEnd - start);
+        if (!vtfseek(file, start, SEEK_SET)) return kFILESeekErr;
+        if (!vtfread(file, block.get(), n)) return kFILEReadErr;
+        if (!vtfseek(file, start + shift, SEEK_SET)) return kFILESeekErr;
+        if (!vtfwrite(file, block.get(), n)) return kFILEWriteErr;
+        start = blockEnd;
+      }
+    }
+    return kFILENoErr;
+  } catch (...) {
+    FL_LOG("Unexpected exception in FILEMakeRoomInFile()");
+    return kFILEExceptionErr;
+  }
+}
+
+int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
+                          const void* newBytes) {
+  if (!path || (!newBytes && newLength > 0) || offset < 0) return kFILEParamErr;
+  int source = -1;
+  int work = -1;
+  std::string workPath;
+  std::string target;
+  bool madeReadable = false;
+  uint32_t savedMode = 0;
+  int status = kFILENoErr;
+  try {
+    // Through a link the file itself is rewritten and the link stays a link.
+    char* resolved = realpath(path, nullptr);
+    if (!resolved) return kFILESourceErr;
+    target = resolved;
+    free(resolved);
+
+    DiskUtils::FileInfo info;
+    if (!DiskUtils::GetFileInfo(info, target)) return kFILESourceErr;
+    source = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0 && errno == EACCES) {
+      if (!DiskUtils::MakeWritable(target, &savedMode)) return kFILESourceErr;
+      madeReadable = true;
+      source = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    struct stat st {};
+    if (source < 0 || fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+      status = kFILESourceErr;
+    } else if (static_cast<uint64_t>(offset) + oldLength > static_cast<uint64_t>(st.st_size)) {
+      status = kFILEParamErr;
+    }
+    const mode_t mode = madeReadable ? static_cast<mode_t>(savedMode & 0777) : (st.st_mode & 0777);
+
+    size_t blockSize = 0;
+    std::unique_ptr<uint8_t[]> block;
+    if (status == kFILENoErr) {
+      block = AllocateBlock(25165824, blockSize);
+      if (!block) status = kFILEMemErr;
+    }
+    if (status == kFILENoErr) {
+      work = FileLayer::CreateWorkFile(PathUtils::GetParentPath(target), ".%ld_replace_temp.tmp", 0600, workPath);
+      if (work < 0) status = kFILECreateErr;
+    }
+    if (status == kFILENoErr) status = CopyRange(source, work, 0, offset, block.get(), blockSize);
+    if (status == kFILENoErr && newLength > 0 && !FileLayer::WriteAll(work, newBytes, newLength, &CurrentWrite))
+      status = kFILEWriteErr;
+    if (status == kFILENoErr)
+      status = CopyRange(source, work, offset + oldLength, st.st_size, block.get(), blockSize);
+    if (status == kFILENoErr) {
+      // Another owner's file stays theirs where the system lets us; otherwise it becomes ours.
+      if (fchown(work, st.st_uid, st.st_gid) != 0) (void)!fchown(work, static_cast<uid_t>(-1), st.st_gid);
+      if (fchmod(work, mode) != 0 || !FileLayer::CopyUserAttributes(source, work)) status = kFILEWriteErr;
+    }
+    // The new bytes must be on disk before the name points at them.
+    if (status == kFILENoErr && fsync(work) != 0) status = kFILEWriteErr;
+    if (work >= 0) {
+      if (close(work) != 0 && status == kFILENoErr) status = kFILEWriteErr;
+      work = -1;
+    }
+    if (status == kFILENoErr && rename(workPath.c_str(), target.c_str()) != 0) {
+      FL_LOG("DiskUtils::Rename() failed for path '%s' with errno: %d", workPath.c_str(), errno);
+      status = kFILERenameErr;
+    }
+    if (status == kFILENoErr) {
+      workPath.clear();
+      FileLayer::SyncParentFolder(target);
+      if (info.creationTime != st.st_mtim.tv_sec) DiskUtils::SetCreationDate(target, info.creationTime);
+    }
+  } catch (...) {
+    FL_LOG("Unexpected exception in FILEReplaceDataInFile()");
+    status = kFILEExceptionErr;
+  }
+  if (work >= 0) close(work);
+  if (source >= 0) close(source);
+  if (!workPath.empty()) unlink(workPath.c_str());
+  if (status != kFILENoErr && madeReadable) DiskUtils::RestoreFileMode(target, savedMode);
+  return status;
+}
+
+int FILECopyResourceFork(const char* source, const char* destination) {
+  return source && destination ? kFILENoErr : kFILEParamErr;
+}
+
+int FILEDeleteFile(const char* path) {
+  if (!path) return kFILEParamErr;
+  return DiskUtils::DeleteFile(path) ? kFILENoErr : kFILEDeleteErr;
+}
+
+int FILETruncateFile(const char* path, int64_t length) {
+  if (!path) return kFILEParamErr;
+  return VTFileTruncate(path, length) ? kFILENoErr : kFILEWriteErr;
+}
+
+int FILECopyFile(const char* source, const char* destination) {
+  if (!source || !destination) return kFILEParamErr;
+  if (FileLayer::SwitchOn(SKDebug::COPY_MOVE_LOGGING))
+    FL_LOG("FILECopyFile(): copying from '%s' to '%s'", source, destination);
+  if (!DiskUtils::FileCopyWithAttrs(source, destination)) return kFILEWriteErr;
+  DiskUtils::UnlockFile(destination);
+  return kFILENoErr;
+}
+
+int FILEMoveFile(const char* source, const char* destination) {
+  if (!source || !destination) return kFILEParamErr;
+  if (FileLayer::SwitchOn(SKDebug::COPY_MOVE_LOGGING))
+    FL_LOG("FILEMoveFile(): moving from '%s' to '%s'", source, destination);
+  if (!DiskUtils::MoveFile(source, destination)) return kFILEMoveErr;
+  DiskUtils::UnlockFile(destination);
+  return kFILENoErr;
+}
+
+int FILEIsReadOnly(const char* path, bool* readOnly) {
+  if (!path || !readOnly) return kFILEParamErr;
+  *readOnly = access(path, W_OK) != 0;
+  return kFILENoErr;
+}
+
+int FILEIsLocked(const char* path, bool* locked) {
+  if (!path || !locked) return kFILEParamErr;
+  *locked = DiskUtils::IsLocked(path);
+  return kFILENoErr;
+}

@@ -1,0 +1,58 @@
+// The file toolkit of the image writers: shifting the tail of an open file,
+// rewriting a file with one span replaced, and small copy, move, delete and test
+// helpers. Every operation answers a status code (0 success) and never throws.
+// Any thread; two operations on the same file at once race.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+class VTFILE;
+
+enum : int {
+  kFILENoErr = 0,
+  kFILEParamErr = 0x5001,      // a required argument is null, or a range is inverted or outside the file
+  kFILEMemErr = 0x5002,        // no copy block could be allocated
+  kFILESourceErr = 0x5003,     // the source could not be examined, made readable or opened
+  kFILECreateErr = 0x5004,     // the destination or work file could not be created
+  kFILESeekErr = 0x5005,
+  kFILEReadErr = 0x5006,
+  kFILEWriteErr = 0x5007,      // a write, sync, truncation or copy failed
+  kFILEDeleteErr = 0x500A,
+  kFILERenameErr = 0x500B,
+  kFILEMoveErr = 0x500C,
+  kFILEExceptionErr = 0x500D,
+};
+
+// Moves the bytes [start, end) of the open file by `shift` (towards the end when
+// positive). The bytes left behind keep their old contents; after a shrink the
+// caller truncates. 0 for a shift of 0; kFILEParamErr when end < start.
+int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift);
+
+// Replaces the bytes [offset, offset + oldLength) of the file by `newLength` new
+// bytes. The new file is written beside the old one, synced, given the old one's
+// permission bits, owner (where allowed) and user attributes, and renamed over it
+// in one step: at every moment the path holds either the whole old file or the
+// whole new one. On failure the old file, its mode and times are unchanged and no
+// work file is left.
+int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
+                          const void* newBytes);
+
+// This platform keeps no resource forks: 0, and nothing is created.
+int FILECopyResourceFork(const char* source, const char* destination);
+// 0, or kFILEDeleteErr when the file is still there.
+int FILEDeleteFile(const char* path);
+int FILETruncateFile(const char* path, int64_t length);
+// 0, or kFILEWriteErr; an existing destination is replaced whole or left alone.
+int FILECopyFile(const char* source, const char* destination);
+// 0, or kFILEMoveErr; never replaces an existing destination.
+int FILEMoveFile(const char* source, const char* destination);
+// *readOnly: the process may not write the file.
+int FILEIsReadOnly(const char* path, bool* readOnly);
+int FILEIsLocked(const char* path, bool* locked);
+
+// Test hook: the function through which FILEReplaceDataInFile writes its new file
+// (nullptr restores write(2)). Lets a test make a write fail as a full disk would.
+using FILEWriteFunction = ssize_t (*)(int fd, const void* data, size_t count);
+void FILESetWriteFunctionForTesting(FILEWriteFunction fn);

@@ -1,0 +1,162 @@
+#include "Foundation/FileLayerInternal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+
+namespace FileLayer {
+
+void LogLine(const char* file, int line, const char* format, ...) {
+  if (!SKLogIsEnabled()) return;
+  char buffer[kSKLogBufferSize];
+  va_list args;
+  va_start(args, format);
+  SKLogFormatV(buffer, kSKLogBufferSize, format, args);
+  va_end(args);
+  SKLogMessage(file, line, "$Revision$", buffer);
+}
+
+bool SwitchOn(const string_key& name) { return SKLogIsActiveFor(name); }
+
+long NextNumber() { return NextSequenceNumber(); }
+
+void SleepMs(unsigned milliseconds) { SleepMilliseconds(milliseconds); }
+
+int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, std::string& outPath) {
+  // A taken name is most likely our own leftover or a planted file; never open it.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[256];
+    snprintf(name, sizeof name, pattern, NextNumber());
+    std::string path = PathUtils::AppendPathComponent(folder, name);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      outPath = path;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool CopyUserAttributes(int fromFd, int toFd) {
+  ssize_t size = flistxattr(fromFd, nullptr, 0);
+  if (size <= 0) return true;  // none, or no attribute support on the source
+  std::vector<char> names(static_cast<size_t>(size));
+  size = flistxattr(fromFd, names.data(), names.size());
+  if (size <= 0) return true;
+  bool ok = true;
+  std::vector<char> value;
+  for (ssize_t i = 0; i < size;) {
+    const char* name = names.data() + i;
+    size_t len = strnlen(name, static_cast<size_t>(size - i));
+    i += static_cast<ssize_t>(len) + 1;
+    if (strncmp(name, "user.", 5) != 0) continue;
+    ssize_t vlen = fgetxattr(fromFd, name, nullptr, 0);
+    if (vlen < 0) continue;
+    value.resize(static_cast<size_t>(vlen) + 1);
+    vlen = fgetxattr(fromFd, name, value.data(), value.size());
+    if (vlen < 0) continue;
+    if (fsetxattr(toFd, name, value.data(), static_cast<size_t>(vlen), 0) != 0) {
+      if (errno == ENOTSUP || errno == EOPNOTSUPP) return true;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool SyncParentFolder(const std::string& path) {
+  std::string folder = PathUtils::GetParentPath(path);
+  if (folder.empty()) folder = ".";
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  close(fd);
+  return ok;
+}
+
+mode_t CurrentUmask() {
+  FILE* f = fopen("/proc/self/status", "re");
+  if (f) {
+    char line[256];
+    unsigned value = 0;
+    bool found = false;
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "Umask: %o", &value) == 1) {
+        found = true;
+        break;
+      }
+    fclose(f);
+    if (found) return static_cast<mode_t>(value & 0777);
+  }
+  return 022;
+}
+
+bool WriteAllAt(int fd, const void* data, size_t count, int64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t n = pwrite(fd, p, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    count -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t count, WriteFn writeFn) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t n = writeFn(fd, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, void* data, size_t count, int64_t offset) {
+  char* p = static_cast<char*>(data);
+  while (count > 0) {
+    ssize_t n = pread(fd, p, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;  // the file ended early
+      return false;
+    }
+    p += n;
+    count -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace FileLayer

@@ -1,0 +1,162 @@
+#include "KIV/KIV.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+
+namespace {
+
+// Written by KIVInit and KIVTerminate on the main thread only; read without a lock.
+int16_t gModuleCount = 0;
+KIVPluginInfo gInfos[kKIVModuleCount];
+KIVPluginProcs gProcs[kKIVModuleCount];
+
+char* gStringTable[8] = {};
+uint8_t gHistogramRGB[3] = {0, 0, 0};
+KIVProfileDigestFn gDigestCallback = nullptr;
+bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
+
+const KIVPluginRegisterFn kRegistrationOrder[kKIVModuleCount] = {
+    KIVJPEGPluginInit,       KIVTIFFPluginInit,        KIVPSDPluginInit,         KIVBMPPluginInit,
+    KIVPICTPluginInit,       KIVGIFPluginInit,         KIVPNGPluginInit,         KIVTGAPluginInit,
+    KIVEPSPluginInit,        KIVMOVPluginInit,         KIVAVIPluginInit,         KIVMPEGPluginInit,
+    KIVMP4PluginInit,        KIVNEFPluginInit,         KIVNRWPluginInit,         KIVCanon1DTIFPluginInit,
+    KIVPhaseOneTIFPluginInit, KIVCRWPluginInit,        KIVCR2PluginInit,         KIVRAFPluginInit,
+    KIVORFPluginInit,        KIVERFPluginInit,         KIVMOSPluginInit,         KIVPanasonicRAWPluginInit,
+    KIVRW2PluginInit,        KIVRWLPluginInit,         KIVPEFPluginInit,         KIVSR2PluginInit,
+    KIVARWPluginInit,        KIVSRFPluginInit,         KIVSinarPluginInit,       KIVSRWPluginInit,
+    KIVIIQPluginInit,        KIVX3FPluginInit,         KIVKodakDCSPluginInit,    KIVDNGPluginInit,
+    KIVProxyPluginInit,
+};
+
+const KIVPluginRegisterFn* gRegistration = kRegistrationOrder;
+int gRegistrationCount = kKIVModuleCount;
+
+const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
+    &SKDebug::IGNORE_EXTENSION_THM,  &SKDebug::IGNORE_EXTENSION_LZN,  &SKDebug::IGNORE_EXTENSION_FLT,
+    &SKDebug::IGNORE_EXTENSION_BIB,  &SKDebug::IGNORE_EXTENSION_RDSF, &SKDebug::IGNORE_EXTENSION_IDSF,
+    &SKDebug::IGNORE_EXTENSION_IDPRE, &SKDebug::IGNORE_EXTENSION_NKS, &SKDebug::IGNORE_EXTENSION_XIP,
+    &SKDebug::IGNORE_EXTENSION_ORI,  &SKDebug::IGNORE_SND,
+};
+
+int LoadPlugins(KIVPrefs& prefs) {
+  int status = kKIVOK;
+  try {
+    for (int i = 0; i < gRegistrationCount && i < kKIVModuleCount; ++i) {
+      int index = gModuleCount;
+      status = gRegistration[i](&prefs, &gInfos[index], &gProcs[index]);
+      if (status != kKIVOK) break;
+      if (!gProcs[index].InitPlugin) {
+        status = kKIVBadArgument;
+        break;
+      }
+      status = gProcs[index].InitPlugin(&prefs, &gInfos[index]);
+      if (status != kKIVOK) break;
+      ++gModuleCount;
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in KIVLoadPlugins()");
+    status = kKIVException;
+  }
+  return status;
+}
+
+}  // namespace
+
+int KIVInit() {
+  // The movie modules' availability check belongs to their own issue; nothing to
+  // set up here until then.
+  KIVPrefs snapshot;
+  gModuleCount = 0;
+  std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
+  std::memset(static_cast<void*>(gProcs), 0, sizeof(gProcs));
+  int status = LoadPlugins(snapshot);
+
+  try {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+  } catch (...) {
+    SKLog("Exception in KIVInit() while initializing random number generator");
+    return kKIVException;
+  }
+  for (int i = 0; i < kKIVCompanionSwitchCount; ++i) gCompanionSwitches[i] = SKLogIsActiveFor(*kSwitchNames[i]);
+  return status;
+}
+
+void KIVTerminate() {
+  try {
+    KIVPrefs snapshot;
+    for (int i = 0; i < gModuleCount; ++i)
+      if (gProcs[i].TerminatePlugin) gProcs[i].TerminatePlugin(&snapshot, &gInfos[i]);
+    for (char*& entry : gStringTable) {
+      std::free(entry);
+      entry = nullptr;
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in KIVTerminate()");
+  }
+}
+
+int16_t KIVGetPluginCount() { return gModuleCount; }
+
+int16_t KIVGetPluginIndex(uint32_t typeCode) {
+  for (int16_t i = 0; i < gModuleCount; ++i)
+    if (gInfos[i].typeCode == typeCode) return i;
+  return -1;
+}
+
+const KIVPluginInfo* KIVGetPluginInfo(int index) {
+  return index >= 0 && index < gModuleCount ? &gInfos[index] : nullptr;
+}
+
+const KIVPluginProcs* KIVGetPluginProcs(int index) {
+  return index >= 0 && index < gModuleCount ? &gProcs[index] : nullptr;
+}
+
+void KIVSetStringTableEntry(int index, const char* text) {
+  if (index < 1 || index > 8 || !text) return;
+  std::free(gStringTable[index - 1]);
+  gStringTable[index - 1] = strdup(text);  // null (empty entry) when memory is short
+}
+
+void KIVGetStringTableEntry(int index, std::string& out) {
+  out.clear();
+  if (index >= 1 && index <= 8 && gStringTable[index - 1]) out = gStringTable[index - 1];
+}
+
+void KIVSetHistogramBackgroundColor(uint8_t red, uint8_t green, uint8_t blue) {
+  gHistogramRGB[0] = red;
+  gHistogramRGB[1] = green;
+  gHistogramRGB[2] = blue;
+}
+
+void KIVGetHistogramBackgroundColor(uint8_t* red, uint8_t* green, uint8_t* blue) {
+  if (red) *red = gHistogramRGB[0];
+  if (green) *green = gHistogramRGB[1];
+  if (blue) *blue = gHistogramRGB[2];
+}
+
+int KIVSetProfileDigestCallback(KIVProfileDigestFn callback) {
+  if (!callback) return kKIVBadArgument;
+  gDigestCallback = callback;
+  return kKIVOK;
+}
+
+KIVProfileDigestFn KIVGetProfileDigestCallback() { return gDigestCallback; }
+
+bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which) {
+  return which >= 0 && which < kKIVCompanionSwitchCount && gCompanionSwitches[which];
+}
+
+void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count) {
+  if (fns) {
+    gRegistration = fns;
+    gRegistrationCount = count;
+  } else {
+    gRegistration = kRegistrationOrder;
+    gRegistrationCount = kKIVModuleCount;
+  }
+}

@@ -1,0 +1,333 @@
+// The image-info record: everything known about one image file. `KIVImageInfoRec`
+// holds the portable part, `KIVLocalImageInfoRec` adds file attributes and the
+// format module's per-file working data. Every record is a local one, made by
+// KIVGetDescription.
+//
+// Threads: reading and re-initialisation are serialised by the record's lock
+// (KIVGetImageInfo, KIVReloadImageInfo); the other fields are read and written by the
+// holders of a reference without that lock. Interned texts are safe to share.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Foundation/VTDateTime.h"
+#include "KIV/InternedString.h"
+#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/KIVStatus.h"
+
+class IPTCRec;
+class KIVPrefs;
+class KIVLocalImageInfoRec;
+
+constexpr int kKIVMaxAttachedFiles = 20;
+
+// Colour-space data of the profile that applies; every value -1 when unknown.
+struct KIVColorSpaceInfo {
+  float gamma = -1.0f;
+  float whiteX = -1.0f, whiteY = -1.0f;
+  float redX = -1.0f, redY = -1.0f;
+  float greenX = -1.0f, greenY = -1.0f;
+  float blueX = -1.0f, blueY = -1.0f;
+};
+
+// A movie time: value in units of 1/scale seconds.
+struct KIVMovieTime {
+  int64_t value = 0;
+  int32_t scale = 0;
+};
+
+// GPS sub-record; created empty on the first GetGPSInfo, freed with the record.
+// `valid` is all KIVHasGPSInfo looks at.
+struct KIVGPSInfo {
+  bool valid = false;
+  bool hasAltitude = false;
+  bool hasTime = false;
+  float latitude = 0, longitude = 0;  // degrees, positive north and east
+  float altitude = 0;                 // metres
+  char speedUnit = 0;                 // 'K', 'M', 'N'
+  float speed = 0;
+  int16_t gpsTime[6] = {0, 0, 0, 0, 0, 0};  // year, month, day, hour, minute, second
+  // Further values the GPS readers and writers fill.
+  char measureMode = 0, status = 0, imageDirectionRef = 0, trackRef = 0;
+  uint8_t version[4] = {0, 0, 0, 0};
+  float dop = 0, imageDirection = 0, track = 0;
+  int16_t differential = 0;
+  bool hasFraction = false;
+  int16_t milliseconds = 0;
+  std::string satellites;
+  std::string mapDatum;
+};
+
+// Exposure data; the defaults mark a value as absent.
+struct KIVCameraSettings {
+  uint32_t isoSpeed = 0;
+  std::string isoExpansion;
+  uint16_t exifColorSpace = 0;
+  bool makerISOFlag = false;
+  bool reservedFlag = false;
+  float exposureTime = 0;
+  float fNumber = 0;
+  float apertureValue = -9999;
+  float shutterSpeedValue = 9999;
+  float brightnessValue = -9999;
+  float exposureBias = 9999;
+  float flashCompensation = 9999;
+  float focalLength = 0;
+  float focalLength35mm = 0;
+  float subjectDistance = 0;
+  uint16_t lensTypeNumber = 0;
+  std::string lensModel;
+  std::string exposureProgramName;
+  std::string cameraQuality;
+  std::string whiteBalance;
+  std::string whiteBalanceMode;
+  std::string sharpness;
+  std::string toneCompensation;
+  std::string focusMode;
+  std::string flashSetting;
+  std::string colorMode;
+  int16_t exposureProgram = 0;
+  int16_t meteringMode = 0;
+  int16_t lightSource = 0;
+  uint16_t flash = 0x7FFF;
+};
+
+// The fields Clear resets, kept apart from the lock so a reset never touches it.
+struct KIVImageInfoFields {
+  bool infoRead = false;
+  time_t lastCheckTime = 0;        // 0: validate before use
+  int32_t reservedInt = 0;
+  std::string newFileName;
+  KIVMovieTime reservedTime1;
+  bool writtenByLibrary = false;
+  std::string tempFilePath;        // deleted from disk with the record
+  InternedString folderPath;       // ends in "/"
+  InternedString altFolderPath;
+  std::string fileName;
+  uint32_t typeCode = kKIVUnknownType;
+  uint64_t dataForkSize = 0;       // below 4 GiB for every record the library reads
+  uint64_t resourceForkSize = 0;
+  time_t fileCreationTime = 0;
+  VTDateTime fileDate;             // modification, local time
+  int32_t imageWidth = 0, imageHeight = 0;
+  int32_t previewWidth = 0, previewHeight = 0;
+  int16_t rotation = 0;            // quarter turns clockwise
+  uint32_t exifVersion = 0;
+  InternedString cameraMake, cameraModel, serialNumber, ownerName, artist, copyright,
+      imageDescription, userComment, software;
+  VTDateTime captureDate;
+  bool captureZoneFromCamera = false;
+  std::string imageUniqueID;
+  bool isColor = false;
+  uint16_t photometric = 0;
+  KIVCameraSettings camera;
+  int16_t profileKind = 0;
+  InternedString profileDescription;
+  KIVColorSpaceInfo colorSpaceInfo;
+  KIVGPSInfo* gps = nullptr;       // owned
+  int32_t imageNumber = -1;
+  uint32_t shutterCount = 0;
+  int16_t resolutionUnit = 1;      // 1 inch, 2 centimetre
+  int16_t resolution = 72;
+  KIVMovieTime movieFrameTime;
+  KIVMovieTime reservedTime2, reservedTime3;
+  IPTCRec* iptc = nullptr;         // owned; loaded on demand
+  bool tag = false;
+  int16_t colorClass = 0;
+  int16_t rating = 0;
+  KIVNormalizedCrop crop;
+  bool cropConstrainToWarp = false;
+  KIVNormalizedCrop draftCrop;
+  int16_t attachedCount = 0;
+  int16_t soundCount = 0;
+  std::vector<std::string> attachedNames;
+  bool attachedAppended[kKIVMaxAttachedFiles] = {};
+  bool hasXMPSidecar = false;
+  char profileDigest[36] = {};
+  uint8_t cropsUnlinked = 0;
+  bool imageNumberFromName = false;
+};
+
+// The per-record lock. A std::mutex in place of a spin word; a thread that asks for
+// the lock it already holds is refused (KIVRecordLock::Lock answers false) rather
+// than waiting forever.
+class KIVRecordLock {
+ public:
+  bool Lock();
+  void Unlock();
+  bool HeldByCaller() const;
+
+ private:
+  std::mutex mMutex;
+  std::atomic<uint64_t> mOwner{0};
+};
+
+// The portable part of an image-info record.
+class KIVImageInfoRec : public KIVImageInfoFields {
+ public:
+  KIVImageInfoRec();
+  virtual ~KIVImageInfoRec();
+  KIVImageInfoRec(const KIVImageInfoRec&) = delete;
+  KIVImageInfoRec& operator=(const KIVImageInfoRec&) = delete;
+
+  virtual KIVLocalImageInfoRec* GetLocalInfo() { return nullptr; }
+  virtual bool IsLocal() const { return false; }
+  // True when the file changed (or vanished: missing true) since it was read.
+  virtual bool IsStale(const std::string& path, bool* missing);
+  // Hands the record's sort data to the sort cache (a seam until the cache lands).
+  virtual void StoreSortInfo();
+
+  // Every field to its default; frees GPS and IPTC, empties the companion list.
+  void Clear();
+  virtual void SetPath(const std::string& path);
+  std::string GetFullPath() const;
+  std::string GetAltFullPath() const;
+  std::string GetFolderPath() const { return folderPath.str(); }
+  std::string GetAltFolderPath() const { return altFolderPath.str(); }
+  std::string GetFileName() const { return fileName; }
+  KIVGPSInfo* GetGPSInfo();
+  void FreeGPSInfo();
+  void GetCaptureDate(VTDateTime& out) const;
+
+  KIVRecordLock lock;
+
+ protected:
+  // Frees what the record owns; the destructors call it.
+  void ReleaseOwned();
+};
+
+// The format module's per-file working data: where it found the file's blocks.
+// Zero after initialisation unless noted. Positions are absolute file offsets.
+struct KIVModuleWorkData {
+  // JPEG block data.
+  uint32_t soiOffset = 0;
+  uint32_t imageDataOffset = 0;
+  uint32_t strayByteCount = 0;
+  uint32_t jfifDataOffset = 0;
+  uint32_t exifSegmentOffset = 0, exifSegmentSize = 0;
+  uint32_t maskedExifSegmentOffset = 0;
+  uint32_t photoshopSegmentOffset = 0, photoshopSegmentSize = 0;
+  uint16_t photoshopSegmentCount = 0;
+  uint32_t iptcResourceOffset = 0;
+  uint16_t iptcResourceHeaderSize = 0;
+  uint32_t iptcDataOffset = 0, iptcDataLength = 0;
+  uint32_t maskedIPTCResourceOffset = 0;
+  uint32_t copyrightFlagOffset = 0;
+  uint32_t xmpSegmentOffset = 0, xmpSegmentSize = 0;
+  uint32_t xmpPacketOffset = 0, xmpPacketLength = 0;
+  uint32_t maskedXMPSegmentOffset = 0;
+  uint32_t iccSegmentOffsets[64] = {};
+  uint16_t iccSegmentCount = 0;
+  uint32_t iccProfileSize = 0;
+  uint32_t iccSegmentBytes = 0;
+  uint32_t iccInsertionOffset = 0;
+  uint32_t maskedICCSegmentOffsets[64] = {};
+  uint16_t maskedICCSegmentCount = 0;
+  uint16_t componentCount = 0;
+  uint16_t bitsPerSample = 0;
+
+  // TIFF structure (IFD0 entries and blocks).
+  uint32_t iptcOffset = 0, iptcLength = 0;
+  uint32_t iptcEntryPos = 0, maskedIPTCEntryPos = 0;
+  bool hasIPTCEntry = false;
+  uint32_t xmpOffset = 0, xmpLength = 0;
+  uint32_t xmpEntryPos = 0, maskedXMPEntryPos = 0;
+  bool hasXMPEntry = false;
+  uint32_t exifIFDEntryPos = 0, maskedExifIFDEntryPos = 0;
+  bool hasExifIFD = false;
+  uint32_t exifBlockOffset = 0, exifBlockLength = 0;
+  uint32_t iccOffset = 0, iccLength = 0;
+  int16_t hasICCEntry = 0;
+  uint32_t iccEntryPos = 0, maskedICCEntryPos = 0;
+  uint32_t descriptionPos = 0, descriptionCount = 0;
+  bool hasDescriptionEntry = false;
+  uint32_t artistPos = 0, artistCount = 0;
+  bool hasArtistEntry = false;
+  uint32_t dateTimeValuePositions[8] = {};
+  uint16_t dateTimeValueCount = 0;
+  int16_t orientationEntryCount = 0;            // at most 4
+  uint32_t orientationValuePositions[4] = {};
+  bool orientationBigEndian[4] = {};
+  uint32_t gpsIFDOffset = 0;
+  uint32_t eofReservedSize = 0;
+  bool hasEOFPrefs = false;
+  bool iptcUnreadable = false, xmpUnreadable = false;
+
+  // Main image, thumbnail and preview places.
+  int32_t mainWidth = 0, mainHeight = 0;
+  uint32_t mainWidthPos = 0, mainHeightPos = 0;  // PixelX/YDimension value places
+  bool mainSizeIsShort = false;
+  bool mainSizeBigEndian = false;
+  uint16_t compression = 0;
+  uint16_t samplesPerPixel = 0;
+  uint16_t planarConfiguration = 0;
+  uint32_t rowsPerStrip = 0;
+  uint16_t ycbcrSubsampling[2] = {};
+  uint16_t ycbcrPositioning = 0;
+  uint16_t ycbcrFactors[4] = {};
+  int16_t thumbWidth = 0, thumbHeight = 0;
+  int16_t thumbPhotometric = 0;
+  uint32_t thumbJPEGOffset = 0, thumbJPEGLength = 0;
+  uint32_t thumbJPEGLengthPos = 0;               // place of the thumbnail-length value
+  uint32_t thumbStripOffset = 0, thumbStripLength = 0;
+  uint32_t previewOffset = 0, previewLength = 0;
+  int32_t previewJPEGWidth = 0, previewJPEGHeight = 0;
+  bool previewFound = false;
+  bool previewLengthExact = false;
+  bool previewMayServeAsThumbnail = false;
+  bool previewProportionsDiffer = false;
+  uint16_t subIFDCount = 0;                      // at most 10
+  uint32_t subIFDOffsets[10] = {};
+  bool systemDecodable = false;
+  bool applyEditRotation = false;
+  int16_t editRotationAngle = 0;
+
+  // EXIF places the in-place edits rewrite.
+  uint32_t makerNoteOffset = 0, makerNoteLength = 0;
+  uint32_t resolutionValuePositions[4][3] = {};  // X, Y, unit value places
+  bool resolutionBigEndian[4] = {};
+  uint16_t resolutionSlotCount = 0;
+  uint32_t photoshopResolutionDataPos = 0;
+  bool hasGPSData = false;
+
+  // Per-image preferences state.
+  bool prefsDirty = false;
+};
+
+// A record of a file on a local volume: file attributes and module working data.
+class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
+ public:
+  KIVLocalImageInfoRec();
+  ~KIVLocalImageInfoRec() override;
+
+  KIVLocalImageInfoRec* GetLocalInfo() override { return this; }
+  bool IsLocal() const override { return true; }
+  bool IsStale(const std::string& path, bool* missing) override;
+  void SetPath(const std::string& path) override;
+
+  // (Re)initialises the record for a file of the given type; the caller holds the lock.
+  virtual int InitImageInfo(KIVPrefs* prefs, uint32_t type, const std::string& path);
+
+  // The module working data back to its defaults.
+  void ResetModuleWorkData() { static_cast<KIVModuleWorkData&>(*this) = KIVModuleWorkData(); }
+
+  bool isReadOnly = false;
+  bool isLocked = false;
+  uint32_t finderCreator = kKIVUnknownType;
+  uint32_t finderType = kKIVUnknownType;
+  bool captureDateFromExif = false;
+  time_t xmpSidecarDate = 0;
+  uint64_t xmpSidecarSize = 0;
+  bool hasImagePrefs = false;
+  bool isUntouchedCameraFile = false;
+  bool bigEndian = true;
+  bool makerNoteBigEndian = true;
+};
+
+// The record's local part, or null (also for a null record).
+KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec);

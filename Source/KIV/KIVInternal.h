@@ -1,0 +1,37 @@
+// Helpers shared by the library core's own files; not part of the interface.
+// Any thread.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "KIV/KIVPlugin.h"
+
+class DirCache;
+
+namespace kiv_internal {
+
+// Module of a type code: index, descriptor and procedures, or false.
+bool FindModule(uint32_t type, int* index, const KIVPluginInfo** info, const KIVPluginProcs** procs);
+
+// The extension of a name in the type-detection sense: ".xyz" (three letters, name
+// of at least 5 characters) or ".abcd" (four letters, at least 6); else empty.
+std::string DetectionExtension(const std::string& name);
+
+// Whether the name ends, ignoring case, in one of the module's extensions.
+bool NameHasModuleExtension(const std::string& name, const KIVPluginInfo& info);
+
+// Whether `name` ends, ignoring case, in `suffix`.
+bool EndsWithNoCase(const std::string& name, const std::string& suffix);
+
+// The directory cache's answers (the disk's until the cache is wired in).
+bool CacheFileExists(DirCache* cache, const std::string& path);
+bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modification, uint64_t* size);
+
+// The real spelling of `path` in its folder when only the letter case differs;
+// empty when there is no such file. Cards are FAT/exFAT, so copied files keep
+// whatever case the camera gave them.
+std::string FindNoCase(const std::string& path);
+
+}  // namespace kiv_internal

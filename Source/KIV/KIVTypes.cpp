@@ -1,0 +1,284 @@
+// Type detection and the queries about a type or a record's type.
+#include <cstring>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVInternal.h"
+
+namespace kiv_internal {
+
+bool FindModule(uint32_t type, int* index, const KIVPluginInfo** info, const KIVPluginProcs** procs) {
+  int i = KIVGetPluginIndex(type);
+  if (i < 0) return false;
+  if (index) *index = i;
+  if (info) *info = KIVGetPluginInfo(i);
+  if (procs) *procs = KIVGetPluginProcs(i);
+  return true;
+}
+
+std::string DetectionExtension(const std::string& name) {
+  size_t n = name.size();
+  if (n >= 5 && name[n - 4] == '.' && name.find('.', n - 3) == std::string::npos) return name.substr(n - 4);
+  if (n >= 6 && name[n - 5] == '.' && name.find('.', n - 4) == std::string::npos) return name.substr(n - 5);
+  return std::string();
+}
+
+bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
+  if (suffix.empty() || name.size() < suffix.size()) return false;
+  return strcasecmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0;
+}
+
+bool NameHasModuleExtension(const std::string& name, const KIVPluginInfo& info) {
+  for (int slot = 0; slot < 4; ++slot) {
+    const char* ext = info.extensions[slot];
+    if (!ext[0]) continue;
+    size_t minimum = slot < 2 ? 5 : 6;
+    if (name.size() >= minimum && EndsWithNoCase(name, ext)) return true;
+  }
+  return false;
+}
+
+}  // namespace kiv_internal
+
+using namespace kiv_internal;
+
+namespace {
+
+// The one open file of a detection: opened at the first probe, rewound before
+// each later one, closed at the end. A file that cannot be opened is probed as none.
+class ProbeFile {
+ public:
+  explicit ProbeFile(const char* path) : mPath(path) {}
+  ~ProbeFile() { vtfclose(mFile); }
+  VTFILE* Get() {
+    if (!mTried) {
+      mTried = true;
+      mFile = vtfopen(mPath, "rb", false, true);
+    } else if (mFile) {
+      vtfseek(mFile, 0, 0);
+    }
+    return mFile;
+  }
+
+ private:
+  const char* mPath;
+  VTFILE* mFile = nullptr;
+  bool mTried = false;
+};
+
+bool Accepts(KIVPrefs* prefs, const KIVPluginProcs* procs, ProbeFile& file, const char* path) {
+  bool accepts = false;
+  if (procs && procs->ProbeFile) procs->ProbeFile(prefs, file.Get(), path, &accepts);
+  return accepts;
+}
+
+// The best candidate of a walk over the modules: lowest priority value, earlier
+// module on a tie.
+template <typename Match>
+int BestCandidate(KIVPrefs* prefs, const char* path, ProbeFile& file, Match matches) {
+  int best = -1;
+  int16_t count = KIVGetPluginCount();
+  for (int i = 0; i < count; ++i) {
+    const KIVPluginInfo* info = KIVGetPluginInfo(i);
+    if (!matches(*info)) continue;
+    if (info->needsProbe && !Accepts(prefs, KIVGetPluginProcs(i), file, path)) continue;
+    if (best < 0 || info->matchPriority < KIVGetPluginInfo(best)->matchPriority) best = i;
+  }
+  return best;
+}
+
+bool ReadFinderType(const char* path, uint32_t* type) {
+  uint32_t creator = 0;
+  return DiskUtils::GetFileTypeAndCreator(path, type, &creator) == 0;
+}
+
+}  // namespace
+
+int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProxy, bool checkSize) {
+  if (!path || !type) return kKIVBadArgument;
+  try {
+    if (checkSize) {
+      int64_t size = 0;
+      if (!DiskUtils::GetFileSizesAndDates(path, nullptr, nullptr, &size, nullptr)) return kKIVFileError;
+      if (static_cast<uint64_t>(size) >= kKIVMaxFileSize) {
+        if (!allowProxy) return kKIVUnsupportedFile;
+        *type = kKIVProxyType;
+        return kKIVOK;
+      }
+    }
+    ProbeFile file(path);
+    std::string name(path);
+    std::string ext = DetectionExtension(name);
+    int best = -1;
+    if (!ext.empty()) {
+      int firstSlot = ext.size() == 4 ? 0 : 2;
+      best = BestCandidate(prefs, path, file, [&](const KIVPluginInfo& info) {
+        if (!info.enabled) return false;
+        for (int slot = firstSlot; slot < firstSlot + 2; ++slot)
+          if (info.extensions[slot][0] && strcasecmp(info.extensions[slot], ext.c_str()) == 0) return true;
+        return false;
+      });
+    } else {
+      uint32_t finderType = 0;
+      if (ReadFinderType(path, &finderType) && finderType != 0 && finderType != kKIVUnknownType) {
+        // A Finder-type match ignores `enabled`.
+        best = BestCandidate(prefs, path, file,
+                             [&](const KIVPluginInfo& info) { return info.macFileType == finderType; });
+      }
+    }
+    if (best >= 0) {
+      *type = KIVGetPluginInfo(best)->typeCode;
+      return kKIVOK;
+    }
+    if (allowProxy && KIVGetPluginCount() > kKIVProxyIndex) {
+      const KIVPluginProcs* proxy = KIVGetPluginProcs(kKIVProxyIndex);
+      bool accepts = false;
+      if (proxy->ProbeFile && proxy->ProbeFile(prefs, file.Get(), path, &accepts) == kKIVOK && accepts) {
+        *type = KIVGetPluginInfo(kKIVProxyIndex)->typeCode;
+        return kKIVOK;
+      }
+    }
+    return kKIVUnsupportedFile;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVGetType()");
+    return kKIVException;
+  }
+}
+
+int KIVGetMacTypeFromExtension(const char* name, uint32_t* macFileType) {
+  if (!name || !macFileType) return kKIVBadArgument;
+  std::string n(name);
+  int16_t count = KIVGetPluginCount();
+  for (int i = 0; i < count; ++i) {
+    const KIVPluginInfo* info = KIVGetPluginInfo(i);
+    if (info->extensionIsDecisive && NameHasModuleExtension(n, *info)) {
+      *macFileType = info->macFileType;
+      return kKIVOK;
+    }
+  }
+  return kKIVUnsupportedFile;
+}
+
+int KIVGetTypeFromExtension(const char* name, uint32_t* macFileType) {
+  return KIVGetMacTypeFromExtension(name, macFileType);
+}
+
+int KIVIsKnownExtension(const char* name, bool* known) {
+  if (!name || !known) return kKIVBadArgument;
+  *known = false;
+  std::string n(name);
+  if (n.size() < 5) return kKIVOK;
+  static const char* const kCompanions[] = {".wav", ".xip", ".xmp", ".ipt", ".thm", ".ori"};
+  for (const char* ext : kCompanions)
+    if (EndsWithNoCase(n, ext)) {
+      *known = true;
+      return kKIVOK;
+    }
+  int16_t count = KIVGetPluginCount();
+  for (int i = 0; i < count; ++i)
+    if (NameHasModuleExtension(n, *KIVGetPluginInfo(i))) {
+      *known = true;
+      break;
+    }
+  return kKIVOK;
+}
+
+int KIVCouldRepresentWithProxy(KIVPrefs* prefs, const char* path, bool* could) {
+  if (!path || !could) return kKIVBadArgument;
+  *could = false;
+  try {
+    const KIVPluginProcs* proxy = KIVGetPluginProcs(kKIVProxyIndex);
+    if (!proxy || !proxy->ProbeFile) return kKIVOK;
+    bool accepts = false;
+    if (proxy->ProbeFile(prefs, nullptr, path, &accepts) == kKIVOK) *could = accepts;
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVCouldRepresentWithProxy()");
+    return kKIVException;
+  }
+}
+
+int KIVGetNthType(int n, uint32_t* type) {
+  if (!type || n < 1 || n > KIVGetPluginCount()) return kKIVBadArgument;
+  *type = KIVGetPluginInfo(n - 1)->typeCode;
+  return kKIVOK;
+}
+
+int KIVGetTypeName(uint32_t type, char* out) {
+  if (!out) return kKIVBadArgument;
+  out[0] = 0;
+  const KIVPluginInfo* info = nullptr;
+  if (!FindModule(type, nullptr, &info, nullptr)) return kKIVBadArgument;
+  std::strncpy(out, info->displayName, 31);
+  out[31] = 0;
+  return kKIVOK;
+}
+
+int KIVGetTypeKind(uint32_t type, char* out) {
+  if (!out) return kKIVBadArgument;
+  out[0] = 0;
+  const KIVPluginInfo* info = nullptr;
+  if (!FindModule(type, nullptr, &info, nullptr)) return kKIVBadArgument;
+  const char* text = "unknown";
+  if (info->kind == KIVFourCC("AUDO")) text = "audio";
+  else if (info->kind == KIVFourCC("META")) text = "meta";
+  else if (info->kind == KIVFourCC("STIL")) text = "still";
+  else if (info->kind == KIVFourCC("VIDO")) text = "video";
+  std::strcpy(out, text);
+  return kKIVOK;
+}
+
+namespace {
+
+int CapabilityBit(uint32_t type, uint32_t bit, bool* out) {
+  if (!out) return kKIVBadArgument;
+  const KIVPluginInfo* info = nullptr;
+  if (!FindModule(type, nullptr, &info, nullptr)) return kKIVBadArgument;
+  *out = (info->capabilities & bit) != 0;
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVIsMovieType(uint32_t type, bool* movie) { return CapabilityBit(type, kKIVMovie, movie); }
+
+int KIVIsRawType(uint32_t type, bool* raw) { return CapabilityBit(type, kKIVCameraRaw, raw); }
+
+int KIVIsRawTypeNotDNG(uint32_t type, bool* raw) {
+  if (type == kKIVDNGType) {
+    if (!raw) return kKIVBadArgument;
+    *raw = false;
+    return kKIVOK;
+  }
+  return KIVIsRawType(type, raw);
+}
+
+int KIVIsRawImage(KIVImageInfoRec* rec, bool* raw) {
+  if (!rec) return kKIVBadArgument;
+  return KIVIsRawTypeNotDNG(rec->typeCode, raw);
+}
+
+bool KIVIsJPEGImage(KIVImageInfoRec* rec) { return rec && rec->typeCode == kKIVJPEGType; }
+
+bool KIVIsUntypedImage(KIVImageInfoRec* rec) { return rec && rec->typeCode == kKIVUnknownType; }
+
+int KIVGetTypeReloadFlag(uint32_t type, bool* reload) {
+  const KIVPluginInfo* info = nullptr;
+  if (!reload || !FindModule(type, nullptr, &info, nullptr)) return kKIVBadArgument;
+  *reload = info->reloadFlag;
+  return kKIVOK;
+}
+
+int KIVGetTypeFlags(KIVImageInfoRec* rec, uint32_t* capabilities) {
+  if (!rec || !capabilities) return kKIVBadArgument;
+  const KIVPluginInfo* info = nullptr;
+  if (!FindModule(rec->typeCode, nullptr, &info, nullptr)) {
+    *capabilities = 0;
+    return kKIVBadArgument;
+  }
+  *capabilities = info->capabilities;
+  return kKIVOK;
+}

@@ -1,0 +1,37 @@
+// Finding the EXIF and Photoshop resources of a whole file: a bounded JPEG marker
+// walk (APP1 "Exif", APP13 "Photoshop 3.0") and the TIFF header of TIFF, DNG and
+// TIFF-based raw files, then the usual IFD walk. A small stand-in for the format
+// modules, used by sktool and the tests. Any thread, one record per caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class VTFILE;
+class KIVPrefs;
+class KIVImageInfoRec;
+
+// Result codes (0 is success).
+enum : int {
+  kEXIFFileReadFailed = 5,    // a read of the file failed
+  kEXIFFileNotJPEG = 10,      // no SOI, or a marker that cannot come before the frame
+  kEXIFFileUnknownFormat = 11,  // neither JPEG nor a TIFF structure found
+};
+
+// Pixel size from the first SOF marker of the JPEG at `offset`: 0, 10 or 5.
+int EXIFGetJPEGFrameSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height);
+
+// The file's size: the record's when it knows it, else asked of the file; 0 when
+// neither can tell.
+int64_t EXIFGetFileSize(VTFILE* file, KIVImageInfoRec* record);
+
+// The type code the file's first bytes suggest ('JPEG', 'TIFF', 'ADNG', 'CCR2', ...),
+// or 0 when none matches.
+uint32_t EXIFSniffFileType(VTFILE* file, const std::string& path);
+
+// Fills the record (its local part must exist) from the file at `path`: type code,
+// file size and everything the EXIF and image resources hold. exifIFDPosition, when
+// given, gets the absolute position of the Exif IFD read (0 when none). 0 or an
+// error code.
+int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoRec* record,
+                         uint64_t* exifIFDPosition = nullptr);

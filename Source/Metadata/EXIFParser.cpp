@@ -1,0 +1,1077 @@
+#include "Metadata/EXIFParser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFMakerNotes.h"
+#include "Metadata/ImageResources.h"
+
+namespace {
+
+constexpr uint32_t kTypeJPEG = KIVFourCC("JPEG");
+constexpr uint32_t kTypeTIFF = KIVFourCC("TIFF");
+constexpr uint32_t kTypePSD = KIVFourCC("APSD");
+constexpr uint32_t kTypeDNG = KIVFourCC("ADNG");
+constexpr uint32_t kTypeCR2 = KIVFourCC("CCR2");
+constexpr uint32_t kTypeCRW = KIVFourCC("CCRW");
+constexpr uint32_t kTypeKDCS = KIVFourCC("KDCS");
+constexpr uint32_t kTypeSARW = KIVFourCC("SARW");
+
+constexpr uint16_t kMaxGPSEntries = 100;
+constexpr uint32_t kExifVersion0221 = 0x30323231;  // "0221"
+
+// Models whose uncalibrated colour space in raw files means Adobe RGB.
+constexpr const char* kAdobeRGBRawModels[] = {
+    "Canon EOS 80D", "Canon EOS-1D X Mark II", "Canon PowerShot G5 X", "Canon PowerShot G3 X",
+    "Canon EOS 760D", "Canon EOS REBEL T6s", "Canon EOS 750D", "Canon EOS REBEL T6i",
+    "Canon EOS 5DS", "Canon EOS 5DS R", "Canon EOS 7D Mark II", "Canon EOS M3",
+    "Canon EOS 1200D", "Canon EOS REBEL T5", "Canon EOS 70D", "Canon EOS 100D",
+    "Canon EOS REBEL SL1", "Canon EOS 700D", "Canon EOS REBEL T5i", "Canon EOS M",
+    "Canon EOS 6D", "Canon EOS-1D X", "Canon EOS 5D Mark III", "Canon EOS 550D",
+    "Canon EOS REBEL T2i", "Canon EOS 650D", "Canon EOS REBEL T4i", "Canon EOS 600D",
+    "Canon EOS REBEL T3i", "Canon EOS 1100D", "Canon EOS REBEL T3", "Canon EOS 60D",
+    "Canon EOS-1D Mark IV", "Canon EOS 7D", "Canon EOS 500D", "Canon EOS REBEL T1i",
+    "Canon EOS 5D Mark II", "Canon EOS 1000D", "Canon EOS REBEL XS", "Canon EOS 450D",
+    "Canon EOS REBEL XSi", "Canon EOS 50D", "Canon EOS-1Ds Mark III", "Canon EOS 40D",
+    "Canon EOS-1D Mark III", "Canon EOS-1D Mark II N", "Canon EOS-1Ds Mark II",
+    "Canon EOS-1D Mark II", "Canon EOS 400D DIGITAL", "Canon EOS DIGITAL REBEL XTi",
+    "Canon EOS Kiss Digital X", "Canon EOS 30D", "Canon EOS 20D", "Canon EOS 20Da",
+    "Canon EOS DIGITAL REBEL XT", "Canon EOS 350D DIGITAL", "Canon EOS 350D",
+    "Canon EOS Kiss Digital N", "Canon EOS 5D", "E-1", "E-3", "E-5", "E-300", "E-330",
+    "E-400", "E-410", "E-500", "E-510"};
+
+constexpr const char* kExposurePrograms[] = {"Manual", "Normal", "Aperture Priority",
+                                             "Shutter Priority", "Creative", "Action",
+                                             "Portrait", "Landscape", "Bulb"};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+  return true;
+}
+
+void TrimTrailing(std::string& s) {
+  while (!s.empty() && std::strchr(kWhiteSpace, s.back())) s.pop_back();
+}
+
+// One decoded entry with its raw bytes.
+struct Entry {
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0, value = 0;
+  int32_t svalue = 0;
+  uint8_t raw[12] = {};
+  uint64_t valuePos = 0;   // absolute position of the value field
+  uint64_t offset = 0;     // base + value
+  // The first 16-bit element as it stands in the value field.
+  uint16_t FirstShort(bool be) const { return EXIFGetUShort(raw + 8, be); }
+  bool IsShortOrLong() const { return type == kEXIFTypeShort || type == kEXIFTypeLong; }
+  // Some writers type IFD pointers as SLONG or IFD (13) in place of LONG.
+  bool IsPointer() const {
+    return type == kEXIFTypeLong || type == kEXIFTypeSLong || type == 13;
+  }
+};
+
+class IFDWalk {
+ public:
+  IFDWalk(KIVPrefs* prefs, VTFILE* file, uint64_t base, bool be, KIVImageInfoRec* rec,
+          KIVLocalImageInfoRec* local, bool mainImage, bool reducedImage)
+      : mPrefs(prefs), mFile(file), mBase(base), mBE(be), mRec(rec), mLocal(local),
+        mMain(mainImage), mReduced(reducedImage) {
+    mType = rec->typeCode;
+    bool raw = false;
+    mIsRaw = KIVIsRawType(mType, &raw) == 0 && raw;
+    bool movie = false;
+    mIsMovie = KIVIsMovieType(mType, &movie) == 0 && movie;
+    mFileSize = EXIFGetFileSize(file, rec);
+  }
+
+  // 0 after the walk (also after an early stop), else a read error or 8195.
+  int Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut);
+  void ParseGPSAt(uint32_t gpsOffset) { ParseGPS(gpsOffset); }
+
+ private:
+  // false: stop the walk (result 0).
+  bool Handle(const Entry& e);
+  bool HandleImageStructure(const Entry& e);
+  void HandleText(const Entry& e);
+  void HandleExposure(const Entry& e);
+  void HandleDate(const Entry& e);
+  void HandleSubSeconds(const Entry& e);
+  void HandleBlocks(const Entry& e);
+  void HandleColorSpace(const Entry& e);
+  void ParseGPS(uint32_t gpsOffset);
+  void ParseInterop(uint32_t interopOffset);
+
+  bool IsJPEG() const { return mType == kTypeJPEG; }
+  bool IsPSDorJPEG() const { return mType == kTypeJPEG || mType == kTypePSD; }
+  bool IsDNG() const { return mType == kTypeDNG; }
+  uint64_t SegmentEnd() const {
+    return uint64_t(mLocal->exifSegmentOffset) + mLocal->exifSegmentSize;
+  }
+
+  // ASCII text of the entry (inline for count <= 4); false when unreadable.
+  bool ReadText(const Entry& e, std::string& out);
+  bool ReadFloat(const Entry& e, float* out, uint64_t at = 0);
+  // The first element of a SHORT or LONG array: inline for short arrays, else at offset.
+  bool FirstElement(const Entry& e, uint32_t* out);
+  void Convert(std::string& text) const;
+  void SetPreviewStripSize();
+
+  KIVPrefs* mPrefs;
+  VTFILE* mFile;
+  uint64_t mBase;
+  bool mBE;
+  KIVImageInfoRec* mRec;
+  KIVLocalImageInfoRec* mLocal;
+  bool mMain, mReduced;
+  uint32_t mType = 0;
+  bool mIsRaw = false, mIsMovie = false;
+  int64_t mFileSize = 0;
+  bool mReducedJPEG = false;
+  uint16_t mReducedPlanar = 1;
+  uint32_t mXRes = 0, mYRes = 0;
+  uint16_t mResUnit = 0;
+  bool mSawX = false, mSawY = false, mSawUnit = false;
+  bool mStopped = false;
+};
+
+int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut) {
+  const uint64_t ifdPos = mBase + ifdOffset;
+  uint16_t count = 0;
+  if (int err = EXIFReadUShortAt(mFile, ifdPos, mBE, &count)) return err;
+  if (count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
+  if (mMain && mType != kTypeDNG) mRec->isColor = true;
+
+  for (uint32_t i = 0; i < count; ++i) {
+    Entry e;
+    e.valuePos = ifdPos + 2 + 12ull * i + 8;
+    if (int err = EXIFReadAt(mFile, e.valuePos - 8, e.raw, 12)) return err;
+    EXIFUnpackIFDEntry(e.raw, &e.tag, &e.type, &e.count, &e.value, &e.svalue, mBE);
+    e.offset = mBase + e.value;
+    if (e.tag == 34665) {
+      // The Exif IFD pointer is the one entry that answers an out.
+      if (e.IsPointer() && exifIFDOut) {
+        *exifIFDOut = e.value;
+        mLocal->exifIFDEntryPos = static_cast<uint32_t>(e.valuePos - 8);
+        if (mLocal->exifSegmentSize == 0) mLocal->exifSegmentSize = e.count;
+        mLocal->hasExifIFD = true;
+      }
+      continue;
+    }
+    if (!Handle(e)) return 0;
+  }
+
+  if (nextIFDOut) {
+    uint32_t next = 0;
+    if (EXIFReadULongAt(mFile, ifdPos + 2 + 12ull * count, mBE, &next) == 0) *nextIFDOut = next;
+  }
+  if (!mReduced && mXRes && mYRes) {
+    mRec->resolutionUnit = static_cast<int16_t>(int(mResUnit) - 1);
+    mRec->resolution = static_cast<int16_t>(std::min<uint32_t>(std::max(mXRes, mYRes), 32767));
+  }
+  if (mSawX && mSawY && mSawUnit && mLocal->resolutionSlotCount < 4)
+    ++mLocal->resolutionSlotCount;
+  return 0;
+}
+
+bool IFDWalk::ReadText(const Entry& e, std::string& out) {
+  if (e.count <= 4) {
+    char buf[5] = {};
+    std::memcpy(buf, e.raw + 8, 4);
+    buf[std::min<uint32_t>(e.count, 4)] = 0;
+    out = buf;
+    return true;
+  }
+  return EXIFReadTextAt(mFile, e.offset, e.count, out) == 0;
+}
+
+bool IFDWalk::ReadFloat(const Entry& e, float* out, uint64_t at) {
+  if (e.type != kEXIFTypeRational && e.type != kEXIFTypeSRational) return false;
+  return EXIFReadRationalAsFloatAt(mFile, at ? at : e.offset, mBE, out) == 0;
+}
+
+bool IFDWalk::FirstElement(const Entry& e, uint32_t* out) {
+  if (e.count == 1) {
+    *out = e.value;
+    return true;
+  }
+  if (e.type == kEXIFTypeShort) {
+    if (e.count == 2) {
+      *out = e.FirstShort(mBE);
+      return true;
+    }
+    uint16_t v = 0;
+    if (EXIFReadUShortAt(mFile, e.offset, mBE, &v)) return false;
+    *out = v;
+    return true;
+  }
+  if (e.type == kEXIFTypeLong) return EXIFReadULongAt(mFile, e.offset, mBE, out) == 0;
+  return false;
+}
+
+void IFDWalk::Convert(std::string& text) const {
+  TrimTrailing(text);
+  if (!IsValidUTF8(text))
+    ConvertToUTF8(text, mPrefs && !mPrefs->iptcReadEncoding.empty() ? mPrefs->iptcReadEncoding
+                                                                   : std::string("MACROMAN"));
+}
+
+void IFDWalk::SetPreviewStripSize() {
+  if (mLocal->thumbStripOffset == 0) return;
+  uint64_t size = uint64_t(uint16_t(mLocal->thumbWidth)) * uint16_t(mLocal->thumbHeight);
+  if (mLocal->thumbPhotometric == 2) size *= 3;
+  mLocal->thumbStripLength = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+}
+
+bool IFDWalk::Handle(const Entry& e) {
+  switch (e.tag) {
+    case 254: case 256: case 257: case 258: case 259: case 262: case 273: case 274:
+    case 277: case 278: case 279: case 282: case 283: case 284: case 296: case 318:
+    case 319: case 330: case 513: case 514: case 529: case 530: case 531: case 40962:
+    case 40963: case 50720: case 50721:
+      return HandleImageStructure(e);
+    case 270: case 271: case 272: case 305: case 315: case 33432: case 33405: case 42033:
+    case 50735: case 37510: case 42016: case 42036: case 36864:
+      HandleText(e);
+      return true;
+    case 306: case 36867: case 36868:
+      HandleDate(e);
+      return true;
+    case 37520: case 37521:
+      HandleSubSeconds(e);
+      return true;
+    case 700: case 701: case 33723: case 33725: case 34310: case 34377: case 34666:
+    case 34675: case 34676: case 37500:
+      HandleBlocks(e);
+      return true;
+    case 34853:
+      if (e.IsPointer() && e.count == 1) ParseGPS(e.value);
+      return true;
+    case 40961:
+      HandleColorSpace(e);
+      return true;
+    case 40965:
+      if (!(mIsRaw && mRec->profileKind != 0)) ParseInterop(e.value);
+      return true;
+    default:
+      HandleExposure(e);
+      return true;
+  }
+}
+
+bool IFDWalk::HandleImageStructure(const Entry& e) {
+  KIVLocalImageInfoRec& L = *mLocal;
+  switch (e.tag) {
+    case 254:
+      if (IsDNG() && (mMain || mReduced)) {
+        mReduced = (e.value & 1) != 0;
+        mMain = !mReduced;
+      }
+      break;
+    case 256: case 40962:
+    case 257: case 40963: {
+      if (!e.IsShortOrLong() || e.count != 1) break;
+      const bool width = e.tag == 256 || e.tag == 40962;
+      const bool pixelDim = e.tag == 40962 || e.tag == 40963;
+      const int32_t v = static_cast<int32_t>(std::min<uint32_t>(e.value, INT32_MAX));
+      const int16_t v16 = static_cast<int16_t>(std::min<uint32_t>(e.value, 32767));
+      if (mMain) {
+        if (width) {
+          L.mainWidth = v;
+          if (IsJPEG()) {
+            L.mainWidthPos = static_cast<uint32_t>(e.valuePos);
+            L.mainSizeBigEndian = mBE;
+            L.mainSizeIsShort = e.type == kEXIFTypeShort;
+          }
+        } else {
+          L.mainHeight = v;
+          if (IsJPEG()) L.mainHeightPos = static_cast<uint32_t>(e.valuePos);
+        }
+      } else if (mReduced) {
+        if (IsDNG() && L.subIFDCount > 0) {
+          if (width) {
+            L.previewJPEGWidth = v;
+            L.previewFound = true;
+          } else {
+            L.previewJPEGHeight = v;
+          }
+        } else {
+          (width ? L.thumbWidth : L.thumbHeight) = v16;
+        }
+        mMain = false;
+      } else if (pixelDim) {
+        if (mType == KIVFourCC("C1DT") || mType == kTypeCR2 || mType == KIVFourCC("P1IQ") ||
+            mType == KIVFourCC("P1RT"))
+          (width ? mRec->imageWidth : mRec->imageHeight) = v;
+        else if (mType == kTypeSARW)
+          (width ? L.mainWidth : L.mainHeight) = v;
+      }
+      break;
+    }
+    case 258: {
+      if (e.type != kEXIFTypeShort) break;
+      uint32_t bits = 0;
+      if (!FirstElement(e, &bits)) break;
+      if (mMain) {
+        L.bitsPerSample = static_cast<uint16_t>(bits);
+      } else if (mReduced && L.thumbWidth && L.thumbHeight && bits != 8) {
+        return false;
+      }
+      break;
+    }
+    case 259:
+      if (e.type != kEXIFTypeShort) break;
+      if (mMain) {
+        L.compression = static_cast<uint16_t>(e.value);
+      } else if (mReduced) {
+        if (e.value == 6 || e.value == 7) mReducedJPEG = true;
+        else if (e.value != 1) return false;
+      }
+      break;
+    case 262:
+      if (e.type != kEXIFTypeShort) break;
+      if (mMain) {
+        mRec->photometric = static_cast<uint16_t>(e.value);
+        mRec->isColor = e.value > 1;
+      } else if (mReduced) {
+        if (IsDNG() && e.value != 1 && e.value != 2 && e.value != 6) {
+          L.previewJPEGWidth = L.previewJPEGHeight = 0;
+          return false;
+        }
+        L.thumbPhotometric = static_cast<int16_t>(e.value);
+      }
+      break;
+    case 273: {
+      if (!e.IsShortOrLong()) break;
+      if (IsDNG() && mReduced) {
+        if (mReducedJPEG) {
+          L.previewOffset = e.value;
+        } else {
+          uint32_t first = 0;
+          if (!FirstElement(e, &first)) {
+            L.thumbStripOffset = 0;
+            mReducedJPEG = false;
+          } else {
+            L.thumbStripOffset = first;
+            SetPreviewStripSize();
+          }
+        }
+      } else if (mType == kTypeCR2) {
+        if (mMain) L.previewOffset = e.value;
+        else if (mReduced) L.thumbJPEGOffset = e.value;
+      } else if (mType == kTypeKDCS) {
+        if (mReduced && e.count == 1) {
+          L.thumbStripOffset = e.value;
+          SetPreviewStripSize();
+        }
+      } else if (mReduced && L.thumbWidth && L.thumbHeight && !mReducedJPEG &&
+                 (L.thumbPhotometric == 1 || (L.thumbPhotometric == 2 && mReducedPlanar == 1))) {
+        uint64_t offset = 0;
+        if (e.count == 1) {
+          offset = e.offset;
+        } else {
+          uint32_t first = 0;
+          if (FirstElement(e, &first)) offset = first;
+        }
+        L.thumbStripOffset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
+        SetPreviewStripSize();
+        // Signed 64-bit, so a strip bigger than the file cannot wrap into range.
+        const int64_t size = L.thumbStripLength;
+        if (offset < 8 || offset > uint64_t(INT64_MAX) || mFileSize - size < int64_t(offset)) {
+          L.thumbStripOffset = 0;
+          L.thumbStripLength = 0;
+        }
+      }
+      break;
+    }
+    case 274:
+      if (e.type != kEXIFTypeShort) break;
+      if (L.orientationEntryCount < 4) {
+        L.orientationValuePositions[L.orientationEntryCount] = static_cast<uint32_t>(e.valuePos);
+        L.orientationBigEndian[L.orientationEntryCount] = mBE;
+        ++L.orientationEntryCount;
+      }
+      switch (e.value) {
+        case 1: mRec->rotation = 0; break;
+        case 3: mRec->rotation = 2; break;
+        case 6: mRec->rotation = 1; break;
+        case 8: mRec->rotation = 3; break;
+        default: break;
+      }
+      break;
+    case 277:
+      if (mMain) L.samplesPerPixel = static_cast<uint16_t>(e.value);
+      break;
+    case 278:
+      if (mMain && e.IsShortOrLong()) L.rowsPerStrip = e.value;
+      break;
+    case 279:
+      if (!e.IsShortOrLong()) break;
+      if (IsDNG() && mReduced && mReducedJPEG) {
+        L.previewLength = e.value;
+      } else if (mType == kTypeCR2) {
+        if (mMain) L.previewLength = e.value;
+        else if (mReduced) L.thumbJPEGLength = e.value;
+      }
+      break;
+    case 282: case 283: {
+      if (mReduced || e.type != kEXIFTypeRational) break;
+      float res = 0;
+      if (!ReadFloat(e, &res)) break;
+      const uint32_t r = res > 0 && res < 4.0e9f ? static_cast<uint32_t>(res) : 0;
+      const int slot = std::min<int>(L.resolutionSlotCount, 3);
+      if (e.tag == 282) {
+        mXRes = r;
+        mSawX = true;
+        L.resolutionValuePositions[slot][0] = static_cast<uint32_t>(e.valuePos);
+      } else {
+        mYRes = r;
+        mSawY = true;
+        L.resolutionValuePositions[slot][1] = static_cast<uint32_t>(e.valuePos);
+      }
+      L.resolutionBigEndian[slot] = mBE;
+      break;
+    }
+    case 284:
+      if (mMain) L.planarConfiguration = static_cast<uint16_t>(e.value);
+      else if (mReduced) mReducedPlanar = static_cast<uint16_t>(e.value);
+      break;
+    case 296:
+      if (mReduced || e.type != kEXIFTypeShort) break;
+      mResUnit = static_cast<uint16_t>(e.value);
+      mSawUnit = true;
+      L.resolutionValuePositions[std::min<int>(L.resolutionSlotCount, 3)][2] =
+          static_cast<uint32_t>(e.valuePos);
+      break;
+    case 318: case 319: {
+      const uint32_t n = e.tag == 318 ? 2 : 6;
+      if (e.type != kEXIFTypeRational || e.count != n || mRec->profileKind == 1) break;
+      KIVColorSpaceInfo& c = mRec->colorSpaceInfo;
+      float* dest[6] = {&c.whiteX, &c.whiteY, nullptr, nullptr, nullptr, nullptr};
+      if (e.tag == 319) {
+        float* p[6] = {&c.redX, &c.redY, &c.greenX, &c.greenY, &c.blueX, &c.blueY};
+        std::copy(p, p + 6, dest);
+      }
+      for (uint32_t i = 0; i < n; ++i) {
+        float v = 0;
+        if (*dest[i] < 0 && ReadFloat(e, &v, e.offset + 8ull * i)) *dest[i] = v;
+      }
+      break;
+    }
+    case 330: {
+      if (!e.IsPointer()) break;
+      const uint32_t n = std::min<uint32_t>(e.count, 10);
+      L.subIFDCount = static_cast<uint16_t>(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t v = e.value;
+        if (e.count > 1 && EXIFReadULongAt(mFile, e.offset + 4ull * i, mBE, &v)) v = 0;
+        L.subIFDOffsets[i] = v;
+      }
+      break;
+    }
+    case 513: {
+      if (e.type != kEXIFTypeLong) break;
+      const uint64_t pos = e.offset;
+      if (IsJPEG() && pos > SegmentEnd()) break;
+      const uint32_t pos32 = static_cast<uint32_t>(std::min<uint64_t>(pos, UINT32_MAX));
+      if (mReduced) {
+        L.thumbJPEGOffset = pos32;
+      } else {
+        L.previewOffset = pos32;
+        L.previewFound = true;
+        L.previewLengthExact = true;
+      }
+      break;
+    }
+    case 514: {
+      if (e.type != kEXIFTypeLong) break;
+      const uint32_t len = e.value;
+      uint16_t w = 0, h = 0;
+      if (mReduced) {
+        if (len == 0) {
+          L.thumbJPEGOffset = 0;
+          break;
+        }
+        if (IsJPEG() && uint64_t(L.thumbJPEGOffset) + len > SegmentEnd()) {
+          L.thumbJPEGOffset = 0;
+          break;
+        }
+        if (L.thumbJPEGOffset &&
+            EXIFGetJPEGFrameSize(mFile, L.thumbJPEGOffset, &w, &h) == 0) {
+          L.thumbJPEGLength = len;
+          L.thumbJPEGLengthPos = static_cast<uint32_t>(e.valuePos);
+          L.thumbWidth = static_cast<int16_t>(std::min<uint16_t>(w, 32767));
+          L.thumbHeight = static_cast<int16_t>(std::min<uint16_t>(h, 32767));
+        } else {
+          L.thumbJPEGOffset = 0;
+          L.thumbJPEGLength = 0;
+        }
+      } else {
+        L.previewLength = len;
+        if (len == 0) {
+          L.previewOffset = 0;
+          L.previewFound = L.previewLengthExact = false;
+        } else if (L.previewOffset &&
+                   EXIFGetJPEGFrameSize(mFile, L.previewOffset, &w, &h) == 0) {
+          L.previewJPEGWidth = w;
+          L.previewJPEGHeight = h;
+          L.previewFound = true;
+          L.previewLengthExact = true;
+        } else {
+          L.previewJPEGWidth = L.previewJPEGHeight = 0;
+          L.previewFound = L.previewLengthExact = false;
+        }
+      }
+      break;
+    }
+    case 529: {
+      if (e.type != kEXIFTypeRational || e.count != 3) break;
+      float k[3];
+      for (int i = 0; i < 3; ++i)
+        if (!ReadFloat(e, &k[i], e.offset + 8ull * i)) return true;
+      const double kr = k[0], kg = k[1], kb = k[2];
+      if (!(kg > 0 && kg < 1 && kr < 1 && kb < 1)) break;
+      auto fixed = [](double v) -> uint16_t {
+        const double r = v + 0.5;
+        return (r < 0 || r > 65535) ? 65535 : static_cast<uint16_t>(r);
+      };
+      L.ycbcrFactors[0] = fixed(2 * (1 - kb) * 32768);
+      L.ycbcrFactors[1] = fixed(2 * (1 - kr) * 32768);
+      L.ycbcrFactors[2] = fixed(2 * (1 - kb) * kb / kg * 16384);
+      L.ycbcrFactors[3] = fixed(2 * (1 - kr) * kr / kg * 16384);
+      break;
+    }
+    case 530:
+      if (mMain && e.type == kEXIFTypeShort && e.count == 2) {
+        L.ycbcrSubsampling[0] = EXIFGetUShort(e.raw + 8, mBE);
+        L.ycbcrSubsampling[1] = EXIFGetUShort(e.raw + 10, mBE);
+      }
+      break;
+    case 531:
+      if (mMain && e.type == kEXIFTypeShort && e.count == 1)
+        L.ycbcrPositioning = static_cast<uint16_t>(e.value);
+      break;
+    case 50720:
+    case 50721:
+      // DefaultCropSize and ColorMatrix1 have no place in the record yet.
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void IFDWalk::HandleText(const Entry& e) {
+  KIVLocalImageInfoRec& L = *mLocal;
+  std::string text;
+  switch (e.tag) {
+    case 270:
+    case 315: {
+      const bool description = e.tag == 270;
+      (description ? L.hasDescriptionEntry : L.hasArtistEntry) = true;
+      if (e.type != kEXIFTypeASCII || !ReadText(e, text)) break;
+      Convert(text);
+      (description ? mRec->imageDescription : mRec->artist) = text;
+      const uint32_t pos = static_cast<uint32_t>(e.count <= 4 ? e.valuePos : e.offset);
+      (description ? L.descriptionPos : L.artistPos) = pos;
+      (description ? L.descriptionCount : L.artistCount) = e.count;
+      break;
+    }
+    case 271:
+    case 272:
+      if (!ReadText(e, text)) break;
+      TrimTrailing(text);
+      if (e.tag == 271) {
+        mRec->cameraMake = text;
+      } else {
+        if (StartsWith(text, "E-20")) text = "E-20";
+        mRec->cameraModel = text;
+      }
+      break;
+    case 305:
+      if (e.type == kEXIFTypeASCII && e.value != 0 && ReadText(e, text)) {
+        TrimTrailing(text);
+        mRec->software = text;
+      }
+      break;
+    case 33432:
+      if (ReadText(e, text)) {
+        Convert(text);
+        mRec->copyright = text;
+      }
+      break;
+    case 33405: case 42033: case 50735:
+      if (e.type != kEXIFTypeASCII || (e.tag == 33405 && e.value == 0)) break;
+      if (ReadText(e, text)) {
+        TrimString(text);
+        mRec->serialNumber = text;
+      }
+      break;
+    case 37510: {
+      if (e.count < 9) break;
+      uint8_t code[8];
+      if (EXIFReadAt(mFile, e.offset, code, 8)) break;
+      if (std::memcmp(code, "ASCII\0\0\0", 8) != 0) break;
+      // count - 8 bytes of text; one more for the terminator EXIFReadTextAt expects.
+      if (EXIFReadTextAt(mFile, e.offset + 8, e.count - 8 + 1, text)) break;
+      TrimTrailing(text);
+      mRec->userComment = text;
+      break;
+    }
+    case 42016:
+      if (ReadText(e, text)) {
+        TrimTrailing(text);
+        mRec->imageUniqueID = text;
+      }
+      break;
+    case 42036:
+      if (ReadText(e, text)) {
+        TrimTrailing(text);
+        mRec->camera.lensModel = text;
+      }
+      break;
+    case 36864:
+      if (e.type == kEXIFTypeUndefined && e.count == 4)
+        mRec->exifVersion = EXIFGetULong(e.raw + 8, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void IFDWalk::HandleExposure(const Entry& e) {
+  KIVCameraSettings& c = mRec->camera;
+  float f = 0;
+  switch (e.tag) {
+    case 33434: if (ReadFloat(e, &f)) c.exposureTime = f; break;
+    case 33437: if (ReadFloat(e, &f)) c.fNumber = f; break;
+    case 34850:
+      if (e.type != kEXIFTypeShort) break;
+      c.exposureProgram = static_cast<int16_t>(e.value);
+      if (e.value >= 1 && e.value <= 9) c.exposureProgramName = kExposurePrograms[e.value - 1];
+      break;
+    case 34855:
+    case 34867: {
+      if (e.type != (e.tag == 34855 ? kEXIFTypeShort : kEXIFTypeLong)) break;
+      uint32_t iso = 0;
+      if (FirstElement(e, &iso) && iso >= 8) c.isoSpeed = iso;
+      break;
+    }
+    case 37377: if (ReadFloat(e, &f) && f > -99 && f < 99) c.shutterSpeedValue = f; break;
+    case 37378: if (ReadFloat(e, &f) && f > 0 && f < 99) c.apertureValue = f; break;
+    case 37379: if (ReadFloat(e, &f) && f > -99 && f < 99) c.brightnessValue = f; break;
+    case 37380: if (ReadFloat(e, &f)) c.exposureBias = f; break;
+    case 37382: if (ReadFloat(e, &f)) c.subjectDistance = f; break;
+    case 37383:
+      if (e.type == kEXIFTypeShort && e.count == 1) c.meteringMode = static_cast<int16_t>(e.value);
+      break;
+    case 37384:
+      if (e.type == kEXIFTypeShort) c.lightSource = static_cast<int16_t>(e.value);
+      break;
+    case 37385:
+      if (e.type == kEXIFTypeShort) c.flash = static_cast<uint16_t>(e.value);
+      break;
+    case 37386:
+      if (ReadFloat(e, &f)) c.focalLength = c.focalLength35mm = f;
+      break;
+    case 37393:
+      if (e.IsShortOrLong()) mRec->imageNumber = static_cast<int32_t>(std::min<uint32_t>(e.value, INT32_MAX));
+      break;
+    case 37397: {
+      uint32_t num = 0, den = 0;
+      if (e.type == kEXIFTypeRational &&
+          EXIFReadRationalAt(mFile, e.offset, mBE, &num, &den) == 0)
+        c.isoSpeed = num;
+      break;
+    }
+    case 41987:
+      if (e.type == kEXIFTypeShort) {
+        if (e.value == 0) c.whiteBalanceMode = "Auto";
+        else if (e.value == 1) c.whiteBalanceMode = "Manual";
+      }
+      break;
+    case 41989:
+      if (e.type == kEXIFTypeShort) c.focalLength35mm = static_cast<float>(e.value);
+      break;
+    case 42240:
+      if (mRec->colorSpaceInfo.gamma < 0 && ReadFloat(e, &f)) mRec->colorSpaceInfo.gamma = f;
+      break;
+    default:
+      break;
+  }
+}
+
+// Digits of "YYYY:MM:DD HH:MM:SS" with the first-digit limits of each field.
+bool ParseExifDate(const char* s, int* out) {
+  static const char kPattern[] = "2999:19:39 29:59:59";
+  for (int i = 0; i < 19; ++i) {
+    const char p = kPattern[i];
+    if (p == ':' || p == ' ') {
+      if (s[i] != p) return false;
+    } else if (s[i] < '0' || s[i] > (p == '9' ? '9' : p)) {
+      return false;
+    }
+  }
+  auto num = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (s[at + i] - '0');
+    return v;
+  };
+  out[0] = num(0, 4), out[1] = num(5, 2), out[2] = num(8, 2);
+  out[3] = num(11, 2), out[4] = num(14, 2), out[5] = num(17, 2);
+  return out[0] <= 2099 && out[1] >= 1 && out[1] <= 12 && out[2] >= 1 && out[2] <= 31 &&
+         out[3] <= 23 && out[4] <= 59 && out[5] <= 59;
+}
+
+void IFDWalk::HandleDate(const Entry& e) {
+  if (e.type != kEXIFTypeASCII || e.count < 20 || e.value == 0) return;
+  KIVLocalImageInfoRec& L = *mLocal;
+  if (e.tag != 36868 && (mIsRaw || !mReduced || !L.captureDateFromExif)) {
+    char text[21] = {};
+    int f[6];
+    if (EXIFReadAt(mFile, e.offset, text, 20) == 0 && ParseExifDate(text, f)) {
+      VTDateTime& d = mRec->captureDate;
+      d.year = static_cast<int16_t>(f[0]);
+      d.month = static_cast<uint16_t>(f[1]);
+      d.day = static_cast<uint16_t>(f[2]);
+      d.hour = static_cast<uint16_t>(f[3]);
+      d.minute = static_cast<uint16_t>(f[4]);
+      d.second = static_cast<uint16_t>(f[5]);
+      d.hasFraction = false;
+      d.fraction = 0;
+      d.hasZone = false;
+      d.zoneHours = d.zoneMinutes = 0;
+      d.hasTime = false;
+      d.time = 0;
+      L.captureDateFromExif = true;
+      if (SKLogIsActiveFor(SKDebug::ALWAYS_WRITE_TIME_ZONE)) {
+        int16_t zh = 0, zm = 0;
+        VTDateTime::CallAdjustHook(&zh, &zm);
+        d.zoneHours = zh;
+        d.zoneMinutes = zm;
+        d.hasZone = true;
+      }
+    }
+  }
+  if (mType != kTypeCRW && !mIsMovie && L.dateTimeValueCount < 8)
+    L.dateTimeValuePositions[L.dateTimeValueCount++] = static_cast<uint32_t>(e.offset);
+}
+
+void IFDWalk::HandleSubSeconds(const Entry& e) {
+  if (e.type != kEXIFTypeASCII) return;
+  std::string text;
+  if (!ReadText(e, text)) return;
+  TrimString(text);
+  if (text.empty() || text.size() > 8) return;
+  uint32_t v = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return;
+    v = v * 10 + uint32_t(ch - '0');
+  }
+  static const uint32_t kScale[] = {0, 1000, 100, 10, 1};
+  static const uint32_t kDivisor[] = {10, 100, 1000, 10000};
+  const size_t n = text.size();
+  const uint32_t frac = n <= 4 ? v * kScale[n] : (v + kDivisor[n - 5] / 2) / kDivisor[n - 5];
+  // Rounding 9999.5 up would leave the four digits.
+  mRec->captureDate.fraction = static_cast<uint16_t>(std::min<uint32_t>(frac, 9999));
+  mRec->captureDate.hasFraction = true;
+  mRec->captureDate.hasTime = false;
+}
+
+void IFDWalk::HandleBlocks(const Entry& e) {
+  KIVLocalImageInfoRec& L = *mLocal;
+  const uint32_t entryPos = static_cast<uint32_t>(e.valuePos - 8);
+  switch (e.tag) {
+    case 700:
+      if (IsPSDorJPEG() || (mType == kTypeTIFF && mReduced)) break;
+      L.hasXMPEntry = true;
+      L.xmpEntryPos = entryPos;
+      if ((e.type == kEXIFTypeByte || e.type == kEXIFTypeUndefined) && e.value != 0 &&
+          e.count > 4 && int64_t(e.offset) < mFileSize) {
+        L.xmpOffset = static_cast<uint32_t>(e.offset);
+        L.xmpLength = static_cast<uint32_t>(
+            std::min<int64_t>(e.count, mFileSize - int64_t(e.offset)));
+      }
+      break;
+    case 33723: {
+      if (IsPSDorJPEG()) break;
+      L.hasIPTCEntry = true;
+      L.iptcEntryPos = entryPos;
+      if ((e.type != kEXIFTypeByte && e.type != kEXIFTypeLong) || e.value == 0) break;
+      const int64_t length = int64_t(e.count) * (e.type == kEXIFTypeLong ? 4 : 1);
+      if (int64_t(e.offset) >= mFileSize) break;
+      L.iptcOffset = static_cast<uint32_t>(e.offset);
+      L.iptcLength = static_cast<uint32_t>(std::min(length, mFileSize - int64_t(e.offset)));
+      break;
+    }
+    case 34310:
+      EXIFParseLeafCatalog(mFile, e.offset, e.count, mRec);
+      break;
+    case 34377:
+      EXIFParsePhotoshopResources(mPrefs, mFile, e.offset, kPSResourcesNoEnd, mRec);
+      break;
+    case 34675:
+      if (IsPSDorJPEG() || e.type != kEXIFTypeUndefined || e.count == 0) break;
+      if (int64_t(e.offset) + int64_t(e.count) > mFileSize) break;
+      mRec->profileKind = 1;
+      L.iccOffset = static_cast<uint32_t>(e.offset);
+      L.iccLength = e.count;
+      L.hasICCEntry = 1;
+      L.iccEntryPos = entryPos;
+      break;
+    case 37500:
+      EXIFMakerParser(mFile, mBase, e.value, mBE, mRec);
+      break;
+    default:
+      // 701, 33725, 34666 and 34676 have no place in the record yet.
+      break;
+  }
+}
+
+void IFDWalk::HandleColorSpace(const Entry& e) {
+  if (e.type != kEXIFTypeShort || e.count != 1) return;
+  mRec->camera.exifColorSpace = static_cast<uint16_t>(e.value);
+  if (mRec->profileKind == 1 || mRec->exifVersion < kExifVersion0221) return;
+  const std::string& model = mRec->cameraModel.str();
+  if (e.value == 1) {
+    const bool keep = mType == kTypeCR2 &&
+                      (model == "Canon EOS-1D Mark II" || model == "Canon EOS-1Ds Mark II") &&
+                      StartsWith(mRec->camera.colorMode, "Color Matrix");
+    if (!keep) mRec->profileKind = 2;
+  } else if (e.value == 65535 && mIsRaw) {
+    for (const char* m : kAdobeRGBRawModels) {
+      if (EqualsNoCase(model, m)) {
+        mRec->profileKind = 3;
+        break;
+      }
+    }
+  }
+}
+
+void IFDWalk::ParseGPS(uint32_t gpsOffset) {
+  try {
+    KIVGPSInfo* gps = mRec->GetGPSInfo();
+    if (!gps) return;
+    const uint64_t ifdPos = mBase + gpsOffset;
+    uint16_t count = 0;
+    if (EXIFReadUShortAt(mFile, ifdPos, mBE, &count) || count > kMaxGPSEntries) return;
+    mLocal->gpsIFDOffset = static_cast<uint32_t>(ifdPos);
+    char latRef = '?', lonRef = '?';
+    uint8_t altRef = 0;
+    uint32_t lat[3][2] = {}, lon[3][2] = {};
+    bool haveLat = false, haveLon = false;
+
+    auto readRationals = [&](const Entry& e, uint32_t (*r)[2], int n) {
+      for (int i = 0; i < n; ++i)
+        if (EXIFReadRationalAt(mFile, e.offset + 8ull * i, mBE, &r[i][0], &r[i][1])) return false;
+      return true;
+    };
+    // Inline texts count only when they end in their zero byte.
+    auto readShortText = [&](const Entry& e, std::string& out) {
+      if (e.count <= 4) {
+        if (e.raw[8 + e.count - 1] != 0) return false;
+        out.assign(reinterpret_cast<const char*>(e.raw + 8),
+                   strnlen(reinterpret_cast<const char*>(e.raw + 8), 4));
+        return true;
+      }
+      return EXIFReadTextAt(mFile, e.offset, e.count, out) == 0;
+    };
+
+    for (uint32_t i = 0; i < count; ++i) {
+      Entry e;
+      e.valuePos = ifdPos + 2 + 12ull * i + 8;
+      if (EXIFReadAt(mFile, e.valuePos - 8, e.raw, 12)) {
+        latRef = lonRef = '?';
+        altRef = 0;
+        break;
+      }
+      EXIFUnpackIFDEntry(e.raw, &e.tag, &e.type, &e.count, &e.value, &e.svalue, mBE);
+      e.offset = mBase + e.value;
+      const bool ascii12 = e.type == kEXIFTypeASCII && e.count >= 1 && e.count <= 2;
+      const bool rational1 = e.type == kEXIFTypeRational && e.count == 1;
+      const bool byteLike = e.type == kEXIFTypeByte || e.type == kEXIFTypeUndefined;
+      const char firstChar = static_cast<char>(e.raw[8]);
+      float f = 0;
+      switch (e.tag) {
+        case 0:
+          if (byteLike && e.count == 4) std::memcpy(gps->version, e.raw + 8, 4);
+          break;
+        case 1: if (ascii12) latRef = firstChar; break;
+        case 3: if (ascii12) lonRef = firstChar; break;
+        case 2:
+          if (e.type == kEXIFTypeRational && e.count == 3) haveLat = readRationals(e, lat, 3);
+          break;
+        case 4:
+          if (e.type == kEXIFTypeRational && e.count == 3) haveLon = readRationals(e, lon, 3);
+          break;
+        case 5: if (byteLike && e.count == 1) altRef = e.raw[8]; break;
+        case 6:
+          if (rational1 && ReadFloat(e, &f)) {
+            gps->altitude = f;
+            gps->hasAltitude = true;
+          }
+          break;
+        case 7: {
+          uint32_t t[3][2];
+          if (e.type != kEXIFTypeRational || e.count != 3 || !readRationals(e, t, 3)) break;
+          if (!t[0][1] || !t[1][1] || !t[2][1]) break;
+          const float h = float(t[0][0]) / float(t[0][1]), m = float(t[1][0]) / float(t[1][1]);
+          const float s = float(t[2][0]) / float(t[2][1]);
+          if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s >= 60) break;
+          gps->hasTime = true;
+          gps->gpsTime[3] = static_cast<int16_t>(h);
+          gps->gpsTime[4] = static_cast<int16_t>(m);
+          gps->gpsTime[5] = static_cast<int16_t>(s);
+          gps->hasFraction = t[2][1] > 1;
+          gps->milliseconds =
+              gps->hasFraction ? static_cast<int16_t>((s - std::floor(s)) * 1000.0f) : 0;
+          break;
+        }
+        case 8:
+        case 18: {
+          std::string text;
+          if (e.type == kEXIFTypeASCII && e.count >= 2 && readShortText(e, text))
+            (e.tag == 8 ? gps->satellites : gps->mapDatum) = text;
+          break;
+        }
+        case 9: if (ascii12) gps->status = firstChar; break;
+        case 10: if (ascii12) gps->measureMode = firstChar; break;
+        case 12: if (ascii12) gps->speedUnit = firstChar; break;
+        case 14: if (ascii12) gps->trackRef = firstChar; break;
+        case 16: if (ascii12) gps->imageDirectionRef = firstChar; break;
+        case 11: if (rational1 && ReadFloat(e, &f)) gps->dop = f; break;
+        case 13: if (rational1 && ReadFloat(e, &f)) gps->speed = f; break;
+        case 15: if (rational1 && ReadFloat(e, &f)) gps->track = f; break;
+        case 17: if (rational1 && ReadFloat(e, &f)) gps->imageDirection = f; break;
+        case 29: {
+          char d[11] = {};
+          if (e.type != kEXIFTypeASCII || e.count != 11 || EXIFReadAt(mFile, e.offset, d, 10))
+            break;
+          const int y = std::atoi(d), mo = std::atoi(d + 5), dd = std::atoi(d + 8);
+          if (y >= 1 && y <= 2999 && mo >= 1 && mo <= 12 && dd >= 1 && dd <= 31) {
+            gps->gpsTime[0] = static_cast<int16_t>(y);
+            gps->gpsTime[1] = static_cast<int16_t>(mo);
+            gps->gpsTime[2] = static_cast<int16_t>(dd);
+          }
+          break;
+        }
+        case 30:
+          if (e.type == kEXIFTypeShort && e.count == 1)
+            gps->differential = static_cast<int16_t>(e.value);
+          break;
+        default:
+          break;
+      }
+    }
+
+    float la = 0, lo = 0;
+    const bool valid = haveLat && haveLon && EXIFConvertGPSCoordinate(latRef, lat, &la) &&
+                       EXIFConvertGPSCoordinate(lonRef, lon, &lo);
+    if (valid) {
+      gps->latitude = la;
+      gps->longitude = lo;
+      gps->valid = true;
+    }
+    if (gps->hasAltitude && altRef != 0) gps->altitude = -gps->altitude;
+  } catch (...) {
+    SKLog("Unexpected exception in ParseGPSInfo()");
+  }
+}
+
+void IFDWalk::ParseInterop(uint32_t interopOffset) {
+  try {
+    const uint64_t ifdPos = mBase + interopOffset;
+    uint16_t count = 0;
+    if (EXIFReadUShortAt(mFile, ifdPos, mBE, &count) || count < 1 || count > kEXIFMaxIFDEntries)
+      return;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t raw[12];
+      if (EXIFReadAt(mFile, ifdPos + 2 + 12ull * i, raw, 12)) return;
+      uint16_t tag = 0, type = 0;
+      uint32_t n = 0;
+      EXIFUnpackIFDEntry(raw, &tag, &type, &n, nullptr, nullptr, mBE);
+      if (tag != 1 || type != kEXIFTypeASCII || n != 4) continue;
+      if (std::memcmp(raw + 8, "R03", 4) == 0) mRec->profileKind = 3;
+      else if (std::memcmp(raw + 8, "R98", 4) == 0) mRec->profileKind = 2;
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in ParseInteropIFD()");
+  }
+}
+
+}  // namespace
+
+bool EXIFConvertGPSCoordinate(char reference, const uint32_t r[3][2], float* out) {
+  if (!out || reference == '?' || !r[0][1] || !r[1][1] || !r[2][1]) return false;
+  // Degrees keep their fraction: some writers put decimal degrees in the first value.
+  double v = double(r[0][0]) / r[0][1] + double(r[1][0]) / r[1][1] / 60.0 +
+             double(r[2][0]) / r[2][1] / 3600.0;
+  if (reference == 'S' || reference == 'W' || reference == 's' || reference == 'w') v = -v;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+int EXIFParseExifIFD(KIVPrefs* prefs, VTFILE* file, uint64_t base, uint32_t ifdOffset,
+                     bool bigEndian, KIVImageInfoRec* record, uint32_t* exifIFDOut,
+                     uint32_t* nextIFDOut, bool mainImage, bool reducedImage) {
+  try {
+    KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
+    if (!local) return kEXIFErrNoLocalInfo;
+    if (exifIFDOut) *exifIFDOut = 0;
+    if (nextIFDOut) *nextIFDOut = 0;
+    IFDWalk walk(prefs, file, base, bigEndian, record, local, mainImage, reducedImage);
+    uint32_t exifIFD = 0, next = 0;
+    const int err = walk.Run(ifdOffset, exifIFDOut ? &exifIFD : nullptr,
+                             nextIFDOut ? &next : nullptr);
+    if (err) return err;
+    if (exifIFDOut) *exifIFDOut = exifIFD;
+    if (nextIFDOut) *nextIFDOut = next;
+    return 0;
+  } catch (...) {
+    SKLog("Unexpected exception in EXIFParseExifIFD()");
+    return kEXIFErrException;
+  }
+}
+
+void EXIFParseGPSIFD(KIVPrefs* prefs, VTFILE* file, uint64_t base, uint32_t gpsOffset,
+                     bool bigEndian, KIVImageInfoRec* record) {
+  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
+  if (!local) return;
+  IFDWalk walk(prefs, file, base, bigEndian, record, local, false, false);
+  walk.ParseGPSAt(gpsOffset);
+}
+
+int EXIFGetSubfileTypeForIFD(VTFILE* file, uint64_t base, uint32_t ifdOffset, bool bigEndian,
+                             bool* isSubfile, uint32_t* subfileType) {
+  if (!isSubfile || !subfileType) return 1;
+  try {
+    *isSubfile = false;
+    uint16_t count = 0;
+    if (int err = EXIFReadUShortAt(file, base + ifdOffset, bigEndian, &count)) return err;
+    if (count < 2 || count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
+    uint16_t tag = 0, type = 0;
+    uint32_t n = 0, value = 0;
+    if (int err = EXIFReadIFDEntryAt(file, base + ifdOffset + 2, &tag, &type, &n, &value,
+                                     nullptr, bigEndian))
+      return err;
+    if (tag == 254 && n == 1) {
+      *isSubfile = true;
+      *subfileType = value;
+    }
+    return 0;
+  } catch (...) {
+    SKLog("Unexpected exception in EXIFGetSubfileTypeForIFD()");
+    return kEXIFErrException;
+  }
+}

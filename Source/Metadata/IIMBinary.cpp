@@ -1,0 +1,315 @@
+#include "Metadata/IIMBinary.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Foundation/StringUtils.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCEncodings.h"
+#include "Metadata/IPTCInternal.h"
+#include "Metadata/IPTCLabels.h"
+
+namespace {
+
+std::atomic<bool> gSynchColorClassAndUrgency{false};
+
+constexpr uint8_t kTagMarker = 0x1C;
+constexpr uint32_t kExtendedThreshold = 0x8000;
+const char kUTF8Designation[] = "\x1B%G";
+constexpr IPTCFieldID kSCCUDataSet = 0x02F3;  // where a stray 0:0 "SCCU" dataset is kept
+
+// Datasets that the record models (and so are read in the read encoding).
+bool IsRecordField(IPTCFieldID id) {
+  if (id == 0x8027 || id == 0x8029) return false;
+  if (id >= 0x8001 && id <= 0x802D) return true;
+  for (IPTCFieldID f : IPTCFieldTable)
+    if (f == id) return true;
+  return false;
+}
+
+class BlockWriter {
+ public:
+  void Add(IPTCFieldID id, const std::string& data) { Add(id, reinterpret_cast<const uint8_t*>(data.data()), data.size()); }
+
+  void Add(IPTCFieldID id, const uint8_t* data, size_t size) {
+    uint64_t n = size;
+    if (n > std::numeric_limits<uint32_t>::max()) {
+      // Beyond what a 32-bit length can say: cut, but never inside a UTF-8 character.
+      n = std::numeric_limits<uint32_t>::max();
+      while (n > 0 && (data[n] & 0xC0) == 0x80) --n;
+    }
+    m_block.push_back(static_cast<char>(kTagMarker));
+    m_block.push_back(static_cast<char>(id >> 8));
+    m_block.push_back(static_cast<char>(id & 0xFF));
+    if (n < kExtendedThreshold) {
+      m_block.push_back(static_cast<char>(n >> 8));
+      m_block.push_back(static_cast<char>(n & 0xFF));
+    } else {
+      // Extended form: the top bit flags it, the rest counts the length bytes.
+      m_block.push_back(static_cast<char>(0x80));
+      m_block.push_back(static_cast<char>(0x04));
+      for (int shift = 24; shift >= 0; shift -= 8) m_block.push_back(static_cast<char>((n >> shift) & 0xFF));
+    }
+    m_block.append(reinterpret_cast<const char*>(data), n);
+  }
+
+  const std::string& Block() const { return m_block; }
+
+ private:
+  std::string m_block;
+};
+
+void AddExtras(BlockWriter& w, const IPTCRec& rec, bool recordOne) {
+  for (uint32_t i = 0; i < rec.extraCount && i < kIPTCMaxExtraDataSets; ++i) {
+    if (!rec.extraData[i] || rec.extraLengths[i] == 0) continue;
+    if (((rec.extraIDs[i] >> 8) == 1) != recordOne) continue;
+    w.Add(rec.extraIDs[i], rec.extraData[i], rec.extraLengths[i]);
+  }
+}
+
+bool ToWriteEncoding(std::string& text, bool utf8, const std::string& encoding) {
+  return utf8 || IPTCConvertEncoding(text, "UTF-8", encoding);
+}
+
+void KeepExtraDataSet(IPTCRec& rec, IPTCFieldID id, const uint8_t* data, uint32_t n) {
+  if (rec.extraCount >= kIPTCMaxExtraDataSets) return;
+  uint32_t slot = rec.extraCount;
+  std::free(rec.extraData[slot]);
+  rec.extraData[slot] = nullptr;
+  rec.extraLengths[slot] = 0;
+  auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+  if (!copy) return;
+  std::memcpy(copy, data, n);
+  rec.extraData[slot] = copy;
+  rec.extraLengths[slot] = n;
+  rec.extraIDs[slot] = id;
+  ++rec.extraCount;
+}
+
+void NormaliseList(IPTCRec& rec, IPTCFieldID id) {
+  std::string text, joined;
+  if (!IPTCGetDataSet(&rec, id, 0, true, text) || text.empty()) return;
+  IPTCGetRepeatableItemsAsString(text, joined, true);
+  IPTCSetDataSet(&rec, id, 0, joined);
+}
+
+}  // namespace
+
+void IPTCSetSynchColorClassAndUrgency(bool on) { gSynchColorClassAndUrgency = on; }
+bool IPTCGetSynchColorClassAndUrgency() { return gSynchColorClassAndUrgency; }
+
+void FixLineEndings(const std::string& in, std::string& out, int16_t style) {
+  const char* lineBreak = style == 0 ? "\r" : style == 1 ? "\n" : "\r\n";
+  std::string result;
+  result.reserve(in.size() + in.size() / 16);
+  for (size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c == '\r' || c == '\n') {
+      char pair = c == '\r' ? '\n' : '\r';
+      if (i + 1 < in.size() && in[i + 1] == pair) ++i;
+      result += lineBreak;
+    } else {
+      result += c;
+    }
+  }
+  out.swap(result);
+}
+
+int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** out, uint32_t* outLength,
+                        bool stationery) {
+  if (!prefs || !rec || !out || !outLength) return kIPTCErrNullArgument;
+  try {
+    std::free(*out);
+    *out = nullptr;
+    *outLength = 0;
+    if (stationery && !IPTCHasFlaggedFields(rec)) return kIPTCErrNothingFlagged;
+
+    const bool utf8 = rec->isUTF8 || prefs->iptcWriteEncoding == "UTF-8";
+    const std::string& encoding = prefs->iptcWriteEncoding;
+    bool suppPresent[3];
+    if (stationery) {
+      for (int k = 0; k < 3; ++k) suppPresent[k] = rec->applyFlags[8 + k];
+    } else {
+      suppPresent[0] = !rec->supplementalCategory1.empty();
+      suppPresent[1] = !rec->supplementalCategory2.empty();
+      suppPresent[2] = !rec->supplementalCategory3.empty();
+    }
+
+    if (!stationery && gSynchColorClassAndUrgency) {
+      const std::string& cc = rec->colorClassText;
+      if (cc.size() == 1 && cc[0] >= '0' && cc[0] <= '8') rec->urgency = cc;
+    }
+
+    BlockWriter w;
+    if (utf8) w.Add(kIPTCCodedCharacterSet, kUTF8Designation);
+    if (!stationery) AddExtras(w, *rec, true);
+    static const uint8_t kVersion[] = {0x00, 0x03};
+    w.Add(kIPTCRecordVersion, kVersion, sizeof kVersion);
+
+    uint8_t suppOccurrence = 0;
+    for (int pos = 0; pos < kIPTCFieldCount; ++pos) {
+      const IPTCFieldID id = IPTCFieldTable[pos];
+      const bool isSupp = id == kIPTCSupplementalCategory;
+      const uint8_t occurrence = isSupp ? ++suppOccurrence : 0;
+      if (stationery && !rec->applyFlags[pos] && !isSupp) continue;
+      std::string text;
+      if (!IPTCGetDataSet(rec, id, occurrence, false, text)) continue;
+
+      if (isSupp && !suppPresent[occurrence - 1]) {
+        // Keep the slots of the later categories.
+        bool laterPresent = false;
+        for (int k = occurrence; k < 3; ++k) laterPresent = laterPresent || suppPresent[k];
+        if (laterPresent) w.Add(id, " ");
+        continue;
+      }
+
+      if (IPTCIsRepeatableField(id) && !isSupp) {
+        if (text.empty()) {
+          if (stationery) w.Add(id, "");
+          continue;
+        }
+        std::vector<std::string> items;
+        IPTCGetRepeatableItemsAsVector(text, items);
+        for (std::string& item : items) {
+          if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
+          if (!ToWriteEncoding(item, utf8, encoding)) return kIPTCErrEncoding;
+          w.Add(id, item);
+        }
+        continue;
+      }
+
+      if (!ToWriteEncoding(text, utf8, encoding)) return kIPTCErrEncoding;
+      if (id == kIPTCUrgency && text.size() != 1) continue;
+      if (id == kIPTCCountryCode && text.size() != 3) continue;
+      if (text.empty()) {
+        if (stationery) w.Add(id, "");
+        continue;
+      }
+      std::string fixed;
+      FixLineEndings(text, fixed, prefs->iptcLineEndings);
+      w.Add(id, fixed);
+    }
+
+    if (!stationery) {
+      int16_t colorClass = -1, rating = -1, tag = -1;
+      IPTCGetColorClassRatingTag(rec, &colorClass, &rating, &tag);
+      if (colorClass != -1 && rating != -1 && tag != -1)
+        w.Add(kIPTCLabels, StringPrintf("%d:%d:%d:%06d", tag, colorClass, rating, rec->imageNumber));
+      AddExtras(w, *rec, false);
+    }
+
+    const std::string& block = w.Block();
+    if (block.size() > std::numeric_limits<uint32_t>::max()) return kIPTCErrNoMemory;
+    auto* bytes = static_cast<uint8_t*>(std::malloc(block.size()));
+    if (!bytes) return kIPTCErrNoMemory;
+    std::memcpy(bytes, block.data(), block.size());
+    *out = bytes;
+    *outLength = static_cast<uint32_t>(block.size());
+    return 0;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTCPackRecToBinary()");
+    return kIPTCErrException;
+  }
+}
+
+int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length,
+                            bool stationery, IPTCRec* rec) {
+  if (!prefs || !data || !rec || length == 0) return kIPTCErrNullArgument;
+  try {
+    bool dataUTF8 = prefs->iptcReadEncoding == "UTF-8";
+    const char separator = IPTCGetFieldSeparator();
+    uint8_t suppOccurrence = 0;
+    uint64_t pos = 0;
+    const uint64_t size = length;
+    while (pos + 5 <= size && data[pos] == kTagMarker) {
+      const IPTCFieldID id = static_cast<IPTCFieldID>((data[pos + 1] << 8) | data[pos + 2]);
+      const uint32_t word = (static_cast<uint32_t>(data[pos + 3]) << 8) | data[pos + 4];
+      uint64_t header = 5;
+      uint64_t n = word;
+      if (word & 0x8000) {
+        const uint32_t count = word & 0x7FFF;
+        if (count == 0 || count > 4 || pos + 5 + count > size) break;
+        n = 0;
+        for (uint32_t k = 0; k < count; ++k) n = (n << 8) | data[pos + 5 + k];
+        header += count;
+      }
+      if (n > size - pos - header) break;  // runs past the block: keep what came before
+      const uint8_t* bytes = data + pos + header;
+      pos += header + n;
+
+      if (id == kIPTCRecordVersion) continue;
+      if (n == 0 && !stationery) continue;
+      const std::string raw(reinterpret_cast<const char*>(bytes), n);
+
+      if (id == kIPTCCodedCharacterSet) {
+        if (raw.compare(0, 3, kUTF8Designation) == 0) {
+          rec->isUTF8 = true;
+          dataUTF8 = true;
+        }
+        continue;
+      }
+
+      if (IsRecordField(id)) {
+        std::string text = raw;
+        if (!dataUTF8) IPTCConvertEncoding(text, prefs->iptcReadEncoding, "UTF-8");
+
+        if (id == kIPTCSupplementalCategory) {
+          if (suppOccurrence < 4) ++suppOccurrence;
+          if (suppOccurrence <= 3 && text != " ") {
+            IPTCSetDataSet(rec, id, suppOccurrence, text);
+            if (stationery) rec->applyFlags[7 + suppOccurrence] = true;
+          }
+          continue;
+        }
+
+        if (IPTCIsRepeatableField(id)) {
+          if (!(id & 0x8000)) {
+            std::string current;
+            IPTCGetDataSet(rec, id, 0, true, current);
+            if (n == 0) {
+              current.clear();
+            } else {
+              if (id == kIPTCKeywords) iptc_detail::ExpandKeywordHierarchy(text);
+              if (!current.empty()) current += separator;
+              current += text;
+            }
+            IPTCSetDataSet(rec, id, 0, current);
+          }
+        } else {
+          std::string fixed;
+          FixLineEndings(text, fixed, 1);
+          IPTCSetDataSet(rec, id, 0, fixed);
+        }
+        if (stationery) rec->applyFlags[IPTCDataSetToFieldIndex(id, 0)] = true;
+        continue;
+      }
+
+      if (stationery) continue;
+      if (id == kIPTCLabels) {
+        int tag = 0, colorClass = 0, rating = 0, number = 0;
+        if (std::sscanf(raw.c_str(), "%d:%d:%d:%d", &tag, &colorClass, &rating, &number) == 4) {
+          rec->colorClassText = std::to_string(colorClass);
+          rec->ratingText = std::to_string(rating);
+          rec->tagText = tag ? "1" : "0";
+          rec->imageNumber = number;
+        } else {
+          rec->imageNumber = -1;
+        }
+        continue;
+      }
+      const bool sccu = id == 0x0000 && raw.compare(0, 4, "SCCU") == 0;
+      KeepExtraDataSet(*rec, sccu ? kSCCUDataSet : id, bytes, static_cast<uint32_t>(n));
+    }
+
+    NormaliseList(*rec, kIPTCKeywords);
+    NormaliseList(*rec, kIPTCWriterEditor);
+    return 0;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
+    return kIPTCErrException;
+  }
+}

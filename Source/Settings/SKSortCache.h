@@ -1,0 +1,62 @@
+// Per-file sort data (colour class, rating, tag, capture time, file and sidecar times
+// and sizes) kept across runs in "SKSortCache_2.db" in the disk-cache folder. One
+// process-wide worker thread, "SKSortCacheWorker", owns the connection; the functions
+// may be called from any thread and, except the purge by age, wait for its answer.
+// Errors are logged; callers only see the results below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The sort data of one file, as callers pass it in and get it back.
+class SKSortCacheInfo {
+ public:
+  SKSortCacheInfo(int32_t colorClass = 0, int32_t rating = 0, int32_t tag = 0, int32_t subSeconds = 0,
+                  int64_t captureTime = 0, int64_t modificationTime = 0, uint64_t fileSize = 0,
+                  int64_t extraModificationTime = 0, uint64_t extraFileSize = 0)
+      : ColorClass(colorClass),
+        Rating(rating),
+        Tag(tag),
+        SubSeconds(subSeconds),
+        CaptureTime(captureTime),
+        ModificationTime(modificationTime),
+        FileSize(fileSize),
+        ExtraModificationTime(extraModificationTime),
+        ExtraFileSize(extraFileSize) {}
+  virtual ~SKSortCacheInfo() = default;
+
+  int32_t ColorClass;
+  int32_t Rating;
+  int32_t Tag;
+  int32_t SubSeconds;
+  int64_t CaptureTime;       // seconds since 1970
+  int64_t ModificationTime;  // seconds since 1970
+  uint64_t FileSize;
+  int64_t ExtraModificationTime;  // XMP sidecar, 0 when none
+  uint64_t ExtraFileSize;         // XMP sidecar, 0 when none
+};
+
+namespace SKSortCache {
+
+// The database file's name inside the folder given to InitSortCache.
+inline constexpr const char* kSortCacheFileName = "SKSortCache_2.db";
+
+// Starts the worker on the folder (which must exist) unless one runs; returns before
+// the database is open.
+void InitSortCache(const std::string& folder);
+// True with every field of `info` set from the stored row; false (info untouched)
+// when there is no row, the cache is not running or open, or the read fails.
+bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info);
+// Inserts or replaces the row of the path, stamped with the current time.
+void SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
+// Deletes the row of the path.
+void PurgeSortInfoFor(const std::string& path);
+// Queues the deletion of rows stored at or before now minus `days` days, then a
+// compaction; returns at once. A negative count purges nothing.
+void PurgeEntriesDaysOld(int32_t days);
+// Deletes every row and compacts; waits until done.
+void PurgeAllEntries();
+// Lets queued work finish, commits, closes and stops the worker.
+void TerminateSortCache();
+
+}  // namespace SKSortCache

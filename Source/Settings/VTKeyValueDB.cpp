@@ -1,0 +1,402 @@
+#include "Settings/VTKeyValueDB.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadSafeQueue.h"
+#include "Settings/CppSQLite3.h"
+#include "Settings/ReplyQueuePool.h"
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr int kBusyTimeoutMs = 60000;
+constexpr double kFlushDelaySeconds = 0.5;
+
+enum CommandKind : int32_t {
+  kQuit = 0,
+  kIsOpen = 1,
+  kCheckIntegrity = 2,
+  kFetch = 3,
+  kStore = 4,
+  kDelete = 5,
+  kCommit = 6,
+};
+
+// Serialises the calls of every store, across the wait for the worker.
+std::recursive_mutex& StoreLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+// One request to the worker; the pointers stay valid because the caller waits.
+class VTKeyValueDBCommand {
+ public:
+  virtual ~VTKeyValueDBCommand() = default;
+  const std::string* key = nullptr;
+  const NURO::VObject* value = nullptr;  // store
+  NURO::VObject* result = nullptr;       // fetch
+  int32_t kind = kQuit;
+  ThreadSafeQueue<bool>* reply = nullptr;
+};
+
+// The SQLite side of a store. Created, used and destroyed on the worker thread only.
+class VTKeyValueDBMgr {
+ public:
+  explicit VTKeyValueDBMgr(const std::string& path);
+  virtual ~VTKeyValueDBMgr() { cleanup(); }
+
+  bool isOpen() const { return m_db.isOpen(); }
+  bool checkIntegrity();
+  bool fetchKeyValue(const std::string& key, NURO::VObject& value);
+  void storeKeyValue(const std::string& key, const NURO::VObject& value);
+  void deleteKeyValue(const std::string& key);
+  void endTransaction();
+
+ private:
+  void ensureCreateTables();
+  void buildStoreKeyValueStmt();
+  void buildFetchKeyValueStmt();
+  void buildDeleteKeyValueStmt();
+  void beginTransaction();
+  void cleanup();
+
+  CppSQLite3DB m_db;
+  CppSQLite3Statement m_fetch_data_stmt;
+  CppSQLite3Statement m_store_data_stmt;
+  CppSQLite3Statement m_delete_data_stmt;
+  NURO::PROTO::PacketBuf m_buf;
+  bool m_inTransaction = false;
+};
+
+VTKeyValueDBMgr::VTKeyValueDBMgr(const std::string& path) {
+  DiskUtils::CreateDirectoryPath(path);
+  try {
+    m_db.open(path);
+    m_db.setBusyTimeout(kBusyTimeoutMs);
+    m_db.execDML("PRAGMA locking_mode = NORMAL");
+    m_db.execDML("PRAGMA journal_mode = DELETE");
+    m_db.execDML("PRAGMA synchronous = FULL");
+    m_db.execDML("PRAGMA fullfsync = true");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::VTKeyValueDBMgr() got error while opening database: %s", e.errorMessage());
+    cleanup();
+    return;
+  }
+  ensureCreateTables();
+  buildStoreKeyValueStmt();
+  buildFetchKeyValueStmt();
+  buildDeleteKeyValueStmt();
+}
+
+void VTKeyValueDBMgr::ensureCreateTables() {
+  try {
+    m_db.execDML("CREATE TABLE IF NOT EXISTS key_value (key TEXT, value BLOB, UNIQUE(key) ) ");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::ensureCreateTables() got error while creating key_value table: %s", e.errorMessage());
+  }
+}
+
+void VTKeyValueDBMgr::buildStoreKeyValueStmt() {
+  try {
+    m_store_data_stmt = m_db.compileStatement("INSERT OR REPLACE INTO key_value VALUES ( ?, ? );");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::buildStoreKeyValueStmt() got error while compiling m_store_data_stmt: %s",
+          e.errorMessage());
+  }
+}
+
+void VTKeyValueDBMgr::buildFetchKeyValueStmt() {
+  try {
+    m_fetch_data_stmt = m_db.compileStatement("SELECT value FROM key_value WHERE key = ?");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::buildFetchKeyValueStmt() got error while compiling m_fetch_data_stmt: %s",
+          e.errorMessage());
+  }
+}
+
+void VTKeyValueDBMgr::buildDeleteKeyValueStmt() {
+  try {
+    m_delete_data_stmt = m_db.compileStatement("DELETE FROM key_value WHERE key = ?");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::buildDeleteKeyValueStmt() got error while compiling m_delete_data_stmt: %s",
+          e.errorMessage());
+  }
+}
+
+void VTKeyValueDBMgr::beginTransaction() {
+  if (m_inTransaction) return;
+  try {
+    m_db.execDML("BEGIN TRANSACTION");
+    m_inTransaction = true;
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::beginTransaction() got error while beginning transaction: %s", e.errorMessage());
+  }
+}
+
+void VTKeyValueDBMgr::endTransaction() {
+  if (!m_inTransaction) return;
+  try {
+    m_db.execDML("COMMIT TRANSACTION");
+    m_inTransaction = false;
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::endTransaction() got error while ending transaction: %s", e.errorMessage());
+  }
+}
+
+bool VTKeyValueDBMgr::checkIntegrity() {
+  if (!isOpen()) return false;
+  try {
+    CppSQLite3Query q = m_db.execQuery("PRAGMA integrity_check");
+    if (q.eof()) return false;
+    return std::string(q.getStringField(0, "")) == "ok";
+  } catch (const CppSQLite3Exception& e) {
+    // A damaged file may fail the check outright; that is a failed check too.
+    SKLog("VTKeyValueDBMgr::checkIntegrity() got error while checking integrity: %s", e.errorMessage());
+    return false;
+  }
+}
+
+bool VTKeyValueDBMgr::fetchKeyValue(const std::string& key, NURO::VObject& value) {
+  if (!isOpen()) return false;
+  bool found = false;
+  try {
+    m_fetch_data_stmt.reset();
+    m_fetch_data_stmt.bind(1, key);
+    CppSQLite3Query q = m_fetch_data_stmt.execQuery();
+    if (!q.eof()) {
+      int length = 0;
+      const unsigned char* blob = q.getBlobField(0, length);
+      if (blob && length > 0) {
+        m_buf.rewind();
+        m_buf.write(blob, static_cast<size_t>(length));
+        const uint32_t end = m_buf.cursor();
+        m_buf.rewind();
+        try {
+          NURO::VObject::from_binary(m_buf, end, value, kMaxDepth);
+          found = true;
+        } catch (const NURO::NuroException& e) {
+          SKLog("Exception from VObject when fetching key(%s): %s", key.c_str(), e.what());
+        }
+      }
+    }
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::fetchKeyValue() got error while executing fetch data statement: %s", e.errorMessage());
+    found = false;
+  }
+  m_fetch_data_stmt.reset();
+  return found;
+}
+
+void VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject& value) {
+  if (!isOpen()) return;
+  m_buf.rewind();
+  try {
+    NURO::VObject::to_binary(value, m_buf, kMaxDepth);
+  } catch (const NURO::NuroException& e) {
+    SKLog("VTKeyValueDBMgr::storeKeyValue() cannot write value of key(%s): %s", key.c_str(), e.what());
+    return;
+  }
+  beginTransaction();
+  try {
+    m_store_data_stmt.reset();
+    m_store_data_stmt.bind(1, key);
+    m_store_data_stmt.bind(2, m_buf.data(), static_cast<int>(m_buf.cursor()));
+    m_store_data_stmt.execDML();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::storeKeyValue() got error while executing store data statement: %s", e.errorMessage());
+  }
+  m_store_data_stmt.reset();
+}
+
+void VTKeyValueDBMgr::deleteKeyValue(const std::string& key) {
+  if (!isOpen()) return;
+  beginTransaction();
+  try {
+    m_delete_data_stmt.reset();
+    m_delete_data_stmt.bind(1, key);
+    m_delete_data_stmt.execDML();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::deleteKeyValue() got error while executing delete data statement: %s",
+          e.errorMessage());
+  }
+  m_delete_data_stmt.reset();
+}
+
+void VTKeyValueDBMgr::cleanup() {
+  if (!m_db.isOpen()) return;
+  try {
+    m_store_data_stmt.finalize();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::cleanup() got error while finalizing m_store_data_stmt: %s", e.errorMessage());
+  }
+  try {
+    m_fetch_data_stmt.finalize();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::cleanup() got error while finalizing m_fetch_data_stmt: %s", e.errorMessage());
+  }
+  try {
+    m_delete_data_stmt.finalize();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::cleanup() got error while finalizing m_delete_data_stmt: %s", e.errorMessage());
+  }
+  endTransaction();
+  try {
+    m_db.close();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::cleanup() got error while closing database: %s", e.errorMessage());
+  }
+}
+
+// The worker thread's side: the command queue and its loop. The callers' side keeps
+// the reply-queue pool and the last-write time.
+class VTKeyValueDBWorker {
+ public:
+  VTKeyValueDBWorker(const std::string& path, VTKeyValueDB::Clock clock)
+      : m_path(path), m_clock(clock ? std::move(clock) : VTKeyValueDB::Clock(&GetTimeSeconds)) {
+    m_thread = std::thread([this] { run(); });
+  }
+
+  virtual ~VTKeyValueDBWorker() {
+    VTKeyValueDBCommand quit;
+    quit.kind = kQuit;
+    m_commands.add(quit);
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  // Sends one command and waits for its answer.
+  bool call(VTKeyValueDBCommand cmd) {
+    ThreadSafeQueue<bool>* reply = m_replies.Take();
+    cmd.reply = reply;
+    m_commands.add(cmd);
+    bool answer = false;
+    reply->wait_remove(answer, -1);
+    m_replies.Give(reply);
+    return answer;
+  }
+
+  double now() const { return m_clock(); }
+  double m_lastWrite = 0;  // callers only, under the store lock
+
+ private:
+  void run();
+  bool perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand& cmd);
+
+  std::string m_path;
+  VTKeyValueDB::Clock m_clock;
+  ThreadSafeQueue<VTKeyValueDBCommand> m_commands;
+  ReplyQueuePool m_replies;
+  std::thread m_thread;
+};
+
+void VTKeyValueDBWorker::run() {
+  SetCurrentThreadName("VTKeyValueDBWorker");
+  auto mgr = std::make_unique<VTKeyValueDBMgr>(m_path);
+  for (;;) {
+    VTKeyValueDBCommand cmd;
+    m_commands.wait_remove(cmd, -1);
+    if (cmd.kind == kQuit) break;
+    bool answer = false;
+    // Callers wait without a time-out, so nothing may end this loop but the quit.
+    try {
+      answer = perform(*mgr, cmd);
+    } catch (const std::exception& e) {
+      SKLog("Unexpected exception in VTKeyValueDBMgr::run: %s", e.what());
+    } catch (...) {
+      SKLog("Unexpected exception in VTKeyValueDBMgr::run");
+    }
+    if (cmd.reply) cmd.reply->add(answer);
+  }
+  mgr.reset();
+}
+
+bool VTKeyValueDBWorker::perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand& cmd) {
+  switch (cmd.kind) {
+    case kIsOpen: return mgr.isOpen();
+    case kCheckIntegrity: return mgr.checkIntegrity();
+    case kFetch: return mgr.fetchKeyValue(*cmd.key, *cmd.result);
+    case kStore: mgr.storeKeyValue(*cmd.key, *cmd.value); return true;
+    case kDelete: mgr.deleteKeyValue(*cmd.key); return true;
+    case kCommit: mgr.endTransaction(); return true;
+    default:
+      SKLog("VTKeyValueDBMgr::run: internal error: unrecognized cmd %ld", static_cast<long>(cmd.kind));
+      return false;
+  }
+}
+
+// The one implementation of the store interface.
+class VTKeyValueDBImpl : public VTKeyValueDB {
+ public:
+  VTKeyValueDBImpl(const std::string& path, Clock clock) : m_worker(std::make_unique<VTKeyValueDBWorker>(path, std::move(clock))) {}
+  ~VTKeyValueDBImpl() override = default;
+
+  bool CheckIntegrity() override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kCheckIntegrity;
+    return m_worker->call(cmd);
+  }
+
+  void StoreValue(const std::string& key, const NURO::VObject& value) override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    m_worker->m_lastWrite = m_worker->now();
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kStore;
+    cmd.key = &key;
+    cmd.value = &value;
+    m_worker->call(cmd);
+  }
+
+  bool FetchValue(const std::string& key, NURO::VObject& value) override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kFetch;
+    cmd.key = &key;
+    cmd.result = &value;
+    return m_worker->call(cmd);
+  }
+
+  void DeleteValue(const std::string& key) override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    m_worker->m_lastWrite = m_worker->now();
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kDelete;
+    cmd.key = &key;
+    m_worker->call(cmd);
+  }
+
+  bool IsOpen() override {
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kIsOpen;
+    return m_worker->call(cmd);
+  }
+
+  void Flush(bool force) override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (!force) {
+      const double last = m_worker->m_lastWrite;
+      if (!(last > 0 && m_worker->now() - last >= kFlushDelaySeconds)) return;
+    }
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kCommit;
+    m_worker->call(cmd);
+    m_worker->m_lastWrite = 0;
+  }
+
+ private:
+  std::unique_ptr<VTKeyValueDBWorker> m_worker;
+};
+
+VTKeyValueDB* VTKeyValueDB::Open(const std::string& path, Clock clock) {
+  auto store = std::make_unique<VTKeyValueDBImpl>(path, std::move(clock));
+  if (!store->IsOpen()) return nullptr;
+  return store.release();
+}
+
+void VTKeyValueDB::Close(VTKeyValueDB* store) { delete store; }

@@ -1,0 +1,37 @@
+#include "Source_GTK/Framework/SKFramework.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/SKModal.h"
+
+namespace {
+
+class FrameworkSeam : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int helpId) override {
+    return ::AfxMessageBox(text.c_str(), static_cast<uint32_t>(flags), static_cast<uint32_t>(helpId));
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
+  bool IsEventTrackingRunLoop() override { return SKModal::IsTracking(); }
+};
+
+}  // namespace
+
+void SKInstallFrameworkSeams() {
+  static FrameworkSeam seam;
+  SetAfxMessageBoxSeam(&seam);
+}
+
+bool SKFrameworkInit(int* argc, char*** argv) {
+  gdk_set_allowed_backends("x11,*");
+  if (!gtk_init_check(argc, argv)) return false;
+  // gtkmm's wrappers must know the GTK types before the first Glib::wrap.
+  Gtk::Main::init_gtkmm_internals();
+  SKInstallFrameworkSeams();
+  return true;
+}

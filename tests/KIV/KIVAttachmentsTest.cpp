@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "KIV/KIV.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Folder {
+  std::string dir = sktest::MakeTempDir("photos");
+  void Touch(const std::string& name) { sktest::WriteFile(dir + "/" + name, "x"); }
+  std::vector<std::string> Attached(const std::string& photo, const char (&type)[5], bool* appended = nullptr) {
+    KIVLocalImageInfoRec rec;
+    rec.SetPath(dir + "/" + photo);
+    rec.typeCode = KIVFourCC(type);
+    EXPECT_EQ(KIVCheckForAttachedFiles(&rec, nullptr), 0);
+    if (appended) *appended = rec.attachedAppended[0];
+    return rec.attachedNames;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(KIVCompanions, LetterCaseFollowsThePhotoAndMixedCaseIsFound) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  f.Touch("IMG_0001.CR2");
+  f.Touch("IMG_0001.XMP");
+  f.Touch("img_0001.thm");
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), (Names{"IMG_0001.XMP", "img_0001.thm"}));
+  f.Touch("IMG_0002.cr2");
+  f.Touch("IMG_0002.Xmp");
+  EXPECT_EQ(f.Attached("IMG_0002.cr2", "CCR2"), (Names{"IMG_0002.Xmp"}));
+
+  std::vector<std::string> paths;
+  EXPECT_EQ(KIVGetAttachedFilesListForPath((f.dir + "/IMG_0001.CR2").c_str(), nullptr, paths), 0);
+  EXPECT_EQ(paths, (Names{f.dir + "/IMG_0001.XMP", f.dir + "/img_0001.thm"}));
+}
+
+TEST(KIVCompanions, AppendedNamesAndPerTypeRules) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  f.Touch("IMG_0001.NEF");
+  f.Touch("IMG_0001.NEF.NKS");
+  bool appended = false;
+  EXPECT_EQ(f.Attached("IMG_0001.NEF", "NNEF", &appended), (Names{"IMG_0001.NEF.NKS"}));
+  EXPECT_TRUE(appended);
+
+  f.Touch("IMG_0001.JPG");
+  f.Touch("IMG_0001.XIP");
+  f.Touch("IMG_0001.TIF");
+  EXPECT_EQ(f.Attached("IMG_0001.JPG", "JPEG"), Names{});
+  EXPECT_EQ(f.Attached("IMG_0001.TIF", "TIFF"), (Names{"IMG_0001.XIP"}));
+}
+
+TEST(KIVCompanions, SoundNamedAfterTheImageNumber) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  f.Touch("DSC_1234.NEF");
+  f.Touch("SND_1234.WAV");
+  EXPECT_EQ(f.Attached("DSC_1234.NEF", "NNEF"), (Names{"SND_1234.WAV"}));
+  f.Touch("DSC_1234.JPG");
+  EXPECT_EQ(f.Attached("DSC_1234.NEF", "NNEF"), Names{});  // the sound belongs to the JPEG
+  EXPECT_EQ(f.Attached("DSC_1234.JPG", "JPEG"), (Names{"SND_1234.WAV"}));
+
+  // Names of 11 and 13 characters never use the SND_ rule.
+  f.Touch("DSC_123.JPG");
+  f.Touch("SND_123.WAV");
+  f.Touch("DSC_12345.JPG");
+  f.Touch("SND_12345.WAV");
+  EXPECT_EQ(f.Attached("DSC_123.JPG", "JPEG"), Names{});
+  EXPECT_EQ(f.Attached("DSC_12345.JPG", "JPEG"), Names{});
+}
+
+TEST(KIVCompanions, AtMostTwentyAreKept) {
+  ASSERT_EQ(KIVInit(), 0);
+  KIVLocalImageInfoRec rec;
+  for (int i = 1; i <= 21; ++i) {
+    int status = KIVAttachFileName(&rec, ("f" + std::to_string(i) + (i == 3 ? ".wav" : ".xmp")).c_str(), false);
+    EXPECT_EQ(status, i <= 20 ? 0 : 1);
+  }
+  EXPECT_EQ(rec.attachedCount, 20);
+  EXPECT_EQ(rec.soundCount, 1);
+  EXPECT_TRUE(rec.hasXMPSidecar);
+  rec.typeCode = kKIVJPEGType;
+  std::string name;
+  EXPECT_EQ(KIVGetNthAttachedFileName(&rec, 20, name), 0);
+  EXPECT_EQ(name, "f20.xmp");
+  EXPECT_EQ(KIVGetNthAttachedFileName(&rec, 21, name), 0);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(KIVGetNthAttachedFileName(&rec, 0, name), 1);
+}
+
+TEST(KIVCompanions, ExtensionListsForUpload) {
+  ASSERT_EQ(KIVInit(), 0);
+  std::vector<std::string> list;
+  EXPECT_EQ(KIVGetAttachmentExtensionsForType("/a/IMG.nef", KIVFourCC("NNEF"), list), 0);
+  EXPECT_EQ(list, (Names{"XMP", "THM", "LZN", "FLT", "nef.BIB", "nef.RDSF", "nef.IDSF", "nef.IDPRE", "nef.NKS",
+                         "XIP", "WAV", ""}));
+  list.clear();
+  EXPECT_EQ(KIVGetAttachmentExtensionsForType("/a/clip.mov", KIVFourCC("MooV"), list), 0);
+  EXPECT_EQ(list, (Names{"THM", "XMP", "XIP", ""}));
+}
+
+TEST(KIVExtensions, BuildAndStripExtensions) {
+  ASSERT_EQ(KIVInit(), 0);
+  std::string ext;
+  EXPECT_EQ(KIVGetExtension("/a/b.x", KIVFourCC("SARW"), ext, false), 0);
+  EXPECT_EQ(ext, ".ARW");
+  EXPECT_EQ(KIVGetExtension("/a/b.xyz", kKIVProxyType, ext, true), 0);
+  EXPECT_EQ(ext, ".XYZ");
+  std::string name = "photo";
+  KIVAddExtensionVTString(name, nullptr, kKIVJPEGType, true);
+  EXPECT_EQ(name, "photo.JPG");
+  name = "photo.jpeg";
+  KIVAddExtensionVTString(name, nullptr, kKIVJPEGType, true);
+  EXPECT_EQ(name, "photo.jpeg");
+  std::string removed;
+  EXPECT_EQ(KIVRemoveExtensionVTString(name, &removed, nullptr, kKIVJPEGType), 0);
+  EXPECT_EQ(name, "photo");
+  EXPECT_EQ(removed, "jpeg");
+  name = "photo.tif";
+  KIVRemoveExtensionVTString(name, &removed, nullptr, kKIVJPEGType);
+  EXPECT_EQ(name, "photo.tif");
+}

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "FakeModules.h"
+#include "Foundation/VTFileIO.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string Type(const std::string& path, bool allowProxy = false, bool checkSize = false, int* status = nullptr) {
+  uint32_t type = 0;
+  int s = KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), &type, allowProxy, checkSize);
+  if (status) *status = s;
+  return s == 0 ? KIVFourCCToString(type) : "status " + std::to_string(s);
+}
+
+int ProbeCount() {
+  int n = 0;
+  for (auto& m : fake::gModules) n += m.probes;
+  return n;
+}
+
+// The four TIFF probers accept by the file's content: "T" TIFF, "1" Canon 1D,
+// "P" PhaseOne, "K" Kodak DCS; the proxy accepts everything.
+void SetUpProbers() {
+  auto has = [](char c) {
+    return [c](VTFILE* file, const char*) {
+      if (!file) return false;
+      char buf[8] = {};
+      uint32_t got = 0;
+      vtfread(file, buf, sizeof(buf) - 1, &got);
+      return std::string(buf, got).find(c) != std::string::npos;
+    };
+  };
+  fake::gModules[fake::Index("TIFF")].probe = has('T');
+  fake::gModules[fake::Index("C1DT")].probe = has('1');
+  fake::gModules[fake::Index("P1RT")].probe = has('P');
+  fake::gModules[fake::Index("KDCS")].probe = has('K');
+  fake::gModules[kKIVProxyIndex].probe = [](VTFILE*, const char*) { return true; };
+}
+
+}  // namespace
+
+TEST(KIVGetType, DecisiveExtensionNeedsNoFile) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  EXPECT_EQ(Type("/nowhere/b.JPG"), "JPEG");
+  EXPECT_EQ(Type("/nowhere/b.jpeg"), "JPEG");
+  EXPECT_EQ(Type("/nowhere/b.Cr2"), "CCR2");
+  EXPECT_EQ(Type("/nowhere/x.pef"), "PEF ");
+  EXPECT_EQ(ProbeCount(), 0);
+  // The length rules apply to the whole string passed.
+  EXPECT_EQ(Type("/a/.jpg"), "JPEG");
+  EXPECT_EQ(Type(".jpg"), "status 2");
+  EXPECT_EQ(Type("/a/b.j"), "status 2");
+  int status = 0;
+  Type("/nowhere/b.JPG", false, true, &status);
+  EXPECT_EQ(status, 5);
+}
+
+TEST(KIVGetType, ProbingPriorityAndTieBreak) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  std::string dir = sktest::MakeTempDir("types");
+  struct Case {
+    const char* content;
+    const char* expected;
+  } cases[] = {
+      {"T", "TIFF"},      // only the plain TIFF module
+      {"T1", "C1DT"},     // a priority-1 raw module beats TIFF
+      {"TK", "KDCS"},
+      {"T1PK", "C1DT"},   // the earlier of equal priorities
+      {"TPK", "P1RT"},
+      {"x", "status 2"},  // nothing accepts, no proxy allowed
+  };
+  for (const Case& c : cases) {
+    std::string path = dir + "/b.tif";
+    sktest::WriteFile(path, c.content);
+    EXPECT_EQ(Type(path), c.expected) << c.content;
+  }
+  sktest::WriteFile(dir + "/b.tiff", "TP");
+  EXPECT_EQ(Type(dir + "/b.tiff"), "P1RT");
+}
+
+TEST(KIVGetType, ProxyFallbackOnlyWhenAllowed) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  std::string dir = sktest::MakeTempDir("proxy");
+  sktest::WriteFile(dir + "/b.xyz", "JPEG");
+  EXPECT_EQ(Type(dir + "/b.xyz", true), "PRXY");
+  EXPECT_EQ(Type(dir + "/b.xyz", false), "status 2");
+  sktest::WriteFile(dir + "/README", "x");
+  EXPECT_EQ(Type(dir + "/README", true), "PRXY");
+  bool could = false;
+  EXPECT_EQ(KIVCouldRepresentWithProxy(&KIVPrefs::GetGlobalKIVPrefs(), "/a/b.xyz", &could), 0);
+  EXPECT_TRUE(could);
+}
+
+TEST(KIVGetType, FileOfFourGiBIsProxyWithoutLookingAtItsName) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  std::string path = sktest::MakeTempDir("big") + "/huge.jpg";
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 0x100000000LL), 0);  // sparse
+  close(fd);
+  EXPECT_EQ(Type(path, true, true), "PRXY");
+  EXPECT_EQ(Type(path, false, true), "status 2");
+  EXPECT_EQ(Type(path, false, false), "JPEG");
+  ASSERT_EQ(truncate(path.c_str(), 0xFFFFFFFFLL), 0);
+  EXPECT_EQ(Type(path, false, true), "JPEG");
+}
+
+TEST(KIVTypeQueries, NamesKindsAndCapabilities) {
+  ASSERT_EQ(KIVInit(), 0);
+  bool known = false;
+  for (const char* name : {"IMG_0001.XMP", "IMG_0001.ipt", "x.pef", "a.jpeg", "clip.WAV"}) {
+    EXPECT_EQ(KIVIsKnownExtension(name, &known), 0);
+    EXPECT_TRUE(known) << name;
+  }
+  for (const char* name : {"x.doc", ".xmp", "a.xmpp"}) {
+    KIVIsKnownExtension(name, &known);
+    EXPECT_FALSE(known) << name;
+  }
+  uint32_t type = 0;
+  EXPECT_EQ(KIVGetNthType(0, &type), 1);
+  EXPECT_EQ(KIVGetNthType(38, &type), 1);
+  EXPECT_EQ(KIVGetNthType(37, &type), 0);
+  EXPECT_EQ(type, kKIVProxyType);
+
+  bool raw = false;
+  EXPECT_EQ(KIVIsRawType(kKIVDNGType, &raw), 0);
+  EXPECT_TRUE(raw);
+  EXPECT_EQ(KIVIsRawTypeNotDNG(kKIVDNGType, &raw), 0);
+  EXPECT_FALSE(raw);
+  EXPECT_EQ(KIVIsRawTypeNotDNG(KIVFourCC("NNEF"), &raw), 0);
+  EXPECT_TRUE(raw);
+  EXPECT_EQ(KIVIsRawType(kKIVUnknownType, &raw), 1);
+  bool movie = false;
+  EXPECT_EQ(KIVIsMovieType(KIVFourCC("MooV"), &movie), 0);
+  EXPECT_TRUE(movie);
+
+  char text[32];
+  EXPECT_EQ(KIVGetTypeName(KIVFourCC("CCR2"), text), 0);
+  EXPECT_STREQ(text, "Canon CR2 RAW");
+  EXPECT_EQ(KIVGetTypeKind(KIVFourCC("WAVI"), text), 0);
+  EXPECT_STREQ(text, "video");
+  EXPECT_EQ(KIVGetTypeKind(kKIVProxyType, text), 0);
+  EXPECT_STREQ(text, "unknown");
+  EXPECT_EQ(KIVGetTypeKind(kKIVUnknownType, text), 1);
+  EXPECT_STREQ(text, "");
+
+  uint32_t mac = 0;
+  EXPECT_EQ(KIVGetMacTypeFromExtension("a.nef", &mac), 0);
+  EXPECT_EQ(mac, KIVFourCC("NEF "));
+  EXPECT_EQ(KIVGetMacTypeFromExtension("a.tif", &mac), 2);  // no decisive module claims .tif
+
+  KIVLocalImageInfoRec rec;
+  uint32_t caps = 1;
+  EXPECT_EQ(KIVGetTypeFlags(&rec, &caps), 1);
+  EXPECT_EQ(caps, 0u);
+  rec.typeCode = kKIVDNGType;
+  EXPECT_EQ(KIVIsRawImage(&rec, &raw), 0);
+  EXPECT_FALSE(raw);
+  EXPECT_TRUE(KIVIsUntypedImage(&rec) == false);
+}

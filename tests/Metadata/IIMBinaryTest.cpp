@@ -1,0 +1,424 @@
+// The IIM binary form: byte-exact blocks, reading back, the extended length form,
+// kept datasets and damaged blocks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "Foundation/StringUtils.h"
+#include "Metadata/IPTCUtils.h"
+#include "TestSupport.h"
+
+namespace {
+
+// One dataset with the plain 16-bit length.
+std::string DS(int record, int dataset, const std::string& data) {
+  std::string s;
+  s += '\x1C';
+  s += static_cast<char>(record);
+  s += static_cast<char>(dataset);
+  s += static_cast<char>(data.size() >> 8);
+  s += static_cast<char>(data.size() & 0xFF);
+  return s + data;
+}
+
+const std::string kVersion = DS(2, 0, std::string("\x00\x03", 2));
+const std::string kUTF8Lead("\x1C\x01\x5A\x00\x03\x1B\x25\x47", 8);
+
+std::string Pack(IPTCRec& rec, const IPTCCodingPrefs& prefs, bool stationery = false, int* status = nullptr) {
+  uint8_t* out = nullptr;
+  uint32_t length = 0;
+  int s = IPTCPackRecToBinary(&prefs, &rec, &out, &length, stationery);
+  if (status) *status = s;
+  std::string block = out ? std::string(reinterpret_cast<char*>(out), length) : std::string();
+  std::free(out);
+  return block;
+}
+
+int Unpack(const std::string& block, IPTCRec& rec, const IPTCCodingPrefs& prefs, bool stationery = false) {
+  return IPTCUnpackRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(block.data()),
+                                 static_cast<uint32_t>(block.size()), stationery, &rec);
+}
+
+std::string DateTimeDataSets(const IPTCRec& rec) {
+  const VTDateTime& d = rec.dateCreated;
+  std::string date = StringPrintf("%04d%02d%02d", d.year, d.month, d.day);
+  std::string time = StringPrintf("%02d%02d%02d%+03d%02d", d.hour, d.minute, d.second, d.zoneHours,
+                                  std::abs(d.zoneMinutes));
+  return DS(2, 55, date) + DS(2, 60, time);
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) s += StringPrintf("%02X ", c);
+  return s;
+}
+
+struct PackCase {
+  const char* name;
+  std::string encoding;
+  bool stationery;
+  std::function<void(IPTCRec&)> fill;
+  // The expected block, given the packed record (for today's date and zone).
+  std::function<std::string(const IPTCRec&)> expected;
+};
+
+class PackTable : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackTable, GivesTheExactBlock) {
+  const PackCase& c = GetParam();
+  IPTCCodingPrefs prefs;
+  prefs.iptcWriteEncoding = c.encoding;
+  IPTCRec rec;
+  c.fill(rec);
+  int status = -1;
+  std::string block = Pack(rec, prefs, c.stationery, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Hex(block), Hex(c.expected(rec)));
+}
+
+IPTCRec WithExtras(int count) {
+  IPTCRec rec;
+  for (int i = 0; i < count; ++i) {
+    std::string data = "x" + std::to_string(i);
+    rec.extraIDs[i] = static_cast<uint16_t>(i % 2 ? 0x0100 + 100 + i : 0x0300 + i);
+    rec.extraData[i] = static_cast<uint8_t*>(std::malloc(data.size()));
+    std::memcpy(rec.extraData[i], data.data(), data.size());
+    rec.extraLengths[i] = static_cast<uint32_t>(data.size());
+  }
+  rec.extraCount = count;
+  return rec;
+}
+
+const PackCase kPackCases[] = {
+    {"blank_macroman", "MACROMAN", false, [](IPTCRec&) {},
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r); }},
+    {"blank_utf8", "UTF-8", false, [](IPTCRec&) {},
+     [](const IPTCRec& r) { return kUTF8Lead + kVersion + DateTimeDataSets(r); }},
+    {"supplemental_placeholders", "MACROMAN", false,
+     [](IPTCRec& r) { r.supplementalCategory3 = "third"; },
+     [](const IPTCRec& r) {
+       return kVersion + DateTimeDataSets(r) + DS(2, 20, " ") + DS(2, 20, " ") + DS(2, 20, "third");
+     }},
+    {"keyword_items", "MACROMAN", false, [](IPTCRec& r) { r.keywords = "a, b | c, A"; },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 25, "a") + DS(2, 25, "b|c"); }},
+    {"invalid_urgency_and_country_code_dropped", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r.urgency = "10";
+       r.countryCode = "DE";
+       r.countryName = "Germany";
+     },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 101, "Germany"); }},
+    {"valid_urgency_and_country_code_kept", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r.urgency = "5";
+       r.countryCode = "DEU";
+     },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 100, "DEU") + DS(2, 10, "5"); }},
+    {"caption_in_macroman_with_cr", "MACROMAN", false, [](IPTCRec& r) { r.caption = "\xC3\x9C" "ber\nzwei"; },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 120, "\x86" "ber\rzwei"); }},
+    {"labels", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r.colorClassText = "3";
+       r.ratingText = "5";
+       r.tagText = "1";
+       r.imageNumber = 42;
+     },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 221, "1:3:5:000042"); }},
+    {"labels_without_image_number", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r.colorClassText = "0";
+       r.ratingText = "0";
+       r.tagText = "0";
+     },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 221, "0:0:0:-00001"); }},
+    {"labels_incomplete_not_written", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r.colorClassText = "3";
+       r.ratingText = "6";
+       r.tagText = "1";
+     },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r); }},
+    {"kept_datasets_around_the_fields", "MACROMAN", false,
+     [](IPTCRec& r) {
+       r = WithExtras(3);
+       r.city = "Paris";
+     },
+     [](const IPTCRec& r) {
+       return DS(1, 101, "x1") + kVersion + DateTimeDataSets(r) + DS(2, 90, "Paris") + DS(3, 0, "x0") +
+              DS(3, 2, "x2");
+     }},
+    {"stationery_empty_city", "MACROMAN", true, [](IPTCRec& r) { r.applyFlags[2] = true; },
+     [](const IPTCRec&) { return kVersion + std::string("\x1C\x02\x5A\x00\x00", 5); }},
+    {"stationery_skips_unflagged_and_extras", "MACROMAN", true,
+     [](IPTCRec& r) {
+       r = WithExtras(2);
+       r.caption = "not flagged";
+       r.headline = "flagged";
+       r.keywords = "";
+       r.colorClassText = "1";
+       r.ratingText = "1";
+       r.tagText = "1";
+       r.applyFlags[19] = true;
+       r.applyFlags[11] = true;
+     },
+     [](const IPTCRec&) { return kVersion + DS(2, 25, "") + DS(2, 105, "flagged"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PackTable, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IIMBinary, UnpacksWhatWasPacked) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.supplementalCategory3 = "third";
+  rec.keywords = "a, b|c";
+  rec.writerEditor = "me, you";
+  rec.caption = "line one\nline two \xC3\xA9";
+  rec.city = "K\xC3\xB8" "benhavn";
+  rec.colorClassText = "4";
+  rec.ratingText = "2";
+  rec.tagText = "0";
+  rec.imageNumber = 1234;
+  rec.dateCreated.year = 2021;
+  rec.dateCreated.month = 7;
+  rec.dateCreated.day = 9;
+  rec.dateCreated.hour = 14;
+  rec.dateCreated.minute = 30;
+  rec.dateCreated.hasZone = true;
+  rec.dateCreated.zoneHours = -5;
+  rec.dateCreated.zoneMinutes = 30;
+  std::string block = Pack(rec, prefs);
+
+  IPTCRec back;
+  ASSERT_EQ(Unpack(block, back, prefs), 0);
+  EXPECT_EQ(back.supplementalCategory1, "");
+  EXPECT_EQ(back.supplementalCategory2, "");
+  EXPECT_EQ(back.supplementalCategory3, "third");
+  EXPECT_EQ(back.keywords, "a, b | c");
+  EXPECT_EQ(back.writerEditor, "me, you");
+  EXPECT_EQ(back.caption, rec.caption);
+  EXPECT_EQ(back.city, rec.city);
+  EXPECT_EQ(back.colorClassText, "4");
+  EXPECT_EQ(back.ratingText, "2");
+  EXPECT_EQ(back.tagText, "0");
+  EXPECT_EQ(back.imageNumber, 1234);
+  EXPECT_EQ(back.dateCreated.year, 2021);
+  EXPECT_EQ(back.dateCreated.month, 7);
+  EXPECT_EQ(back.dateCreated.day, 9);
+  EXPECT_EQ(back.dateCreated.hour, 14);
+  EXPECT_EQ(back.dateCreated.minute, 30);
+  EXPECT_EQ(back.dateCreated.zoneHours, -5);
+  EXPECT_EQ(back.dateCreated.zoneMinutes, 30);
+  EXPECT_FALSE(back.isUTF8);
+  EXPECT_EQ(back.extraCount, 0u);
+}
+
+TEST(IIMBinary, Utf8MarkOverridesTheReadEncoding) {
+  IPTCCodingPrefs prefs;  // reads MACROMAN unless marked
+  std::string block = kUTF8Lead + kVersion + DS(2, 120, "\xC3\x9C" "ber");
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(block, rec, prefs), 0);
+  EXPECT_TRUE(rec.isUTF8);
+  EXPECT_EQ(rec.caption, "\xC3\x9C" "ber");
+
+  // Without the mark the same bytes are Mac Roman.
+  IPTCRec plain;
+  ASSERT_EQ(Unpack(kVersion + DS(2, 120, "\x86"), plain, prefs), 0);
+  EXPECT_EQ(plain.caption, "\xC3\x9C");
+
+  // A record read as UTF-8 is written as UTF-8 whatever the preferences say.
+  std::string again = Pack(rec, prefs);
+  EXPECT_EQ(again.compare(0, kUTF8Lead.size(), kUTF8Lead), 0);
+}
+
+TEST(IIMBinary, OtherCharacterSetMarkIsDropped) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(DS(1, 90, "\x1B(B") + DS(2, 5, "\x8E"), rec, prefs), 0);
+  EXPECT_FALSE(rec.isUTF8);
+  EXPECT_EQ(rec.extraCount, 0u);
+  EXPECT_EQ(rec.objectName, "\xC3\xA9");
+}
+
+TEST(IIMBinary, KeepsTwentyUnknownDataSetsInOrder) {
+  IPTCCodingPrefs prefs;
+  std::string block;
+  for (int i = 0; i < 25; ++i) block += DS(i % 2 ? 1 : 3, 10 + i, "u" + std::to_string(i));
+  block += DS(0, 0, "SCCUxyz");
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(block, rec, prefs), 0);
+  ASSERT_EQ(rec.extraCount, 20u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(rec.extraIDs[i], (i % 2 ? 0x0100 : 0x0300) + 10 + i);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.extraData[i]), rec.extraLengths[i]), "u" + std::to_string(i));
+  }
+
+  std::string packed = Pack(rec, prefs);
+  std::string recordOne, others;
+  for (int i = 0; i < 20; ++i) (i % 2 ? recordOne : others) += DS(i % 2 ? 1 : 3, 10 + i, "u" + std::to_string(i));
+  EXPECT_EQ(Hex(packed), Hex(recordOne + kVersion + DateTimeDataSets(rec) + others));
+}
+
+TEST(IIMBinary, SCCUDataSetIsKeptAs2_243) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(DS(0, 0, "SCCUxyz") + DS(0, 0, "other"), rec, prefs), 0);
+  ASSERT_EQ(rec.extraCount, 2u);
+  EXPECT_EQ(rec.extraIDs[0], 0x02F3);
+  EXPECT_EQ(rec.extraIDs[1], 0x0000);
+}
+
+TEST(IIMBinary, StationeryRoundTripSetsApplyFlags) {
+  IPTCCodingPrefs prefs;
+  IPTCRec pad;
+  pad.headline = "Head";
+  pad.applyFlags[19] = true;
+  pad.applyFlags[2] = true;  // empty city: apply it empty
+  pad.applyFlags[10] = true;
+  pad.supplementalCategory3 = "s3";
+  std::string block = Pack(pad, prefs, true);
+  EXPECT_EQ(Hex(block),
+            Hex(kVersion + DS(2, 90, "") + DS(2, 20, " ") + DS(2, 20, " ") + DS(2, 20, "s3") + DS(2, 105, "Head")));
+
+  IPTCRec back;
+  back.city = "to be emptied";
+  ASSERT_EQ(Unpack(block, back, prefs, true), 0);
+  EXPECT_TRUE(back.applyFlags[2]);
+  EXPECT_EQ(back.city, "");
+  EXPECT_TRUE(back.applyFlags[19]);
+  EXPECT_EQ(back.headline, "Head");
+  EXPECT_FALSE(back.applyFlags[8]);
+  EXPECT_FALSE(back.applyFlags[9]);
+  EXPECT_TRUE(back.applyFlags[10]);
+  EXPECT_EQ(back.supplementalCategory3, "s3");
+  EXPECT_FALSE(back.applyFlags[18]);
+}
+
+TEST(IIMBinary, StatusCodes) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  uint8_t* out = nullptr;
+  uint32_t length = 7;
+  EXPECT_EQ(IPTCPackRecToBinary(nullptr, &rec, &out, &length, false), kIPTCErrNullArgument);
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(IPTCPackRecToBinary(&prefs, &rec, &out, &length, true), kIPTCErrNothingFlagged);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(length, 0u);
+
+  IPTCCodingPrefs bogus;
+  bogus.iptcWriteEncoding = "NO-SUCH-ENCODING";
+  rec.caption = "x";
+  out = static_cast<uint8_t*>(std::malloc(4));  // freed by the call
+  EXPECT_EQ(IPTCPackRecToBinary(&bogus, &rec, &out, &length, false), kIPTCErrEncoding);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(length, 0u);
+
+  const uint8_t byte = 0x1C;
+  EXPECT_EQ(IPTCUnpackRecFromBinary(&prefs, &byte, 0, false, &rec), kIPTCErrNullArgument);
+  EXPECT_EQ(IPTCUnpackRecFromBinary(&prefs, nullptr, 1, false, &rec), kIPTCErrNullArgument);
+}
+
+TEST(IIMBinary, SynchColorClassCopiesIntoUrgency) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.colorClassText = "5";
+  rec.urgency = "1";
+  IPTCSetSynchColorClassAndUrgency(true);
+  Pack(rec, prefs);
+  IPTCSetSynchColorClassAndUrgency(false);
+  EXPECT_EQ(rec.urgency, "5");
+}
+
+TEST(IIMBinary, LongDataUsesTheExtendedLength) {
+  IPTCCodingPrefs prefs;
+  prefs.iptcWriteEncoding = "UTF-8";
+  for (size_t size : {32767u, 32768u, 65535u, 65536u, 200000u}) {
+    IPTCRec rec;
+    // Two-byte characters, so a cut would split one.
+    std::string caption;
+    while (caption.size() + 2 <= size) caption += "\xC3\xA9";
+    if (caption.size() < size) caption += "x";
+    rec.caption = caption;
+    std::string block = Pack(rec, prefs);
+    size_t at = block.find(std::string("\x1C\x02\x78", 3));
+    ASSERT_NE(at, std::string::npos);
+    const auto* b = reinterpret_cast<const unsigned char*>(block.data()) + at;
+    if (size < 32768) {
+      EXPECT_EQ((b[3] << 8) | b[4], static_cast<int>(size));
+    } else {
+      EXPECT_EQ(b[3], 0x80);
+      EXPECT_EQ(b[4], 0x04);
+      EXPECT_EQ((uint32_t(b[5]) << 24) | (b[6] << 16) | (b[7] << 8) | b[8], size);
+    }
+    IPTCRec back;
+    ASSERT_EQ(Unpack(block, back, prefs), 0);
+    EXPECT_EQ(back.caption, caption) << size;
+  }
+}
+
+TEST(IIMBinary, DataSetRunningPastTheEndStopsTheReader) {
+  IPTCCodingPrefs prefs;
+  std::string good = DS(2, 5, "Title") + DS(2, 90, "City");
+  std::string bad = std::string("\x1C\x02\x78\x00\x10", 5) + "short";
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(good + bad + DS(2, 105, "never"), rec, prefs), 0);
+  EXPECT_EQ(rec.objectName, "Title");
+  EXPECT_EQ(rec.city, "City");
+  EXPECT_EQ(rec.caption, "");
+  EXPECT_EQ(rec.headline, "");
+
+  // Extended lengths that are absurd or run past the block.
+  for (std::string header : {std::string("\x1C\x02\x78\x80\x00", 5), std::string("\x1C\x02\x78\x80\x09", 5),
+                             std::string("\x1C\x02\x78\x80\x04\xFF\xFF\xFF\xFF", 9),
+                             std::string("\x1C\x02\x78\x80\x04\x00\x00", 7)}) {
+    IPTCRec r;
+    ASSERT_EQ(Unpack(good + header + "abc", r, prefs), 0);
+    EXPECT_EQ(r.city, "City");
+    EXPECT_EQ(r.caption, "");
+  }
+}
+
+TEST(IIMBinary, NonMarkerStartAddsNothing) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.caption = "kept";
+  ASSERT_EQ(Unpack("X" + DS(2, 5, "Title"), rec, prefs), 0);
+  EXPECT_EQ(rec.objectName, "");
+  EXPECT_EQ(rec.caption, "kept");
+  ASSERT_EQ(Unpack("\x1C\x02", rec, prefs), 0);
+}
+
+TEST(IIMBinary, EveryTruncationOfAValidBlockReadsSafely) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec = WithExtras(4);
+  rec.keywords = "a, b|c";
+  rec.caption = std::string(40000, 'c');
+  rec.supplementalCategory2 = "two";
+  rec.colorClassText = "1";
+  rec.ratingText = "2";
+  rec.tagText = "1";
+  prefs.iptcWriteEncoding = "UTF-8";
+  std::string block = Pack(rec, prefs);
+  // Every cut in the small datasets, and a stride through the long caption.
+  for (size_t n = 1; n < block.size(); n += (n > 200 && n < block.size() - 200) ? 97 : 1) {
+    IPTCRec r;
+    EXPECT_EQ(Unpack(block.substr(0, n), r, prefs), 0);
+  }
+}
+
+TEST(FixLineEndingsTest, EveryBreakBecomesTheStyle) {
+  std::string out;
+  FixLineEndings("a\r\nb\n\rc\rd\ne", out, 0);
+  EXPECT_EQ(out, "a\rb\rc\rd\re");
+  FixLineEndings("a\r\nb\n\rc\rd\ne", out, 1);
+  EXPECT_EQ(out, "a\nb\nc\nd\ne");
+  FixLineEndings("a\r\nb\n\rc\rd\ne", out, 7);
+  EXPECT_EQ(out, "a\r\nb\r\nc\r\nd\r\ne");
+  FixLineEndings("\n\n", out, 2);
+  EXPECT_EQ(out, "\r\n\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The sort cache: rows keyed by the path's MD5, batched commits, the version check,
+// purges, a cache that cannot open, and concurrent callers. Each test runs in its own
+// process, so the process-wide cache starts stopped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Settings/SKSortCache.h"
+#include "SqliteProbe.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* kCreateSortData =
+    "CREATE TABLE IF NOT EXISTS sort_data (key TEXT, ColorClass INTEGER, Rating INTEGER, Tag INTEGER, "
+    "SubSeconds INTEGER, CaptureTime INTEGER, ModificationTime INTEGER, FileSize INTEGER, "
+    "ExtraModificationTime INTEGER, ExtraFileSize INTEGER, AddTime INTEGER, UNIQUE(key) ) ";
+const char* kCreateVersion =
+    "CREATE TABLE IF NOT EXISTS version_data (VersionKey TEXT, VersionValue INTEGER, UNIQUE(VersionKey) ) ";
+
+std::string DBPath(const std::string& folder) { return folder + "/SKSortCache_2.db"; }
+
+int64_t RowCount(const std::string& folder) {
+  auto rows = sktest::QueryColumn(DBPath(folder), "select count(*) from sort_data");
+  return rows.size() == 1 && rows[0].rfind("ERROR", 0) != 0 ? std::stoll(rows[0]) : -1;
+}
+
+// A row as another connection reads it: the fields in table order after the key.
+std::string Row(const std::string& folder, const std::string& key) {
+  auto rows = sktest::QueryColumn(
+      DBPath(folder),
+      "select ColorClass||','||Rating||','||Tag||','||SubSeconds||','||CaptureTime||','||ModificationTime||','||"
+      "FileSize||','||ExtraModificationTime||','||ExtraFileSize from sort_data where key='" + key + "'");
+  return rows.empty() ? "" : rows[0];
+}
+
+struct Stopper {
+  ~Stopper() { SKSortCache::TerminateSortCache(); }
+};
+
+}  // namespace
+
+TEST(SKSortCache, StoresAndReadsAllFieldsKeyedByThePathsDigest) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+
+  SKSortCacheInfo untouched(9, 9, 9, 9, 9, 9, 9, 9, 9);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", untouched));
+  EXPECT_EQ(untouched.Rating, 9);
+
+  // 64-bit times and sizes keep their values.
+  const SKSortCacheInfo a(-2, 5, 1, 250, 4102444800LL, -1LL, 6000000000ULL, 2147483648LL, 18446744073709551615ULL);
+  SKSortCache::SetSortInfoFor("/p/a.jpg", a);
+  SKSortCache::SetSortInfoFor("/p/A.jpg", SKSortCacheInfo(3, 1, 0, 0, 100, 200, 300, 0, 0));
+
+  SKSortCacheInfo got;
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
+  EXPECT_EQ(got.ColorClass, -2);
+  EXPECT_EQ(got.Rating, 5);
+  EXPECT_EQ(got.Tag, 1);
+  EXPECT_EQ(got.SubSeconds, 250);
+  EXPECT_EQ(got.CaptureTime, 4102444800LL);
+  EXPECT_EQ(got.ModificationTime, -1);
+  EXPECT_EQ(got.FileSize, 6000000000ULL);
+  EXPECT_EQ(got.ExtraModificationTime, 2147483648LL);
+  EXPECT_EQ(got.ExtraFileSize, 18446744073709551615ULL);
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/A.jpg", got));
+  EXPECT_EQ(got.ColorClass, 3);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg ", got));
+
+  // Storing again replaces the row.
+  SKSortCache::SetSortInfoFor("/p/A.jpg", SKSortCacheInfo(4, 1, 0, 0, 100, 200, 300, 0, 0));
+  SKSortCache::TerminateSortCache();
+
+  EXPECT_EQ(sktest::QueryColumn(DBPath(folder), "select key from sort_data order by key"),
+            (std::vector<std::string>{"75a0aa4265d4d2bf7db12e590f9ef119", "d4529a702ee63a5012a5922b972498ad"}));
+  EXPECT_EQ(Row(folder, "d4529a702ee63a5012a5922b972498ad"), "4,1,0,0,100,200,300,0,0");
+  EXPECT_EQ(Row(folder, "75a0aa4265d4d2bf7db12e590f9ef119"),
+            "-2,5,1,250,4102444800,-1,6000000000,2147483648,-1");
+  const auto added = sktest::QueryColumn(DBPath(folder), "select AddTime from sort_data");
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_LE(std::abs(std::stoll(added[0]) - static_cast<long long>(std::time(nullptr))), 60);
+  EXPECT_EQ(sktest::QueryColumn(DBPath(folder), "select VersionValue from version_data where VersionKey='VersionNum'"),
+            std::vector<std::string>{"2"});
+
+  // The data survives a restart.
+  SKSortCache::InitSortCache(folder);
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
+  EXPECT_EQ(got.SubSeconds, 250);
+}
+
+TEST(SKSortCache, StoresCommitInBatchesOfOneHundred) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  for (int i = 0; i < 99; ++i)
+    SKSortCache::SetSortInfoFor("/photos/img" + std::to_string(i) + ".jpg", SKSortCacheInfo(0, i % 6));
+  EXPECT_EQ(RowCount(folder), 0);
+  SKSortCache::SetSortInfoFor("/photos/img99.jpg", SKSortCacheInfo());
+  EXPECT_EQ(RowCount(folder), 100);
+  SKSortCache::SetSortInfoFor("/photos/img100.jpg", SKSortCacheInfo());
+  EXPECT_EQ(RowCount(folder), 100);
+  SKSortCache::TerminateSortCache();
+  EXPECT_EQ(RowCount(folder), 101);
+}
+
+TEST(SKSortCache, WrongOrMissingVersionDropsTheData) {
+  for (const std::string& setup : {std::string(kCreateVersion) + "; INSERT INTO version_data VALUES ('VersionNum', 1);",
+                                  std::string(""),
+                                  std::string(kCreateVersion) + ";"}) {
+    SCOPED_TRACE(setup);
+    const std::string folder = sktest::MakeTempDir("cache");
+    ASSERT_EQ(sktest::Exec(DBPath(folder), setup + kCreateSortData +
+                                               "; INSERT INTO sort_data VALUES ('75a0aa4265d4d2bf7db12e590f9ef119', "
+                                               "1, 2, 3, 4, 5, 6, 7, 8, 9, 10);"),
+              "");
+    SKSortCache::InitSortCache(folder);
+    SKSortCacheInfo got;
+    EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
+    SKSortCache::TerminateSortCache();
+    EXPECT_EQ(RowCount(folder), 0);
+    EXPECT_EQ(sktest::QueryColumn(DBPath(folder), "select VersionValue from version_data"),
+              std::vector<std::string>{"2"});
+  }
+
+  // The right version keeps its rows.
+  const std::string folder = sktest::MakeTempDir("cache");
+  ASSERT_EQ(sktest::Exec(DBPath(folder), std::string(kCreateVersion) +
+                                             "; INSERT INTO version_data VALUES ('VersionNum', 2);" + kCreateSortData +
+                                             "; INSERT INTO sort_data VALUES ('75a0aa4265d4d2bf7db12e590f9ef119', "
+                                             "1, 2, 3, 4, 5, 6, 7, 8, 9, 10);"),
+            "");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  SKSortCacheInfo got;
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
+  EXPECT_EQ(got.ExtraFileSize, 9u);
+}
+
+TEST(SKSortCache, PurgesByAgeOneRowAndAll) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  const long long now = static_cast<long long>(std::time(nullptr));
+  std::string rows;
+  const auto row = [&](const char* key, long long addTime) {
+    rows += "INSERT INTO sort_data VALUES ('" + std::string(key) + "', 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
+            std::to_string(addTime) + ");";
+  };
+  row("fresh", now - 10 * 86400);
+  row("old", now - 40 * 86400);
+  row("ancient", 0);
+  row("future", now + 5 * 86400);
+  ASSERT_EQ(sktest::Exec(DBPath(folder), std::string(kCreateVersion) +
+                                             "; INSERT INTO version_data VALUES ('VersionNum', 2);" + kCreateSortData +
+                                             ";" + rows),
+            "");
+  const auto keys = [&] { return sktest::QueryColumn(DBPath(folder), "select key from sort_data order by key"); };
+
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  // Negative and huge day counts must not delete every row.
+  SKSortCache::PurgeEntriesDaysOld(-5);
+  SKSortCache::PurgeEntriesDaysOld(2147483647);
+  SKSortCache::SetSortInfoFor("/p/a.jpg", SKSortCacheInfo());  // waits behind the queued purges
+  EXPECT_EQ(keys(), (std::vector<std::string>{"fresh", "future", "old"}));
+
+  SKSortCacheInfo got;
+  SKSortCache::PurgeEntriesDaysOld(30);
+  SKSortCache::GetSortInfoFor("/p/x.jpg", got);  // waits behind the purge
+  EXPECT_EQ(keys(), (std::vector<std::string>{"75a0aa4265d4d2bf7db12e590f9ef119", "fresh", "future"}));
+
+  SKSortCache::PurgeEntriesDaysOld(0);  // everything stored up to now
+  SKSortCache::GetSortInfoFor("/p/x.jpg", got);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"future"}));
+
+  SKSortCache::SetSortInfoFor("/p/b.jpg", SKSortCacheInfo());
+  SKSortCache::PurgeSortInfoFor("/p/b.jpg");
+  SKSortCache::PurgeSortInfoFor("/p/none.jpg");
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/b.jpg", got));
+
+  SKSortCache::SetSortInfoFor("/p/c.jpg", SKSortCacheInfo());
+  SKSortCache::PurgeAllEntries();
+  EXPECT_EQ(RowCount(folder), 0);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/c.jpg", got));
+  // The statements were rebuilt after the compaction.
+  SKSortCache::SetSortInfoFor("/p/c.jpg", SKSortCacheInfo(1));
+  EXPECT_TRUE(SKSortCache::GetSortInfoFor("/p/c.jpg", got));
+  EXPECT_EQ(got.ColorClass, 1);
+}
+
+TEST(SKSortCache, NotRunningOrNotOpenAnswersFalseAndDoesNothing) {
+  SKSortCacheInfo info(7);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+  SKSortCache::SetSortInfoFor("/p/a.jpg", info);
+  SKSortCache::PurgeSortInfoFor("/p/a.jpg");
+  SKSortCache::PurgeEntriesDaysOld(1);
+  SKSortCache::PurgeAllEntries();
+  SKSortCache::TerminateSortCache();
+
+  const std::string missing = sktest::TempRoot() + "/no/such/folder";
+  SKSortCache::InitSortCache(missing);
+  SKSortCache::InitSortCache(missing);  // a second start does nothing
+  SKSortCache::SetSortInfoFor("/p/a.jpg", info);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+  SKSortCache::PurgeEntriesDaysOld(1);
+  SKSortCache::PurgeAllEntries();
+  SKSortCache::TerminateSortCache();
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(info.ColorClass, 7);
+
+  // Stopped again: calls do nothing.
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+}
+
+TEST(SKSortCache, EightThreadsOnDistinctKeys) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 150; ++i) {
+        const std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i) + ".jpg";
+        SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(t, i, 0, 0, int64_t{t} << 33));
+        SKSortCacheInfo got;
+        if (!SKSortCache::GetSortInfoFor(path, got) || got.ColorClass != t || got.Rating != i ||
+            got.CaptureTime != int64_t{t} << 33)
+          ++mismatches;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  SKSortCache::TerminateSortCache();
+  EXPECT_EQ(RowCount(folder), 1200);
+}

@@ -1,0 +1,162 @@
+// Helpers of the GUI tests: one display per test process, pumping the main loop,
+// and driving nested modal loops by scheduling callbacks that click buttons or
+// press keys inside the loop. Main thread only. Header-only: include it from GUI
+// test programs only (they link the GTK framework).
+#pragma once
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Source_GTK/Framework/SKFramework.h"
+#include "Source_GTK/Framework/SKModal.h"
+
+// Fontconfig keeps its caches until exit and never frees them; the leak checker
+// is told so that it reports only real leaks. Weak, so that a program including
+// this header from several files still links.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace sktest {
+
+// Opens the display once; a GUI test program without a display stops at once.
+inline void EnsureGtk() {
+  static bool ready = [] {
+    bool ok = SKFrameworkInit(nullptr, nullptr);
+    if (ok) {
+      // Animations would keep the loop busy and make pumping slow.
+      g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    }
+    return ok;
+  }();
+  if (!ready) {
+    fprintf(stderr, "no display: run GUI tests under xvfb-run\n");
+    exit(1);
+  }
+}
+
+// A first base class of GUI fixtures, so that widget members find the display open.
+struct GtkReady {
+  GtkReady() { EnsureGtk(); }
+};
+
+// Runs every pending event, then keeps running them for `ms` milliseconds.
+inline void PumpEvents(int ms = 0) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    if (ms > 0) g_usleep(2000);
+  } while (std::chrono::steady_clock::now() < end);
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// The visible top-level windows, innermost modal first when one runs.
+inline std::vector<Gtk::Window*> VisibleWindows() {
+  std::vector<Gtk::Window*> out;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(Glib::wrap(GTK_WINDOW(l->data)));
+  g_list_free(windows);
+  return out;
+}
+
+// Calls `action` with the innermost modal window once a modal session runs and its
+// window is visible. When no session shows up within `timeoutMs`, the test fails
+// and the innermost session (if any) is ended so that the test cannot hang.
+inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 5000, int depth = 1) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
+  Glib::signal_timeout().connect(
+      [pending, deadline, depth] {
+        Gtk::Window* window = SKModal::InnermostWindow();
+        if (window && SKModal::Depth() >= depth && window->get_visible()) {
+          (*pending)(*window);
+          return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "no modal window showed up";
+          SKModal::AbortInnermost();
+          return false;
+        }
+        return true;
+      },
+      5);
+}
+
+// The first button under `root` whose label is `label`, or null.
+inline Gtk::Button* FindButton(Gtk::Widget* root, const std::string& label) {
+  if (!root) return nullptr;
+  if (auto* button = dynamic_cast<Gtk::Button*>(root))
+    if (button->get_label() == label) return button;
+  if (!GTK_IS_CONTAINER(root->gobj())) return nullptr;
+  Gtk::Button* found = nullptr;
+  struct Search {
+    const std::string* label;
+    Gtk::Button** found;
+  } search{&label, &found};
+  gtk_container_forall(
+      GTK_CONTAINER(root->gobj()),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (!*s->found) *s->found = FindButton(Glib::wrap(child), *s->label);
+      },
+      &search);
+  return found;
+}
+
+// Clicks the button labelled `label` in the window; fails the test when there is none.
+inline void ClickButton(Gtk::Window& window, const std::string& label) {
+  Gtk::Button* button = FindButton(&window, label);
+  ASSERT_NE(button, nullptr) << "no button " << label;
+  button->clicked();
+}
+
+// Delivers a key press (and release) to the window as the keyboard would.
+inline void PressKey(Gtk::Window& window, unsigned keyval, unsigned state = 0) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+    event->key.window = gdkWindow ? GDK_WINDOW(g_object_ref(gdkWindow)) : nullptr;
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    GdkDisplay* display = gdk_display_get_default();
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (seat && gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(GTK_WIDGET(window.gobj()), event);
+    gdk_event_free(event);
+  }
+}
+
+// Collects the framework's log lines for the test that installs it.
+struct LogCapture {
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static void Sink(const char*, int, const char* message) { Lines().push_back(message); }
+  static bool Contains(const std::string& text) {
+    for (const std::string& line : Lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace sktest

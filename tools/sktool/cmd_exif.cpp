@@ -1,0 +1,81 @@
+// sktool exif: the main EXIF values of a file, named and formatted as exiftool -n -s
+// shows them, one "Name: value" line each; values the file lacks are left out.
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Sktool.h"
+
+namespace {
+
+// The shortest text that reads back as the same float: the record keeps floats,
+// so more digits would only show the rounding.
+std::string FloatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// True when the Exif IFD at `ifd` holds the tag: the record keeps one capture date
+// for DateTimeOriginal and DateTime, and only the first is named DateTimeOriginal.
+bool IFDHasTag(VTFILE* file, uint64_t ifd, bool be, uint16_t wanted) {
+  uint16_t count = 0;
+  if (!file || !ifd || EXIFReadUShortAt(file, ifd, be, &count) || count > 1000) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t tag = 0;
+    if (EXIFReadUShortAt(file, ifd + 2 + 12ull * i, be, &tag)) return false;
+    if (tag == wanted) return true;
+  }
+  return false;
+}
+
+void Line(const char* name, const std::string& value) {
+  std::printf("%s: %s\n", name, value.c_str());
+}
+
+}  // namespace
+
+SKTOOL_COMMAND(cmd_exif, "exif",
+               "exif FILE  -- Make, Model, DateTimeOriginal, Orientation, FNumber, ExposureTime, "
+               "ISO, FocalLength, GPSLatitude, GPSLongitude of a JPEG, TIFF or raw file") {
+  const sktool::Args files = sktool::Positional(args);
+  if (files.size() != 1) return sktool::Fail("usage: exif FILE");
+  const std::string& path = files[0];
+  KIVLocalImageInfoRec rec;
+  uint64_t exifIFD = 0;
+  const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
+  if (err) return sktool::Fail(path + ": cannot read its EXIF (error " + std::to_string(err) + ")");
+
+  if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
+  if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
+  std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
+                                                  vtfclose);
+  if (rec.captureDateFromExif && IFDHasTag(file.get(), exifIFD, rec.bigEndian, 36867)) {
+    char date[20];
+    EXIFFormatDateTime(rec.captureDate, date);
+    Line("DateTimeOriginal", date);
+  }
+  if (rec.orientationEntryCount > 0) {
+    // The record keeps quarter turns; the tag's own value is read back from its place.
+    uint16_t orientation = 0;
+    if (file && EXIFReadUShortAt(file.get(), rec.orientationValuePositions[0],
+                                 rec.orientationBigEndian[0], &orientation) == 0)
+      Line("Orientation", std::to_string(orientation));
+  }
+  const KIVCameraSettings& c = rec.camera;
+  if (c.fNumber > 0) Line("FNumber", FloatText(c.fNumber));
+  if (c.exposureTime > 0) Line("ExposureTime", FloatText(c.exposureTime));
+  if (c.isoSpeed > 0) Line("ISO", std::to_string(c.isoSpeed));
+  if (c.focalLength > 0) Line("FocalLength", FloatText(c.focalLength));
+  if (rec.gps && rec.gps->valid) {
+    Line("GPSLatitude", FloatText(rec.gps->latitude));
+    Line("GPSLongitude", FloatText(rec.gps->longitude));
+  }
+  return 0;
+}
