@@ -138,6 +138,7 @@ SKTextStyle::SKTextStyle(const std::string& fontName, float size, uint32_t trait
     name = kFallbackFamily;
   }
 
+  // Opacity outside 0..1 is clamped, as the platform colour did; NaN is transparent.
   double a = alpha;
   if (!(a >= 0.0)) a = 0.0;
   if (a > 1.0) a = 1.0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -16,9 +17,18 @@ const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>
 
 std::string FromXml(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
 
+// Round brackets, the caret and control bytes cannot stand in an XML name either:
+// left as they are, they made the whole document unreadable.
 bool IsEscapedChar(unsigned char c) {
-  return c >= 0x80 || (c != 0 && std::strchr("'\"+*&:;!@#$%=}]<>,.?/~`|\\ -{[", c) != nullptr);
+  return c >= 0x80 || c < 0x20 || (c != 0 && std::strchr("'\"+*&:;!@#$%=}]<>,.?/~`|\\ -{[()^", c) != nullptr);
 }
+
+bool IsNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// Marks a first byte written as hex, for names that cannot start an XML name (a
+// digit, or an escape's hyphen). Plain escapes never give two hyphens in a row, so
+// no other name starts like this.
+constexpr char kFirstByteMark[] = "_--";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,8 +80,16 @@ std::string XMLDocument::EscapeName(const std::string& name) const {
   if (!escapeNames) return name;
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(name.size() * 3);
-  for (unsigned char c : name) {
+  out.reserve(name.size() * 3 + 3);
+  size_t start = 0;
+  if (!name.empty() && !IsNameStart(static_cast<unsigned char>(name[0]))) {
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    out = kFirstByteMark;
+    out.push_back(kHex[first >> 4]);
+    out.push_back(kHex[first & 15]);
+    start = 1;
+  }
+  for (unsigned char c : std::string_view(name).substr(start)) {
     if (IsEscapedChar(c)) {
       out.push_back('-');
       out.push_back(kHex[c >> 4]);
@@ -87,7 +105,13 @@ std::string XMLDocument::UnescapeName(const std::string& name) const {
   if (!escapeNames) return name;
   std::string out;
   out.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
+  size_t i = 0;
+  const size_t mark = sizeof kFirstByteMark - 1;
+  if (name.size() >= mark + 2 && name.compare(0, mark, kFirstByteMark) == 0) {
+    out.push_back(static_cast<char>((HexValue(name[mark]) << 4) | HexValue(name[mark + 1])));
+    i = mark + 2;
+  }
+  for (; i < name.size(); ++i) {
     if (name[i] == '-' && i + 2 < name.size()) {
       out.push_back(static_cast<char>((HexValue(name[i + 1]) << 4) | HexValue(name[i + 2])));
       i += 2;

@@ -20,10 +20,10 @@ InternTable& Table() {
 }  // namespace
 
 void InternedString::Assign(const std::string& text) {
-  if (text.empty()) {
-    mText.reset();
-    return;
-  }
+  // The old text is released only after the table's lock is given up: its deleter
+  // takes that lock.
+  std::shared_ptr<const std::string> old = std::move(mText);
+  if (text.empty()) return;
   InternTable& table = Table();
   std::lock_guard<std::mutex> guard(table.mutex);
   auto it = table.entries.find(text);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 
+#include "Foundation/DiskUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 
@@ -83,6 +84,9 @@ int KIVInit() {
     return kKIVException;
   }
   for (int i = 0; i < kKIVCompanionSwitchCount; ++i) gCompanionSwitches[i] = SKLogIsActiveFor(*kSwitchNames[i]);
+  // File information asks the library for the type a name's extension implies.
+  DiskUtils::SetTypeFromExtensionProvider(
+      [](const std::string& path, uint32_t* type) { return KIVGetTypeFromExtension(path.c_str(), type); });
   return status;
 }
 

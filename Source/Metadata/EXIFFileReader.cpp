@@ -99,10 +99,28 @@ int ParseJPEGAt(KIVPrefs* prefs, VTFILE* file, uint64_t offset, KIVImageInfoRec*
   uint64_t pos = offset + 2;
   uint64_t tiffBase = 0;
   for (int n = 0; n < kMaxMarkers && int64_t(pos) < fileSize; ++n) {
-    const uint64_t markerPos = pos;
     uint8_t marker = 0;
     bool bad = false;
-    if (!NextMarker(file, pos, marker, bad) || bad) break;
+    if (!NextMarker(file, pos, marker, bad)) break;
+    if (bad) {
+      // Stray bytes between segments: camera firmware leaves some; look for the
+      // next marker a little further on.
+      uint8_t chunk[256];
+      bool found = false;
+      for (int k = 0; k < 256 && !found && int64_t(pos) < fileSize; ++k) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(256, fileSize - int64_t(pos)));
+        if (EXIFReadAt(file, pos, chunk, n)) break;
+        for (uint32_t i = 0; i < n; ++i)
+          if (chunk[i] == 0xFF) {
+            pos += i;
+            found = true;
+            break;
+          }
+        if (!found) pos += n;
+      }
+      if (!found) break;
+      continue;
+    }
     if (marker == 0xD9 || marker == 0xDA) break;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     uint16_t length = 0;
@@ -127,7 +145,6 @@ int ParseJPEGAt(KIVPrefs* prefs, VTFILE* file, uint64_t offset, KIVImageInfoRec*
         record->imageWidth = EXIFGetUShort(sof + 3, true);
       }
     }
-    (void)markerPos;
     pos = segEnd;
   }
   if (!tiffBase) return 0;

@@ -61,6 +61,13 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return true;
 }
 
+// Dropping the old text first lets its release run outside the assignment, which
+// takes the intern table's lock itself.
+void SetShared(InternedString& field, const std::string& text) {
+  field.clear();
+  field = text;
+}
+
 void TrimTrailing(std::string& s) {
   while (!s.empty() && std::strchr(kWhiteSpace, s.back())) s.pop_back();
 }
@@ -582,7 +589,7 @@ void IFDWalk::HandleText(const Entry& e) {
       (description ? L.hasDescriptionEntry : L.hasArtistEntry) = true;
       if (e.type != kEXIFTypeASCII || !ReadText(e, text)) break;
       Convert(text);
-      (description ? mRec->imageDescription : mRec->artist) = text;
+      SetShared(description ? mRec->imageDescription : mRec->artist, text);
       const uint32_t pos = static_cast<uint32_t>(e.count <= 4 ? e.valuePos : e.offset);
       (description ? L.descriptionPos : L.artistPos) = pos;
       (description ? L.descriptionCount : L.artistCount) = e.count;
@@ -593,29 +600,29 @@ void IFDWalk::HandleText(const Entry& e) {
       if (!ReadText(e, text)) break;
       TrimTrailing(text);
       if (e.tag == 271) {
-        mRec->cameraMake = text;
+        SetShared(mRec->cameraMake, text);
       } else {
         if (StartsWith(text, "E-20")) text = "E-20";
-        mRec->cameraModel = text;
+        SetShared(mRec->cameraModel, text);
       }
       break;
     case 305:
       if (e.type == kEXIFTypeASCII && e.value != 0 && ReadText(e, text)) {
         TrimTrailing(text);
-        mRec->software = text;
+        SetShared(mRec->software, text);
       }
       break;
     case 33432:
       if (ReadText(e, text)) {
         Convert(text);
-        mRec->copyright = text;
+        SetShared(mRec->copyright, text);
       }
       break;
     case 33405: case 42033: case 50735:
       if (e.type != kEXIFTypeASCII || (e.tag == 33405 && e.value == 0)) break;
       if (ReadText(e, text)) {
         TrimString(text);
-        mRec->serialNumber = text;
+        SetShared(mRec->serialNumber, text);
       }
       break;
     case 37510: {
@@ -626,7 +633,7 @@ void IFDWalk::HandleText(const Entry& e) {
       // count - 8 bytes of text; one more for the terminator EXIFReadTextAt expects.
       if (EXIFReadTextAt(mFile, e.offset + 8, e.count - 8 + 1, text)) break;
       TrimTrailing(text);
-      mRec->userComment = text;
+      SetShared(mRec->userComment, text);
       break;
     }
     case 42016:

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,8 @@
 
 namespace {
 
-char gFieldSeparator = ',';
+// Written by the preferences on the main thread, read by every thread that splits.
+std::atomic<char> gFieldSeparator{','};
 
 const char kItemTrim[] = " \t\r\n";
 
@@ -193,9 +195,7 @@ bool IPTCIsRepeatableField(IPTCFieldID id) {
 char IPTCGetFieldSeparator() { return gFieldSeparator; }
 
 char IPTCSetFieldSeparator(char separator) {
-  char previous = gFieldSeparator;
-  gFieldSeparator = separator;
-  return previous;
+  return gFieldSeparator.exchange(separator);
 }
 
 void IPTCGetRepeatableItemsAsVector(const std::string& input, std::vector<std::string>& items) {
@@ -203,7 +203,7 @@ void IPTCGetRepeatableItemsAsVector(const std::string& input, std::vector<std::s
     using namespace iptc_detail;
     std::string text = input;
     NormalizeLineEndings(text);
-    const char sep = gFieldSeparator;
+    const char sep = gFieldSeparator.load();
     const char delimiters[] = {sep, '\n', '\0'};
     std::vector<std::string> pieces;
     TokenizeString(pieces, text, delimiters);
@@ -256,7 +256,7 @@ void IPTCFormatVectorAsString(const std::vector<std::string>& items, std::string
     out.clear();
     for (const std::string& item : items) {
       if (!out.empty()) {
-        out += gFieldSeparator;
+        out += gFieldSeparator.load();
         if (blankAfterSeparator) out += ' ';
       }
       out += item;

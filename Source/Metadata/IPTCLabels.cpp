@@ -2,13 +2,12 @@
 
 #include <atomic>
 
+#include "Foundation/ColorClasses.h"
+
 namespace {
 
-std::string DefaultColorClassName(int colorClass) {
-  static const char* const kNames[] = {"Winner", "Winner alt", "Superior", "Superior alt",
-                                       "Typical", "Typical alt", "Extras", "Trash"};
-  return colorClass >= 1 && colorClass <= 8 ? kNames[colorClass - 1] : "";
-}
+// The program's colour-class table, whose names the preferences set.
+std::string DefaultColorClassName(int colorClass) { return GetColorClassName(colorClass); }
 
 std::atomic<IPTCColorClassNameFunction> gNameFunction{&DefaultColorClassName};
 

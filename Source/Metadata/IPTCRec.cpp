@@ -1,5 +1,7 @@
 #include "Metadata/IPTCRec.h"
 
+#include "Foundation/SKLog.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,11 @@ const IPTCFieldID IPTCFieldTable[kIPTCFieldCount] = {
 
 namespace {
 
-void LogToStderr(const char* file, int line, const char* message) {
-  const char* base = std::strrchr(file, '/');
-  std::fprintf(stderr, "%s:%d %s\n", base ? base + 1 : file, line, message);
+void LogToMainLog(const char* file, int line, const char* message) {
+  SKLogMessage(file, line, "$Revision$", message);
 }
 
-IPTCLogFunction gLogFunction = &LogToStderr;
+IPTCLogFunction gLogFunction = &LogToMainLog;
 
 bool ValidDate(const VTDateTime& d) {
   return d.year >= -999 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
@@ -40,7 +41,7 @@ bool AnyNonEmpty(const std::vector<T>& list) {
 
 }  // namespace
 
-void IPTCSetLogFunction(IPTCLogFunction fn) { gLogFunction = fn ? fn : &LogToStderr; }
+void IPTCSetLogFunction(IPTCLogFunction fn) { gLogFunction = fn ? fn : &LogToMainLog; }
 
 void IPTCLogUnexpected(const char* where, const char* file, int line) {
   std::string message = std::string("Unexpected exception in ") + where;

@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Foundation/SKLog.h"
+#include "KIV/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
 #include "Metadata/ImageResources.h"
 
 namespace {
@@ -115,6 +119,47 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
   if (mode != kPSDCreateIntoBuffer) *outBuffer = out;
   *size = static_cast<uint32_t>(pos);
   return 0;
+}
+
+int PSDCreateResources(KIVPrefs* prefs, void* /*unused*/, IPTCRec* iptc, const void* iccData,
+                       uint32_t iccLength, const void* exifData, uint32_t exifLength, int mode,
+                       void** outBuffer, uint32_t* size) {
+  uint8_t* packed = nullptr;
+  try {
+    if (mode < kPSDCreateAPP13Segment || mode > kPSDCreateWithICCAndEXIF) {
+      if (outBuffer) *outBuffer = nullptr;
+      if (size) *size = 0;
+      return kPSDErrBadArgument;
+    }
+    if (!iptc && (mode != kPSDCreateWithICCAndEXIF || (!iccData && !exifData))) return 0;
+    const KIVPrefs defaults;
+    const KIVPrefs& p = prefs ? *prefs : defaults;
+    IPTCCodingPrefs coding;
+    coding.iptcReadEncoding = p.iptcReadEncoding;
+    coding.iptcWriteEncoding = p.iptcWriteEncoding;
+    coding.iptcLineEndings = p.iptcLineEndings;
+    uint32_t packedLength = 0;
+    int err = IPTCPackRecToBinary(&coding, iptc, &packed, &packedLength, false);
+    if (err == 0) {
+      std::string notice;
+      const bool copyrighted =
+          IPTCGetDataSet(iptc, kIPTCCopyrightNotice, 0, false, notice) && !notice.empty();
+      err = PSDCreateResourcesFromIIM(packed, packedLength, copyrighted, p.resolutionUnit,
+                                      p.saveAsResolution, iccData, iccLength, exifData,
+                                      exifLength, mode, outBuffer, size);
+    } else {
+      if (outBuffer && mode != kPSDCreateIntoBuffer) *outBuffer = nullptr;
+      if (size) *size = 0;
+    }
+    std::free(packed);
+    return err;
+  } catch (...) {
+    std::free(packed);
+    SKLog("Unexpected exception in PSDCreateResources()");
+    if (outBuffer && mode != kPSDCreateIntoBuffer) *outBuffer = nullptr;
+    if (size) *size = 0;
+    return kPSDErrException;
+  }
 }
 
 size_t RemovePSResources(void* buffer, size_t length, bool removeExif, bool removeIPTC,

@@ -73,6 +73,16 @@ void UniquePaths::GetPaths(std::vector<std::string>& out) const {
   for (const auto& [key, present] : m_paths) out.push_back(key.text);
 }
 
+bool UniquePaths::WriteMultiFolderDescription(XMLDocument& document) const {
+  if (!document.NewDocument()) return false;
+  xmlNodePtr root = document.CreateRootElement("Multi-Folder");
+  if (!root) return false;
+  std::vector<std::string> paths;
+  GetPaths(paths);
+  if (!document.AddStringArray(root, "PathsArray", paths)) return false;
+  return document.AddTextChild(root, "InternalName", "Untitled") != nullptr;
+}
+
 namespace {
 DocumentAccessor* g_focusedAccessor = nullptr;
 }

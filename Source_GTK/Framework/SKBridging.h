@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/StringKey.h"
+#include "Foundation/XMLDocument.h"
 
 // The UTF-8 text of a native string; "" for null.
 std::string NSStringToStdString(const Glib::ustring* string);
@@ -32,6 +33,10 @@ class UniquePaths {
   // Appends every path, in no particular order.
   void GetPaths(std::vector<std::string>& out) const;
   size_t Count() const { return m_paths.size(); }
+  // Replaces the document by a multi-folder description of the paths (root
+  // "Multi-Folder" with "PathsArray" and "InternalName" "Untitled"); false when the
+  // document cannot be built.
+  bool WriteMultiFolderDescription(XMLDocument& document) const;
 
  private:
   std::unordered_map<string_key, bool, string_key_hash> m_paths;

@@ -78,7 +78,7 @@ class SKNativeObject {
 // "tag_<n>" carries tag n; "cell_<group>_<n>" marks the cell n of a radio group
 // (the group itself is "tag_<group>"). Code-built controls get their id as tag.
 void SKSetTag(Gtk::Widget& widget, int32_t tag);
-// 0 when the widget has no tag (AppKit's default tag is 0 as well).
+// 0 when the widget has no tag.
 int32_t SKGetTag(const Gtk::Widget& widget);
 void SKSetCellTag(Gtk::Widget& widget, int32_t tag);
 bool SKGetCellTag(const Gtk::Widget& widget, int32_t& tag);

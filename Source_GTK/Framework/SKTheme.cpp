@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Foundation/StringUtils.h"
 
@@ -182,10 +183,6 @@ bool SKThemeApplyStoredLook(bool useLightUITheme) {
   SKTheme* theme = SKThemeRegistry::Lookup(SKThemeRegistry::kThemeKey);
   if (!theme) return false;
   theme->RebuildColorCache(useLightUITheme);
-  // The light look's HUD default theme is the light gradient theme; until that
-  // class exists the program's own theme serves under the default key too.
-  if (useLightUITheme && !SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey))
-    SKThemeRegistry::Register(SKThemeRegistry::kDefaultKey, std::make_shared<SKTheme>(true));
   SKThemeInstallCSS();
   return true;
 }

@@ -6,7 +6,6 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -74,6 +73,8 @@ class SKTheme {
 // registered until it is replaced or the registry is cleared.
 namespace SKThemeRegistry {
 inline constexpr const char* kThemeKey = "SKTheme";
+// The key of the HUD controls' default theme; the light look puts its gradient
+// theme there.
 inline constexpr const char* kDefaultKey = "SKDefaultHUDTheme";
 void Register(const std::string& key, std::shared_ptr<SKTheme> theme);
 // The theme under the key, or null.

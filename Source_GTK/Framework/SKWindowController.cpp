@@ -4,12 +4,13 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 
+#include "Foundation/AppFolders.h"
+#include "Foundation/MessageBoxQueue.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKNative.h"
@@ -18,19 +19,7 @@ namespace {
 
 bool IsDirectory(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
 
-std::string ExecutableFolder() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "";
-  buffer[n] = '\0';
-  std::string path(buffer);
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string FramesFile() {
-  return std::string(g_get_user_config_dir()) + "/Skarda/UserDefaults.ini";
-}
+std::string FramesFile() { return GetPreferencesFolder() + "UserDefaults.ini"; }
 constexpr const char* kFramesGroup = "WindowFrames";
 
 }  // namespace
@@ -40,9 +29,8 @@ std::string SKUIFolder() {
     std::string ui = std::string(dir) + "/ui/";
     if (IsDirectory(ui)) return ui;
   }
-  std::string exe = ExecutableFolder();
-  for (const std::string& candidate : {exe + "Resources/ui/", exe + "../share/skarda/ui/"})
-    if (!exe.empty() && IsDirectory(candidate)) return candidate;
+  std::string resources = GetResourcesFolder();
+  if (!resources.empty() && IsDirectory(resources + "ui/")) return resources + "ui/";
   // Programs of the build tree (tests, tools) find the sources' resources.
   if (const char* source = getenv("SK_SOURCE_DIR"); source && *source) {
     std::string ui = std::string(source) + "/Resources/ui/";
@@ -154,7 +142,7 @@ bool SKWindowController::AttachOutlet(CWnd& control, int32_t tag) {
 
 int SKWindowController::RunModal() {
   if (!m_dialog) return IDCANCEL;
-  return m_dialog->DoModal();
+  return AppUtils::RunModalDialog(m_dialog.get());
 }
 
 void SKWindowController::ShowWindow() {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -50,6 +52,26 @@ ssize_t FailingWrite(int fd, const void* data, size_t count) {
   }
   // Short writes too, so the retry of partial writes is exercised.
   return ::write(fd, data, count > 7 ? count / 2 : count);
+}
+
+// Runs `body` as an unprivileged user (permissions do not bind root) in a child
+// process; false when that is not possible here.
+bool RunAsNobody(const std::function<bool()>& body, bool& result) {
+  if (geteuid() != 0) {
+    result = body();
+    return true;
+  }
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) return false;
+  result = WEXITSTATUS(status) == 0;
+  return true;
 }
 
 class FILEUtilsTest : public ::testing::Test {
@@ -131,6 +153,26 @@ TEST_F(FILEUtilsTest, ReplaceSpanKeepsModeOwnerAttributesAndLeavesNoWorkFile) {
   ASSERT_EQ(FILEReplaceDataInFile(path.c_str(), 5, 0, 3, "abc"), kFILENoErr);
   EXPECT_EQ(ModeOf(path), 0444u);
   EXPECT_EQ(sktest::ReadFile(path), fresh.substr(0, 5) + "abc" + fresh.substr(5) + old.substr(10));
+}
+
+TEST_F(FILEUtilsTest, ReplaceSpanOfAWriteOnlyFileKeepsItsMode) {
+  char templ[] = "/tmp/skfileutils.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  chmod(dir.c_str(), 0777);
+  const std::string path = dir + "/w.jpg";
+  bool ok = false;
+  bool ran = RunAsNobody(
+      [&] {
+        sktest::WriteFile(path, "0123456789");
+        if (chmod(path.c_str(), 0200) != 0) return false;
+        if (FILEReplaceDataInFile(path.c_str(), 0, 1, 1, "X") != kFILENoErr || ModeOf(path) != 0200) return false;
+        chmod(path.c_str(), 0600);
+        return sktest::ReadFile(path) == "X123456789";
+      },
+      ok);
+  fs::remove_all(dir);
+  if (!ran) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(FILEUtilsTest, ReplaceSpanCases) {

@@ -95,8 +95,6 @@ TEST(OrientedCopy32, MatchesNaiveReferenceForEveryOrientationAndSize) {
 
 TEST(OrientedCopy32, ThreeByTwoQuarterTurnPutsFirstColumnBottomUpInFirstRow) {
   Bitmap source(3, 2);
-  source.Set(0, 0, 0xA0);
-  source.Set(0, 1, 0xB0);
   source.FillDistinct();
   Bitmap destination(2, 3);
   ASSERT_TRUE(CopyPixelsOriented32(source.layout, destination.layout, 1));

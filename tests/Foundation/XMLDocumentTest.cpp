@@ -18,12 +18,26 @@ TEST(XMLDocument, EscapedNames) {
   EXPECT_EQ(doc.FindChild(root, "My Pref.1"), child);
 
   EXPECT_EQ(doc.EscapeName("caf\xC3\xA9"), "caf-C3-A9");
-  EXPECT_EQ(doc.EscapeName("a_b(c)^9"), "a_b(c)^9");
-  EXPECT_EQ(doc.EscapeName("-"), "-2D");
+  EXPECT_EQ(doc.EscapeName("a_b9"), "a_b9");
+  // Characters XML names cannot hold, and first bytes that cannot start one.
+  EXPECT_EQ(doc.EscapeName("a(b)^\t"), "a-28b-29-5E-09");
+  EXPECT_EQ(doc.EscapeName("-"), "_--2D");
+  EXPECT_EQ(doc.EscapeName("1st"), "_--31st");
+  EXPECT_EQ(doc.UnescapeName("_--31st"), "1st");
   EXPECT_EQ(doc.UnescapeName("a-4"), "a-4");
   EXPECT_EQ(doc.UnescapeName("x-3G1"), "x01");
-  for (const std::string name : {"a b", "x/y:z", "{all}[]", "\xE2\x82\xAC-sign"})
+  // Every such name survives a save and a load.
+  for (const std::string name : {"a b", "x/y:z", "{all}[]", "\xE2\x82\xAC-sign", "1st", "-x", "(a)", "^", "_--x", "9"}) {
     EXPECT_EQ(doc.UnescapeName(doc.EscapeName(name)), name);
+    XMLDocument out;
+    out.NewDocument();
+    out.AddTextChild(out.CreateRootElement("r"), name, "v");
+    std::string text;
+    ASSERT_TRUE(out.SaveToString(text));
+    XMLDocument in;
+    ASSERT_TRUE(in.LoadFromString(text)) << name;
+    EXPECT_NE(in.FindChild(in.GetRootElement(), name), nullptr) << name;
+  }
 
   doc.escapeNames = false;
   EXPECT_EQ(doc.EscapeName("My-20Pref"), "My-20Pref");

@@ -409,6 +409,21 @@ TEST(IIMBinary, EveryTruncationOfAValidBlockReadsSafely) {
   }
 }
 
+TEST(IIMBinary, EveryTruncationOfTheSeedBlocksReadsSafely) {
+  IPTCCodingPrefs prefs;
+  for (const char* name : {"blank_utf8.iim", "supplemental_placeholders.iim", "keywords_and_labels.iim",
+                           "kept_datasets.iim", "stationery_city.iim", "other_charset.iim"}) {
+    std::string block = sktest::ReadFile(sktest::FixturePath(std::string("iim/") + name));
+    ASSERT_FALSE(block.empty()) << name;
+    for (size_t n = 1; n <= block.size(); ++n) {
+      for (bool stationery : {false, true}) {
+        IPTCRec r;
+        EXPECT_EQ(Unpack(block.substr(0, n), r, prefs, stationery), 0);
+      }
+    }
+  }
+}
+
 TEST(FixLineEndingsTest, EveryBreakBecomesTheStyle) {
   std::string out;
   FixLineEndings("a\r\nb\n\rc\rd\ne", out, 0);

@@ -21,11 +21,17 @@
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
 
-// Fontconfig keeps its caches until exit and never frees them; the leak checker
-// is told so that it reports only real leaks. Weak, so that a program including
-// this header from several files still links.
+// Fontconfig keeps its caches until exit, and GLib drops its first quark block
+// when the table grows; the leak checker is told so that it reports only real
+// leaks. GLib has no frame pointers, so the allocation stacks are taken the slow
+// way to reach the start-up frame that names the quark block. Weak, so that a
+// program including this header from several files still links.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:_dl_init\n";
+}
+extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
 }
 
 namespace sktest {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
@@ -47,6 +48,7 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   const sktool::Args files = sktool::Positional(args);
   if (files.size() != 1) return sktool::Fail("usage: exif FILE");
   const std::string& path = files[0];
+  KIVInit();  // the type queries need the module registry
   KIVLocalImageInfoRec rec;
   uint64_t exifIFD = 0;
   const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);

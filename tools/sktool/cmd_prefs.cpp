@@ -9,20 +9,19 @@
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/PathUtils.h"
+#include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
 #include "Sktool.h"
 
 namespace {
 
-const char* kPrefsDBName = "com.vantrell.Skarda.prefsdb";
-
 struct StoreCloser {
   void operator()(VTKeyValueDB* db) const { VTKeyValueDB::Close(db); }
 };
 using StorePtr = std::unique_ptr<VTKeyValueDB, StoreCloser>;
 
-std::string PrefsDBPath() { return PathUtils::AppendPathComponent(GetPreferencesFolder(), kPrefsDBName); }
+std::string PrefsDBPath() { return PathUtils::AppendPathComponent(GetPreferencesFolder(), kPreferencesDBName); }
 
 bool ParseInt(const std::string& text, int64_t& out) {
   if (text.empty()) return false;

@@ -94,7 +94,7 @@ SKTOOL_COMMAND(CmdICCPrimaries, "icc-primaries",
 
   static const char* const kNames[kICCPrimariesCount] = {"gamma",   "white-x", "white-y", "red-x", "red-y",
                                                          "green-x", "green-y", "blue-x",  "blue-y"};
-  // printf's %f follows LC_NUMERIC, which sktool leaves at "C".
+  // sktool never calls setlocale, so %f writes a C-locale point.
   for (int i = 0; i < kICCPrimariesCount; ++i) std::printf("%s: %.6f\n", kNames[i], static_cast<double>(values[i]));
   return 0;
 }

@@ -1,0 +1,27 @@
+#include "KIV/KIVBitmapSeams.h"
+
+#include <algorithm>
+
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVStatus.h"
+
+int KIVBasicJPEGSaveBitmap(const char*, KIVBitmapBase*, int, int32_t, bool, bool, bool) { return kKIVBadArgument; }
+
+int KIVSaveBitmapAsFile(KIVPrefs*, KIVImageInfoRec*, KIVBitmapBase*, KIVBitmapBase*, const char*, uint32_t,
+                        const KIVSaveBitmapArgs&) {
+  return kKIVBadArgument;
+}
+
+void KIVDrawProxyLabel(KIVBitmapBase* card, const std::string& label) {
+  if (!card || label.empty() || card->width <= 0 || card->height <= 0) return;
+  // Text height about a fifteenth of the card, with the same margin below it.
+  const int16_t size = static_cast<int16_t>(std::clamp(card->height / 15, 9, 200));
+  const uint32_t lightGrey = 0xe6e600e6;
+  const int32_t kCentred = 1, kShadow = 2;
+  int32_t w = 0, h = 0, lines = 0;
+  KIVMacMeasureText(label, "LucidaGrande", size, kCentred | kShadow, card->width, w, h, lines);
+  if (w <= 0 || h <= 0) return;
+  KIVMacDrawTextInBitmap(card, label, "LucidaGrande", size, kCentred | kShadow, lightGrey, 250, 0,
+                         std::max(0, card->height - h - size), card->width);
+}

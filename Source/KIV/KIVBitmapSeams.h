@@ -1,0 +1,35 @@
+// What bitmaps use of the JPEG writer, of saving bitmaps as files and of the
+// watermark renderer. Until their modules arrive, KIVBitmapSeams.cpp holds their
+// least forms: the writers answer "unsupported" (1) and the placeholder card's label
+// is drawn as plain centred text. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class KIVBitmapBase;
+class KIVImageInfoRec;
+class KIVPrefs;
+class IPTCRec;
+
+// Writes the bitmap as a JPEG file at a quality 0..100, under `byteLimit` bytes
+// when that is above 0. 0, or 1, 5, 7, 11.
+int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
+                           bool chroma2x2, bool optimise);
+
+// The arguments a module's bitmap writer takes beyond the bitmap and the path.
+struct KIVSaveBitmapArgs {
+  int quality = 90;
+  int32_t sizeLimit = 0;
+  void* moduleOptions = nullptr;
+  IPTCRec* iptc = nullptr;
+  int16_t profileKind = 0;
+};
+
+// Writes the bitmap (with its thumbnail, may be null) as a file of the type; a status.
+int KIVSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase* thumbnail,
+                        const char* path, uint32_t type, const KIVSaveBitmapArgs& args);
+
+// Draws the label of a placeholder card onto it: the watermark renderer with the
+// card's settings (text in light grey, drop shadow, bottom centre, opacity 250).
+void KIVDrawProxyLabel(KIVBitmapBase* card, const std::string& label);

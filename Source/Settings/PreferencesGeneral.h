@@ -1,0 +1,27 @@
+// The general group: what happens at launch and when a camera card is mounted, the
+// eight colour classes, the colour-class/urgency link and how variables show
+// geographic values. Loaded and saved on the main thread; read from any thread.
+#pragma once
+
+#include <cstdint>
+
+class CPreferences;
+
+struct GeneralSettings {
+  // 1 open panel, 2 ingest the mounted cards, 3 new empty contact sheet, 4 the last
+  // contact sheet's folder.
+  int32_t startupOperation = 3;
+  // 0 nothing, 1 the Ingest dialog, other values open the card's volume.
+  int32_t mountCameraDisksOperation = 1;
+  bool synchColorClassAndUrgency = false;
+};
+GeneralSettings& GetGeneralSettings();
+
+// The built-in colour of a colour class 1..8 (0 outside).
+uint32_t GetDefaultColorClassColor(int colorClass);
+// The built-in label of a colour class 1..8 ("" outside).
+const char* GetDefaultColorClassLabel(int colorClass);
+
+// Both do nothing while the application terminates.
+void LoadGeneralPreferences(CPreferences* preferences);
+void SaveGeneralPreferences(CPreferences* preferences);

@@ -1,0 +1,68 @@
+// The platform half of the preferences: the read-only user defaults that documents
+// fall back on, the system version test, and the three groups only native code
+// uses (cache folder, raw previews, favourites and navigator).
+//
+// User defaults are the key file "com.vantrell.Skarda.defaults" in the preferences
+// folder, group "Skarda"; the program never writes it. Byte data there is written
+// "hex:" followed by two hexadecimal digits per byte.
+//
+// Threads: the settings variables are written by the loaders on the main thread and
+// read from any thread; the readers run on their caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPreferences;
+
+inline constexpr char kNativePreferencesFileName[] = "com.vantrell.Skarda.defaults";
+inline constexpr char kNativePreferencesGroup[] = "Skarda";
+
+struct NativeGeneralSettings {
+  bool cachePathWarned = false;
+  bool quickSearchOnlyContactSheetPaths = true;
+  // Set at every load from the program's resources.
+  std::string builtinExportTemplatesPath;
+  std::string builtinUploadTemplatesPath;
+};
+NativeGeneralSettings& GetNativeGeneralSettings();
+
+struct RawPreviewSettings {
+  bool previewRawRenderingEnabled = true;
+  bool previewRawPlusJpegInHighQuality = false;
+  bool previewRawOnlyInHighQuality = false;
+};
+RawPreviewSettings& GetRawPreviewSettings();
+
+struct FavoritesNavigatorSettings {
+  uint32_t selectionColor = 0xF5FF00B5;
+  uint32_t selectedTextColor1 = 0;
+  uint32_t editTextColor = 0;
+  uint32_t editSelectionColor = 0xBCD200FF;
+  bool showFinderSidebarItemsInNavigator = true;
+  bool searchForChildFoldersOnLocalDisks = true;
+  bool searchForChildFoldersOnServers = false;
+  bool expandSubfoldersDuringDragAndDrop = true;
+  int32_t defaultFavoritesSort = 0;
+  int32_t defaultNavigatorSort = 0;
+};
+FavoritesNavigatorSettings& GetFavoritesNavigatorSettings();
+
+// `CachePath` (the disk-cache folder) and its companions, over the global instance.
+void LoadNativeGeneralPreferences();
+void SaveNativeGeneralPreferences();
+void LoadFavoritesNavigatorPreferences(CPreferences* preferences);
+void SaveFavoritesNavigatorPreferences(CPreferences* preferences);
+
+// True when the running system is at least that version. There is no such version
+// here: every program version requirement counts as met.
+bool IsSystemVersionAtLeast(uint8_t major, uint8_t minor, uint8_t patch);
+// The comparison itself: major first, then minor, then patch.
+bool IsVersionAtLeast(uint8_t runningMajor, uint8_t runningMinor, uint8_t runningPatch, uint8_t major,
+                      uint8_t minor, uint8_t patch);
+
+// Native window classes that keep keys of their own copy them between instances
+// during the conversion; each registers its copier here.
+using NativePreferencesTransferFn = void (*)(CPreferences* from, CPreferences* to);
+void RegisterNativePreferencesTransfer(NativePreferencesTransferFn fn);
+void ImportExportNativePreferences(CPreferences* from, CPreferences* to);

@@ -1,0 +1,153 @@
+// `sktool exif FILE` against `exiftool -n -s` over every JPEG and raw camera file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kTags = {"Make",        "Model",        "DateTimeOriginal",
+                                        "Orientation", "FNumber",      "ExposureTime",
+                                        "ISO",         "FocalLength",  "GPSLatitude",
+                                        "GPSLongitude"};
+
+// Where exiftool takes a value from somewhere we do not read (yet), or where the
+// reading rules keep a value exiftool shows. "*" stands for every tag.
+const std::map<std::string, std::set<std::string>> kExceptions = {
+    // Values exiftool takes from the maker notes, which are not read yet.
+    {"jpeg/exif/Asahi_Pentax_Optio_430.jpg", {"ISO"}},
+    {"jpeg/exif/Canon_PowerShot_A85.jpg", {"ISO"}},
+    {"jpeg/exif/Casio_EX-Z3.jpg", {"ISO"}},
+    {"jpeg/exif/Kodak_DC240_exif-org.jpg", {"ISO", "FNumber", "ExposureTime"}},
+    {"jpeg/exif/Kodak_DX6490.jpg", {"ISO", "ExposureTime"}},
+    {"jpeg/exif/Nikon_D100.jpg", {"ISO"}},
+    {"jpeg/exif/Nikon_E5700.jpg", {"ISO"}},
+    {"jpeg/exif/Pentax_istD.jpg", {"ISO"}},
+    {"jpeg/exif/Reconyx_HC500.jpg", {"DateTimeOriginal"}},
+    {"jpeg/makernote-stubs/Casio.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/Kodak.jpg", {"ISO", "FNumber", "ExposureTime"}},
+    {"jpeg/makernote-stubs/NikonD70.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/Pentax.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/libexif_pentax_makernote_variant_2.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/libexif_pentax_makernote_variant_3.jpg", {"ISO"}},
+    // ISO in the RW2 file's own IFD0 tag, read by its format module.
+    {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", {"ISO"}},
+    // Dates exiftool takes from XMP.
+    {"jpeg/iptc/app13-multiple-progressive.jpg", {"DateTimeOriginal"}},
+    {"jpeg/iptc/iptc-staff-photographer-example.jpg", {"DateTimeOriginal"}},
+    // exiftool prefers the CIFF block this test file carries.
+    {"jpeg/makernote-stubs/ExifTool.jpg", {"Make", "Model", "DateTimeOriginal", "ExposureTime"}},
+    // Reading rules: a model starting "E-20" is kept as "E-20"; a zero date is no
+    // date; ISO and focal length 0 mean absent; empty GPS values are no position.
+    {"jpeg/exif/Olympus_E-20.jpg", {"Model"}},
+    {"jpeg/exif/Sanyo_S1.jpg", {"DateTimeOriginal"}},
+    {"jpeg/makernote-stubs/GPS.jpg", {"ISO", "FocalLength"}},
+    {"jpeg/exif/Leica_T_Typ701.jpg", {"GPSLatitude", "GPSLongitude"}},
+    // Raw formats without a TIFF structure: their format modules read them.
+    {"raw/canon/Canon_DigitalRebel_stub.crw", {"*"}},
+    {"raw/canon/Canon_EOS_D30.crw", {"*"}},
+    {"raw/kyocera/Kyocera_N_Digital_stub.raw", {"*"}},
+    {"raw/sigma/Sigma_DP2_stub.x3f", {"*"}},
+    {"raw/sigma/Sigma_SD10_stub.x3f", {"*"}},
+};
+
+std::map<std::string, std::string> ParseLines(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    out[key] = value;
+  }
+  return out;
+}
+
+bool SameValue(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+  if (a.empty() || b.empty() || *endA || *endB) return false;
+  // The record keeps single-precision floats.
+  return std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(x));
+}
+
+TEST(EXIFSktool, PrintsWhatExiftoolPrints) {
+  const std::string root = sktest::TestDataPath("README.md");
+  SK_SKIP_WITHOUT_TESTDATA(root);
+  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  const fs::path base = fs::path(root).parent_path();
+  std::vector<std::string> files;
+  for (const char* folder : {"jpeg", "raw"}) {
+    for (const auto& e : fs::recursive_directory_iterator(base / folder)) {
+      std::string ext = e.path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+      const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+      if (e.is_regular_file() && (jpeg || std::string(folder) == "raw"))
+        files.push_back(fs::relative(e.path(), base).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 100u);
+
+  for (const auto& rel : files) {
+    SCOPED_TRACE(rel);
+    const std::string path = (base / rel).string();
+    std::vector<std::string> argv = {"exiftool", "-n", "-s"};
+    for (const auto& t : kTags) argv.push_back("-" + t);
+    argv.push_back(path);
+    const auto theirs = ParseLines(sktest::Run(argv).out);
+    const auto run = sktest::Run({sktest::SktoolPath(), "exif", path});
+    const auto ours = ParseLines(run.out);
+    const auto exc = kExceptions.find(rel);
+    auto excepted = [&](const std::string& tag) {
+      return exc != kExceptions.end() && (exc->second.count(tag) || exc->second.count("*"));
+    };
+    if (!excepted("*")) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    for (const auto& tag : kTags) {
+      if (excepted(tag)) continue;
+      const auto a = theirs.find(tag);
+      const auto b = ours.find(tag);
+      if (a == theirs.end() || b == ours.end()) {
+        EXPECT_EQ(a == theirs.end(), b == ours.end())
+            << tag << ": exiftool " << (a == theirs.end() ? "(none)" : a->second) << ", sktool "
+            << (b == ours.end() ? "(none)" : b->second);
+        continue;
+      }
+      EXPECT_TRUE(SameValue(a->second, b->second))
+          << tag << ": exiftool " << a->second << ", sktool " << b->second;
+    }
+  }
+}
+
+TEST(EXIFSktool, BadInputGivesAClearError) {
+  const std::string dir = sktest::MakeTempDir("exif");
+  sktest::WriteFile(dir + "/text.jpg", "not an image at all");
+  auto r = sktest::Run({sktest::SktoolPath(), "exif", dir + "/text.jpg"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("cannot read its EXIF"), std::string::npos) << r.err;
+  r = sktest::Run({sktest::SktoolPath(), "exif", dir + "/missing.jpg"});
+  EXPECT_NE(r.exitCode, 0);
+  r = sktest::Run({sktest::SktoolPath(), "exif"});
+  EXPECT_NE(r.exitCode, 0);
+}
+
+}  // namespace
