@@ -293,7 +293,12 @@ bool MoveFile(const std::string& source, const std::string& destination) {
       FL_LOG("DiskUtils::MoveFile() copy/delete failed");
       return false;
     }
-    DeleteFile(source);
+    if (!DeleteFile(source)) {
+      // Not moved: take the copy back, so the file stays only where it was.
+      FL_LOG("DiskUtils::MoveFile() could not remove the source '%s' (errno %d)", source.c_str(), errno);
+      DeleteFile(destination);
+      return false;
+    }
     return true;
   } catch (...) {
     FL_LOG("Unexpected exception in DiskUtils::MoveFile()");

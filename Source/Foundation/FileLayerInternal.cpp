@@ -77,9 +77,8 @@ bool CopyUserAttributes(int fromFd, int toFd) {
 }
 
 bool SyncParentFolder(const std::string& path) {
-  std::string folder = PathUtils::GetParentPath(path);
-  if (folder.empty()) folder = ".";
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = PathUtils::GetParentPath(path);
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
   close(fd);

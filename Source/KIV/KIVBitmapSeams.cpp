@@ -6,8 +6,6 @@
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatus.h"
 
-int KIVBasicJPEGSaveBitmap(const char*, KIVBitmapBase*, int, int32_t, bool, bool, bool) { return kKIVBadArgument; }
-
 int KIVSaveBitmapAsFile(KIVPrefs*, KIVImageInfoRec*, KIVBitmapBase*, KIVBitmapBase*, const char*, uint32_t,
                         const KIVSaveBitmapArgs&) {
   return kKIVBadArgument;

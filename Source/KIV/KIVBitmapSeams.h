@@ -13,7 +13,8 @@ class KIVPrefs;
 class IPTCRec;
 
 // Writes the bitmap as a JPEG file at a quality 0..100, under `byteLimit` bytes
-// when that is above 0. 0, or 1, 5, 7, 11.
+// when that is above 0. 0, or 1, 5, 7, 11. Defined by the JPEG codec
+// (KIV/Formats/KIVJPEGCodec.cpp).
 int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
                            bool chroma2x2, bool optimise);
 

@@ -6,19 +6,23 @@
 #include <string>
 #include <unordered_map>
 
+#include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIVInternal.h"
 
 namespace kiv_internal {
 
-// The directory cache is not in the foundation yet: ask the disk. When it lands,
-// these two answer from its cached listings.
-bool CacheFileExists(DirCache*, const std::string& path) { return DiskUtils::PathExists(path); }
+// With no cache of the caller's own, every question goes to the disk.
+bool CacheFileExists(DirCache* cache, const std::string& path) {
+  return cache ? cache->FileExists(path) : DiskUtils::PathExists(path);
+}
 
-bool CacheGetFileInfo(DirCache*, const std::string& path, time_t* modification, uint64_t* size) {
+bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modification, uint64_t* size) {
   int64_t mod = 0, data = 0;
-  if (!DiskUtils::GetFileSizesAndDates(path, nullptr, &mod, &data, nullptr)) return false;
+  bool known = cache ? cache->GetFileInfo(path, nullptr, &mod, &data, nullptr)
+                     : DiskUtils::GetFileSizesAndDates(path, nullptr, &mod, &data, nullptr);
+  if (!known) return false;
   if (modification) *modification = static_cast<time_t>(mod);
   if (size) *size = static_cast<uint64_t>(data);
   return true;

@@ -254,6 +254,14 @@ struct KIVModuleWorkData {
   uint32_t orientationValuePositions[4] = {};
   bool orientationBigEndian[4] = {};
   uint32_t gpsIFDOffset = 0;
+  // GPS places the in-place update writes to; each recorded only for an entry of the
+  // expected type and count. Reference positions are of the 4-byte value field.
+  bool gpsPositionValid = false;
+  uint32_t gpsLatitudeRefPos = 0, gpsLatitudePos = 0;
+  uint32_t gpsLongitudeRefPos = 0, gpsLongitudePos = 0;
+  uint32_t gpsAltitudeRefPos = 0, gpsAltitudePos = 0;
+  // IFD0 entry positions (the 12-byte entry) of Copyright, Artist and ImageDescription.
+  uint32_t copyrightEntryPos = 0, artistEntryPos = 0, descriptionEntryPos = 0;
   uint32_t eofReservedSize = 0;
   bool hasEOFPrefs = false;
   bool iptcUnreadable = false, xmpUnreadable = false;
@@ -294,6 +302,12 @@ struct KIVModuleWorkData {
   uint16_t resolutionSlotCount = 0;
   uint32_t photoshopResolutionDataPos = 0;
   bool hasGPSData = false;
+
+  // Maker-note values the raw decoders use.
+  uint32_t rawDataOffset = 0;
+  float whiteBalanceLevels[3] = {};
+  uint8_t pictureControlData[58] = {};
+  int16_t captureRotation = 0;                   // degrees
 
   // Per-image preferences state.
   bool prefsDirty = false;

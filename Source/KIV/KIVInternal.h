@@ -25,7 +25,7 @@ bool NameHasModuleExtension(const std::string& name, const KIVPluginInfo& info);
 // Whether `name` ends, ignoring case, in `suffix`.
 bool EndsWithNoCase(const std::string& name, const std::string& suffix);
 
-// The directory cache's answers (the disk's until the cache is wired in).
+// The directory cache's answers (the disk's when there is no cache).
 bool CacheFileExists(DirCache* cache, const std::string& path);
 bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modification, uint64_t* size);
 

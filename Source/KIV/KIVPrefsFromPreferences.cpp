@@ -3,7 +3,13 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/IIMDataSets.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
 
 namespace {
@@ -13,11 +19,40 @@ bool IsMovieType(uint32_t type) {
   return KIVIsMovieType(type, &movie) == kKIVOK && movie;
 }
 
+void SetFieldSeparator(char separator) { IPTCSetFieldSeparator(separator); }
+
 class PreferencesSource : public KIVPrefsSource {
  public:
-  // The metadata settings are copied here once their preference group loads them;
-  // until then the snapshot keeps its defaults.
-  void Fill(KIVPrefs&) override {}
+  void Fill(KIVPrefs& prefs) override {
+    const FileHandlingSettings& files = GetFileHandlingSettings();
+    const SaveAsSettings& saveAs = GetSaveAsSettings();
+    const IPTCXMPGroupSettings& iptc = GetIPTCXMPGroupSettings();
+    const MetadataIOSettings& io = GetMetadataIOSettings();
+    const int16_t unit = files.pixelsPerInch ? 1 : 2;
+    prefs.resolutionUnit = unit;
+    prefs.jpegResolution = static_cast<int16_t>(files.jpegResolution);
+    prefs.saveAsResolutionUnit = unit;
+    prefs.saveAsResolution = static_cast<int16_t>(saveAs.resolution);
+    prefs.addPhotoshopResolution = files.addPShopRes;
+    prefs.embedICCProfilesDuringCopy = GetColorManagementSettings().embedICCProfilesDuringCopy;
+    prefs.preserveExif = saveAs.preserveExif;
+    prefs.iptcLineEndings = static_cast<int16_t>(iptc.lineEndings);
+    prefs.readFirstIPTCRecordIfMultiple = iptc.readFirstIPTCRecordIfMultiple != 0;
+    prefs.saveEditsInMetadata = static_cast<int16_t>(files.saveEditsInMetadata);
+    prefs.alwaysUpdateXMPLabel = files.alwaysUpdateXMPLabel;
+    prefs.allowRawModification = files.allowRawModification;
+    prefs.standardIPTCBeforeXMP = io.standardIPTCBeforeXMP;
+    for (int i = 0; i < 3; ++i) prefs.rawReadOrder[i] = io.rawReadOrder[i];
+    prefs.standardAddIPTC = io.standardAddIPTC;
+    prefs.standardAddEmbeddedXMP = io.standardAddEmbeddedXMP;
+    prefs.rawAddIPTC = io.rawAddIPTC;
+    prefs.rawAddXMP = io.rawAddXMP;
+    prefs.rawDontUpdateEmbedded = io.rawDontUpdateEmbedded;
+    prefs.rawAddXMPSidecar = io.rawAddXMPSidecar;
+    prefs.rawUpdateXMPSidecarIfIPTC = io.rawUpdateXMPSidecarIfIPTC;
+    prefs.iptcReadEncoding = io.readEncoding;
+    prefs.iptcWriteEncoding = io.writeEncoding;
+  }
   std::string GetDefaultIccProfile() override { return GetApplicationSettings().defaultIccProfile; }
   void SetDefaultIccProfile(const std::string& value) override {
     GetApplicationSettings().defaultIccProfile = value;
@@ -32,5 +67,6 @@ void KIVInstallPreferencesHooks() {
   hooks.isMovieType = &IsMovieType;
   hooks.updateGlobalKIVPrefs = &KIVPrefs::UpdateGlobalKIVPrefs;
   hooks.setStringTableEntry = &KIVSetStringTableEntry;
+  GetPreferencesGroupHooks().setIPTCFieldSeparator = &SetFieldSeparator;
   KIVSetPrefsSource(&source);
 }

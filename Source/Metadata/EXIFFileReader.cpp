@@ -7,6 +7,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/ImageResources.h"
@@ -239,31 +240,7 @@ int ParseMRW(KIVPrefs* prefs, VTFILE* file, KIVImageInfoRec* record, uint64_t* e
 }  // namespace
 
 int EXIFGetJPEGFrameSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height) {
-  if (!width || !height) return kEXIFFileNotJPEG;
-  uint8_t soi[2];
-  if (EXIFReadAt(file, offset, soi, 2)) return kEXIFFileReadFailed;
-  if (soi[0] != 0xFF || soi[1] != 0xD8) return kEXIFFileNotJPEG;
-  uint64_t pos = offset + 2;
-  for (int n = 0; n < kMaxMarkers; ++n) {
-    uint8_t marker = 0;
-    bool bad = false;
-    if (!NextMarker(file, pos, marker, bad)) return kEXIFFileReadFailed;
-    if (bad) return kEXIFFileNotJPEG;
-    uint16_t length = 0;
-    if (EXIFReadUShortAt(file, pos, true, &length)) return kEXIFFileReadFailed;
-    if (IsSOF(marker)) {
-      uint8_t sof[5];
-      if (EXIFReadAt(file, pos + 2, sof, 5)) return kEXIFFileReadFailed;
-      *height = EXIFGetUShort(sof + 1, true);
-      *width = EXIFGetUShort(sof + 3, true);
-      return 0;
-    }
-    const bool skippable = marker == 0xC4 || marker == 0xDB || marker == 0xDD ||
-                           (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-    if (!skippable || length < 2) return kEXIFFileNotJPEG;
-    pos += length;
-  }
-  return kEXIFFileNotJPEG;
+  return KIVBasicJPEGGetSize(file, offset, width, height);
 }
 
 int64_t EXIFGetFileSize(VTFILE* file, KIVImageInfoRec* record) {

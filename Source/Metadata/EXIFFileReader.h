@@ -18,7 +18,8 @@ enum : int {
   kEXIFFileUnknownFormat = 11,  // neither JPEG nor a TIFF structure found
 };
 
-// Pixel size from the first SOF marker of the JPEG at `offset`: 0, 10 or 5.
+// Pixel size from the frame header of the JPEG at `offset`: 0, 10 or 5. The JPEG
+// codec answers it; callers should call KIVBasicJPEGGetSize directly.
 int EXIFGetJPEGFrameSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height);
 
 // The file's size: the record's when it knows it, else asked of the file; 0 when

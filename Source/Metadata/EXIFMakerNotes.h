@@ -1,14 +1,27 @@
-// The camera maker's private note (EXIF tag 37500). This is the seam the EXIF parser
-// calls; the parser of the makers' formats fills it in. Any thread, as long as the
-// record and the file are the caller's alone.
+// The camera maker's private note (EXIF tag 37500): lens, serial and owner, picture
+// settings, ISO, colour space, capture time zone and embedded preview positions for
+// the makers whose notes are known. Any thread, as long as the record and the file
+// are the caller's alone.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class VTFILE;
 class KIVImageInfoRec;
 
-// Reads the maker note at base + noteOffset into the record; 0 or an error code,
-// which the EXIF parser ignores. Until the makers' formats are read it does nothing.
+// Reads the maker note at base + noteOffset into the record. By then IFD0 has been
+// read, so the record's make, model and software are known. 0 (also for a maker we
+// do not know, which is left untouched), 8193 without a local part, 8196 after a
+// caught exception, or the error of a failed header or entry read.
 int EXIFMakerParser(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
                     KIVImageInfoRec* record);
+
+// Sets the record's lens model from the Canon lens-type number; an unknown number
+// leaves it unchanged.
+void CanonSetLensName(KIVImageInfoRec* record, uint16_t lensType);
+// The name of a Canon lens-type number, or null when the table lacks it.
+const char* CanonLensName(uint16_t lensType);
+
+// "%.0f" for a number without tenths, else "%.1f" (C locale).
+void EXIFFormatNumber(std::string& out, float value);

@@ -1,4 +1,5 @@
 #include "Metadata/EXIFParser.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -515,7 +516,7 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
           break;
         }
         if (L.thumbJPEGOffset &&
-            EXIFGetJPEGFrameSize(mFile, L.thumbJPEGOffset, &w, &h) == 0) {
+            KIVBasicJPEGGetSize(mFile, L.thumbJPEGOffset, &w, &h) == 0) {
           L.thumbJPEGLength = len;
           L.thumbJPEGLengthPos = static_cast<uint32_t>(e.valuePos);
           L.thumbWidth = static_cast<int16_t>(std::min<uint16_t>(w, 32767));
@@ -530,7 +531,7 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
           L.previewOffset = 0;
           L.previewFound = L.previewLengthExact = false;
         } else if (L.previewOffset &&
-                   EXIFGetJPEGFrameSize(mFile, L.previewOffset, &w, &h) == 0) {
+                   KIVBasicJPEGGetSize(mFile, L.previewOffset, &w, &h) == 0) {
           L.previewJPEGWidth = w;
           L.previewJPEGHeight = h;
           L.previewFound = true;
@@ -587,6 +588,8 @@ void IFDWalk::HandleText(const Entry& e) {
     case 315: {
       const bool description = e.tag == 270;
       (description ? L.hasDescriptionEntry : L.hasArtistEntry) = true;
+      if (mMain) (description ? L.descriptionEntryPos : L.artistEntryPos) =
+          static_cast<uint32_t>(e.valuePos - 8);
       if (e.type != kEXIFTypeASCII || !ReadText(e, text)) break;
       Convert(text);
       SetShared(description ? mRec->imageDescription : mRec->artist, text);
@@ -613,6 +616,7 @@ void IFDWalk::HandleText(const Entry& e) {
       }
       break;
     case 33432:
+      if (mMain) L.copyrightEntryPos = static_cast<uint32_t>(e.valuePos - 8);
       if (ReadText(e, text)) {
         Convert(text);
         SetShared(mRec->copyright, text);
@@ -838,6 +842,8 @@ void IFDWalk::HandleBlocks(const Entry& e) {
       L.iccEntryPos = entryPos;
       break;
     case 37500:
+      L.makerNoteOffset = static_cast<uint32_t>(std::min<uint64_t>(e.offset, UINT32_MAX));
+      L.makerNoteLength = e.count;
       EXIFMakerParser(mFile, mBase, e.value, mBE, mRec);
       break;
     default:
@@ -874,6 +880,10 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
     uint16_t count = 0;
     if (EXIFReadUShortAt(mFile, ifdPos, mBE, &count) || count > kMaxGPSEntries) return;
     mLocal->gpsIFDOffset = static_cast<uint32_t>(ifdPos);
+    mLocal->gpsPositionValid = false;
+    mLocal->gpsLatitudeRefPos = mLocal->gpsLatitudePos = 0;
+    mLocal->gpsLongitudeRefPos = mLocal->gpsLongitudePos = 0;
+    mLocal->gpsAltitudeRefPos = mLocal->gpsAltitudePos = 0;
     char latRef = '?', lonRef = '?';
     uint8_t altRef = 0;
     uint32_t lat[3][2] = {}, lon[3][2] = {};
@@ -909,7 +919,19 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
       const bool rational1 = e.type == kEXIFTypeRational && e.count == 1;
       const bool byteLike = e.type == kEXIFTypeByte || e.type == kEXIFTypeUndefined;
       const char firstChar = static_cast<char>(e.raw[8]);
+      const uint32_t valuePos = static_cast<uint32_t>(std::min<uint64_t>(e.valuePos, UINT32_MAX));
+      const uint32_t offset32 = static_cast<uint32_t>(std::min<uint64_t>(e.offset, UINT32_MAX));
       float f = 0;
+      // The places the in-place update writes to, kept only where the entry has room.
+      switch (e.tag) {
+        case 1: if (ascii12) mLocal->gpsLatitudeRefPos = valuePos; break;
+        case 3: if (ascii12) mLocal->gpsLongitudeRefPos = valuePos; break;
+        case 5: if (byteLike && e.count == 1) mLocal->gpsAltitudeRefPos = valuePos; break;
+        case 2: if (e.type == kEXIFTypeRational && e.count == 3) mLocal->gpsLatitudePos = offset32; break;
+        case 4: if (e.type == kEXIFTypeRational && e.count == 3) mLocal->gpsLongitudePos = offset32; break;
+        case 6: if (rational1) mLocal->gpsAltitudePos = offset32; break;
+        default: break;
+      }
       switch (e.tag) {
         case 0:
           if (byteLike && e.count == 4) std::memcpy(gps->version, e.raw + 8, 4);
@@ -985,6 +1007,7 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
     float la = 0, lo = 0;
     const bool valid = haveLat && haveLon && EXIFConvertGPSCoordinate(latRef, lat, &la) &&
                        EXIFConvertGPSCoordinate(lonRef, lon, &lo);
+    mLocal->gpsPositionValid = valid;
     if (valid) {
       gps->latitude = la;
       gps->longitude = lo;

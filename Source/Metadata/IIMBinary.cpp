@@ -294,7 +294,7 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
         if (std::sscanf(raw.c_str(), "%d:%d:%d:%d", &tag, &colorClass, &rating, &number) == 4) {
           rec->colorClassText = std::to_string(colorClass);
           rec->ratingText = std::to_string(rating);
-          rec->tagText = tag ? "1" : "0";
+          rec->tagText.assign(1, tag ? '1' : '0');
           rec->imageNumber = number;
         } else {
           rec->imageNumber = -1;

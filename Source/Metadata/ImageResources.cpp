@@ -1,5 +1,6 @@
 // Reading Photoshop resource blocks and Leaf catalogs into the image-info record.
 #include "Metadata/ImageResources.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,7 +164,7 @@ int EXIFParseLeafCatalog(VTFILE* file, uint64_t offset, uint32_t size, KIVImageI
       local->thumbJPEGLength = EXIFGetULong(bytes.data() + i + 40, local->bigEndian);
       local->thumbJPEGOffset = static_cast<uint32_t>(offset + i + 44);
       uint16_t w = 0, h = 0;
-      if (EXIFGetJPEGFrameSize(file, local->thumbJPEGOffset, &w, &h) == 0) {
+      if (KIVBasicJPEGGetSize(file, local->thumbJPEGOffset, &w, &h) == 0) {
         local->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(w, 32767));
         local->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(h, 32767));
       }

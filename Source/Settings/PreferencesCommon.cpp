@@ -7,10 +7,24 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/OldPreferencesConversion.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesAutocomplete.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesFind.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesPreview.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/PreferencesStructuredKeywords.h"
+#include "Settings/PreferencesUserClient.h"
 #include "Settings/VTKeyValueDB.h"
 
 namespace {
@@ -26,16 +40,10 @@ std::string OldPreferencesPath() {
   return PathUtils::AppendPathComponent(AppUtils::GetPreferencesFolderPath(), kOldPreferencesFileName);
 }
 
-// Until the old-preferences conversion exists, a first start creates the database
-// and stores every group's defaults in it.
-void CreatePreferencesDB(CPreferences* prefs, const std::string& path) {
-  VTKeyValueDB* store = VTKeyValueDB::Open(path);
-  if (store) prefs->AttachStore(store);
-  CPreferences::LoadPreferences();
-  CPreferences::SavePreferences();
-}
-
 }  // namespace
+
+CPreferences* GetGlobalPreferencesIfAny() { return gPreferences; }
+CPreferences* GetQuickPreferencesIfAny() { return gQuickPreferences; }
 
 CPreferences* CPreferences::GetPreferences() {
   Guard guard(GetPreferencesLock());
@@ -55,7 +63,18 @@ CPreferences* CPreferences::GetPreferences() {
     }
     LoadPreferences();
   } else {
-    CreatePreferencesDB(gPreferences, path);
+    CPreferences* prefs = gPreferences;
+    ConvertXMLPreferences(prefs, [prefs] {
+      const std::string oldPath = OldPreferencesPath();
+      if (prefs->document.LoadFromFile(oldPath) && prefs->document.GetRootElement()) return;
+      if (DiskUtils::PathExists(oldPath)) {
+        // Converted like an empty file, but left without a document so that the
+        // save does not write over what the user still has.
+        SKLog("Preferences: %s is not a preferences document; converting without it", oldPath.c_str());
+        return;
+      }
+      if (prefs->document.NewDocument()) prefs->document.CreateRootElement(kPreferencesRootName);
+    });
   }
   return gPreferences;
 }
@@ -66,8 +85,25 @@ void CPreferences::LoadPreferences() {
   CPreferences* prefs = GetPreferences();
   LoadNativeGeneralPreferences();
   LoadGeneralPreferences(prefs);
+  LoadContactSheetPreferences(prefs);
+  LoadFileHandlingPreferences(prefs);
   LoadRawPreviewPrefs(prefs);
+  LoadLaunchingPreferences(prefs);
+  LoadIPTCXMPPreferences(prefs);
+  LoadPreviewPreferences(prefs);
+  LoadCachingPreferences(prefs);
+  LoadColorManagementPreferences(prefs);
+  LoadAccessibilityPreferences(prefs);
+  LoadProxyPreferences(prefs);
+  LoadSaveAsPreferences(prefs);
+  LoadUserClientPreferences(prefs);
+  LoadBurnPreferences(prefs);
+  LoadRenamePreferences(prefs);
+  LoadCopyPreferences(prefs);
+  LoadFindPreferences(prefs);
   LoadFavoritesNavigatorPreferences(prefs);
+  LoadAutocompletePreferences(prefs);
+  LoadStructuredKeywordsPreferences(prefs);
   LoadApplicationPreferences(prefs);
 }
 
@@ -76,8 +112,25 @@ void CPreferences::SavePreferences() {
   if (Terminated()) return;
   CPreferences* prefs = GetPreferences();
   SaveGeneralPreferences(prefs);
+  SaveContactSheetPreferences(prefs);
+  SaveFileHandlingPreferences(prefs);
   SaveRawPreviewPrefs(prefs);
+  SaveLaunchingPreferences(prefs);
+  SaveIPTCXMPPreferences(prefs);
+  SavePreviewPreferences(prefs);
+  SaveCachingPreferences(prefs);
+  SaveColorManagementPreferences(prefs);
+  SaveAccessibilityPreferences(prefs);
+  SaveProxyPreferences(prefs);
+  SaveSaveAsPreferences(prefs);
+  SaveUserClientPreferences(prefs);
+  SaveBurnPreferences(prefs);
+  SaveRenamePreferences(prefs);
+  SaveCopyPreferences(prefs);
+  SaveFindPreferences(prefs);
   SaveFavoritesNavigatorPreferences(prefs);
+  SaveAutocompletePreferences(prefs);
+  SaveStructuredKeywordsPreferences(prefs);
   SaveApplicationPreferences(prefs);
   SaveNativeGeneralPreferences();
   // Only the run that converted the old file holds a document to write back.
@@ -93,7 +146,14 @@ void CPreferences::FlushPreferencesDB() {
 void CPreferences::PushPreferencesToExternalModules() {
   if (Terminated()) return;
   const PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
+  const PreferencesGroupHooks& groupHooks = GetPreferencesGroupHooks();
+  if (groupHooks.setMemoryCacheSize) groupHooks.setMemoryCacheSize(GetCachingSettings().cacheSizeMemory);
+  if (groupHooks.setDiskCacheSize) groupHooks.setDiskCacheSize(GetCachingSettings().cacheSizeDisk);
+  if (groupHooks.setLoadFullResolutionThumbnails)
+    groupHooks.setLoadFullResolutionThumbnails(GetContactSheetSettings().loadFullResolutionThumbnails);
   if (hooks.updateGlobalKIVPrefs) hooks.updateGlobalKIVPrefs();
+  if (groupHooks.setIPTCFieldSeparator)
+    groupHooks.setIPTCFieldSeparator(static_cast<char>(GetIPTCXMPGroupSettings().fieldSeparator));
   for (int c = 1; c <= 8; ++c) {
     if (Terminated()) continue;
     if (hooks.setStringTableEntry) hooks.setStringTableEntry(c, GetColorClassName(c).c_str());

@@ -211,6 +211,33 @@ TEST(DiskUtils, MakeWritableAndRestoreFileModeNeverChmodThroughALink) {
   EXPECT_TRUE(ok);
 }
 
+TEST(DiskUtils, CrossVolumeMoveThatCannotRemoveTheSourceFails) {
+  struct stat a {}, b {};
+  if (stat("/dev/shm", &a) != 0 || stat("/tmp", &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "/dev/shm and /tmp are not two volumes here";
+  SharedDir destination;
+  char templ[] = "/dev/shm/skmove.XXXXXX";
+  const std::string sourceRoot = mkdtemp(templ);
+  chmod(sourceRoot.c_str(), 0777);
+  const std::string folder = sourceRoot + "/locked";
+  const std::string source = folder + "/a.jpg";
+  const std::string target = destination.path + "/a.jpg";
+  bool ok = false;
+  bool ran = RunAsNobody(
+      [&] {
+        if (mkdir(folder.c_str(), 0755) != 0) return false;
+        sktest::WriteFile(source, "photo");
+        if (chmod(folder.c_str(), 0555) != 0) return false;  // the name cannot be removed
+        bool moved = DiskUtils::MoveFile(source, target);
+        chmod(folder.c_str(), 0755);
+        return !moved && sktest::ReadFile(source) == "photo" && !DiskUtils::PathExists(target);
+      },
+      ok);
+  fs::remove_all(sourceRoot);
+  if (!ran) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_TRUE(ok);
+}
+
 TEST(DiskUtils, DeleteDirectoryRemovesNestedTreesButNotWhatLinksPointAt) {
   const std::string dir = sktest::MakeTempDir("deltree");
   const std::string outside = sktest::MakeTempDir("outside");

@@ -100,12 +100,13 @@ TEST(KIVGetImageInfo, FailedReadLeavesTheRecordUntyped) {
 
 TEST(KIVGetImageInfo, UnbuiltModuleAnswersNotSupported) {
   ASSERT_EQ(KIVInit(), 0);
-  std::string path = sktest::MakeTempDir("unbuilt") + "/a.jpg";
+  // The TIFF module registers only its init procedure so far.
+  std::string path = sktest::MakeTempDir("unbuilt") + "/a.tif";
   sktest::WriteFile(path, "x");
   KIVImageInfoRec* rec = nullptr;
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), kKIVJPEGType, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), kKIVTIFFType, &rec), 1);
   EXPECT_EQ(rec, nullptr);
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, kKIVJPEGType, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, kKIVTIFFType, &rec), 1);
 }
 
 TEST(KIVGetImageInfo, TwoThreadsNeverBothReadOneRecord) {

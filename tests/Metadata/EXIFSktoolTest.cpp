@@ -25,23 +25,27 @@ const std::vector<std::string> kTags = {"Make",        "Model",        "DateTime
 // Where exiftool takes a value from somewhere we do not read (yet), or where the
 // reading rules keep a value exiftool shows. "*" stands for every tag.
 const std::map<std::string, std::set<std::string>> kExceptions = {
-    // Values exiftool takes from the maker notes, which are not read yet.
+    // Values exiftool takes from maker-note entries the record does not read.
     {"jpeg/exif/Asahi_Pentax_Optio_430.jpg", {"ISO"}},
     {"jpeg/exif/Canon_PowerShot_A85.jpg", {"ISO"}},
     {"jpeg/exif/Casio_EX-Z3.jpg", {"ISO"}},
     {"jpeg/exif/Kodak_DC240_exif-org.jpg", {"ISO", "FNumber", "ExposureTime"}},
     {"jpeg/exif/Kodak_DX6490.jpg", {"ISO", "ExposureTime"}},
-    {"jpeg/exif/Nikon_D100.jpg", {"ISO"}},
-    {"jpeg/exif/Nikon_E5700.jpg", {"ISO"}},
     {"jpeg/exif/Pentax_istD.jpg", {"ISO"}},
     {"jpeg/exif/Reconyx_HC500.jpg", {"DateTimeOriginal"}},
     {"jpeg/makernote-stubs/Casio.jpg", {"ISO"}},
     {"jpeg/makernote-stubs/Kodak.jpg", {"ISO", "FNumber", "ExposureTime"}},
-    {"jpeg/makernote-stubs/NikonD70.jpg", {"ISO"}},
     {"jpeg/makernote-stubs/Pentax.jpg", {"ISO"}},
-    {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {"ISO"}},
     {"jpeg/makernote-stubs/libexif_pentax_makernote_variant_2.jpg", {"ISO"}},
     {"jpeg/makernote-stubs/libexif_pentax_makernote_variant_3.jpg", {"ISO"}},
+    // The maker note gives ISO, but exiftool -n prints Nikon's two ISO values
+    // ("0 200") where the record keeps the second.
+    {"jpeg/exif/Nikon_D100.jpg", {"ISO"}},
+    {"jpeg/exif/Nikon_E5700.jpg", {"ISO"}},
+    {"jpeg/makernote-stubs/NikonD70.jpg", {"ISO"}},
+    // PowerShot ShotInfo stores an ISO code that exiftool converts; the record keeps
+    // the stored value.
+    {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {"ISO"}},
     // ISO in the RW2 file's own IFD0 tag, read by its format module.
     {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", {"ISO"}},
     // Dates exiftool takes from XMP.

@@ -83,13 +83,30 @@ int Store(const std::string& key, const NURO::VObject& value, bool flush) {
 
 }  // namespace
 
+// In cmd_preferences.cpp.
+namespace sktool_preferences {
+int Init();
+int SaveGroup(const std::string& displayPath);
+}  // namespace sktool_preferences
+
 SKTOOL_COMMAND(cmd_prefs, "prefs",
                "prefs set-int|set-double|set-bool|set-str KEY VALUE [--flush] | get KEY | delete KEY [--flush] | "
-               "check  -- values of the preferences database") {
+               "check | init | save-group NAME  -- values of the preferences database; init and save-group as "
+               "in \"preferences\"") {
   const sktool::Args pos = sktool::Positional(args);
-  if (pos.empty()) return sktool::Fail("usage: prefs set-int|set-double|set-bool|set-str|get|delete|check ...");
+  if (pos.empty())
+    return sktool::Fail("usage: prefs set-int|set-double|set-bool|set-str|get|delete|check|init|save-group ...");
   const std::string& verb = pos[0];
   const bool flush = sktool::Flag(args, "--flush");
+
+  if (verb == "init") {
+    if (pos.size() != 1) return sktool::Fail("usage: prefs init");
+    return sktool_preferences::Init();
+  }
+  if (verb == "save-group") {
+    if (pos.size() != 2) return sktool::Fail("usage: prefs save-group NAME");
+    return sktool_preferences::SaveGroup(pos[1]);
+  }
 
   if (verb == "set-int" || verb == "set-double" || verb == "set-bool" || verb == "set-str") {
     if (pos.size() != 3) return sktool::Fail("usage: prefs " + verb + " KEY VALUE [--flush]");

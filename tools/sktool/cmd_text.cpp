@@ -1,7 +1,5 @@
 // Text, digest, path and date commands.
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -63,18 +61,5 @@ SKTOOL_COMMAND(CmdPath, "path", "path OP PATH  -- extension, parent, name, volum
   else
     return sktool::Fail("unknown path operation: " + op);
   std::printf("%s\n", out.c_str());
-  return 0;
-}
-
-SKTOOL_COMMAND(CmdList, "list", "list FOLDER  -- the files of a folder in numeric name order") {
-  if (args.size() != 1) return sktool::Fail("usage: list FOLDER");
-  std::error_code ec;
-  std::filesystem::directory_iterator it(args[0], ec);
-  if (ec) return sktool::Fail("cannot list " + args[0] + ": " + ec.message());
-  std::vector<std::string> names;
-  for (const auto& entry : it) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return CompareNumeric(a, b) < 0; });
-  for (const auto& n : names) std::printf("%s\n", n.c_str());
   return 0;
 }

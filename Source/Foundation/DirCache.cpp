@@ -1,0 +1,52 @@
+#include "Foundation/DirCache.h"
+
+#include "Foundation/PathUtils.h"
+
+namespace {
+constexpr size_t kBucketHint = 100;
+}
+
+DirCache::DirCache() : m_folders(kBucketHint) {}
+
+void DirCache::AddDirectory(const std::string& folder, const std::vector<DiskUtils::FileInfo>& records) {
+  for (const DiskUtils::FileInfo& record : records) {
+    string_key folderKey(PathUtils::AppendPathComponent(folder, PathUtils::GetParentPath(record.name)));
+    string_key entryKey(PathUtils::GetLastPathComponent(record.name));
+    auto it = m_folders.find(folderKey);
+    if (it == m_folders.end()) it = m_folders.emplace(folderKey, EntryMap(kBucketHint)).first;
+    it->second[entryKey] = record;
+  }
+}
+
+int DirCache::Lookup(const std::string& path, DiskUtils::FileInfo* out) const {
+  auto folder = m_folders.find(string_key(PathUtils::GetParentPath(path)));
+  if (folder == m_folders.end()) return -1;
+  auto entry = folder->second.find(string_key(PathUtils::GetLastPathComponent(path)));
+  if (entry == folder->second.end()) return 0;
+  if (out) *out = entry->second;
+  return 1;
+}
+
+bool DirCache::FileExists(const std::string& path) const {
+  int found = Lookup(path);
+  if (found < 0) return DiskUtils::PathExists(path);
+  return found == 1;
+}
+
+bool DirCache::GetFileInfo(const std::string& path, int64_t* creationTime, int64_t* modificationTime,
+                           int64_t* dataSize, int64_t* resourceSize) const {
+  DiskUtils::FileInfo record;
+  int found = Lookup(path, &record);
+  if (found < 0) return DiskUtils::GetFileSizesAndDates(path, creationTime, modificationTime, dataSize, resourceSize);
+  if (found == 0) return false;
+  if (creationTime) *creationTime = record.creationTime;
+  if (modificationTime) *modificationTime = record.modificationTime;
+  if (dataSize) *dataSize = record.dataSize;
+  if (resourceSize) *resourceSize = record.resourceSize;
+  return true;
+}
+
+DirCache* GetDirCache() {
+  static DirCache* cache = new DirCache;
+  return cache;
+}

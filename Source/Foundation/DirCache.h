@@ -1,0 +1,41 @@
+// Folder listings kept in memory for the length of one operation, so that the
+// questions "does this file exist" and "what are its dates and sizes" about a
+// freshly listed folder are answered without asking the disk. It only grows. No
+// lock: one thread fills and reads a cache; the process-wide one (GetDirCache) is
+// never filled and may be read by any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/StringKey.h"
+
+class DirCache {
+ public:
+  DirCache();
+  virtual ~DirCache() {}
+
+  // Stores a copy of every record of a listing of `folder` (which should end in
+  // "/"), each under the folder its relative name lies in; a later record with the
+  // same keys replaces an earlier one.
+  virtual void AddDirectory(const std::string& folder, const std::vector<DiskUtils::FileInfo>& records);
+  // -1 the path's folder is not cached, 0 cached but no such entry, 1 found (and
+  // `out`, when given, holds a copy of the record).
+  int Lookup(const std::string& path, DiskUtils::FileInfo* out = nullptr) const;
+  // Answers from the cache; asks the disk only when the folder is not cached.
+  virtual bool FileExists(const std::string& path) const;
+  // The stored record's dates and sizes; the disk's when the folder is not cached;
+  // false when the folder is cached without the entry. Null outputs are skipped.
+  virtual bool GetFileInfo(const std::string& path, int64_t* creationTime, int64_t* modificationTime,
+                           int64_t* dataSize, int64_t* resourceSize) const;
+
+ private:
+  using EntryMap = std::unordered_map<string_key, DiskUtils::FileInfo, string_key_hash>;
+  std::unordered_map<string_key, EntryMap, string_key_hash> m_folders;
+};
+
+// The process-wide cache, never filled: every question goes to the disk.
+DirCache* GetDirCache();

@@ -1,0 +1,92 @@
+#include "Foundation/FindFiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+bool FindFiles::Filter::accept(DiskUtils::FileInfo&, const std::string&, const std::string&) { return true; }
+
+bool FindFiles::Filter::shouldContinue() { return true; }
+
+bool FindFiles::Filter::shouldDescend(int) { return true; }
+
+FindFiles::Filter& FindFiles::AcceptAll() {
+  static Filter filter;
+  return filter;
+}
+
+FindFiles::FindFiles(const std::string& path, uint32_t flags, Filter& filter) { Find(path, flags, filter); }
+
+void FindFiles::Find(const std::string& path, uint32_t flags, Filter& filter) {
+  m_entries.clear();
+  m_folderCount = 0;
+  m_fileCount = 0;
+  std::string base = path;
+  if (!base.empty() && base.back() != '/') base += '/';
+  // Every volume kind is read the same way here: there is no batch catalog read.
+  ScanFolder(base, std::string(), 0, flags, filter);
+}
+
+namespace {
+
+enum class EntryKind { kSkip, kFile, kFolder };
+
+EntryKind KindOf(const dirent* entry, const std::string& path) {
+  switch (entry->d_type) {
+    case DT_REG:
+      return EntryKind::kFile;
+    case DT_DIR:
+      return EntryKind::kFolder;
+    case DT_UNKNOWN: {
+      // lstat, not stat: a link whose type the stream did not give must not be
+      // taken for the folder it points to.
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0) return EntryKind::kSkip;
+      if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+      if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+      return EntryKind::kSkip;
+    }
+    default:
+      return EntryKind::kSkip;
+  }
+}
+
+}  // namespace
+
+void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, int depth, uint32_t flags,
+                           Filter& filter) {
+  std::string folder = base + prefix;
+  if (folder == "/automount/" || folder == "/Network/") return;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      if (!filter.shouldContinue()) break;
+      continue;
+    }
+    std::string full = folder + name;
+    EntryKind kind = KindOf(entry, full);
+    if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
+      DiskUtils::FileInfo record;
+      if (!(flags & kNamesOnly)) DiskUtils::GetFileInfoStat(record, full);
+      record.name = prefix + name;
+      if (filter.accept(record, folder, name)) {
+        ++m_fileCount;
+        m_entries.push_back(record);
+      }
+    } else if (kind == EntryKind::kFolder) {
+      DiskUtils::FileInfo record;
+      if (!(flags & kNamesOnly)) DiskUtils::GetFileInfoStat(record, full);
+      record.name = prefix + name + "/";
+      if (filter.accept(record, folder, name)) {
+        ++m_folderCount;
+        std::string relative = record.name;
+        if (!(flags & kNoFolderRecords)) m_entries.push_back(record);
+        if (!(flags & kTopLevelOnly) && filter.shouldDescend(depth + 1))
+          ScanFolder(base, relative, depth + 1, flags, filter);
+      }
+    }
+    if (!filter.shouldContinue()) break;
+  }
+  closedir(dir);
+}

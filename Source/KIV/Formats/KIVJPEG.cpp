@@ -1,0 +1,512 @@
+#include "KIV/Formats/KIVJPEG.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFParser.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
+
+namespace {
+
+constexpr uint32_t kHeaderProbeSize = 512;
+constexpr uint32_t kAPPPayloadProbe = 64;
+constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
+constexpr size_t kXMPNamespaceLength = 28;
+constexpr size_t kXMPCompareLength = 23;  // all but the version part
+constexpr uint16_t kMaxICCChunks = 64;
+
+// The file a procedure works on: the caller's open file (its position put back
+// afterwards) or the record's own file opened for reading.
+class FileUse {
+ public:
+  FileUse(VTFILE* given, KIVImageInfoRec* rec) {
+    if (given) {
+      mFile = given;
+      mRestore = vtftell(given, &mSaved);
+    } else {
+      const std::string path = rec->GetFullPath();
+      mOwned = vtfopen(path.c_str(), "rb", false, false);
+      mFile = mOwned;
+    }
+  }
+  ~FileUse() {
+    if (mRestore) vtfseek(mFile, mSaved, SEEK_SET);
+    vtfclose(mOwned);
+  }
+  FileUse(const FileUse&) = delete;
+  FileUse& operator=(const FileUse&) = delete;
+  VTFILE* get() const { return mFile; }
+
+ private:
+  VTFILE* mFile = nullptr;
+  VTFILE* mOwned = nullptr;
+  int64_t mSaved = 0;
+  bool mRestore = false;
+};
+
+void SetIfZero(uint32_t& field, uint64_t value) {
+  if (field == 0) field = static_cast<uint32_t>(value);
+}
+
+bool IsXMPIdentifier(const uint8_t* payload, size_t n) {
+  return n >= kXMPNamespaceLength + 1 && std::memcmp(payload, kXMPNamespace, kXMPCompareLength) == 0;
+}
+
+bool IsICCIdentifier(const uint8_t* payload, size_t n) {
+  return n >= 14 && std::memcmp(payload, "ICC_PROFILE\0", 12) == 0;
+}
+
+void ForgetProfile(KIVLocalImageInfoRec* L) {
+  L->profileKind = 0;
+  L->profileDescription = InternedString();
+  L->profileDigest[0] = 0;
+  L->iccProfileSize = 0;
+  std::fill(std::begin(L->iccSegmentOffsets), std::end(L->iccSegmentOffsets), 0u);
+  L->iccSegmentCount = 0;
+}
+
+// The Photoshop APP13 segment at P of length L.
+void ScanPhotoshopSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
+  const bool readFirst = prefs && prefs->readFirstIPTCRecordIfMultiple;
+  if (!(readFirst && R->iptcDataOffset && R->iptcDataLength && R->iptcResourceOffset && R->iptcResourceHeaderSize)) {
+    const uint32_t oldOffset = R->iptcDataOffset, oldLength = R->iptcDataLength;
+    const uint32_t oldTIFFOffset = R->iptcOffset, oldTIFFLength = R->iptcLength;
+    R->iptcDataOffset = R->iptcDataLength = 0;
+    R->iptcOffset = R->iptcLength = 0;
+    EXIFParsePhotoshopResources(prefs, file, P + 18, P + L + 2, R);
+    if (R->iptcDataOffset && R->iptcDataLength) {
+      R->photoshopSegmentOffset = static_cast<uint32_t>(P);
+      R->photoshopSegmentSize = L + 2;
+    } else {
+      R->iptcDataOffset = oldOffset;
+      R->iptcDataLength = oldLength;
+      R->iptcOffset = oldTIFFOffset;
+      R->iptcLength = oldTIFFLength;
+      if (R->photoshopSegmentOffset == 0 || R->photoshopSegmentSize == 0) {
+        R->photoshopSegmentOffset = static_cast<uint32_t>(P);
+        R->photoshopSegmentSize = L + 2;
+      }
+    }
+  }
+  ++R->photoshopSegmentCount;
+  SetIfZero(R->xmpSegmentOffset, P + L + 2);
+  SetIfZero(R->iccInsertionOffset, P + L + 2);
+}
+
+// One APPn segment at P; 0 or a read error.
+int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8_t code, uint64_t P, uint32_t L) {
+  uint8_t payload[kAPPPayloadProbe] = {};
+  const uint32_t n = std::min<uint32_t>(kAPPPayloadProbe, L - 2);
+  if (n) {
+    if (int err = EXIFReadAt(file, P + 4, payload, n)) return err;
+  }
+  const bool exif = n >= 4 && std::memcmp(payload, "Exif", 4) == 0;
+  const bool xmp = IsXMPIdentifier(payload, n);
+  const bool icc = IsICCIdentifier(payload, n);
+
+  if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
+    R->jfifDataOffset = static_cast<uint32_t>(P + 4);
+    const uint8_t unit = payload[7];
+    if (unit == 1 || unit == 2) {
+      R->resolutionUnit = unit;
+      R->resolution = static_cast<int16_t>(std::min<uint16_t>(EXIFGetUShort(payload + 8, true), 32767));
+    }
+    R->isUntouchedCameraFile = false;
+  } else if (code == 0xE1 && exif) {
+    R->exifSegmentOffset = static_cast<uint32_t>(P);
+    R->exifSegmentSize = L + 2;
+    if (n >= 14) {
+      const bool be = payload[6] == 'M';
+      R->bigEndian = be;
+      const uint32_t ifd0 = EXIFGetULong(payload + 10, be);
+      uint32_t exifIFD = 0, next = 0;
+      // A damaged EXIF block leaves the rest of the header readable.
+      if (EXIFParseExifIFD(prefs, file, P + 10, ifd0, be, R, &exifIFD, &next, true, false) == 0) {
+        // Read as the main image's, so that its pixel dimensions are the EXIF pixel size.
+        if (exifIFD) EXIFParseExifIFD(prefs, file, P + 10, exifIFD, be, R, nullptr, nullptr, true, false);
+        if (next && next != ifd0) EXIFParseExifIFD(prefs, file, P + 10, next, be, R, nullptr, nullptr, false, true);
+      }
+    }
+  } else if (code == 0xE1 && xmp && L >= 2 + kXMPNamespaceLength + 1) {
+    const bool readFirst = prefs && prefs->readFirstIPTCRecordIfMultiple;
+    if (!(readFirst && R->xmpPacketOffset)) {
+      R->xmpSegmentOffset = static_cast<uint32_t>(P);
+      R->xmpSegmentSize = L + 2;
+      R->xmpPacketOffset = static_cast<uint32_t>(P + 4 + kXMPNamespaceLength + 1);
+      R->xmpPacketLength = static_cast<uint32_t>(L - 2 - (kXMPNamespaceLength + 1));
+      SetIfZero(R->photoshopSegmentOffset, P);
+    }
+  } else if (code == 0xE2 && icc && L >= 16) {
+    R->iccSegmentBytes += L + 2;
+    if (payload[12] == 1) {
+      SetIfZero(R->photoshopSegmentOffset, P);
+      SetIfZero(R->xmpSegmentOffset, P);
+      R->profileKind = 1;
+      R->iccInsertionOffset = static_cast<uint32_t>(P);
+      R->iccSegmentOffsets[0] = static_cast<uint32_t>(P);
+      R->iccSegmentCount = 1;
+      if (payload[13] < 2) {
+        R->iccProfileSize = L - 16;
+      } else {
+        uint32_t size = 0;
+        if (int err = EXIFReadULongAt(file, P + 18, true, &size)) return err;
+        R->iccProfileSize = size;
+      }
+    } else if (R->iccSegmentCount < kMaxICCChunks) {
+      R->iccSegmentOffsets[R->iccSegmentCount++] = static_cast<uint32_t>(P);
+    }
+  } else if (code == 0xE9 && (exif || xmp)) {
+    (exif ? R->maskedExifSegmentOffset : R->maskedXMPSegmentOffset) = static_cast<uint32_t>(P);
+  } else if (code == 0xEA && icc && L > 18) {
+    if (R->maskedICCSegmentCount < kMaxICCChunks)
+      R->maskedICCSegmentOffsets[R->maskedICCSegmentCount++] = static_cast<uint32_t>(P);
+  } else if (code == 0xED && n >= 14 && std::memcmp(payload, "Photoshop 3.0\0", 14) == 0) {
+    ScanPhotoshopSegment(prefs, file, R, P, L);
+  } else {
+    SetIfZero(R->photoshopSegmentOffset, P);
+    SetIfZero(R->xmpSegmentOffset, P);
+    SetIfZero(R->iccInsertionOffset, P);
+  }
+  return kKIVOK;
+}
+
+// Embedded thumbnail and preview that no longer describe the frame are dropped.
+void CheckEmbeddedImages(KIVLocalImageInfoRec* R) {
+  const int32_t W = R->imageWidth, H = R->imageHeight;
+  const bool portrait = H < W;
+  if (R->thumbJPEGOffset && ((R->thumbHeight < R->thumbWidth) != portrait)) {
+    R->thumbJPEGOffset = R->thumbJPEGLength = 0;
+    R->thumbWidth = R->thumbHeight = 0;
+  }
+  if (R->previewOffset && ((R->previewJPEGHeight < R->previewJPEGWidth) != portrait)) {
+    R->previewOffset = R->previewLength = 0;
+    R->previewJPEGWidth = R->previewJPEGHeight = 0;
+  }
+  const bool sameSize = W == R->mainWidth && H == R->mainHeight;
+  if (R->isUntouchedCameraFile && sameSize) return;
+  R->previewOffset = R->previewLength = 0;
+  if (!sameSize) {
+    R->thumbJPEGOffset = R->thumbJPEGLength = 0;
+    R->thumbWidth = R->thumbHeight = 0;
+  }
+}
+
+// The walk over the segments from `P` up to the image data.
+int ScanSegments(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P) {
+  for (;;) {
+    uint8_t b[4];
+    if (int err = EXIFReadAt(file, P, b, 4)) return err;
+    if (b[0] != 0xFF) {
+      ++R->strayByteCount;
+      P += 1;
+      continue;
+    }
+    const uint8_t code = b[1];
+    if (code == 0x00) {
+      R->strayByteCount += 2;
+      P += 2;
+      continue;
+    }
+    if (code == 0xFF) {
+      P += 1;
+      continue;
+    }
+    if (code == 0xD8) {
+      P += 2;
+      continue;
+    }
+    const uint32_t L = (uint32_t(b[2]) << 8) | b[3];
+    if (L < 2) return kKIVBadFormat;
+    if (code >= 0xC0 && code <= 0xDF) {
+      SetIfZero(R->photoshopSegmentOffset, P);
+      SetIfZero(R->xmpSegmentOffset, P);
+      SetIfZero(R->iccInsertionOffset, P);
+    }
+    if (code == 0xD9 || code == 0xDA) break;
+    if (code == 0xC4 || code == 0xC8 || code == 0xCC || (code >= 0xD0 && code <= 0xDF)) {
+      P += L + 2;
+      continue;
+    }
+    if (code >= 0xC0 && code <= 0xCF) {
+      uint8_t sof[6];
+      if (int err = EXIFReadAt(file, P + 4, sof, 6)) return err;
+      const int32_t height = EXIFGetUShort(sof + 1, true);
+      const int32_t width = EXIFGetUShort(sof + 3, true);
+      R->imageWidth = R->previewWidth = width;
+      R->imageHeight = R->previewHeight = height;
+      const uint8_t comps = sof[5];
+      if (comps != 1 && comps != 3 && comps != 4) return kKIVBadFormat;
+      R->isColor = comps >= 3;
+      R->componentCount = comps;
+    } else if (code == 0xFE) {
+      uint8_t text[9];
+      if (L > 11 && EXIFReadAt(file, P + 4, text, 9) == 0 && std::memcmp(text, "AppleMark", 9) == 0)
+        R->isUntouchedCameraFile = false;
+    } else if (code < 0xE0 || code > 0xEF) {
+      break;
+    } else {
+      if (int err = ScanAPPSegment(prefs, file, R, code, P, L)) return err;
+    }
+    P += L + 2;
+  }
+  R->imageDataOffset = static_cast<uint32_t>(P);
+  return kKIVOK;
+}
+
+// Reads `length` bytes at `offset` into a new malloc'ed buffer; 7 or a read error.
+int ReadBlock(VTFILE* file, uint64_t offset, uint32_t length, uint8_t** out) {
+  auto* buffer = static_cast<uint8_t*>(std::malloc(length));
+  if (!buffer) return kKIVOutOfMemory;
+  if (int err = EXIFReadAt(file, offset, buffer, length)) {
+    std::free(buffer);
+    return err;
+  }
+  *out = buffer;
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVJPEGProbeFile(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {
+  if (!file || !path || !accepts) return kKIVBadArgument;
+  *accepts = true;
+  return kKIVOK;
+}
+
+int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R) return kKIVBadArgument;
+  FileUse use(given, rec);
+  VTFILE* file = use.get();
+  if (!file) return kKIVFileError;
+
+  // A read again starts from clean block data; unsaved per-image state survives.
+  const bool prefsDirty = R->prefsDirty;
+  const bool hasEOFPrefs = R->hasEOFPrefs;
+  const uint32_t eofReserved = R->eofReservedSize;
+  R->ResetModuleWorkData();
+  R->prefsDirty = prefsDirty;
+  R->hasEOFPrefs = hasEOFPrefs;
+  R->eofReservedSize = eofReserved;
+
+  const int64_t fileSize = EXIFGetFileSize(file, rec);
+  // Valid JPEGs shorter than the probe are read as far as they go.
+  const uint32_t probe = static_cast<uint32_t>(std::clamp<int64_t>(fileSize, 0, kHeaderProbeSize));
+  if (probe < 4) return kEXIFErrShortRead;
+  uint8_t head[kHeaderProbeSize];
+  if (int err = EXIFReadAt(file, 0, head, probe)) return err;
+  if ((head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 0x2A) ||
+      (head[0] == 'I' && head[1] == 'I' && head[2] == 0x2A && head[3] == 0)) {
+    rec->typeCode = kKIVTIFFType;
+    return kKIVTypeChanged;
+  }
+  int64_t soi = -1;
+  for (uint32_t i = 0; i + 1 < probe && i <= 510; ++i)
+    if (head[i] == 0xFF && head[i + 1] == 0xD8) {
+      soi = i;
+      break;
+    }
+  if (soi < 0) return kKIVBadFormat;
+  R->soiOffset = static_cast<uint32_t>(soi);
+  R->isUntouchedCameraFile = true;
+  R->bitsPerSample = 8;
+
+  if (int status = ScanSegments(prefs, file, R, static_cast<uint64_t>(soi) + 2)) return status;
+  if (!R->exifSegmentOffset) R->isUntouchedCameraFile = false;
+  if (!rec->writtenByLibrary) CheckEmbeddedImages(R);
+  rec->crop = KIVNormalizedCrop::Identity();
+  rec->draftCrop = KIVNormalizedCrop::Identity();
+  return kKIVOK;
+}
+
+int KIVJPEGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* given) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !data || !length || R->iccSegmentCount == 0 || !R->iccSegmentOffsets[0] || !R->iccProfileSize)
+    return kKIVBadArgument;
+  FileUse use(given, rec);
+  VTFILE* file = use.get();
+  if (!file) return kKIVFileError;
+
+  uint8_t* buffer = nullptr;
+  uint32_t total = 0, got = 0;
+  int status = kKIVBadArgument;  // a profile whose last chunk never comes
+  uint64_t pos = R->iccSegmentOffsets[0];
+  // At most 255 chunks plus other APP2 segments between them.
+  for (int n = 0; n < 1024; ++n) {
+    uint8_t b[18];
+    if (EXIFReadAt(file, pos, b, 4) || b[0] != 0xFF || b[1] != 0xE2) break;
+    const uint32_t L = (uint32_t(b[2]) << 8) | b[3];
+    if (L < 16) break;
+    if (int err = EXIFReadAt(file, pos + 4, b + 4, 14)) {
+      status = err;
+      break;
+    }
+    if (std::memcmp(b + 4, "ICC_PROFILE\0", 12) != 0) {
+      pos += L + 2;
+      continue;
+    }
+    const uint8_t seq = b[16], count = b[17];
+    if (seq == 1) {
+      uint32_t size = L - 16;
+      if (count >= 2) {
+        if (int err = EXIFReadULongAt(file, pos + 18, true, &size)) {
+          status = err;
+          break;
+        }
+      }
+      if (size != R->iccProfileSize) {
+        status = kKIVBadArgument;
+        break;
+      }
+      std::free(buffer);
+      buffer = static_cast<uint8_t*>(std::calloc(size, 1));
+      if (!buffer) {
+        status = kKIVOutOfMemory;
+        break;
+      }
+      total = size;
+      got = 0;
+    } else if (!buffer) {
+      status = kKIVOutOfMemory;
+      break;
+    } else if (seq > count) {
+      status = kKIVBadArgument;
+      break;
+    }
+    const uint32_t chunk = L - 16;
+    if (uint64_t(got) + chunk > total) {
+      status = kKIVFileError;
+      break;
+    }
+    if (chunk) {
+      if (int err = EXIFReadAt(file, pos + 18, buffer + got, chunk)) {
+        status = err;
+        break;
+      }
+    }
+    got += chunk;
+    if (seq == count) {
+      const bool valid = got == total && got >= 40 && std::memcmp(buffer + 36, "acsp", 4) == 0 &&
+                         EXIFGetULong(buffer, true) <= got;
+      status = valid ? kKIVOK : kKIVBadArgument;
+      break;
+    }
+    pos += L + 2;
+  }
+  if (status != kKIVOK) {
+    std::free(buffer);
+    ForgetProfile(R);
+    return status;
+  }
+  *data = buffer;
+  *length = R->iccProfileSize;
+  return kKIVOK;
+}
+
+int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !iptc) return kKIVBadArgument;
+  if (R->iptcUnreadable || !R->iptcDataOffset || !R->iptcDataLength) return kKIVOK;
+  FileUse use(given, rec);
+  if (!use.get()) return kKIVFileError;
+  uint8_t* data = nullptr;
+  int status = ReadBlock(use.get(), R->iptcDataOffset, R->iptcDataLength, &data);
+  if (status == kKIVOK) {
+    IPTCCodingPrefs coding;
+    if (prefs) {
+      coding.iptcReadEncoding = prefs->iptcReadEncoding;
+      coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
+      coding.iptcLineEndings = prefs->iptcLineEndings;
+    }
+    std::unique_ptr<IPTCRec> made;
+    if (!*iptc) made = std::make_unique<IPTCRec>();
+    status = IPTCUnpackRecFromBinary(&coding, data, R->iptcDataLength, false, *iptc ? *iptc : made.get());
+    if (status == kKIVOK && made) *iptc = made.release();
+    std::free(data);
+  }
+  if (status != kKIVOK) R->iptcUnreadable = true;
+  return status;
+}
+
+int KIVJPEGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* given) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !data || !length) return kKIVBadArgument;
+  if (R->xmpUnreadable || !R->xmpPacketOffset || !R->xmpPacketLength) return kKIVOK;
+  FileUse use(given, rec);
+  if (!use.get()) return kKIVFileError;
+  uint8_t* buffer = nullptr;
+  const int status = ReadBlock(use.get(), R->xmpPacketOffset, R->xmpPacketLength, &buffer);
+  if (status == kKIVOutOfMemory) return status;
+  if (status != kKIVOK) {
+    R->xmpUnreadable = true;
+    return status;
+  }
+  *data = buffer;
+  *length = R->xmpPacketLength;
+  return kKIVOK;
+}
+
+int KIVJPEGLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !bitmap) return kKIVBadArgument;
+  const std::string path = rec->GetFullPath();
+  int64_t size = 0;
+  if (!VTFileGetSize(path.c_str(), &size) || size <= int64_t(R->soiOffset)) return kKIVFileError;
+  return KIVBasicJPEGLoadImage(path.c_str(), R->soiOffset, uint64_t(size) - R->soiOffset, bitmap, targetSize);
+}
+
+int KIVJPEGLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool flag) {
+  return KIVJPEGLoadImageScaled(prefs, rec, bitmap, 0, flag);
+}
+
+int KIVJPEGCanMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !can) return kKIVBadArgument;
+  const bool iptcBoth = iptc && R->iptcResourceOffset && R->maskedIPTCResourceOffset;
+  const bool xmpBoth = xmp && R->xmpPacketOffset && R->maskedXMPSegmentOffset;
+  const bool iccBoth = icc && R->iccSegmentCount && R->iccSegmentOffsets[0] && R->maskedICCSegmentCount;
+  *can = !(iptcBoth || xmpBoth || iccBoth);
+  return kKIVOK;
+}
+
+int KIVJPEGUndoSaveIPTC(KIVPrefs*, KIVImageInfoRec*, bool) { return kKIVOK; }
+
+int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
+  if (!info || !procs) return kKIVBadArgument;
+  if (int status = KIVFillPluginInfoRow(0, info)) return status;
+  *procs = KIVPluginProcs{};
+  procs->InitPlugin = KIVPluginGenericInit;
+  procs->ProbeFile = KIVJPEGProbeFile;
+  procs->OpenImage = KIVPluginGenericOpenImage;
+  procs->GetImageInfo = KIVJPEGGetImageInfo;
+  procs->LoadICCProfile = KIVJPEGLoadICCProfile;
+  procs->HaveThumbnail = KIVPluginHavePreviewOrJPEGThumbnail;
+  procs->LoadThumbnail = KIVPluginLoadEmbeddedJPEG;
+  procs->CanPreview = KIVPluginAlwaysYes;
+  procs->LoadImage = KIVJPEGLoadImage;
+  procs->LoadImageScaled = KIVJPEGLoadImageScaled;
+  procs->HaveIPTC = KIVPluginHaveIPTCFromRecord;
+  procs->CanUpdateIPTC = KIVPluginAlwaysYes;
+  procs->CanSaveXMP = KIVPluginAlwaysYes;
+  procs->LoadIPTCBlock = KIVJPEGLoadIPTCBlock;
+  procs->LoadXMPPacket = KIVJPEGLoadXMPPacket;
+  procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
+  procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
+  procs->CloseImage = KIVPluginGenericCloseImage;
+  procs->TerminatePlugin = KIVPluginGenericTerminate;
+  return kKIVOK;
+}

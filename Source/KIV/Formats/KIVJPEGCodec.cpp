@@ -1,0 +1,681 @@
+#include "KIV/Formats/KIVJPEGCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVBitmapSeams.h"
+#include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+
+const int16_t KIVJPEGQualityTable[101] = {
+    200, 175, 155, 140, 132, 123, 114, 105, 98, 93,  // 0-9
+    86,  78,  70,  63,  56,  49,  43,  39,  35, 32,  // 10-19
+    30,  29,  28,  27,  26,  25,  24,  23,  22, 21,  // 20-29
+    20,  19,  19,  18,  18,  17,  17,  16,  16, 15,  // 30-39
+    15,  14,  14,  13,  13,  12,  12,  11,  11, 10,  // 40-49
+    10,  9,   9,   9,   8,   8,   8,   7,   7,  7,   // 50-59
+    6,   6,   6,   6,   6,   5,   5,   5,   5,  5,   // 60-69
+    4,   4,   4,   4,   4,   4,   4,   4,   4,  4,   // 70-79
+    3,   3,   3,   3,   3,   3,   3,   3,   3,  3,   // 80-89
+    2,   2,   2,   2,   2,   2,   2,   2,   2,  2,   // 90-99
+    0};
+
+boost::recursive_mutex& KIVDecodeLock() {
+  static boost::recursive_mutex lock;
+  return lock;
+}
+
+namespace {
+
+// ---- Library managers ----
+
+// The library's error manager followed by the place a library error jumps to.
+struct KIVJPEGErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void KIVJPEGOutputMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  SKLog("libjpeg: %s", text);
+}
+
+void KIVJPEGErrorExit(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  SKLog("KIVJPEGErrorExit: %s", text);
+  longjmp(reinterpret_cast<KIVJPEGErrorManager*>(cinfo->err)->jump, 1);
+}
+
+jpeg_error_mgr* InstallErrorManager(KIVJPEGErrorManager* manager) {
+  jpeg_error_mgr* err = jpeg_std_error(&manager->pub);
+  err->error_exit = KIVJPEGErrorExit;
+  err->output_message = KIVJPEGOutputMessage;
+  return err;
+}
+
+constexpr size_t kSourceBufferSize = 256;
+
+struct KIVJPEGMemorySourceMgr {
+  jpeg_source_mgr pub;
+  JOCTET buffer[kSourceBufferSize];
+  const uint8_t* data;
+  size_t length;
+  size_t position;
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void SourceInit(j_decompress_ptr cinfo) {
+  reinterpret_cast<KIVJPEGMemorySourceMgr*>(cinfo->src)->position = 0;
+}
+
+boolean SourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<KIVJPEGMemorySourceMgr*>(cinfo->src);
+  const size_t remaining = src->length - src->position;
+  if (remaining == 0) {
+    if (src->length == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    // Truncated data ends as a complete image: what arrived is decoded.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  const size_t n = remaining < kSourceBufferSize ? remaining : kSourceBufferSize;
+  std::memcpy(src->buffer, src->data + src->position, n);
+  src->position += n;
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  auto* src = reinterpret_cast<KIVJPEGMemorySourceMgr*>(cinfo->src);
+  size_t n = static_cast<size_t>(count);
+  while (n > src->pub.bytes_in_buffer) {
+    n -= src->pub.bytes_in_buffer;
+    SourceFill(cinfo);
+  }
+  src->pub.next_input_byte += n;
+  src->pub.bytes_in_buffer -= n;
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
+void KIVJPEGMemorySource(j_decompress_ptr cinfo, const uint8_t* data, size_t length) {
+  if (!cinfo->src)
+    cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(KIVJPEGMemorySourceMgr)));
+  auto* src = reinterpret_cast<KIVJPEGMemorySourceMgr*>(cinfo->src);
+  src->pub.init_source = SourceInit;
+  src->pub.fill_input_buffer = SourceFill;
+  src->pub.skip_input_data = SourceSkip;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = SourceTerm;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  src->data = data;
+  src->length = length;
+  src->position = 0;
+}
+
+constexpr size_t kDestChunkSize = 1048576;
+
+struct KIVJPEGMemoryDestMgr {
+  jpeg_destination_mgr pub;
+  uint8_t** block;
+  size_t* size;
+  JOCTET* chunk;
+  size_t capacity;  // of *block
+};
+
+// Appends `n` bytes of the chunk to the caller's block; false when memory ran out.
+bool AppendChunk(KIVJPEGMemoryDestMgr* dest, size_t n) {
+  if (n == 0) return true;
+  const size_t needed = *dest->size + n;
+  if (needed > dest->capacity) {
+    size_t capacity = dest->capacity ? dest->capacity : kDestChunkSize;
+    while (capacity < needed) capacity *= 2;
+    auto* grown = static_cast<uint8_t*>(std::realloc(*dest->block, capacity));
+    if (!grown) return false;
+    *dest->block = grown;
+    dest->capacity = capacity;
+  }
+  std::memcpy(*dest->block + *dest->size, dest->chunk, n);
+  *dest->size = needed;
+  return true;
+}
+
+void DestInit(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<KIVJPEGMemoryDestMgr*>(cinfo->dest);
+  dest->chunk = static_cast<JOCTET*>(std::malloc(kDestChunkSize));
+  if (!dest->chunk) ERREXIT(cinfo, JERR_FILE_WRITE);
+  *dest->block = nullptr;
+  *dest->size = 0;
+  dest->capacity = 0;
+  dest->pub.next_output_byte = dest->chunk;
+  dest->pub.free_in_buffer = kDestChunkSize;
+}
+
+boolean DestEmpty(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<KIVJPEGMemoryDestMgr*>(cinfo->dest);
+  if (!AppendChunk(dest, kDestChunkSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dest->pub.next_output_byte = dest->chunk;
+  dest->pub.free_in_buffer = kDestChunkSize;
+  return TRUE;
+}
+
+void DestTerm(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<KIVJPEGMemoryDestMgr*>(cinfo->dest);
+  const bool ok = AppendChunk(dest, kDestChunkSize - dest->pub.free_in_buffer);
+  std::free(dest->chunk);
+  dest->chunk = nullptr;
+  if (!ok) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+void KIVJPEGMemoryDest(j_compress_ptr cinfo, uint8_t** block, size_t* size) {
+  if (!cinfo->dest)
+    cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(KIVJPEGMemoryDestMgr)));
+  auto* dest = reinterpret_cast<KIVJPEGMemoryDestMgr*>(cinfo->dest);
+  dest->pub.init_destination = DestInit;
+  dest->pub.empty_output_buffer = DestEmpty;
+  dest->pub.term_destination = DestTerm;
+  dest->block = block;
+  dest->size = size;
+  dest->chunk = nullptr;
+  dest->capacity = 0;
+}
+
+// The bitmap stores B, G, R, X per pixel as libjpeg-turbo's BGRX output does.
+bool HasNativeLayout(const KIVBitmapBase* b) {
+  return b->pixels && b->pixelStride == 4 && b->channelStep == -1 && b->firstChannel == b->pixels + 2;
+}
+
+// ---- Decoding ----
+
+enum DecodeStage { kStageHeader, kStageSampleRow, kStageOther };
+
+struct DecodeState {
+  jpeg_decompress_struct cinfo;
+  KIVJPEGErrorManager err;
+  KIVBitmapBase* temp = nullptr;
+  int status = kKIVOK;
+  DecodeStage stage = kStageHeader;
+};
+
+// Decodes into the state's bitmaps; everything the jump may skip lives in `st`.
+int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target) {
+  j_decompress_ptr cinfo = &st->cinfo;
+  cinfo->err = InstallErrorManager(&st->err);
+  if (setjmp(st->err.jump)) {
+    if (st->stage == kStageSampleRow) {
+      SKLog("Failed to create sample array");
+      bitmap->Dispose();
+      return kKIVOutOfMemory;
+    }
+    return st->status != kKIVOK ? st->status : kKIVBadJPEGData;
+  }
+  jpeg_create_decompress(cinfo);
+  KIVJPEGMemorySource(cinfo, data, length);
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return kKIVBadJPEGData;
+  st->stage = kStageOther;
+  cinfo->dct_method = JDCT_ISLOW;
+
+  const int comps = cinfo->num_components;
+  const bool cmyk = comps == 4 && (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK);
+  if (comps != 1 && comps != 3 && !cmyk) return kKIVBadFormat;
+
+  const int32_t imageW = static_cast<int32_t>(cinfo->image_width);
+  const int32_t imageH = static_cast<int32_t>(cinfo->image_height);
+  int32_t wantW = imageW, wantH = imageH;
+  unsigned denom = 1;
+  if (target > 0) {
+    KIVFitSize(wantW, wantH, target);
+    double w = imageW, h = imageH;
+    while (denom < 8) {
+      w /= 2;
+      h /= 2;
+      if (w >= wantW && h >= wantH) denom *= 2;
+      else break;
+    }
+  }
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = denom;
+
+  // Rows land in the bitmap's own layout without a conversion pass where it allows.
+  const bool nativeTarget = !cmyk && HasNativeLayout(bitmap);
+  if (cmyk) cinfo->out_color_space = JCS_CMYK;
+  else cinfo->out_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_calc_output_dimensions(cinfo);
+  const int32_t outW = static_cast<int32_t>(cinfo->output_width);
+  const int32_t outH = static_cast<int32_t>(cinfo->output_height);
+  const bool direct = target <= 0 || (outW == wantW && outH == wantH);
+
+  KIVBitmapBase* into = bitmap;
+  if (direct) {
+    st->status = bitmap->CreateNoThrow(outW, outH, 24, bitmap->profileID);
+    if (st->status != kKIVOK) {
+      SKLog("Failed to create non-scaled output bitmap of size (%d, %d)", outW, outH);
+      return st->status;
+    }
+  } else {
+    st->temp = bitmap->NewEmpty();
+    st->status = st->temp ? st->temp->CreateNoThrow(outW, outH, 24, bitmap->profileID) : kKIVOutOfMemory;
+    if (st->status != kKIVOK) {
+      SKLog("Failed to create output bitmap of size (%d, %d)", outW, outH);
+      return st->status;
+    }
+    st->status = bitmap->CreateNoThrow(wantW, wantH, 24, bitmap->profileID);
+    if (st->status != kKIVOK) {
+      SKLog("Failed to create scaled bitmap of size (%d, %d)", wantW, wantH);
+      return st->status;
+    }
+    into = st->temp;
+  }
+  if (into->width != outW || into->height != outH) return st->status = kKIVOutOfMemory;
+  const bool native = nativeTarget && HasNativeLayout(into);
+  if (native) cinfo->out_color_space = JCS_EXT_BGRX;
+
+  jpeg_start_decompress(cinfo);
+  JSAMPARRAY row = nullptr;
+  if (!native) {
+    st->stage = kStageSampleRow;
+    row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                      static_cast<JDIMENSION>(outW) * cinfo->output_components, 1);
+    st->stage = kStageOther;
+  }
+  const int ch = into->channelStep;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const int32_t y = static_cast<int32_t>(cinfo->output_scanline);
+    if (native) {
+      JSAMPROW dst = into->pixels + static_cast<ptrdiff_t>(y) * into->rowBytes;
+      jpeg_read_scanlines(cinfo, &dst, 1);
+      continue;
+    }
+    jpeg_read_scanlines(cinfo, row, 1);
+    uint8_t* p = into->firstChannel + static_cast<ptrdiff_t>(y) * into->rowBytes;
+    const JSAMPLE* s = row[0];
+    for (int32_t x = 0; x < outW; ++x, p += into->pixelStride) {
+      if (comps == 1) {
+        p[0] = p[ch] = p[2 * ch] = s[0];
+        s += 1;
+      } else if (cmyk) {
+        // Stored inverted: 255 means no ink.
+        const unsigned k = s[3];
+        p[0] = static_cast<uint8_t>((s[0] * k + 127) / 255);
+        p[ch] = static_cast<uint8_t>((s[1] * k + 127) / 255);
+        p[2 * ch] = static_cast<uint8_t>((s[2] * k + 127) / 255);
+        s += 4;
+      } else {
+        p[0] = s[0];
+        p[ch] = s[1];
+        p[2 * ch] = s[2];
+        s += 3;
+      }
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  return kKIVOK;
+}
+
+// ---- Encoding ----
+
+struct EncodeState {
+  jpeg_compress_struct cinfo;
+  KIVJPEGErrorManager err;
+  uint8_t* block = nullptr;
+  size_t size = 0;
+};
+
+int EncodeWithLibrary(EncodeState* st, KIVBitmapBase* bitmap, int quality, bool arithmetic, bool chroma2x2,
+                      bool optimise, const KIVJPEGMarkerSegment* markers) {
+  j_compress_ptr cinfo = &st->cinfo;
+  cinfo->err = InstallErrorManager(&st->err);
+  if (setjmp(st->err.jump)) return kKIVEncodeFailed;
+  jpeg_create_compress(cinfo);
+  KIVJPEGMemoryDest(cinfo, &st->block, &st->size);
+  cinfo->image_width = static_cast<JDIMENSION>(bitmap->width);
+  cinfo->image_height = static_cast<JDIMENSION>(bitmap->height);
+  const bool native = HasNativeLayout(bitmap);
+  cinfo->input_components = native ? 4 : 3;
+  cinfo->in_color_space = native ? JCS_EXT_BGRX : JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  cinfo->arith_code = arithmetic ? TRUE : FALSE;
+  if (!arithmetic)
+    cinfo->optimize_coding =
+        optimise && !SKLogIsActiveFor(SKDebug::FORCE_HUFFMAN_OPTIMIZATION_DISABLED) ? TRUE : FALSE;
+  cinfo->comp_info[0].h_samp_factor = cinfo->comp_info[0].v_samp_factor = chroma2x2 ? 2 : 1;
+  for (int i = 1; i < cinfo->num_components; ++i)
+    cinfo->comp_info[i].h_samp_factor = cinfo->comp_info[i].v_samp_factor = 1;
+  if (quality < 0) jpeg_set_linear_quality(cinfo, -quality, TRUE);
+  else if (quality <= 100) jpeg_set_linear_quality(cinfo, KIVJPEGQualityTable[quality], TRUE);
+  else jpeg_set_quality(cinfo, 100, TRUE);
+  cinfo->dct_method = JDCT_FLOAT;
+  jpeg_start_compress(cinfo, TRUE);
+  for (int i = 0; markers && i < 4; ++i) {
+    const KIVJPEGMarkerSegment& m = markers[i];
+    if (!m.data || m.length < 4) continue;
+    const uint32_t segLength = (uint32_t(m.data[2]) << 8) | m.data[3];
+    // The segment's own length must lie within the bytes given.
+    if (segLength < 2 || uint64_t(segLength) + 2 > m.length) continue;
+    jpeg_write_marker(cinfo, m.data[1], m.data + 4, segLength - 2);
+  }
+  JSAMPARRAY row = nullptr;
+  if (!native)
+    row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                      static_cast<JDIMENSION>(bitmap->width) * 3, 1);
+  const int ch = bitmap->channelStep;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    const int32_t y = static_cast<int32_t>(cinfo->next_scanline);
+    if (native) {
+      JSAMPROW src = bitmap->pixels + static_cast<ptrdiff_t>(y) * bitmap->rowBytes;
+      jpeg_write_scanlines(cinfo, &src, 1);
+      continue;
+    }
+    const uint8_t* p = bitmap->firstChannel + static_cast<ptrdiff_t>(y) * bitmap->rowBytes;
+    JSAMPLE* d = row[0];
+    for (int32_t x = 0; x < bitmap->width; ++x, p += bitmap->pixelStride) {
+      *d++ = p[0];
+      *d++ = p[ch];
+      *d++ = p[2 * ch];
+    }
+    jpeg_write_scanlines(cinfo, row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return kKIVOK;
+}
+
+// Writes the whole block to `path`; a partial file is removed. 0 or 5.
+int WriteBlock(const char* path, const uint8_t* block, size_t size) {
+  if (size > UINT32_MAX) return kKIVFileError;
+  VTFILE* file = vtfopen(path, "wb", false, true);
+  if (!file) return kKIVFileError;
+  const bool ok = vtfwrite(file, block, static_cast<uint32_t>(size));
+  vtfclose(file);
+  if (!ok) {
+    FILEDeleteFile(path);
+    return kKIVFileError;
+  }
+  return kKIVOK;
+}
+
+bool IsSkippableBeforeFrame(uint8_t code) {
+  return (code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDB || code == 0xDD || code == 0xC4;
+}
+
+}  // namespace
+
+// ---- Frame size ----
+
+int KIVBasicJPEGGetSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height) {
+  if (!file || !width || !height) return kKIVBadArgument;
+  uint8_t b[4];
+  if (EXIFReadAt(file, offset, b, 2)) return kKIVFileError;
+  if (b[0] != 0xFF || b[1] != 0xD8) return kKIVBadJPEGData;
+  uint64_t pos = offset + 2;
+  for (;;) {
+    if (EXIFReadAt(file, pos, b, 4)) return kKIVFileError;
+    if (b[0] != 0xFF) return kKIVBadJPEGData;
+    const uint32_t length = (uint32_t(b[2]) << 8) | b[3];
+    if (IsSkippableBeforeFrame(b[1])) {
+      if (length < 2) return kKIVBadJPEGData;
+      pos += length + 2;
+      continue;
+    }
+    if (b[1] < 0xC0 || b[1] > 0xCF) return kKIVBadJPEGData;
+    if (EXIFReadAt(file, pos + 5, b, 4)) return kKIVFileError;
+    *height = EXIFGetUShort(b, true);
+    *width = EXIFGetUShort(b + 2, true);
+    return kKIVOK;
+  }
+}
+
+int KIVBasicJPEGGetSizeFromMemory(const uint8_t* data, size_t length, uint16_t* width, uint16_t* height) {
+  if (!data || !width || !height) return kKIVBadArgument;
+  if (length < 2 || data[0] != 0xFF || data[1] != 0xD8) return kKIVBadJPEGData;
+  uint64_t pos = 2;
+  for (;;) {
+    if (pos + 4 > length || data[pos] != 0xFF) return kKIVBadJPEGData;
+    const uint8_t code = data[pos + 1];
+    const uint32_t segLength = (uint32_t(data[pos + 2]) << 8) | data[pos + 3];
+    if (IsSkippableBeforeFrame(code)) {
+      if (segLength < 2) return kKIVBadJPEGData;
+      pos += segLength + 2;
+      continue;
+    }
+    if (code < 0xC0 || code > 0xCF || pos + 9 > length) return kKIVBadJPEGData;
+    *height = EXIFGetUShort(data + pos + 5, true);
+    *width = EXIFGetUShort(data + pos + 7, true);
+    return kKIVOK;
+  }
+}
+
+int KIVBasicJPEGIsComplete(const char* path, bool* complete) {
+  if (!path || !complete) return kKIVBadArgument;
+  VTFILE* file = vtfopen(path, "rb", false, false);
+  if (!file) return kKIVFileError;
+  uint8_t tail[2] = {};
+  const bool ok = vtfseek(file, -2, SEEK_END) && vtfread(file, tail, 2);
+  vtfclose(file);
+  if (!ok) return kKIVFileError;
+  *complete = tail[0] == 0xFF && tail[1] == 0xD9;
+  return kKIVOK;
+}
+
+// ---- Decoding ----
+
+int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize) {
+  if (!data || length == 0 || !bitmap) return kKIVBadArgument;
+  auto st = std::make_unique<DecodeState>();
+  int status = DecodeWithLibrary(st.get(), data, length, bitmap, targetSize);
+  jpeg_destroy_decompress(&st->cinfo);
+  if (status == kKIVOK && st->temp) {
+    status = KIVScaleBitmap(st->temp, bitmap);
+    if (status != kKIVOK) bitmap->Dispose();
+  }
+  delete st->temp;
+  if (status != kKIVOK) SKLog("DecompressJPEG error loading jpeg from data.\n");
+  return status;
+}
+
+int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KIVBitmapBase* bitmap,
+                          int32_t targetSize) {
+  if (!path || !bitmap) return kKIVBadArgument;
+  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
+  {
+    std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
+    if (length == 0) {
+      int64_t size = 0;
+      if (!VTFileGetSize(path, &size)) {
+        SKLog("KIVBasicJPEGLoadImage couldn't get filesize for '%s'\n", path);
+        return kKIVFileError;
+      }
+      if (size == 0 || uint64_t(size) <= offset) {
+        SKLog("KIVBasicJPEGLoadImage filesize for '%s' is zero\n", path);
+        return kKIVFileError;
+      }
+      length = uint64_t(size) - offset;
+    }
+    if (length >= kKIVMaxFileSize) return kKIVFileError;
+    VTFILE* file = vtfopen(path, "rb", false, false);
+    if (!file) {
+      SKLog("KIVBasicJPEGLoadImage failed to open '%s' for reading\n", path);
+      return kKIVFileError;
+    }
+    if (!vtfseek(file, static_cast<int64_t>(offset), SEEK_SET)) {
+      SKLog("KIVBasicJPEGLoadImage failed to seek to offset %lu in file '%s'\n", (unsigned long)offset, path);
+      vtfclose(file);
+      return kKIVFileError;
+    }
+    buffer.reset(static_cast<uint8_t*>(std::malloc(length)));
+    if (!buffer) {
+      SKLog("KIVBasicJPEGLoadImage failed to allocate %lu bytes to load file '%s'\n", (unsigned long)length, path);
+      vtfclose(file);
+      return kKIVOutOfMemory;
+    }
+    const bool read = vtfread(file, buffer.get(), static_cast<uint32_t>(length));
+    vtfclose(file);
+    if (!read) {
+      SKLog("KIVBasicJPEGLoadImage failed to read %lu bytes of file '%s'\n", (unsigned long)length, path);
+      return kKIVFileError;
+    }
+  }
+  return DecompressJPEG(buffer.get(), length, bitmap, targetSize);
+}
+
+// ---- Encoding ----
+
+int KIVBasicJPEGCompress(const char* path, KIVBitmapBase* bitmap, uint8_t** outBlock, size_t* outSize, int quality,
+                         bool arithmetic, bool chroma2x2, bool optimise, const KIVJPEGMarkerSegment markers[4]) {
+  if (!bitmap || (!path && (!outBlock || !outSize)) || bitmap->depth > 32) return kKIVBadArgument;
+  if (!bitmap->pixels || !bitmap->firstChannel || bitmap->width <= 0 || bitmap->height <= 0) return kKIVBadArgument;
+  auto st = std::make_unique<EncodeState>();
+  int status = EncodeWithLibrary(st.get(), bitmap, quality, arithmetic, chroma2x2, optimise, markers);
+  jpeg_destroy_compress(&st->cinfo);
+  if (status != kKIVOK) {
+    std::free(st->block);
+    return status;
+  }
+  if (!path) {
+    *outBlock = st->block;
+    *outSize = st->size;
+    return kKIVOK;
+  }
+  status = WriteBlock(path, st->block, st->size);
+  std::free(st->block);
+  return status;
+}
+
+int KIVBasicJPEGCompressToMemory(KIVBitmapBase* bitmap, uint8_t** outBlock, size_t* outSize, int quality,
+                                 bool arithmetic, bool chroma2x2, bool optimise) {
+  return KIVBasicJPEGCompress(nullptr, bitmap, outBlock, outSize, quality, arithmetic, chroma2x2, optimise, nullptr);
+}
+
+int KIVBasicJPEGSaveBitmap(KIVBitmapBase* bitmap, const char* path, int quality, int32_t byteLimit, bool arithmetic,
+                           bool chroma2x2, bool optimise, const KIVJPEGMarkerSegment markers[4]) {
+  if (!bitmap || !path || quality < 0 || quality > 100) return kKIVBadArgument;
+  if (quality == 100 || byteLimit <= 0)
+    return KIVBasicJPEGCompress(path, bitmap, nullptr, nullptr, quality, arithmetic, chroma2x2, optimise, markers);
+
+  const size_t limit = static_cast<size_t>(byteLimit);
+  const int h = KIVJPEGQualityTable[quality];
+  int low = 1, high = h;
+  int s = quality < 37 ? 16 : (h + 1) / 2;
+  uint8_t* best = nullptr;
+  size_t bestSize = 0;
+  uint8_t* result = nullptr;
+  size_t resultSize = 0;
+  auto encode = [&](int scale, uint8_t** block, size_t* size) {
+    *block = nullptr;
+    *size = 0;
+    int status = KIVBasicJPEGCompress(nullptr, bitmap, block, size, -scale, arithmetic, chroma2x2, optimise, markers);
+    if (status == kKIVOK && !*block) status = kKIVOutOfMemory;
+    return status;
+  };
+  for (;;) {
+    uint8_t* block = nullptr;
+    size_t size = 0;
+    if (int status = encode(s, &block, &size)) {
+      std::free(best);
+      return status;
+    }
+    if (size == limit || (size < limit && s == 1)) {
+      std::free(best);
+      result = block;
+      resultSize = size;
+      break;
+    }
+    if (size < limit) {
+      std::free(best);
+      best = block;
+      bestSize = size;
+      if (s == low + 1) {
+        if (low == 1) {
+          uint8_t* finest = nullptr;
+          size_t finestSize = 0;
+          if (int status = encode(1, &finest, &finestSize)) {
+            std::free(best);
+            return status;
+          }
+          if (finestSize <= limit) {
+            std::free(best);
+            best = finest;
+            bestSize = finestSize;
+          } else {
+            std::free(finest);
+          }
+        }
+        result = best;
+        resultSize = bestSize;
+        break;
+      }
+      high = s;
+      s = (s + low) / 2;
+      continue;
+    }
+    std::free(block);
+    if (s + 1 >= high) {
+      if (high == h) {
+        // Nothing fits: the lowest quality the caller accepts, whatever its size.
+        std::free(best);
+        best = nullptr;
+        if (int status = encode(h, &result, &resultSize)) return status;
+      } else {
+        result = best;
+        resultSize = bestSize;
+      }
+      break;
+    }
+    low = s;
+    s = (high + s) / 2;
+  }
+  int status = resultSize == 0 ? kKIVOK : WriteBlock(path, result, resultSize);
+  std::free(result);
+  return status;
+}
+
+int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
+                           bool chroma2x2, bool optimise) {
+  return KIVBasicJPEGSaveBitmap(bitmap, path, quality, byteLimit, arithmetic, chroma2x2, optimise, nullptr);
+}
+
+bool KIVBasicJPEGMakeThumbnail(size_t byteLimit, KIVBitmapBase* bitmap, uint8_t** outBlock, size_t* outSize) {
+  if (!bitmap || !outBlock || !outSize) return false;
+  *outBlock = nullptr;
+  *outSize = 0;
+  for (int scale = 4; scale <= 4096; scale *= 2) {
+    uint8_t* block = nullptr;
+    size_t size = 0;
+    if (KIVBasicJPEGCompressToMemory(bitmap, &block, &size, -scale, false, true, true) != kKIVOK) return false;
+    if (size <= byteLimit) {
+      *outBlock = block;
+      *outSize = size;
+      return true;
+    }
+    std::free(block);
+  }
+  return false;
+}
+
+size_t KIVBasicJPEGGetJFIFLength(const uint8_t* data, size_t length) {
+  if (!data || length < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return 0;
+  if (length < 10 || data[3] != 0xE0 || std::memcmp(data + 6, "JFIF", 4) != 0) return 2;
+  const size_t jfif = ((size_t(data[4]) << 8) | data[5]) + 4;
+  return jfif <= length ? jfif : 2;
+}

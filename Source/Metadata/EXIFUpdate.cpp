@@ -1,0 +1,537 @@
+#include "Metadata/EXIFUpdate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFParser.h"
+#include "Metadata/IPTCRec.h"
+
+namespace {
+
+constexpr uint16_t kTagCopyright = 33432, kTagArtist = 315, kTagDescription = 270;
+constexpr uint16_t kTagGPSPointer = 34853;
+constexpr uint32_t kMaxGPSEntries = 100;
+// APP1 marker, length and "Exif\0\0" come before the TIFF header.
+constexpr uint32_t kTIFFInSegment = 10;
+
+struct FileCloser {
+  void operator()(VTFILE* f) const { vtfclose(f); }
+};
+using FilePtr = std::unique_ptr<VTFILE, FileCloser>;
+
+// Restores the mode MakeWritable changed, on every way out.
+class WritableScope {
+ public:
+  explicit WritableScope(const std::string& path) : mPath(path) {
+    mOK = DiskUtils::MakeWritable(path, &mMode);
+  }
+  ~WritableScope() {
+    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
+  }
+  bool ok() const { return mOK; }
+
+ private:
+  std::string mPath;
+  uint32_t mMode = 0;
+  bool mOK = false;
+};
+
+bool WriteAt(VTFILE* file, uint64_t pos, const void* data, uint32_t n) {
+  return vtfseek(file, static_cast<int64_t>(pos), SEEK_SET) && vtfwrite(file, data, n);
+}
+
+void SetShared(InternedString& field, const std::string& text) {
+  field.clear();
+  field = text;
+}
+
+// The record again from the file, as the format module reads it; until that module
+// reads JPEG and TIFF itself the EXIF reader refills the record.
+void ReadAgain(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  const uint32_t type = record->typeCode;
+  const std::string path = record->GetFullPath();
+  if (KIVReloadImageInfo(prefs, record, type) == 0 && KIVGetImageInfo(prefs, record, 1) == 0)
+    return;
+  if (record->typeCode == kKIVUnknownType) record->typeCode = type;
+  EXIFReadFileMetadata(prefs, path, record);
+}
+
+// ---- The APP1 segment rewrite ----
+
+struct RawEntry {
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0;
+  uint8_t value[4] = {};  // the value field as it stands, in the file's order
+};
+
+// Entries of the IFD at `offset` inside the TIFF block; false when it does not fit.
+bool ReadIFD(const std::string& tiff, uint32_t offset, bool be, uint32_t maxCount,
+             std::vector<RawEntry>& out, uint32_t* next) {
+  const auto* p = reinterpret_cast<const uint8_t*>(tiff.data());
+  if (uint64_t(offset) + 2 > tiff.size()) return false;
+  const uint32_t count = EXIFGetUShort(p + offset, be);
+  if (count > maxCount || uint64_t(offset) + 2 + 12ull * count + 4 > tiff.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + offset + 2 + 12 * i;
+    RawEntry r;
+    r.tag = EXIFGetUShort(e, be);
+    r.type = EXIFGetUShort(e + 2, be);
+    r.count = EXIFGetULong(e + 4, be);
+    std::memcpy(r.value, e + 8, 4);
+    out.push_back(r);
+  }
+  if (next) *next = EXIFGetULong(p + offset + 2 + 12 * count, be);
+  return true;
+}
+
+// Builds a directory whose out-of-line values go into a data area appended later.
+class DirectoryBuilder {
+ public:
+  DirectoryBuilder(bool be, std::vector<RawEntry> entries) : mBE(be), mEntries(std::move(entries)) {}
+
+  void Remove(uint16_t tag) {
+    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
+                                  [&](const RawEntry& e) { return e.tag == tag; }),
+                   mEntries.end());
+    mPending.erase(std::remove_if(mPending.begin(), mPending.end(),
+                                  [&](const Pending& p) { return p.tag == tag; }),
+                   mPending.end());
+  }
+  bool Has(uint16_t tag) const {
+    for (const auto& e : mEntries)
+      if (e.tag == tag) return true;
+    return false;
+  }
+  // Values of up to four bytes stay inline.
+  void Set(uint16_t tag, uint16_t type, uint32_t count, const std::string& bytes) {
+    Remove(tag);
+    RawEntry e;
+    e.tag = tag;
+    e.type = type;
+    e.count = count;
+    if (bytes.size() <= 4) {
+      std::memcpy(e.value, bytes.data(), bytes.size());
+    } else {
+      mPending.push_back({tag, bytes});
+    }
+    mEntries.push_back(e);
+  }
+  void SetLong(uint16_t tag, uint32_t value) {
+    Remove(tag);
+    RawEntry e;
+    e.tag = tag;
+    e.type = kEXIFTypeLong;
+    e.count = 1;
+    EXIFPutULong(e.value, value, mBE);
+    mEntries.push_back(e);
+  }
+  uint32_t Size() const { return 2 + 12 * uint32_t(mEntries.size()) + 4; }
+  uint32_t DataSize() const {
+    uint32_t n = 0;
+    for (const auto& p : mPending) n += uint32_t(p.bytes.size() + (p.bytes.size() & 1));
+    return n;
+  }
+  // The directory bytes, with its pending values placed from dataOffset on (each at
+  // an even offset); `data` gets those values. valueOffsets maps tags to offsets.
+  std::string Bytes(uint32_t next, uint32_t dataOffset, std::string& data,
+                    std::vector<std::pair<uint16_t, uint32_t>>* valueOffsets = nullptr) {
+    std::sort(mEntries.begin(), mEntries.end(),
+              [](const RawEntry& a, const RawEntry& b) { return a.tag < b.tag; });
+    for (const auto& p : mPending) {
+      for (auto& e : mEntries)
+        if (e.tag == p.tag) EXIFPutULong(e.value, dataOffset + uint32_t(data.size()), mBE);
+      if (valueOffsets) valueOffsets->push_back({p.tag, dataOffset + uint32_t(data.size())});
+      data += p.bytes;
+      if (data.size() & 1) data += '\0';
+    }
+    std::string out(Size(), '\0');
+    auto* o = reinterpret_cast<uint8_t*>(out.data());
+    EXIFPutUShort(o, static_cast<uint16_t>(mEntries.size()), mBE);
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      uint8_t* e = o + 2 + 12 * i;
+      EXIFPutUShort(e, mEntries[i].tag, mBE);
+      EXIFPutUShort(e + 2, mEntries[i].type, mBE);
+      EXIFPutULong(e + 4, mEntries[i].count, mBE);
+      std::memcpy(e + 8, mEntries[i].value, 4);
+    }
+    EXIFPutULong(o + 2 + 12 * mEntries.size(), next, mBE);
+    return out;
+  }
+  size_t Count() const { return mEntries.size(); }
+
+ private:
+  struct Pending {
+    uint16_t tag;
+    std::string bytes;
+  };
+  bool mBE;
+  std::vector<RawEntry> mEntries;
+  std::vector<Pending> mPending;
+};
+
+std::string AsciiBytes(const std::string& text) { return text + '\0'; }
+
+std::string Rationals(const uint32_t (*r)[2], int n, bool be) {
+  std::string out(8 * n, '\0');
+  for (int i = 0; i < n; ++i) EXIFPutRational(out.data() + 8 * i, r[i], be);
+  return out;
+}
+
+// Altitude in centimetres: a tenth of a metre would lose what the user entered.
+void AltitudeRational(double altitude, uint32_t out[2]) {
+  const double a = std::min(std::fabs(altitude) * 100.0 + 0.5, 4.0e9);
+  out[0] = static_cast<uint32_t>(a);
+  out[1] = 100;
+}
+
+void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
+  for (uint16_t tag = 1; tag <= 6; ++tag) gps.Remove(tag);
+  if (!gps.Has(0)) gps.Set(0, kEXIFTypeByte, 4, std::string("\x02\x03\x00\x00", 4));
+  std::string coord(24, '\0');
+  gps.Set(1, kEXIFTypeASCII, 2, std::string(ed.latitude < 0 ? "S" : "N") + '\0');
+  EXIFWriteGPSCoordinate(coord.data(), static_cast<float>(std::fabs(ed.latitude)), be);
+  gps.Set(2, kEXIFTypeRational, 3, coord);
+  gps.Set(3, kEXIFTypeASCII, 2, std::string(ed.longitude < 0 ? "W" : "E") + '\0');
+  EXIFWriteGPSCoordinate(coord.data(), static_cast<float>(std::fabs(ed.longitude)), be);
+  gps.Set(4, kEXIFTypeRational, 3, coord);
+  if (ed.hasAltitude) {
+    gps.Set(5, kEXIFTypeByte, 1, std::string(1, ed.altitude < 0 ? '\x01' : '\0'));
+    uint32_t alt[1][2];
+    AltitudeRational(ed.altitude, alt[0]);
+    gps.Set(6, kEXIFTypeRational, 1, Rationals(alt, 1, be));
+  }
+}
+
+int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
+  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
+  if (!local || !local->exifSegmentOffset || local->exifSegmentSize < kTIFFInSegment + 8)
+    return kEXIFUpdateFileError;
+  const std::string path = record->GetFullPath();
+  const uint64_t segPos = local->exifSegmentOffset;
+  const uint32_t segSize = local->exifSegmentSize;
+  std::string seg(segSize, '\0');
+  {
+    FilePtr file(vtfopen(path.c_str(), "rb", false, true));
+    if (!file || EXIFReadAt(file.get(), segPos, seg.data(), segSize)) return kEXIFUpdateFileError;
+  }
+  const auto* s = reinterpret_cast<const uint8_t*>(seg.data());
+  if (s[0] != 0xFF || s[1] != 0xE1 || uint32_t(EXIFGetUShort(s + 2, true)) + 2 != segSize ||
+      std::memcmp(s + 4, "Exif\0\0", 6) != 0)
+    return kEXIFUpdateFileError;
+  std::string tiff = seg.substr(kTIFFInSegment);
+  const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
+  bool be;
+  if (std::memcmp(t, "MM\0*", 4) == 0) be = true;
+  else if (std::memcmp(t, "II*\0", 4) == 0) be = false;
+  else return kEXIFUpdateFileError;
+
+  std::vector<RawEntry> ifd0Entries;
+  uint32_t next = 0;
+  if (!ReadIFD(tiff, EXIFGetULong(t + 4, be), be, kEXIFMaxIFDEntries, ifd0Entries, &next))
+    return kEXIFUpdateFileError;
+  DirectoryBuilder ifd0(be, ifd0Entries);
+
+  std::unique_ptr<DirectoryBuilder> gps;
+  if (ed.setGPS) {
+    std::vector<RawEntry> gpsEntries;
+    for (const auto& e : ifd0Entries) {
+      // A GPS directory we cannot read is replaced by a new one.
+      if (e.tag == kTagGPSPointer && e.count == 1 &&
+          !ReadIFD(tiff, EXIFGetULong(e.value, be), be, kMaxGPSEntries, gpsEntries, nullptr))
+        gpsEntries.clear();
+    }
+    gps = std::make_unique<DirectoryBuilder>(be, gpsEntries);
+    AddGPS(*gps, ed, be);
+  }
+  if (ed.setCopyright)
+    ifd0.Set(kTagCopyright, kEXIFTypeASCII, uint32_t(ed.copyright.size() + 1), AsciiBytes(ed.copyright));
+  if (ed.setArtist)
+    ifd0.Set(kTagArtist, kEXIFTypeASCII, uint32_t(ed.artist.size() + 1), AsciiBytes(ed.artist));
+  if (ed.setDescription)
+    ifd0.Set(kTagDescription, kEXIFTypeASCII, uint32_t(ed.description.size() + 1),
+             AsciiBytes(ed.description));
+
+  if (tiff.size() & 1) tiff += '\0';
+  const uint32_t ifd0Pos = static_cast<uint32_t>(tiff.size());
+  if (gps) ifd0.SetLong(kTagGPSPointer, 0);  // sizes known; the offset follows below
+  const uint32_t gpsPos = ifd0Pos + ifd0.Size();
+  const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);
+  const uint64_t newSize =
+      uint64_t(dataPos) + ifd0.DataSize() + (gps ? gps->DataSize() : 0) + kTIFFInSegment;
+  if (newSize > 65535 + 2) {
+    SKLog("EXIFRewriteJPEGExifSegment(): the new EXIF segment of '%s' would exceed 64 KiB",
+          path.c_str());
+    return kEXIFUpdateFileError;
+  }
+  if (gps) ifd0.SetLong(kTagGPSPointer, gpsPos);
+  std::string data;
+  std::vector<std::pair<uint16_t, uint32_t>> textOffsets;
+  const std::string ifd0Bytes = ifd0.Bytes(next, dataPos, data, &textOffsets);
+  const std::string gpsBytes = gps ? gps->Bytes(0, dataPos + uint32_t(data.size()), data) : "";
+  tiff += ifd0Bytes + gpsBytes + data;
+  EXIFPutULong(tiff.data() + 4, ifd0Pos, be);
+
+  std::string newSeg("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
+  EXIFPutUShort(newSeg.data() + 2, static_cast<uint16_t>(tiff.size() + 8), true);
+  newSeg += tiff;
+  const int err = FILEReplaceDataInFile(path.c_str(), int64_t(segPos), segSize,
+                                        static_cast<uint32_t>(newSeg.size()), newSeg.data());
+  if (err) {
+    SKLog("EXIFRewriteJPEGExifSegment(): replacing the EXIF segment of '%s' failed (%d)",
+          path.c_str(), err);
+    return kEXIFUpdateFileError;
+  }
+  local->exifSegmentSize = static_cast<uint32_t>(newSeg.size());
+  // Text places as a reader would record them.
+  const uint64_t base = segPos + kTIFFInSegment;
+  for (const auto& [tag, offset] : textOffsets) {
+    if (tag == kTagArtist) local->artistPos = static_cast<uint32_t>(base + offset);
+    if (tag == kTagDescription) local->descriptionPos = static_cast<uint32_t>(base + offset);
+  }
+  if (ed.setArtist) {
+    local->artistCount = uint32_t(ed.artist.size() + 1);
+    local->hasArtistEntry = true;
+  }
+  if (ed.setDescription) {
+    local->descriptionCount = uint32_t(ed.description.size() + 1);
+    local->hasDescriptionEntry = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& edits) {
+  try {
+    return RewriteSegment(record, edits);
+  } catch (const std::bad_alloc&) {
+    return kEXIFUpdateNoMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in EXIFRewriteJPEGExifSegment()");
+    return kEXIFUpdateFileError;
+  }
+}
+
+int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, uint64_t offset) {
+  if (!file) return kEXIFUpdateFileError;
+  if (count == 0) return 0;
+  std::string bytes = text.substr(0, count - 1);
+  bytes.resize(count - 1, ' ');
+  bytes += '\0';
+  return WriteAt(file, offset, bytes.data(), count) ? 0 : kEXIFUpdateFileError;
+}
+
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
+    if (!L || !record->gps || !DiskUtils::CanModifyPath(record->GetFolderPath())) return false;
+    const KIVGPSInfo& gps = *record->gps;
+    const std::string path = record->GetFullPath();
+    const bool complete = L->gpsPositionValid && L->gpsIFDOffset && L->gpsLatitudeRefPos &&
+                          L->gpsLatitudePos && L->gpsLongitudeRefPos && L->gpsLongitudePos;
+    // An altitude without entries to hold it needs the rewrite too; it is never dropped.
+    const bool altitudeFits = !gps.hasAltitude || (L->gpsAltitudeRefPos && L->gpsAltitudePos);
+    if (!complete || !altitudeFits) {
+      if (record->typeCode != kKIVJPEGType) return false;
+      bool ok = false;
+      {
+        WritableScope writable(path);
+        if (!writable.ok()) return false;
+        EXIFSegmentEdits edits;
+        edits.setGPS = true;
+        edits.latitude = gps.latitude;
+        edits.longitude = gps.longitude;
+        edits.hasAltitude = gps.hasAltitude;
+        edits.altitude = gps.altitude;
+        ok = EXIFRewriteJPEGExifSegment(record, edits) == 0;
+      }
+      if (ok) ReadAgain(prefs, record);
+      return ok;
+    }
+
+    const bool be = L->bigEndian;
+    uint8_t lat[24], lon[24];
+    EXIFWriteGPSCoordinate(lat, std::fabs(gps.latitude), be);
+    EXIFWriteGPSCoordinate(lon, std::fabs(gps.longitude), be);
+    const uint8_t latRef[4] = {uint8_t(gps.latitude < 0 ? 'S' : 'N'), 0, 0, 0};
+    const uint8_t lonRef[4] = {uint8_t(gps.longitude < 0 ? 'W' : 'E'), 0, 0, 0};
+    {
+      WritableScope writable(path);
+      if (!writable.ok()) return false;
+      FilePtr file(vtfopen(path.c_str(), "r+b", false, true));
+      if (!file) return false;
+      bool ok = WriteAt(file.get(), L->gpsLatitudeRefPos, latRef, 4) &&
+                WriteAt(file.get(), L->gpsLatitudePos, lat, 24) &&
+                WriteAt(file.get(), L->gpsLongitudeRefPos, lonRef, 4) &&
+                WriteAt(file.get(), L->gpsLongitudePos, lon, 24);
+      if (ok && gps.hasAltitude) {
+        const uint8_t altRef[4] = {uint8_t(gps.altitude < 0 ? 1 : 0), 0, 0, 0};
+        uint32_t r[2];
+        AltitudeRational(gps.altitude, r);
+        uint8_t alt[8];
+        EXIFPutRational(alt, r, be);
+        ok = WriteAt(file.get(), L->gpsAltitudeRefPos, altRef, 4) &&
+             WriteAt(file.get(), L->gpsAltitudePos, alt, 8);
+      }
+      ok = ok && vtfflush(file.get());
+      if (!ok) {
+        SKLog("UpdateGPSInExif(): writing the GPS values of '%s' failed", path.c_str());
+        return false;
+      }
+    }
+    ReadAgain(prefs, record);
+    return true;
+  } catch (...) {
+    SKLog("Unexpected exception in UpdateGPSInExif()");
+    return false;
+  }
+}
+
+namespace {
+
+struct TextSlot {
+  uint16_t tag;
+  const std::string* iptcText;
+  InternedString* exifText;
+  bool* present;        // null for Copyright
+  uint32_t* position;
+  uint32_t* count;
+};
+
+int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
+              EXIFSegmentEdits& rewrite, bool* needRewrite) {
+  const std::string path = record->GetFullPath();
+  WritableScope writable(path);
+  if (!writable.ok()) return kEXIFUpdateNotWritable;
+  FilePtr file(vtfopen(path.c_str(), "r+b", false, true));
+  if (!file) return kEXIFUpdateFileError;
+  const bool be = L->bigEndian;
+  const uint64_t seg = L->exifSegmentOffset;
+  const uint64_t segEnd = seg + L->exifSegmentSize;
+  const uint64_t base = seg + kTIFFInSegment;
+  uint32_t ifd0 = 0;
+  if (int err = EXIFReadULongAt(file.get(), seg + 14, be, &ifd0)) return err;
+  uint16_t count = 0;
+  if (int err = EXIFReadUShortAt(file.get(), base + ifd0, be, &count)) return err;
+  if (count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
+  const uint32_t tableSize = count * 12u + 6u;
+  // The table is written back in place: it must lie inside the segment.
+  if (base + ifd0 + tableSize > segEnd) return kEXIFUpdateFileError;
+  std::vector<uint8_t> table;
+  try {
+    table.resize(tableSize);
+  } catch (const std::bad_alloc&) {
+    return kEXIFUpdateNoMemory;
+  }
+  if (EXIFReadAt(file.get(), base + ifd0, table.data(), tableSize)) return kEXIFUpdateFileError;
+
+  TextSlot slots[] = {
+      {kTagCopyright, &iptc->copyrightNotice, &record->copyright, nullptr, nullptr, nullptr},
+      {kTagArtist, &iptc->byline, &record->artist, &L->hasArtistEntry, &L->artistPos,
+       &L->artistCount},
+      {kTagDescription, &iptc->caption, &record->imageDescription, &L->hasDescriptionEntry,
+       &L->descriptionPos, &L->descriptionCount},
+  };
+  bool changed = false;
+  uint32_t n = count;
+  for (uint32_t i = 0; i < n;) {
+    uint8_t* e = table.data() + 2 + 12 * i;
+    uint16_t tag = 0, type = 0;
+    uint32_t entryCount = 0, value = 0;
+    EXIFUnpackIFDEntry(e, &tag, &type, &entryCount, &value, nullptr, be);
+    TextSlot* slot = nullptr;
+    for (auto& s : slots)
+      if (s.tag == tag) slot = &s;
+    if (!slot) {
+      ++i;
+      continue;
+    }
+    const std::string& N = *slot->iptcText;
+    if (!N.empty() && CompareCaseInsensitive(N, slot->exifText->str()) == 0) {
+      ++i;
+      continue;
+    }
+    if (N.empty()) {
+      std::memmove(e, e + 12, table.size() - (2 + 12 * (i + 1)));
+      --n;
+      changed = true;
+      SetShared(*slot->exifText, "");
+      if (slot->present) {
+        *slot->present = false;
+        *slot->position = 0;
+        *slot->count = 0;
+      }
+      continue;
+    }
+    const bool inSegment = entryCount <= 4 || base + value + entryCount <= segEnd;
+    if (type != kEXIFTypeASCII || N.size() + 1 > entryCount || !inSegment) {
+      // Too long for its place: the segment is rewritten once the file is closed.
+      *needRewrite = true;
+      if (tag == kTagCopyright) rewrite.setCopyright = true, rewrite.copyright = N;
+      if (tag == kTagArtist) rewrite.setArtist = true, rewrite.artist = N;
+      if (tag == kTagDescription) rewrite.setDescription = true, rewrite.description = N;
+      ++i;
+      continue;
+    }
+    if (entryCount <= 4) {
+      std::memset(e + 8, 0, 4);
+      std::memcpy(e + 8, N.data(), N.size());
+      changed = true;
+    } else if (EXIFWriteTextPadded(N, file.get(), entryCount, base + value)) {
+      return kEXIFUpdateFileError;
+    }
+    SetShared(*slot->exifText, N);
+    ++i;
+  }
+  if (changed) {
+    EXIFPutUShort(table.data(), static_cast<uint16_t>(n), be);
+    if (!WriteAt(file.get(), base + ifd0, table.data(), n * 12u + 6u)) return kEXIFUpdateFileError;
+  }
+  if (!vtfflush(file.get())) return kEXIFUpdateFileError;
+  return 0;
+}
+
+}  // namespace
+
+int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
+    if (!L || !iptc) return kEXIFErrNoLocalInfo;
+    if (!L->exifSegmentOffset || !L->exifSegmentSize) return 0;
+    if (!DiskUtils::CanModifyPath(record->GetFolderPath())) return 0;
+    EXIFSegmentEdits rewrite;
+    bool needRewrite = false;
+    if (int err = SyncTexts(record, L, iptc, rewrite, &needRewrite)) return err;
+    if (!needRewrite) return 0;
+    {
+      WritableScope writable(record->GetFullPath());
+      if (!writable.ok()) return kEXIFUpdateNotWritable;
+      if (int err = EXIFRewriteJPEGExifSegment(record, rewrite)) return err;
+    }
+    if (rewrite.setCopyright) SetShared(record->copyright, rewrite.copyright);
+    if (rewrite.setArtist) SetShared(record->artist, rewrite.artist);
+    if (rewrite.setDescription) SetShared(record->imageDescription, rewrite.description);
+    // Everything after the segment moved: the next read validates against the file.
+    KIVResetImageInfo(record);
+    return 0;
+  } catch (...) {
+    SKLog("Unexpected exception in EXIFSyncIFD0TextsWithIPTC()");
+    return kEXIFErrException;
+  }
+}

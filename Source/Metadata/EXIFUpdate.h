@@ -1,0 +1,57 @@
+// In-place EXIF edits of existing files: new GPS coordinates into the GPS entries a
+// file already has, and the IFD0 texts Copyright, Artist and ImageDescription
+// brought in line with the IPTC record just saved. Where the new data does not fit
+// the space the file has, a JPEG's APP1 "Exif" segment is rewritten whole (the file
+// is replaced in one step); nothing is ever deleted to make room. Synchronous, on the
+// caller's thread, no lock of its own: the record and the file are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class VTFILE;
+class KIVPrefs;
+class KIVImageInfoRec;
+class IPTCRec;
+
+// Result codes of EXIFSyncIFD0TextsWithIPTC besides the parser's (8193, 8195) and the
+// read errors 4098/4099.
+enum : int {
+  kEXIFUpdateFileError = 5,      // open, seek, read or write failed, or a rewrite was refused
+  kEXIFUpdateNotWritable = 6,    // the file could not be made writable
+  kEXIFUpdateNoMemory = 7,
+};
+
+// Puts the record's GPS sub-record (latitude, longitude and, when it has one,
+// altitude) into the file. True when the file now holds them; the record is then
+// read again from the file. False, with the file untouched, without a record, local
+// part or GPS sub-record, when the folder may not be changed (a camera card), or
+// when a file that is not a JPEG lacks the entries.
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record);
+
+// Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC
+// copyright notice, by-line and caption. 0 when done or nothing to do, else one of
+// the codes above.
+int EXIFSyncIFD0TextsWithIPTC(KIVPrefs* prefs, KIVImageInfoRec* record, IPTCRec* iptc);
+
+// Writes exactly `count` bytes at the absolute offset: the text cut or padded with
+// blanks to count - 1 characters, then a zero byte. 0 or 5.
+int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, uint64_t offset);
+
+// What a rewrite of the APP1 segment changes.
+struct EXIFSegmentEdits {
+  bool setGPS = false;
+  double latitude = 0, longitude = 0;  // degrees, negative south and west
+  bool hasAltitude = false;
+  double altitude = 0;                 // metres, negative below sea level
+  // IFD0 texts to replace (ASCII); an empty optional leaves the entry alone.
+  bool setCopyright = false, setArtist = false, setDescription = false;
+  std::string copyright, artist, description;
+};
+
+// Rewrites the JPEG's APP1 "Exif" segment (at the record's exifSegmentOffset) with the
+// edits: the new IFD0 and GPS directory and their values are appended to the TIFF
+// block, so every offset already in it (thumbnail, maker note, Exif IFD) stays valid.
+// The file is replaced through FILEReplaceDataInFile. 0, or 5 when the segment cannot
+// be read or parsed, would exceed 64 KiB, or the file could not be replaced.
+int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& edits);

@@ -1,0 +1,58 @@
+// Settings of the image-info record that travel in XMP: GPS position, the user's
+// crop (shared with camera-raw converters through crs), the preview crop of RAW
+// files, EXIF extras and the poster time of movies.
+//
+// Threads: any thread, on a tree the caller owns and an image info the caller holds
+// (the image library's rules for the record apply).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "KIV/KIVNormalizedCrop.h"
+
+class KIVImageInfoRec;
+class XMPMeta;
+
+namespace IPTC_XMP_Utils {
+
+// exif:GPS* into the image info's GPS sub-record; the sub-record is freed again
+// when nothing was found. False when the image info is null or has no local part.
+bool ReadGPSFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
+// exif:GPS* from the image info; writes nothing unless it has a GPS position.
+void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info);
+// The GPS of the image info into the tree. False when either is null or on a
+// logged failure.
+bool BuildMetaXMP(XMPMeta* tree, KIVImageInfoRec* info);
+
+// "DDD,MM.mmmk" (minutes rounded to three decimals, carried into the degrees).
+std::string FormatGPSCoordinate(double degrees, bool latitude);
+// Reads "DDD,MM.mmmk" and "DDD,MM,SSk" (k: N, S, E or W); false for anything else
+// or a value out of range.
+bool ParseGPSCoordinate(const std::string& text, bool latitude, double* degrees);
+
+// HasCrop, CropLeft.. CropAngle of `ns` (crs or skarda). True with the crop's
+// sides and angle set when a valid crop is found (ratio untouched).
+bool LoadNormalizedCropRectFromXMP(const char* ns, const XMPMeta* tree, KIVNormalizedCrop* crop);
+// The crop, preview crop and constrain flag of the image info from the tree.
+bool ReadCropFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
+// The image info's crop into crs and skarda (dropCrop removes it). False after a
+// logged failure.
+bool WriteCropToXMPTree(XMPMeta* tree, KIVImageInfoRec* info, bool dropCrop);
+// Deletes HasCrop and CropLeft.. CropBottom of `ns`.
+void ClearBasicCrop(XMPMeta* tree, const char* ns);
+
+// aux:ImageNumber, aux:Lens, aux:SerialNumber. False after a logged failure.
+bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
+// skarda:PreferredTimeValue / PreferredTimeScale of movies.
+bool ReadMoviePrefsFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
+bool WriteMoviePrefsToXMPTree(XMPMeta* tree, KIVImageInfoRec* info);
+
+// Rewrites a packet with the image info's GPS, optionally without camera-raw
+// (crs, crss) or EXIF (exif, aux) properties. *packet is a malloc'ed block that is
+// freed and replaced (*length updated) on success; on failure (false) both are
+// unchanged. A packet that does not parse fails.
+bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, bool usePadding, bool clearCameraRaw,
+                  bool clearExif);
+
+}  // namespace IPTC_XMP_Utils

@@ -1,0 +1,654 @@
+#include "Metadata/XMPRead.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTDateTime.h"
+#include "KIV/KIVImageInfo.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCInternal.h"
+#include "Metadata/IPTCLabels.h"
+#include "Metadata/IPTCVocabulary.h"
+#include "Metadata/XMPImageSettings.h"
+#include "Metadata/XMPNamespaces.h"
+#include "Metadata/XMPQWCustom.h"
+#include "Metadata/XMPToolkit.h"
+
+namespace {
+
+using namespace IPTC_XMP_Utils;
+
+std::string Q(const char* ns, const char* name) { return XMPComposeQualifiedName(ns, name); }
+
+std::string FromXMP(std::string text) {
+  NormalizeLineEndings(text);
+  return text;
+}
+
+void Flag(IPTCRec* rec, bool setFlags, IPTCFieldID field, uint8_t item = 0) {
+  if (setFlags) IPTCSetFieldFlag(rec, 1, field, item);
+}
+
+bool IsEmptyField(const IPTCRec* rec, IPTCFieldID field) {
+  std::string text;
+  return !IPTCGetDataSet(rec, field, 0, true, text) || text.empty();
+}
+
+// A whole decimal integer, blanks around it allowed.
+bool ParseInt(const std::string& text, int64_t* value) {
+  const char* b = text.c_str();
+  const char* e = b + text.size();
+  while (b < e && *b == ' ') ++b;
+  while (e > b && e[-1] == ' ') --e;
+  if (b < e && *b == '+') ++b;
+  int64_t v = 0;
+  auto r = std::from_chars(b, e, v);
+  if (r.ec != std::errc() || r.ptr != e) return false;
+  *value = v;
+  return true;
+}
+
+// The toolkit's boolean forms; -1 for anything else.
+int ParseBool(const std::string& text) {
+  if (text == "True" || text == "true" || text == "1") return 1;
+  if (text == "False" || text == "false" || text == "0") return 0;
+  return -1;
+}
+
+bool GetSimple(const XMPMeta* tree, const char* ns, const char* name, std::string* text) {
+  return tree->GetSimpleProperty(ns, Q(ns, name), text);
+}
+
+// Appends the item unless it is empty or already listed (ignoring case).
+void AddUniqueItem(std::vector<std::string>& list, const std::string& item) {
+  std::string trimmed = item;
+  TrimString(trimmed);
+  if (trimmed.empty() || IPTCItemExistsInVector(item, list)) return;
+  list.push_back(item);
+}
+
+std::string JoinItems(const std::vector<std::string>& list) {
+  std::string out;
+  IPTCFormatVectorAsString(list, out, true);
+  return out;
+}
+
+// Every item of an array structure list; `fill` reads one item path into a member.
+template <typename T, typename Fill>
+void ReadStructList(const XMPMeta* tree, const char* ns, const char* arrayName, std::vector<T>& out,
+                    IPTCRec* rec, IPTCFieldID field, bool setFlags, Fill fill) {
+  out.clear();
+  const std::string path = Q(ns, arrayName);
+  if (!tree->DoesPropertyExist(ns, path)) return;
+  Flag(rec, setFlags, field);
+  const int32_t count = tree->CountArrayItems(ns, path);
+  for (int32_t i = 1; i <= count; ++i) {
+    T item;
+    fill(XMPComposeArrayItemPath(path, i), item);
+    if (!item.isEmpty()) out.push_back(item);
+  }
+}
+
+// The struct field at itemPath/prefix:name, when it exists.
+bool GetStructField(const XMPMeta* tree, const char* ns, const std::string& itemPath, const char* fieldNS,
+                    const char* name, std::string* value) {
+  std::string text;
+  if (!tree->GetSimpleProperty(ns, XMPComposeStructFieldPath(itemPath, fieldNS, name), &text)) return false;
+  *value = FromXMP(text);
+  return true;
+}
+
+// The six location members in the order of IPTCLocation's members.
+const char* const kLocationFields[6] = {"Sublocation", "City", "ProvinceState", "CountryName", "CountryCode",
+                                        "WorldRegion"};
+
+void ReadLocation(const XMPMeta* tree, const std::string& itemPath, IPTCLocation& loc) {
+  for (int m = 0; m < 6; ++m) {
+    std::string text;
+    if (GetStructField(tree, kXMPNS_Iptc4xmpExt, itemPath, kXMPNS_Iptc4xmpExt, kLocationFields[m], &text))
+      *loc.GetStringAtIndex(m) = text;
+  }
+}
+
+void ReadNameIDPair(const XMPMeta* tree, const std::string& itemPath, const char* nameField, const char* idField,
+                    PLUSNameIDPair& pair) {
+  GetStructField(tree, kXMPNS_plus, itemPath, kXMPNS_plus, nameField, &pair.name);
+  GetStructField(tree, kXMPNS_plus, itemPath, kXMPNS_plus, idField, &pair.identifier);
+}
+
+void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
+  int cc = -1, rating = -1, tag = -1;
+  std::string text;
+  try {
+    std::string version;
+    const bool current = GetSimple(tree, kXMPNS_skarda, "SKVersion", &version) && version != "SK4";
+    bool consult = true;
+    if (GetSimple(tree, kXMPNS_skarda, "Prefs", &text)) {
+      int t = 0, c = 0, r = 0, n = 0;
+      if (std::sscanf(text.c_str(), "%d:%d:%d:%d", &t, &c, &r, &n) == 4) {
+        tag = t;
+        cc = c;
+        rating = r;
+      }
+      consult = current;
+    }
+    if (GetSimple(tree, kXMPNS_xmp, "Rating", &text)) {
+      int64_t v = 0;
+      if (ParseInt(text, &v) && v >= 0 && v <= 5) rating = static_cast<int>(v);
+    } else {
+      rating = 0;
+    }
+    if (consult) {
+      if (GetSimple(tree, kXMPNS_skarda, "Tagged", &text) && ParseBool(text) >= 0) tag = ParseBool(text);
+      int64_t v = 0;
+      if (GetSimple(tree, kXMPNS_skarda, "ColorClass", &text) && ParseInt(text, &v) && v >= 0 && v <= 8)
+        cc = static_cast<int>(v);
+    }
+    if (cc != -1) IPTCSetColorClassNumber(rec, cc);
+    if (rating != -1) IPTCSetRatingNumber(rec, rating);
+    if (tag != -1) IPTCSetTagNumber(rec, tag != 0 ? 1 : 0);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [4d]");
+  }
+  bool labelMatched = false;
+  try {
+    if (GetSimple(tree, kXMPNS_xmp, "Label", &text)) {
+      int fromLabel = IPTCColorClassFromName(text);
+      if (fromLabel >= 1 && fromLabel <= 8) {
+        IPTCSetColorClassNumber(rec, fromLabel);
+        labelMatched = true;
+      }
+    }
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [4d]");
+  }
+  try {
+    std::string& urgency = rec->urgency;
+    // IIM urgency runs 1..9 (0 unset): a "9" read here is kept, so the next save
+    // does not lose it.
+    const bool digit = urgency.size() == 1 && urgency[0] >= '0' && urgency[0] <= '9';
+    if (!urgency.empty() && !digit) {
+      urgency = "0";
+    } else if (digit && urgency[0] <= '8' && !labelMatched && IPTCGetSynchColorClassAndUrgency()) {
+      IPTCSetColorClassNumber(rec, urgency[0] - '0');
+    }
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [5]");
+  }
+}
+
+void ReadFlagList(const XMPMeta* tree, const char* name, bool* flags) {
+  const std::string path = Q(kXMPNS_skarda, name);
+  const int32_t count = tree->CountArrayItems(kXMPNS_skarda, path);
+  if (count <= 0) return;
+  for (int i = 0; i < kIPTCFlagCount; ++i) flags[i] = false;
+  for (int32_t i = 1; i <= count; ++i) {
+    std::string item;
+    if (!tree->GetArrayItem(kXMPNS_skarda, path, i, &item)) continue;
+    int index = ParseFlagListItem(item);
+    if (index >= 0) flags[index] = true;
+  }
+}
+
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+void ReadStationery(const XMPMeta* tree, IPTCRec* rec) {
+  const char* sk = kXMPNS_skarda;
+  std::string text;
+  Guarded([&] { if (GetSimple(tree, sk, "ColorClassEval", &text)) rec->colorClassText = FromXMP(text); });
+  Guarded([&] { if (GetSimple(tree, sk, "RatingEval", &text)) rec->ratingText = FromXMP(text); });
+  Guarded([&] { if (GetSimple(tree, sk, "TagEval", &text)) rec->tagText = FromXMP(text); });
+  Guarded([&] { if (GetSimple(tree, sk, "ColorClassApply", &text) && ParseBool(text) >= 0) rec->applyColorClass = ParseBool(text); });
+  Guarded([&] { if (GetSimple(tree, sk, "RatingApply", &text) && ParseBool(text) >= 0) rec->applyRating = ParseBool(text); });
+  Guarded([&] { if (GetSimple(tree, sk, "TagApply", &text) && ParseBool(text) >= 0) rec->applyTag = ParseBool(text); });
+  Guarded([&] { ReadFlagList(tree, "FieldsToApply", rec->applyFlags); });
+  Guarded([&] { ReadFlagList(tree, "FieldsToMerge", rec->mergeFlags); });
+  int64_t v = 0;
+  Guarded([&] {
+    if (GetSimple(tree, sk, "CaptionMergeStyle", &text) && ParseInt(text, &v) && v >= 0 && v <= UINT32_MAX)
+      rec->captionMergeStyle = static_cast<uint32_t>(v);
+  });
+  Guarded([&] { if (GetSimple(tree, sk, "ApplyQWCustom", &text) && ParseInt(text, &v)) rec->applyQwCustom = v != 0; });
+  Guarded([&] { if (GetSimple(tree, sk, "MergeQWCustom", &text) && ParseInt(text, &v)) rec->mergeQwCustom = v != 0; });
+  Guarded([&] {
+    if (GetSimple(tree, sk, "ApplyDateType", &text) && ParseInt(text, &v) && v >= 0 && v <= UINT16_MAX)
+      rec->applyDateType = static_cast<uint16_t>(v);
+  });
+  if (XMPGetMappingSettings().alwaysUseTodaysDate) {
+    VTDateTime today;
+    today.SetToToday();
+    IPTCSetDateCreatedDateOnly(rec, today);
+    rec->applyDateType = 1;
+  }
+}
+
+}  // namespace
+
+namespace IPTC_XMP_Utils {
+
+bool PropertyExistsInXMP(const XMPMeta* tree, const char* ns, const char* name, std::string* text) {
+  if (!tree || !ns || !name) return false;
+  try {
+    std::string value;
+    if (!GetSimple(tree, ns, name, &value) || value.empty()) return false;
+    if (text) *text = FromXMP(value);
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::PropertyExistsInXMP()");
+    return false;
+  }
+}
+
+void CopyXMPFieldToIPTCRecord(const XMPMeta* tree, const char* ns, const char* name, IPTCRec* rec, IPTCFieldID field,
+                              bool setFlags) {
+  try {
+    std::string text;
+    if (!GetSimple(tree, ns, name, &text)) return;
+    IPTCSetDataSet(rec, field, 0, FromXMP(text));
+    Flag(rec, setFlags, field);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPFieldToIPTCRecord()");
+  }
+}
+
+void CopyXMPAltDefaultFieldToIPTCRecord(const XMPMeta* tree, const char* ns, const char* name, IPTCRec* rec,
+                                        IPTCFieldID field, bool setFlags) {
+  try {
+    std::string text;
+    if (!tree->GetDefaultLocalizedText(ns, Q(ns, name), &text)) return;
+    IPTCSetDataSet(rec, field, 0, FromXMP(text));
+    Flag(rec, setFlags, field);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPAltDefaultFieldToIPTCRecord()");
+  }
+}
+
+void CopyXMPSuppCatFieldToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, int n, bool setFlags) {
+  if (n < 1 || n > 3) return;
+  try {
+    std::string text;
+    const std::string path = Q(kXMPNS_photoshop, "SupplementalCategories");
+    uint32_t bits = 0;
+    if (!tree->GetArrayItem(kXMPNS_photoshop, path, n, &text, &bits) || !XMP_IS_PROP_SIMPLE(bits)) return;
+    // A lone blank only holds the place of an empty earlier category.
+    if (text == " ") return;
+    IPTCSetDataSet(rec, kIPTCSupplementalCategory, static_cast<uint8_t>(n), FromXMP(text));
+    Flag(rec, setFlags, kIPTCSupplementalCategory, static_cast<uint8_t>(n));
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPSuppCatFieldToIPTCRecord()");
+  }
+}
+
+void CopyXMPBagArrayToIPTCRecord(const XMPMeta* tree, const char* ns, const char* name, IPTCRec* rec,
+                                 IPTCFieldID field, bool setFlags) {
+  try {
+    const std::string path = Q(ns, name);
+    const int32_t count = tree->CountArrayItems(ns, path);
+    if (count <= 0) return;
+    std::vector<std::string> list;
+    for (int32_t i = 1; i <= count; ++i) {
+      std::string item;
+      if (tree->GetArrayItem(ns, path, i, &item)) AddUniqueItem(list, FromXMP(item));
+    }
+    IPTCSetDataSet(rec, field, 0, JoinItems(list));
+    Flag(rec, setFlags, field);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPBagArrayToIPTCRecord()");
+  }
+}
+
+void CopyXMPStructFieldToIPTCRecord(const XMPMeta* tree, const char* ns, const char* structName, const char* fieldNS,
+                                    const char* fieldName, IPTCRec* rec, IPTCFieldID field, bool setFlags) {
+  try {
+    std::string text;
+    if (!GetStructField(tree, ns, Q(ns, structName), fieldNS, fieldName, &text)) return;
+    IPTCSetDataSet(rec, field, 0, text);
+    Flag(rec, setFlags, field);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPStructFieldToIPTCRecord()");
+  }
+}
+
+bool CopyXMPFieldToIPTCRecordReady(const XMPMeta* tree, const char* ns, const char* name, IPTCRec* rec,
+                                   IPTCFieldID field, bool setFlags, std::string* text) {
+  try {
+    std::string value;
+    if (!GetSimple(tree, ns, name, &value)) return false;
+    Flag(rec, setFlags, field);
+    if (text) *text = FromXMP(value);
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPFieldToIPTCRecordReady()");
+    return false;
+  }
+}
+
+void CopyXMPLocationCreatedToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    const std::string path = Q(kXMPNS_Iptc4xmpExt, "LocationCreated");
+    if (!tree->DoesPropertyExist(kXMPNS_Iptc4xmpExt, path)) return;
+    Flag(rec, setFlags, 0x800F);
+    if (tree->CountArrayItems(kXMPNS_Iptc4xmpExt, path) > 0)
+      ReadLocation(tree, XMPComposeArrayItemPath(path, 1), rec->locationCreated);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPLocationCreatedToIPTCRecord()");
+  }
+}
+
+void CopyXMPLocationsShownToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    ReadStructList(tree, kXMPNS_Iptc4xmpExt, "LocationShown", rec->locationsShown, rec, 0x8010, setFlags,
+                   [&](const std::string& item, IPTCLocation& loc) { ReadLocation(tree, item, loc); });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPLocationsShownToIPTCRecord()");
+  }
+}
+
+void CopyXMPImageCreatorsToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    ReadStructList(tree, kXMPNS_plus, "ImageCreator", rec->imageCreators, rec, 0x8019, setFlags,
+                   [&](const std::string& item, PLUSNameIDPair& p) {
+                     ReadNameIDPair(tree, item, "ImageCreatorName", "ImageCreatorID", p);
+                   });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPImageCreatorsToIPTCRecord()");
+  }
+}
+
+void CopyXMPCopyrightOwnersToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    ReadStructList(tree, kXMPNS_plus, "CopyrightOwner", rec->copyrightOwners, rec, 0x801A, setFlags,
+                   [&](const std::string& item, PLUSNameIDPair& p) {
+                     ReadNameIDPair(tree, item, "CopyrightOwnerName", "CopyrightOwnerID", p);
+                   });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPCopyrightOwnersToIPTCRecord()");
+  }
+}
+
+void CopyXMPImageRegistryToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    ReadStructList(tree, kXMPNS_Iptc4xmpExt, "RegistryId", rec->imageRegistry, rec, 0x8021, setFlags,
+                   [&](const std::string& item, IPTCImageRegistry& r) {
+                     GetStructField(tree, kXMPNS_Iptc4xmpExt, item, kXMPNS_Iptc4xmpExt, "RegOrgId", &r.organisationID);
+                     GetStructField(tree, kXMPNS_Iptc4xmpExt, item, kXMPNS_Iptc4xmpExt, "RegItemId", &r.itemID);
+                   });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPImageRegistryToIPTCRecord()");
+  }
+}
+
+void CopyXMPArtworkOrObjectToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    const char* ns = kXMPNS_Iptc4xmpExt;
+    ReadStructList(tree, ns, "ArtworkOrObject", rec->artworkOrObjects, rec, 0x8024, setFlags,
+                   [&](const std::string& item, IPTCArtworkOrObject& a) {
+                     std::string title;
+                     if (tree->GetDefaultLocalizedText(ns, XMPComposeStructFieldPath(item, ns, "AOTitle"), &title))
+                       a.title = FromXMP(title);
+                     GetStructField(tree, ns, item, ns, "AODateCreated", &a.dateCreated);
+                     GetStructField(tree, ns, item, ns, "AOSource", &a.source);
+                     GetStructField(tree, ns, item, ns, "AOSourceInvNo", &a.sourceInventoryNumber);
+                     GetStructField(tree, ns, item, ns, "AOCopyrightNotice", &a.copyrightNotice);
+                     const std::string creators = XMPComposeStructFieldPath(item, ns, "AOCreator");
+                     const int32_t n = tree->CountArrayItems(ns, creators);
+                     std::vector<std::string> list;
+                     for (int32_t i = 1; i <= n; ++i) {
+                       std::string c;
+                       if (tree->GetArrayItem(ns, creators, i, &c)) AddUniqueItem(list, FromXMP(c));
+                     }
+                     if (!list.empty()) a.creator = JoinItems(list);
+                   });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPArtworkOrObjectToIPTCRecord()");
+  }
+}
+
+void CopyXMPImageSupplierToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    const std::string path = Q(kXMPNS_plus, "ImageSupplier");
+    if (tree->CountArrayItems(kXMPNS_plus, path) <= 0) return;
+    const std::string item = XMPComposeArrayItemPath(path, 1);
+    if (GetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, "ImageSupplierName", &rec->imageSupplier.name))
+      Flag(rec, setFlags, 0x801E);
+    if (GetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, "ImageSupplierID", &rec->imageSupplier.identifier))
+      Flag(rec, setFlags, 0x801F);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPImageSupplierToIPTCRecord()");
+  }
+}
+
+void CopyXMPMaxImageDimensionsToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
+  try {
+    std::string text;
+    bool any = false;
+    if (GetSimple(tree, kXMPNS_Iptc4xmpExt, "MaxAvailWidth", &text)) {
+      rec->maxAvailDimensions.width = FromXMP(text);
+      any = true;
+    }
+    if (GetSimple(tree, kXMPNS_Iptc4xmpExt, "MaxAvailHeight", &text)) {
+      rec->maxAvailDimensions.height = FromXMP(text);
+      any = true;
+    }
+    if (any) Flag(rec, setFlags, 0x8022);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPMaxImageDimensionsToIPTCRecord()");
+  }
+}
+
+bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery, IPTCRec* rec) {
+  if (!tree || !rec) return false;
+  try {
+    const char* ps = kXMPNS_photoshop;
+    // 1. Simple photoshop fields, then the edit status.
+    for (const XMPSimpleField& f : kXMPPhotoshopSimpleFields)
+      CopyXMPFieldToIPTCRecord(tree, ps, f.name, rec, f.field, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, kXMPNS_skarda, "EditStatus", rec, kIPTCEditStatus, setFlags);
+
+    // 2. Supplemental categories.
+    for (int n = 1; n <= 3; ++n) CopyXMPSuppCatFieldToIPTCRecord(tree, rec, n, setFlags);
+
+    // 3. Fields with a fallback source.
+    CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_dc, "description", rec, kIPTCCaption, setFlags);
+    if (IsEmptyField(rec, kIPTCCaption)) CopyXMPFieldToIPTCRecord(tree, ps, "Caption", rec, kIPTCCaption, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, kXMPNS_dc, "creator[1]", rec, kIPTCByline, setFlags);
+    if (IsEmptyField(rec, kIPTCByline)) CopyXMPFieldToIPTCRecord(tree, ps, "Author", rec, kIPTCByline, setFlags);
+    CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_dc, "title", rec, kIPTCObjectName, setFlags);
+    if (IsEmptyField(rec, kIPTCObjectName)) CopyXMPFieldToIPTCRecord(tree, ps, "Title", rec, kIPTCObjectName, setFlags);
+    CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_dc, "rights", rec, kIPTCCopyrightNotice, setFlags);
+    if (IsEmptyField(rec, kIPTCCopyrightNotice))
+      CopyXMPFieldToIPTCRecord(tree, ps, "Copyright", rec, kIPTCCopyrightNotice, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, kXMPNS_xmpRights, "WebStatement", rec, 0x800D, setFlags);
+    if (IsEmptyField(rec, 0x800D)) CopyXMPFieldToIPTCRecord(tree, ps, "WebStatement", rec, 0x800D, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, kXMPNS_Iptc4xmpCore, "CountryCode", rec, kIPTCCountryCode, setFlags);
+    if (IsEmptyField(rec, kIPTCCountryCode))
+      CopyXMPFieldToIPTCRecord(tree, kXMPNS_skarda, "CountryCode", rec, kIPTCCountryCode, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, kXMPNS_Iptc4xmpCore, "Location", rec, kIPTCSublocation, setFlags);
+
+    // 4. Keywords: dc:subject (else photoshop:Keywords), merged with the
+    // hierarchical ones.
+    std::vector<std::string> keywords;
+    auto addKeywords = [&](const char* ns, const std::string& path, int32_t count) {
+      for (int32_t i = 1; i <= count; ++i) {
+        std::string item;
+        if (tree->GetArrayItem(ns, path, i, &item)) AddUniqueItem(keywords, SpaceHierarchySeparators(FromXMP(item)));
+      }
+      IPTCSetDataSet(rec, kIPTCKeywords, 0, JoinItems(keywords));
+      Flag(rec, setFlags, kIPTCKeywords);
+    };
+    try {
+      std::string path = Q(kXMPNS_dc, "subject");
+      const char* ns = kXMPNS_dc;
+      int32_t count = tree->CountArrayItems(ns, path);
+      if (count <= 0) {
+        ns = ps;
+        path = Q(ps, "Keywords");
+        count = tree->CountArrayItems(ns, path);
+      }
+      if (count > 0) addKeywords(ns, path, count);
+    } catch (...) {
+      IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() keywords");
+    }
+    try {
+      const std::string path = Q(kXMPNS_lr, "hierarchicalSubject");
+      const int32_t count = tree->CountArrayItems(kXMPNS_lr, path);
+      if (count > 0) addKeywords(kXMPNS_lr, path, count);
+    } catch (...) {
+      IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree()");
+    }
+
+    // 5. Date created, and the time kept apart when the date carried none.
+    bool parsed = false, gotTime = false;
+    try {
+      std::string text;
+      if (GetSimple(tree, ps, "DateCreated", &text) || GetSimple(tree, kXMPNS_xmp, "CreateDate", &text) ||
+          GetSimple(tree, kXMPNS_exif, "DateTimeOriginal", &text)) {
+        VTDateTime date;
+        parsed = date.FromISOString(text, &gotTime);
+        if (parsed) {
+          Flag(rec, setFlags, kIPTCDateCreated);
+          if (gotTime)
+            IPTCSetDateCreated(rec, date);
+          else
+            IPTCSetDateCreatedDateOnly(rec, date);
+        }
+      }
+    } catch (...) {
+      IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [2]");
+    }
+    if (!setFlags && (!parsed || !gotTime)) {
+      try {
+        std::string text;
+        int h = 0, m = 0, s = 0, zh = 0, zm = 0;
+        if (GetSimple(tree, kXMPNS_skarda, "TimeCreated", &text) &&
+            std::sscanf(text.c_str(), "%02d%02d%02d%03d%02d", &h, &m, &s, &zh, &zm) == 5) {
+          VTDateTime t;
+          t.hour = static_cast<uint16_t>(h);
+          t.minute = static_cast<uint16_t>(m);
+          t.second = static_cast<uint16_t>(s);
+          t.hasZone = true;
+          t.zoneHours = static_cast<int16_t>(zh);
+          t.zoneMinutes = static_cast<int16_t>(zm);
+          IPTCSetTimeCreated(rec, t);
+        }
+      } catch (...) {
+        IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [3]");
+      }
+    }
+
+    // 6. The photo's marks, only when reading a photo (not a pad).
+    if (!setFlags) ReadColorClassRatingTag(tree, rec);
+
+    // 7. Fields only XMP carries.
+    const char* core = kXMPNS_Iptc4xmpCore;
+    const char* ext = kXMPNS_Iptc4xmpExt;
+    const char* plus = kXMPNS_plus;
+    const char* gift = kXMPNS_GettyImagesGIFT;
+    CopyXMPBagArrayToIPTCRecord(tree, core, "Scene", rec, 0x8001, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, core, "SubjectCode", rec, 0x8002, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, core, "IntellectualGenre", rec, 0x8003, setFlags);
+    static const XMPSimpleField kContact[] = {
+        {"CiAdrExtadr", 0x8005}, {"CiAdrCity", 0x8006}, {"CiAdrRegion", 0x8007}, {"CiAdrPcode", 0x8008},
+        {"CiAdrCtry", 0x8009},   {"CiTelWork", 0x800B}, {"CiEmailWork", 0x800A}, {"CiUrlWork", 0x800C},
+    };
+    for (const XMPSimpleField& f : kContact)
+      CopyXMPStructFieldToIPTCRecord(tree, core, "CreatorContactInfo", core, f.name, rec, f.field, setFlags);
+    CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_xmpRights, "UsageTerms", rec, 0x8004, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, ext, "PersonInImage", rec, 0x800E, setFlags);
+    CopyXMPLocationCreatedToIPTCRecord(tree, rec, setFlags);
+    CopyXMPLocationsShownToIPTCRecord(tree, rec, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, ext, "OrganisationInImageName", rec, 0x8011, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, ext, "OrganisationInImageCode", rec, 0x8012, setFlags);
+    try {
+      std::string text;
+      if (tree->GetDefaultLocalizedText(ext, Q(ext, "Event"), &text)) {
+        IPTCSetDataSet(rec, kIPTCEvent, 0, FromXMP(text));
+        Flag(rec, setFlags, kIPTCEvent);
+      }
+    } catch (...) {
+      // Event is also met as a simple property; the simple read below covers it.
+    }
+    if (IsEmptyField(rec, kIPTCEvent)) CopyXMPFieldToIPTCRecord(tree, ext, "Event", rec, kIPTCEvent, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, ext, "AddlModelInfo", rec, 0x8014, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, ext, "ModelAge", rec, 0x8015, setFlags);
+    std::string text;
+    if (CopyXMPFieldToIPTCRecordReady(tree, plus, "MinorModelAgeDisclosure", rec, 0x8016, setFlags, &text))
+      IPTCSetMinorModelAgeDisclosureFromURI(rec, text);
+    if (CopyXMPFieldToIPTCRecordReady(tree, plus, "ModelReleaseStatus", rec, 0x8018, setFlags, &text))
+      IPTCSetModelReleaseStatusFromURI(rec, text);
+    CopyXMPBagArrayToIPTCRecord(tree, plus, "ModelReleaseID", rec, 0x8017, setFlags);
+    CopyXMPImageCreatorsToIPTCRecord(tree, rec, setFlags);
+    CopyXMPCopyrightOwnersToIPTCRecord(tree, rec, setFlags);
+    if (CopyXMPFieldToIPTCRecordReady(tree, plus, "PropertyReleaseStatus", rec, 0x801D, setFlags, &text))
+      IPTCSetPropertyReleaseStatusFromURI(rec, text);
+    CopyXMPBagArrayToIPTCRecord(tree, plus, "PropertyReleaseID", rec, 0x801C, setFlags);
+    CopyXMPImageSupplierToIPTCRecord(tree, rec, setFlags);
+    CopyXMPFieldToIPTCRecord(tree, plus, "ImageSupplierImageID", rec, 0x8020, setFlags);
+    CopyXMPImageRegistryToIPTCRecord(tree, rec, setFlags);
+    CopyXMPMaxImageDimensionsToIPTCRecord(tree, rec, setFlags);
+    if (CopyXMPFieldToIPTCRecordReady(tree, ext, "DigitalSourceType", rec, 0x8023, setFlags, &text))
+      IPTCSetDigitalSourceTypeFromURI(rec, text);
+    CopyXMPArtworkOrObjectToIPTCRecord(tree, rec, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, gift, "Personality", rec, 0x8025, setFlags);
+    if (CopyXMPFieldToIPTCRecordReady(tree, gift, "Composition", rec, 0x8026, setFlags, &text))
+      IPTCSetCompositionFromText(rec, text);
+    CopyXMPBagArrayToIPTCRecord(tree, gift, "RoutingDestinations", rec, 0x8028, setFlags);
+    CopyXMPBagArrayToIPTCRecord(tree, gift, "RoutingExclusions", rec, 0x802A, setFlags);
+    if (CopyXMPFieldToIPTCRecordReady(tree, gift, "ImageRank", rec, 0x802B, setFlags, &text))
+      IPTCSetImageRankFromText(rec, text);
+    if (PropertyExistsInXMP(tree, gift, "CallForImage", &text)) {
+      rec->callForImage = text == "Yes";
+      Flag(rec, setFlags, 0x802C);
+    }
+    if (PropertyExistsInXMP(tree, gift, "ExclusiveCoverage", &text)) {
+      rec->exclusiveCoverage = text == "Yes";
+      Flag(rec, setFlags, 0x802D);
+    }
+
+    // 8. The pad's own settings.
+    if (readStationery) ReadStationery(tree, rec);
+
+    // 9. The news agency's custom fields.
+    CopyXMPQWCustomToIPTCRecord(tree, rec, setFlags, XMPGetNamespacePrefix(kXMPNS_theqw));
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree()");
+    return false;
+  }
+}
+
+bool LoadXMPMetadata(const char* text, size_t length, KIVImageInfoRec* info, bool setFlags, bool readStationery,
+                     IPTCRec* rec) {
+  if (!text || (!info && !rec)) return false;
+  try {
+    if (!InitXMP()) return false;
+    std::string copy(text, length);
+    SanitizeUTF8(copy);
+    XMPMeta tree;
+    tree.ParseFromBuffer(copy.data(), copy.size());
+    if (rec) ReadIPTCFromXMPTree(&tree, setFlags, readStationery, rec);
+    if (info) {
+      // GPS from the file's EXIF wins over the packet's.
+      if (!(info->gps && info->gps->valid)) ReadGPSFromXMPTree(&tree, info);
+      ReadCropFromXMPTree(&tree, info);
+      ReadExifFromXMPTree(&tree, info);
+      ReadMoviePrefsFromXMPTree(&tree, info);
+    }
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::LoadXMPMetadata()");
+    return false;
+  }
+}
+
+}  // namespace IPTC_XMP_Utils

@@ -1,0 +1,247 @@
+#include "Metadata/XMPToolkit.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Owns one toolkit string for the duration of a call.
+class XmpString {
+ public:
+  XmpString() : mS(xmp_string_new()) {
+    if (!mS) throw XMPError(-1, "xmp_string_new failed");
+  }
+  ~XmpString() { xmp_string_free(mS); }
+  XmpString(const XmpString&) = delete;
+  XmpString& operator=(const XmpString&) = delete;
+  operator XmpStringPtr() const { return mS; }
+  std::string str() const {
+    const char* c = xmp_string_cstr(mS);
+    return c ? std::string(c, xmp_string_len(mS)) : std::string();
+  }
+
+ private:
+  XmpStringPtr mS;
+};
+
+// The toolkit resets its (thread-local) error code on every call, so a false answer
+// with no error code means "not there".
+bool Checked(bool ok, const char* call) {
+  if (ok) return true;
+  int code = xmp_get_error();
+  if (code != 0) throw XMPError(code, std::string(call) + " failed with error " + std::to_string(code));
+  return false;
+}
+
+void Required(bool ok, const char* call) {
+  if (!Checked(ok, call)) throw XMPError(-1, std::string(call) + " failed");
+}
+
+std::string StripColon(std::string prefix) {
+  if (!prefix.empty() && prefix.back() == ':') prefix.pop_back();
+  return prefix;
+}
+
+}  // namespace
+
+bool XMPToolkitInit() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = xmp_init(); });
+  return ok;
+}
+
+void XMPRegisterNamespace(const char* uri, const char* suggestedPrefix, std::string* registered) {
+  XmpString out;
+  Required(xmp_register_namespace(uri, suggestedPrefix, out), "xmp_register_namespace");
+  if (registered) *registered = StripColon(out.str());
+}
+
+std::string XMPGetNamespacePrefix(const char* uri) {
+  XmpString out;
+  if (!Checked(xmp_namespace_prefix(uri, out), "xmp_namespace_prefix"))
+    throw XMPError(-1, std::string("namespace not registered: ") + uri);
+  return StripColon(out.str());
+}
+
+std::string XMPComposeArrayItemPath(const std::string& arrayPath, int32_t index) {
+  return arrayPath + "[" + std::to_string(index) + "]";
+}
+
+std::string XMPComposeStructFieldPath(const std::string& structPath, const char* fieldNS, const char* fieldName) {
+  return structPath + "/" + XMPGetNamespacePrefix(fieldNS) + ":" + fieldName;
+}
+
+std::string XMPComposeQualifiedName(const char* ns, const std::string& name) {
+  return XMPGetNamespacePrefix(ns) + ":" + name;
+}
+
+XMPMeta::XMPMeta() {
+  XMPToolkitInit();
+  mXmp = xmp_new_empty();
+  if (!mXmp) throw XMPError(xmp_get_error(), "xmp_new_empty failed");
+}
+
+XMPMeta::~XMPMeta() {
+  if (mXmp) xmp_free(mXmp);
+}
+
+void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
+  Required(xmp_parse(mXmp, text, length), "xmp_parse");
+}
+
+bool XMPMeta::DoesPropertyExist(const char* ns, const std::string& path) const {
+  return Checked(xmp_has_property(mXmp, ns, path.c_str()), "xmp_has_property");
+}
+
+bool XMPMeta::GetProperty(const char* ns, const std::string& path, std::string* value, uint32_t* options) const {
+  XmpString s;
+  uint32_t bits = 0;
+  if (!Checked(xmp_get_property(mXmp, ns, path.c_str(), s, &bits), "xmp_get_property")) return false;
+  if (value) *value = s.str();
+  if (options) *options = bits;
+  return true;
+}
+
+bool XMPMeta::GetSimpleProperty(const char* ns, const std::string& path, std::string* value) const {
+  uint32_t bits = 0;
+  std::string text;
+  if (!GetProperty(ns, path, &text, &bits) || !XMP_IS_PROP_SIMPLE(bits)) return false;
+  if (value) *value = std::move(text);
+  return true;
+}
+
+bool XMPMeta::GetProperty_Bool(const char* ns, const std::string& path, bool* value) const {
+  bool v = false;
+  if (!Checked(xmp_get_property_bool(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_bool")) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool XMPMeta::GetProperty_Int(const char* ns, const std::string& path, int32_t* value) const {
+  int32_t v = 0;
+  if (!Checked(xmp_get_property_int32(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_int32")) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool XMPMeta::GetProperty_Int64(const char* ns, const std::string& path, int64_t* value) const {
+  int64_t v = 0;
+  if (!Checked(xmp_get_property_int64(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_int64")) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool XMPMeta::GetLocalizedText(const char* ns, const std::string& path, const char* genericLang,
+                               const char* specificLang, std::string* actualLang, std::string* value) const {
+  XmpString lang, text;
+  if (!Checked(xmp_get_localized_text(mXmp, ns, path.c_str(), genericLang, specificLang, lang, text, nullptr),
+               "xmp_get_localized_text"))
+    return false;
+  if (actualLang) *actualLang = lang.str();
+  if (value) *value = text.str();
+  return true;
+}
+
+bool XMPMeta::GetDefaultLocalizedText(const char* ns, const std::string& path, std::string* value) const {
+  uint32_t bits = 0;
+  // The toolkit answers the first item when there is no "x-default" one.
+  if (!GetProperty(ns, path, nullptr, &bits) || !XMP_IS_PROP_ARRAY(bits)) return false;
+  std::string lang;
+  if (!GetLocalizedText(ns, path, "", "x-default", &lang, value)) return false;
+  return lang == "x-default";
+}
+
+bool XMPMeta::GetArrayItem(const char* ns, const std::string& path, int32_t index, std::string* value,
+                           uint32_t* options) const {
+  XmpString s;
+  uint32_t bits = 0;
+  if (!Checked(xmp_get_array_item(mXmp, ns, path.c_str(), index, s, &bits), "xmp_get_array_item")) return false;
+  if (value) *value = s.str();
+  if (options) *options = bits;
+  return true;
+}
+
+int32_t XMPMeta::CountArrayItems(const char* ns, const std::string& path) const {
+  uint32_t bits = 0;
+  if (!GetProperty(ns, path, nullptr, &bits) || !XMP_IS_PROP_ARRAY(bits)) return 0;
+  int32_t count = 0;
+  // Items are numbered 1..n without gaps, so the first missing index ends the array.
+  while (count < INT32_MAX && GetArrayItem(ns, path, count + 1, nullptr, nullptr)) ++count;
+  return count;
+}
+
+void XMPMeta::SetProperty(const char* ns, const std::string& path, const std::string& value, uint32_t options) {
+  Required(xmp_set_property(mXmp, ns, path.c_str(), value.c_str(), options), "xmp_set_property");
+}
+
+void XMPMeta::SetProperty_Bool(const char* ns, const std::string& path, bool value) {
+  Required(xmp_set_property_bool(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_bool");
+}
+
+void XMPMeta::SetProperty_Int(const char* ns, const std::string& path, int32_t value) {
+  Required(xmp_set_property_int32(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_int32");
+}
+
+void XMPMeta::SetProperty_Int64(const char* ns, const std::string& path, int64_t value) {
+  Required(xmp_set_property_int64(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_int64");
+}
+
+void XMPMeta::SetLocalizedText(const char* ns, const std::string& path, const char* genericLang,
+                               const char* specificLang, const std::string& value) {
+  Required(xmp_set_localized_text(mXmp, ns, path.c_str(), genericLang, specificLang, value.c_str(), 0),
+           "xmp_set_localized_text");
+}
+
+void XMPMeta::AppendArrayItem(const char* ns, const std::string& path, uint32_t arrayOptions,
+                              const std::string& value, uint32_t itemOptions) {
+  Required(xmp_append_array_item(mXmp, ns, path.c_str(), arrayOptions, value.c_str(), itemOptions),
+           "xmp_append_array_item");
+}
+
+void XMPMeta::DeleteProperty(const char* ns, const std::string& path) {
+  Checked(xmp_delete_property(mXmp, ns, path.c_str()), "xmp_delete_property");
+}
+
+void XMPMeta::DeleteNamespaceProperties(const char* ns) {
+  std::vector<std::string> paths;
+  {
+    XMPIterator it(*this, ns, nullptr, XMP_ITER_JUSTCHILDREN | XMP_ITER_OMITQUALIFIERS);
+    std::string path;
+    uint32_t bits = 0;
+    while (it.Next(nullptr, &path, nullptr, &bits))
+      if (!path.empty()) paths.push_back(path);
+  }
+  for (const std::string& p : paths) {
+    try {
+      DeleteProperty(ns, p);
+    } catch (const XMPError&) {
+    }
+  }
+}
+
+void XMPMeta::SerializeToBuffer(std::string& out, uint32_t options, uint32_t padding) const {
+  XmpString s;
+  Required(xmp_serialize_and_format(mXmp, s, options, padding, "", "", 0), "xmp_serialize_and_format");
+  out = s.str();
+}
+
+XMPIterator::XMPIterator(const XMPMeta& meta, const char* ns, const char* path, uint32_t options) {
+  mIter = xmp_iterator_new(meta.get(), ns ? ns : "", path ? path : "", static_cast<XmpIterOptions>(options));
+  if (!mIter) Required(false, "xmp_iterator_new");
+}
+
+XMPIterator::~XMPIterator() {
+  if (mIter) xmp_iterator_free(mIter);
+}
+
+bool XMPIterator::Next(std::string* ns, std::string* path, std::string* value, uint32_t* options) {
+  XmpString s, p, v;
+  uint32_t bits = 0;
+  if (!Checked(xmp_iterator_next(mIter, s, p, v, &bits), "xmp_iterator_next")) return false;
+  if (ns) *ns = s.str();
+  if (path) *path = p.str();
+  if (value) *value = v.str();
+  if (options) *options = bits;
+  return true;
+}

@@ -1,0 +1,697 @@
+#include "Metadata/XMPWrite.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Foundation/StringUtils.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCInternal.h"
+#include "Metadata/IPTCLabels.h"
+#include "Metadata/IPTCVocabulary.h"
+#include "Metadata/XMPImageSettings.h"
+#include "Metadata/XMPNamespaces.h"
+#include "Metadata/XMPQWCustom.h"
+#include "Metadata/XMPSerialize.h"
+#include "Metadata/XMPToolkit.h"
+
+namespace {
+
+using namespace IPTC_XMP_Utils;
+
+constexpr uint32_t kBag = XMP_PROP_VALUE_IS_ARRAY;
+constexpr uint32_t kSeq = XMP_PROP_VALUE_IS_ARRAY | XMP_PROP_ARRAY_IS_ORDERED;
+
+std::string Q(const char* ns, const char* name) { return XMPComposeQualifiedName(ns, name); }
+
+std::string ToXMP(std::string text) {
+  ReplaceLineEndings(text, "\n");
+  return text;
+}
+
+bool Flagged(const IPTCRec* rec, IPTCFieldID field, uint8_t item = 0) { return IPTCGetFieldFlag(rec, field, item); }
+
+// The dataset text; false (nothing to write) for a field the record does not know.
+bool FieldText(const IPTCRec* rec, IPTCFieldID field, uint8_t item, std::string& out) {
+  out.clear();
+  if (!IPTCGetDataSet(rec, field, item, true, out)) return false;
+  out = ToXMP(out);
+  return true;
+}
+
+// Full mode: a value; update mode: the flag.
+bool Wanted(const IPTCRec* rec, IPTCFieldID field, uint8_t item, bool onlyFlagged, const std::string& text) {
+  return onlyFlagged ? Flagged(rec, field, item) : !text.empty();
+}
+
+// Appends an empty structure item (exempi takes a null value for composite items)
+// and answers its path.
+std::string AppendStructItem(XMPMeta* tree, const char* ns, const std::string& path, uint32_t arrayOptions) {
+  if (!xmp_append_array_item(tree->get(), ns, path.c_str(), arrayOptions, nullptr, XMP_PROP_VALUE_IS_STRUCT))
+    throw XMPError(xmp_get_error(), "xmp_append_array_item");
+  return XMPComposeArrayItemPath(path, tree->CountArrayItems(ns, path));
+}
+
+void SetStructField(XMPMeta* tree, const char* ns, const std::string& itemPath, const char* fieldNS,
+                    const char* name, const std::string& value) {
+  tree->SetProperty(ns, XMPComposeStructFieldPath(itemPath, fieldNS, name), ToXMP(value));
+}
+
+const char* const kLocationFields[6] = {"Sublocation", "City", "ProvinceState", "CountryName", "CountryCode",
+                                        "WorldRegion"};
+
+void WriteLocation(XMPMeta* tree, const std::string& itemPath, const IPTCLocation& loc) {
+  for (int m = 0; m < 6; ++m)
+    SetStructField(tree, kXMPNS_Iptc4xmpExt, itemPath, kXMPNS_Iptc4xmpExt, kLocationFields[m],
+                   *loc.GetStringAtIndex(m));
+}
+
+// An array of structures: every non-empty entry; in update mode a flagged field
+// without entries gets one empty structure item, so the update clears it.
+template <typename T, typename Write>
+void WriteStructList(XMPMeta* tree, const char* ns, const char* name, uint32_t arrayOptions,
+                     const std::vector<T>& list, const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged,
+                     Write write) {
+  if (onlyFlagged && !Flagged(rec, field)) return;
+  const std::string path = Q(ns, name);
+  bool any = false;
+  for (const T& entry : list) {
+    if (entry.isEmpty()) continue;
+    write(AppendStructItem(tree, ns, path, arrayOptions), entry);
+    any = true;
+  }
+  if (!any && onlyFlagged) AppendStructItem(tree, ns, path, arrayOptions);
+}
+
+void WritePair(XMPMeta* tree, const std::string& item, const char* nameField, const char* idField,
+               const PLUSNameIDPair& pair) {
+  SetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, nameField, pair.name);
+  SetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, idField, pair.identifier);
+}
+
+void SetSimple(XMPMeta* tree, const char* ns, const char* name, const std::string& value) {
+  tree->SetProperty(ns, Q(ns, name), value);
+}
+
+// An enumerated field as its code text.
+void WriteEnum(XMPMeta* tree, const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, const char* ns,
+               const char* name, const std::string& text) {
+  try {
+    if (!Wanted(rec, field, 0, onlyFlagged, text)) return;
+    SetSimple(tree, ns, name, text);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() enumeration");
+  }
+}
+
+void WriteYesNo(XMPMeta* tree, const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, const char* name,
+                bool value) {
+  try {
+    if (onlyFlagged) {
+      if (Flagged(rec, field)) SetSimple(tree, kXMPNS_GettyImagesGIFT, name, value ? "Yes" : "No");
+    } else if (value) {
+      SetSimple(tree, kXMPNS_GettyImagesGIFT, name, "Yes");
+    }
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() yes/no");
+  }
+}
+
+template <typename F>
+void Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED(where);
+  }
+}
+
+bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
+
+void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, const IPTCRec* rec,
+                bool withStationery) {
+  int colorClass = -1, rating = -1, tag = -1, imageNumber = -1;
+  if (info) {
+    colorClass = info->colorClass;
+    rating = info->rating;
+    tag = info->tag ? 1 : 0;
+  }
+  int16_t cc = -1, rt = -1, tg = -1;
+  IPTCGetColorClassRatingTag(rec, &cc, &rt, &tg);
+  if (cc != -1) colorClass = cc;
+  if (rt != -1) rating = rt;
+  if (tg != -1) tag = tg;
+  if (rec->imageNumber != -1)
+    imageNumber = rec->imageNumber;
+  else if (info)
+    imageNumber = info->imageNumber;
+
+  const char* sk = kXMPNS_skarda;
+  if (colorClass != -1) {
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() label", [&] {
+      std::string label;
+      const bool has = tree->GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label);
+      const bool always = prefs && prefs->alwaysUpdateXMPLabel;
+      if (always || !has || label.empty() || IsColorClassLabel(label)) {
+        const std::string name = IPTCColorClassName(colorClass);
+        if (!name.empty()) SetSimple(tree, kXMPNS_xmp, "Label", name);
+      }
+    });
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() color class", [&] {
+      SetSimple(tree, sk, "ColorClass", StringPrintf("%d", colorClass));
+      if (colorClass != 0 && IPTCGetSynchColorClassAndUrgency())
+        SetSimple(tree, kXMPNS_photoshop, "Urgency", StringPrintf("%d", colorClass));
+    });
+  }
+  Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() rating", [&] {
+    if (rating != -1) SetSimple(tree, kXMPNS_xmp, "Rating", StringPrintf("%d", rating));
+    if (tag != -1) tree->SetProperty_Bool(sk, Q(sk, "Tagged"), tag != 0);
+    if (imageNumber != -1) SetSimple(tree, kXMPNS_aux, "ImageNumber", StringPrintf("%d", imageNumber));
+  });
+  Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() prefs", [&] {
+    if (!withStationery)
+      SetSimple(tree, sk, "Prefs", StringPrintf("%d:%d:%d:%06d", tag, colorClass, rating, imageNumber));
+    SetSimple(tree, sk, "SKVersion", "SK5");
+  });
+}
+
+void WriteStationery(XMPMeta* tree, const IPTCRec* rec) {
+  const char* sk = kXMPNS_skarda;
+  Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() stationery", [&] {
+    SetSimple(tree, sk, "ColorClassEval", ToXMP(rec->colorClassText));
+    SetSimple(tree, sk, "RatingEval", ToXMP(rec->ratingText));
+    SetSimple(tree, sk, "TagEval", ToXMP(rec->tagText));
+    tree->SetProperty_Bool(sk, Q(sk, "ColorClassApply"), rec->applyColorClass);
+    tree->SetProperty_Bool(sk, Q(sk, "RatingApply"), rec->applyRating);
+    tree->SetProperty_Bool(sk, Q(sk, "TagApply"), rec->applyTag);
+  });
+  const std::string apply = Q(sk, "FieldsToApply");
+  const std::string merge = Q(sk, "FieldsToMerge");
+  Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() flag lists", [&] {
+    tree->AppendArrayItem(sk, apply, kBag, "0x00");
+    tree->AppendArrayItem(sk, merge, kBag, "0x00");
+  });
+  uint8_t suppCat = 0;
+  for (int i = 0; i < kIPTCFieldCount; ++i) {
+    const IPTCFieldID field = IPTCFieldTable[i];
+    const uint8_t item = field == kIPTCSupplementalCategory ? ++suppCat : 0;
+    const std::string text = FormatFlagListItem(field, item);
+    if (rec->applyFlags[i])
+      Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() apply list", [&] { tree->AppendArrayItem(sk, apply, kBag, text); });
+    if (rec->mergeFlags[i])
+      Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() merge list", [&] { tree->AppendArrayItem(sk, merge, kBag, text); });
+  }
+  Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() stationery settings", [&] {
+    tree->SetProperty_Int64(sk, Q(sk, "CaptionMergeStyle"), rec->captionMergeStyle);
+    tree->SetProperty_Int(sk, Q(sk, "ApplyQWCustom"), rec->applyQwCustom ? 1 : 0);
+    tree->SetProperty_Int(sk, Q(sk, "MergeQWCustom"), rec->mergeQwCustom ? 1 : 0);
+    tree->SetProperty_Int(sk, Q(sk, "ApplyDateType"), rec->applyDateType);
+  });
+}
+
+// The date written for the record, empty for a record that never got one.
+std::string DateText(const IPTCRec* rec, bool dateOnly) {
+  if (rec->dateCreated.year <= 0) return {};
+  return rec->dateCreated.ToISOString(dateOnly);
+}
+
+}  // namespace
+
+namespace IPTC_XMP_Utils {
+
+void AddFieldToXMP(const IPTCRec* rec, IPTCFieldID field, uint8_t item, bool onlyFlagged, XMPMeta* tree,
+                   const char* ns, const char* name) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, item, text) || !Wanted(rec, field, item, onlyFlagged, text)) return;
+    SetSimple(tree, ns, name, text);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddFieldToXMP()");
+  }
+}
+
+void AddFieldToXMPAltDefault(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                             const char* name) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
+    tree->SetLocalizedText(ns, Q(ns, name), nullptr, "x-default", text);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddFieldToXMPAltDefault()");
+  }
+}
+
+void AddFieldToXMPSingleSeq(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                            const char* name) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
+    tree->AppendArrayItem(ns, Q(ns, name), kSeq, text);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddFieldToXMPSingleSeq()");
+  }
+}
+
+void AddStructFieldToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                         const char* structName, const char* fieldNS, const char* fieldName) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
+    tree->SetProperty(ns, XMPComposeStructFieldPath(Q(ns, structName), fieldNS, fieldName), text);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddStructFieldToXMP()");
+  }
+}
+
+void AddBagArrayToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                      const char* name) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, 0, text)) return;
+    if (onlyFlagged && !Flagged(rec, field)) return;
+    std::vector<std::string> items;
+    IPTCGetRepeatableItemsAsVector(text, items);
+    const std::string path = Q(ns, name);
+    for (const std::string& item : items) tree->AppendArrayItem(ns, path, kBag, item);
+    if (items.empty() && onlyFlagged) tree->AppendArrayItem(ns, path, kBag, "");
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddBagArrayToXMP()");
+  }
+}
+
+void AddKeywordsAsBagArrayToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, bool hierarchicalOnly,
+                                bool flatOnly, XMPMeta* tree, const char* ns, const char* name) {
+  try {
+    std::string text;
+    if (!FieldText(rec, field, 0, text)) return;
+    if (onlyFlagged && !Flagged(rec, field)) return;
+    std::vector<std::string> items;
+    IPTCGetRepeatableItemsAsVector(text, items);
+    const std::string path = Q(ns, name);
+    bool any = false;
+    for (std::string keyword : items) {
+      TrimString(keyword);
+      keyword = CompactHierarchySeparators(keyword);
+      const bool hierarchical = keyword.find('|') != std::string::npos;
+      if ((flatOnly && hierarchical) || (hierarchicalOnly && !hierarchical)) continue;
+      tree->AppendArrayItem(ns, path, kBag, keyword);
+      any = true;
+    }
+    if (!any && onlyFlagged) tree->AppendArrayItem(ns, path, kBag, "");
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddKeywordsAsBagArrayToXMP()");
+  }
+}
+
+void AddLocationCreatedToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    if (rec->locationCreated.isEmpty() && !(onlyFlagged && Flagged(rec, 0x800F))) return;
+    const std::string path = Q(kXMPNS_Iptc4xmpExt, "LocationCreated");
+    WriteLocation(tree, AppendStructItem(tree, kXMPNS_Iptc4xmpExt, path, kBag), rec->locationCreated);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddLocationCreatedToXMP()");
+  }
+}
+
+void AddImageSupplierToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    const PLUSNameIDPair& s = rec->imageSupplier;
+    const bool name = !s.name.empty() || (onlyFlagged && Flagged(rec, 0x801E));
+    const bool id = !s.identifier.empty() || (onlyFlagged && Flagged(rec, 0x801F));
+    if (!name && !id) return;
+    const std::string item = AppendStructItem(tree, kXMPNS_plus, Q(kXMPNS_plus, "ImageSupplier"), kSeq);
+    if (name) SetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, "ImageSupplierName", s.name);
+    if (id) SetStructField(tree, kXMPNS_plus, item, kXMPNS_plus, "ImageSupplierID", s.identifier);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddImageSupplierToXMP()");
+  }
+}
+
+void AddMaxImageDimensionsToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    const IPTCMaxImageDimensions& d = rec->maxAvailDimensions;
+    if (d.isEmpty() && !(onlyFlagged && Flagged(rec, 0x8022))) return;
+    SetSimple(tree, kXMPNS_Iptc4xmpExt, "MaxAvailWidth", ToXMP(d.width));
+    SetSimple(tree, kXMPNS_Iptc4xmpExt, "MaxAvailHeight", ToXMP(d.height));
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddMaxImageDimensionsToXMP()");
+  }
+}
+
+void AddLocationsShownToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    WriteStructList(tree, kXMPNS_Iptc4xmpExt, "LocationShown", kBag, rec->locationsShown, rec, 0x8010, onlyFlagged,
+                    [&](const std::string& item, const IPTCLocation& loc) { WriteLocation(tree, item, loc); });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddLocationsShownToXMP()");
+  }
+}
+
+void AddImageCreatorsToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    WriteStructList(tree, kXMPNS_plus, "ImageCreator", kSeq, rec->imageCreators, rec, 0x8019, onlyFlagged,
+                    [&](const std::string& item, const PLUSNameIDPair& p) {
+                      WritePair(tree, item, "ImageCreatorName", "ImageCreatorID", p);
+                    });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddImageCreatorsToXMP()");
+  }
+}
+
+void AddCopyrightOwnersToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    WriteStructList(tree, kXMPNS_plus, "CopyrightOwner", kSeq, rec->copyrightOwners, rec, 0x801A, onlyFlagged,
+                    [&](const std::string& item, const PLUSNameIDPair& p) {
+                      WritePair(tree, item, "CopyrightOwnerName", "CopyrightOwnerID", p);
+                    });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddCopyrightOwnersToXMP()");
+  }
+}
+
+void AddImageRegistryToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    const char* ns = kXMPNS_Iptc4xmpExt;
+    WriteStructList(tree, ns, "RegistryId", kBag, rec->imageRegistry, rec, 0x8021, onlyFlagged,
+                    [&](const std::string& item, const IPTCImageRegistry& r) {
+                      SetStructField(tree, ns, item, ns, "RegOrgId", r.organisationID);
+                      SetStructField(tree, ns, item, ns, "RegItemId", r.itemID);
+                    });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddImageRegistryToXMP()");
+  }
+}
+
+void AddArtworkOrObjectToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged) {
+  try {
+    const char* ns = kXMPNS_Iptc4xmpExt;
+    WriteStructList(tree, ns, "ArtworkOrObject", kBag, rec->artworkOrObjects, rec, 0x8024, onlyFlagged,
+                    [&](const std::string& item, const IPTCArtworkOrObject& a) {
+                      SetStructField(tree, ns, item, ns, "AODateCreated", a.dateCreated);
+                      SetStructField(tree, ns, item, ns, "AOSource", a.source);
+                      SetStructField(tree, ns, item, ns, "AOSourceInvNo", a.sourceInventoryNumber);
+                      SetStructField(tree, ns, item, ns, "AOCopyrightNotice", a.copyrightNotice);
+                      tree->SetLocalizedText(ns, XMPComposeStructFieldPath(item, ns, "AOTitle"), nullptr,
+                                             "x-default", ToXMP(a.title));
+                      std::vector<std::string> creators;
+                      IPTCGetRepeatableItemsAsVector(a.creator, creators);
+                      const std::string path = XMPComposeStructFieldPath(item, ns, "AOCreator");
+                      for (const std::string& c : creators) tree->AppendArrayItem(ns, path, kSeq, ToXMP(c));
+                    });
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddArtworkOrObjectToXMP()");
+  }
+}
+
+bool BuildMetaXMPWithIPTC(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, const IPTCRec* rec,
+                          bool onlyFlagged, bool withStationery) {
+  if (!tree || !rec) return false;
+  try {
+    if (!InitXMP()) return false;
+    const char* ps = kXMPNS_photoshop;
+    const bool full = !onlyFlagged;
+
+    // 1. Simple photoshop fields; an urgency of "0" means none.
+    for (const XMPSimpleField& f : kXMPPhotoshopSimpleFields) {
+      if (f.field == kIPTCUrgency && rec->urgency == "0") continue;
+      AddFieldToXMP(rec, f.field, 0, onlyFlagged, tree, ps, f.name);
+    }
+
+    // 2. Rights.
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() marked", [&] {
+      if (!rec->copyrightNotice.empty()) SetSimple(tree, kXMPNS_xmpRights, "Marked", "True");
+    });
+    AddFieldToXMP(rec, 0x800D, 0, onlyFlagged, tree, kXMPNS_xmpRights, "WebStatement");
+
+    // 3. Supplemental categories; untaken earlier ones hold their place as " ".
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() supplemental categories", [&] {
+      std::string texts[3];
+      bool taken[3];
+      int last = 0;
+      for (int n = 1; n <= 3; ++n) {
+        FieldText(rec, kIPTCSupplementalCategory, static_cast<uint8_t>(n), texts[n - 1]);
+        taken[n - 1] = Wanted(rec, kIPTCSupplementalCategory, static_cast<uint8_t>(n), onlyFlagged, texts[n - 1]);
+        if (taken[n - 1]) last = n;
+      }
+      const std::string path = Q(ps, "SupplementalCategories");
+      for (int n = 1; n <= last; ++n) tree->AppendArrayItem(ps, path, kBag, taken[n - 1] ? texts[n - 1] : " ");
+    });
+
+    // 4. Keywords.
+    const bool flatOnly = XMPGetMappingSettings().structuredKeywordsHierarchicalOnly;
+    AddKeywordsAsBagArrayToXMP(rec, kIPTCKeywords, onlyFlagged, false, flatOnly, tree, kXMPNS_dc, "subject");
+    AddKeywordsAsBagArrayToXMP(rec, kIPTCKeywords, onlyFlagged, true, false, tree, kXMPNS_lr, "hierarchicalSubject");
+
+    // 5. Date created. A record without a date writes none, so an existing
+    // exif:DateTimeOriginal is not overwritten with a made-up one.
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() date", [&] {
+      if (onlyFlagged && !Flagged(rec, kIPTCDateCreated)) return;
+      const std::string date = DateText(rec, onlyFlagged);
+      if (date.empty()) return;
+      SetSimple(tree, ps, "DateCreated", date);
+      SetSimple(tree, kXMPNS_xmp, "CreateDate", date);
+      const std::string original = Q(kXMPNS_exif, "DateTimeOriginal");
+      if (tree->DoesPropertyExist(kXMPNS_exif, original)) {
+        tree->DeleteProperty(kXMPNS_exif, original);
+        tree->SetProperty(kXMPNS_exif, original, date);
+      }
+    });
+
+    // 6. Dublin Core and the core fields.
+    AddFieldToXMPAltDefault(rec, kIPTCCaption, onlyFlagged, tree, kXMPNS_dc, "description");
+    AddFieldToXMPSingleSeq(rec, kIPTCByline, onlyFlagged, tree, kXMPNS_dc, "creator");
+    AddFieldToXMPAltDefault(rec, kIPTCObjectName, onlyFlagged, tree, kXMPNS_dc, "title");
+    AddFieldToXMPAltDefault(rec, kIPTCCopyrightNotice, onlyFlagged, tree, kXMPNS_dc, "rights");
+    AddFieldToXMP(rec, kIPTCEditStatus, 0, onlyFlagged, tree, kXMPNS_skarda, "EditStatus");
+    AddFieldToXMP(rec, kIPTCCountryCode, 0, onlyFlagged, tree, kXMPNS_Iptc4xmpCore, "CountryCode");
+    AddFieldToXMP(rec, kIPTCSublocation, 0, onlyFlagged, tree, kXMPNS_Iptc4xmpCore, "Location");
+
+    // 7. IPTC Core.
+    const char* core = kXMPNS_Iptc4xmpCore;
+    AddBagArrayToXMP(rec, 0x8001, onlyFlagged, tree, core, "Scene");
+    AddBagArrayToXMP(rec, 0x8002, onlyFlagged, tree, core, "SubjectCode");
+    AddFieldToXMP(rec, 0x8003, 0, onlyFlagged, tree, core, "IntellectualGenre");
+    static const XMPSimpleField kContact[] = {
+        {"CiAdrExtadr", 0x8005}, {"CiAdrCity", 0x8006}, {"CiAdrRegion", 0x8007}, {"CiAdrPcode", 0x8008},
+        {"CiAdrCtry", 0x8009},   {"CiTelWork", 0x800B}, {"CiEmailWork", 0x800A}, {"CiUrlWork", 0x800C},
+    };
+    for (const XMPSimpleField& f : kContact)
+      AddStructFieldToXMP(rec, f.field, onlyFlagged, tree, core, "CreatorContactInfo", core, f.name);
+    AddFieldToXMPAltDefault(rec, 0x8004, onlyFlagged, tree, kXMPNS_xmpRights, "UsageTerms");
+
+    // 8. IPTC Extension.
+    const char* ext = kXMPNS_Iptc4xmpExt;
+    AddBagArrayToXMP(rec, 0x800E, onlyFlagged, tree, ext, "PersonInImage");
+    AddLocationCreatedToXMP(tree, rec, onlyFlagged);
+    AddLocationsShownToXMP(tree, rec, onlyFlagged);
+    AddBagArrayToXMP(rec, 0x8011, onlyFlagged, tree, ext, "OrganisationInImageName");
+    AddBagArrayToXMP(rec, 0x8012, onlyFlagged, tree, ext, "OrganisationInImageCode");
+    AddFieldToXMPAltDefault(rec, kIPTCEvent, onlyFlagged, tree, ext, "Event");
+    AddFieldToXMP(rec, 0x8014, 0, onlyFlagged, tree, ext, "AddlModelInfo");
+    AddBagArrayToXMP(rec, 0x8015, onlyFlagged, tree, ext, "ModelAge");
+
+    // 9. PLUS, the rest of the extension and the agency fields.
+    const char* plus = kXMPNS_plus;
+    const char* gift = kXMPNS_GettyImagesGIFT;
+    WriteEnum(tree, rec, 0x8016, onlyFlagged, plus, "MinorModelAgeDisclosure", IPTCGetMinorModelAgeDisclosureURI(rec));
+    AddBagArrayToXMP(rec, 0x8017, onlyFlagged, tree, plus, "ModelReleaseID");
+    WriteEnum(tree, rec, 0x8018, onlyFlagged, plus, "ModelReleaseStatus", IPTCGetModelReleaseStatusURI(rec));
+    AddImageCreatorsToXMP(tree, rec, onlyFlagged);
+    AddCopyrightOwnersToXMP(tree, rec, onlyFlagged);
+    AddBagArrayToXMP(rec, 0x801C, onlyFlagged, tree, plus, "PropertyReleaseID");
+    WriteEnum(tree, rec, 0x801D, onlyFlagged, plus, "PropertyReleaseStatus", IPTCGetPropertyReleaseStatusURI(rec));
+    AddImageSupplierToXMP(tree, rec, onlyFlagged);
+    AddFieldToXMP(rec, 0x8020, 0, onlyFlagged, tree, plus, "ImageSupplierImageID");
+    AddImageRegistryToXMP(tree, rec, onlyFlagged);
+    AddMaxImageDimensionsToXMP(tree, rec, onlyFlagged);
+    WriteEnum(tree, rec, 0x8023, onlyFlagged, ext, "DigitalSourceType", IPTCGetDigitalSourceTypeURI(rec));
+    AddArtworkOrObjectToXMP(tree, rec, onlyFlagged);
+    AddBagArrayToXMP(rec, 0x8025, onlyFlagged, tree, gift, "Personality");
+    WriteEnum(tree, rec, 0x8026, onlyFlagged, gift, "Composition", IPTCGetCompositionText(rec));
+    AddBagArrayToXMP(rec, 0x8028, onlyFlagged, tree, gift, "RoutingDestinations");
+    AddBagArrayToXMP(rec, 0x802A, onlyFlagged, tree, gift, "RoutingExclusions");
+    WriteEnum(tree, rec, 0x802B, onlyFlagged, gift, "ImageRank", IPTCGetImageRankText(rec));
+
+    // 10. Yes/no fields.
+    WriteYesNo(tree, rec, 0x802C, onlyFlagged, "CallForImage", rec->callForImage);
+    WriteYesNo(tree, rec, 0x802D, onlyFlagged, "ExclusiveCoverage", rec->exclusiveCoverage);
+
+    // 11. The news agency's custom fields.
+    Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() custom fields",
+            [&] { AddQWCustomBagsToXMP(rec, onlyFlagged, tree, XMPGetNamespacePrefix(kXMPNS_theqw)); });
+
+    // 12-14. The photo's GPS, marks and poster time.
+    if (full && info) BuildMetaXMP(tree, info);
+    if (full) WriteMarks(prefs, tree, info, rec, withStationery);
+    if (full && info) WriteMoviePrefsToXMPTree(tree, info);
+
+    // 15. The pad's settings.
+    if (withStationery) WriteStationery(tree, rec);
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::BuildMetaXMPWithIPTC()");
+    return false;
+  }
+}
+
+bool BuildIPTCRecordAsXMP(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, std::string& out,
+                          bool onlyFlagged, bool withStationery) {
+  out.clear();
+  try {
+    if (!InitXMP()) return false;
+    XMPMeta tree;
+    if (!BuildMetaXMPWithIPTC(prefs, &tree, info, rec, onlyFlagged, withStationery)) return false;
+    tree.SerializeToBuffer(out, XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_USECOMPACTFORMAT, 0);
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::BuildIPTCRecordAsXMP()");
+    out.clear();
+    return false;
+  }
+}
+
+bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
+  if (!packet || !length || !info || !rec) return false;
+  try {
+    if (!InitXMP()) return false;
+    XMPMeta tree;
+    if (*packet && *length > 0) {
+      try {
+        std::string text(reinterpret_cast<const char*>(*packet), *length);
+        tree.ParseFromBuffer(text.data(), text.size());
+      } catch (...) {
+        // A packet that does not parse is replaced by ours.
+      }
+    }
+    struct Owned {
+      const char* ns;
+      const char* name;
+    };
+    static const Owned kOwned[] = {
+        {kXMPNS_photoshop, "City"}, {kXMPNS_photoshop, "State"}, {kXMPNS_photoshop, "Country"},
+        {kXMPNS_photoshop, "Category"}, {kXMPNS_photoshop, "AuthorsPosition"}, {kXMPNS_photoshop, "Credit"},
+        {kXMPNS_photoshop, "Source"}, {kXMPNS_photoshop, "CaptionWriter"}, {kXMPNS_photoshop, "Headline"},
+        {kXMPNS_photoshop, "Instructions"}, {kXMPNS_photoshop, "TransmissionReference"},
+        {kXMPNS_photoshop, "Urgency"}, {kXMPNS_photoshop, "WebStatement"}, {kXMPNS_skarda, "EditStatus"},
+        {kXMPNS_photoshop, "SupplementalCategories"}, {kXMPNS_dc, "description"}, {kXMPNS_photoshop, "Caption"},
+        {kXMPNS_dc, "creator"}, {kXMPNS_photoshop, "Author"}, {kXMPNS_dc, "title"}, {kXMPNS_photoshop, "Title"},
+        {kXMPNS_dc, "rights"}, {kXMPNS_photoshop, "Copyright"}, {kXMPNS_xmpRights, "Marked"},
+        {kXMPNS_xmpRights, "WebStatement"}, {kXMPNS_Iptc4xmpCore, "CountryCode"}, {kXMPNS_skarda, "CountryCode"},
+        {kXMPNS_dc, "subject"}, {kXMPNS_photoshop, "Keywords"}, {kXMPNS_lr, "hierarchicalSubject"},
+        {kXMPNS_photoshop, "DateCreated"}, {kXMPNS_photoshop, "CreateDate"}, {kXMPNS_xmp, "CreateDate"},
+        {kXMPNS_skarda, "TimeCreated"}, {kXMPNS_skarda, "Prefs"}, {kXMPNS_xmp, "Rating"},
+        {kXMPNS_skarda, "ColorClass"}, {kXMPNS_skarda, "Tagged"}, {kXMPNS_skarda, "PreferredTimeValue"},
+        {kXMPNS_skarda, "PreferredTimeScale"}, {kXMPNS_aux, "ImageNumber"}, {kXMPNS_skarda, "SKVersion"},
+    };
+    for (const Owned& o : kOwned)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete", [&] { tree.DeleteProperty(o.ns, Q(o.ns, o.name)); });
+
+    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() label", [&] {
+      std::string label;
+      const bool has = tree.GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label);
+      const bool keep = !(prefs && prefs->alwaysUpdateXMPLabel) && has && !label.empty() && !IsColorClassLabel(label);
+      if (!keep) tree.DeleteProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"));
+    });
+
+    const char* core = kXMPNS_Iptc4xmpCore;
+    const char* ext = kXMPNS_Iptc4xmpExt;
+    const char* plus = kXMPNS_plus;
+    const char* gift = kXMPNS_GettyImagesGIFT;
+    static const Owned kOwnedExt[] = {
+        {core, "Location"}, {core, "Scene"}, {core, "SubjectCode"}, {core, "IntellectualGenre"},
+        {kXMPNS_xmpRights, "UsageTerms"}, {ext, "AddlModelInfo"}, {ext, "ModelAge"},
+        {plus, "MinorModelAgeDisclosure"}, {plus, "ModelReleaseStatus"}, {plus, "ModelReleaseID"},
+        {plus, "PropertyReleaseStatus"}, {plus, "PropertyReleaseID"}, {ext, "PersonInImage"},
+        {ext, "OrganisationInImageName"}, {ext, "OrganisationInImageCode"}, {ext, "Event"},
+        {ext, "ArtworkOrObject"}, {plus, "CopyrightOwner"}, {plus, "ImageCreator"}, {ext, "RegistryId"},
+        {plus, "ImageSupplier"}, {plus, "ImageSupplierImageID"}, {ext, "LocationCreated"}, {ext, "LocationShown"},
+        {ext, "MaxAvailWidth"}, {ext, "MaxAvailHeight"}, {ext, "DigitalSourceType"}, {gift, "Personality"},
+        {gift, "Composition"}, {gift, "RoutingDestinations"}, {gift, "RoutingExclusions"}, {gift, "ImageRank"},
+        {gift, "CallForImage"}, {gift, "ExclusiveCoverage"},
+    };
+    static const char* const kContact[] = {"CiAdrExtadr", "CiAdrCity", "CiAdrRegion", "CiAdrPcode",
+                                           "CiAdrCtry",   "CiTelWork", "CiEmailWork", "CiUrlWork"};
+    for (int i = 0; i < 4; ++i)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete",
+              [&] { tree.DeleteProperty(kOwnedExt[i].ns, Q(kOwnedExt[i].ns, kOwnedExt[i].name)); });
+    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete", [&] { tree.DeleteProperty(kXMPNS_xmpRights, Q(kXMPNS_xmpRights, "UsageTerms")); });
+    for (const char* f : kContact)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete contact", [&] {
+        tree.DeleteProperty(core, XMPComposeStructFieldPath(Q(core, "CreatorContactInfo"), core, f));
+      });
+    for (size_t i = 5; i < sizeof(kOwnedExt) / sizeof(kOwnedExt[0]); ++i)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete",
+              [&] { tree.DeleteProperty(kOwnedExt[i].ns, Q(kOwnedExt[i].ns, kOwnedExt[i].name)); });
+    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() custom fields", [&] { DeleteQWCustomBagsFromXMP(&tree); });
+
+    if (!BuildMetaXMPWithIPTC(prefs, &tree, info, rec, false, false)) return false;
+    if (clearCameraRaw) {
+      tree.DeleteNamespaceProperties(kXMPNS_crs);
+      tree.DeleteNamespaceProperties(kXMPNS_crss);
+    }
+    WriteCropToXMPTree(&tree, info, dropCrop);
+
+    std::string out;
+    SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");
+    std::free(*packet);
+    *packet = nullptr;
+    *length = 0;
+    if (out.empty()) return false;
+    auto* fresh = static_cast<uint8_t*>(std::malloc(out.size()));
+    if (!fresh) return false;
+    std::memcpy(fresh, out.data(), out.size());
+    *packet = fresh;
+    *length = static_cast<uint32_t>(out.size());
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPUpdateIPTC()");
+    return false;
+  }
+}
+
+bool BuildPaddedXMPPacket(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, char* buffer,
+                          size_t size) {
+  if (!info || !rec || !buffer) return false;
+  static const char kHeader[] =
+      "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<?adobe-xap-filters esc=\"CR\"?>\n";
+  static_assert(sizeof(kHeader) - 1 == 85, "packet header is 85 bytes");
+  static const char kTrailer[] = "\n<?xpacket end='w'?>";
+  std::string text;
+  if (!BuildIPTCRecordAsXMP(prefs, info, rec, text, false, false)) return false;
+  if (text.size() + 107 > size) return false;
+  std::memset(buffer, ' ', size);
+  for (size_t at = 100; at < size; at += 100) buffer[at] = '\n';
+  std::memcpy(buffer, kHeader, 85);
+  std::memcpy(buffer + size - 22, kTrailer, 20);
+  buffer[size - 2] = '\0';
+  std::memcpy(buffer + 85, text.data(), text.size());
+  return true;
+}
+
+}  // namespace IPTC_XMP_Utils
+
+bool IPTCBuildRecordXMPText(const KIVPrefs* prefs, const IPTCRec* rec, std::string& out) {
+  return IPTC_XMP_Utils::BuildIPTCRecordAsXMP(prefs, nullptr, rec, out, false, false);
+}
+
+bool IPTCBuildPaddedXMPPacket(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, char* buffer,
+                              size_t size) {
+  return IPTC_XMP_Utils::BuildPaddedXMPPacket(prefs, info, rec, buffer, size);
+}
+
+bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
+  return IPTC_XMP_Utils::XMPUpdateIPTC(prefs, packet, length, info, rec, usePadding, paddedSize, clearCameraRaw,
+                                       dropCrop);
+}
+
+bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, bool usePadding, bool clearCameraRaw,
+                  bool clearExif) {
+  return IPTC_XMP_Utils::XMPUpdateXMP(packet, length, info, usePadding, clearCameraRaw, clearExif);
+}

@@ -1,0 +1,76 @@
+// Writing an IPTC record into XMP: filling a tree from the record, updating an
+// existing packet so that the program's own properties are replaced and every
+// foreign one survives, and packets padded to an exact size for in-place rewrites.
+//
+// Threads: any thread. Each call works on a tree and a record the caller owns for
+// the duration of the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Metadata/IPTCRec.h"
+
+class KIVImageInfoRec;
+class KIVPrefs;
+class XMPMeta;
+
+namespace IPTC_XMP_Utils {
+
+// The record (and the image info's marks and GPS, when given) as wrapper-less
+// compact XMP text. onlyFlagged writes only flagged fields (flagged empty ones as
+// empty values); withStationery adds the pad's settings. False (logged) on failure.
+bool BuildIPTCRecordAsXMP(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, std::string& out,
+                          bool onlyFlagged, bool withStationery);
+// Fills the tree from the record. False when tree or record is null, or after a
+// logged failure outside the per-field guards.
+bool BuildMetaXMPWithIPTC(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, const IPTCRec* rec,
+                          bool onlyFlagged, bool withStationery);
+
+// Rewrites an existing packet with the record: the program's properties are
+// replaced, foreign ones kept. *packet is a malloc'ed block: on success it is freed
+// and replaced and *length set; on failure before serialising both are unchanged;
+// an empty result gives false with *packet null and *length 0.
+bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
+
+// A complete packet of exactly `size` bytes in `buffer` (header, text, blank
+// padding with a line feed every 100 bytes, trailer). False, buffer untouched, when
+// info, record or buffer is null or the text does not fit.
+bool BuildPaddedXMPPacket(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, char* buffer,
+                          size_t size);
+
+// The field writers. Each guards itself (a failure is logged and skipped). `name`
+// is the property name without prefix.
+void AddFieldToXMP(const IPTCRec* rec, IPTCFieldID field, uint8_t item, bool onlyFlagged, XMPMeta* tree,
+                   const char* ns, const char* name);
+void AddFieldToXMPAltDefault(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                             const char* name);
+void AddFieldToXMPSingleSeq(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                            const char* name);
+void AddStructFieldToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                         const char* structName, const char* fieldNS, const char* fieldName);
+void AddBagArrayToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, XMPMeta* tree, const char* ns,
+                      const char* name);
+void AddKeywordsAsBagArrayToXMP(const IPTCRec* rec, IPTCFieldID field, bool onlyFlagged, bool hierarchicalOnly,
+                                bool flatOnly, XMPMeta* tree, const char* ns, const char* name);
+void AddLocationCreatedToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddImageSupplierToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddMaxImageDimensionsToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddLocationsShownToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddImageCreatorsToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddCopyrightOwnersToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddImageRegistryToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+void AddArtworkOrObjectToXMP(XMPMeta* tree, const IPTCRec* rec, bool onlyFlagged);
+
+}  // namespace IPTC_XMP_Utils
+
+// Entries for the image library.
+bool IPTCBuildRecordXMPText(const KIVPrefs* prefs, const IPTCRec* rec, std::string& out);
+bool IPTCBuildPaddedXMPPacket(const KIVPrefs* prefs, KIVImageInfoRec* info, const IPTCRec* rec, char* buffer,
+                              size_t size);
+bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
+bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, bool usePadding, bool clearCameraRaw,
+                  bool clearExif);

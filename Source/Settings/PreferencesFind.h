@@ -1,0 +1,30 @@
+// The find and replace group: the remembered state of the Find and Find & Replace
+// panels, classic and custom, in one record. Loaded and saved on the main thread;
+// the panels read and write the record on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPreferences;
+
+inline constexpr int kFindFieldFlagCount = 40;
+
+struct FindSettings {
+  int32_t fieldFlags[kFindFieldFlagCount];
+  int32_t findType = 0;
+  int32_t findWhat = 0;
+  int32_t selectionHandling = 0;
+  bool findFilenames = false;
+  bool findIPTCData = true;
+  bool caseSensitive = false;
+  std::string findString;
+  std::string replaceString;
+
+  FindSettings();
+};
+extern FindSettings g_FindSettings;
+
+// Both do nothing while the application terminates.
+void LoadFindPreferences(CPreferences* preferences);
+void SaveFindPreferences(CPreferences* preferences);

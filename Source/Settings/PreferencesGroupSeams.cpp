@@ -1,0 +1,80 @@
+#include "Settings/PreferencesGroupSeams.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int kTransferCount = static_cast<int>(PreferencesTransfer::Count);
+
+PreferencesTransferFn gTransfers[kTransferCount] = {};
+
+const char* const kTransferNames[kTransferCount] = {
+    "AutocompleteSettingsDialog::TransferPreferences",
+    "AdjustCaptureTimesDialog_ImportExportPreferences",
+    "CopyApplicationMappingPrefs",
+    "BurnAdditionalFilesDialog_ImportExportPreferences",
+    "CopyOptions_ImportExportPreferences",
+    "EmbedICCProfileDialog_ImportExportPreferences",
+    "CInfoVariableDialog::TransferPreferences",
+    "IngestDialog_ImportExportPreferences",
+    "CIPTCStationeryLists::TransferPreferences",
+    "CodeReplacement::TransferPreferences",
+    "ConvertRawToDngDialog_ImportExportPreferences",
+    "PrintSettingsDialog_ImportExportPreferences",
+    "RemapColorClassToRatingDialog_ImportExportPreferences",
+    "RemapRatingToColorClassDialog_ImportExportPreferences",
+    "RevertRawFilesDialog_ImportExportPreferences",
+    "CSelectDateRangeDialog::ImportExportPreferences",
+    "SendPhotosDialog_ImportExportPreferences",
+    "CSequence::TransferPreferences",
+    "SetDPIDialog_ImportExportPreferences",
+    "UpdateIptcXmpDialog_ImportExportPreferences",
+    "CUserClientVariablesDialog::TransferPreferences",
+    "ConvertWindowPositionPreferences",
+    "ConvertWindowSizePreferences",
+    "DeleteMetadataDialog_ImportExportPreferences",
+    "ImportGPSCoordinatesDialog_ImportExportPreferences",
+    "IPTC_XMP_Utils::CopyStationeryPadPrefs",
+    "PhotoDisplayerDialog_ImportExportPreferences",
+    "SetGPSCoordinatesDialog_ImportExportPreferences",
+    "SetGPSHomeDialog_ImportExportPreferences",
+    "SlideDialog_ImportExportPreferences",
+};
+
+bool InRange(PreferencesTransfer which) {
+  const int i = static_cast<int>(which);
+  return i >= 0 && i < kTransferCount;
+}
+
+// Read by variables on worker threads while the main thread may set them.
+std::atomic<float> gHomeLatitude{51.47787750f};
+std::atomic<float> gHomeLongitude{-0.00147000f};
+
+}  // namespace
+
+PreferencesGroupHooks& GetPreferencesGroupHooks() {
+  static PreferencesGroupHooks hooks;
+  return hooks;
+}
+
+void SetPreferencesTransfer(PreferencesTransfer which, PreferencesTransferFn fn) {
+  if (InRange(which)) gTransfers[static_cast<int>(which)] = fn;
+}
+
+PreferencesTransferFn GetPreferencesTransfer(PreferencesTransfer which) {
+  return InRange(which) ? gTransfers[static_cast<int>(which)] : nullptr;
+}
+
+const char* GetPreferencesTransferName(PreferencesTransfer which) {
+  return InRange(which) ? kTransferNames[static_cast<int>(which)] : "";
+}
+
+void SetGPSHomeLocation(float latitude, float longitude) {
+  gHomeLatitude.store(latitude);
+  gHomeLongitude.store(longitude);
+}
+
+void GetGPSHomeLocation(float* latitude, float* longitude) {
+  if (latitude) *latitude = gHomeLatitude.load();
+  if (longitude) *longitude = gHomeLongitude.load();
+}

@@ -1,0 +1,35 @@
+// The burn, rename and copy groups: the remembered choices of the photo output
+// dialogs. Loaded and saved on the main thread; the dialogs and the copy worker
+// read the variables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPreferences;
+
+struct BurnSettings {
+  int32_t burnWaveFiles = 0;
+  int32_t burnParentFolders = 0;
+  std::string burnName;
+  int32_t burnVerifyDiscs = 0;
+};
+BurnSettings& GetBurnSettings();
+
+// The rename template of the rename, copy and save-as dialogs.
+std::string& GetRenameString();
+
+struct CopySettings {
+  int32_t copyRawPlusJPEGOptions = 0;
+  int32_t copyWaveFiles = 1;
+};
+CopySettings& GetCopySettings();
+
+// All six do nothing while the application terminates. With the debug switch
+// RENAME_STRING_LOGGING on, the rename pair logs the template it reads or writes.
+void LoadBurnPreferences(CPreferences* preferences);
+void SaveBurnPreferences(CPreferences* preferences);
+void LoadRenamePreferences(CPreferences* preferences);
+void SaveRenamePreferences(CPreferences* preferences);
+void LoadCopyPreferences(CPreferences* preferences);
+void SaveCopyPreferences(CPreferences* preferences);

@@ -1,0 +1,14 @@
+// The native half of the application services: the alert sound, the keyboard's
+// modifier state and the application chooser over GTK. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Installs the native services into AppUtils and starts following the keyboard's
+// modifier state, so that other threads read a current snapshot. Called once at
+// start-up, after SKFrameworkInit.
+void SKInstallAppUtilsNative();
+
+// The modifier word of AppUtils from a GDK modifier state: Ctrl is Command, Alt is
+// Option, Ctrl and Alt together are also Control, Lock is Caps Lock.
+uint16_t SKModifierWordFromGdkState(unsigned gdkState);

@@ -1,0 +1,105 @@
+#include "Source_GTK/Framework/CProgressDialog.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+
+#include <algorithm>
+
+#include "Source_GTK/Framework/SKGuard.h"
+#include "Source_GTK/Framework/SKModal.h"
+
+namespace {
+constexpr unsigned kPollMilliseconds = 50;
+}
+
+CProgressDialog::CProgressDialog(bool navAgent)
+    : SKWindowController(navAgent ? "NavAgentProgressDialog" : "ProgressDialog"), m_state(navAgent) {
+  Gtk::Window* window = GetWindow();
+  if (!window) return;
+  m_progressBar = dynamic_cast<Gtk::ProgressBar*>(GetOutlet("progressBar"));
+  m_progressMessage = dynamic_cast<Gtk::Label*>(GetOutlet("progressMessage"));
+  if (auto* cancel = dynamic_cast<Gtk::Button*>(GetOutlet("cancelButton")))
+    cancel->signal_clicked().connect([this] { OnAbort(); });
+  if (navAgent) {
+    window->set_position(Gtk::WIN_POS_CENTER);
+    SetAlpha(0);
+  } else if (!RestoreFrame()) {
+    window->move(0, 0);
+  }
+}
+
+CProgressDialog::~CProgressDialog() { RemoveTimer(); }
+
+void CProgressDialog::SetProgressInfo(CProgressInfo* info) {
+  m_state.SetProgressInfo(info, ProgressClockNow(), *this);
+  InstallTimer();
+}
+
+void CProgressDialog::OnAbort() { m_state.SetUserAborted(true); }
+
+bool CProgressDialog::WindowShouldClose() {
+  // Only the work can end the run; Escape and the window manager's close act as Cancel.
+  OnAbort();
+  return false;
+}
+
+void CProgressDialog::InstallTimer() {
+  if (m_timer.connected()) return;
+  m_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CProgressDialog::FireTimer), kPollMilliseconds);
+}
+
+void CProgressDialog::RemoveTimer() {
+  if (m_timer.connected()) m_timer.disconnect();
+}
+
+bool CProgressDialog::FireTimer() {
+  SK_GUARD("CProgressDialog::FireTimer", [&] { m_state.Poll(ProgressClockNow(), *this); });
+  return m_timer.connected();
+}
+
+double CProgressDialog::GetAlpha() const { return m_alpha; }
+
+void CProgressDialog::SetAlpha(double alpha) {
+  m_alpha = alpha;
+  if (Gtk::Window* window = GetWindow()) window->set_opacity(alpha);
+}
+
+void CProgressDialog::SetBarPercent(int percent) {
+  m_barPercent = percent;
+  if (m_progressBar) m_progressBar->set_fraction(std::clamp(percent, 0, 100) / 100.0);
+}
+
+void CProgressDialog::SetMessageText(const std::string& text) {
+  if (m_progressMessage) m_progressMessage->set_text(text);
+}
+
+void CProgressDialog::SetWindowTitle(const std::string& title) {
+  if (Gtk::Window* window = GetWindow()) window->set_title(title);
+}
+
+void CProgressDialog::EndModalLoop() {
+  RemoveTimer();
+  SKModal::Abort(GetWindow());
+}
+
+int CProgressDialog::Run(CProgressInfo* info, bool navAgent) {
+  CProgressDialog dialog(navAgent);
+  Gtk::Window* window = dialog.GetWindow();
+  if (!window) return RunProgressDialogWithoutWindow(info, navAgent);
+  dialog.SetProgressInfo(info);
+  SKModal::RunForWindow(*window);
+  // The loop can also end from outside (a test, a shut-down): let the work finish.
+  while (info && dialog.GetState().HasStartedWork() && !dialog.GetState().IsProgressFinished()) {
+    dialog.OnAbort();
+    Glib::MainContext::get_default()->iteration(true);
+  }
+  if (!navAgent) dialog.SaveFrame();
+  window->hide();
+  return dialog.GetState().GetErrorCode();
+}
+
+int CProgressDialog::RunProgressDialog(CProgressInfo* info) { return Run(info, false); }
+
+int CProgressDialog::RunNavAgentProgressDialog(CProgressInfo* info) { return Run(info, true); }
+
+void CProgressDialog::Install() { SetProgressDialogRunner(&CProgressDialog::Run); }

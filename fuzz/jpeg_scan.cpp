@@ -1,0 +1,60 @@
+// Fuzz target of the JPEG module's header scan and of the readers that follow the
+// places it records (ICC chunks, XMP packet, IIM data). The module reads through
+// VTFILE, so each input goes to one scratch file per process.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "KIV/Formats/KIVJPEG.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+
+namespace {
+
+const std::string& ScratchPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_jpeg_scan." + std::to_string(getpid()) + ".jpg";
+    std::atexit([] { unlink(ScratchPath().c_str()); });
+    KIVInit();
+    return p;
+  }();
+  return path;
+}
+
+bool WriteScratch(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
+  if (!f) return false;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WriteScratch(data, size)) return 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    KIVPrefs prefs;
+    prefs.readFirstIPTCRecordIfMultiple = pass == 1;
+    KIVLocalImageInfoRec rec;
+    rec.SetPath(ScratchPath());
+    rec.typeCode = kKIVJPEGType;
+    if (KIVJPEGGetImageInfo(&prefs, &rec, nullptr) != 0) continue;
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    if (KIVJPEGLoadICCProfile(&prefs, &rec, &block, &length, nullptr) == 0) std::free(block);
+    block = nullptr;
+    if (KIVJPEGLoadXMPPacket(&prefs, &rec, &block, &length, nullptr) == 0) std::free(block);
+    IPTCRec* iptc = nullptr;
+    KIVJPEGLoadIPTCBlock(&prefs, &rec, &iptc, nullptr);
+    delete iptc;
+    bool can = false;
+    KIVJPEGCanMaskUnmask(&prefs, &rec, true, true, true, &can);
+  }
+  return 0;
+}

@@ -1,0 +1,91 @@
+// Fuzz target of the maker-note readers and the EXIF segment rewrite: the input as a
+// whole file (its own make, model and maker note found by the EXIF walk, then the
+// in-place GPS and text updates on the scratch copy), and the input as a bare note
+// under a maker family picked by its first byte.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFMakerNotes.h"
+#include "Metadata/EXIFUpdate.h"
+#include "Metadata/IPTCRec.h"
+
+namespace {
+
+const std::string& ScratchPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_makernotes." +
+                    std::to_string(getpid()) + ".jpg";
+    std::atexit([] { unlink(ScratchPath().c_str()); });
+    KIVInit();
+    return p;
+  }();
+  return path;
+}
+
+bool WriteScratch(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
+  if (!f) return false;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+struct Maker {
+  const char* make;
+  const char* model;
+};
+const Maker kMakers[] = {
+    {"NIKON CORPORATION", "NIKON D90"}, {"Canon", "Canon EOS 10D"},
+    {"Canon", "Canon EOS-1D"},          {"Canon", "Canon EOS 350D DIGITAL"},
+    {"Canon", "Canon EOS 40D"},         {"Canon", "Canon PowerShot A85"},
+    {"OLYMPUS", "E-P3"},                {"OLYMPUS", "E-1"},
+    {"OLYMPUS", "SP350"},               {"Panasonic", "DMC-FZ18"},
+    {"Leica", "LEICA M (Typ 240)"},     {"SAMSUNG", "NX10"},
+    {"Phase One", "IQ180"},             {"SIGMA", "SIGMA DP1"},
+    {"SONY", "DSC-H9"},                 {"FUJIFILM", "FinePix F40fd"},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WriteScratch(data, size)) return 0;
+  KIVPrefs prefs;
+  {
+    KIVLocalImageInfoRec rec;
+    rec.SetPath(ScratchPath());
+    if (EXIFReadFileMetadata(&prefs, ScratchPath(), &rec) == 0 && rec.exifSegmentOffset) {
+      IPTCRec* iptc = IPTCNewRecord();
+      iptc->copyrightNotice = "(c) a copyright notice longer than most";
+      iptc->byline = "A";
+      EXIFSyncIFD0TextsWithIPTC(&prefs, &rec, iptc);
+      IPTCDisposeRecord(&iptc);
+      KIVGPSInfo* gps = rec.GetGPSInfo();
+      gps->latitude = 48.75f;
+      gps->longitude = -2.5f;
+      gps->hasAltitude = true;
+      gps->altitude = -10.04f;
+      UpdateGPSInExif(&prefs, &rec);
+    }
+  }
+  if (size < 2 || !WriteScratch(data, size)) return 0;
+  VTFILE* file = vtfopen(ScratchPath().c_str(), "rb", false, false);
+  if (!file) return 0;
+  const Maker& m = kMakers[data[0] % (sizeof kMakers / sizeof kMakers[0])];
+  KIVLocalImageInfoRec rec;
+  rec.cameraMake = m.make;
+  rec.cameraModel = m.model;
+  rec.typeCode = (data[1] & 2) ? KIVFourCC("JPEG") : KIVFourCC("TIFF");
+  rec.dataForkSize = size;
+  EXIFMakerParser(file, 0, 2, (data[1] & 1) != 0, &rec);
+  vtfclose(file);
+  return 0;
+}

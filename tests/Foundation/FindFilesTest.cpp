@@ -1,0 +1,194 @@
+// The folder walker over real temporary trees, and the directory cache.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "Foundation/DirCache.h"
+#include "Foundation/FindFiles.h"
+#include "TestSupport.h"
+
+namespace {
+
+// root/ a.jpg .hidden.jpg sub/ b.jpg deep/ c.jpg  .dotdir/ d.jpg
+// plus a link to sub (never entered) and a link to a.jpg (never listed).
+std::string MakeTree() {
+  std::string root = sktest::MakeTempDir("tree");
+  mkdir((root + "/sub").c_str(), 0755);
+  mkdir((root + "/sub/deep").c_str(), 0755);
+  mkdir((root + "/.dotdir").c_str(), 0755);
+  sktest::WriteFile(root + "/a.jpg", "aaaa");
+  sktest::WriteFile(root + "/.hidden.jpg", "h");
+  sktest::WriteFile(root + "/sub/b.jpg", "bb");
+  sktest::WriteFile(root + "/sub/deep/c.jpg", "c");
+  sktest::WriteFile(root + "/.dotdir/d.jpg", "d");
+  EXPECT_EQ(symlink((root + "/sub").c_str(), (root + "/linkdir").c_str()), 0);
+  EXPECT_EQ(symlink((root + "/a.jpg").c_str(), (root + "/link.jpg").c_str()), 0);
+  return root;
+}
+
+std::set<std::string> Names(const FindFiles& walker) {
+  std::set<std::string> out;
+  for (const auto& r : walker.GetEntries()) out.insert(r.name);
+  return out;
+}
+
+}  // namespace
+
+TEST(FindFiles, FlagsDecideWhatIsListedCountedAndEntered) {
+  std::string root = MakeTree();
+  struct Case {
+    uint32_t flags;
+    std::set<std::string> names;
+    int folders, files;
+  } cases[] = {
+      {0,
+       {"a.jpg", ".hidden.jpg", "sub/", "sub/b.jpg", "sub/deep/", "sub/deep/c.jpg", ".dotdir/", ".dotdir/d.jpg"},
+       3,
+       5},
+      {1, {"a.jpg", ".hidden.jpg", "sub/", ".dotdir/"}, 2, 2},
+      {2, {"a.jpg", ".hidden.jpg", "sub/b.jpg", "sub/deep/c.jpg", ".dotdir/d.jpg"}, 3, 5},
+      {3, {"a.jpg", ".hidden.jpg"}, 2, 2},
+      {4, {"sub/", "sub/deep/", ".dotdir/"}, 3, 0},
+      {5, {"sub/", ".dotdir/"}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    FindFiles walker(root, c.flags, FindFiles::AcceptAll());
+    EXPECT_EQ(Names(walker), c.names);
+    EXPECT_EQ(walker.GetFolderCount(), c.folders);
+    EXPECT_EQ(walker.GetFileCount(), c.files);
+  }
+}
+
+TEST(FindFiles, RecordsCarryInformationUnlessNamesOnly) {
+  std::string root = MakeTree();
+  FindFiles full(root + "/", 1, FindFiles::AcceptAll());
+  auto it = std::find_if(full.GetEntries().begin(), full.GetEntries().end(),
+                         [](const DiskUtils::FileInfo& r) { return r.name == "a.jpg"; });
+  ASSERT_NE(it, full.GetEntries().end());
+  EXPECT_EQ(it->dataSize, 4);
+  EXPECT_GT(it->modificationTime, 0);
+  FindFiles names(root, 1 | 8, FindFiles::AcceptAll());
+  for (const auto& r : names.GetEntries()) {
+    EXPECT_EQ(r.dataSize, 0) << r.name;
+    EXPECT_EQ(r.modificationTime, 0) << r.name;
+  }
+  // Folder records end in "/" and carry the folder bit.
+  for (const auto& r : full.GetEntries()) {
+    if (r.name.back() == '/') {
+      EXPECT_TRUE(r.kindBits & DiskUtils::kKindFolder) << r.name;
+    }
+  }
+}
+
+TEST(FindFiles, FilterDescendAndStop) {
+  std::string root = MakeTree();
+  struct NoDeeperThanOne : FindFiles::Filter {
+    bool shouldDescend(int depth) override { return depth < 2; }
+  } shallow;
+  FindFiles walker(root, 2, shallow);
+  EXPECT_EQ(Names(walker), (std::set<std::string>{"a.jpg", ".hidden.jpg", "sub/b.jpg", ".dotdir/d.jpg"}));
+  EXPECT_EQ(walker.GetFolderCount(), 3);  // sub/deep/ is counted, not entered
+
+  struct StopAfterTwo : FindFiles::Filter {
+    int accepted = 0;
+    bool accept(DiskUtils::FileInfo&, const std::string& folder, const std::string& name) override {
+      EXPECT_EQ(folder.back(), '/');
+      EXPECT_EQ(name.find('/'), std::string::npos);
+      ++accepted;
+      return true;
+    }
+    bool shouldContinue() override { return accepted < 2; }
+  } stop;
+  FindFiles stopped(root, 0, stop);
+  EXPECT_EQ(stopped.GetEntries().size(), 2u);
+
+  // A filter may change the record; the stored one is what it saw.
+  struct Stamp : FindFiles::Filter {
+    bool accept(DiskUtils::FileInfo& record, const std::string&, const std::string&) override {
+      record.typeCode = 0x4A504547;
+      return record.name != "a.jpg";
+    }
+  } stamp;
+  FindFiles stamped(root, 3, stamp);
+  EXPECT_EQ(Names(stamped), (std::set<std::string>{".hidden.jpg"}));
+  EXPECT_EQ(stamped.GetEntries()[0].typeCode, 0x4A504547u);
+}
+
+TEST(FindFiles, UnreadableOrMissingFoldersAddNothing) {
+  FindFiles walker("/no/such/folder", 0, FindFiles::AcceptAll());
+  EXPECT_TRUE(walker.GetEntries().empty());
+  walker.Find("", 0, FindFiles::AcceptAll());
+  EXPECT_TRUE(walker.GetEntries().empty());
+  walker.Find("/Network/", 0, FindFiles::AcceptAll());
+  EXPECT_TRUE(walker.GetEntries().empty());
+}
+
+TEST(DirCache, AnswersFromMemoryForCachedFolders) {
+  std::string root = MakeTree() + "/";
+  FindFiles walker(root, 2, FindFiles::AcceptAll());
+  DirCache cache;
+  cache.AddDirectory(root, walker.GetEntries());
+
+  int64_t size = -1, modified = 0;
+  EXPECT_TRUE(cache.FileExists(root + "a.jpg"));
+  EXPECT_TRUE(cache.GetFileInfo(root + "sub/b.jpg", nullptr, &modified, &size, nullptr));
+  EXPECT_EQ(size, 2);
+  EXPECT_GT(modified, 0);
+  // Removed from disk after the listing: the cache still answers from memory.
+  unlink((root + "a.jpg").c_str());
+  EXPECT_TRUE(cache.FileExists(root + "a.jpg"));
+  // A file the listing did not have is missing without asking the disk.
+  sktest::WriteFile(root + "new.jpg", "n");
+  EXPECT_FALSE(cache.FileExists(root + "new.jpg"));
+  EXPECT_EQ(cache.Lookup(root + "new.jpg"), 0);
+  EXPECT_FALSE(cache.GetFileInfo(root + "new.jpg", nullptr, nullptr, nullptr, nullptr));
+  // With folder records left out, a subfolder is reported missing.
+  EXPECT_FALSE(cache.FileExists(root + "sub"));
+  // A folder never added goes to the disk.
+  std::string other = sktest::MakeTempDir("other");
+  sktest::WriteFile(other + "/x.jpg", "x");
+  EXPECT_EQ(cache.Lookup(other + "/x.jpg"), -1);
+  EXPECT_TRUE(cache.FileExists(other + "/x.jpg"));
+  EXPECT_TRUE(GetDirCache()->FileExists(other + "/x.jpg"));
+}
+
+TEST(DirCache, FolderAddedWithoutSlashNeverAnswersTopLevel) {
+  std::string root = MakeTree();
+  FindFiles walker(root, 3, FindFiles::AcceptAll());
+  DirCache cache;
+  cache.AddDirectory(root, walker.GetEntries());  // no trailing "/"
+  EXPECT_EQ(cache.Lookup(root + "/a.jpg"), -1);
+}
+
+namespace {
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+}  // namespace
+
+// `find -type f` neither follows links nor lists them, and lists hidden files and
+// the contents of hidden folders: the same rules as flags 2 with the accept-all filter.
+TEST(FindFiles, SktoolListingMatchesFind) {
+  if (access(sktest::SktoolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "sktool not built";
+  std::string root = MakeTree();
+  sktest::RunResult ours = sktest::Run({sktest::SktoolPath(), "list", root, "--flags", "2"});
+  ASSERT_EQ(ours.exitCode, 0) << ours.err;
+  sktest::RunResult find = sktest::Run({"find", root, "-type", "f", "-printf", "%P\\n"});
+  ASSERT_EQ(find.exitCode, 0) << find.err;
+  EXPECT_EQ(SortedLines(ours.out), SortedLines(find.out));
+  sktest::RunResult bad = sktest::Run({sktest::SktoolPath(), "list", root, "--flags", "x"});
+  EXPECT_NE(bad.exitCode, 0);
+}

@@ -1,0 +1,190 @@
+// The JPEG module on the real camera files: frame size and embedded thumbnail
+// against exiftool's reading (expected.tsv), decoding at 1/4 against djpeg, and the
+// damaged files ending in a status, never a crash.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "KIV/Formats/KIVJPEG.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "tests/support/TestSupport.h"
+
+// Fontconfig keeps its caches (the error tiles' text) until exit.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+struct Row {
+  std::string file;
+  std::string width, height, thumbnail;
+};
+
+std::vector<Row> JPEGRows() {
+  std::vector<Row> rows;
+  std::istringstream in(sktest::ReadFile(sktest::TestDataPath("expected.tsv")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) f.push_back(cell);
+    if (f.size() < 11 || f[1] != "JPEG" || f[0].rfind("jpeg/", 0) != 0) continue;
+    rows.push_back({f[0], f[6], f[7], f[10]});
+  }
+  return rows;
+}
+
+int Scan(KIVLocalImageInfoRec& rec, const std::string& path, bool skipChecks) {
+  rec.SetPath(path);
+  rec.typeCode = kKIVJPEGType;
+  rec.writtenByLibrary = skipChecks;
+  KIVPrefs prefs;
+  return KIVJPEGGetImageInfo(&prefs, &rec, nullptr);
+}
+
+}  // namespace
+
+TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
+  const std::vector<Row> rows = JPEGRows();
+  ASSERT_GT(rows.size(), 50u);
+  int kept = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    KIVLocalImageInfoRec raw, checked;
+    const std::string path = sktest::TestDataPath(row.file);
+    // Metadata stubs without a frame or scan end in a read status (4099).
+    if (row.width == "-") {
+      EXPECT_NE(Scan(raw, path, true), 0);
+      continue;
+    }
+    ASSERT_EQ(Scan(raw, path, true), 0);
+    ASSERT_EQ(Scan(checked, path, false), 0);
+    if (row.width != "-") {
+      EXPECT_EQ(std::to_string(checked.imageWidth), row.width);
+      EXPECT_EQ(std::to_string(checked.imageHeight), row.height);
+    }
+    // Every thumbnail found is the one exiftool sees (its tiny placeholders aside).
+    if (raw.thumbJPEGLength && row.thumbnail != "-") {
+      EXPECT_EQ(std::to_string(raw.thumbJPEGLength), row.thumbnail);
+    }
+    if (row.file.rfind("jpeg/exif/", 0) == 0 && row.thumbnail != "-") {
+      EXPECT_NE(raw.thumbJPEGLength, 0u);
+    }
+    // The scan keeps it exactly when it still describes the frame.
+    if (raw.thumbJPEGLength) {
+      const bool sameOrientation =
+          (raw.thumbHeight < raw.thumbWidth) == (checked.imageHeight < checked.imageWidth);
+      const bool sameSize = checked.imageWidth == raw.mainWidth && checked.imageHeight == raw.mainHeight;
+      EXPECT_EQ(checked.thumbJPEGLength != 0, sameOrientation && sameSize);
+      if (checked.thumbJPEGLength) {
+        ++kept;
+        KIVMacBitmap b;
+        EXPECT_EQ(KIVPluginLoadEmbeddedJPEG(nullptr, &checked, &b, 0), 0);
+        EXPECT_EQ(b.width, raw.thumbWidth);
+        EXPECT_EQ(b.height, raw.thumbHeight);
+      }
+    }
+  }
+  EXPECT_GT(kept, 30);
+}
+
+TEST(JPEGTestData, QuarterDecodeEqualsDjpeg) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  const std::string path = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  const sktest::RunResult djpeg = sktest::Run({"djpeg", "-scale", "1/4", "-ppm", path});
+  if (djpeg.exitCode != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  // 2496 x 1664 at 1/4 is exactly 624 x 416: the library's own output, no resample.
+  KIVMacBitmap b;
+  ASSERT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 0, 0, &b, 624), 0);
+  ASSERT_EQ(b.width, 624);
+  ASSERT_EQ(b.height, 416);
+  const std::string header = "P6\n624 416\n255\n";
+  ASSERT_EQ(djpeg.out.compare(0, header.size(), header), 0);
+  const std::string rgb = djpeg.out.substr(header.size());
+  ASSERT_EQ(rgb.size(), 624u * 416 * 3);
+  size_t differing = 0;
+  for (int y = 0; y < 416; ++y)
+    for (int x = 0; x < 624; ++x) {
+      const uint8_t* p = b.firstChannel + ptrdiff_t(y) * b.rowBytes + x * b.pixelStride;
+      const auto* q = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * 624 + x) * 3;
+      if (p[0] != q[0] || p[b.channelStep] != q[1] || p[2 * b.channelStep] != q[2]) ++differing;
+    }
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST(JPEGTestData, DamagedFilesEndInAStatus) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("damaged"));
+  for (const char* name : {"Samsung_broken.jpg", "broken1.jpg", "corrupted.jpg", "endless_loop.jpg",
+                           "exiv2_issue_1833_poc.jpg", "image00971.jpg", "image01088.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = sktest::TestDataPath(std::string("damaged/") + name);
+    KIVLocalImageInfoRec rec;
+    const int status = Scan(rec, path, false);
+    KIVMacBitmap b;
+    if (status == 0) {
+      const int decoded = KIVJPEGLoadImageScaled(nullptr, &rec, &b, 256, false);
+      if (decoded == 0) {
+        EXPECT_LE(std::max(b.width, b.height), 256);
+      }
+    }
+    // The loader the cache uses always hands back something to show.
+    int loadStatus = -1;
+    KIVMacBitmap* tile = KIVMacLoadJPEGFile(path.c_str(), 256, 0, &loadStatus);
+    ASSERT_NE(tile, nullptr);
+    if (loadStatus != 0) {
+      EXPECT_TRUE(tile->flags & kKIVBitmapIsErrorTile);
+    }
+    delete tile;
+  }
+}
+
+TEST(JPEGTestData, SktoolThumbAndBlocks) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
+  const std::string dir = sktest::MakeTempDir("thumbs");
+  const std::string a = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+  const std::string b = sktest::TestDataPath("jpeg/exif/Canon_PowerShot_A85.jpg");
+  sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "thumb", a, b, "--size", "256", "--out", dir});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* name : {"Nikon_D90.jpg", "Canon_PowerShot_A85.jpg"}) {
+    const sktest::RunResult id = sktest::Run({"identify", "-format", "%w %h", dir + "/" + name});
+    if (id.exitCode != 0 && id.err.find("not found") != std::string::npos) GTEST_SKIP() << "no identify";
+    ASSERT_EQ(id.exitCode, 0) << id.err;
+    int w = 0, h = 0;
+    std::istringstream(id.out) >> w >> h;
+    EXPECT_EQ(std::max(w, h), 256) << name;
+  }
+  // The segment offsets are those exiv2 lists.
+  r = sktest::Run({sktest::SktoolPath(), "blocks", a});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const sktest::RunResult ex = sktest::Run({"exiv2", "-pS", a});
+  if (ex.exitCode != 0 && ex.out.empty()) GTEST_SKIP() << "no exiv2";
+  std::vector<std::string> ours, theirs;
+  std::istringstream o(r.out), t(ex.out);
+  std::string line;
+  while (std::getline(o, line)) {
+    std::istringstream ls(line);
+    std::string offset;
+    ls >> offset;
+    ours.push_back(offset);
+  }
+  while (std::getline(t, line)) {
+    std::istringstream ls(line);
+    std::string offset, bar, marker;
+    if (!(ls >> offset >> bar >> marker) || bar != "|" || marker.rfind("0xff", 0) != 0) continue;
+    theirs.push_back(offset);
+    if (marker == "0xffda") break;
+  }
+  EXPECT_EQ(ours, theirs);
+  EXPECT_NE(sktest::Run({sktest::SktoolPath(), "blocks", dir}).exitCode, 0);
+}

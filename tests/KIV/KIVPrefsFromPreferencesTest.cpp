@@ -1,0 +1,73 @@
+// The image library's settings snapshot filled from the loaded preference groups,
+// and the pushes the image library and metadata module take from the lifecycle.
+#include <gtest/gtest.h>
+
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVPrefsFromPreferences.h"
+#include "Metadata/IIMDataSets.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/PreferencesSaveAs.h"
+
+TEST(KIVPrefsFromPreferences, ASnapshotCopiesTheLoadedGroups) {
+  KIVInstallPreferencesHooks();
+  FileHandlingSettings& files = GetFileHandlingSettings();
+  files.pixelsPerInch = false;
+  files.jpegResolution = 300;
+  files.addPShopRes = false;
+  files.saveEditsInMetadata = 0;
+  files.alwaysUpdateXMPLabel = true;
+  files.allowRawModification = false;
+  GetSaveAsSettings().resolution = 150;
+  GetSaveAsSettings().preserveExif = false;
+  GetColorManagementSettings().embedICCProfilesDuringCopy = true;
+  IPTCXMPGroupSettings& iptc = GetIPTCXMPGroupSettings();
+  iptc.lineEndings = 2;
+  iptc.readFirstIPTCRecordIfMultiple = 1;
+  MetadataIOSettings& io = GetMetadataIOSettings();
+  io.standardIPTCBeforeXMP = true;
+  io.rawReadOrder[0] = 1;
+  io.rawReadOrder[1] = 3;
+  io.rawReadOrder[2] = 2;
+  io.rawAddXMPSidecar = false;
+  io.readEncoding = "UTF-8";
+  io.writeEncoding = "ISO-8859-1";
+
+  KIVPrefs p;
+  EXPECT_EQ(p.resolutionUnit, 2);
+  EXPECT_EQ(p.saveAsResolutionUnit, 2);
+  EXPECT_EQ(p.jpegResolution, 300);
+  EXPECT_EQ(p.saveAsResolution, 150);
+  EXPECT_FALSE(p.addPhotoshopResolution);
+  EXPECT_TRUE(p.embedICCProfilesDuringCopy);
+  EXPECT_FALSE(p.preserveExif);
+  EXPECT_EQ(p.iptcLineEndings, 2);
+  EXPECT_TRUE(p.readFirstIPTCRecordIfMultiple);
+  EXPECT_EQ(p.saveEditsInMetadata, 0);
+  EXPECT_TRUE(p.alwaysUpdateXMPLabel);
+  EXPECT_FALSE(p.allowRawModification);
+  EXPECT_TRUE(p.standardIPTCBeforeXMP);
+  EXPECT_EQ(p.rawReadOrder[0], 1);
+  EXPECT_EQ(p.rawReadOrder[1], 3);
+  EXPECT_EQ(p.rawReadOrder[2], 2);
+  EXPECT_FALSE(p.rawAddXMPSidecar);
+  EXPECT_TRUE(p.rawUpdateXMPSidecarIfIPTC);
+  EXPECT_EQ(p.iptcReadEncoding, "UTF-8");
+  EXPECT_EQ(p.iptcWriteEncoding, "ISO-8859-1");
+
+  // The global snapshot follows only when it is refreshed.
+  KIVPrefs::UpdateGlobalKIVPrefs();
+  files.jpegResolution = 72;
+  EXPECT_EQ(KIVPrefs::GetGlobalKIVPrefs().jpegResolution, 300);
+  KIVPrefs::UpdateGlobalKIVPrefs();
+  EXPECT_EQ(KIVPrefs::GetGlobalKIVPrefs().jpegResolution, 72);
+}
+
+TEST(KIVPrefsFromPreferences, TheFieldSeparatorReachesTheMetadataModule) {
+  KIVInstallPreferencesHooks();
+  ASSERT_TRUE(GetPreferencesGroupHooks().setIPTCFieldSeparator);
+  GetPreferencesGroupHooks().setIPTCFieldSeparator(';');
+  EXPECT_EQ(IPTCGetFieldSeparator(), ';');
+}

@@ -1,0 +1,418 @@
+// In-place GPS and IFD0 text updates: byte-exact checks on built JPEGs and on copies
+// of real camera files, read back with exiftool and exiv2.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/DiskUtilsVolumes.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFUpdate.h"
+#include "Metadata/IPTCRec.h"
+#include "TIFFTestBuilder.h"
+#include "TestSupport.h"
+
+namespace {
+
+class RegistryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { KIVInit(); }
+};
+const auto* const kRegistry = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+
+namespace fs = std::filesystem;
+using tifftest::TIFFBuilder;
+
+std::unique_ptr<KIVLocalImageInfoRec> Load(const std::string& path) {
+  auto rec = std::make_unique<KIVLocalImageInfoRec>();
+  rec->SetPath(path);
+  EXPECT_EQ(EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, rec.get()), 0) << path;
+  return rec;
+}
+
+std::string CopyToTemp(const std::string& source, const std::string& name) {
+  const std::string path = sktest::MakeTempDir("update") + "/" + name;
+  sktest::WriteFile(path, sktest::ReadFile(source));
+  return path;
+}
+
+bool HaveTool(const char* tool) {
+  return sktest::Run({tool, tool == std::string("exiv2") ? "--version" : "-ver"}).exitCode == 0;
+}
+
+// "Group:Tag" -> value of every tag exiftool reads, file-system tags left out.
+std::map<std::string, std::string> AllTags(const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(sktest::Run({"exiftool", "-a", "-G1", "-s", "-n", "-b", "-j", "-q",
+                                     "-x", "System:all", "-x", "File:all", path})
+                            .out);
+  // -j prints one "key": value per line; a plain line parse is enough to compare.
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t q = line.find("\": ");
+    if (q == std::string::npos) continue;
+    const size_t start = line.find('"');
+    out[line.substr(start + 1, q - start - 1)] = line.substr(q + 3);
+  }
+  return out;
+}
+
+std::string Tag(const std::string& path, const std::string& tag) {
+  std::string v = sktest::Run({"exiftool", "-n", "-s3", "-" + tag, path}).out;
+  while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+  return v;
+}
+
+// The tags of `after` that differ from `before`, both ways.
+std::set<std::string> Changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+  std::set<std::string> out;
+  for (const auto& [k, v] : before) {
+    auto it = after.find(k);
+    if (it == after.end() || it->second != v) out.insert(k);
+  }
+  for (const auto& [k, v] : after)
+    if (!before.count(k)) out.insert(k);
+  return out;
+}
+
+std::string Warnings(const std::string& path) {
+  return sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path}).out;
+}
+
+void SetGPS(KIVImageInfoRec* rec, float lat, float lon, bool hasAlt, float alt) {
+  KIVGPSInfo* g = rec->GetGPSInfo();
+  g->latitude = lat;
+  g->longitude = lon;
+  g->valid = true;
+  g->hasAltitude = hasAlt;
+  g->altitude = alt;
+}
+
+const std::set<std::string> kGPSTags = {"GPS:GPSLatitude",  "GPS:GPSLatitudeRef",
+                                        "GPS:GPSLongitude", "GPS:GPSLongitudeRef",
+                                        "GPS:GPSAltitude",  "GPS:GPSAltitudeRef",
+                                        "GPS:GPSVersionID", "Composite:GPSLatitude",
+                                        "Composite:GPSLongitude", "Composite:GPSAltitude",
+                                        "Composite:GPSPosition"};
+
+void ExpectGPSReadBack(const std::string& path) {
+  EXPECT_EQ(Tag(path, "GPS:GPSLatitude"), "48.75");
+  EXPECT_EQ(Tag(path, "GPS:GPSLatitudeRef"), "N");
+  EXPECT_EQ(Tag(path, "GPS:GPSLongitude"), "2.5");
+  EXPECT_EQ(Tag(path, "GPS:GPSLongitudeRef"), "W");
+  EXPECT_EQ(Tag(path, "GPS:GPSAltitude"), "10.04");
+  EXPECT_EQ(Tag(path, "GPS:GPSAltitudeRef"), "1");
+  const std::string exiv2 = sktest::Run({"exiv2", "-Pkv", "-K", "Exif.GPSInfo.GPSLatitude", "-K",
+                                         "Exif.GPSInfo.GPSLongitudeRef", path})
+                                .out;
+  EXPECT_NE(exiv2.find("4800000/100000 4500000/100000 0/100000"), std::string::npos) << exiv2;
+  EXPECT_NE(exiv2.find(" W\n"), std::string::npos) << exiv2;
+}
+
+TEST(EXIFUpdateGPS, InPlaceWritesOnlyTheRecordedRanges) {
+  const std::string source = sktest::TestDataPath("jpeg/gps/FurnaceCreekInn.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  const std::string path = CopyToTemp(source, "t.jpg");
+  const std::string original = sktest::ReadFile(path);
+  const auto tagsBefore = AllTags(path);
+  const std::string warningsBefore = Warnings(path);
+
+  auto rec = Load(path);
+  ASSERT_TRUE(rec->gpsPositionValid);
+  const std::vector<std::pair<uint32_t, uint32_t>> ranges = {
+      {rec->gpsLatitudeRefPos, 4},  {rec->gpsLatitudePos, 24}, {rec->gpsLongitudeRefPos, 4},
+      {rec->gpsLongitudePos, 24},   {rec->gpsAltitudeRefPos, 4}, {rec->gpsAltitudePos, 8}};
+  for (const auto& [pos, n] : ranges) ASSERT_NE(pos, 0u);
+  SetGPS(rec.get(), 48.75f, -2.5f, true, -10.04f);
+  ASSERT_TRUE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get()));
+
+  const std::string updated = sktest::ReadFile(path);
+  ASSERT_EQ(updated.size(), original.size());
+  for (size_t i = 0; i < updated.size(); ++i) {
+    if (updated[i] == original[i]) continue;
+    bool inside = false;
+    for (const auto& [pos, n] : ranges) inside |= i >= pos && i < pos + n;
+    EXPECT_TRUE(inside) << "byte " << i << " changed outside the GPS values";
+  }
+  // The rationals as the file stores them (the file is big-endian).
+  const auto* u = reinterpret_cast<const uint8_t*>(updated.data());
+  EXPECT_EQ(EXIFGetULong(u + ranges[1].first + 8, true), 4500000u);
+  EXPECT_EQ(EXIFGetULong(u + ranges[1].first + 12, true), 100000u);
+  EXPECT_EQ(updated[ranges[0].first], 'N');
+  EXPECT_EQ(updated[ranges[2].first], 'W');
+  ExpectGPSReadBack(path);
+  for (const auto& k : Changed(tagsBefore, AllTags(path)))
+    EXPECT_TRUE(kGPSTags.count(k)) << k << " changed";
+  EXPECT_EQ(Warnings(path), warningsBefore);
+  // The record was read again from the file.
+  ASSERT_NE(rec->gps, nullptr);
+  EXPECT_NEAR(rec->gps->latitude, 48.75, 1e-4);
+  EXPECT_NEAR(rec->gps->altitude, -10.04, 1e-3);
+}
+
+TEST(EXIFUpdateGPS, JPEGWithoutGPSOrAltitudeTakesTheRewrite) {
+  for (const char* rel : {"jpeg/exif/Canon_EOS_350D.jpg", "jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"}) {
+    SCOPED_TRACE(rel);
+    const std::string source = sktest::TestDataPath(rel);
+    SK_SKIP_WITHOUT_TESTDATA(source);
+    if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+    const std::string path = CopyToTemp(source, "t.jpg");
+    const std::string original = sktest::ReadFile(path);
+    const auto tagsBefore = AllTags(path);
+    const std::string warningsBefore = Warnings(path);
+    auto rec = Load(path);
+    SetGPS(rec.get(), 48.75f, -2.5f, true, -10.04f);
+    ASSERT_TRUE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get()));
+    EXPECT_GT(sktest::ReadFile(path).size(), original.size());
+    ExpectGPSReadBack(path);
+    for (const auto& k : Changed(tagsBefore, AllTags(path)))
+      EXPECT_TRUE(kGPSTags.count(k) || k == "IFD0:GPSInfo" ||
+                  k.rfind("ExifTool:", 0) == 0)
+          << k << " changed";
+    // The rewrite may mend the missing GPSVersionID warning, never add one.
+    std::istringstream after(Warnings(path));
+    std::string w;
+    while (std::getline(after, w)) {
+      // The first line is the count ("OK", "2 Warnings (1 minor)").
+      if (w.empty() || w == "OK" || std::isdigit(static_cast<unsigned char>(w[0]))) continue;
+      EXPECT_NE(warningsBefore.find(w), std::string::npos) << "new warning: " << w;
+    }
+  }
+}
+
+// A source that puts every path on a removable FAT card with a DCIM folder.
+class CameraCard : public DiskUtils::VolumeInfoSource {
+ public:
+  explicit CameraCard(std::string root) : mRoot(std::move(root)) {}
+  std::string VolumeRoot(const std::string&) override { return mRoot; }
+  bool IsRemovable(const std::string&) override { return true; }
+  bool IsEjectable(const std::string&) override { return true; }
+  std::string FileSystemType(const std::string&) override { return "vfat"; }
+
+ private:
+  std::string mRoot;
+};
+
+// IFD0 with the three texts: Copyright count 10, Artist inline (count 4),
+// ImageDescription count 20, then Make and an Exif IFD.
+std::string TextsJPEG(bool be) {
+  TIFFBuilder b(be);
+  b.Ascii(0, 270, "A caption of 19 ch.");
+  b.Ascii(0, 271, "Canon");
+  b.Ascii(0, 315, "Bob");
+  b.Ascii(0, 33432, "(c) Jane!");
+  const int exif = b.AddIFD();
+  b.Pointer(0, 34665, exif);
+  b.Short(exif, 34855, {400});
+  return tifftest::WrapInJPEG(b.Build(), tifftest::TinyJPEG(8, 8).substr(2));
+}
+
+class EXIFUpdateGPSOrders : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ByteOrder, EXIFUpdateGPSOrders, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MM" : "II"; });
+
+TEST_P(EXIFUpdateGPSOrders, BuiltJPEGInPlaceAndWithoutAltitudeEntries) {
+  for (const bool withAltitude : {true, false}) {
+    SCOPED_TRACE(withAltitude ? "altitude entries" : "no altitude entries");
+    TIFFBuilder b(GetParam());
+    b.Ascii(0, 271, "Canon");
+    const int gps = b.AddIFD();
+    b.Pointer(0, 34853, gps);
+    b.Ascii(gps, 1, "S");
+    b.Rational(gps, 2, {{40, 1}, {26, 1}, {4608, 100}});
+    b.Ascii(gps, 3, "E");
+    b.Rational(gps, 4, {{3, 1}, {0, 1}, {0, 1}});
+    if (withAltitude) {
+      b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
+      b.Rational(gps, 6, {{120, 1}});
+    }
+    const std::string bytes = tifftest::WrapInJPEG(b.Build(), tifftest::TinyJPEG(8, 8).substr(2));
+    const std::string path = sktest::MakeTempDir("gps") + "/t.jpg";
+    sktest::WriteFile(path, bytes);
+    auto rec = Load(path);
+    ASSERT_TRUE(rec->gpsPositionValid);
+    EXPECT_NEAR(rec->gps->latitude, -40.44613, 1e-4);
+    SetGPS(rec.get(), 48.75f, -2.5f, true, -10.04f);
+    ASSERT_TRUE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get()));
+    const std::string after = sktest::ReadFile(path);
+    EXPECT_EQ(after.size() == bytes.size(), withAltitude);
+    auto back = Load(path);
+    ASSERT_NE(back->gps, nullptr);
+    EXPECT_NEAR(back->gps->latitude, 48.75, 1e-5);
+    EXPECT_NEAR(back->gps->longitude, -2.5, 1e-5);
+    EXPECT_TRUE(back->gps->hasAltitude);
+    EXPECT_NEAR(back->gps->altitude, -10.04, 1e-4);
+    EXPECT_EQ(back->cameraMake.str(), "Canon");
+    const auto* u = reinterpret_cast<const uint8_t*>(after.data());
+    EXPECT_EQ(EXIFGetULong(u + back->gpsLatitudePos + 8, GetParam()), 4500000u);
+    EXPECT_EQ(EXIFGetULong(u + back->gpsLongitudePos + 8, GetParam()), 3000000u);
+  }
+}
+
+TEST(EXIFUpdateGPS, TIFFWithoutGPSAndCameraCardsAreLeftAlone) {
+  TIFFBuilder b(false);
+  b.Ascii(0, 271, "Canon");
+  const std::string tiffPath = sktest::MakeTempDir("tiff") + "/t.tif";
+  sktest::WriteFile(tiffPath, b.Build());
+  auto rec = Load(tiffPath);
+  SetGPS(rec.get(), 48.75f, -2.5f, false, 0);
+  EXPECT_FALSE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get()));
+  EXPECT_EQ(sktest::ReadFile(tiffPath), b.Build());
+
+  const std::string card = sktest::MakeTempDir("card");
+  fs::create_directory(card + "/DCIM");
+  const std::string path = card + "/DCIM/t.jpg";
+  const std::string bytes = TextsJPEG(true);
+  sktest::WriteFile(path, bytes);
+  CameraCard source(card + "/");
+  DiskUtils::SetVolumeInfoSource(&source);
+  auto jpeg = Load(path);
+  SetGPS(jpeg.get(), 48.75f, -2.5f, true, 3);
+  EXPECT_FALSE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), jpeg.get()));
+  IPTCRec* iptc = IPTCNewRecord();
+  iptc->copyrightNotice = "new";
+  EXPECT_EQ(EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), jpeg.get(), iptc), 0);
+  IPTCDisposeRecord(&iptc);
+  DiskUtils::SetVolumeInfoSource(nullptr);
+  EXPECT_EQ(sktest::ReadFile(path), bytes);
+}
+
+struct TextCase {
+  const char* name;
+  const char* copyright;
+  const char* byline;
+  const char* caption;
+  bool sizeChanges;
+  // What the file reads afterwards.
+  const char* copyrightAfter;
+  const char* artistAfter;
+  const char* captionAfter;
+  bool descriptionEntry;
+};
+
+class EXIFUpdateTexts : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ByteOrder, EXIFUpdateTexts, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MM" : "II"; });
+
+TEST_P(EXIFUpdateTexts, FitsTooLongEmptyCaseOnlyInline) {
+  const TextCase cases[] = {
+      {"fits in place", "(c) Anne.", "Bob", "A caption of 19 ch.", false, "(c) Anne.", "Bob",
+       "A caption of 19 ch.", true},
+      {"shorter text padded", "(c) Jo", "Bob", "Short", false, "(c) Jo", "Bob", "Short", true},
+      {"too long: rewrite, nothing deleted", "(c) Annette", "Bob", "A caption of 19 ch.", true,
+       "(c) Annette", "Bob", "A caption of 19 ch.", true},
+      {"too long inline artist", "(c) Jane!", "Robert", "A caption of 19 ch.", true,
+       "(c) Jane!", "Robert", "A caption of 19 ch.", true},
+      {"empty caption removes the entry", "(c) Jane!", "Bob", "", false, "(c) Jane!", "Bob", "",
+       false},
+      {"inline artist", "(c) Jane!", "Al", "A caption of 19 ch.", false, "(c) Jane!", "Al",
+       "A caption of 19 ch.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = sktest::MakeTempDir("texts") + "/t.jpg";
+    const std::string bytes = TextsJPEG(GetParam());
+    sktest::WriteFile(path, bytes);
+    auto rec = Load(path);
+    IPTCRec* iptc = IPTCNewRecord();
+    iptc->copyrightNotice = c.copyright;
+    iptc->byline = c.byline;
+    iptc->caption = c.caption;
+    EXPECT_EQ(EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), iptc), 0);
+    IPTCDisposeRecord(&iptc);
+    EXPECT_EQ(rec->copyright.str(), c.copyrightAfter);
+    EXPECT_EQ(rec->artist.str(), c.artistAfter);
+    EXPECT_EQ(rec->imageDescription.str(), c.captionAfter);
+    const std::string after = sktest::ReadFile(path);
+    EXPECT_EQ(after.size() != bytes.size(), c.sizeChanges);
+    auto back = Load(path);
+    EXPECT_EQ(back->copyright.str(), c.copyrightAfter);
+    EXPECT_EQ(back->artist.str(), c.artistAfter);
+    EXPECT_EQ(back->imageDescription.str(), c.captionAfter);
+    EXPECT_EQ(back->hasDescriptionEntry, c.descriptionEntry);
+    EXPECT_EQ(back->cameraMake.str(), "Canon");
+    EXPECT_EQ(back->camera.isoSpeed, 400u);
+  }
+}
+
+TEST_P(EXIFUpdateTexts, CaseOnlyDifferenceLeavesTheFileAlone) {
+  const std::string path = sktest::MakeTempDir("texts") + "/t.jpg";
+  const std::string bytes = TextsJPEG(GetParam());
+  sktest::WriteFile(path, bytes);
+  auto rec = Load(path);
+  IPTCRec* iptc = IPTCNewRecord();
+  iptc->copyrightNotice = "(C) JANE!";
+  iptc->byline = "BOB";
+  iptc->caption = "a CAPTION of 19 CH.";
+  EXPECT_EQ(EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), iptc), 0);
+  IPTCDisposeRecord(&iptc);
+  EXPECT_EQ(sktest::ReadFile(path), bytes);
+  EXPECT_EQ(rec->artist.str(), "Bob");
+}
+
+TEST(EXIFUpdateTextsPeer, CameraFileReadsBackAndNothingElseChanges) {
+  const std::string source = sktest::TestDataPath("jpeg/exif/Nikon_D100.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  const std::string path = CopyToTemp(source, "t.jpg");
+  const auto before = AllTags(path);
+  const std::string warningsBefore = Warnings(path);
+  auto rec = Load(path);
+  ASSERT_TRUE(rec->hasDescriptionEntry);
+  IPTCRec* iptc = IPTCNewRecord();
+  iptc->caption = "A new caption, longer than the camera's own placeholder text by far";
+  iptc->byline = rec->artist.str();
+  iptc->copyrightNotice = rec->copyright.str();
+  ASSERT_EQ(EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), iptc), 0);
+  EXPECT_EQ(Tag(path, "IFD0:ImageDescription"), iptc->caption);
+  const std::string exiv2 =
+      sktest::Run({"exiv2", "-Pkv", "-K", "Exif.Image.ImageDescription", path}).out;
+  EXPECT_NE(exiv2.find(iptc->caption), std::string::npos) << exiv2;
+  IPTCDisposeRecord(&iptc);
+  for (const auto& k : Changed(before, AllTags(path)))
+    EXPECT_TRUE(k == "IFD0:ImageDescription") << k << " changed";
+  EXPECT_EQ(Warnings(path), warningsBefore);
+}
+
+TEST(EXIFUpdateSktool, SetGPSMakernotesAndBadInput) {
+  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  const std::string path = CopyToTemp(source, "t.jpg");
+  auto run = sktest::Run({sktest::SktoolPath(), "set-gps", path, "48.75", "-2.5", "--alt", "-10.04"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectGPSReadBack(path);
+  run = sktest::Run({sktest::SktoolPath(), "makernotes", path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("FileNumber: 1464651\n"), std::string::npos) << run.out;
+  run = sktest::Run({sktest::SktoolPath(), "exif-set-text", path, "Artist", "Ann Other"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("unchanged"), std::string::npos);  // this camera writes no Artist
+  const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D100.jpg");
+  const std::string nikonCopy = CopyToTemp(nikon, "n.jpg");
+  run = sktest::Run({sktest::SktoolPath(), "exif-set-text", nikonCopy, "ImageDescription",
+                     "Ann Other's caption"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Tag(nikonCopy, "IFD0:ImageDescription"), "Ann Other's caption");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"set-gps", path, "91", "0"}, {"set-gps", path, "x", "0"},
+        {"exif-set-text", path, "Make", "x"}, {"makernotes", path + ".missing"}}) {
+    std::vector<std::string> argv = {sktest::SktoolPath()};
+    argv.insert(argv.end(), bad.begin(), bad.end());
+    EXPECT_NE(sktest::Run(argv).exitCode, 0) << bad[0];
+  }
+}
+
+}  // namespace

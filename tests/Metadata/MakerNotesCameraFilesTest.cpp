@@ -1,0 +1,121 @@
+// The maker notes of the real camera files against exiftool -n: lens, serial number
+// and ISO, wherever both report them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/StringUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFMakerNotes.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where exiftool and we knowingly differ, and why.
+const std::map<std::string, std::set<std::string>> kExceptions = {
+    // exiftool -n gives Pentax's own ISO code; the record keeps the EXIF value.
+    {"jpeg/exif/Pentax_istD.jpg", {"iso"}},
+    {"jpeg/makernote-stubs/Pentax.jpg", {"iso"}},
+    {"jpeg/makernote-stubs/libexif_pentax_makernote_variant_3.jpg", {"iso"}},
+    // PowerShot ShotInfo keeps ISO as a code exiftool converts; the record takes the
+    // value as the camera stores it.
+    {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {"iso"}},
+    // exiftool reads the Olympus lens name (Equipment 0x203); the record builds the
+    // lens text from the focal lengths and apertures.
+    {"jpeg/exif/Olympus_E-P3.jpg", {"lens"}},
+};
+
+std::map<std::string, std::string> ParseLines(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (value != "-") out[key] = value;
+  }
+  return out;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::string NumberText(const std::string& s) {
+  std::string out;
+  EXIFFormatNumber(out, std::stof(s));
+  return out;
+}
+
+TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
+  const std::string root = sktest::TestDataPath("README.md");
+  SK_SKIP_WITHOUT_TESTDATA(root);
+  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  KIVInit();
+  const fs::path base = fs::path(root).parent_path();
+  std::vector<std::string> files;
+  for (const char* folder : {"jpeg/exif", "jpeg/makernote-stubs", "jpeg/gps", "raw"})
+    for (const auto& e : fs::recursive_directory_iterator(base / folder))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), base).string());
+  std::sort(files.begin(), files.end());
+  int compared = 0;
+  for (const auto& rel : files) {
+    SCOPED_TRACE(rel);
+    const std::string path = (base / rel).string();
+    KIVLocalImageInfoRec rec;
+    if (EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec) != 0) continue;
+    if (rec.makerNoteOffset == 0) continue;
+    auto theirs = ParseLines(sktest::Run({"exiftool", "-n", "-s", "-f", "-SerialNumber", "-ISO",
+                                          "-LensModel", "-Lens", "-LensType", path})
+                                 .out);
+    const auto exc = kExceptions.find(rel);
+    auto excepted = [&](const char* what) {
+      return exc != kExceptions.end() && exc->second.count(what);
+    };
+    if (!rec.serialNumber.empty() && theirs.count("SerialNumber") && !excepted("serial")) {
+      EXPECT_EQ(rec.serialNumber.str(), theirs["SerialNumber"]);
+      ++compared;
+    }
+    if (rec.camera.isoSpeed && theirs.count("ISO") && !excepted("iso")) {
+      EXPECT_EQ(std::to_string(rec.camera.isoSpeed), Words(theirs["ISO"]).back());
+      ++compared;
+    }
+    const std::string& lens = rec.camera.lensModel;
+    if (lens.empty() || excepted("lens")) continue;
+    if (theirs.count("LensModel")) {
+      EXPECT_EQ(lens, theirs["LensModel"]);
+      ++compared;
+    } else if (StartsWith(rec.cameraMake.str(), "NIKON") && theirs.count("Lens")) {
+      // exiftool -n gives the four numbers the lens text is made of.
+      for (const auto& w : Words(theirs["Lens"]))
+        EXPECT_NE(lens.find(NumberText(w)), std::string::npos) << lens << " lacks " << w;
+      ++compared;
+    } else if (theirs.count("LensType")) {
+      const char* name = CanonLensName(uint16_t(std::stoi(theirs["LensType"])));
+      if (name) EXPECT_EQ(lens, name);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20);
+}
+
+}  // namespace
