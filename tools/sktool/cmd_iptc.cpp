@@ -11,6 +11,7 @@
 
 #include "Metadata/IPTCUtils.h"
 #include "Sktool.h"
+#include "SktoolJPEG.h"
 
 namespace {
 
@@ -69,43 +70,18 @@ bool FindIPTCResource(const std::string& run, std::string& iim) {
 }
 
 // The IIM block of a JPEG's Photoshop APP13 segments (joined when there are several).
-// A small, bounded marker walk: enough for this command, not the image library's.
 bool ReadJPEGIPTC(const std::string& file, std::string& iim, std::string& error) {
-  const auto* p = reinterpret_cast<const unsigned char*>(file.data());
-  const uint64_t size = file.size();
-  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) {
-    error = "not a JPEG file";
-    return false;
-  }
   static const char kPhotoshop[] = "Photoshop 3.0";  // followed by a zero byte
   std::string resources;
-  uint64_t pos = 2;
-  while (pos + 4 <= size) {
-    if (p[pos] != 0xFF) {
-      error = "damaged JPEG marker at offset " + std::to_string(pos);
-      return false;
-    }
-    uint8_t marker = p[pos + 1];
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) break;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      pos += 2;
-      continue;
-    }
-    uint64_t length = (uint64_t(p[pos + 2]) << 8) | p[pos + 3];
-    if (length < 2 || pos + 2 + length > size) {
-      error = "JPEG segment runs past the end of the file";
-      return false;
-    }
-    const unsigned char* body = p + pos + 4;
-    uint64_t bodySize = length - 2;
-    if (marker == 0xED && bodySize >= sizeof kPhotoshop && std::memcmp(body, kPhotoshop, sizeof kPhotoshop) == 0)
-      resources.append(reinterpret_cast<const char*>(body) + sizeof kPhotoshop, bodySize - sizeof kPhotoshop);
-    pos += 2 + length;
-  }
+  bool ok = sktool::WalkJPEGSegments(
+      file,
+      [&](uint8_t marker, const char* body, uint64_t bodySize) {
+        if (marker == 0xED && bodySize >= sizeof kPhotoshop && std::memcmp(body, kPhotoshop, sizeof kPhotoshop) == 0)
+          resources.append(body + sizeof kPhotoshop, bodySize - sizeof kPhotoshop);
+        return true;
+      },
+      error);
+  if (!ok) return false;
   if (resources.empty() || !FindIPTCResource(resources, iim)) {
     error = "no IPTC data in the file";
     return false;

@@ -14,6 +14,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPRead.h"
 #include "Sktool.h"
+#include "SktoolJPEG.h"
 
 namespace {
 
@@ -53,43 +54,24 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-// The packet of a JPEG's first XMP APP1 segment. A small, bounded marker walk:
-// enough for this command, not the image library's.
+// The packet of a JPEG's first XMP APP1 segment.
 bool ReadJPEGXMP(const std::string& file, std::string& packet, std::string& error) {
-  const auto* p = reinterpret_cast<const unsigned char*>(file.data());
-  const uint64_t size = file.size();
   static const char kXMPHeader[] = "http://ns.adobe.com/xap/1.0/";  // followed by a zero byte
-  uint64_t pos = 2;
-  while (pos + 4 <= size) {
-    if (p[pos] != 0xFF) {
-      error = "damaged JPEG marker at offset " + std::to_string(pos);
-      return false;
-    }
-    uint8_t marker = p[pos + 1];
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) break;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      pos += 2;
-      continue;
-    }
-    uint64_t length = (uint64_t(p[pos + 2]) << 8) | p[pos + 3];
-    if (length < 2 || pos + 2 + length > size) {
-      error = "JPEG segment runs past the end of the file";
-      return false;
-    }
-    const char* body = reinterpret_cast<const char*>(p + pos + 4);
-    uint64_t bodySize = length - 2;
-    if (marker == 0xE1 && bodySize >= sizeof kXMPHeader && std::memcmp(body, kXMPHeader, sizeof kXMPHeader) == 0) {
-      packet.assign(body + sizeof kXMPHeader, bodySize - sizeof kXMPHeader);
-      return true;
-    }
-    pos += 2 + length;
-  }
-  error = "no XMP packet in the file";
-  return false;
+  bool found = false;
+  bool ok = sktool::WalkJPEGSegments(
+      file,
+      [&](uint8_t marker, const char* body, uint64_t bodySize) {
+        if (marker == 0xE1 && bodySize >= sizeof kXMPHeader && std::memcmp(body, kXMPHeader, sizeof kXMPHeader) == 0) {
+          packet.assign(body + sizeof kXMPHeader, bodySize - sizeof kXMPHeader);
+          found = true;
+          return false;
+        }
+        return true;
+      },
+      error);
+  if (!ok) return false;
+  if (!found) error = "no XMP packet in the file";
+  return found;
 }
 
 void PrintValue(const std::string& name, const std::string& value) {
