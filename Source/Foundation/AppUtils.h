@@ -120,6 +120,10 @@ class ProxySecretStore {
                                      std::string& error) = 0;
 };
 
+// The desktop's Secret Service (libsecret); the store in use from the start. Where
+// no secret service runs it finds nothing, and passwords are never written.
+std::shared_ptr<ProxySecretStore> MakeSecretServiceProxyStore();
+
 namespace AppUtils {
 
 // Install (not owned; null restores the null one).

@@ -13,7 +13,7 @@ namespace {
 
 std::mutex g_storeLock;
 std::shared_ptr<ProxySecretStore>& Store() {
-  static std::shared_ptr<ProxySecretStore> store;
+  static std::shared_ptr<ProxySecretStore> store = MakeSecretServiceProxyStore();
   return store;
 }
 

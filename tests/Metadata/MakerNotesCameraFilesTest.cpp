@@ -111,7 +111,9 @@ TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
       ++compared;
     } else if (theirs.count("LensType")) {
       const char* name = CanonLensName(uint16_t(std::stoi(theirs["LensType"])));
-      if (name) EXPECT_EQ(lens, name);
+      if (name) {
+        EXPECT_EQ(lens, name);
+      }
       ++compared;
     }
   }

@@ -235,7 +235,9 @@ TEST_F(XMPWrite, FixedSizePacketLayout) {
   ASSERT_TRUE(BuildPaddedXMPPacket(nullptr, &info, &rec, big.data(), big.size()));
   // Line feeds at every multiple of 100 past the text.
   for (size_t at = 100; at < 1000 - 22; at += 100)
-    if (at >= 85 + text.size()) EXPECT_EQ(big[at], '\n') << at;
+    if (at >= 85 + text.size()) {
+      EXPECT_EQ(big[at], '\n') << at;
+    }
 }
 
 // A record with a value in every field the mapping carries.
