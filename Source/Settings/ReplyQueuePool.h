@@ -2,6 +2,10 @@
 // taken from the pool belongs to one waiting caller until it is given back.
 #pragma once
 
+#include <cstdint>
+#include <exception>
+
+#include "Foundation/SKLog.h"
 #include "Foundation/ThreadSafeQueue.h"
 
 class ReplyQueuePool {
@@ -38,3 +42,25 @@ class ReplyQueuePool {
  private:
   ThreadSafeQueue<ThreadSafeQueue<bool>*> m_pool;
 };
+
+// The loop of a database worker thread: serves commands until the quit command and
+// answers each waiting caller. Callers wait without a time-out, so nothing but the
+// quit may end it: exceptions of the work are logged and answered false.
+template <typename Command, typename Perform>
+void ServeDatabaseCommands(ThreadSafeQueue<Command>& commands, int32_t quitKind, const char* where,
+                           Perform perform) {
+  for (;;) {
+    Command cmd;
+    commands.wait_remove(cmd, -1);
+    if (cmd.kind == quitKind) break;
+    bool answer = false;
+    try {
+      answer = perform(cmd);
+    } catch (const std::exception& e) {
+      SKLog("Unexpected exception in %s: %s", where, e.what());
+    } catch (...) {
+      SKLog("Unexpected exception in %s", where);
+    }
+    if (cmd.reply) cmd.reply->add(answer);
+  }
+}

@@ -411,21 +411,7 @@ class SKSortCacheWorker {
 void SKSortCacheWorker::run() {
   SetCurrentThreadName("SKSortCacheWorker");
   auto impl = std::make_unique<SKSortCacheImpl>(m_folder);
-  for (;;) {
-    SKSortDataCommand cmd;
-    m_commands.wait_remove(cmd, -1);
-    if (cmd.kind == kQuit) break;
-    bool answer = false;
-    // Callers wait without a time-out, so nothing may end this loop but the quit.
-    try {
-      answer = perform(*impl, cmd);
-    } catch (const std::exception& e) {
-      SKLog("Unexpected exception in SKSortCacheWorker::run: %s", e.what());
-    } catch (...) {
-      SKLog("Unexpected exception in SKSortCacheWorker::run");
-    }
-    if (cmd.reply) cmd.reply->add(answer);
-  }
+  ServeDatabaseCommands(m_commands, kQuit, "SKSortCacheWorker::run", [&](const auto& cmd) { return perform(*impl, cmd); });
   impl.reset();
 }
 

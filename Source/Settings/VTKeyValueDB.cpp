@@ -298,21 +298,7 @@ class VTKeyValueDBWorker {
 void VTKeyValueDBWorker::run() {
   SetCurrentThreadName("VTKeyValueDBWorker");
   auto mgr = std::make_unique<VTKeyValueDBMgr>(m_path);
-  for (;;) {
-    VTKeyValueDBCommand cmd;
-    m_commands.wait_remove(cmd, -1);
-    if (cmd.kind == kQuit) break;
-    bool answer = false;
-    // Callers wait without a time-out, so nothing may end this loop but the quit.
-    try {
-      answer = perform(*mgr, cmd);
-    } catch (const std::exception& e) {
-      SKLog("Unexpected exception in VTKeyValueDBMgr::run: %s", e.what());
-    } catch (...) {
-      SKLog("Unexpected exception in VTKeyValueDBMgr::run");
-    }
-    if (cmd.reply) cmd.reply->add(answer);
-  }
+  ServeDatabaseCommands(m_commands, kQuit, "VTKeyValueDBMgr::run", [&](const auto& cmd) { return perform(*mgr, cmd); });
   mgr.reset();
 }
 
