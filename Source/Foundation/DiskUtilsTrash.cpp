@@ -14,21 +14,34 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ThreadedJob.h"
 
 namespace DiskUtils {
 namespace {
 
+constexpr float kTrashShowDelay = 1.5f;  // seconds before the window appears
+
 std::atomic<bool> gMoveDeletedToRecycleBin{kMoveDeletedToRecycleBinDefault};
 std::atomic<bool> gPlayTrashSound{kPlayTrashSoundDefault};
 
-// The progress of a list run without a window: never aborted, keeps the code.
-class PlainProgress final : public TrashJobProgress {
+// The trash job behind the progress window: reports through the run's dialog.
+class TrashRun final : public CJob, private TrashJobProgress {
  public:
-  void SetMessage(const std::string&) override {}
-  void SetPercent(int) override {}
-  bool AbortRequested() override { return false; }
-  void SetResultCode(int code) override { code_ = code; }
-  int code_ = 0;
+  explicit TrashRun(const std::vector<std::string>& paths) : job_(paths) {}
+  bool DoJob(CProgressInfo* info) override {
+    dialog_ = info->m_dialog;
+    job_.DoJob(*this);
+    return true;
+  }
+
+ private:
+  void SetMessage(const std::string& message) override { ProgressDialogSetMessage(dialog_, message); }
+  void SetPercent(int percent) override { ProgressDialogSetPercent(dialog_, percent); }
+  bool AbortRequested() override { return ProgressDialogDidUserAbort(dialog_); }
+  void SetResultCode(int code) override { ProgressDialogSetErrorCode(dialog_, code); }
+
+  TrashJob job_;
+  CProgressState* dialog_ = nullptr;
 };
 
 std::string CaseFolded(const std::string& s) {
@@ -108,11 +121,9 @@ bool MoveToTrash(const std::vector<std::string>& paths) {
   if (paths.size() <= kTrashInPlaceLimit) {
     for (const auto& p : paths) ok = MoveItemToTrash(p) && ok;
   } else {
-    // Until the background-run wrapper exists the job runs on the calling thread.
-    TrashJob job(paths);
-    PlainProgress progress;
-    job.DoJob(progress);
-    ok = progress.code_ == 0;
+    // Longer lists go behind the progress window, with the cache's workers paused.
+    TrashRun run(paths);
+    ok = RunThreadedJob(nullptr, nullptr, &run, true, kTrashShowDelay) == 0;
   }
   if (ok && GetPlayTrashSound()) PlayTrashSoundNow();
   return ok;

@@ -76,6 +76,14 @@ TEST_F(Trash, LongListRunsTheJob) {
   EXPECT_TRUE(Exists(TrashFolder() + "files/p5.jpg"));
 }
 
+TEST_F(Trash, LongListWithAFailingPathFailsThroughTheRun) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6; ++i) paths.push_back(Make("q" + std::to_string(i) + ".jpg"));
+  paths.insert(paths.begin() + 3, "/proc/version");  // can be neither trashed nor deleted
+  EXPECT_FALSE(DiskUtils::MoveToTrash(paths));
+  EXPECT_FALSE(Exists(paths[0]));
+}
+
 TEST_F(Trash, JobStopsAtFailedPathWithCode9) {
   const std::vector<std::string> paths = {Make("a.jpg"), "/proc/version", Make("c.jpg")};
   DiskUtils::TrashJob job(paths);
