@@ -17,7 +17,7 @@ KIVPluginInfo gInfos[kKIVModuleCount];
 KIVPluginProcs gProcs[kKIVModuleCount];
 
 char* gStringTable[8] = {};
-uint8_t gHistogramRGB[3] = {0, 0, 0};
+uint8_t gHistogramRGB[3] = {68, 68, 68};  // dark grey until the preview sets its own
 KIVProfileDigestFn gDigestCallback = nullptr;
 bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
 

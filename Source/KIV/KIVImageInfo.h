@@ -341,6 +341,9 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
   bool isUntouchedCameraFile = false;
   bool bigEndian = true;
   bool makerNoteBigEndian = true;
+  // Bar heights 0..128 per channel (bitmap channel order), valid while the flag is set.
+  bool histogramComputed = false;
+  uint8_t histogram[3][256] = {};
 };
 
 // The record's local part, or null (also for a null record).
