@@ -18,8 +18,10 @@ endfunction()
 # sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
 # tests/<Folder>, so a test file builds and fails on its own; each test case runs in
 # its own process. GUI marks tests that need a display (label "gui").
+# SERIAL names test files whose cases must run alone (they drive the shared test
+# display's keyboard focus).
 function(sk_test_folder folder)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS;SERIAL" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
   string(REPLACE "/" "_" _prefix "${_prefix}")
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -35,10 +37,14 @@ function(sk_test_folder folder)
     set(_exe "test_${_prefix}_${_name}")
     add_executable(${_exe} ${_src})
     target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
+    set(_serial FALSE)
+    if(_name IN_LIST ARG_SERIAL)
+      set(_serial TRUE)
+    endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${_label} TIMEOUT 300)
+      PROPERTIES LABELS ${_label} TIMEOUT 300 RUN_SERIAL ${_serial})
   endforeach()
 endfunction()
 

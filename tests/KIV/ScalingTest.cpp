@@ -12,6 +12,7 @@
 #include "KIV/KIVStatus.h"
 
 using bitmaptest::GetRGB;
+using bitmaptest::MeanAbsoluteDifferenceToBoxReference;
 using bitmaptest::RGB;
 using bitmaptest::SetRGB;
 
@@ -29,28 +30,6 @@ std::vector<uint8_t> RedRow(KIVBitmapBase& b) {
   return out;
 }
 
-// The area average of the source over each destination pixel's footprint: the
-// reference a box downscale should come close to.
-double MeanAbsoluteDifferenceToBoxReference(KIVBitmapBase& source, KIVBitmapBase& scaled) {
-  const double fx = double(source.width) / scaled.width, fy = double(source.height) / scaled.height;
-  double total = 0;
-  for (int y = 0; y < scaled.height; ++y)
-    for (int x = 0; x < scaled.width; ++x) {
-      double sum[3] = {0, 0, 0}, area = 0;
-      const double x0 = x * fx, x1 = (x + 1) * fx, y0 = y * fy, y1 = (y + 1) * fy;
-      for (int sy = int(y0); sy < std::min(source.height, int(std::ceil(y1))); ++sy)
-        for (int sx = int(x0); sx < std::min(source.width, int(std::ceil(x1))); ++sx) {
-          const double a = (std::min(x1, sx + 1.0) - std::max(x0, double(sx))) *
-                           (std::min(y1, sy + 1.0) - std::max(y0, double(sy)));
-          const RGB c = GetRGB(source, sx, sy);
-          for (int k = 0; k < 3; ++k) sum[k] += a * c[k];
-          area += a;
-        }
-      const RGB got = GetRGB(scaled, x, y);
-      for (int k = 0; k < 3; ++k) total += std::fabs(got[k] - sum[k] / area);
-    }
-  return total / (3.0 * scaled.width * scaled.height);
-}
 
 }  // namespace
 
