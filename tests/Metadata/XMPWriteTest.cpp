@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,58 @@ TEST_F(XMPWrite, ExiftoolReadsTheSameValues) {
     EXPECT_EQ(v, c.value) << c.tag;
   }
   EXPECT_EQ(sktest::Run({"exiftool", "-X", path}).exitCode, 0);
+}
+
+// exiv2 reads the same values from a sidecar and from a fixed-size packet.
+TEST_F(XMPWrite, Exiv2ReadsTheSameValues) {
+  if (sktest::Run({"exiv2", "--version"}).exitCode != 0) GTEST_SKIP() << "exiv2 not installed";
+  const std::string dir = sktest::MakeTempDir();
+  const IPTCRec rec = FullRecord();
+  KIVLocalImageInfoRec info;
+  std::vector<char> packet(16384);
+  ASSERT_TRUE(BuildPaddedXMPPacket(nullptr, &info, &rec, packet.data(), packet.size()));
+  sktest::WriteFile(dir + "/full.xmp", Build(rec, false));
+  // The packet is a C string: its text ends at the zero before the last blank.
+  sktest::WriteFile(dir + "/packet.xmp", std::string(packet.data()));
+  const std::pair<const char*, const char*> expected[] = {
+      {"Xmp.photoshop.City", "City"},
+      {"Xmp.photoshop.Headline", "Headline"},
+      {"Xmp.photoshop.Urgency", "3"},
+      {"Xmp.photoshop.SupplementalCategories", "S1, S2, S3"},
+      {"Xmp.photoshop.DateCreated", "2019-07-08T09:10:11+02:00"},
+      {"Xmp.dc.description", "lang=\"x-default\" Caption\nsecond"},
+      {"Xmp.dc.subject", "one, two"},
+      {"Xmp.dc.creator", "Author"},
+      {"Xmp.xmpRights.Marked", "True"},
+      {"Xmp.iptc.CountryCode", "CC"},
+      {"Xmp.iptc.Location", "Subloc"},
+      {"Xmp.iptcExt.PersonInImage", "Ann, Bob"},
+      {"Xmp.iptcExt.Event", "lang=\"x-default\" Event"},
+  };
+  for (const char* file : {"full.xmp", "packet.xmp"}) {
+    const sktest::RunResult r = sktest::Run({"exiv2", "-PXkv", dir + "/" + file});
+    ASSERT_EQ(r.exitCode, 0) << file << ": " << r.err;
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start < r.out.size()) {
+      size_t end = r.out.find('\n', start);
+      if (end == std::string::npos) end = r.out.size();
+      const std::string line = r.out.substr(start, end - start);
+      start = end + 1;
+      const size_t gap = line.find(' ');
+      if (gap == std::string::npos) continue;
+      const size_t value = line.find_first_not_of(' ', gap);
+      // A value that runs over lines (a caption with a line feed) continues the last key.
+      if (line.compare(0, 4, "Xmp.") != 0 && !values.empty()) continue;
+      if (value != std::string::npos) values[line.substr(0, gap)] = line.substr(value);
+    }
+    for (const auto& [key, value] : expected) {
+      std::string want = value;
+      // exiv2 prints a multi-line value's first line only in this listing.
+      if (const size_t nl = want.find('\n'); nl != std::string::npos) want = want.substr(0, nl);
+      EXPECT_EQ(values[key], want) << file << " " << key;
+    }
+  }
 }
 
 TEST_F(XMPWrite, SktoolAcceptance) {
