@@ -3,7 +3,10 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -20,6 +23,13 @@ bool IsMovieType(uint32_t type) {
 }
 
 void SetFieldSeparator(char separator) { IPTCSetFieldSeparator(separator); }
+
+void SetXMPMapping(bool alwaysUseTodaysDate, bool structuredKeywordsHierarchicalOnly) {
+  XMPMappingSettings s;
+  s.alwaysUseTodaysDate = alwaysUseTodaysDate;
+  s.structuredKeywordsHierarchicalOnly = structuredKeywordsHierarchicalOnly;
+  XMPSetMappingSettings(s);
+}
 
 class PreferencesSource : public KIVPrefsSource {
  public:
@@ -68,5 +78,8 @@ void KIVInstallPreferencesHooks() {
   hooks.updateGlobalKIVPrefs = &KIVPrefs::UpdateGlobalKIVPrefs;
   hooks.setStringTableEntry = &KIVSetStringTableEntry;
   GetPreferencesGroupHooks().setIPTCFieldSeparator = &SetFieldSeparator;
+  GetPreferencesGroupHooks().setSynchColorClassAndUrgency = &IPTCSetSynchColorClassAndUrgency;
+  GetPreferencesGroupHooks().setXMPMappingSettings = &SetXMPMapping;
+  IPTCInstallStationeryPadTransfers();
   KIVSetPrefsSource(&source);
 }

@@ -154,6 +154,11 @@ void CPreferences::PushPreferencesToExternalModules() {
   if (hooks.updateGlobalKIVPrefs) hooks.updateGlobalKIVPrefs();
   if (groupHooks.setIPTCFieldSeparator)
     groupHooks.setIPTCFieldSeparator(static_cast<char>(GetIPTCXMPGroupSettings().fieldSeparator));
+  if (groupHooks.setSynchColorClassAndUrgency)
+    groupHooks.setSynchColorClassAndUrgency(GetGeneralSettings().synchColorClassAndUrgency);
+  if (groupHooks.setXMPMappingSettings)
+    groupHooks.setXMPMappingSettings(GetIPTCXMPGroupSettings().alwaysUseTodaysDate != 0,
+                                     GetIPTCXMPGroupSettings().addStructuredKeywordsToXMPHierarchicalFieldOnly != 0);
   for (int c = 1; c <= 8; ++c) {
     if (Terminated()) continue;
     if (hooks.setStringTableEntry) hooks.setStringTableEntry(c, GetColorClassName(c).c_str());

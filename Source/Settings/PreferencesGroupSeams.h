@@ -17,6 +17,11 @@ struct PreferencesGroupHooks {
   void (*setLoadFullResolutionThumbnails)(bool load) = nullptr;
   // The metadata module's separator of repeating fields.
   void (*setIPTCFieldSeparator)(char separator) = nullptr;
+  // The metadata module's copy of "SynchColorClassAndUrgency".
+  void (*setSynchColorClassAndUrgency)(bool on) = nullptr;
+  // The XMP mapping's copies of "IPTCAlwaysUseTodaysDate" and
+  // "IPTCAddStructuredKeywordsToXMPHierarchicalFieldOnly".
+  void (*setXMPMappingSettings)(bool alwaysUseTodaysDate, bool structuredKeywordsHierarchicalOnly) = nullptr;
   // The global sequence number as text (prefix and digits); an invalid text resets it.
   std::string (*getGlobalSequenceString)() = nullptr;
   void (*setGlobalSequenceString)(const std::string& text) = nullptr;

@@ -4,7 +4,9 @@
 
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVPrefsFromPreferences.h"
+#include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesGroupSeams.h"
@@ -70,4 +72,14 @@ TEST(KIVPrefsFromPreferences, TheFieldSeparatorReachesTheMetadataModule) {
   ASSERT_TRUE(GetPreferencesGroupHooks().setIPTCFieldSeparator);
   GetPreferencesGroupHooks().setIPTCFieldSeparator(';');
   EXPECT_EQ(IPTCGetFieldSeparator(), ';');
+  ASSERT_TRUE(GetPreferencesGroupHooks().setSynchColorClassAndUrgency);
+  GetPreferencesGroupHooks().setSynchColorClassAndUrgency(true);
+  EXPECT_TRUE(IPTCGetSynchColorClassAndUrgency());
+  ASSERT_TRUE(GetPreferencesGroupHooks().setXMPMappingSettings);
+  GetPreferencesGroupHooks().setXMPMappingSettings(true, true);
+  EXPECT_TRUE(XMPGetMappingSettings().alwaysUseTodaysDate);
+  EXPECT_TRUE(XMPGetMappingSettings().structuredKeywordsHierarchicalOnly);
+  // The stationery pad travels with settings exports and the old-preferences conversion.
+  EXPECT_TRUE(GetPreferencesTransfer(PreferencesTransfer::StationeryPad));
+  EXPECT_TRUE(GetPreferencesGroupHooks().transferQuickStationeryPad);
 }

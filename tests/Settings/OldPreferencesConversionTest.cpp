@@ -181,11 +181,17 @@ TEST(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) {
   hooks.setDiskCacheSize = [](int32_t mb) { pushed.push_back("disk " + std::to_string(mb)); };
   hooks.setLoadFullResolutionThumbnails = [](bool on) { pushed.push_back(on ? "full on" : "full off"); };
   hooks.setIPTCFieldSeparator = [](char c) { pushed.push_back(std::string("separator ") + c); };
+  hooks.setSynchColorClassAndUrgency = [](bool on) { pushed.push_back(on ? "synch on" : "synch off"); };
+  hooks.setXMPMappingSettings = [](bool today, bool flat) {
+    pushed.push_back(std::string("today ") + (today ? "on" : "off") + ", flat " + (flat ? "on" : "off"));
+  };
   CPreferences* prefs = CPreferences::GetPreferences();
   ASSERT_TRUE(prefs->SetInt("CacheSizeMemory", 8));
   ASSERT_TRUE(prefs->SetInt("IPTCFieldSeparator", ';'));
+  ASSERT_TRUE(prefs->SetBool("SynchColorClassAndUrgency", true));
+  ASSERT_TRUE(prefs->SetInt("IPTCAlwaysUseTodaysDate", 1));
   CPreferences::LoadPreferences();
   CPreferences::PushPreferencesToExternalModules();
-  EXPECT_EQ(pushed, (std::vector<std::string>{"memory 8", "disk 512", "full on", "separator ;"}));
+  EXPECT_EQ(pushed, (std::vector<std::string>{"memory 8", "disk 512", "full on", "separator ;", "synch on", "today on, flat off"}));
   CPreferences::TerminatePreferences();
 }
