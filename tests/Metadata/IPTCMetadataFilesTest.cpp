@@ -22,6 +22,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -30,17 +31,8 @@ using namespace IPTC_XMP_Utils;
 
 constexpr int kCity = 2, kKeywords = 11, kByline = 13, kCaption = 18, kHeadline = 19;
 
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
-
-PrefsPtr StorePrefs() {
-  PrefsPtr p(new CPreferences(false));
-  p->AttachStore(VTKeyValueDB::Open(sktest::MakeTempDir("db") + "/prefs.db"));
-  EXPECT_TRUE(p->GetStore());
-  return p;
-}
+using sktest::PrefsPtr;
+using sktest::StorePrefs;
 
 bool HasKey(CPreferences* p, const char* key) {
   size_t length = 0;

@@ -26,21 +26,13 @@
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Settings/PreferencesUserClient.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
-
-PrefsPtr StorePrefs() {
-  PrefsPtr p(new CPreferences(false));
-  p->AttachStore(VTKeyValueDB::Open(sktest::MakeTempDir("db") + "/prefs.db"));
-  EXPECT_TRUE(p->GetStore());
-  return p;
-}
+using sktest::PrefsPtr;
+using sktest::StorePrefs;
 
 struct KeyRow {
   std::string key, type, defaultValue, sample;

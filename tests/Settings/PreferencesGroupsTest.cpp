@@ -13,21 +13,13 @@
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
-
-PrefsPtr StorePrefs() {
-  PrefsPtr p(new CPreferences(false));
-  p->AttachStore(VTKeyValueDB::Open(sktest::MakeTempDir("db") + "/prefs.db"));
-  EXPECT_TRUE(p->GetStore());
-  return p;
-}
+using sktest::PrefsPtr;
+using sktest::StorePrefs;
 
 PrefsPtr Doc(const std::string& body) {
   return PrefsPtr(CPreferences::CreateFromXMLString("<SKPreferencesRoot>" + body + "</SKPreferencesRoot>"));

@@ -15,25 +15,15 @@
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 using NURO::VObject;
 
 namespace {
 
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
-
-// A store-mode instance over a fresh database.
-PrefsPtr StorePrefs() {
-  PrefsPtr p(new CPreferences(false));
-  VTKeyValueDB* store = VTKeyValueDB::Open(sktest::MakeTempDir("db") + "/prefs.db");
-  EXPECT_TRUE(store);
-  p->AttachStore(store);
-  return p;
-}
+using sktest::PrefsPtr;
+using sktest::StorePrefs;
 
 void WriteUserDefaults(const std::string& body) {
   const std::string folder = GetPreferencesFolder();

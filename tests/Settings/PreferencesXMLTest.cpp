@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "Settings/CPreferences.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
+using sktest::PrefsPtr;
 
 PrefsPtr NewDoc() { return PrefsPtr(CPreferences::CreateXMLPreferences()); }
 

@@ -12,15 +12,9 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Settings/SettingsGroupsTable.h"
+#include "PrefsTestSupport.h"
 
-namespace {
-
-struct PrefsDeleter {
-  void operator()(CPreferences* p) const { CPreferences::DeletePreferences(p); }
-};
-using PrefsPtr = std::unique_ptr<CPreferences, PrefsDeleter>;
-
-}  // namespace
+using sktest::PrefsPtr;
 
 TEST(SettingsGroupsTable, HoldsItsRowsInOrderAndEndsWithAnEmptyRow) {
   int rows = 0;
