@@ -8,6 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "KIV/KIVICCProfiles.h"
 
 namespace {
 
@@ -78,6 +79,13 @@ int KIVInit() {
   int status = LoadPlugins(snapshot);
 
   try {
+    KIVDecodeBuiltInProfiles();
+  } catch (...) {
+    SKLog("Exception in KIVInit() while initializing ICC profiles");
+    return kKIVException;
+  }
+  // The scaler has no accelerated engine to load on this platform.
+  try {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
   } catch (...) {
     SKLog("Exception in KIVInit() while initializing random number generator");
@@ -99,6 +107,7 @@ void KIVTerminate() {
       std::free(entry);
       entry = nullptr;
     }
+    KIVTerminateBuiltInProfiles();
   } catch (...) {
     SKLog("Unexpected exception in KIVTerminate()");
   }

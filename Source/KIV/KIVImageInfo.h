@@ -308,6 +308,8 @@ struct KIVModuleWorkData {
   float whiteBalanceLevels[3] = {};
   uint8_t pictureControlData[58] = {};
   int16_t captureRotation = 0;                   // degrees
+  // DNG DefaultCropSize (width, height); 0 when the file has none.
+  int32_t dngDefaultCropWidth = 0, dngDefaultCropHeight = 0;
 
   // Per-image preferences state.
   bool prefsDirty = false;

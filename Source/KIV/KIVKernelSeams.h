@@ -1,17 +1,14 @@
 // What bitmaps use of the image-processing kernels: the perspective warp behind
-// cropping and the sharpening filter behind sharpened copies. Until the kernels
-// arrive, KIVKernelSeams.cpp holds their least forms: a bilinear warp (cubic
-// requests sample bilinearly) and a sharpener that declines. Stateless; any thread.
+// cropping and the sharpening filter behind sharpened copies, adapted from the
+// kernels' plain pixel buffers to the library's types. Stateless; any thread.
 #pragma once
 
 #include <cstdint>
 
 #include "KIV/KIVCropRect2D.h"
+#include "KIV/Kernels/KIVSharpen.h"
 
 class KIVBitmapBase;
-
-// Parameters of the sharpening filter; the kernel gives it its fields.
-struct NORMUserParams {};
 
 // A pixel region {x, y, width, height}.
 struct KIVWarpRegion {

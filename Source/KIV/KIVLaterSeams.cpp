@@ -8,17 +8,6 @@
 // Metadata loading is not built yet: nothing is loaded, so nothing further is read.
 bool PreloadIPTC(KIVImageInfoRec*, KIVPrefs*, VTFILE*) { return false; }
 
-int KIVReadIPTCXMPPrefs(KIVPrefs*, KIVImageInfoRec* rec) { return rec ? kKIVOK : kKIVBadArgument; }
-
-int KIVUpdateCropLinking(KIVPrefs*, KIVImageInfoRec* rec) { return rec ? kKIVOK : kKIVBadArgument; }
-
-// Without the colour code no profile applies, so the cached digest stays empty.
-int KIVGetProfileDigest(KIVPrefs*, KIVImageInfoRec* rec, char* out, bool) {
-  if (!rec) return kKIVBadArgument;
-  if (out) out[0] = 0;
-  return kKIVOK;
-}
-
 std::string KIVGetXMPSidecarPath(KIVImageInfoRec* rec) {
   if (!rec) return std::string();
   for (const std::string& name : rec->attachedNames)

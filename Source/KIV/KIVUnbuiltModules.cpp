@@ -19,7 +19,6 @@ int RegisterRowOnly(int index, KIVPluginInfo* info, KIVPluginProcs* procs) {
 #define KIV_UNBUILT_MODULE(fn, index) \
   int fn(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) { return RegisterRowOnly(index, info, procs); }
 
-KIV_UNBUILT_MODULE(KIVTIFFPluginInit, 1)
 KIV_UNBUILT_MODULE(KIVPSDPluginInit, 2)
 KIV_UNBUILT_MODULE(KIVBMPPluginInit, 3)
 KIV_UNBUILT_MODULE(KIVPICTPluginInit, 4)

@@ -1,6 +1,7 @@
 #include "Metadata/EXIFByteOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -253,6 +254,9 @@ size_t EXIFTrimTrailingBlanks(char* text) {
 
 void EXIFWriteGPSCoordinate(void* dest, float degrees, bool bigEndian) {
   auto* b = static_cast<uint8_t*>(dest);
+  // The sign travels in the reference; a value that is no angle writes 0.
+  degrees = std::fabs(degrees);
+  if (!std::isfinite(degrees) || degrees > 360.0f) degrees = 0.0f;
   const int32_t d = static_cast<int32_t>(degrees);
   const float minutes = static_cast<float>(degrees - static_cast<float>(d)) * 60.0f * 100000.0f;
   const uint32_t rationals[3][2] = {

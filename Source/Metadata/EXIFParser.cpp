@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -570,9 +571,30 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       if (mMain && e.type == kEXIFTypeShort && e.count == 1)
         L.ycbcrPositioning = static_cast<uint16_t>(e.value);
       break;
-    case 50720:
+    case 50720: {
+      if (e.count != 2) break;
+      uint32_t v[2] = {0, 0};
+      if (e.type == kEXIFTypeShort) {
+        v[0] = EXIFGetUShort(e.raw + 8, mBE);
+        v[1] = EXIFGetUShort(e.raw + 10, mBE);
+      } else if (e.type == kEXIFTypeLong) {
+        if (EXIFReadULongAt(mFile, e.offset, mBE, &v[0]) || EXIFReadULongAt(mFile, e.offset + 4, mBE, &v[1]))
+          return true;
+      } else if (e.type == kEXIFTypeRational) {
+        uint32_t r[4];
+        for (int i = 0; i < 4; ++i)
+          if (EXIFReadULongAt(mFile, e.offset + 4ull * i, mBE, &r[i])) return true;
+        v[0] = r[1] ? r[0] / r[1] : 0;
+        v[1] = r[3] ? r[2] / r[3] : 0;
+      } else {
+        break;
+      }
+      L.dngDefaultCropWidth = static_cast<int32_t>(std::min<uint32_t>(v[0], INT32_MAX));
+      L.dngDefaultCropHeight = static_cast<int32_t>(std::min<uint32_t>(v[1], INT32_MAX));
+      break;
+    }
     case 50721:
-      // DefaultCropSize and ColorMatrix1 have no place in the record yet.
+      // ColorMatrix1 has no place in the record yet.
       break;
     default:
       break;
@@ -1005,8 +1027,10 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
     }
 
     float la = 0, lo = 0;
+    // A damaged file can hold any rationals; a position off the globe is no position.
     const bool valid = haveLat && haveLon && EXIFConvertGPSCoordinate(latRef, lat, &la) &&
-                       EXIFConvertGPSCoordinate(lonRef, lon, &lo);
+                       EXIFConvertGPSCoordinate(lonRef, lon, &lo) && std::fabs(la) <= 90.0f &&
+                       std::fabs(lo) <= 180.0f;
     mLocal->gpsPositionValid = valid;
     if (valid) {
       gps->latitude = la;
@@ -1048,6 +1072,7 @@ bool EXIFConvertGPSCoordinate(char reference, const uint32_t r[3][2], float* out
   double v = double(r[0][0]) / r[0][1] + double(r[1][0]) / r[1][1] / 60.0 +
              double(r[2][0]) / r[2][1] / 3600.0;
   if (reference == 'S' || reference == 'W' || reference == 's' || reference == 'w') v = -v;
+  if (!std::isfinite(v)) return false;
   *out = static_cast<float>(v);
   return true;
 }

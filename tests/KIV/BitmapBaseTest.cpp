@@ -8,6 +8,7 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatus.h"
+#include "KIV/Kernels/KIVSharpen.h"
 
 using bitmaptest::GetRGB;
 using bitmaptest::RGB;
@@ -254,4 +255,28 @@ TEST(BitmapBase, WritersAnswerWithoutThrowing) {
   EXPECT_NE(b.SaveJPEG("/nonexistent/x.jpg", 80, 0, false, false, false), kKIVOK);
   EXPECT_NE(b.SaveJPEGExclusive("/nonexistent/x.jpg", 80, 0, false, false), kKIVOK);
   EXPECT_FALSE(b.UploadTexture(1));
+}
+
+// Sharpening a bitmap runs the kernel over its own channel layout: the two pixels
+// beside a grey step move apart, the rest stays, and a sharpened copy leaves the
+// original alone.
+TEST(BitmapBase, SharpenRunsTheFilterOnTheBitmap) {
+  KIVMacBitmap b(8, 8, 32, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t v = x < 4 ? 100 : 150;
+      bitmaptest::SetRGB(b, x, y, {v, v, v});
+    }
+  NORMUserParams params;
+  params.SetSharpenParams(1, 200, 2);
+  std::unique_ptr<KIVBitmapBase> copy(b.NewSharpened(params));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(bitmaptest::GetRGB(b, 3, 4), (bitmaptest::RGB{100, 100, 100}));
+  b.Sharpen(params);
+  const int expected[8] = {100, 100, 100, 88, 162, 150, 150, 150};
+  for (int x = 0; x < 8; ++x) {
+    const uint8_t v = static_cast<uint8_t>(expected[x]);
+    EXPECT_EQ(bitmaptest::GetRGB(b, x, 4), (bitmaptest::RGB{v, v, v})) << x;
+    EXPECT_EQ(bitmaptest::GetRGB(*copy, x, 4), (bitmaptest::RGB{v, v, v})) << x;
+  }
 }

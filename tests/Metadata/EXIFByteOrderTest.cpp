@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -165,6 +166,14 @@ TEST(EXIFByteOrder, DateTrimAndGPSCoordinate) {
     EXPECT_EQ(EXIFGetULong(g + 8, be), 3000000u);
     EXPECT_EQ(EXIFGetULong(g + 16, be), 0u);
     EXPECT_EQ(EXIFGetULong(g + 20, be), 100000u);
+    // A southern or western value writes its size; a value that is no angle writes 0.
+    EXIFWriteGPSCoordinate(g, -12.5f, be);
+    EXPECT_EQ(EXIFGetULong(g, be), 1200000u);
+    for (float bad : {NAN, INFINITY, 1e30f}) {
+      EXIFWriteGPSCoordinate(g, bad, be);
+      EXPECT_EQ(EXIFGetULong(g, be), 0u);
+      EXPECT_EQ(EXIFGetULong(g + 8, be), 0u);
+    }
   }
 }
 

@@ -186,6 +186,8 @@ TEST_P(EXIFParserBothOrders, GPSSignsReferencesAndAltitude) {
       {"decimal degrees", "N", {{40446130, 1000000}, {0, 1}, {0, 1}}, "E", 0, true, 40.44613f},
       {"no reference", nullptr, {{40, 1}, {26, 1}, {4608, 100}}, "E", 0, false, 0},
       {"zero denominator", "N", {{40, 0}, {26, 1}, {0, 1}}, "E", 0, false, 0},
+      // A damaged file's latitude off the globe is no position.
+      {"latitude 200", "N", {{200, 1}, {0, 1}, {0, 1}}, "E", 0, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +215,22 @@ TEST_P(EXIFParserBothOrders, GPSSignsReferencesAndAltitude) {
     EXPECT_FLOAT_EQ(g.altitude, c.altRef ? -14.28f : 14.28f);
     EXPECT_FALSE(g.hasTime) << "an hour of 24 is no time";
     EXPECT_EQ(p.rec->gpsIFDOffset, b.IFDOffset(gps));
+  }
+}
+
+// The DNG default crop size comes as two shorts, two longs or two rationals.
+TEST_P(EXIFParserBothOrders, DefaultCropSizeInEveryForm) {
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    TIFFBuilder b(GetParam());
+    b.AddIFD();
+    if (form == 0) b.Short(0, 50720, {3000, 2000});
+    if (form == 1) b.Long(0, 50720, {3000, 2000});
+    if (form == 2) b.Rational(0, 50720, {{6001, 2}, {4000, 2}});
+    Parsed p = ParseBuilt(b, kTIFF);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.rec->dngDefaultCropWidth, 3000);
+    EXPECT_EQ(p.rec->dngDefaultCropHeight, 2000);
   }
 }
 

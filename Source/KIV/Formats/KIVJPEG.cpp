@@ -9,7 +9,10 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
@@ -294,13 +297,12 @@ int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
   VTFILE* file = use.get();
   if (!file) return kKIVFileError;
 
-  // A read again starts from clean block data; unsaved per-image state survives.
+  // A read again starts from clean block data (the prefs block is read again at the
+  // end); the dirty flag and the reserved trailer size are the record's own.
   const bool prefsDirty = R->prefsDirty;
-  const bool hasEOFPrefs = R->hasEOFPrefs;
   const uint32_t eofReserved = R->eofReservedSize;
   R->ResetModuleWorkData();
   R->prefsDirty = prefsDirty;
-  R->hasEOFPrefs = hasEOFPrefs;
   R->eofReservedSize = eofReserved;
 
   const int64_t fileSize = EXIFGetFileSize(file, rec);
@@ -327,9 +329,11 @@ int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
 
   if (int status = ScanSegments(prefs, file, R, static_cast<uint64_t>(soi) + 2)) return status;
   if (!R->exifSegmentOffset) R->isUntouchedCameraFile = false;
+  KIVGetColorSpaceInfo(prefs, rec, file);
   if (!rec->writtenByLibrary) CheckEmbeddedImages(R);
-  rec->crop = KIVNormalizedCrop::Identity();
-  rec->draftCrop = KIVNormalizedCrop::Identity();
+  KIVInitNormalizedCrops(prefs, rec);
+  // A damaged prefs block leaves the record as the header gave it; the image reads on.
+  KIVLoadEOFPrefs(rec, file, false);
   return kKIVOK;
 }
 

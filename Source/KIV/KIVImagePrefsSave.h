@@ -1,0 +1,79 @@
+// Storing a photo's per-image preferences after the user changed them, and moving
+// tag, colour class, rating and image number between records and IPTC records.
+// KIVSaveImagePrefs lets the format module write them where it keeps them (end-of-
+// file block, .XIP sidecar or metadata) and, on request, the IPTC/XMP metadata too.
+//
+// Threads: any thread, one record per caller at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNormalizedCrop.h"
+
+class IPTCRec;
+class KIVPrefs;
+class VTFILE;
+
+// The user's values of one record (rotation, colour class, rating, tag, crops, GPS),
+// taken before the record is read again from its file and put back afterwards.
+// The image number is not part of it.
+class KIVImagePrefsStash {
+ public:
+  // Takes the snapshot (a null record gives an empty one that restores nothing).
+  explicit KIVImagePrefsStash(KIVImageInfoRec* rec);
+  virtual ~KIVImagePrefsStash() = default;
+
+  void Capture(KIVImageInfoRec* rec);
+  // Puts the values back; the GPS copy only when the snapshot has one (the record's
+  // GPS sub-record is created when missing).
+  void Restore(KIVImageInfoRec* rec) const;
+
+  bool captured = false;
+  int16_t rotation = 0;
+  int16_t colorClass = 0;
+  int16_t rating = 0;
+  uint8_t tag = 0;
+  KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+  KIVNormalizedCrop draftCrop = KIVNormalizedCrop::Identity();
+  bool hasGPS = false;
+  KIVGPSInfo gps;
+};
+
+// Saves the record's preferences through its format module and, with `alsoIPTC`,
+// into its IPTC/XMP metadata. 0 also when the folder may not be changed; 1 no local
+// part, no module or no module save procedure; 7 no memory; 8 exception; else the
+// status of the re-read, the module's save or the IPTC read or write.
+int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC);
+
+// Colour class, rating and tag (where present) and the image number from the
+// record's IPTC record; the tag only when the file has no end-of-file block.
+// 0, or 1 when the record has no IPTC record.
+int KIVReadIPTCXMPPrefs(KIVPrefs* prefs, KIVImageInfoRec* rec);
+
+// Writes the record's colour class, rating, tag and image number into the IPTC
+// record (and the urgency, when SynchColorClassAndUrgency is on). False for a null
+// record or IPTC record, or after a logged exception.
+bool KIVPutPrefsInIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc);
+
+// Tag, colour class, rating; the image number only where the destination has none.
+// 0, or 1 for a null record.
+int KIVCopyImagePrefs(KIVImageInfoRec* source, KIVImageInfoRec* destination);
+// Tag, colour class, rating and the image number, whatever the destination held.
+int KIVCopyImagePrefsForPreview(KIVImageInfoRec* source, KIVImageInfoRec* destination);
+
+// The prefs text "tag:class:rating:number" (number six digits, zero-padded).
+void KIVFormatPrefsText(std::string& out, int colorClass, int rating, int tag, int imageNumber);
+// True when the text begins with four colon-separated whole numbers; the outputs
+// are set only then.
+bool KIVParsePrefsText(const std::string& text, int* colorClass, int* rating, int* tag, int* imageNumber);
+
+// ---- Metadata loading and saving the IPTC step uses ----
+// Seams until the metadata loading and saving modules land (they replace the
+// bodies in KIVImagePrefsSave.cpp): loading hands out the record's cached IPTC
+// record (or a blank one), saving keeps the new record as the cached copy and
+// writes nothing to the file, as a save into an unmodifiable folder does.
+int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo, VTFILE* file);
+int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec* iptc, bool savePrefs,
+               bool keepPrefs);

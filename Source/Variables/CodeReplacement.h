@@ -1,0 +1,54 @@
+// Code replacement: short codes kept in tab-separated text files, typed between two
+// delimiter characters (a backslash by default) and replaced by their texts.
+//
+// Threads: loading, reloading and clearing run on the main thread; lookups and
+// replacements may run on any thread at the same time. A reload builds a new table
+// and swaps it in, so a reader sees either the old or the new table whole.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "Foundation/StringKey.h"
+
+class CPreferences;
+class IPTCRec;
+
+using CodeReplacementTable = std::unordered_map<string_key, std::string, string_key_hash>;
+
+namespace CodeReplacement {
+
+inline constexpr char kDefaultDelimiter = '\\';
+
+// Adds the definitions of one code file's bytes to `table` (later keys win).
+// Never fails: lines that define nothing are skipped.
+void ParseCodeFileText(const std::string& bytes, CodeReplacementTable& table);
+
+// Files, then "CodeReplacementsDelimiter" and "CodeReplacementsDefault".
+void LoadCodeReplacements();
+// Empties the table and loads "CodeReplacementsPaths" (or the older single
+// "CodeReplacementsPath").
+void LoadCodeFiles();
+// Adds one file; a missing or unreadable file adds nothing.
+void LoadCodeFile(const std::string& path);
+void Clear();
+
+// The replacement of `code` (trimmed); the default text for an unknown code that
+// is not in braces; false when neither applies.
+bool LookupCode(const std::string& code, std::string& value);
+// Replaces every delimited code in place; true when the text changed.
+bool ReplaceCodesInText(std::string& text);
+bool ReplaceCodes(std::string& text);
+// The variable-capable texts and the rating, colour-class and tag texts; false for null.
+bool ReplaceCodesInIPTCRecord(IPTCRec* record);
+
+char GetDelimiter();
+// "{" and "}" are reserved for variables and become the backslash.
+void SetDelimiter(char delimiter);
+std::string GetDefaultReplacement();
+void SetDefaultReplacement(const std::string& text);
+
+// Copies "CodeReplacementsPaths" (when present), "-Delimiter" and "-Default".
+void TransferPreferences(CPreferences* from, CPreferences* to);
+
+}  // namespace CodeReplacement

@@ -1,0 +1,23 @@
+#include "Variables/VariablesInstall.h"
+
+#include "Settings/PreferencesGroupSeams.h"
+#include "Variables/CSequence.h"
+#include "Variables/CodeReplacement.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+std::string GlobalSequenceString() { return CSequence::GetGlobalSequenceString(); }
+
+void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequenceString(text); }
+
+}  // namespace
+
+void VariablesInstall() {
+  InstallVariablesEngineHooks();
+  PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
+  hooks.getGlobalSequenceString = &GlobalSequenceString;
+  hooks.setGlobalSequenceString = &SetGlobalSequenceString;
+  SetPreferencesTransfer(PreferencesTransfer::Sequence, &CSequence::TransferPreferences);
+  SetPreferencesTransfer(PreferencesTransfer::CodeReplacement, &CodeReplacement::TransferPreferences);
+}

@@ -1,0 +1,7 @@
+// Plugs the variables engine into the lower layers: the metadata code's variables
+// slots, the preference groups' global sequence slots and the settings transfers
+// of the sequence and the code replacements. Main thread, once at start-up, before
+// any other thread expands; calling it again changes nothing.
+#pragma once
+
+void VariablesInstall();

@@ -1,0 +1,62 @@
+// Fuzz target of the TIFF module on arbitrary bytes: describing the file (IFD0, Exif
+// IFD, IFD1, masked twins), reading its strip thumbnail, IPTC, XMP and ICC blocks,
+// and a reduced decode through libtiff. The readers work on files, so each input goes
+// to one scratch file per process.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "KIV/Formats/KIVTIFF.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+
+namespace {
+
+const std::string& ScratchPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_tiff." + std::to_string(getpid());
+    std::atexit([] { unlink(ScratchPath().c_str()); });
+    KIVTIFFInitPlugin(nullptr, nullptr);
+    return p;
+  }();
+  return path;
+}
+
+bool WriteScratch(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
+  if (!f) return false;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WriteScratch(data, size)) return 0;
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  rec.SetPath(ScratchPath());
+  rec.typeCode = kKIVTIFFType;
+  rec.dataForkSize = size;
+  if (KIVTIFFGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
+  KIVMacBitmap bitmap;
+  KIVBasicTIFFLoadThumbnail(&prefs, &rec, &bitmap);
+  IPTCRec* iptc = nullptr;
+  KIVBasicTIFFLoadIPTC(&prefs, &rec, &iptc, nullptr);
+  delete iptc;
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  if (KIVBasicTIFFLoadXMP(&rec, &block, &length, nullptr) == 0) std::free(block);
+  block = nullptr;
+  if (KIVBasicTIFFLoadICCProfile(&rec, &block, &length, nullptr) == 0) std::free(block);
+  // Pixels past a thumbnail's size only cost the fuzzer time, not coverage.
+  if (int64_t(rec.imageWidth) * rec.imageHeight <= 1024 * 1024) KIVTIFFLoadImageScaled(&prefs, &rec, &bitmap, 64, false);
+  return 0;
+}
