@@ -13,27 +13,13 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
+#include "fuzz/FuzzScratch.h"
 
 namespace {
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_image_prefs_trailer." + std::to_string(getpid()) + ".jpg";
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    KIVInit();
-    return p;
-  }();
-  return path;
-}
+const std::string& ScratchPath() { return skfuzz::ScratchPath("image_prefs_trailer", ".jpg", [] { KIVInit(); }); }
 
-bool WriteScratch(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
+bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 
 }  // namespace
 

@@ -14,20 +14,11 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/ImageResources.h"
+#include "fuzz/FuzzScratch.h"
 
 namespace {
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_psres." +
-                    std::to_string(getpid());
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    KIVInit();
-    return p;
-  }();
-  return path;
-}
+const std::string& ScratchPath() { return skfuzz::ScratchPath("psres", "", [] { KIVInit(); }); }
 
 const uint32_t kTypes[] = {KIVFourCC("JPEG"), KIVFourCC("APSD"), KIVFourCC("TIFF")};
 
@@ -37,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t* body = data + 1;
   const size_t n = size - 1;
-  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return 0;
-  const bool ok = n == 0 || std::fwrite(body, 1, n, f) == n;
-  if (std::fclose(f) != 0 || !ok) return 0;
+  if (!skfuzz::WriteScratch(ScratchPath(), body, n)) return 0;
 
   VTFILE* file = vtfopen(ScratchPath().c_str(), "rb", false, false);
   if (!file) return 0;

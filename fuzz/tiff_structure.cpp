@@ -15,26 +15,13 @@
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "fuzz/FuzzScratch.h"
 
 namespace {
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_tiff." + std::to_string(getpid());
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    KIVTIFFInitPlugin(nullptr, nullptr);
-    return p;
-  }();
-  return path;
-}
+const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff", "", [] { KIVTIFFInitPlugin(nullptr, nullptr); }); }
 
-bool WriteScratch(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
+bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 
 }  // namespace
 

@@ -32,35 +32,6 @@ constexpr size_t kXMPNamespaceLength = 28;
 constexpr size_t kXMPCompareLength = 23;  // all but the version part
 constexpr uint16_t kMaxICCChunks = 64;
 
-// The file a procedure works on: the caller's open file (its position put back
-// afterwards) or the record's own file opened for reading.
-class FileUse {
- public:
-  FileUse(VTFILE* given, KIVImageInfoRec* rec) {
-    if (given) {
-      mFile = given;
-      mRestore = vtftell(given, &mSaved);
-    } else {
-      const std::string path = rec->GetFullPath();
-      mOwned = vtfopen(path.c_str(), "rb", false, false);
-      mFile = mOwned;
-    }
-  }
-  ~FileUse() {
-    if (mRestore) vtfseek(mFile, mSaved, SEEK_SET);
-    vtfclose(mOwned);
-  }
-  FileUse(const FileUse&) = delete;
-  FileUse& operator=(const FileUse&) = delete;
-  VTFILE* get() const { return mFile; }
-
- private:
-  VTFILE* mFile = nullptr;
-  VTFILE* mOwned = nullptr;
-  int64_t mSaved = 0;
-  bool mRestore = false;
-};
-
 void SetIfZero(uint32_t& field, uint64_t value) {
   if (field == 0) field = static_cast<uint32_t>(value);
 }
@@ -293,7 +264,7 @@ int KIVJPEGProbeFile(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {
 int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
   if (!R) return kKIVBadArgument;
-  FileUse use(given, rec);
+  KIVModuleFileUse use(given, rec);
   VTFILE* file = use.get();
   if (!file) return kKIVFileError;
 
@@ -341,7 +312,7 @@ int KIVJPEGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint3
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
   if (!R || !data || !length || R->iccSegmentCount == 0 || !R->iccSegmentOffsets[0] || !R->iccProfileSize)
     return kKIVBadArgument;
-  FileUse use(given, rec);
+  KIVModuleFileUse use(given, rec);
   VTFILE* file = use.get();
   if (!file) return kKIVFileError;
 
@@ -425,7 +396,7 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
   if (!R || !iptc) return kKIVBadArgument;
   if (R->iptcUnreadable || !R->iptcDataOffset || !R->iptcDataLength) return kKIVOK;
-  FileUse use(given, rec);
+  KIVModuleFileUse use(given, rec);
   if (!use.get()) return kKIVFileError;
   uint8_t* data = nullptr;
   int status = ReadBlock(use.get(), R->iptcDataOffset, R->iptcDataLength, &data);
@@ -450,7 +421,7 @@ int KIVJPEGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
   if (!R || !data || !length) return kKIVBadArgument;
   if (R->xmpUnreadable || !R->xmpPacketOffset || !R->xmpPacketLength) return kKIVOK;
-  FileUse use(given, rec);
+  KIVModuleFileUse use(given, rec);
   if (!use.get()) return kKIVFileError;
   uint8_t* buffer = nullptr;
   const int status = ReadBlock(use.get(), R->xmpPacketOffset, R->xmpPacketLength, &buffer);

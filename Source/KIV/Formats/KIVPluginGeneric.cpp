@@ -1,6 +1,7 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 
 #include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVImageInfo.h"
@@ -93,4 +94,20 @@ int KIVPluginGenericLoadJpegThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmap
   SKLog("KIVPluginGenericLoadJpegThumbnail() failed to load '%s' with error %d\n", path.c_str(), status);
   if (status != kKIVOutOfMemory) L->thumbJPEGOffset = L->thumbJPEGLength = 0;
   return kKIVNoThumbnail;
+}
+
+KIVModuleFileUse::KIVModuleFileUse(VTFILE* given, KIVImageInfoRec* rec, const char* mode, bool retry) {
+  if (given) {
+    mFile = given;
+    mRestore = vtftell(given, &mSaved);
+  } else if (rec) {
+    const std::string path = rec->GetFullPath();
+    mOwned = vtfopen(path.c_str(), mode, false, retry);
+    mFile = mOwned;
+  }
+}
+
+KIVModuleFileUse::~KIVModuleFileUse() {
+  if (mRestore) vtfseek(mFile, mSaved, SEEK_SET);
+  vtfclose(mOwned);
 }

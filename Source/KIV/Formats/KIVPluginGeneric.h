@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class VTFILE;
+
 class KIVPrefs;
 class KIVImageInfoRec;
 class KIVBitmapBase;
@@ -36,3 +38,21 @@ int KIVPluginLoadEmbeddedJPEG(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBa
 // The thumbnail JPEG alone, decoded and turned; 13 when there is none or it fails.
 int KIVPluginGenericLoadJpegThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap,
                                       int32_t targetSize);
+
+// The file a module procedure works on: the caller's open file (its position put
+// back afterwards) or the record's own file, opened in `mode` and closed at the end.
+// get() is null when the record's file could not be opened.
+class KIVModuleFileUse {
+ public:
+  KIVModuleFileUse(VTFILE* given, KIVImageInfoRec* rec, const char* mode = "rb", bool retry = false);
+  ~KIVModuleFileUse();
+  KIVModuleFileUse(const KIVModuleFileUse&) = delete;
+  KIVModuleFileUse& operator=(const KIVModuleFileUse&) = delete;
+  VTFILE* get() const { return mFile; }
+
+ private:
+  VTFILE* mFile = nullptr;
+  VTFILE* mOwned = nullptr;
+  int64_t mSaved = 0;
+  bool mRestore = false;
+};

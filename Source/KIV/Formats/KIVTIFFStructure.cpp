@@ -29,35 +29,6 @@ constexpr int kMaxUndoChain = 64;
 // The layer's code for a structure that contradicts itself.
 constexpr int kInconsistentStructure = 10;
 
-// The file an operation works on: the caller's open file (its position put back) or
-// the record's own file opened in `mode`.
-class FileUse {
- public:
-  FileUse(VTFILE* given, KIVImageInfoRec* rec, const char* mode) {
-    if (given) {
-      mFile = given;
-      mRestore = vtftell(given, &mSaved);
-    } else {
-      const std::string path = rec->GetFullPath();
-      mOwned = vtfopen(path.c_str(), mode, false, true);
-      mFile = mOwned;
-    }
-  }
-  ~FileUse() {
-    if (mRestore) vtfseek(mFile, mSaved, SEEK_SET);
-    vtfclose(mOwned);
-  }
-  FileUse(const FileUse&) = delete;
-  FileUse& operator=(const FileUse&) = delete;
-  VTFILE* get() const { return mFile; }
-
- private:
-  VTFILE* mFile = nullptr;
-  VTFILE* mOwned = nullptr;
-  int64_t mSaved = 0;
-  bool mRestore = false;
-};
-
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
@@ -119,7 +90,7 @@ int KIVBasicTIFFLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
   MallocBuffer strip(static_cast<uint8_t*>(std::malloc(length)));
   if (!strip) return kKIVOutOfMemory;
   {
-    FileUse use(nullptr, rec, "rb");
+    KIVModuleFileUse use(nullptr, rec, "rb", true);
     if (!use.get()) return kKIVFileError;
     if (EXIFReadAt(use.get(), L->thumbStripOffset, strip.get(), length)) return kKIVFileError;
   }
@@ -150,7 +121,7 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   if (L->iptcUnreadable || !L->iptcOffset || !L->iptcLength) return kKIVOK;
   int status = kKIVOK;
   {
-    FileUse use(given, rec, "rb");
+    KIVModuleFileUse use(given, rec, "rb", true);
     if (!use.get()) {
       status = kKIVFileError;
     } else {
@@ -199,7 +170,7 @@ int KIVBasicTIFFLoadXMP(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, 
     L->xmpUnreadable = true;
     return kKIVOutOfMemory;
   }
-  FileUse use(given, rec, "rb");
+  KIVModuleFileUse use(given, rec, "rb", true);
   int status = use.get() ? EXIFReadAt(use.get(), L->xmpOffset, buffer.get(), L->xmpLength) : kKIVFileError;
   if (status != kKIVOK) {
     L->xmpUnreadable = true;
@@ -217,7 +188,7 @@ int KIVBasicTIFFLoadICCProfile(KIVImageInfoRec* rec, uint8_t** data, uint32_t* l
   MallocBuffer buffer(static_cast<uint8_t*>(std::calloc(recorded, 1)));
   if (!buffer) return kKIVOutOfMemory;
   {
-    FileUse use(given, rec, "rb");
+    KIVModuleFileUse use(given, rec, "rb", true);
     if (!use.get() || EXIFReadAt(use.get(), L->iccOffset, buffer.get(), recorded)) return kKIVFileError;
   }
   // Shorter than its own size field: nothing a colour engine could use.
@@ -271,7 +242,7 @@ int KIVBasicTIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, bool exif, bool iptc
   bool can = false;
   KIVBasicTIFFCanMaskUnmask(rec, iptc, xmp, false, &can);
   if (!can) return kKIVBadArgument;
-  FileUse use(nullptr, rec, "r+b");
+  KIVModuleFileUse use(nullptr, rec, "r+b", true);
   if (!use.get()) return kKIVFileError;
   struct Kind {
     bool wanted;
@@ -308,7 +279,7 @@ int KIVBasicTIFFExposeCameraIFD(KIVImageInfoRec* rec, bool* changed, uint32_t* r
   const std::string path = rec->GetFullPath();
   KeptFileState kept(path);
   if (!kept.writable()) return kKIVCannotMakeWritable;
-  FileUse use(nullptr, rec, "r+b");
+  KIVModuleFileUse use(nullptr, rec, "r+b", true);
   VTFILE* file = use.get();
   if (!file) return kKIVFileError;
   const bool be = L->bigEndian;
@@ -338,7 +309,7 @@ int KIVBasicTIFFSetFirstIFDOffset(KIVImageInfoRec* rec, uint32_t offset) {
   if (!L || offset < 8 || offset >= rec->dataForkSize) return kKIVBadArgument;
   KeptFileState kept(rec->GetFullPath());
   if (!kept.writable()) return kKIVCannotMakeWritable;
-  FileUse use(nullptr, rec, "r+b");
+  KIVModuleFileUse use(nullptr, rec, "r+b", true);
   if (!use.get()) return kKIVFileError;
   return WriteULongAt(use.get(), 4, offset, L->bigEndian);
 }
