@@ -43,6 +43,24 @@ std::string TestDataPath(const std::string& relative) {
   return std::filesystem::exists(path) ? path : "";
 }
 
+std::vector<ExpectedRow> ExpectedTable() {
+  std::vector<ExpectedRow> rows;
+  const std::string table = TestDataPath("expected.tsv");
+  if (table.empty()) return rows;
+  std::istringstream in(ReadFile(table));
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, '\t')) f.push_back(cell);
+    if (f.size() < 11) continue;
+    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  }
+  return rows;
+}
+
 std::string FixturePath(const std::string& relative) {
   const char* base = getenv("SK_FIXTURES");
   return std::string(base ? base : "tests/fixtures") + "/" + relative;

@@ -20,6 +20,15 @@ std::string TestDataPath(const std::string& relative);
 // Path of a small fixture of our own under tests/fixtures.
 std::string FixturePath(const std::string& relative);
 
+// One line of the shared test data's expected.tsv (what exiftool reads; "-" for no
+// value).
+struct ExpectedRow {
+  std::string file, fileType, make, model, dateTimeOriginal, orientation, width, height, previewBytes,
+      jpgFromRawBytes, thumbnailBytes;
+};
+// Every row of expected.tsv; empty without the test data.
+std::vector<ExpectedRow> ExpectedTable();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 

@@ -23,24 +23,10 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 namespace {
 
-struct Row {
-  std::string file;
-  std::string width, height, thumbnail;
-};
-
-std::vector<Row> JPEGRows() {
-  std::vector<Row> rows;
-  std::istringstream in(sktest::ReadFile(sktest::TestDataPath("expected.tsv")));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 11 || f[1] != "JPEG" || f[0].rfind("jpeg/", 0) != 0) continue;
-    rows.push_back({f[0], f[6], f[7], f[10]});
-  }
+std::vector<sktest::ExpectedRow> JPEGRows() {
+  std::vector<sktest::ExpectedRow> rows;
+  for (const sktest::ExpectedRow& row : sktest::ExpectedTable())
+    if (row.fileType == "JPEG" && row.file.rfind("jpeg/", 0) == 0) rows.push_back(row);
   return rows;
 }
 
@@ -56,10 +42,10 @@ int Scan(KIVLocalImageInfoRec& rec, const std::string& path, bool skipChecks) {
 
 TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
-  const std::vector<Row> rows = JPEGRows();
+  const std::vector<sktest::ExpectedRow> rows = JPEGRows();
   ASSERT_GT(rows.size(), 50u);
   int kept = 0;
-  for (const Row& row : rows) {
+  for (const sktest::ExpectedRow& row : rows) {
     SCOPED_TRACE(row.file);
     KIVLocalImageInfoRec raw, checked;
     const std::string path = sktest::TestDataPath(row.file);
@@ -75,10 +61,10 @@ TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
       EXPECT_EQ(std::to_string(checked.imageHeight), row.height);
     }
     // Every thumbnail found is the one exiftool sees (its tiny placeholders aside).
-    if (raw.thumbJPEGLength && row.thumbnail != "-") {
-      EXPECT_EQ(std::to_string(raw.thumbJPEGLength), row.thumbnail);
+    if (raw.thumbJPEGLength && row.thumbnailBytes != "-") {
+      EXPECT_EQ(std::to_string(raw.thumbJPEGLength), row.thumbnailBytes);
     }
-    if (row.file.rfind("jpeg/exif/", 0) == 0 && row.thumbnail != "-") {
+    if (row.file.rfind("jpeg/exif/", 0) == 0 && row.thumbnailBytes != "-") {
       EXPECT_NE(raw.thumbJPEGLength, 0u);
     }
     // The scan keeps it exactly when it still describes the frame.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,23 +22,10 @@
 
 namespace {
 
-struct Row {
-  std::string file, orientation, width, height, thumbnail;
-};
-
-std::vector<Row> TIFFRows() {
-  std::vector<Row> rows;
-  std::istringstream in(sktest::ReadFile(sktest::TestDataPath("expected.tsv")));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 11 || f[1] != "TIFF") continue;
-    rows.push_back({f[0], f[5], f[6], f[7], f[10]});
-  }
+std::vector<sktest::ExpectedRow> TIFFRows() {
+  std::vector<sktest::ExpectedRow> rows;
+  for (const sktest::ExpectedRow& row : sktest::ExpectedTable())
+    if (row.fileType == "TIFF") rows.push_back(row);
   return rows;
 }
 
@@ -105,9 +91,9 @@ uint8_t Red(const KIVMacBitmap& b, int x, int y) {
 
 TEST(TIFFModule, SizesAndOrientationAgreeWithExiftool) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
-  const std::vector<Row> rows = TIFFRows();
+  const std::vector<sktest::ExpectedRow> rows = TIFFRows();
   ASSERT_GE(rows.size(), 15u);
-  for (const Row& row : rows) {
+  for (const sktest::ExpectedRow& row : rows) {
     SCOPED_TRACE(row.file);
     KIVLocalImageInfoRec rec;
     const int status = Describe(rec, sktest::TestDataPath(row.file));
@@ -125,8 +111,8 @@ TEST(TIFFModule, SizesAndOrientationAgreeWithExiftool) {
       EXPECT_EQ(rec.rotation, kRotation[std::stoi(row.orientation)]);
     }
     const uint32_t thumb = rec.thumbJPEGLength ? rec.thumbJPEGLength : rec.thumbStripLength;
-    if (row.thumbnail != "-") {
-      EXPECT_EQ(std::to_string(thumb), row.thumbnail);
+    if (row.thumbnailBytes != "-") {
+      EXPECT_EQ(std::to_string(thumb), row.thumbnailBytes);
     }
   }
 }
