@@ -841,7 +841,10 @@ void IFDWalk::HandleBlocks(const Entry& e) {
       if (IsPSDorJPEG()) break;
       L.hasIPTCEntry = true;
       L.iptcEntryPos = entryPos;
-      if ((e.type != kEXIFTypeByte && e.type != kEXIFTypeLong) || e.value == 0) break;
+      // Writers type the block BYTE, UNDEFINED or LONG; up to four bytes sit in the
+      // entry itself and are no IIM data.
+      const bool bytes = e.type == kEXIFTypeByte || e.type == kEXIFTypeUndefined;
+      if ((!bytes && e.type != kEXIFTypeLong) || e.value == 0 || (bytes && e.count <= 4)) break;
       const int64_t length = int64_t(e.count) * (e.type == kEXIFTypeLong ? 4 : 1);
       if (int64_t(e.offset) >= mFileSize) break;
       L.iptcOffset = static_cast<uint32_t>(e.offset);

@@ -218,6 +218,35 @@ TEST_P(EXIFParserBothOrders, GPSSignsReferencesAndAltitude) {
   }
 }
 
+// The IIM block of a TIFF is found whether its entry is typed BYTE, UNDEFINED or
+// LONG; a few bytes held in the entry itself are no block.
+TEST_P(EXIFParserBothOrders, IPTCBlockInEveryEntryType) {
+  const std::string iim = std::string("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x05\x00\x03", 12) + "abc" + std::string(1, '\0');
+  struct Case {
+    uint16_t type;
+    uint32_t count;
+    bool found;
+  } cases[] = {{kEXIFTypeByte, 16, true}, {kEXIFTypeUndefined, 16, true}, {kEXIFTypeLong, 4, true},
+               {kEXIFTypeUndefined, 4, false}, {kEXIFTypeASCII, 16, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TIFFBuilder b(GetParam());
+    b.AddIFD();
+    if (c.count > 4 || c.type == kEXIFTypeLong) {
+      b.BlobOffset(0, 33723, b.AddBlob(iim), c.type, c.count);
+    } else {
+      b.Bytes(0, 33723, c.type, iim.substr(0, c.count));
+    }
+    Parsed p = ParseBuilt(b, kTIFF);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_TRUE(p.rec->hasIPTCEntry);
+    EXPECT_EQ(p.rec->iptcOffset != 0, c.found);
+    if (c.found) {
+      EXPECT_EQ(p.rec->iptcLength, 16u);
+    }
+  }
+}
+
 // The DNG default crop size comes as two shorts, two longs or two rationals.
 TEST_P(EXIFParserBothOrders, DefaultCropSizeInEveryForm) {
   for (int form = 0; form < 3; ++form) {
