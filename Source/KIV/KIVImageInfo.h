@@ -101,6 +101,7 @@ struct KIVCameraSettings {
 struct KIVImageInfoFields {
   bool infoRead = false;
   time_t lastCheckTime = 0;        // 0: validate before use
+  time_t accessTime = 0;           // last load or stale-checked look-up by the image cache
   int32_t reservedInt = 0;
   std::string newFileName;
   KIVMovieTime reservedTime1;
@@ -265,6 +266,16 @@ struct KIVModuleWorkData {
   uint32_t eofReservedSize = 0;
   bool hasEOFPrefs = false;
   bool iptcUnreadable = false, xmpUnreadable = false;
+  // The resource fork's IIM block: -1 not looked at yet, 0 none, 1 present.
+  int16_t resourceForkIPTCState = -1;
+  // Photoshop layout; its channel count is samplesPerPixel, its compression
+  // `compression`. Resource positions are of the "8BIM" signature.
+  uint32_t psdResourceLengthPos = 0;    // the image-resource length word
+  uint32_t psdResourceSectionSize = 0;  // that length plus 4
+  uint32_t psdCompositeOffset = 0;      // just behind the compression word
+  bool psdCannotDecode = false;
+  uint32_t iccResourceOffset = 0, maskedICCResourceOffset = 0;
+  uint32_t xmpResourceOffset = 0, maskedXMPResourceOffset = 0;
 
   // Main image, thumbnail and preview places.
   int32_t mainWidth = 0, mainHeight = 0;

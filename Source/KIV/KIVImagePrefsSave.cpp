@@ -208,23 +208,3 @@ bool KIVParsePrefsText(const std::string& text, int* colorClass, int* rating, in
   if (imageNumber) *imageNumber = v[3];
   return true;
 }
-
-// ---- Seams of metadata loading and saving ----
-
-int KIVLoadIPTC(KIVPrefs*, KIVImageInfoRec* rec, IPTCRec* out, bool, VTFILE*) {
-  if (!rec || !out) return kKIVBadArgument;
-  if (rec->iptc)
-    *out = *rec->iptc;
-  else
-    out->clearRecord();
-  return kKIVOK;
-}
-
-int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs*, const char*, IPTCRec* iptc, bool, bool) {
-  if (!rec || !iptc) return kKIVBadArgument;
-  IPTCRec* copy = IPTCNewRecord(iptc);
-  if (!copy) return kKIVOutOfMemory;
-  IPTCDisposeRecord(&rec->iptc);
-  rec->iptc = copy;
-  return kKIVOK;
-}

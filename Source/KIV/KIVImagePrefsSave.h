@@ -70,10 +70,6 @@ void KIVFormatPrefsText(std::string& out, int colorClass, int rating, int tag, i
 bool KIVParsePrefsText(const std::string& text, int* colorClass, int* rating, int* tag, int* imageNumber);
 
 // ---- Metadata loading and saving the IPTC step uses ----
-// Seams until the metadata loading and saving modules land (they replace the
-// bodies in KIVImagePrefsSave.cpp): loading hands out the record's cached IPTC
-// record (or a blank one), saving keeps the new record as the cached copy and
-// writes nothing to the file, as a save into an unmodifiable folder does.
-int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo, VTFILE* file);
-int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec* iptc, bool savePrefs,
-               bool keepPrefs);
+// KIVLoadIPTC and DoSaveIPTC.
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"

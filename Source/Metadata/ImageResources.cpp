@@ -114,6 +114,7 @@ void EXIFParsePhotoshopResources(KIVPrefs* prefs, VTFILE* file, uint64_t start, 
           case kPSResICCProfile:
             if (!psd) break;
             record->profileKind = 1;
+            local->iccResourceOffset = static_cast<uint32_t>(pos);
             local->iccOffset = static_cast<uint32_t>(dataPos);
             local->iccLength = size;
             local->hasICCEntry = 1;
@@ -124,11 +125,20 @@ void EXIFParsePhotoshopResources(KIVPrefs* prefs, VTFILE* file, uint64_t start, 
             break;
           case kPSResXMP:
             if (!psd) break;
+            local->xmpResourceOffset = static_cast<uint32_t>(pos);
             local->xmpOffset = static_cast<uint32_t>(dataPos);
             local->xmpLength = size;
             break;
+          case kPSResMaskedIPTC:
+            local->maskedIPTCResourceOffset = static_cast<uint32_t>(pos);
+            break;
+          case kPSResMaskedICC:
+            if (psd) local->maskedICCResourceOffset = static_cast<uint32_t>(pos);
+            break;
+          case kPSResMaskedXMP:
+            local->maskedXMPResourceOffset = static_cast<uint32_t>(pos);
+            break;
           default:
-            // 1261, 5135 and 5156 have no place in the record yet.
             break;
         }
       }

@@ -30,6 +30,9 @@ enum : uint16_t {
   kPSResEXIF1 = 1058,
   kPSResEXIF3 = 1059,
   kPSResXMP = 1060,
+  kPSResMaskedIPTC = 1261,
+  kPSResMaskedICC = 5135,
+  kPSResMaskedXMP = 5156,
 };
 
 // Walks the resource blocks from the absolute offset `start` while the position is

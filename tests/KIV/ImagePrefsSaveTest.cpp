@@ -9,6 +9,7 @@
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPRead.h"
 #include "TestSupport.h"
 
 namespace {
@@ -44,6 +45,15 @@ int SavePrefs(KIVPrefs*, KIVImageInfoRec* rec) {
 
 int Open(KIVPrefs*, KIVImageInfoRec*) { return 0; }
 int Close(KIVImageInfoRec*) { return 0; }
+// No metadata in the file, and none written into it: a raw file's go to its sidecar.
+int NoIPTC(KIVPrefs*, KIVImageInfoRec*, bool* iim, bool* xmp) {
+  *iim = *xmp = false;
+  return 0;
+}
+int CannotUpdate(KIVPrefs*, KIVImageInfoRec*, bool* can) {
+  *can = false;
+  return 0;
+}
 
 template <int I>
 int RegisterSaving(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
@@ -52,6 +62,8 @@ int RegisterSaving(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->OpenImage = Open;
   procs->GetImageInfo = ReadFromFile;
   procs->SaveImagePrefs = SavePrefs;
+  procs->HaveIPTC = NoIPTC;
+  procs->CanUpdateIPTC = CannotUpdate;
   procs->CloseImage = Close;
   return 0;
 }
@@ -130,9 +142,11 @@ TEST(ImagePrefsSave, RawSidecarFileIsLeftAloneUnlessAllowedButItsMetadataGetsThe
     gSaving = SavingModule();
     ASSERT_EQ(KIVSaveImagePrefs(&prefs, rec, true), 0);
     EXPECT_EQ(gSaving.saves, allowed ? 1 : 0);
-    ASSERT_NE(rec->iptc, nullptr);
+    IPTCRec inSidecar;
+    const std::string packet = sktest::ReadFile(KIVGetXMPSidecarPath(rec, nullptr));
+    ASSERT_TRUE(IPTC_XMP_Utils::LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &inSidecar));
     int16_t c = -1, r = -1, t = -1;
-    IPTCGetColorClassRatingTag(rec->iptc, &c, &r, &t);
+    IPTCGetColorClassRatingTag(&inSidecar, &c, &r, &t);
     EXPECT_EQ(c, 2);
     EXPECT_EQ(r, 5);
     EXPECT_EQ(t, 0);

@@ -100,14 +100,14 @@ TEST(KIVGetImageInfo, FailedReadLeavesTheRecordUntyped) {
 
 TEST(KIVGetImageInfo, UnbuiltModuleAnswersNotSupported) {
   ASSERT_EQ(KIVInit(), 0);
-  // The Photoshop module registers only its init procedure so far.
-  const uint32_t psd = KIVFourCC("APSD");
-  std::string path = sktest::MakeTempDir("unbuilt") + "/a.psd";
+  // The PICT module registers only its init procedure so far.
+  const uint32_t pict = KIVFourCC("PICT");
+  std::string path = sktest::MakeTempDir("unbuilt") + "/a.pct";
   sktest::WriteFile(path, "x");
   KIVImageInfoRec* rec = nullptr;
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), psd, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), pict, &rec), 1);
   EXPECT_EQ(rec, nullptr);
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, psd, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, pict, &rec), 1);
 }
 
 TEST(KIVGetImageInfo, TwoThreadsNeverBothReadOneRecord) {

@@ -7,6 +7,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
@@ -469,6 +470,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->OpenImage = KIVPluginGenericOpenImage;
   procs->GetImageInfo = KIVJPEGGetImageInfo;
   procs->LoadICCProfile = KIVJPEGLoadICCProfile;
+  procs->EmbedICCProfile = KIVJPEGEmbedICCProfile;
   procs->HaveThumbnail = KIVPluginHavePreviewOrJPEGThumbnail;
   procs->LoadThumbnail = KIVPluginLoadEmbeddedJPEG;
   procs->CanPreview = KIVPluginAlwaysYes;
@@ -480,7 +482,11 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadIPTCBlock = KIVJPEGLoadIPTCBlock;
   procs->LoadXMPPacket = KIVJPEGLoadXMPPacket;
   procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
+  procs->MaskUnmask = KIVJPEGMaskUnmask;
+  procs->UpdateIPTC = KIVJPEGUpdateIPTC;
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
+  procs->UpdateXMP = KIVJPEGUpdateXMP;
+  procs->DeleteMetadata = KIVJPEGDeleteMetadata;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = KIVPluginGenericTerminate;
   return kKIVOK;

@@ -1,0 +1,390 @@
+#include "Cache/SKCache.h"
+
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "Cache/SKCacheWorker.h"
+#include "Foundation/AppServiceSeams.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMacBitmap.h"
+
+namespace {
+
+const char kNoProfile[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+
+SKCache* gCache = nullptr;
+
+class NullRemoteHandler : public SKCache::RemoteImageRequestHandler {
+ public:
+  void RequestImage() override {}
+  void CancelImage() override {}
+};
+
+// The application timer reaches the cache through the foundation's seam.
+class CacheAppSeam : public SKImageCacheSeam {
+ public:
+  bool CacheExists() override { return SKCache::CacheExists(); }
+  void SuspendWorkers() override {
+    if (SKCache::CacheExists()) SKCache::GetCache()->SuspendWorkers();
+  }
+  void ResumeWorkers() override {
+    if (SKCache::CacheExists()) SKCache::GetCache()->ResumeWorkers();
+  }
+  void TakeCompletedRequests(std::vector<SKCacheCompletedEntry>& out) override {
+    out.clear();
+    if (!SKCache::CacheExists()) return;
+    std::vector<SKCache::FinishedRequest> finished;
+    SKCache::GetCache()->TakeFinishedRequests(finished);
+    for (const auto& f : finished) out.push_back(SKCacheCompletedEntry{f.cell, f.hints, f.documentID});
+  }
+  std::recursive_mutex& GetLock() override {
+    return SKCache::CacheExists() ? SKCache::GetCache()->GetMutex() : SKImageCacheSeam::GetLock();
+  }
+  void Housekeeping() override {
+    if (SKCache::CacheExists()) SKCache::GetCache()->QueryNeededItems();
+  }
+  void ScheduleDocumentRequests() override {
+    if (SKCache::CacheExists()) SKCache::GetCache()->QueryPrecacheItems();
+  }
+  void RefreshImageSettings() override {
+    if (SKCache::CacheExists()) SKCache::GetCache()->UpdateKIVPrefs();
+  }
+};
+
+CacheAppSeam gAppSeam;
+
+std::string Hex(const char* format, unsigned long value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof(buffer), format, value);
+  return buffer;
+}
+
+// The fields of the library settings the cache fixes for itself.
+void ApplyCacheSettings(KIVPrefs& prefs) {
+  prefs.resolutionUnit = 1;
+  prefs.saveAsResolutionUnit = 1;
+  prefs.jpegResolution = 72;
+  prefs.saveAsResolution = 72;
+  prefs.addPhotoshopResolution = false;
+  prefs.embedICCProfilesDuringCopy = false;
+  prefs.preserveExif = false;
+  prefs.saveEditsInMetadata = 3;
+}
+
+}  // namespace
+
+// ---- Lifecycle ----
+
+SKCache* SKCache::GetCache() {
+  if (gCache) return gCache;
+  SKLog("cache: main thread startup");
+  gCache = new SKCache(static_cast<int>(std::thread::hardware_concurrency()));
+  SKSeams::SetImageCache(&gAppSeam);
+  return gCache;
+}
+
+bool SKCache::CacheExists() { return gCache != nullptr; }
+
+void SKCache::ShutdownCache() {
+  if (!gCache) return;
+  if (&SKSeams::ImageCache() == &gAppSeam) SKSeams::SetImageCache(nullptr);
+  delete gCache;
+  gCache = nullptr;
+  SKLog("cache: shutdown complete");
+}
+
+SKCache::SKCache(int processorCount)
+    : m_worker(std::make_unique<SKCacheWorker>(*this)),
+      m_remoteHandler(std::make_unique<NullRemoteHandler>()),
+      m_prototype(std::make_shared<KIVMacBitmap>(0)) {
+  ApplyCacheSettings(m_prefs);
+  // The store gets its least bound before the preferences push their budget.
+  ReevaluateBudget();
+  SpawnWorkers(processorCount <= 0 ? 1 : processorCount);
+}
+
+SKCache::~SKCache() {
+  // The workers use the settings and the prototype; they must be gone before those are.
+  m_worker->Stop();
+  m_worker.reset();
+  m_remoteHandler.reset();
+  m_prototype.reset();
+}
+
+std::recursive_mutex& SKCache::GetMutex() { return m_worker->mutex; }
+
+void SKCache::SpawnWorkers(int processorCount) { m_worker->Spawn(processorCount); }
+
+int SKCache::GetWorkerThreadCount() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return static_cast<int>(m_worker->threads.size());
+}
+
+int SKCache::GetBaseActiveLimit() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->baseActiveLimit;
+}
+
+// ---- Keys ----
+
+string_key SKCache::MakeRequestKey(const RenderSpec& spec, int kind) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof(suffix), "|%d|%04d", kind, spec.size);
+  return string_key(spec.pathKey.text + suffix);
+}
+
+string_key SKCache::MakeMemoryKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, int level) {
+  std::string key = Hex("%lx|", static_cast<uint32_t>(info.dataSize)) +
+                    Hex("%lx|", static_cast<uint32_t>(info.modificationTime));
+  key += spec.pathKey.text;
+  key += kind == 0 ? "|t" : "|p";
+  if (level <= 0) return string_key(key);
+  const bool anonymous = level == 2 || level == 4;
+  key += "|";
+  key += (spec.sourceProfileID.empty() || anonymous) ? std::string(kNoProfile) : spec.sourceProfileID;
+  key += Hex("|%lx", spec.displayProfileID);
+  key += (spec.sharpen && !anonymous) ? "|1" : "|0";
+  if (level <= 2) return string_key(key);
+  char tail[48];
+  if (level == 3)
+    std::snprintf(tail, sizeof(tail), "|%04d|%c|%d", spec.size, (spec.hints & SKCacheHints::kHighQuality) ? 'h' : 'd',
+                  spec.rotation);
+  else
+    std::snprintf(tail, sizeof(tail), "|EXIF|%c|%d", 'd', spec.rotation);
+  key += tail;
+  return string_key(key);
+}
+
+std::string SKCache::MakeDiskKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, bool withSuffix) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->disk->MakeDiskKey(spec, kind, info, withSuffix);
+}
+
+// ---- Image infos ----
+
+bool SKCache::FindImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool checkStale) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  out.reset();
+  SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Get(pathKey);
+  if (!element) return false;
+  if (!element->ptr || !checkStale) {
+    out = element->ptr;
+    return true;
+  }
+  element->ptr->accessTime = std::time(nullptr);
+  bool missing = false;
+  if (!element->ptr->IsStale(pathKey.text, &missing)) {
+    out = element->ptr;
+    return true;
+  }
+  m_worker->imageInfos.Remove(pathKey);
+  return false;
+}
+
+bool SKCache::LoadImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool checkStale) {
+  if (FindImageInfo(pathKey, out, checkStale)) return true;
+
+  // The file is read without the cache's mutex; another thread may win the race.
+  KIVImageInfoRec* raw = nullptr;
+  uint32_t type = 0;
+  if (KIVGetType(&m_prefs, pathKey.text.c_str(), &type, true, true) == 0) {
+    ImageLoadGate::SharedHold hold(GetImageLoadGate());
+    if (KIVGetDescription(&m_prefs, pathKey.text.c_str(), type, &raw) != 0) raw = nullptr;
+    if (raw) raw->accessTime = std::time(nullptr);
+  }
+
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  if (SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Get(pathKey)) {
+    if (raw) KIVCloseImage(&raw);
+    out = element->ptr;
+    return static_cast<bool>(out);
+  }
+  if (!raw) {
+    out.reset();
+    return false;
+  }
+  out = SKImageInfoPtr(raw, [](KIVImageInfoRec* rec) { KIVCloseImage(&rec); });
+  m_worker->imageInfos.InsertOrReplace(pathKey, SKCacheWorker::iip_cache_elem(out));
+  ReevaluateBudget();
+  return true;
+}
+
+void SKCache::RemoveImageInfo(const string_key& pathKey) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->imageInfos.Remove(pathKey);
+}
+
+void SKCache::RenameImageInfo(const string_key& oldKey, const string_key& newKey) {
+  if (oldKey == newKey) return;
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Get(oldKey);
+  if (!element) return;
+  SKCacheWorker::iip_cache_elem copy = *element;
+  m_worker->imageInfos.InsertOrReplace(newKey, copy);
+  m_worker->imageInfos.Remove(oldKey);
+}
+
+size_t SKCache::GetImageInfoCount() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->imageInfos.Count();
+}
+
+// ---- Workers and queue ----
+
+void SKCache::SuspendWorkers() {
+  std::unique_lock<std::recursive_mutex> lock(m_worker->mutex);
+  if (m_worker->pauseCount++ != 0) return;
+  while (m_worker->busyCount > 0) {
+    m_worker->pauserWaiting = true;
+    m_worker->condition.wait(lock);
+    m_worker->pauserWaiting = false;
+  }
+}
+
+void SKCache::ResumeWorkers() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  if (m_worker->pauseCount-- == 1 && !m_worker->queue.Empty()) m_worker->condition.notify_one();
+}
+
+void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force) {
+  if (hints & SKCacheHints::kCacheOnly) return;
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  if (!force) {
+    SKImageInfoPtr rec;
+    FindImageInfo(pathKey, rec, false);
+    if (rec && rec->infoRead && !KIVIsUntypedImage(rec.get())) return;
+  }
+  Request request;
+  request.type = 1;
+  request.spec.pathKey = pathKey;
+  request.spec.hints = hints;
+  request.kind = 3;
+  request.item = item;
+  request.requestClass = (hints & SKCacheHints::kPrecache) ? 2 : 0;
+  request.requestKey = MakeRequestKey(request.spec, 3);
+  m_worker->QueueRequest(request);
+}
+
+void SKCache::CancelRequests(const std::string& prefix) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->queue.RemoveWithPrefix(prefix);
+}
+
+void SKCache::TakeFinishedRequests(std::vector<FinishedRequest>& out) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  out.clear();
+  out.swap(m_worker->finished);
+}
+
+void SKCache::EnablePrecaching() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_pumpEnabled = true;
+}
+
+void SKCache::DisablePrecaching() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_pumpEnabled = false;
+}
+
+void SKCache::UpdateKIVPrefs() {
+  struct Resume {
+    SKCache* cache;
+    ~Resume() { cache->ResumeWorkers(); }
+  };
+  SuspendWorkers();
+  Resume resume{this};
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_prefs = KIVPrefs::GetGlobalKIVPrefs();
+  ApplyCacheSettings(m_prefs);
+}
+
+std::vector<std::string> SKCache::GetQueuedRequestKeys() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->queue.KeysInTakeOrder();
+}
+
+// ---- Memory budget ----
+
+void SKCache::ReevaluateBudget() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->bitmaps.limit = m_worker->budget.ComputeLimit(m_worker->imageInfos.Count());
+  m_worker->bitmaps.Evict(0);
+}
+
+void SKCache::SetMemoryCacheSize(uint32_t megabytes) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->budget.SetTotal(megabytes);
+  ReevaluateBudget();
+}
+
+void SKCache::SetClientMemoryUse(const std::string& client, int32_t bytes) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->budget.SetClient(client, bytes);
+  ReevaluateBudget();
+}
+
+uint32_t SKCache::GetBitmapMemorySize(int32_t width, int32_t height) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const size_t bytes = m_prototype->GetAllocationSize(width, height, 32) + 48;
+  return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
+
+void SKCache::SetLoadFullResolutionThumbnails(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const bool changed = m_worker->loadFullResolutionThumbnails != on;
+  m_worker->loadFullResolutionThumbnails = on;
+  if (changed)
+    m_worker->bitmaps.RemoveIf(
+        [](const BitmapEntry& e) { return (e.flags & SKCacheEntryFlags::kFromEmbeddedThumbnail) != 0; });
+}
+
+void SKCache::PurgeErrorBitmaps() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->bitmaps.RemoveIf(
+      [](const BitmapEntry& e) { return e.bitmap && (e.bitmap->flags & kKIVBitmapIsErrorTile); });
+}
+
+uint32_t SKCache::GetMemoryLimit() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->bitmaps.limit;
+}
+
+uint32_t SKCache::GetMemoryInUse() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->bitmaps.inUse;
+}
+
+uint32_t SKCache::GetTotalMemoryBudget() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->budget.total;
+}
+
+bool SKCache::GetStoredEntry(const string_key& memoryKey, BitmapEntry& out) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const BitmapEntry* entry = m_worker->bitmaps.Find(memoryKey.text);
+  if (!entry) return false;
+  out = *entry;
+  return true;
+}
+
+uint32_t SKCache::BytesLeftInBudget() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const SKCacheBitmapStore& store = m_worker->bitmaps;
+  return store.limit > store.inUse ? store.limit - store.inUse : 0;
+}
+
+bool SKCache::PurgeStoreBy10MiB() {
+  constexpr uint32_t kTenMiB = 10485760;
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKCacheBitmapStore& store = m_worker->bitmaps;
+  const uint32_t used = store.inUse;
+  store.limit = used > kTenMiB ? used - kTenMiB : 0;
+  store.Evict(0);
+  store.limit = used;
+  store.Evict(0);
+  return used <= kTenMiB;
+}

@@ -1,0 +1,211 @@
+// The one process-wide image cache between the documents and the image library:
+// the image-info records of the files looked at, the bitmaps made from them (in
+// memory within a byte budget, and through the disk store on disk), and the pool of
+// worker threads that makes them in the order the windows need them.
+//
+// Threads: GetCache's first call, ShutdownCache, QueryNeededItems and
+// QueryPrecacheItems run on the main thread; every other operation may be called
+// from any thread. One recursive mutex guards all stores, the queue and the
+// counters; it is never held while a file is read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/StringKey.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVPrefs.h"
+
+class KIVImageInfoRec;
+class KIVMacBitmap;
+struct DocumentItem;
+
+using SKImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
+
+// Bits of SKCache::RenderSpec::hints.
+namespace SKCacheHints {
+inline constexpr uint8_t kPrecache = 0x01;     // lowest class, never displaces, never evicts
+inline constexpr uint8_t kPump = 0x02;         // queued by a needed-items pass; dropped by the next
+inline constexpr uint8_t kCacheOnly = 0x04;    // look up, never queue
+inline constexpr uint8_t kImageInfo = 0x08;    // handed back to the document only
+inline constexpr uint8_t kHighQuality = 0x10;  // "h" renderings
+inline constexpr uint8_t kRemote = 0x20;       // folder path begins with "am://"
+inline constexpr uint8_t kUrgent = 0x40;       // retries after running out of memory
+}  // namespace SKCacheHints
+
+// Flags of SKCache::BitmapEntry.
+namespace SKCacheEntryFlags {
+inline constexpr uint8_t kFromEmbeddedThumbnail = 0x01;
+inline constexpr uint8_t kHighQuality = 0x02;
+}  // namespace SKCacheEntryFlags
+
+class SKCache {
+ public:
+  // What a caller asks to be drawn.
+  struct RenderSpec {
+    string_key pathKey;           // folder path followed by file name
+    std::string sourceProfileID;  // 32 hex digits when colour management is asked for, else empty
+    int32_t size = 0;             // longer side in pixels; below 1 nothing is rendered
+    int8_t rotation = 0;          // quarter turns clockwise, 0..3
+    bool sharpen = false;
+    uint32_t displayProfileID = 0;
+    uint8_t hints = 0;            // SKCacheHints
+  };
+
+  // Where a finished request is reported. The document identifier is kept whole
+  // (64 bits), as the documents hand it out.
+  struct ItemRef {
+    uint32_t reserved = 0;
+    uint32_t cell = 0;
+    uint64_t documentID = 0;
+  };
+
+  // One queued piece of work, copied by value.
+  struct Request {
+    int32_t type = -1;  // 0 bitmap, 1 image info
+    RenderSpec spec;
+    int32_t kind = 0;   // 0 thumbnail, 1 preview, 3 image info
+    DiskUtils::FileInfo fileInfo;
+    ItemRef item;
+    int32_t requestClass = 0;  // 0 first .. 2 last
+    string_key requestKey;
+  };
+
+  // The note a worker leaves for the main thread.
+  struct FinishedRequest {
+    uint32_t cell = 0;
+    uint64_t documentID = 0;
+    std::string pathKey;
+    uint8_t hints = 0;
+  };
+
+  // One stored bitmap of the memory store.
+  struct BitmapEntry {
+    KIVBitmapBasePtr bitmap;  // processed: rotated, scaled, sharpened, colour-managed
+    std::string sourceProfileID;
+    int8_t rotation = 0;
+    uint8_t flags = 0;        // SKCacheEntryFlags
+    bool sharpened = false;
+    uint32_t displayProfileID = 0;
+  };
+
+  // Interface kept for serving remote images; nothing calls its two operations.
+  class RemoteImageRequestHandler {
+   public:
+    virtual ~RemoteImageRequestHandler() = default;
+    virtual void RequestImage() = 0;
+    virtual void CancelImage() = 0;
+  };
+
+  class SKCacheWorker;
+
+  // The instance; made on the first call (main thread, at start-up).
+  static SKCache* GetCache();
+  // True when the instance exists; never makes it.
+  static bool CacheExists();
+  // Destroys the instance if there is one (stops and joins the workers first).
+  static void ShutdownCache();
+
+  // A cache with workers for that many processor cores (tests make their own;
+  // GetCache uses the machine's count).
+  explicit SKCache(int processorCount);
+  virtual ~SKCache();
+  SKCache(const SKCache&) = delete;
+  SKCache& operator=(const SKCache&) = delete;
+
+  // ---- Keys ----
+  static string_key MakeRequestKey(const RenderSpec& spec, int kind);
+  // Level 0..4: see the key forms in SKCache.cpp.
+  static string_key MakeMemoryKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, int level);
+  // The disk store's name of the rendering (".invalid." for an unregistered remote item).
+  std::string MakeDiskKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, bool withSuffix);
+
+  // ---- Image infos ----
+  // The cached record; with checkStale a changed file's record is dropped (false).
+  bool FindImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool checkStale);
+  // The cached record, else the file's shallow record read now (unlocked) and
+  // cached; false with an empty result when the file cannot be typed or described.
+  bool LoadImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool checkStale);
+  void RemoveImageInfo(const string_key& pathKey);
+  void RenameImageInfo(const string_key& oldKey, const string_key& newKey);
+  // Records held now (retained and unreferenced).
+  size_t GetImageInfoCount();
+
+  // ---- Workers, queue and pump ----
+  // Nested pause; the outermost call waits until no worker is busy.
+  void SuspendWorkers();
+  void ResumeWorkers();
+  void RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force);
+  // Drops every queued request whose request key begins with the text.
+  void CancelRequests(const std::string& prefix);
+  void TakeFinishedRequests(std::vector<FinishedRequest>& out);
+  void QueryNeededItems();
+  void QueryPrecacheItems();
+  void EnablePrecaching();
+  void DisablePrecaching();
+  // Takes the global image-library settings (the cache's own fixed fields stay).
+  void UpdateKIVPrefs();
+  // Stops any running workers and starts 2 x min(max(n, 1), 4) of them.
+  void SpawnWorkers(int processorCount);
+  // The queued request keys in the order the workers would take them (diagnostics).
+  std::vector<std::string> GetQueuedRequestKeys();
+  int GetWorkerThreadCount();
+  int GetBaseActiveLimit();
+
+  // ---- Bitmaps ----
+  // The best bitmap held now (may be empty); queues a request when a better one is wanted.
+  KIVBitmapBasePtr GetBitmap(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
+                             const ItemRef& item);
+  bool IsInDiskCache(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info);
+
+  // ---- Memory budget ----
+  void SetMemoryCacheSize(uint32_t megabytes);
+  void SetClientMemoryUse(const std::string& client, int32_t bytes);
+  uint32_t GetBitmapMemorySize(int32_t width, int32_t height);
+  void SetLoadFullResolutionThumbnails(bool on);
+  void PurgeErrorBitmaps();
+  uint32_t GetMemoryLimit();
+  uint32_t GetMemoryInUse();
+  uint32_t GetTotalMemoryBudget();
+  // The stored entry of a memory key; false when there is none (diagnostics).
+  bool GetStoredEntry(const string_key& memoryKey, BitmapEntry& out);
+
+  // The decoder behind LoadFileScaled: (size, out status) -> a new bitmap or null.
+  using ScaledDecoder = std::function<KIVMacBitmap*(int32_t size, int* status)>;
+  // Decodes at the wanted size, purging the store and shrinking the size while the
+  // library runs out of memory (7); see SKCacheLoading.cpp. Empty when nothing could be had.
+  KIVBitmapBasePtr LoadFileScaled(const ScaledDecoder& decode, int32_t wantedSize, bool precache, int* error,
+                                  const std::string& pathForLog);
+  // The bitmap rotated by the quarter turns, purging and retrying on failure; empty when it could not.
+  void Rotate_purge_retry(int quarterTurns, KIVBitmapBasePtr& bitmap, bool precache,
+                          const std::function<KIVBitmapBase*(KIVBitmapBase*, int)>& rotate = {});
+
+  // The settings handed to every library call of the cache.
+  KIVPrefs& GetKIVPrefs() { return m_prefs; }
+  std::recursive_mutex& GetMutex();
+
+ private:
+  friend class SKCacheWorker;
+
+  void ReevaluateBudget();
+  bool PurgeStoreBy10MiB();
+  void load_best_fastest(const Request& request);
+  KIVBitmapBasePtr get_closest(const Request& request, int8_t& rotation, bool& loadedFromDisk, bool& tooBig,
+                               bool& highQuality, bool noDiskLoad);
+  bool MakeEmbeddedThumbnail(const Request& request);
+  bool DiskDecision(const Request& request, KIVImageInfoRec* rec, int32_t width, int32_t height, bool highQuality,
+                    bool rotationSwap);
+  uint32_t BytesLeftInBudget();
+  void SplitItems(const std::vector<DocumentItem>& items, std::vector<DocumentItem>& needed);
+
+  std::unique_ptr<SKCacheWorker> m_worker;
+  std::unique_ptr<RemoteImageRequestHandler> m_remoteHandler;
+  bool m_pumpEnabled = true;
+  KIVPrefs m_prefs;
+  std::shared_ptr<KIVMacBitmap> m_prototype;
+};

@@ -1,0 +1,55 @@
+// What the image cache needs of the documents and their viewers: the open
+// documents, the items their viewers need now or want precached, the item record of
+// a cell, and the cell's thumbnail or preview through its item record. The document
+// model installs its implementation when it starts; until then the null one answers
+// "no documents". Main thread only (the pump's passes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "KIV/KIVBitmapBase.h"
+
+class CSKDoc;
+class KIVPrefs;
+
+// One item a viewer needs or a precacher wants.
+struct DocumentItem {
+  CSKDoc* document = nullptr;
+  uint32_t cell = 0;
+  uint32_t priority = 0;  // compared unsigned; smaller is more urgent
+  int32_t size = 0;       // pixels
+  uint32_t displayProfileID = 0;
+  bool thumbnail = true;  // else preview
+  bool primary = false;   // thumbnail grids and the one-up preview
+  bool secondary = false; // the gallery of the preview window
+};
+
+class SKCacheDocuments {
+ public:
+  virtual ~SKCacheDocuments() = default;
+  // Every open contact-sheet document (the application's list by default).
+  virtual void GetDocuments(std::vector<CSKDoc*>& out);
+  // Appends what the document's registered viewers need now.
+  virtual void QueryNeededDocumentItems(CSKDoc*, std::vector<DocumentItem>&) {}
+  // Appends what the document's precachers want next.
+  virtual void QueryPrecachedDocumentItems(CSKDoc*, std::vector<DocumentItem>&) {}
+  // The folder path and path key of the cell's item record; false when the cell has none.
+  virtual bool CachedImageAt(CSKDoc*, uint32_t /*cell*/, std::string& /*folderPath*/, std::string& /*pathKey*/) {
+    return false;
+  }
+  // The cell's thumbnail or preview through its item record (and SKCache::GetBitmap).
+  virtual KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, CSKDoc*, uint32_t /*cell*/, int32_t /*size*/,
+                                               uint8_t /*hints*/, uint32_t /*displayProfileID*/) {
+    return {};
+  }
+  virtual KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, CSKDoc*, uint32_t /*cell*/, int32_t /*size*/,
+                                             uint8_t /*hints*/, uint32_t /*displayProfileID*/) {
+    return {};
+  }
+};
+
+// Installs the documents' implementation (not owned; null restores the null one).
+void SKCacheSetDocuments(SKCacheDocuments* documents);
+SKCacheDocuments& SKCacheGetDocuments();

@@ -1,0 +1,534 @@
+// Bitmap requests: the immediate answer of GetBitmap on the caller's thread and the
+// loading strategy of the workers (cheapest source first).
+#include <algorithm>
+#include <cstdlib>
+
+#include "Cache/SKCache.h"
+#include "Cache/SKCacheWorker.h"
+#include "Foundation/SKLog.h"
+#include "KIV/CColorManagement.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVHistogram.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVKernelSeams.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVThumbnails.h"
+
+namespace {
+
+const char kNoProfile[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+
+// Mode bits of the closest-bitmap search.
+constexpr int kAnyRotation = 0x01;
+constexpr int kAtLeastSize = 0x02;
+constexpr int kExactSize = 0x04;
+constexpr int kSkipEmbedded = 0x08;
+constexpr int kOtherQuality = 0x10;
+constexpr int kDiskGetClosestMode = kAnyRotation | kExactSize | kSkipEmbedded;
+
+struct Candidate {
+  std::string key;
+  int8_t rotation = 0;
+  int32_t size = 0;
+  bool highQuality = false;
+};
+
+// The best candidate for the request under the mode bits, or -1.
+int FindClosest(const std::vector<Candidate>& candidates, const SKCache::RenderSpec& spec, int mode) {
+  const bool wantHigh = (spec.hints & SKCacheHints::kHighQuality) != 0;
+  int best = -1;
+  bool bestQ = false;
+  int64_t bestAbs = 0;
+  bool bestRot = false;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (!(mode & kAnyRotation) && c.rotation != spec.rotation) continue;
+    const bool q = c.highQuality == wantHigh;
+    const int64_t d = int64_t(c.size) - int64_t(spec.size);
+    const bool sizeOK = ((mode & kAtLeastSize) && d >= 0) || ((mode & kExactSize) && d == 0) ||
+                        !(mode & (kAtLeastSize | kExactSize));
+    if (!sizeOK) continue;
+    const int64_t absD = std::llabs(d);
+    const bool rot = c.rotation == spec.rotation;
+    const bool qualityOK = q || (!bestQ && (mode & kOtherQuality));
+    bool take = false;
+    if (best < 0) {
+      take = q || (mode & kOtherQuality);
+    } else if (!bestQ && q) {
+      take = true;
+    } else if (absD < bestAbs && qualityOK) {
+      take = true;
+    } else if (!bestRot && absD == bestAbs && rot && qualityOK) {
+      take = true;
+    }
+    if (take) {
+      best = static_cast<int>(i);
+      bestQ = q;
+      bestAbs = absD;
+      bestRot = rot;
+    }
+  }
+  return best;
+}
+
+std::vector<Candidate> MemoryCandidates(SKCacheBitmapStore& store, const std::string& prefix, int mode) {
+  std::vector<Candidate> out;
+  for (const std::string& key : store.KeysWithPrefix(prefix)) {
+    const SKCache::BitmapEntry* e = store.Find(key);
+    if (!e) continue;
+    if (e->bitmap && (e->bitmap->flags & kKIVBitmapIsErrorTile)) continue;
+    if ((mode & kSkipEmbedded) && (e->flags & SKCacheEntryFlags::kFromEmbeddedThumbnail)) continue;
+    Candidate c;
+    c.key = key;
+    c.rotation = e->rotation;
+    c.size = e->bitmap ? std::max(e->bitmap->width, e->bitmap->height) : 0;
+    c.highQuality = (e->flags & SKCacheEntryFlags::kHighQuality) != 0;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The closest memory entry's key, or "".
+std::string ClosestInMemory(SKCacheBitmapStore& store, const SKCache::RenderSpec& spec, const std::string& prefix,
+                            int mode) {
+  std::vector<Candidate> candidates = MemoryCandidates(store, prefix, mode);
+  const int best = FindClosest(candidates, spec, mode);
+  return best < 0 ? std::string() : candidates[best].key;
+}
+
+bool ClosestOnDisk(SKCacheDiskStore& disk, const SKCache::RenderSpec& spec, const std::string& prefix, int mode,
+                   SKCacheDiskCandidate& out) {
+  std::vector<SKCacheDiskCandidate> found;
+  disk.CollectCandidates(prefix, found);
+  std::vector<Candidate> candidates;
+  for (const auto& f : found) candidates.push_back(Candidate{f.name, f.rotation, f.size, f.highQuality});
+  const int best = FindClosest(candidates, spec, mode);
+  if (best < 0) return false;
+  out = found[best];
+  return true;
+}
+
+bool IsErrorTile(const KIVBitmapBasePtr& bitmap) { return bitmap && (bitmap->flags & kKIVBitmapIsErrorTile); }
+
+}  // namespace
+
+KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
+                                    const ItemRef& item) {
+  if (spec.size < 1) return {};
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKCacheBitmapStore& store = m_worker->bitmaps;
+  const bool precache = (spec.hints & SKCacheHints::kPrecache) != 0;
+  const bool remote = (spec.hints & SKCacheHints::kRemote) != 0;
+  KIVBitmapBasePtr result;
+  bool error = false;
+
+  const std::string exact = MakeMemoryKey(spec, kind, info, 3).text;
+  if (BitmapEntry* entry = store.Find(exact)) {
+    result = entry->bitmap;
+    if (!precache) store.Use(exact);
+    if (IsErrorTile(result)) {
+      error = true;
+    } else {
+      if (kind == 1 && result) {
+        SKImageInfoPtr rec;
+        FindImageInfo(spec.pathKey, rec, false);
+        if (KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get())) KIVStoreHistogram(result.get(), local);
+      }
+      return result;
+    }
+  }
+
+  bool nearFound = false;
+  if (!((spec.hints & SKCacheHints::kPump) && (spec.hints & SKCacheHints::kCacheOnly))) {
+    std::string nearKey = ClosestInMemory(store, spec, MakeMemoryKey(spec, kind, info, 1).text, kOtherQuality);
+    if (nearKey.empty())
+      nearKey = ClosestInMemory(store, spec, MakeMemoryKey(spec, kind, info, 2).text, kOtherQuality);
+    if (!nearKey.empty()) {
+      result = store.Find(nearKey)->bitmap;
+      nearFound = true;
+      if (!precache) store.Use(nearKey);
+    }
+  }
+
+  if (!error && !(spec.hints & SKCacheHints::kCacheOnly)) {
+    bool haveThumbnail = remote, canPreview = remote;
+    if (!remote) {
+      SKImageInfoPtr rec;
+      FindImageInfo(spec.pathKey, rec, false);
+      if (rec && rec->infoRead) {
+        KIVHaveThumbnail(&m_prefs, rec.get(), &haveThumbnail);
+        KIVCanPreview(&m_prefs, rec.get(), &canPreview);
+      } else if (rec) {
+        // Asking the library about a shallow record would read the file with the
+        // cache's mutex held; the worker finds out unlocked instead.
+        haveThumbnail = canPreview = true;
+      }
+    }
+    if (remote || haveThumbnail || canPreview) {
+      Request request;
+      request.type = 0;
+      request.spec = spec;
+      request.kind = kind;
+      request.fileInfo = info;
+      request.item = item;
+      request.requestClass = precache ? 2 : kind != 0 ? 0 : (haveThumbnail && !nearFound) ? 0 : 1;
+      request.requestKey = MakeRequestKey(spec, kind);
+      bool skip = false;
+      if (precache) {
+        int8_t rotation = 0;
+        bool fromDisk = false, tooBig = false, highQuality = false;
+        get_closest(request, rotation, fromDisk, tooBig, highQuality, true);
+        skip = tooBig;
+      }
+      if (!skip && !(result && (result->flags & kKIVBitmapIsReduced))) m_worker->QueueRequest(request);
+    }
+  }
+  return result;
+}
+
+bool SKCache::IsInDiskCache(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKCacheDiskCandidate found;
+  return ClosestOnDisk(*m_worker->disk, spec, m_worker->disk->MakeDiskKey(spec, kind, info, false),
+                       kDiskGetClosestMode, found);
+}
+
+KIVBitmapBasePtr SKCache::get_closest(const Request& request, int8_t& rotation, bool& loadedFromDisk, bool& tooBig,
+                                      bool& highQuality, bool noDiskLoad) {
+  rotation = 0;
+  loadedFromDisk = tooBig = highQuality = false;
+  KIVBitmapBasePtr result;
+  std::string diskName;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    const RenderSpec& spec = request.spec;
+    const std::string memoryKey = ClosestInMemory(
+        m_worker->bitmaps, spec, MakeMemoryKey(spec, request.kind, request.fileInfo, 1).text, kDiskGetClosestMode);
+    SKCacheDiskCandidate onDisk;
+    const bool diskHit =
+        ClosestOnDisk(*m_worker->disk, spec, m_worker->disk->MakeDiskKey(spec, request.kind, request.fileInfo, false),
+                      kDiskGetClosestMode, onDisk);
+    if (!memoryKey.empty()) {
+      const BitmapEntry* entry = m_worker->bitmaps.Find(memoryKey);
+      result = entry->bitmap;
+      rotation = entry->rotation;
+      highQuality = (entry->flags & SKCacheEntryFlags::kHighQuality) != 0;
+    } else if (diskHit) {
+      if (!noDiskLoad) m_worker->disk->Use(onDisk.name);
+      rotation = onDisk.rotation;
+      highQuality = onDisk.highQuality;
+      const uint64_t needed = uint64_t(spec.size) * uint64_t(spec.size) * 4;
+      if ((spec.hints & SKCacheHints::kPrecache) && BytesLeftInBudget() < needed) tooBig = true;
+      else loadedFromDisk = true;
+      diskName = onDisk.name;
+    }
+  }
+  if (loadedFromDisk && !noDiskLoad) {
+    result = m_worker->disk->LoadFile(diskName);
+    if (!result || IsErrorTile(result)) {
+      SKLog("cache: get_closest: disk cache load failed for %s - purging disk cache key", diskName.c_str());
+      result.reset();
+      loadedFromDisk = tooBig = false;
+      std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+      m_worker->disk->Remove(diskName);
+    }
+  }
+  return result;
+}
+
+bool SKCache::DiskDecision(const Request& request, KIVImageInfoRec* rec, int32_t width, int32_t height,
+                           bool highQuality, bool rotationSwap) {
+  if (request.spec.hints & SKCacheHints::kRemote) return false;
+  int32_t rw = 0, rh = 0;
+  if (KIVGetRenderedSize(&m_prefs, rec, false, false, !highQuality, &rw, &rh) != 0 || rw == 0 || rh == 0) {
+    rw = rec->imageWidth;
+    rh = rec->imageHeight;
+  }
+  if (rotationSwap && (request.spec.rotation == 1 || request.spec.rotation == 3)) std::swap(rw, rh);
+  bool reload = false;
+  KIVGetTypeReloadFlag(rec->typeCode, &reload);
+  return reload || request.kind != 1 || width != rw || height != rh;
+}
+
+bool SKCache::MakeEmbeddedThumbnail(const Request& request) {
+  const RenderSpec& spec = request.spec;
+  const std::string key = MakeMemoryKey(spec, 0, request.fileInfo, 4).text;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    if (m_worker->bitmaps.Find(key)) return false;
+  }
+  SKImageInfoPtr rec;
+  LoadImageInfo(spec.pathKey, rec, false);
+  if (!rec) return false;
+  int status = 0;
+  KIVBitmapBasePtr bitmap(KIVMacLoadThumbnail(&m_prefs, rec.get(), spec.size, spec.displayProfileID, &status));
+  if (!bitmap) return false;
+  try {
+    if (spec.rotation != 0) bitmap->Rotate(spec.rotation);
+  } catch (...) {
+    SKLog("cache: load_best_fastest: failed to rotate newly loaded image: %s", key.c_str());
+    return false;
+  }
+  bool canPreview = false;
+  KIVCanPreview(&m_prefs, rec.get(), &canPreview);
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  if (!canPreview || !m_worker->loadFullResolutionThumbnails) bitmap->flags |= kKIVBitmapIsReduced;
+  BitmapEntry entry;
+  entry.bitmap = bitmap;
+  entry.sourceProfileID = kNoProfile;
+  entry.rotation = spec.rotation;
+  entry.flags = SKCacheEntryFlags::kFromEmbeddedThumbnail;
+  entry.sharpened = false;
+  entry.displayProfileID = spec.displayProfileID;
+  m_worker->bitmaps.Insert(key, std::move(entry));
+  return true;
+}
+
+KIVBitmapBasePtr SKCache::LoadFileScaled(const ScaledDecoder& decode, int32_t wantedSize, bool precache, int* error,
+                                         const std::string& pathForLog) {
+  int32_t size = wantedSize;
+  int status = 0;
+  KIVBitmapBasePtr bitmap(decode(size, &status));
+  // A precache decode that failed does not retry and never keeps an out-of-memory tile.
+  auto precacheAfterError = [&]() -> KIVBitmapBasePtr {
+    if (error) *error = status;
+    if (!bitmap || status == 7) return {};
+    return bitmap;
+  };
+  if (status != 0 && precache) return precacheAfterError();
+  bool exhausted = false;
+  for (;;) {
+    if (status != 7 || size < 769) break;
+    bitmap.reset();
+    if (!exhausted) exhausted = PurgeStoreBy10MiB();
+    else size = static_cast<int32_t>(size * 0.75);
+    status = 0;
+    bitmap.reset(decode(size, &status));
+    if (status != 0 && precache) return precacheAfterError();
+  }
+  if (error) *error = status;
+  if (!bitmap) {
+    SKLog("cache: LoadFileScaled: OOM: failed to load any bmap for %s size %d (is_precache=%d) - err=%d",
+          pathForLog.c_str(), wantedSize, precache ? 1 : 0, status);
+    return {};
+  }
+  if (status == 0 && size == wantedSize) return bitmap;
+  if (status == 0) bitmap->flags |= kKIVBitmapIsReduced;
+  SKLog("cache: LoadFileScaled: OOM: loaded bmap at reduced size %d for %s wanted_size %d (is_precache=%d) - err=%d",
+        size, pathForLog.c_str(), wantedSize, precache ? 1 : 0, status);
+  return bitmap;
+}
+
+void SKCache::Rotate_purge_retry(int quarterTurns, KIVBitmapBasePtr& bitmap, bool precache,
+                                 const std::function<KIVBitmapBase*(KIVBitmapBase*, int)>& rotate) {
+  bool exhausted = precache;
+  KIVBitmapBasePtr copy;
+  for (;;) {
+    try {
+      copy.reset(rotate ? rotate(bitmap.get(), quarterTurns) : bitmap->NewRotated(quarterTurns));
+    } catch (...) {
+      copy.reset();
+    }
+    if (copy) break;
+    if (exhausted) {
+      SKLog("cache: Rotate_purge_retry: OOM: failed rotating bitmap, purge attempts exhausted (is_precache=%d)",
+            precache ? 1 : 0);
+      break;
+    }
+    exhausted = PurgeStoreBy10MiB();
+  }
+  bitmap = copy;
+}
+
+void SKCache::load_best_fastest(const Request& request) {
+  const RenderSpec& spec = request.spec;
+  const uint8_t hints = spec.hints;
+  const bool precache = (hints & SKCacheHints::kPrecache) != 0;
+  const bool remote = (hints & SKCacheHints::kRemote) != 0;
+  const bool urgent = (hints & SKCacheHints::kUrgent) != 0;
+  const std::string exactKey = MakeMemoryKey(spec, request.kind, request.fileInfo, 3).text;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    if (m_worker->bitmaps.Find(exactKey)) return;
+  }
+  SKImageInfoPtr rec;
+  LoadImageInfo(spec.pathKey, rec, true);
+  if (!rec) return;
+
+  int8_t rotation = 0;
+  bool fromDisk = false, tooBig = false, highQuality = false;
+  KIVBitmapBasePtr bitmap = get_closest(request, rotation, fromDisk, tooBig, highQuality, false);
+  if (!bitmap && tooBig) return;
+
+  std::string diskName;
+  bool exactOnDisk = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    diskName = m_worker->disk->MakeDiskKey(spec, request.kind, request.fileInfo, true);
+    exactOnDisk = m_worker->disk->Contains(diskName);
+  }
+
+  if (precache) {
+    const bool hq = (hints & SKCacheHints::kHighQuality) != 0;
+    int32_t w = 0, h = 0;
+    if (KIVGetRenderedSize(&m_prefs, rec.get(), false, false, !hq, &w, &h) != 0 || w == 0 || h == 0) {
+      w = rec->imageWidth;
+      h = rec->imageHeight;
+    }
+    bool wouldSave = false;
+    if (!exactOnDisk) {
+      if (std::max(w, h) != spec.size) wouldSave = DiskDecision(request, rec.get(), 0, 0, hq, false);
+      else wouldSave = DiskDecision(request, rec.get(), w, h, hq, false);
+    }
+    if (BytesLeftInBudget() < uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0)) * 4 && !wouldSave) return;
+  }
+
+  if (bitmap) {
+    try {
+      if (std::max(bitmap->width, bitmap->height) != spec.size) {
+        bitmap.reset(bitmap->NewScaledToFit(spec.size, false));
+        if (!bitmap) throw KIVException();
+      }
+      if (rotation != spec.rotation) {
+        int turns = spec.rotation - rotation;
+        if (turns < 0) turns += 4;
+        bitmap.reset(bitmap->NewRotated(turns));
+        if (!bitmap) throw KIVException();
+        rotation = spec.rotation;
+      }
+    } catch (...) {
+      SKLog("cache: load_best_fastest: exception rotating or scaling closest_cached bitmap - discarding (wanted=%s)",
+            exactKey.c_str());
+      bitmap.reset();
+      rotation = 0;
+      fromDisk = false;
+    }
+  }
+
+  bool isNew = false;
+  if (!bitmap && !remote) {
+    bool canPreview = false, haveThumbnail = false;
+    KIVCanPreview(&m_prefs, rec.get(), &canPreview);
+    KIVHaveThumbnail(&m_prefs, rec.get(), &haveThumbnail);
+    if (!canPreview && !haveThumbnail) {
+      bitmap.reset(KIVMacCreateErrorBitmap(5, 128));
+      if (bitmap) bitmap->flags |= kKIVBitmapIsReduced;
+      rotation = spec.rotation;
+      highQuality = false;
+    } else {
+      bool fullResolution = true;
+      {
+        std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+        fullResolution = m_worker->loadFullResolutionThumbnails;
+      }
+      if (request.kind == 0 && haveThumbnail && !fullResolution) {
+        MakeEmbeddedThumbnail(request);
+        return;
+      }
+      if (request.kind == 0 && !precache && MakeEmbeddedThumbnail(request)) {
+        if (canPreview) {
+          Request followUp = request;
+          followUp.requestClass = 1;
+          m_worker->QueueRequestUnlessQueued(followUp);
+        }
+        return;
+      }
+      if (!canPreview) return;
+      int status = 0;
+      if (request.kind == 0) {
+        bitmap.reset(
+            KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), spec.size, spec.displayProfileID, &status));
+        highQuality = false;
+      } else {
+        const bool fast = !(hints & SKCacheHints::kHighQuality);
+        KIVImageInfoRec* raw = rec.get();
+        bitmap = LoadFileScaled(
+            [&](int32_t size, int* out) {
+              return KIVMacLoadImageScaled(&m_prefs, raw, size, fast, spec.displayProfileID, out);
+            },
+            spec.size, !urgent, &status, raw->GetFullPath());
+        highQuality = (hints & SKCacheHints::kHighQuality) != 0;
+      }
+      if (bitmap) {
+        isNew = true;
+        if (spec.rotation != 0) {
+          Rotate_purge_retry(spec.rotation, bitmap, !urgent);
+          if (!bitmap) {
+            SKLog("cache: load_best_fastest: failed to rotate newly loaded image: %s", exactKey.c_str());
+            rotation = 0;
+          } else {
+            rotation = spec.rotation;
+          }
+        } else {
+          rotation = 0;
+        }
+      }
+    }
+  }
+  if (!bitmap) return;
+
+  const bool fresh = isNew || fromDisk;
+  const KIVBitmapBasePtr unprocessed = bitmap;
+  if (!IsErrorTile(bitmap)) {
+    if (request.kind == 1) {
+      try {
+        if (KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get())) KIVStoreHistogram(bitmap.get(), local);
+      } catch (...) {
+        SKLog("cache: load_best_fastest: exception calculating histogram for %s", exactKey.c_str());
+      }
+    }
+    if (fresh && spec.sharpen) {
+      try {
+        NORMUserParams params;
+        params.SetSharpenParams(1, 200, 2);
+        KIVBitmapBasePtr sharpened(bitmap->NewSharpened(params));
+        if (sharpened) bitmap = sharpened;
+      } catch (...) {
+        SKLog("cache: load_best_fastest: exception sharpening image %s", exactKey.c_str());
+      }
+    }
+    if (fresh && !spec.sourceProfileID.empty()) {
+      try {
+        if (auto* mac = dynamic_cast<KIVMacBitmap*>(bitmap.get())) {
+          KIVBitmapBasePtr managed(CColorManagement::GetColorManagement()->CreateColorManagedBitmap(
+              &m_prefs, mac, rec.get(), spec.displayProfileID));
+          if (managed) bitmap = managed;
+        }
+      } catch (...) {
+        SKLog("cache: load_best_fastest: exception creating color managed image %s", exactKey.c_str());
+      }
+    }
+  }
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    BitmapEntry entry;
+    entry.bitmap = bitmap;
+    entry.sourceProfileID = spec.sourceProfileID;
+    entry.rotation = rotation;
+    entry.flags = highQuality ? SKCacheEntryFlags::kHighQuality : 0;
+    entry.sharpened = spec.sharpen;
+    entry.displayProfileID = spec.displayProfileID;
+    m_worker->bitmaps.Remove(exactKey);
+    if (!(precache && SKCacheBitmapStore::MemorySize(entry) > BytesLeftInBudget()))
+      m_worker->bitmaps.Insert(exactKey, std::move(entry));
+  }
+
+  if (!(unprocessed->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsSRGB)) && fresh && !exactOnDisk &&
+      DiskDecision(request, rec.get(), unprocessed->width, unprocessed->height, highQuality, true)) {
+    m_worker->RaiseActiveLimit();
+    m_worker->AddFinished(request);
+    try {
+      DiskUtils::FileInfo entry;
+      if (m_worker->disk->SaveFile(unprocessed, diskName, entry)) {
+        std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+        m_worker->disk->InsertSaved(diskName, entry);
+      }
+    } catch (...) {
+      SKLog("cache: load_best_fastest: exception saving to disk cache for image %s", exactKey.c_str());
+    }
+    m_worker->LowerActiveLimit();
+  }
+}

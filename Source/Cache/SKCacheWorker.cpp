@@ -1,0 +1,196 @@
+#include "Cache/SKCacheWorker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVLoadGate.h"
+
+namespace {
+
+// Logs a step of a request that took at least its limit (debug switch CACHE_WORKER_TIMING).
+class StepTimer {
+ public:
+  StepTimer(bool on, const char* label, double limit, int line)
+      : m_on(on), m_label(label), m_limit(limit), m_line(line), m_start(on ? GetTimeSeconds() : 0) {}
+  ~StepTimer() {
+    if (!m_on) return;
+    const double elapsed = GetTimeSeconds() - m_start;
+    if (elapsed >= m_limit)
+      SKLog("STOPWATCH: TIME %5.3f EXCEEDS LIMIT %5.3f BY %5.3f IN %s:%d: %s", elapsed, m_limit, elapsed - m_limit,
+            __FILE__, m_line, m_label);
+  }
+
+ private:
+  bool m_on;
+  const char* m_label;
+  double m_limit;
+  int m_line;
+  double m_start;
+};
+
+}  // namespace
+
+SKCache::SKCacheWorker::SKCacheWorker(SKCache& owner) : cache(owner), disk(SKCacheMakeDiskStore()) {}
+
+SKCache::SKCacheWorker::~SKCacheWorker() {
+  Stop();
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  for (const std::string& key : bitmaps.KeysByRecency()) {
+    const BitmapEntry* entry = bitmaps.Find(key);
+    if (entry && entry->bitmap && entry->bitmap.use_count() > 1)
+      SKLog("cache: lingering bitmap refs at shutdown: %ld - %s", static_cast<long>(entry->bitmap.use_count() - 1),
+            key.c_str());
+  }
+}
+
+void SKCache::SKCacheWorker::Spawn(int processorCount) {
+  Stop();
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  stop = false;
+  const int m = processorCount <= 0 ? 1 : std::min(processorCount, 4);
+  SKLog("cache: spawning %d worker threads (%d cpus) ...", m, processorCount);
+  baseActiveLimit = currentActiveLimit = m;
+  for (int i = 0; i < 2 * m; ++i) {
+    threadStates.push_back(std::make_unique<WorkerThreadState>());
+    threads.emplace_back([this, i] { run(i); });
+  }
+}
+
+void SKCache::SKCacheWorker::Stop() {
+  std::vector<std::thread> joining;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    stop = true;
+    condition.notify_all();
+    joining.swap(threads);
+  }
+  for (auto it = joining.rbegin(); it != joining.rend(); ++it)
+    if (it->joinable()) it->join();
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  threadStates.clear();
+}
+
+void SKCache::SKCacheWorker::run(int index) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "cache_worker_%d", index);
+  SetCurrentThreadName(name);
+
+  std::unique_lock<std::recursive_mutex> lock(mutex);
+  ++busyCount;
+  if (!stop) {
+    do {
+      try {
+        if (!diskScanned) {
+          disk->Scan();
+          diskScanned = true;
+        }
+        for (;;) {
+          while (!stop && !(pauseCount <= 0 && !queue.Empty() && currentActiveLimit >= busyCount)) {
+            --busyCount;
+            if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
+            try {
+              condition.wait(lock);
+            } catch (...) {
+            }
+            ++busyCount;
+          }
+          if (stop) break;
+          Request request;
+          queue.Take(request);
+          if (!queue.Empty()) condition.notify_one();
+          threadStates[index]->requestKey = request.requestKey.text;
+          lock.unlock();
+          if (!request.spec.pathKey.text.empty()) {
+            try {
+              do_work(request);
+            } catch (const std::exception& e) {
+              SKLog("SKCacheWorker::run: worker %d exception in do_work: %s", index, e.what());
+            } catch (...) {
+              SKLog("SKCacheWorker::run: worker %d unknown exception in do_work", index);
+            }
+          }
+          lock.lock();
+          threadStates[index]->requestKey.clear();
+          AddFinished(request);
+        }
+      } catch (const std::exception& e) {
+        if (!lock.owns_lock()) lock.lock();
+        SKLog("SKCacheWorker::run: worker %d exception in outer run loop: %s", index, e.what());
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        SKLog("SKCacheWorker::run: worker %d unknown exception in outer run loop", index);
+      }
+    } while (!stop);
+  }
+  --busyCount;
+  // A pauser may be waiting for this thread to stop counting as busy.
+  condition.notify_all();
+}
+
+void SKCache::SKCacheWorker::do_work(const Request& request) {
+  const bool timing = SKLogIsActiveFor(SKDebug::CACHE_WORKER_TIMING);
+  if (request.type == 0) {
+    StepTimer timer(timing, "SKCache::SKCacheWorker::do_work load image", 0.5, __LINE__);
+    cache.load_best_fastest(request);
+  } else if (request.type == 1) {
+    StepTimer whole(timing, "SKCache::SKCacheWorker::do_work get image info", 0.5, __LINE__);
+    SKImageInfoPtr rec;
+    {
+      StepTimer step(timing, "SKCache::SKCacheWorker::do_work get iip", 0.1, __LINE__);
+      cache.LoadImageInfo(request.spec.pathKey, rec, true);
+    }
+    if (!rec) return;
+    ImageLoadGate& gate = GetImageLoadGate();
+    {
+      StepTimer step(timing, "SKCache::SKCacheWorker::do_work get bitmap shared lock", 0.1, __LINE__);
+      ImageLoadGate::AcquireShared(gate);
+    }
+    try {
+      int status = 0;
+      {
+        StepTimer step(timing, "SKCache::SKCacheWorker::do_work kiv get image info", 0.1, __LINE__);
+        status = KIVGetImageInfo(&cache.m_prefs, rec.get(), 1);
+      }
+      if (status == 0) rec->StoreSortInfo();
+    } catch (...) {
+      ImageLoadGate::ReleaseShared(gate);
+      throw;
+    }
+    ImageLoadGate::ReleaseShared(gate);
+  }
+}
+
+void SKCache::SKCacheWorker::QueueRequest(const Request& request) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  for (const auto& state : threadStates)
+    if (state->requestKey == request.requestKey.text) return;
+  if (queue.Queue(request)) condition.notify_one();
+}
+
+void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (queue.PushUnlessQueued(request)) condition.notify_one();
+}
+
+void SKCache::SKCacheWorker::RaiseActiveLimit() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  ++currentActiveLimit;
+  condition.notify_one();
+}
+
+void SKCache::SKCacheWorker::LowerActiveLimit() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (currentActiveLimit != baseActiveLimit) --currentActiveLimit;
+}
+
+void SKCache::SKCacheWorker::AddFinished(const Request& request) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  finished.push_back(FinishedRequest{request.item.cell, request.item.documentID, request.spec.pathKey.text,
+                                     request.spec.hints});
+}

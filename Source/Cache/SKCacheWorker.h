@@ -1,0 +1,82 @@
+// The image cache's working state: its stores, its request queue, its worker
+// threads and the one recursive mutex with its condition variable that guards them
+// all. Internal to the cache: only SKCache and its worker threads use it.
+//
+// Threads: every field is read and written with `mutex` held; the worker threads
+// run `run` and hold the mutex only to take requests and update counters and lists.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Cache/SKCache.h"
+#include "Cache/SKCacheBitmapStore.h"
+#include "Cache/SKCacheDiskStore.h"
+#include "Cache/SKCacheRequestQueue.h"
+#include "Cache/retain_mru_cache.h"
+
+class SKCache::SKCacheWorker {
+ public:
+  // The element the image-info cache stores.
+  class iip_cache_elem : public retain_mru_cache_rc_ptr_wrapper<string_key, SKImageInfoPtr> {
+   public:
+    using retain_mru_cache_rc_ptr_wrapper::retain_mru_cache_rc_ptr_wrapper;
+  };
+
+  // The request key a thread works on; empty when idle.
+  class WorkerThreadState {
+   public:
+    virtual ~WorkerThreadState() = default;
+    std::string requestKey;
+  };
+
+  explicit SKCacheWorker(SKCache& cache);
+  // Stops and joins the threads, then reports bitmaps still held elsewhere.
+  virtual ~SKCacheWorker();
+  SKCacheWorker(const SKCacheWorker&) = delete;
+  SKCacheWorker& operator=(const SKCacheWorker&) = delete;
+
+  // Stops any running threads, then starts 2 x min(max(n, 1), 4).
+  void Spawn(int processorCount);
+  // Sets the stop flag, wakes everyone and joins the threads, last to first.
+  void Stop();
+  // The body of worker thread `index`.
+  void run(int index);
+  // Performs one request.
+  void do_work(const Request& request);
+
+  // Queues by the ordinary rules unless a worker is making that key now.
+  void QueueRequest(const Request& request);
+  // Queues unless a request of that key is queued (follow-up requests).
+  void QueueRequestUnlessQueued(const Request& request);
+  void RaiseActiveLimit();
+  void LowerActiveLimit();
+  void AddFinished(const Request& request);
+
+  SKCache& cache;
+  retain_mru_cache<iip_cache_elem> imageInfos{10000};
+  SKCacheBitmapStore bitmaps;
+  SKCacheMemoryBudget budget;
+  std::unique_ptr<SKCacheDiskStore> disk;
+
+  bool stop = false;
+  int32_t busyCount = 0;
+  int32_t baseActiveLimit = 1;
+  int32_t currentActiveLimit = 1;
+  int32_t pauseCount = 0;
+  bool pauserWaiting = false;
+  SKCacheRequestQueue queue;
+  std::vector<FinishedRequest> finished;
+  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<WorkerThreadState>> threadStates;
+  bool diskScanned = false;
+  bool loadFullResolutionThumbnails = true;
+
+  std::recursive_mutex mutex;
+  std::condition_variable_any condition;
+};

@@ -1,0 +1,285 @@
+#include "Cache/SKDiskCacheIndex.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "Cache/CThumbfileCache.h"
+#include "Foundation/FindFiles.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIVMacBitmap.h"
+#include "Settings/PreferencesCaching.h"
+
+namespace {
+
+class ThumbfileFiles : public SKDiskCacheFiles {
+ public:
+  std::string GetCacheFolderPath() override { return Cache()->GetCacheFolderPath(); }
+  void DeleteFile(const std::string& name) override { Cache()->DeleteFile(name); }
+  bool TouchFile(const std::string& name, DiskUtils::FileInfo& entry) override {
+    return Cache()->TouchFile(name, entry);
+  }
+  bool RenameFile(const std::string& oldName, const std::string& newName) override {
+    return Cache()->RenameFile(oldName, newName);
+  }
+  bool GetFreeSpaceMB(uint32_t& megabytes) override { return Cache()->GetFreeSpaceMB(megabytes); }
+
+ private:
+  static CThumbfileCache* Cache() { return CThumbfileCache::GetThumbfileCache(); }
+};
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+}  // namespace
+
+SKDiskCacheFiles& ThumbfileCacheFiles() {
+  static ThumbfileFiles files;
+  return files;
+}
+
+SKDiskCacheScanSettings SKDiskCacheScanSettingsFromPreferences() {
+  const CachingSettings& s = GetCachingSettings();
+  return SKDiskCacheScanSettings{s.cacheCheckDate, s.cacheAgeDays};
+}
+
+SKDiskCacheIndex::SKDiskCacheIndex(std::recursive_mutex* lock, SKDiskCacheFiles* files)
+    : m_lock(lock ? lock : &m_ownLock), m_files(files ? files : &ThumbfileCacheFiles()) {}
+
+uint32_t SKDiskCacheIndex::KiBForSize(int64_t dataSize) {
+  // In 64 bits: a low word near 4 GiB must not wrap to a tiny charge.
+  const uint64_t low = static_cast<uint32_t>(static_cast<uint64_t>(dataSize));
+  return static_cast<uint32_t>((low + 1023) / 1024);
+}
+
+void SKDiskCacheIndex::SetDiskCacheSize(uint32_t megabytes) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  m_limitKiB = megabytes < 4194304u ? megabytes * 1024u : kLargestLimitKiB;
+  EvictTo(0);
+}
+
+uint32_t SKDiskCacheIndex::GetLimitKiB() const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  return m_limitKiB;
+}
+
+uint32_t SKDiskCacheIndex::GetUsedKiB() const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  return m_usedKiB;
+}
+
+size_t SKDiskCacheIndex::GetCount() const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  return m_entries.size();
+}
+
+void SKDiskCacheIndex::RemoveLocked(std::map<std::string, Node>::iterator it) {
+  const uint32_t kib = KiBForSize(it->second.entry.info.dataSize);
+  m_usedKiB = m_usedKiB >= kib ? m_usedKiB - kib : 0;
+  m_recency.erase(it->second.position);
+  m_entries.erase(it);
+}
+
+void SKDiskCacheIndex::EvictTo(uint32_t extraKiB) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  while (!m_recency.empty() && uint64_t(m_usedKiB) + extraKiB > m_limitKiB) {
+    auto it = m_entries.find(m_recency.back());
+    const std::string name = it->second.entry.info.name;
+    RemoveLocked(it);
+    m_files->DeleteFile(name);
+  }
+}
+
+bool SKDiskCacheIndex::Remove(const string_key& key) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  auto it = m_entries.find(key.text);
+  if (it == m_entries.end()) return false;
+  RemoveLocked(it);
+  return true;
+}
+
+void SKDiskCacheIndex::Insert(const string_key& key, const DiskUtils::FileInfo& info) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  Remove(key);
+  const uint32_t kib = KiBForSize(info.dataSize);
+  EvictTo(kib);
+  m_recency.push_front(key.text);
+  m_entries.emplace(key.text, Node{SKDiskCacheEntry{key, info}, m_recency.begin()});
+  m_usedKiB += kib;
+}
+
+bool SKDiskCacheIndex::Use(const string_key& key) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  auto it = m_entries.find(key.text);
+  if (it == m_entries.end()) return false;
+  m_recency.splice(m_recency.begin(), m_recency, it->second.position);
+  DiskUtils::FileInfo& info = it->second.entry.info;
+  const std::string name = info.name;
+  const int64_t before = info.dataSize;
+  m_files->TouchFile(name, info);
+  info.name = name;
+  // The charge follows the size the entry now records.
+  const uint32_t oldKiB = KiBForSize(before), newKiB = KiBForSize(info.dataSize);
+  m_usedKiB = m_usedKiB - oldKiB + newKiB;
+  return true;
+}
+
+bool SKDiskCacheIndex::Find(const string_key& key, SKDiskCacheEntry* out) const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  auto it = m_entries.find(key.text);
+  if (it == m_entries.end()) return false;
+  if (out) *out = it->second.entry;
+  return true;
+}
+
+std::vector<SKDiskCacheEntry> SKDiskCacheIndex::EntriesWithPrefix(const std::string& prefix) const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  std::vector<SKDiskCacheEntry> found;
+  for (auto it = m_entries.lower_bound(prefix);
+       it != m_entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    found.push_back(it->second.entry);
+  return found;
+}
+
+std::vector<std::string> SKDiskCacheIndex::NamesByRecency() const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  return std::vector<std::string>(m_recency.begin(), m_recency.end());
+}
+
+bool SKDiskCacheIndex::HasScanned() const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  return m_scanned;
+}
+
+bool SKDiskCacheIndex::ScanOnce() {
+  return ScanOnce(SKDiskCacheScanSettingsFromPreferences(),
+                  static_cast<uint32_t>(std::max<int32_t>(GetCachingSettings().cacheSizeReserve, 0)),
+                  static_cast<int64_t>(std::time(nullptr)));
+}
+
+bool SKDiskCacheIndex::ScanOnce(const SKDiskCacheScanSettings& settings, uint32_t reserveMB, int64_t now) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  if (m_scanned) return false;
+  m_scanned = true;
+  int found = 0, usable = 0;
+  const std::string folder = m_files->GetCacheFolderPath();
+  if (!folder.empty()) {
+    for (int kind = 0; kind < 2; ++kind) {
+      const std::string kindFolder = CThumbfileCache::GetKindFolderName(kind);
+      FindFiles files(folder + kindFolder, FindFiles::kNoFolderRecords, FindFiles::AcceptAll());
+      for (const DiskUtils::FileInfo& record : files.GetEntries()) {
+        ++found;
+        DiskUtils::FileInfo info = record;
+        info.name = kindFolder + record.name;
+        if (!CThumbfileCache::IsCacheFileName(info.name)) {
+          m_files->DeleteFile(info.name);
+          continue;
+        }
+        if (settings.checkDate && (now - info.modificationTime) / kSecondsPerDay > settings.ageDays) {
+          m_files->DeleteFile(info.name);
+          continue;
+        }
+        Insert(string_key(info.name), info);
+        ++usable;
+      }
+    }
+  }
+  SKLog("cache: found %d disk cache entries, %d usable", found, usable);
+  ApplyFreeSpaceReserve(reserveMB);
+  return true;
+}
+
+void SKDiskCacheIndex::ApplyFreeSpaceReserve() {
+  ApplyFreeSpaceReserve(static_cast<uint32_t>(std::max<int32_t>(GetCachingSettings().cacheSizeReserve, 0)));
+}
+
+void SKDiskCacheIndex::ApplyFreeSpaceReserve(uint32_t reserveMB) {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  uint32_t freeMB = 0;
+  if (!m_files->GetFreeSpaceMB(freeMB) || freeMB >= reserveMB) return;
+  const uint64_t deficitKiB = uint64_t(reserveMB - freeMB) * 1024;
+  const uint32_t limit = m_limitKiB;
+  m_limitKiB = deficitKiB < m_usedKiB ? static_cast<uint32_t>(m_usedKiB - deficitKiB) : 0;
+  EvictTo(0);
+  m_limitKiB = limit;
+  EvictTo(0);
+}
+
+void SKDiskCacheIndex::Purge() {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  const uint32_t limit = m_limitKiB;
+  m_limitKiB = 0;
+  EvictTo(0);
+  m_limitKiB = limit & ~uint32_t(1023);
+  EvictTo(0);
+}
+
+bool SKDiskCacheIndex::FindRemoteFolder(const string_key& pathKey, std::string& folder) const {
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  auto it = m_remoteFolders.find(pathKey.text);
+  if (it == m_remoteFolders.end()) return false;
+  folder = it->second;
+  return true;
+}
+
+bool SKCachePurgeJob::DoJob(CProgressInfo* progress) {
+  const double start = GetTimeSeconds();
+  ProgressDialogSetMessage(progress ? progress->m_dialog : nullptr, "Purging Disk Cache...");
+  if (m_purge) m_purge();
+  const double elapsed = GetTimeSeconds() - start;
+  if (elapsed >= 0 && elapsed < kMinimumSeconds)
+    SleepMilliseconds(static_cast<unsigned int>((kMinimumSeconds - elapsed) * 1000.0 + 0.5));
+  return true;
+}
+
+// ---- The image cache's disk store ----
+
+std::string SKThumbfileDiskStore::MakeDiskKey(const SKCache::RenderSpec& spec, int kind,
+                                              const DiskUtils::FileInfo& info, bool withSuffix) {
+  static const std::string kInvalid = ".invalid.";
+  if (spec.hints & SKCacheHints::kRemote) {
+    std::string folder;
+    if (!m_index.FindRemoteFolder(spec.pathKey, folder)) return kInvalid;
+    return PathUtils::AppendPathComponent(folder, StringPrintf("%ld.jpg", static_cast<long>(spec.size)));
+  }
+  std::string name = CThumbfileCache::MakeCacheFileName(
+      spec.pathKey.text, spec.size, (spec.hints & SKCacheHints::kHighQuality) != 0, spec.rotation, kind != 0, info,
+      withSuffix);
+  return name.empty() ? kInvalid : name;
+}
+
+bool SKThumbfileDiskStore::IsRemoteRegistered(const std::string& pathKey) {
+  std::string folder;
+  return m_index.FindRemoteFolder(string_key(pathKey), folder);
+}
+
+void SKThumbfileDiskStore::CollectCandidates(const std::string& prefix, std::vector<SKCacheDiskCandidate>& out) {
+  for (const SKDiskCacheEntry& entry : m_index.EntriesWithPrefix(prefix)) {
+    SKCacheDiskCandidate candidate;
+    candidate.name = entry.key.text;
+    candidate.rotation = static_cast<int8_t>(CThumbfileCache::GetRotationFromName(candidate.name));
+    candidate.size = CThumbfileCache::GetSizeFromName(candidate.name);
+    candidate.highQuality = CThumbfileCache::IsHighQualityName(candidate.name);
+    out.push_back(std::move(candidate));
+  }
+}
+
+KIVBitmapBasePtr SKThumbfileDiskStore::LoadFile(const std::string& name) {
+  return CThumbfileCache::GetThumbfileCache()->LoadFile(name);
+}
+
+bool SKThumbfileDiskStore::SaveFile(const KIVBitmapBasePtr& bitmap, const std::string& name,
+                                    DiskUtils::FileInfo& entry) {
+  return CThumbfileCache::GetThumbfileCache()->SaveFile(bitmap, name, entry);
+}
+
+void SKThumbfileDiskStore::InsertSaved(const std::string& name, const DiskUtils::FileInfo& entry) {
+  std::lock_guard<std::recursive_mutex> hold(m_index.GetLock());
+  m_index.Insert(string_key(name), entry);
+  m_index.ApplyFreeSpaceReserve();
+}
+
+void SKInstallThumbfileDiskStore() {
+  SKCacheSetDiskStoreFactory([] { return std::make_unique<SKThumbfileDiskStore>(); });
+}

@@ -1,0 +1,361 @@
+#include "KIV/Formats/KIVCRW.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVImagePrefsXML.h"
+#include "KIV/KIVPlugin.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFParser.h"
+
+namespace {
+
+constexpr int kCRWIndex = 17;
+constexpr uint64_t kRootHeapStart = 26;
+constexpr uint8_t kCIFFHeader[14] = {'I', 'I', 0x1A, 0, 0, 0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'};
+
+// What one walk of a file shares across its heaps.
+struct HeapWalk {
+  VTFILE* file;
+  KIVLocalImageInfoRec* rec;
+  bool bigEndian;
+  uint64_t fileSize;
+  uint32_t entriesLeft = kKIVCRWMaxEntries;
+};
+
+int SeekTo(VTFILE* file, uint64_t offset) { return vtfseek(file, int64_t(offset), SEEK_SET) ? kKIVOK : kKIVFileError; }
+
+bool FileSize(VTFILE* file, uint64_t* size) {
+  int64_t here = 0, end = 0;
+  if (!vtftell(file, &here) || !vtfseek(file, 0, SEEK_END) || !vtftell(file, &end)) return false;
+  vtfseek(file, here, SEEK_SET);
+  *size = uint64_t(end);
+  return true;
+}
+
+int ReadMakeModel(HeapWalk& w, uint64_t p) {
+  char text[65] = {};
+  if (SeekTo(w.file, p) != kKIVOK || !vtfread(w.file, text, 64)) return kKIVFileError;
+  const size_t makeLength = strnlen(text, 64);
+  w.rec->cameraMake = std::string(text, makeLength);
+  w.rec->cameraModel = makeLength < 63 ? std::string(text + makeLength + 1) : std::string();
+  return kKIVOK;
+}
+
+int ReadImageInfo(HeapWalk& w, uint64_t p) {
+  uint32_t width = 0, height = 0;
+  if (int status = SeekTo(w.file, p)) return status;
+  if (int status = KIVCRWReadLong(w.file, w.bigEndian, &width)) return status;
+  if (int status = KIVCRWReadLong(w.file, w.bigEndian, &height)) return status;
+  if (width > INT32_MAX || height > INT32_MAX) return kKIVBadFormat;
+  w.rec->imageWidth = int32_t(width);
+  w.rec->imageHeight = int32_t(height);
+  if (w.rec->rotation != 0) return kKIVOK;
+  uint16_t degrees = 0;
+  if (int status = SeekTo(w.file, p + 12)) return status;
+  if (int status = KIVCRWReadShort(w.file, w.bigEndian, &degrees)) return status;
+  if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270) w.rec->rotation = int16_t(degrees / 90);
+  return kKIVOK;
+}
+
+void ReadPreview(HeapWalk& w, uint64_t p, uint32_t size) {
+  uint16_t width = 0, height = 0;
+  if (size == 0 || p >= w.fileSize || p > UINT32_MAX) return;
+  if (KIVBasicJPEGGetSize(w.file, p, &width, &height) != kKIVOK || !width || !height) return;
+  KIVLocalImageInfoRec* L = w.rec;
+  L->previewOffset = uint32_t(p);
+  // A length that runs past the end of the file would only make the decoder ask for
+  // memory that no bytes fill.
+  L->previewLength = uint32_t(std::min<uint64_t>(size, w.fileSize - p));
+  L->previewJPEGWidth = width;
+  L->previewJPEGHeight = height;
+  L->previewFound = true;
+}
+
+int WalkHeap(HeapWalk& w, uint64_t start, uint64_t length, int depth) {
+  if (depth > kKIVCRWMaxHeapDepth || length < 6 || start + length > w.fileSize) return kKIVBadFormat;
+  uint32_t directory = 0;
+  uint16_t count = 0;
+  if (int status = SeekTo(w.file, start + length - 4)) return status;
+  if (int status = KIVCRWReadLong(w.file, w.bigEndian, &directory)) return status;
+  if (uint64_t(directory) + 2 > length - 4) return kKIVBadFormat;
+  if (int status = SeekTo(w.file, start + directory)) return status;
+  if (int status = KIVCRWReadShort(w.file, w.bigEndian, &count)) return status;
+  if (uint64_t(count) * 10 > length - 4 - directory - 2 || count > w.entriesLeft) return kKIVBadFormat;
+  w.entriesLeft -= count;
+  for (uint32_t i = 0; i < count; ++i) {
+    // Every value read moves the file position, so each entry is found from the
+    // directory's own place.
+    uint8_t entry[10];
+    if (int status = SeekTo(w.file, start + directory + 2 + 10 * uint64_t(i))) return status;
+    if (!vtfread(w.file, entry, sizeof(entry))) return kKIVFileError;
+    const uint16_t tag = EXIFGetUShort(entry, w.bigEndian);
+    const uint32_t size = EXIFGetULong(entry + 2, w.bigEndian);
+    const uint32_t offset = EXIFGetULong(entry + 6, w.bigEndian);
+    const uint64_t p = start + offset;
+    int status = kKIVOK;
+    if (tag == 0x080A) {
+      status = ReadMakeModel(w, p);
+    } else if (tag == 0x1810) {
+      status = ReadImageInfo(w, p);
+    } else if (tag == 0x2007) {
+      ReadPreview(w, p, size);
+    } else if ((tag >= 0x2800 && tag <= 0x28FF) || (tag >= 0x3000 && tag <= 0x30FF)) {
+      if (uint64_t(offset) + size > length) return kKIVBadFormat;
+      status = WalkHeap(w, p, size, depth + 1);
+    }
+    if (status != kKIVOK) return status;
+  }
+  return kKIVOK;
+}
+
+bool HasPreview(const KIVLocalImageInfoRec* L) { return L->previewFound && L->previewOffset && L->previewLength; }
+
+void ForgetPreview(KIVLocalImageInfoRec* L) {
+  L->previewOffset = L->previewLength = 0;
+  L->previewFound = false;
+}
+
+// The embedded JPEG at the target size; a failure other than running out of memory
+// forgets it so it is not tried again.
+int DecodePreview(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, KIVBitmapBase* bitmap, int32_t targetSize) {
+  const std::string path = rec->GetFullPath();
+  const int status = KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, bitmap, targetSize);
+  if (status != kKIVOK && status != kKIVOutOfMemory) ForgetPreview(L);
+  return status;
+}
+
+// The camera names the companion after the CRW in the same case; other cameras'
+// software writes it in lower case, and this file system tells the two apart.
+std::string CompanionPath(const std::string& crwPath) {
+  if (crwPath.size() < 3) return std::string();
+  const std::string stem = crwPath.substr(0, crwPath.size() - 3);
+  if (DiskUtils::PathExists(stem + "THM")) return stem + "THM";
+  if (DiskUtils::PathExists(stem + "thm")) return stem + "thm";
+  return std::string();
+}
+
+// The EXIF data, end-of-file prefs and colour-space data of the .THM companion.
+void ReadCompanion(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* thm) {
+  uint8_t head[3];
+  if (EXIFReadAt(thm, 0, head, 3) != 0 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return;
+  uint64_t pos = 2;
+  uint8_t m[4];
+  while (EXIFReadAt(thm, pos, m, 4) == 0 && m[0] == 0xFF) {
+    const uint8_t marker = m[1];
+    if (marker == 0xD8) {
+      pos += 2;
+      continue;
+    }
+    const bool segment = marker == 0xFE || marker == 0xC4 || marker == 0xDB || marker == 0xDD ||
+                         (marker >= 0xE0 && marker <= 0xEF);
+    if (!segment) {
+      KIVLoadEOFPrefs(L, thm, false);
+      KIVGetColorSpaceInfo(prefs, L, thm);
+      return;
+    }
+    if (marker == 0xE1) {
+      uint8_t exif[14];
+      if (EXIFReadAt(thm, pos + 4, exif, sizeof(exif)) != 0) return;
+      if (std::memcmp(exif, "Exif", 4) == 0) {
+        const uint64_t base = pos + 10;
+        const bool bigEndian = exif[6] == 'M';
+        const uint32_t ifd0 = EXIFGetULong(exif + 10, bigEndian);
+        uint32_t exifIFD = 0;
+        if (EXIFParseExifIFD(prefs, thm, base, ifd0, bigEndian, L, &exifIFD, nullptr, false, false) != 0) return;
+        if (exifIFD) EXIFParseExifIFD(prefs, thm, base, exifIFD, bigEndian, L, nullptr, nullptr, false, false);
+      }
+    }
+    pos += uint64_t((m[2] << 8) | m[3]) + 2;
+  }
+}
+
+void FindCompanion(KIVPrefs* prefs, KIVLocalImageInfoRec* L) {
+  for (int n = 1; n <= kKIVMaxAttachedFiles; ++n) {
+    std::string name;
+    if (KIVGetNthAttachedFileName(L, n, name) != kKIVOK || name.empty()) return;
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".thm") != 0) continue;
+    VTFILE* thm = vtfopen((L->GetFolderPath() + name).c_str(), "rb", false, false);
+    if (thm) {
+      ReadCompanion(prefs, L, thm);
+      vtfclose(thm);
+    }
+    return;
+  }
+}
+
+int GetImageInfo(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+  uint8_t header[14];
+  if (int status = EXIFReadAt(file, 0, header, sizeof(header))) return status;
+  if ((header[0] == 'I' && header[1] == 'I' && header[2] == 0x2A && header[3] == 0) ||
+      (header[0] == 'M' && header[1] == 'M' && header[2] == 0 && header[3] == 0x2A)) {
+    L->typeCode = kKIVTIFFType;
+    return kKIVTypeChanged;
+  }
+  if (header[0] == 0xFF && header[1] == 0xD8) {
+    L->typeCode = kKIVJPEGType;
+    return kKIVTypeChanged;
+  }
+  const bool bigEndian = false;
+  if (std::memcmp(header, kCIFFHeader, sizeof(kCIFFHeader)) != 0 || EXIFGetULong(header + 2, bigEndian) != 26)
+    return kKIVBadFormat;
+
+  L->isUntouchedCameraFile = true;
+  uint64_t size = 0;
+  if (!FileSize(file, &size)) return kKIVFileError;
+  if (size < kRootHeapStart) return kKIVBadFormat;
+  if (int status = KIVCRWParseHeap(file, L, kRootHeapStart, size - kRootHeapStart, bigEndian)) return status;
+
+  L->isColor = true;
+  if (L->previewOffset && L->previewLength) {
+    L->previewWidth = L->previewJPEGWidth;
+    L->previewHeight = L->previewJPEGHeight;
+  }
+  FindCompanion(prefs, L);
+  // The system raw decoder is not asked: this platform has none for CRW files, so
+  // the embedded JPEG serves.
+  KIVInitNormalizedCrops(prefs, L);
+  KIVLoadXMLPrefs(L, nullptr);
+  return kKIVOK;
+}
+
+int CanRender(KIVPrefs*, KIVImageInfoRec* rec, bool* can) {
+  if (!KIVGetLocalImageInfo(rec) || !can) return kKIVBadArgument;
+  *can = false;
+  return kKIVOK;
+}
+
+int ExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool flag) {
+  bool has = false;
+  if (KIVCRWHasPreview(prefs, rec, &has) != kKIVOK || !has) return kKIVBadArgument;
+  return KIVPluginExtractPreview(prefs, rec, destinationPath, flag);
+}
+
+}  // namespace
+
+int KIVCRWReadLong(VTFILE* file, bool bigEndian, uint32_t* out) {
+  uint8_t b[4];
+  if (!out || !vtfread(file, b, 4)) return kKIVFileError;
+  *out = EXIFGetULong(b, bigEndian);
+  return kKIVOK;
+}
+
+int KIVCRWReadShort(VTFILE* file, bool bigEndian, uint16_t* out) {
+  uint8_t b[2];
+  if (!out || !vtfread(file, b, 2)) return kKIVFileError;
+  *out = EXIFGetUShort(b, bigEndian);
+  return kKIVOK;
+}
+
+int KIVCRWParseHeap(VTFILE* file, KIVImageInfoRec* rec, uint64_t start, uint64_t length, bool bigEndian) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !file) return kKIVBadArgument;
+  HeapWalk walk{file, L, bigEndian, 0};
+  if (!FileSize(file, &walk.fileSize)) return kKIVFileError;
+  return WalkHeap(walk, start, length, 0);
+}
+
+int KIVCRWGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  try {
+    KIVModuleFileUse use(file, rec);
+    if (!use.get()) return kKIVFileError;
+    return GetImageInfo(prefs, L, use.get());
+  } catch (...) {
+    SKLog("Unexpected exception in KIVCRWGetImageInfo()");
+    return kKIVException;
+  }
+}
+
+int KIVCRWHasPreview(KIVPrefs*, KIVImageInfoRec* rec, bool* has) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !has) return kKIVBadArgument;
+  *has = HasPreview(L);
+  return kKIVOK;
+}
+
+int KIVCRWLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !bitmap) return kKIVBadArgument;
+  if (!HasPreview(L)) return kKIVNoThumbnail;
+  return DecodePreview(rec, L, bitmap, targetSize);
+}
+
+int KIVCRWCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) { return KIVCRWHasPreview(prefs, rec, can); }
+
+int KIVCRWCanRender(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) { return CanRender(prefs, rec, can); }
+
+int KIVCRWLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !bitmap || !HasPreview(L)) return kKIVBadArgument;
+  return DecodePreview(rec, L, bitmap, targetSize);
+}
+
+int KIVCRWLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool preferPreview) {
+  return KIVCRWLoadImageScaled(prefs, rec, bitmap, 0, preferPreview);
+}
+
+int KIVCRWSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec) {
+  if (!rec) return kKIVOK;
+  KIVWhackXMLPrefs(rec);
+  const std::string companion = CompanionPath(rec->GetFullPath());
+  if (!companion.empty()) KIVSaveEOFPrefs(prefs, rec, companion.c_str(), 0, nullptr);
+  return kKIVOK;
+}
+
+int KIVCRWCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool, IPTCRec* iptc,
+                   bool move) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !destinationPath) return kKIVBadArgument;
+  const std::string source = rec->GetFullPath();
+  const int status =
+      move ? FILEMoveFile(source.c_str(), destinationPath) : FILECopyFile(source.c_str(), destinationPath);
+  if (status != 0) return status;
+  if (L->prefsDirty || L->hasEOFPrefs) {
+    const std::string companion = CompanionPath(destinationPath);
+    if (!companion.empty()) KIVSaveEOFPrefs(prefs, rec, companion.c_str(), 0, iptc);
+  }
+  return kKIVOK;
+}
+
+int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
+  if (!info || !procs) return kKIVBadArgument;
+  if (int status = KIVFillPluginInfoRow(kCRWIndex, info)) return status;
+  *procs = KIVPluginProcs{};
+  procs->InitPlugin = KIVPluginGenericInit;
+  procs->ProbeFile = KIVPluginGenericProbe;
+  procs->OpenImage = KIVPluginGenericOpenImage;
+  procs->GetImageInfo = KIVCRWGetImageInfo;
+  procs->SaveImagePrefs = KIVCRWSaveImagePrefs;
+  procs->HaveThumbnail = KIVCRWHasPreview;
+  procs->LoadThumbnail = KIVCRWLoadThumbnail;
+  procs->LoadHighQualityThumbnail = KIVCRWLoadThumbnail;
+  procs->CanPreview = KIVCRWCanPreview;
+  procs->CanExtractPreview = KIVCRWHasPreview;
+  procs->CanRender = KIVCRWCanRender;
+  procs->LoadImage = KIVCRWLoadImage;
+  procs->LoadImageScaled = KIVCRWLoadImageScaled;
+  procs->ExtractPreview = ExtractPreview;
+  procs->HaveIPTC = KIVPluginNoIPTC;
+  procs->CanUpdateIPTC = KIVPluginAnswerFalse;
+  procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->CopyFile = KIVCRWCopyFile;
+  procs->CloseImage = KIVPluginGenericCloseImage;
+  procs->TerminatePlugin = KIVPluginGenericTerminate;
+  return kKIVOK;
+}

@@ -1,0 +1,671 @@
+#include "KIV/Formats/KIVJPEGWrite.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEG.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
+#include "Metadata/XMPWrite.h"
+
+namespace {
+
+constexpr uint32_t kMaxSegmentSize = 65537;
+constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
+constexpr size_t kXMPNamespaceLength = 28;
+constexpr size_t kXMPCompareLength = 23;
+constexpr char kPhotoshopID[] = "Photoshop 3.0";  // with its NUL: 14 bytes
+constexpr uint32_t kICCSingleLimit = 65520;
+constexpr uint32_t kICCChunk = 65000;
+
+// One replacement of [offset, offset + oldLength) of a header by new bytes. Splices
+// at one offset are applied in `order`.
+struct Splice {
+  uint64_t offset;
+  uint64_t oldLength;
+  std::string bytes;
+  int order;
+};
+
+void AppendBE16(std::string& s, uint32_t v) {
+  s += char((v >> 8) & 0xFF);
+  s += char(v & 0xFF);
+}
+
+std::string BE16(uint32_t v) {
+  std::string s;
+  AppendBE16(s, v);
+  return s;
+}
+
+std::string ResourceHeader(uint16_t id, uint32_t size) {
+  char h[12];
+  PSDWriteResourceHeader(id, size, h);
+  return std::string(h, 12);
+}
+
+// A packet ends at its first zero byte: the serialiser's buffers may carry one.
+std::string PacketText(const uint8_t* p, uint32_t n) {
+  if (!p) return std::string();
+  const void* zero = std::memchr(p, 0, n);
+  const size_t len = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n;
+  return std::string(reinterpret_cast<const char*>(p), len);
+}
+
+std::string XMPSegment(uint8_t code, const std::string& packet) {
+  std::string s;
+  s += char(0xFF);
+  s += char(code);
+  AppendBE16(s, uint32_t(packet.size() + 31));
+  s.append(kXMPNamespace, kXMPNamespaceLength);
+  s += '\0';
+  s += packet;
+  return s;
+}
+
+// Segment of `code` at off whose whole extent lies in the bytes; its size (length + 2).
+bool SegmentAt(const std::vector<uint8_t>& h, uint64_t off, uint8_t code, uint64_t* size) {
+  if (off + 4 > h.size() || h[off] != 0xFF || h[off + 1] != code) return false;
+  const uint64_t s = ((uint64_t(h[off + 2]) << 8) | h[off + 3]) + 2;
+  if (s < 4 || off + s > h.size()) return false;
+  if (size) *size = s;
+  return true;
+}
+
+bool BytesAt(const std::vector<uint8_t>& h, uint64_t off, const void* what, size_t n) {
+  return off + n <= h.size() && std::memcmp(h.data() + off, what, n) == 0;
+}
+
+// An insertion point must stand at a marker (or at the image data, where the header ends).
+bool AtMarker(const std::vector<uint8_t>& h, uint64_t off) {
+  if (off == h.size()) return true;
+  return off + 1 < h.size() && h[off] == 0xFF && h[off + 1] != 0x00 && h[off + 1] != 0xFF;
+}
+
+bool IsXMPSegment(const std::vector<uint8_t>& h, uint64_t off) {
+  return BytesAt(h, off + 4, kXMPNamespace, kXMPCompareLength);
+}
+
+bool IsICCSegment(const std::vector<uint8_t>& h, uint64_t off) { return BytesAt(h, off + 4, "ICC_PROFILE\0", 12); }
+
+// The header with the splices applied; false when two overlap or one leaves the bytes.
+bool ApplySplices(const std::vector<uint8_t>& in, std::vector<Splice> splices, std::vector<uint8_t>& out) {
+  std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+  });
+  out.clear();
+  uint64_t cursor = 0;
+  for (const Splice& s : splices) {
+    if (s.offset < cursor || s.offset + s.oldLength > in.size()) return false;
+    out.insert(out.end(), in.begin() + cursor, in.begin() + s.offset);
+    out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    cursor = s.offset + s.oldLength;
+  }
+  out.insert(out.end(), in.begin() + cursor, in.end());
+  return true;
+}
+
+IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = prefs.iptcReadEncoding;
+  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
+  coding.iptcLineEndings = prefs.iptcLineEndings;
+  return coding;
+}
+
+// Makes the file writable for the life of the object and puts its mode back after.
+class WritableFile {
+ public:
+  explicit WritableFile(const std::string& path) : mPath(path) { mOK = DiskUtils::MakeWritable(path, &mMode); }
+  ~WritableFile() {
+    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
+  }
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  bool ok() const { return mOK; }
+
+ private:
+  std::string mPath;
+  uint32_t mMode = 0;
+  bool mOK = false;
+};
+
+// The file's bytes before its image data. Checks that the record still describes the
+// file: SOI where recorded and a marker where the scan stopped. 0, 1, 5, 7.
+int ReadHeader(const std::string& path, const KIVLocalImageInfoRec* L, std::vector<uint8_t>& header) {
+  const uint64_t end = L->imageDataOffset;
+  if (end < uint64_t(L->soiOffset) + 2) return kKIVBadArgument;
+  VTFILE* f = vtfopen(path.c_str(), "rb");
+  if (!f) return kKIVFileError;
+  int status = kKIVOK;
+  try {
+    header.assign(end + 2, 0);
+    uint32_t got = 0;
+    if (!vtfseek(f, 0, SEEK_SET) || !vtfread(f, header.data(), uint32_t(end + 2), &got) || got < end + 1)
+      status = kKIVFileError;
+  } catch (const std::bad_alloc&) {
+    status = kKIVOutOfMemory;
+  }
+  vtfclose(f);
+  if (status != kKIVOK) return status;
+  if (header[L->soiOffset] != 0xFF || header[L->soiOffset + 1] != 0xD8 || header[end] != 0xFF) return kKIVBadArgument;
+  // Where the scan stopped stands a marker that ends a scan: SOS, EOI or an unknown code.
+  const uint8_t code = header[end + 1];
+  const bool ends = code == 0xDA || code == 0xD9 || (code < 0xC0 && code != 0x00) || (code > 0xEF && code != 0xFE &&
+                                                                                       code != 0xFF);
+  if (!ends) return kKIVBadArgument;
+  header.resize(end);
+  return kKIVOK;
+}
+
+// Writes `bytes` at `offset`; on a failure the old bytes are put back where possible.
+int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes, const uint8_t* old, uint32_t n) {
+  VTFILE* f = vtfopen(path.c_str(), "r+b");
+  if (!f) return kKIVFileError;
+  bool ok = vtfseek(f, int64_t(offset), SEEK_SET) && vtfwrite(f, bytes, n) && vtfflush(f);
+  if (!ok && old) {
+    if (vtfseek(f, int64_t(offset), SEEK_SET)) vtfwrite(f, old, n);
+    vtfflush(f);
+  }
+  vtfclose(f);
+  return ok ? kKIVOK : kKIVFileError;
+}
+
+// Puts the new header (or whole file image) in place of the old one: only the bytes
+// that differ, in place when the size stays, else through a replaced file.
+int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes) {
+  const size_t common = std::min(oldBytes.size(), newBytes.size());
+  size_t prefix = 0;
+  while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
+  if (oldBytes.size() == newBytes.size()) {
+    if (prefix == common) return kKIVOK;
+    size_t last = common;
+    while (last > prefix && oldBytes[last - 1] == newBytes[last - 1]) --last;
+    return WriteInPlace(path, prefix, newBytes.data() + prefix, oldBytes.data() + prefix, uint32_t(last - prefix));
+  }
+  size_t suffix = 0;
+  while (suffix < common - prefix && oldBytes[oldBytes.size() - 1 - suffix] == newBytes[newBytes.size() - 1 - suffix])
+    ++suffix;
+  const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
+  if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
+  return FILEReplaceDataInFile(path.c_str(), int64_t(prefix), uint32_t(oldSpan), uint32_t(newSpan),
+                               newBytes.data() + prefix);
+}
+
+// A new Photoshop segment: IPTC resource, resolution info when asked, copyright flag.
+std::string PhotoshopSegment(const KIVPrefs& prefs, const std::string& iim, bool copyrighted) {
+  std::string payload(kPhotoshopID, sizeof(kPhotoshopID));
+  payload += ResourceHeader(kPSResIPTC, uint32_t(iim.size()));
+  payload += iim;
+  if (iim.size() & 1) payload += '\0';
+  if (prefs.addPhotoshopResolution) {
+    payload += ResourceHeader(kPSResResolutionInfo, 16);
+    char info[16] = {};
+    PSDSetResolutionInfo(info, prefs.resolutionUnit == 2 ? 2 : 1, prefs.jpegResolution);
+    payload.append(info, 16);
+  }
+  payload += ResourceHeader(kPSResCopyrightFlag, 1);
+  payload += char(copyrighted ? 1 : 0);
+  payload += '\0';
+  std::string s("\xFF\xED", 2);
+  AppendBE16(s, uint32_t(payload.size() + 2));
+  return s + payload;
+}
+
+uint64_t SpliceGrowthBefore(const std::vector<Splice>& splices, uint64_t at) {
+  int64_t d = 0;
+  for (const Splice& s : splices)
+    if (s.offset <= at) d += int64_t(s.bytes.size()) - int64_t(s.oldLength);
+  return uint64_t(d);
+}
+
+// The old packet from the header bytes; an out-of-range place is forgotten.
+std::string OldPacket(KIVLocalImageInfoRec* L, const std::vector<uint8_t>& header) {
+  if (!L->xmpPacketOffset || !L->xmpPacketLength) return std::string();
+  if (uint64_t(L->xmpPacketOffset) + L->xmpPacketLength > header.size()) {
+    L->xmpPacketOffset = L->xmpPacketLength = 0;
+    return std::string();
+  }
+  return std::string(reinterpret_cast<const char*>(header.data() + L->xmpPacketOffset), L->xmpPacketLength);
+}
+
+struct GateHold {
+  ImageLoadGate::ExclusiveHolder holder;
+  GateHold() { ImageLoadGate::LockExclusive(holder, GetImageLoadGate()); }
+};
+
+}  // namespace
+
+std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length) {
+  const uint32_t chunk = length < kICCSingleLimit ? std::max<uint32_t>(length, 1) : kICCChunk;
+  const uint32_t count = length < kICCSingleLimit ? 1 : (length + kICCChunk - 1) / kICCChunk;
+  std::string out;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = i * chunk, n = std::min(chunk, length - at);
+    out += "\xFF\xE2";
+    AppendBE16(out, n + 16);
+    out.append("ICC_PROFILE\0", 12);
+    out += char(i + 1);
+    out += char(count);
+    out.append(reinterpret_cast<const char*>(data) + at, n);
+  }
+  return out;
+}
+
+bool KIVJPEGPrepareIPTCPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const std::string& oldPacket,
+                              std::string& packet) {
+  auto attempt = [&](bool clearCameraRaw) {
+    packet.clear();
+    uint32_t n = uint32_t(oldPacket.size());
+    uint8_t* p = nullptr;
+    if (n) {
+      p = static_cast<uint8_t*>(std::malloc(n));
+      if (!p) return false;
+      std::memcpy(p, oldPacket.data(), n);
+    }
+    const bool ok = XMPUpdateIPTC(prefs, &p, &n, rec, iptc, true, uint32_t(oldPacket.size()), clearCameraRaw, false);
+    if (ok) packet = PacketText(p, n);
+    std::free(p);
+    return ok && !packet.empty() && packet.size() + 33 <= kMaxSegmentSize;
+  };
+  if (attempt(false) || attempt(true)) return true;
+  packet.clear();
+  SKLog("KIVJPEGCopyFile: unable to fit XMP into 64K after removing ACR adjustments");
+  return false;
+}
+
+int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, const std::vector<uint8_t>& h,
+                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift) {
+  if (!L) return kKIVBadArgument;
+  KIVPrefs defaults;
+  const KIVPrefs& P = prefs ? *prefs : defaults;
+  const uint64_t psOff = L->photoshopSegmentOffset, psSize = L->photoshopSegmentSize;
+  const uint64_t xmpOff = L->xmpSegmentOffset, xmpSize = L->xmpSegmentSize;
+  if (edit.writeIPTC && (!psOff || psOff > h.size())) return kKIVBadArgument;
+  if (edit.writeXMP && (!xmpOff || xmpOff > h.size())) return kKIVBadArgument;
+  if (bool(L->iptcDataOffset) != bool(L->iptcDataLength)) return kKIVBadArgument;
+  if (xmpSize && !L->xmpPacketOffset) return kKIVBadArgument;
+  uint64_t size = 0;
+  if (psSize && (!SegmentAt(h, psOff, 0xED, &size) || size != psSize || !BytesAt(h, psOff + 4, kPhotoshopID, 14)))
+    return kKIVBadArgument;
+  if (xmpSize && (!SegmentAt(h, xmpOff, 0xE1, &size) || size != xmpSize || !IsXMPSegment(h, xmpOff) ||
+                  L->xmpPacketOffset != xmpOff + 4 + kXMPNamespaceLength + 1))
+    return kKIVBadArgument;
+
+  if (edit.writeIPTC && !psSize && !AtMarker(h, psOff)) return kKIVBadArgument;
+  if (edit.writeXMP && !xmpSize && !AtMarker(h, xmpOff)) return kKIVBadArgument;
+  std::vector<Splice> splices;
+  if (edit.writeIPTC) {
+    const uint64_t n = edit.iim.size(), padded = n + (n & 1);
+    if (psSize) {
+      const uint64_t psEnd = psOff + psSize;
+      const uint64_t res = L->iptcResourceOffset, data = L->iptcDataOffset, len = L->iptcDataLength;
+      // IIM data the segment does not hold counts as absent.
+      const bool held = data && res >= psOff + 18 && res + L->iptcResourceHeaderSize == data && data + len <= psEnd &&
+                        BytesAt(h, res, "8BIM\x04\x04", 6);
+      const uint64_t oldStart = held ? res : psOff + 18;
+      const uint64_t oldEnd = held ? std::min(psEnd, data + len + (len & 1)) : oldStart;
+      std::string resource = ResourceHeader(kPSResIPTC, uint32_t(n)) + edit.iim;
+      if (n & 1) resource += '\0';
+      const int64_t d1 = int64_t(resource.size()) - int64_t(oldEnd - oldStart);
+      const int64_t newSize = int64_t(psSize) + d1;
+      if (newSize > int64_t(kMaxSegmentSize)) return kKIVOutOfMemory;
+      if (d1) splices.push_back({psOff + 2, 2, BE16(uint32_t(newSize - 2)), 0});
+      splices.push_back({oldStart, oldEnd - oldStart, resource, 0});
+      const uint64_t flag = L->copyrightFlagOffset;
+      if (flag >= psOff + 18 && flag < psEnd && (flag < oldStart || flag >= oldEnd))
+        splices.push_back({flag, 1, std::string(1, char(edit.copyrighted ? 1 : 0)), 0});
+    } else {
+      if (padded + 44 + (P.addPhotoshopResolution ? 28 : 0) > kMaxSegmentSize) return kKIVOutOfMemory;
+      splices.push_back({psOff, 0, PhotoshopSegment(P, edit.iim, edit.copyrighted), 0});
+    }
+  }
+  if (edit.writeXMP) {
+    const std::string segment = XMPSegment(0xE1, edit.packet);
+    if (segment.size() > kMaxSegmentSize) return kKIVOutOfMemory;
+    if (xmpSize) {
+      // A packet that would shrink the segment leaves the old one standing.
+      if (segment.size() < xmpSize)
+        edit.writeXMP = false;
+      else
+        splices.push_back({xmpOff, xmpSize, segment, 1});
+    } else if (edit.writeIPTC) {
+      splices.push_back({psSize ? psOff + psSize : psOff, 0, segment, 1});
+    } else {
+      splices.push_back({xmpOff, 0, segment, 1});
+    }
+  }
+  if (iccShift) *iccShift = L->iccInsertionOffset ? int64_t(SpliceGrowthBefore(splices, L->iccInsertionOffset)) : 0;
+  if (!ApplySplices(h, splices, out)) return kKIVBadArgument;
+  return kKIVOK;
+}
+
+int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t*, uint32_t) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !iptc) return kKIVBadArgument;
+  try {
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+    KIVPrefs defaults;
+    KIVPrefs& P = prefs ? *prefs : defaults;
+    KIVJPEGIPTCEdit edit;
+    edit.writeIPTC = P.standardAddIPTC || (L->iptcDataOffset && L->iptcDataLength);
+    edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
+    if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
+    edit.copyrighted = !iptc->copyrightNotice.empty();
+    if (edit.writeIPTC) {
+      const IPTCCodingPrefs coding = CodingFrom(P);
+      uint8_t* iim = nullptr;
+      uint32_t iimLength = 0;
+      if (int err = IPTCPackRecToBinary(&coding, iptc, &iim, &iimLength, false)) return err;
+      if (!iim || !iimLength) {
+        std::free(iim);
+        return kKIVOutOfMemory;
+      }
+      edit.iim.assign(reinterpret_cast<const char*>(iim), iimLength);
+      std::free(iim);
+    }
+
+    const std::string path = rec->GetFullPath();
+    GateHold gate;
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+    if (edit.writeXMP && !KIVJPEGPrepareIPTCPacket(&P, rec, iptc, OldPacket(L, header), edit.packet))
+      edit.writeXMP = false;
+    if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
+    std::vector<uint8_t> fresh;
+    if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr)) return err;
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    return CommitHeader(path, header, fresh);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  try {
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+    const std::string path = rec->GetFullPath();
+    GateHold gate;
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+    const std::string old = OldPacket(L, header);
+    uint32_t n = uint32_t(old.size());
+    uint8_t* p = nullptr;
+    if (n) {
+      p = static_cast<uint8_t*>(std::malloc(n));
+      if (!p) return kKIVOutOfMemory;
+      std::memcpy(p, old.data(), n);
+    }
+    const bool ok = XMPUpdateXMP(&p, &n, rec, true, true, false);
+    const std::string packet = ok ? PacketText(p, n) : std::string();
+    std::free(p);
+    if (packet.empty()) return kKIVOK;
+
+    const uint64_t off = L->xmpSegmentOffset, oldSize = L->xmpSegmentSize;
+    if (!off || (!oldSize && !AtMarker(header, off))) return kKIVBadArgument;
+    if (oldSize && !L->xmpPacketOffset) return kKIVBadArgument;
+    uint64_t size = 0;
+    if (oldSize && (!SegmentAt(header, off, 0xE1, &size) || size != oldSize || !IsXMPSegment(header, off)))
+      return kKIVBadArgument;
+    const std::string segment = XMPSegment(0xE1, packet);
+    if (segment.size() > kMaxSegmentSize) return kKIVOutOfMemory;
+    std::vector<uint8_t> fresh;
+    if (!ApplySplices(header, {{off, oldSize, segment, 0}}, fresh)) return kKIVBadArgument;
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    return CommitHeader(path, header, fresh);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data, uint32_t length, bool replace) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !data || !length) return kKIVBadArgument;
+  if (L->maskedICCSegmentCount) return kKIVMaskedProfileChunks;
+  if (uint64_t(length) > uint64_t(kICCChunk) * 255) return kKIVBadArgument;
+  try {
+    const bool present = L->iccSegmentCount && L->iccSegmentOffsets[0] && L->iccProfileSize;
+    if (present && !replace) return kKIVProfileAlreadyPresent;
+    if (!present && !L->iccInsertionOffset) return kKIVBadArgument;
+    const std::string path = rec->GetFullPath();
+    GateHold gate;
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+    std::vector<Splice> splices;
+    const std::string segments = KIVJPEGBuildICCSegments(data, length);
+    if (present) {
+      // Each old chunk goes on its own, so segments standing between chunks survive.
+      uint64_t bytes = 0;
+      for (uint16_t i = 0; i < L->iccSegmentCount; ++i) {
+        const uint64_t off = L->iccSegmentOffsets[i];
+        uint64_t size = 0;
+        if (!SegmentAt(header, off, 0xE2, &size) || !IsICCSegment(header, off)) return kKIVBadArgument;
+        bytes += size;
+        splices.push_back({off, size, i == 0 ? segments : std::string(), 0});
+      }
+      // Chunks the scan could not list would be left behind with a stale count.
+      if (bytes != L->iccSegmentBytes) return kKIVBadArgument;
+    } else {
+      if (!AtMarker(header, L->iccInsertionOffset)) return kKIVBadArgument;
+      splices.push_back({L->iccInsertionOffset, 0, segments, 0});
+    }
+    std::vector<uint8_t> fresh;
+    if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    const int status = CommitHeader(path, header, fresh);
+    int64_t size = 0;
+    if (status == kKIVOK && VTFileGetSize(path.c_str(), &size)) rec->dataForkSize = uint64_t(size);
+    return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!exif && !iptc && !xmp && !icc) return kKIVOK;
+  bool can = false;
+  KIVJPEGCanMaskUnmask(prefs, rec, iptc, xmp, icc, &can);
+  if (!can) return kKIVBadArgument;
+  try {
+    const std::string path = rec->GetFullPath();
+    GateHold gate;
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+
+    struct Patch {
+      uint64_t offset;
+      std::string bytes;
+    };
+    std::vector<Patch> patches;
+    const uint8_t app1 = mask ? 0xE1 : 0xE9, app1To = mask ? 0xE9 : 0xE1;
+    if (exif) {
+      const uint64_t off = mask ? L->exifSegmentOffset : L->maskedExifSegmentOffset;
+      if (off) {
+        if (!SegmentAt(header, off, app1, nullptr) || !BytesAt(header, off + 4, "Exif", 4)) return kKIVBadArgument;
+        patches.push_back({off + 1, std::string(1, char(app1To))});
+      }
+    }
+    if (iptc) {
+      const uint64_t off = mask ? L->iptcResourceOffset : L->maskedIPTCResourceOffset;
+      if (off) {
+        if (!BytesAt(header, off, mask ? "8BIM\x04\x04" : "8BIM\x04\xED", 6)) return kKIVBadArgument;
+        patches.push_back({off + 4, BE16(mask ? 0x04ED : kPSResIPTC)});
+      }
+    }
+    if (xmp) {
+      const uint64_t off = mask ? (L->xmpPacketOffset ? L->xmpSegmentOffset : 0) : L->maskedXMPSegmentOffset;
+      if (off) {
+        if (!SegmentAt(header, off, app1, nullptr) || !IsXMPSegment(header, off)) return kKIVBadArgument;
+        patches.push_back({off + 1, std::string(1, char(app1To))});
+      }
+    }
+    if (icc) {
+      const uint32_t* offsets = mask ? L->iccSegmentOffsets : L->maskedICCSegmentOffsets;
+      const uint16_t count = mask ? L->iccSegmentCount : L->maskedICCSegmentCount;
+      for (uint16_t i = 0; i < std::min<uint16_t>(count, 64); ++i) {
+        const uint64_t off = offsets[i];
+        if (!off) continue;
+        if (!SegmentAt(header, off, mask ? 0xE2 : 0xEA, nullptr) || !IsICCSegment(header, off)) return kKIVBadArgument;
+        patches.push_back({off + 1, std::string(1, char(mask ? 0xEA : 0xE2))});
+      }
+    }
+    if (patches.empty()) return kKIVOK;
+
+    VTFILE* f = vtfopen(path.c_str(), "r+b");
+    if (!f) return kKIVFileError;
+    size_t done = 0;
+    for (; done < patches.size(); ++done) {
+      const Patch& p = patches[done];
+      if (!vtfseek(f, int64_t(p.offset), SEEK_SET) || !vtfwrite(f, p.bytes.data(), uint32_t(p.bytes.size()))) break;
+    }
+    bool ok = done == patches.size() && vtfflush(f);
+    if (!ok) {
+      // All or nothing: the blocks already changed get their old bytes back.
+      for (size_t i = 0; i < patches.size() && i <= done; ++i)
+        if (vtfseek(f, int64_t(patches[i].offset), SEEK_SET))
+          vtfwrite(f, header.data() + patches[i].offset, uint32_t(patches[i].bytes.size()));
+      vtfflush(f);
+    }
+    vtfclose(f);
+    return ok ? kKIVOK : kKIVFileError;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool, bool, bool icc,
+                          bool imagePrefs) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!exif && !iptc && !xmp && !icc && !imagePrefs) return kKIVOK;
+  constexpr int kInfoOrOpenFailed = 20483, kReadFailed = 20486;
+  try {
+    const std::string path = rec->GetFullPath();
+    GateHold gate;
+    DiskUtils::FileInfo info;
+    if (!DiskUtils::GetFileInfo(info, path)) return kInfoOrOpenFailed;
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    if (info.dataSize <= 0 || uint64_t(info.dataSize) >= kKIVMaxFileSize) return kReadFailed;
+    std::vector<uint8_t> data;
+    {
+      VTFILE* f = vtfopen(path.c_str(), "rb");
+      if (!f) return kInfoOrOpenFailed;
+      data.assign(size_t(info.dataSize), 0);
+      uint32_t got = 0;
+      const bool ok = vtfread(f, data.data(), uint32_t(data.size()), &got) && got == data.size();
+      vtfclose(f);
+      if (!ok) return kReadFailed;
+    }
+
+    const uint64_t size = data.size();
+    uint64_t pos = L->soiOffset;
+    if (pos + 2 > size || data[pos] != 0xFF || data[pos + 1] != 0xD8) return kKIVBadFormat;
+    std::vector<uint8_t> out;
+    out.reserve(data.size());
+    out.insert(out.end(), data.begin() + pos, data.begin() + pos + 2);
+    pos += 2;
+    auto has = [&](uint64_t at, const void* what, size_t n) {
+      return at + n <= size && std::memcmp(data.data() + at, what, n) == 0;
+    };
+    for (;;) {
+      if (pos + 1 >= size) return kKIVBadFormat;  // no scan
+      if (data[pos] != 0xFF) {
+        ++pos;
+        continue;
+      }
+      const uint8_t code = data[pos + 1];
+      if (code == 0x00 || code == 0xD8) {
+        pos += 2;
+        continue;
+      }
+      if (code == 0xFF) {
+        ++pos;
+        continue;
+      }
+      if (code == 0xDA || code == 0xD9) {
+        const size_t start = out.size();
+        out.insert(out.end(), data.begin() + pos, data.end());
+        if (imagePrefs) {
+          const uint32_t kept =
+              KIVRemovePrefsFromMemory(out.data() + start, uint32_t(out.size() - start), L->eofReservedSize);
+          out.resize(start + kept);
+        }
+        break;
+      }
+      if (pos + 4 > size) return kKIVBadFormat;
+      const uint64_t L2 = (uint64_t(data[pos + 2]) << 8) | data[pos + 3];
+      if (L2 < 2 || pos + 2 + L2 > size) return kKIVBadFormat;
+      const uint64_t segEnd = pos + 2 + L2, payload = pos + 4;
+      const bool app1 = code == 0xE1 || code == 0xE9;
+      const bool isExif = app1 && has(payload, "Exif", 4);
+      const bool isXMP = app1 && L2 >= 2 + kXMPNamespaceLength + 1 && has(payload, kXMPNamespace, kXMPCompareLength);
+      const bool isICC = (code == 0xE2 || code == 0xEA) && has(payload, "ICC_PROFILE\0", 12);
+      const bool isPS = code == 0xED && has(payload, kPhotoshopID, 14);
+      bool copy = true;
+      if (isExif) {
+        copy = !exif;
+      } else if (isXMP) {
+        copy = !xmp;
+        if (copy && exif) {
+          const uint64_t packetAt = payload + kXMPNamespaceLength + 1;
+          const uint32_t oldLength = uint32_t(segEnd - packetAt);
+          uint32_t n = oldLength;
+          uint8_t* p = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(n, 1)));
+          if (!p) return kKIVOutOfMemory;
+          std::memcpy(p, data.data() + packetAt, n);
+          const bool ok = XMPUpdateXMP(&p, &n, rec, true, false, true);
+          const std::string packet = ok ? PacketText(p, n) : std::string();
+          std::free(p);
+          if (!packet.empty() && packet.size() <= oldLength && packet.size() + 31 <= 65535) {
+            const std::string seg = XMPSegment(code, packet);
+            out.insert(out.end(), seg.begin(), seg.end());
+            copy = false;
+            pos = segEnd;
+            continue;
+          }
+        }
+      } else if (isICC) {
+        copy = !icc;
+      } else if (isPS && iptc) {
+        std::vector<uint8_t> resources(data.begin() + payload + 14, data.begin() + segEnd);
+        const size_t kept = RemovePSResources(resources.data(), resources.size(), false, true, false, false);
+        if (kept < resources.size()) {
+          out.push_back(0xFF);
+          out.push_back(0xED);
+          out.push_back(uint8_t(((kept + 16) >> 8) & 0xFF));
+          out.push_back(uint8_t((kept + 16) & 0xFF));
+          out.insert(out.end(), data.begin() + payload, data.begin() + payload + 14);
+          out.insert(out.end(), resources.begin(), resources.begin() + kept);
+          copy = false;
+        }
+      }
+      if (copy) out.insert(out.end(), data.begin() + pos, data.begin() + segEnd);
+      pos = segEnd;
+    }
+    return CommitHeader(path, data, out);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}

@@ -1,0 +1,73 @@
+// The JPEG module's writes into an existing file: the IPTC record as IIM data in the
+// Photoshop segment and as XMP, the image settings into the XMP packet, an ICC
+// profile, masking and unmasking of blocks, and deleting chosen metadata.
+//
+// Every write works from the block data the header scan recorded and builds the
+// new header in memory first. A change that keeps the header's size is written in
+// place; any other goes through FILEReplaceDataInFile, so the photo's path always
+// holds either the whole old file or the whole new one. The image load gate is held
+// exclusively while the file is written. Any thread; one record per caller at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KIVPrefs;
+class KIVImageInfoRec;
+class KIVLocalImageInfoRec;
+class IPTCRec;
+
+// Writes the IPTC record as IIM (Photoshop segment) and XMP, each when the preferences
+// ask for it or the file holds it already. 0 also when the folder may not be changed;
+// 1 no local part or record, no place for a block, block data that does not match the
+// file; 5 I/O failure; 6 cannot make writable; 7 no memory or a segment above 64 KiB;
+// IIM packing and FILEReplaceDataInFile codes pass through. The trailing arguments
+// of the procedure slot are not used.
+int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* unusedXMP = nullptr,
+                      uint32_t unusedLength = 0);
+// Writes the record's image settings into the XMP packet (camera-raw settings
+// removed). 0 also when the update is declined; codes as KIVJPEGUpdateIPTC.
+int KIVJPEGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* unusedXMP = nullptr,
+                     uint32_t unusedLength = 0);
+// Embeds the profile (replacing the present one only with `replace`). 0; 1 bad
+// arguments or no insertion point; 16 a profile is present; 17 masked chunks exist;
+// 5, 6, 7 and FILEReplaceDataInFile codes as above.
+int KIVJPEGEmbedICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* data, uint32_t length,
+                           bool replace);
+// Masks (true) or unmasks the chosen blocks by changing one marker or resource id
+// each, all or none. 0; 1 refused (a block present in both forms, or block data that
+// does not match the file); 5 open or write failure (the file is put back).
+int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
+// Rewrites the file without the chosen blocks. The TIFF flags are ignored. 0; 1 no
+// local part; 6; 7; 9 a damaged segment; 20483 info or open failed; 20486 read failed;
+// FILEReplaceDataInFile codes (20484 work file, 20487 write, 20491 rename).
+int KIVJPEGDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,
+                          bool tiffArtist, bool icc, bool imagePrefs);
+
+// ---- Header editing shared with the copy ----
+
+// The XMP packet to write for the IPTC record: the old packet (may be empty) updated
+// in fixed-size mode, retried without camera-raw settings when it does not fit one
+// segment. False (logged) when no packet fits; `packet` is then empty.
+bool KIVJPEGPrepareIPTCPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const std::string& oldPacket,
+                              std::string& packet);
+
+// What KIVJPEGEditHeaderForIPTC writes: the IIM data and the packet, each when set.
+struct KIVJPEGIPTCEdit {
+  bool writeIPTC = false;
+  bool writeXMP = false;
+  std::string iim;
+  std::string packet;
+  bool copyrighted = false;
+};
+
+// The new header for the edit: `header` holds the file's bytes from 0 up to at least
+// the recorded image-data offset (what follows is kept). On success `out` is the new
+// header and *iccShift how far the ICC insertion point moved. 0; 1 no place or block
+// data that does not match the bytes; 7 a segment above 64 KiB.
+int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* rec, const std::vector<uint8_t>& header,
+                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift);
+
+// The APP2 segments of a profile: one below 65,520 bytes, else chunks of 65,000.
+std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length);

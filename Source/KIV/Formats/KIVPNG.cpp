@@ -1,0 +1,643 @@
+#include "KIV/Formats/KIVPNG.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsXML.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+
+namespace {
+
+constexpr uint32_t kPNGType = KIVFourCC("PNGf");
+constexpr int kPNGModuleIndex = 6;
+
+// A failure inside the libpng-based procedures; its text goes to the log.
+class PNGFailure : public std::exception {
+ public:
+  explicit PNGFailure(const char* text) : mText(text) {}
+  const char* what() const noexcept override { return mText; }
+
+ private:
+  const char* mText;
+};
+
+void KIVPNGLogWarning(png_structp, png_const_charp text) {
+  // Never a format: the text comes from the file's damage.
+  SKLog("%s", text ? text : "");
+}
+
+// Logs libpng's error and takes the error jump, as libpng's own handler would,
+// without writing to stderr.
+void KIVPNGLogError(png_structp png, png_const_charp text) {
+  SKLog("libpng error: %s", text ? text : "");
+  png_longjmp(png, 1);
+}
+
+void KIVPNGReadData(png_structp png, png_bytep buffer, png_size_t size) {
+  auto* file = static_cast<VTFILE*>(png_get_io_ptr(png));
+  uint32_t got = 0;
+  if (size > UINT32_MAX || !vtfread(file, buffer, static_cast<uint32_t>(size), &got) || got != size)
+    png_error(png, "Read error");
+}
+
+// Owns the libpng structures of one procedure.
+struct PNGRead {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PNGRead() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+// The error jump is armed only inside these small functions, whose frames hold
+// nothing that needs destroying, so a jump never skips a destructor.
+bool GuardedReadInfo(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  return true;
+}
+
+// What the alpha row transform needs.
+struct CompositeState {
+  uint32_t scale = 65536;  // 16.16 checkerboard scale
+  bool alphaFirst = false; // A, R, G, B rows (else B, G, R, A)
+  bool interlaced = false;
+};
+
+// Composites a row of 8-bit four-channel pixels over the checkerboard, in place.
+void KIVPNGCompositeAlphaRow(png_structp png, png_row_infop row, png_bytep data) {
+  auto* state = static_cast<const CompositeState*>(png_get_user_transform_ptr(png));
+  if (!state || !row || !data || row->color_type != PNG_COLOR_TYPE_RGB_ALPHA || row->channels != 4 ||
+      row->bit_depth != 8 || row->pixel_depth != 32 || row->width == 0)
+    return;
+  // With interlace handling libpng counts image rows in every pass, but a row holds
+  // only the pass's pixels; they are placed back in the image so the squares stay
+  // squares.
+  const uint32_t r = png_get_current_row_number(png);
+  const int pass = png_get_current_pass_number(png);
+  const uint32_t s = state->scale;
+  const uint32_t rowBit = ((s * r + 0x8000u) >> 19) & 1u;
+  const int ai = state->alphaFirst ? 0 : 3;
+  const int c0 = state->alphaFirst ? 1 : 0;
+  for (uint32_t i = 0; i < row->width; ++i) {
+    png_bytep p = data + size_t(i) * 4;
+    const uint8_t alpha = p[ai];
+    if (alpha != 255) {
+      const uint32_t x = state->interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
+      const uint32_t colBit = ((s * x + 0x8000u) >> 19) & 1u;
+      const float background = rowBit == colBit ? 204.0f : 255.0f;
+      const float a = float(alpha) / 255.0f;
+      for (int c = c0; c < c0 + 3; ++c)
+        p[c] = static_cast<uint8_t>(int(float(p[c]) * a) + int((1.0f - a) * background));
+    }
+    p[ai] = 255;
+  }
+}
+
+// The transforms that bring every variant to the bitmap's 32-bit layout: B, G, R, X
+// (`bgrx`) or X, R, G, B.
+bool GuardedSetTransforms(png_structp png, png_infop info, CompositeState* state, bool bgrx) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int colorType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  // Palettes, packed grey and tRNS all become 8-bit samples (tRNS as alpha).
+  if (colorType == PNG_COLOR_TYPE_PALETTE || (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) || trns)
+    png_set_expand(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (bgrx) png_set_bgr(png);
+  if ((colorType & PNG_COLOR_MASK_ALPHA) || trns) {
+    if (!bgrx) png_set_swap_alpha(png);
+    state->alphaFirst = !bgrx;
+    png_set_read_user_transform_fn(png, KIVPNGCompositeAlphaRow);
+    png_set_user_transform_info(png, state, 0, 0);
+  } else {
+    png_set_filler(png, 0, bgrx ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool GuardedReadImage(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// Steps shared by the libpng readers: structures, signature, read function, header.
+void StartPNG(PNGRead& r, VTFILE* file) {
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, KIVPNGLogError, KIVPNGLogWarning);
+  if (!r.png) throw PNGFailure("Unable to create PNG read struct");
+  r.info = png_create_info_struct(r.png);
+  if (!r.info) throw PNGFailure("Unable to create PNG info struct");
+  uint8_t signature[8];
+  if (EXIFReadAt(file, 0, signature, 8) || !vtfseek(file, 8, SEEK_SET))
+    throw PNGFailure("Couldn't read PNG signature");
+  if (std::memcmp(signature, kKIVPNGSignature, 8) != 0) throw PNGFailure("Invalid PNG signature");
+  png_set_read_fn(r.png, file, KIVPNGReadData);
+  png_set_sig_bytes(r.png, 8);
+  if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing");
+}
+
+IPTCCodingPrefs CodingFrom(const KIVPrefs* prefs) {
+  IPTCCodingPrefs coding;
+  if (prefs) {
+    coding.iptcReadEncoding = prefs->iptcReadEncoding;
+    coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
+    coding.iptcLineEndings = prefs->iptcLineEndings;
+  }
+  return coding;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of a raw-profile text ("\n<type>\n<length>\n<hex lines>"), as other
+// programs store IPTC in PNG files. False when the text is not of that form.
+bool DecodeRawProfileText(const uint8_t* data, size_t size, std::string& out) {
+  if (size < 2 || data[0] != '\n') return false;
+  size_t at = 1;
+  while (at < size && data[at] != '\n') ++at;  // profile type
+  if (at >= size) return false;
+  ++at;
+  while (at < size && data[at] == ' ') ++at;
+  uint64_t length = 0;
+  size_t digits = 0;
+  while (at < size && data[at] >= '0' && data[at] <= '9' && digits < 10) {
+    length = length * 10 + uint64_t(data[at] - '0');
+    ++at;
+    ++digits;
+  }
+  if (!digits) return false;
+  // The hex digits present bound the length a damaged header may claim.
+  out.clear();
+  out.reserve(size_t(std::min<uint64_t>(length, (size - at) / 2)));
+  int high = -1;
+  for (; at < size && out.size() < length; ++at) {
+    const int v = HexValue(char(data[at]));
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(char((high << 4) | v));
+      high = -1;
+    }
+  }
+  return out.size() == length;
+}
+
+// The IIM data of a Photoshop resource block (resource 0x0404); false when absent.
+bool FindIIMInResources(const std::string& block, std::string& iim) {
+  uint64_t at = 0;
+  const uint64_t size = block.size();
+  auto byte = [&](uint64_t i) { return uint8_t(block[size_t(i)]); };
+  while (at + 12 <= size && block.compare(size_t(at), 4, "8BIM") == 0) {
+    const uint16_t id = uint16_t(byte(at + 4) << 8 | byte(at + 5));
+    const uint64_t nameLength = byte(at + 6);
+    uint64_t p = at + 6 + ((nameLength + 2) & ~uint64_t(1));
+    if (p + 4 > size) return false;
+    const uint64_t length = uint64_t(byte(p)) << 24 | uint64_t(byte(p + 1)) << 16 | uint64_t(byte(p + 2)) << 8 |
+                            uint64_t(byte(p + 3));
+    p += 4;
+    if (length > size - p) return false;
+    if (id == 0x0404) {
+      iim.assign(block, size_t(p), size_t(length));
+      return true;
+    }
+    at = p + ((length + 1) & ~uint64_t(1));
+  }
+  return false;
+}
+
+int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
+  uint64_t size = 0;
+  if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
+  KIVPNGChunk chunk;
+  if (KIVPNGReadChunkHeader(file, L->iptcDataOffset, size, &chunk) || !chunk.Is("zTXt")) return kKIVFileError;
+  std::string data;
+  if (!KIVPNGReadChunkData(file, chunk, data) || !KIVPNGStartsWith(data, kKIVPNGIPTCKeyword)) return kKIVFileError;
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos || nul + 1 >= data.size() || data[nul + 1] != 0) return kKIVFileError;
+  uint8_t* inflated = nullptr;
+  uint32_t inflatedLength = 0;
+  const auto* stream = reinterpret_cast<const uint8_t*>(data.data()) + nul + 2;
+  if (int status = KIVPNGInflate(stream, uint32_t(data.size() - nul - 2), &inflated, &inflatedLength)) return status;
+  std::unique_ptr<uint8_t, decltype(&std::free)> hold(inflated, std::free);
+  // Other programs keep the block as hex text, often inside Photoshop resources;
+  // plain IIM bytes are read as they are.
+  std::string bytes;
+  if (!inflated || !DecodeRawProfileText(inflated, inflatedLength, bytes))
+    bytes.assign(reinterpret_cast<const char*>(inflated ? inflated : reinterpret_cast<const uint8_t*>("")),
+                 inflatedLength);
+  std::string iim;
+  if (bytes.compare(0, 4, "8BIM") == 0) {
+    if (!FindIIMInResources(bytes, iim)) return kKIVFileError;
+  } else {
+    iim.swap(bytes);
+  }
+  const IPTCCodingPrefs coding = CodingFrom(prefs);
+  return IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()), false,
+                                 target);
+}
+
+int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t* length) {
+  uint64_t size = 0;
+  if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
+  KIVPNGChunk chunk;
+  if (KIVPNGReadChunkHeader(file, L->xmpPacketOffset, size, &chunk) || !chunk.Is("iTXt")) return kKIVFileError;
+  std::string bytes;
+  if (!KIVPNGReadChunkData(file, chunk, bytes) || !KIVPNGStartsWith(bytes, kKIVPNGXMPKeyword)) return kKIVFileError;
+  std::string text;
+  if (int status = KIVPNGExtractITXtText(bytes, text)) return status;
+  auto* out = static_cast<uint8_t*>(std::malloc(std::max<size_t>(text.size(), 1)));
+  if (!out) return kKIVOutOfMemory;
+  std::memcpy(out, text.data(), text.size());
+  *data = out;
+  *length = uint32_t(text.size());
+  return kKIVOK;
+}
+
+// Walks the chunk list from offset 8 to "IEND", noting the metadata chunks and
+// importing every prefs chunk in file order.
+void ScanChunks(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file) {
+  uint64_t size = 0;
+  if (!KIVPNGFileSize(file, &size)) throw PNGFailure("Couldn't read PNG chunk");
+  for (uint64_t at = 8;; ) {
+    KIVPNGChunk chunk;
+    if (KIVPNGReadChunkHeader(file, at, size, &chunk)) throw PNGFailure("Couldn't read PNG chunk");
+    if (chunk.Is("IEND")) return;
+    if (chunk.Is("iTXt")) {
+      std::string data;
+      if (KIVPNGReadChunkData(file, chunk, data)) {
+        if (KIVPNGStartsWith(data, kKIVPNGXMPKeyword)) {
+          L->xmpPacketOffset = uint32_t(chunk.offset);
+          L->xmpPacketLength = chunk.length;
+        } else if (KIVPNGStartsWith(data, kKIVPNGPrefsKeyword)) {
+          std::string text;
+          // Unreadable XML leaves the preferences as they were.
+          if (KIVPNGExtractITXtText(data, text) == kKIVOK && !text.empty()) {
+            KIVXMLImagePrefsImporter importer;
+            importer.ImportImagePrefsFromBuffer(rec, text);
+          }
+        }
+      }
+    } else if (chunk.Is("tEXt") || chunk.Is("zTXt")) {
+      std::string data;
+      if (KIVPNGReadChunkData(file, chunk, data) && KIVPNGStartsWith(data, kKIVPNGIPTCKeyword)) {
+        L->iptcDataOffset = uint32_t(chunk.offset);
+        L->iptcDataLength = chunk.length;
+      }
+    }
+    at += chunk.Size();
+  }
+}
+
+}  // namespace
+
+bool KIVPNGChunk::Is(const char* t) const { return std::memcmp(type, t, 4) == 0; }
+
+bool KIVPNGFileSize(VTFILE* file, uint64_t* size) {
+  int64_t saved = 0, end = 0;
+  if (!file || !size || !vtftell(file, &saved)) return false;
+  const bool ok = vtfseek(file, 0, SEEK_END) && vtftell(file, &end);
+  vtfseek(file, saved, SEEK_SET);
+  if (!ok || end < 0) return false;
+  *size = uint64_t(end);
+  return true;
+}
+
+int KIVPNGReadChunkHeader(VTFILE* file, uint64_t offset, uint64_t fileSize, KIVPNGChunk* chunk) {
+  if (!file || !chunk) return kKIVBadArgument;
+  // Offsets are kept as 32-bit values; the library reads no file of 4 GiB or more.
+  if (offset > UINT32_MAX || offset + 8 > fileSize) return kKIVFileError;
+  uint8_t head[8];
+  if (EXIFReadAt(file, offset, head, 8)) return kKIVFileError;
+  const uint32_t length = EXIFGetULong(head, true);
+  if (length > kKIVPNGMaxChunkLength || uint64_t(length) > fileSize - offset - 8) return kKIVFileError;
+  chunk->offset = offset;
+  chunk->length = length;
+  std::memcpy(chunk->type, head + 4, 4);
+  chunk->type[4] = 0;
+  return kKIVOK;
+}
+
+bool KIVPNGReadChunkData(VTFILE* file, const KIVPNGChunk& chunk, std::string& out) {
+  try {
+    out.assign(chunk.length, '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return chunk.length == 0 || EXIFReadAt(file, chunk.offset + 8, out.data(), chunk.length) == 0;
+}
+
+bool KIVPNGStartsWith(const std::string& data, const char* keyword) {
+  const size_t n = std::strlen(keyword);
+  return data.size() >= n && data.compare(0, n, keyword) == 0;
+}
+
+int KIVPNGInflate(const uint8_t* input, uint32_t length, uint8_t** out, uint32_t* outLength) {
+  if (!input || !out || !outLength) return kKIVBadArgument;
+  const uint64_t room = uint64_t(length) * 10;
+  if (room == 0 || room > UINT32_MAX) return room == 0 ? kKIVOK : kKIVOutOfMemory;
+  std::unique_ptr<uint8_t, decltype(&std::free)> work(static_cast<uint8_t*>(std::malloc(size_t(room))), std::free);
+  if (!work) return kKIVOutOfMemory;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return kKIVOutOfMemory;
+  z.next_in = const_cast<Bytef*>(input);
+  z.avail_in = length;
+  z.next_out = work.get();
+  z.avail_out = uInt(room);
+  int status = kKIVOK;
+  bool ended = false;
+  while (z.avail_in > 0) {
+    const int result = inflate(&z, Z_PARTIAL_FLUSH);
+    if (result == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
+    if (result != Z_OK || z.avail_out == 0) {
+      status = kKIVOutOfMemory;
+      break;
+    }
+  }
+  if (status == kKIVOK && ended) {
+    const uint32_t produced = uint32_t(room - z.avail_out);
+    auto* exact = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(produced, 1)));
+    if (!exact) {
+      status = kKIVOutOfMemory;
+    } else {
+      std::memcpy(exact, work.get(), produced);
+      *out = exact;
+      *outLength = produced;
+    }
+  }
+  inflateEnd(&z);
+  return status;
+}
+
+int KIVPNGExtractITXtText(const std::string& data, std::string& text) {
+  size_t at = data.find('\0');
+  at = at == std::string::npos ? data.size() : at + 1;
+  const uint8_t flag = at < data.size() ? uint8_t(data[at]) : 0;
+  at = std::min(at + 1, data.size());
+  const uint8_t method = at < data.size() ? uint8_t(data[at]) : 0;
+  at = std::min(at + 1, data.size());
+  for (int field = 0; field < 2; ++field) {
+    const size_t nul = data.find('\0', at);
+    at = nul == std::string::npos ? data.size() : nul + 1;
+  }
+  if (flag && method != 0) return kKIVBadJPEGData;
+  if (!flag) {
+    text.assign(data, at, std::string::npos);
+    return kKIVOK;
+  }
+  uint8_t* inflated = nullptr;
+  uint32_t length = 0;
+  const auto* stream = reinterpret_cast<const uint8_t*>(data.data()) + at;
+  if (int status = KIVPNGInflate(stream, uint32_t(data.size() - at), &inflated, &length)) return status;
+  // A stream that stops before its end gives no text.
+  if (!inflated) return kKIVFileError;
+  text.assign(reinterpret_cast<const char*>(inflated), length);
+  std::free(inflated);
+  return kKIVOK;
+}
+
+int KIVPNGProbeFile(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {
+  if (!file || !path || !accepts) return kKIVBadArgument;
+  int64_t saved = 0;
+  const bool restore = vtftell(file, &saved);
+  uint8_t head[8];
+  const int status = EXIFReadAt(file, 0, head, 8);
+  if (restore) vtfseek(file, saved, SEEK_SET);
+  if (status) return kKIVFileError;
+  *accepts = std::memcmp(head, kKIVPNGSignature, 8) == 0;
+  return kKIVOK;
+}
+
+int KIVPNGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  rec->typeCode = kPNGType;
+  KIVModuleFileUse use(given, rec, "rb", true);
+  int status = kKIVFileError;
+  try {
+    if (!use.get()) throw PNGFailure("Unable to open PNG file for reading");
+    {
+      PNGRead r;
+      StartPNG(r, use.get());
+      png_uint_32 width = 0, height = 0;
+      int depth = 0, colorType = 0;
+      png_get_IHDR(r.png, r.info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+      // libpng's own limit keeps both sides inside 31 bits.
+      rec->imageWidth = rec->previewWidth = int32_t(width);
+      rec->imageHeight = rec->previewHeight = int32_t(height);
+      rec->isColor = true;
+      rec->profileKind = 0;
+      L->iptcDataLength = 0;
+      L->xmpPacketLength = 0;
+      KIVInitNormalizedCrops(prefs, rec);
+      if (png_get_valid(r.png, r.info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &length) && profile &&
+            ICCGetProfileColorants(rec->colorSpaceInfo, profile, length) == kKIVOK && !KIVMatchBuiltInProfile(rec))
+          rec->profileKind = 1;
+      }
+    }
+    ScanChunks(rec, L, use.get());
+    status = kKIVOK;
+  } catch (const PNGFailure& failure) {
+    SKLog("%s", failure.what());
+  } catch (...) {
+  }
+  if (use.get()) KIVGetColorSpaceInfo(prefs, rec, use.get());
+  return status;
+}
+
+int KIVPNGLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool flag) {
+  return KIVPNGLoadImageScaled(prefs, rec, bitmap, 0, flag);
+}
+
+int KIVPNGLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+  boost::recursive_mutex::scoped_lock hold(KIVDecodeLock());
+  if (!rec || !bitmap) return kKIVBadArgument;
+  try {
+    std::unique_ptr<KIVBitmapBase> work(bitmap->NewEmpty());
+    if (!work) throw PNGFailure("Couldn't allocate full size bitmap");
+    CompositeState state;
+    KIVModuleFileUse use(nullptr, rec, "rb", true);
+    if (!use.get()) throw PNGFailure("Unable to open PNG file for reading");
+    PNGRead r;
+    StartPNG(r, use.get());
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    state.interlaced = interlace == PNG_INTERLACE_ADAM7;
+    const int32_t W = int32_t(width), H = int32_t(height);
+    std::vector<png_bytep> rows;
+    try {
+      rows.resize(size_t(H));
+    } catch (const std::bad_alloc&) {
+      throw PNGFailure("Couldn't allocate memory for bitmap row pointers");
+    }
+
+    int32_t outWidth = W, outHeight = H;
+    KIVBitmapBase* receiver = bitmap;
+    if (targetSize > 0) {
+      KIVFitSize(outWidth, outHeight, targetSize);
+      if (outWidth < 1 || outHeight < 1) throw PNGFailure("Couldn't allocate destination bitmap");
+      if (work->CreateNoThrow(W, H, 24, bitmap->profileID) != kKIVOK)
+        throw PNGFailure("Couldn't allocate full size bitmap");
+      state.scale = uint32_t(uint64_t(65536) * uint64_t(outWidth) / uint64_t(W));
+      receiver = work.get();
+    }
+    if (bitmap->CreateNoThrow(outWidth, outHeight, 24, bitmap->profileID) != kKIVOK)
+      throw PNGFailure("Couldn't allocate destination bitmap");
+
+    // Rows land in the bitmap's own byte order, without a copy.
+    const bool bgrx = receiver->channelStep == -1 && receiver->firstChannel == receiver->pixels + 2;
+    const bool xrgb = receiver->channelStep == 1 && receiver->firstChannel == receiver->pixels + 1;
+    if ((!bgrx && !xrgb) || receiver->pixelStride != 4) throw PNGFailure("Couldn't allocate destination bitmap");
+    if (!GuardedSetTransforms(r.png, r.info, &state, bgrx)) throw PNGFailure("Error during PNG processing");
+    if (png_get_rowbytes(r.png, r.info) != size_t(W) * 4) throw PNGFailure("Error during PNG processing");
+    for (int32_t y = 0; y < H; ++y) rows[size_t(y)] = receiver->pixels + ptrdiff_t(y) * receiver->rowBytes;
+    if (!GuardedReadImage(r.png, rows.data())) throw PNGFailure("Error during PNG processing");
+    if (receiver != bitmap && KIVScaleBitmap(work.get(), bitmap) != kKIVOK)
+      throw PNGFailure("Error scaling from loaded bitmap to final bitmap");
+    return kKIVOK;
+  } catch (const PNGFailure& failure) {
+    SKLog("%s", failure.what());
+  } catch (...) {
+  }
+  return kKIVFileError;
+}
+
+int KIVPNGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* given) {
+  if (!rec || !data || !length) return kKIVBadArgument;
+  try {
+    KIVModuleFileUse use(given, rec, "rb", true);
+    if (!use.get()) throw PNGFailure("Unable to open PNG file for reading");
+    PNGRead r;
+    StartPNG(r, use.get());
+    if (!png_get_valid(r.png, r.info, PNG_INFO_iCCP)) return kKIVBadArgument;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    if (!png_get_iCCP(r.png, r.info, &name, &compression, &profile, &size) || !profile || !size)
+      return kKIVBadArgument;
+    auto* copy = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (!copy) throw PNGFailure("Unable to allocate memory for ICC profile in KIVPNGLoadICCProfile()");
+    std::memcpy(copy, profile, size);
+    *data = copy;
+    *length = size;
+    return kKIVOK;
+  } catch (const PNGFailure& failure) {
+    SKLog("%s", failure.what());
+  } catch (...) {
+  }
+  return kKIVFileError;
+}
+
+int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !iptc) return kKIVBadArgument;
+  if (L->iptcUnreadable) return kKIVOK;
+  if (!L->iptcDataOffset || !L->iptcDataLength) return kKIVFileError;
+  int status = kKIVFileError;
+  try {
+    KIVModuleFileUse use(given, rec, "rb", true);
+    if (use.get()) {
+      std::unique_ptr<IPTCRec> made;
+      if (!*iptc) made = std::make_unique<IPTCRec>();
+      status = ReadIPTCChunk(prefs, L, use.get(), *iptc ? *iptc : made.get());
+      if (status == kKIVOK && made) *iptc = made.release();
+    }
+  } catch (...) {
+    status = kKIVFileError;
+  }
+  if (status != kKIVOK) {
+    L->iptcUnreadable = true;
+    L->iptcDataOffset = L->iptcDataLength = 0;
+  }
+  return status;
+}
+
+int KIVPNGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* given) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !data || !length) return kKIVBadArgument;
+  if (L->xmpUnreadable) return kKIVOK;
+  if (!L->xmpPacketOffset || !L->xmpPacketLength) return kKIVFileError;
+  int status = kKIVFileError;
+  try {
+    KIVModuleFileUse use(given, rec, "rb", true);
+    if (use.get()) status = ReadXMPChunk(L, use.get(), data, length);
+  } catch (...) {
+    status = kKIVFileError;
+  }
+  if (status != kKIVOK) {
+    L->xmpUnreadable = true;
+    L->xmpPacketOffset = L->xmpPacketLength = 0;
+  }
+  return status;
+}
+
+int KIVPNGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
+  if (!info || !procs) return kKIVBadArgument;
+  if (int status = KIVFillPluginInfoRow(kPNGModuleIndex, info)) return status;
+  *procs = KIVPluginProcs{};
+  procs->InitPlugin = KIVPluginGenericInit;
+  procs->ProbeFile = KIVPNGProbeFile;
+  procs->OpenImage = KIVPluginGenericOpenImage;
+  procs->GetImageInfo = KIVPNGGetImageInfo;
+  procs->SaveImagePrefs = KIVPNGSaveImagePrefs;
+  procs->LoadICCProfile = KIVPNGLoadICCProfile;
+  procs->HaveThumbnail = KIVPluginAnswerFalse;
+  procs->LoadThumbnail = KIVPluginNoThumbnail;
+  procs->CanPreview = KIVPluginAlwaysYes;
+  procs->LoadImage = KIVPNGLoadImage;
+  procs->LoadImageScaled = KIVPNGLoadImageScaled;
+  procs->HaveIPTC = KIVPluginHaveIPTCFromRecord;
+  procs->CanUpdateIPTC = KIVPluginAlwaysYes;
+  procs->CanSaveXMP = KIVPluginAlwaysYes;
+  procs->LoadIPTCBlock = KIVPNGLoadIPTCBlock;
+  procs->LoadXMPPacket = KIVPNGLoadXMPPacket;
+  procs->UpdateIPTC = KIVPNGUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPNGUndoSaveIPTC;
+  procs->UpdateXMP = KIVPNGUpdateXMP;
+  procs->CopyFile = KIVPNGCopyFile;
+  procs->CloseImage = KIVPluginGenericCloseImage;
+  procs->TerminatePlugin = KIVPluginGenericTerminate;
+  return kKIVOK;
+}

@@ -1,0 +1,82 @@
+// The PNG format module: the header and pixels through libpng, the metadata chunks
+// (image preferences, IPTC, XMP) through its own bounded chunk scan.
+// KIVPNGPluginInit (KIVPlugin.h) registers it; the writers are in KIVPNGWrite.h.
+//
+// Per-file values live in the record's local part: the IPTC chunk in
+// `iptcDataOffset`/`iptcDataLength` (offset of the chunk's length field, data length
+// N), the XMP chunk in `xmpPacketOffset`/`xmpPacketLength`, the read-failed flags in
+// `iptcUnreadable`/`xmpUnreadable`, so the shared HaveIPTC procedure answers for it.
+//
+// No state of its own. Any thread, one record per caller at a time; a decode holds
+// KIVDecodeLock from start to end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class KIVPrefs;
+class KIVImageInfoRec;
+class KIVBitmapBase;
+class VTFILE;
+class IPTCRec;
+
+inline constexpr uint8_t kKIVPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+inline constexpr char kKIVPNGPrefsKeyword[] = "XML:com.vantrell.xip";
+inline constexpr char kKIVPNGXMPKeyword[] = "XML:com.adobe.xmp";
+inline constexpr char kKIVPNGIPTCKeyword[] = "Raw profile type iptc";
+// The PNG standard's limit of a chunk's data length.
+inline constexpr uint32_t kKIVPNGMaxChunkLength = 0x7FFFFFFFu;
+
+// One chunk as the scan meets it: where its length field is, its data length, type.
+struct KIVPNGChunk {
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  char type[5] = {};
+  // Bytes the whole chunk takes (length, type, data, CRC).
+  uint64_t Size() const { return uint64_t(length) + 12; }
+  bool Is(const char* t) const;
+};
+
+// Reads the 8-byte chunk header at `offset`. 0; 5 when it cannot be read, its length
+// is over the standard's limit, or the chunk reaches past `fileSize`.
+int KIVPNGReadChunkHeader(VTFILE* file, uint64_t offset, uint64_t fileSize, KIVPNGChunk* chunk);
+// The chunk's data bytes (bounded by the header check above). False when unreadable.
+bool KIVPNGReadChunkData(VTFILE* file, const KIVPNGChunk& chunk, std::string& out);
+// The file's size through its handle; false when it cannot be found.
+bool KIVPNGFileSize(VTFILE* file, uint64_t* size);
+// True when the data starts with the keyword's characters.
+bool KIVPNGStartsWith(const std::string& data, const char* keyword);
+
+// Inflates a zlib stream, at most 10 times its own size. 0 with a malloc'ed buffer
+// (owned by the caller); 0 without output when the input ends before the stream
+// does; 1 null argument; 7 no memory, a bigger expansion or any zlib error.
+int KIVPNGInflate(const uint8_t* input, uint32_t length, uint8_t** out, uint32_t* outLength);
+// The text of iTXt data: the keyword, flag, method, language and translated keyword
+// skipped, inflated when the flag is set. 0; 10 flag set with a method other than 0;
+// 5 a compressed text that ends early; the codes of KIVPNGInflate.
+int KIVPNGExtractITXtText(const std::string& data, std::string& text);
+
+// Accepts the PNG signature. 1 null arguments; 5 the first 8 bytes are unreadable.
+int KIVPNGProbeFile(KIVPrefs* prefs, VTFILE* file, const char* path, bool* accepts);
+// Size, colour flag, profile, crops and the chunk places (or through `file`, whose
+// position is kept). 0; 1 without local part; 5 unopenable, not PNG, a libpng error,
+// or a chunk list that ends before "IEND" (the size is already filled then).
+int KIVPNGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
+// The whole image at its own size.
+int KIVPNGLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool flag);
+// The image fitted to `targetSize` (longer side), or at its own size for 0. Alpha is
+// composited over a grey checkerboard. 0; 1 no record or bitmap; 5 any failure.
+int KIVPNGLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize,
+                          bool flag);
+// The embedded profile, calloc'ed (the caller frees it). 0; 1 null argument or no
+// "iCCP" chunk; 5 any failure.
+int KIVPNGLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
+// Unpacks the IPTC chunk into *iptc (made when null). 0, also when an earlier read
+// failed; 1 null argument; 5 no IPTC chunk, or not a "zTXt" of method 0; the codes of
+// KIVPNGInflate and of the IIM unpacking. A failure marks the block unusable.
+int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
+// The XMP packet, malloc'ed (the caller frees it); outputs untouched unless 0 with
+// data. 0, also when an earlier read failed; 1; 5; 7; 10 as KIVPNGExtractITXtText.
+// A failure marks the block unusable.
+int KIVPNGLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);

@@ -1,0 +1,107 @@
+#include "KIV/Formats/KIVProxy.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <string>
+
+#include "Foundation/FILEUtils.h"
+#include "Foundation/PathUtils.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVScaling.h"
+#include "Settings/PreferencesFileHandling.h"
+
+namespace {
+
+// The program's own data files, never shown as photos.
+const char* const kRefusedNames[] = {".skarrangement.dat", ".SK_lock", "SK.lock", ".skingest.dat"};
+
+std::string Label(const KIVImageInfoRec* rec) {
+  std::string label = PathUtils::GetExtension(rec->fileName);
+  if (label.empty()) return "???";
+  const bool upper = GetFileHandlingSettings().useUppercaseExtensions;
+  for (char& c : label) c = char(upper ? std::toupper(uint8_t(c)) : std::tolower(uint8_t(c)));
+  return label;
+}
+
+}  // namespace
+
+int KIVProxyProbeFile(KIVPrefs*, VTFILE*, const char* path, bool* accepts) {
+  if (!path || !accepts) return kKIVBadArgument;
+  const std::string name = PathUtils::GetLastPathComponent(path);
+  *accepts = true;
+  for (const char* refused : kRefusedNames)
+    if (strcasecmp(name.c_str(), refused) == 0) *accepts = false;
+  return kKIVOK;
+}
+
+int KIVProxyGetImageInfo(KIVPrefs*, KIVImageInfoRec* rec, VTFILE*) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  L->isColor = true;
+  L->imageWidth = L->previewWidth = L->mainWidth = kKIVProxyWidth;
+  L->imageHeight = L->previewHeight = L->mainHeight = kKIVProxyHeight;
+  return kKIVOK;
+}
+
+int KIVProxySaveImagePrefs(KIVPrefs*, KIVImageInfoRec*) { return kKIVOK; }
+
+int KIVProxyDrawPlaceholder(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  if (!rec || !bitmap) return kKIVBadArgument;
+  const std::string label = Label(rec);
+  int32_t w = rec->imageWidth > 0 ? rec->imageWidth : kKIVProxyWidth;
+  int32_t h = rec->imageHeight > 0 ? rec->imageHeight : kKIVProxyHeight;
+  KIVFitSize(w, h, targetSize > 0 ? targetSize : kKIVProxyWidth);
+  if (bitmap->CreateNoThrow(w > 0 ? w : 1, h > 0 ? h : 1, 24, bitmap->profileID) != kKIVOK) return kKIVNoThumbnail;
+  bitmap->DrawProxyImage(label);
+  return kKIVOK;
+}
+
+int KIVProxyLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool) {
+  return KIVProxyDrawPlaceholder(prefs, rec, bitmap, rec ? rec->imageWidth : 0);
+}
+
+int KIVProxyLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+  return KIVProxyDrawPlaceholder(prefs, rec, bitmap, targetSize);
+}
+
+int KIVProxyCopyFile(KIVPrefs*, KIVImageInfoRec* rec, const char* destinationPath, bool, IPTCRec*, bool move) {
+  if (!rec || !destinationPath) return kKIVBadArgument;
+  const std::string source = rec->GetFullPath();
+  const int status = move ? FILEMoveFile(source.c_str(), destinationPath) : FILECopyFile(source.c_str(), destinationPath);
+  return status == 0 ? kKIVOK : kKIVFileError;
+}
+
+int KIVProxyPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
+  if (!info || !procs) return kKIVBadArgument;
+  if (int status = KIVFillPluginInfoRow(kKIVProxyIndex, info)) return status;
+  *procs = KIVPluginProcs{};
+  procs->InitPlugin = KIVPluginGenericInit;
+  procs->ProbeFile = KIVProxyProbeFile;
+  procs->OpenImage = KIVPluginGenericOpenImage;
+  procs->GetImageInfo = KIVProxyGetImageInfo;
+  procs->SaveImagePrefs = KIVProxySaveImagePrefs;
+  procs->HaveThumbnail = KIVPluginAlwaysYes;
+  procs->LoadThumbnail = KIVProxyDrawPlaceholder;
+  procs->LoadHighQualityThumbnail = KIVProxyDrawPlaceholder;
+  procs->CanPreview = KIVPluginAlwaysYes;
+  procs->CanExtractPreview = KIVPluginAnswerFalse;
+  procs->CanRender = KIVPluginAnswerFalse;
+  procs->LoadImage = KIVProxyLoadImage;
+  procs->LoadImageScaled = KIVProxyLoadImageScaled;
+  procs->ExtractPreview = KIVPluginUnsupported;
+  procs->HaveIPTC = KIVPluginNoIPTC;
+  procs->CanUpdateIPTC = KIVPluginAnswerFalse;
+  procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->LoadIPTCBlock = KIVPluginUnsupported;
+  procs->LoadXMPPacket = KIVPluginUnsupported;
+  procs->CanMaskUnmask = KIVPluginCannotMaskUnmask;
+  procs->MaskUnmask = KIVPluginUnsupported;
+  procs->CopyFile = KIVProxyCopyFile;
+  procs->CloseImage = KIVPluginGenericCloseImage;
+  procs->TerminatePlugin = KIVPluginGenericTerminate;
+  return kKIVOK;
+}

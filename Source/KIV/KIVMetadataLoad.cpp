@@ -1,0 +1,594 @@
+#include "KIV/KIVMetadataLoad.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Foundation/DirCache.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVInternal.h"
+#include "KIV/KIVLaterSeams.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/XMPRead.h"
+#include "Settings/PreferencesFileHandling.h"
+
+using namespace kiv_internal;
+
+namespace {
+
+constexpr uint32_t kResourceTypeANPA = KIVFourCC("ANPA");
+constexpr uint16_t kResourceIDIPTC = 10000;
+constexpr int kMaxResourceTypes = 100;
+
+enum Source : uint16_t { kSourceIIM = 1, kSourceFileXMP = 2, kSourceSidecar = 3 };
+
+KIVPrefs& PrefsOrGlobal(KIVPrefs* prefs) { return prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs(); }
+
+IPTCCodingPrefs CodingPrefs(const KIVPrefs& prefs) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = prefs.iptcReadEncoding;
+  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
+  coding.iptcLineEndings = prefs.iptcLineEndings;
+  return coding;
+}
+
+// Big-endian reads that refuse to look past the end of the fork.
+bool ReadU16(const uint8_t* p, uint64_t size, uint64_t at, uint16_t* out) {
+  if (at > size || size - at < 2) return false;
+  *out = static_cast<uint16_t>((p[at] << 8) | p[at + 1]);
+  return true;
+}
+
+bool ReadU32(const uint8_t* p, uint64_t size, uint64_t at, uint32_t* out) {
+  if (at > size || size - at < 4) return false;
+  *out = (uint32_t(p[at]) << 24) | (uint32_t(p[at + 1]) << 16) | (uint32_t(p[at + 2]) << 8) | uint32_t(p[at + 3]);
+  return true;
+}
+
+// The file the load reads from, opened at most once across the passes; a caller's
+// file gets its position back at the end, an opened one is closed.
+class LoadFile {
+ public:
+  LoadFile(VTFILE* given, KIVImageInfoRec* rec) : mGiven(given), mRec(rec) {}
+  ~LoadFile() { Finish(); }
+  LoadFile(const LoadFile&) = delete;
+  LoadFile& operator=(const LoadFile&) = delete;
+
+  VTFILE* Get() {
+    if (!mTried) {
+      mTried = true;
+      mAdopted = KIVOpenImageFileForIPTC(mGiven, &mFile, mRec, &mSavedPosition);
+    }
+    return mFile;
+  }
+  void Finish() {
+    if (!mFile) return;
+    if (mAdopted)
+      vtfseek(mFile, mSavedPosition, SEEK_SET);
+    else
+      vtfclose(mFile);
+    mFile = nullptr;
+  }
+
+ private:
+  VTFILE* mGiven;
+  KIVImageInfoRec* mRec;
+  VTFILE* mFile = nullptr;
+  bool mTried = false;
+  bool mAdopted = false;
+  int64_t mSavedPosition = 0;
+};
+
+// Reads the file's IIM block into `target` through the module. 1 without the procedure.
+int LoadIIMBlock(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* target, VTFILE* file) {
+  if (!procs->LoadIPTCBlock) return kKIVBadArgument;
+  IPTCRec* slot = target;
+  const int status = procs->LoadIPTCBlock(prefs, rec, &slot, file);
+  if (slot != target) {
+    // A module that handed back a record of its own: take its contents.
+    if (status == kKIVOK && slot) target->copy(*slot);
+    IPTCDisposeRecord(&slot);
+  }
+  return status;
+}
+
+// The UTF-8 flag and the unknown datasets of the file's IIM block, for a record whose
+// texts came from XMP.
+void KeepIIMBinaryState(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out,
+                        VTFILE* file) {
+  IPTCRec* block = IPTCNewRecord();
+  if (!block) return;
+  if (LoadIIMBlock(procs, prefs, rec, block, file) == kKIVOK) IPTCCopyBinaryState(out, block);
+  IPTCDisposeRecord(&block);
+}
+
+void FillFromEXIF(KIVImageInfoRec* rec, IPTCRec* out) {
+  out->byline = rec->artist.str();
+  out->copyrightNotice = rec->copyright.str();
+  out->caption = rec->imageDescription.str();
+}
+
+}  // namespace
+
+// ---- Loading ----
+
+int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo, VTFILE* file) {
+  try {
+    if (!rec || !out) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    IPTCClearRecord(out);
+    if (reloadInfo) {
+      if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    }
+    if (rec->iptc) {
+      out->copy(*rec->iptc);
+      KIVPutPrefsInIPTC(&P, rec, out);
+      return kKIVOK;
+    }
+    KIVPutPrefsInIPTC(&P, rec, out);
+    out->dateCreated = rec->captureDate;
+
+    const bool resourceFirst = SKLogIsActiveFor(SKDebug::READ_MAC_RESOURCE_FIRST);
+    bool iimRead = resourceFirst && LoadIPTCFromResource(rec, &P, out);
+    // The record's unreadable flags drop a failed source from the next pass; these
+    // stand in for a record without a local part, so the passes end there too.
+    bool iimBad = false, xmpBad = false;
+    int result = kKIVOK;
+    bool done = false;  // a source filled the record completely: no EXIF fill
+    bool fallback = false;
+    LoadFile source(file, rec);
+    const std::string sidecar = KIVGetXMPSidecarPath(rec, nullptr);
+    const bool hasIIMCapability = (info->capabilities & kKIVIPTCInFile) != 0;
+
+    for (bool another = true; another;) {
+      another = false;
+      bool iimPresent = hasIIMCapability;
+      const bool sidecarUsable = rec->hasXMPSidecar;
+      bool xmpPresent = false;
+      if (!iimPresent && !sidecarUsable) {
+        fallback = true;
+        break;
+      }
+      if (hasIIMCapability) {
+        const int status = procs->HaveIPTC ? procs->HaveIPTC(&P, rec, &iimPresent, &xmpPresent) : kKIVBadArgument;
+        if (status != kKIVOK && !sidecarUsable) return status;
+      }
+      if (iimBad || (L && L->iptcUnreadable)) iimPresent = false;
+      if (xmpBad || (L && L->xmpUnreadable)) xmpPresent = false;
+
+      switch (info->metadataMode) {
+        case kKIVMetadataInFile: {
+          VTFILE* f = source.Get();
+          if (xmpPresent && (!iimPresent || !P.standardIPTCBeforeXMP)) {
+            const int status = LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, f);
+            if (status != kKIVOK) {
+              xmpBad = true;
+              if (L) L->xmpUnreadable = true;
+              result = status;
+              another = true;
+              break;
+            }
+            if (iimPresent) KeepIIMBinaryState(procs, &P, rec, out, f);
+            result = kKIVOK;
+            done = true;
+          } else if (iimPresent) {
+            if (!iimRead) {
+              const int status = LoadIIMBlock(procs, &P, rec, out, f);
+              if (status != kKIVOK) {
+                iimBad = true;
+                if (L) L->iptcUnreadable = true;
+                result = status;
+                another = true;
+                break;
+              }
+              iimRead = true;
+            }
+            if (xmpPresent) result = LoadXMPMetadataForIPTC(rec, &P, nullptr, out, true, f);
+          } else {
+            fallback = true;
+          }
+          break;
+        }
+        case kKIVMetadataRawWithSidecar: {
+          VTFILE* f = source.Get();
+          bool ended = false;
+          for (int i = 0; i < 3 && !ended; ++i) {
+            const uint16_t s = P.rawReadOrder[i];
+            if (s == kSourceSidecar || s == kSourceFileXMP) {
+              const bool usable = s == kSourceSidecar ? sidecarUsable : xmpPresent;
+              if (!usable) continue;
+              const int status = s == kSourceSidecar
+                                     ? LoadXMPMetadataForIPTC(rec, &P, sidecar.c_str(), out, false, nullptr)
+                                     : LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, f);
+              if (status != kKIVOK) {
+                result = status;
+                continue;
+              }
+              if (iimPresent) KeepIIMBinaryState(procs, &P, rec, out, f);
+              result = kKIVOK;
+              done = ended = true;
+            } else if (s == kSourceIIM && iimPresent) {
+              if (!iimRead) {
+                const int status = LoadIIMBlock(procs, &P, rec, out, f);
+                if (status != kKIVOK) {
+                  result = status;
+                  continue;
+                }
+                iimRead = true;
+              }
+              // The XMP-only fields come from one XMP source: the one the order
+              // names next when both are there.
+              bool fromFile = false, fromSidecar = false;
+              if (xmpPresent && !sidecarUsable) {
+                fromFile = true;
+              } else if (sidecarUsable && !xmpPresent) {
+                fromSidecar = true;
+              } else if (sidecarUsable && xmpPresent && i < 2) {
+                fromFile = P.rawReadOrder[i + 1] == kSourceFileXMP;
+                fromSidecar = !fromFile;
+              }
+              if (fromFile) result = LoadXMPMetadataForIPTC(rec, &P, nullptr, out, true, f);
+              if (fromSidecar) result = LoadXMPMetadataForIPTC(rec, &P, sidecar.c_str(), out, true, nullptr);
+              ended = true;
+            }
+          }
+          if (!ended) fallback = true;
+          break;
+        }
+        case kKIVMetadataSidecarOnly:
+          if (sidecarUsable) {
+            const int status = LoadXMPMetadataForIPTC(rec, &P, sidecar.c_str(), out, false, nullptr);
+            if (status == kKIVOK) {
+              result = kKIVOK;
+              done = true;
+            } else {
+              result = status;
+            }
+          } else {
+            fallback = true;
+          }
+          break;
+        default:
+          fallback = true;
+          break;
+      }
+    }
+
+    if (fallback && !resourceFirst && LoadIPTCFromResource(rec, &P, out)) iimRead = true;
+    if (!done && !iimRead) FillFromEXIF(rec, out);
+    source.Finish();
+    std::string date, time;
+    IPTCGetDataSet(out, kIPTCDateCreated, 1, false, date);
+    IPTCGetDataSet(out, kIPTCTimeCreated, 1, false, time);
+    if (date.empty() && time.empty()) IPTCSetDateCreated(out, rec->captureDate);
+    return result;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVLoadIPTC()");
+    return kKIVException;
+  }
+}
+
+int KIVLoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo) {
+  return KIVLoadIPTC(prefs, rec, out, reloadInfo, nullptr);
+}
+
+bool PreloadIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, VTFILE* file) {
+  try {
+    if (!rec || rec->iptc) return false;
+    IPTCRec* loaded = IPTCNewRecord();
+    if (!loaded) return false;
+    if (KIVLoadIPTC(prefs, rec, loaded, false, file) == kKIVOK)
+      rec->iptc = loaded;
+    else
+      IPTCDisposeRecord(&loaded);
+    return true;
+  } catch (...) {
+    SKLog("Unexpected exception in PreloadIPTC()");
+    return true;
+  }
+}
+
+int KIVHaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iimOnly, bool* out) {
+  try {
+    if (!rec || !out) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    if (KIVGetImageInfo(&P, rec, 0) != kKIVOK) return kKIVBadArgument;
+    if (!iimOnly && rec->hasXMPSidecar) {
+      *out = true;
+      return kKIVOK;
+    }
+    if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
+      if (L->resourceForkIPTCState == -1) {
+        L->resourceForkIPTCState = 0;
+        uint8_t* block = nullptr;
+        uint32_t length = 0;
+        KIVReadResourceIPTC(L, &block, &length);
+        if (block) {
+          L->resourceForkIPTCState = 1;
+          std::free(block);
+        }
+      }
+      if (L->resourceForkIPTCState == 1) {
+        *out = true;
+        return kKIVOK;
+      }
+    }
+    if (!(info->capabilities & kKIVIPTCInFile)) {
+      *out = false;
+      return kKIVOK;
+    }
+    if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    if (!procs->HaveIPTC) return kKIVBadArgument;
+    bool iim = false, xmp = false;
+    if (int status = procs->HaveIPTC(&P, rec, &iim, &xmp)) return status;
+    *out = iim || (!iimOnly && xmp);
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVHaveIPTC()");
+    return kKIVException;
+  }
+}
+
+// ---- Resource fork ----
+
+bool LoadIPTCFromResource(KIVImageInfoRec* rec, KIVPrefs* prefs, IPTCRec* out) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    if (!L || !out || L->resourceForkSize == 0 || L->resourceForkIPTCState == 0) return false;
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    if (KIVReadResourceIPTC(L, &block, &length) != kKIVOK || !block || length == 0) {
+      std::free(block);
+      return false;
+    }
+    L->resourceForkIPTCState = 1;
+    const IPTCCodingPrefs coding = CodingPrefs(PrefsOrGlobal(prefs));
+    const int status = IPTCUnpackRecFromBinary(&coding, block, length, false, out);
+    std::free(block);
+    return status == kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in LoadIPTCFromResource()");
+    return false;
+  }
+}
+
+int KIVParseResourceForkIPTC(const uint8_t* fork, uint64_t size, uint8_t** data, uint32_t* length) {
+  if (!data || !length || (!fork && size > 0)) return kKIVBadArgument;
+  *data = nullptr;
+  *length = 0;
+  uint32_t dataOffset = 0, mapOffset = 0, dataLength = 0, mapLength = 0;
+  if (!ReadU32(fork, size, 0, &dataOffset) || !ReadU32(fork, size, 4, &mapOffset) ||
+      !ReadU32(fork, size, 8, &dataLength) || !ReadU32(fork, size, 12, &mapLength))
+    return kKIVBadJPEGData;
+  if (dataLength == 0 || mapLength == 0) return kKIVOK;
+  const uint64_t dataEnd = uint64_t(dataOffset) + dataLength;
+  if (dataOffset < 16 || dataEnd > mapOffset || mapLength < 30 || size < dataEnd + mapLength ||
+      size < uint64_t(mapOffset) + mapLength)
+    return kKIVBadJPEGData;
+  uint16_t typeListOffset = 0, typesMinusOne = 0;
+  if (!ReadU16(fork, size, uint64_t(mapOffset) + 24, &typeListOffset) || typeListOffset < 28)
+    return kKIVBadJPEGData;
+  const uint64_t typeList = uint64_t(mapOffset) + typeListOffset;
+  if (typeList >= size || !ReadU16(fork, size, uint64_t(mapOffset) + 28, &typesMinusOne) ||
+      typesMinusOne > kMaxResourceTypes - 1)
+    return kKIVBadJPEGData;
+  for (uint32_t i = 0; i <= typesMinusOne; ++i) {
+    const uint64_t entry = typeList + 2 + 8ull * i;
+    uint32_t type = 0;
+    uint16_t refsMinusOne = 0, refListOffset = 0;
+    if (!ReadU32(fork, size, entry, &type) || !ReadU16(fork, size, entry + 4, &refsMinusOne) ||
+        !ReadU16(fork, size, entry + 6, &refListOffset))
+      return kKIVBadJPEGData;
+    if (type != kResourceTypeANPA) continue;
+    const uint64_t refList = typeList + refListOffset;
+    if (refList >= size || uint64_t(refsMinusOne) * 12 + refList + 4 >= size) return kKIVBadJPEGData;
+    for (uint32_t k = 0; k <= refsMinusOne; ++k) {
+      const uint64_t ref = refList + 12ull * k;
+      uint16_t id = 0;
+      uint32_t offsetWord = 0;
+      if (!ReadU16(fork, size, ref, &id) || !ReadU32(fork, size, ref + 4, &offsetWord)) return kKIVBadJPEGData;
+      if (id != kResourceIDIPTC) continue;
+      const uint64_t at = uint64_t(dataOffset) + (offsetWord & 0xFFFFFF);
+      uint32_t resourceLength = 0;
+      if (!ReadU32(fork, size, at, &resourceLength) || size - (at + 4) < resourceLength) return kKIVBadJPEGData;
+      if (resourceLength == 0) return kKIVOK;
+      auto* block = static_cast<uint8_t*>(std::malloc(resourceLength));
+      if (!block) return kKIVOutOfMemory;
+      std::memcpy(block, fork + at + 4, resourceLength);
+      *data = block;
+      *length = resourceLength;
+      return kKIVOK;
+    }
+  }
+  return kKIVOK;
+}
+
+int KIVReadResourceIPTC(KIVLocalImageInfoRec* rec, uint8_t** data, uint32_t* length) {
+  if (!rec || !data || !length) return kKIVBadArgument;
+  *data = nullptr;
+  *length = 0;
+  if (rec->resourceForkSize == 0) return kKIVOK;
+  const std::string forkPath = rec->GetFullPath() + "/..namedfork/rsrc";
+  int64_t dataSize = 0, forkSize = 0;
+  if (!DiskUtils::PathExists(forkPath) ||
+      !DiskUtils::GetFileSizesAndDates(rec->GetFullPath(), nullptr, nullptr, &dataSize, &forkSize) || forkSize == 0)
+    return kKIVOK;
+  VTFILE* f = vtfopen(forkPath.c_str(), "rb");
+  if (!f) return kKIVOK;
+  int64_t size = 0;
+  if (!vtfseek(f, 0, SEEK_END) || !vtftell(f, &size)) {
+    vtfclose(f);
+    return kKIVFileError;
+  }
+  if (size <= 0) {
+    vtfclose(f);
+    return kKIVOK;
+  }
+  if (static_cast<uint64_t>(size) >= kKIVMaxFileSize) {
+    vtfclose(f);
+    rec->resourceForkSize = 0;
+    return kKIVFileError;
+  }
+  auto* fork = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+  if (!fork) {
+    vtfclose(f);
+    return kKIVOutOfMemory;
+  }
+  int status = kKIVOK;
+  if (!vtfseek(f, 0, SEEK_SET) || !vtfread(f, fork, static_cast<uint32_t>(size)))
+    status = kKIVFileError;
+  else
+    status = KIVParseResourceForkIPTC(fork, static_cast<uint64_t>(size), data, length);
+  // A fork read without finding the block is not read again for this record.
+  if (!(status == kKIVOK && *data)) rec->resourceForkSize = 0;
+  std::free(fork);
+  vtfclose(f);
+  return status;
+}
+
+// ---- XMP packets and sidecars ----
+
+int LoadXMPMetadataForIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* sidecarPath, IPTCRec* out,
+                           bool mergeOnly, VTFILE* file) {
+  IPTCRec* scratch = nullptr;
+  uint8_t* packet = nullptr;
+  try {
+    if (!rec || !out) return kKIVBadArgument;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    IPTCRec* target = out;
+    if (mergeOnly) {
+      scratch = IPTCNewRecord();
+      if (!scratch) return kKIVOutOfMemory;
+      target = scratch;
+    }
+    uint32_t length = 0;
+    int status = kKIVBadArgument;
+    if (sidecarPath)
+      status = LoadXMPFile(sidecarPath, &packet, &length);
+    else if (procs->LoadXMPPacket)
+      status = procs->LoadXMPPacket(&P, rec, &packet, &length, file);
+    if (status == kKIVOK && packet && length > 0) {
+      if (!IPTC_XMP_Utils::LoadXMPMetadata(reinterpret_cast<const char*>(packet), length, rec, false, false,
+                                           target)) {
+        SKLog("The XMP packet of '%s'%s%s could not be parsed", rec->GetFullPath().c_str(),
+              sidecarPath ? " in sidecar " : "", sidecarPath ? sidecarPath : "");
+        status = kKIVBadJPEGData;
+      } else if (mergeOnly) {
+        out->copyXmpOnlyFields(*scratch);
+      }
+    }
+    std::free(packet);
+    IPTCDisposeRecord(&scratch);
+    return status;
+  } catch (...) {
+    SKLog("Unexpected exception in LoadXMPMetadataForIPTC()");
+    std::free(packet);
+    IPTCDisposeRecord(&scratch);
+    return kKIVException;
+  }
+}
+
+int LoadXMPFile(const char* path, uint8_t** data, uint32_t* length) {
+  if (!path || !data || !length) return kKIVBadArgument;
+  *data = nullptr;
+  *length = 0;
+  const std::string given(path);
+  const std::string base = PathUtils::RemoveExtension(given);
+  std::string extension = PathUtils::GetExtension(given);
+  std::string lower = extension, upper = extension;
+  ToLowerCase(lower);
+  ToUpperCase(upper);
+  for (const std::string& candidate :
+       {given, PathUtils::AddExtension(base, lower), PathUtils::AddExtension(base, upper)}) {
+    int64_t size = 0;
+    if (!VTFileGetSize(candidate.c_str(), &size)) continue;
+    if (size <= 0) return kKIVFileError;
+    // Never a partial read of an oversized sidecar.
+    if (static_cast<uint64_t>(size) >= kKIVMaxFileSize) return kKIVFileError;
+    VTFILE* f = vtfopen(candidate.c_str(), "rb");
+    if (!f) return kKIVBadArgument;
+    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+    if (!block) {
+      vtfclose(f);
+      return kKIVOutOfMemory;
+    }
+    const bool read = vtfread(f, block, static_cast<uint32_t>(size));
+    vtfclose(f);
+    if (!read) {
+      std::free(block);
+      return kKIVFileError;
+    }
+    *data = block;
+    *length = static_cast<uint32_t>(size);
+    return kKIVOK;
+  }
+  return kKIVFileError;
+}
+
+std::string KIVGetXMPSidecarPath(KIVImageInfoRec* rec, DirCache* cache) {
+  if (!rec) return std::string();
+  DirCache fresh;
+  DirCache* use = cache ? cache : &fresh;
+  if (rec->hasXMPSidecar) {
+    for (const std::string& name : rec->attachedNames) {
+      if (!EndsWithNoCase(name, ".xmp")) continue;
+      const std::string candidate = PathUtils::AppendPathComponent(rec->GetFolderPath(), name);
+      if (use->FileExists(candidate)) return candidate;
+    }
+  }
+  const std::string full = rec->GetFullPath();
+  std::string base = full, extension;
+  KIVRemoveExtensionVTString(base, &extension, full.c_str(), rec->typeCode);
+  std::string found;
+  if (CheckForBasenameAtPathWithExtension(extension, base, ".XMP", found, use)) return found;
+  return base + (GetFileHandlingSettings().useUppercaseExtensions ? ".XMP" : ".xmp");
+}
+
+std::string KIVGetXMPSidecarPath(KIVImageInfoRec* rec) {
+  if (!rec) return std::string();
+  for (const std::string& name : rec->attachedNames)
+    if (KIVIsXMPFileName(name.c_str())) return PathUtils::AppendPathComponent(rec->GetFolderPath(), name);
+  return std::string();
+}
+
+bool KIVOpenImageFileForIPTC(VTFILE* given, VTFILE** slot, KIVImageInfoRec* rec, int64_t* savedPosition) {
+  if (!slot || *slot) return false;
+  if (given) {
+    int64_t position = 0;
+    vtftell(given, &position);
+    if (savedPosition) *savedPosition = position;
+    vtfseek(given, 0, SEEK_SET);
+    *slot = given;
+    return true;
+  }
+  if (rec) *slot = vtfopen(rec->GetFullPath().c_str(), "rb");
+  return false;
+}
+
+int KIVGetImageDateTime(KIVImageInfoRec* rec, const IPTCRec* iptc, VTDateTime* out) {
+  if (!out) return kKIVOK;
+  if (rec) *out = rec->captureDate;
+  if (iptc) {
+    const VTDateTime& d = iptc->dateCreated;
+    if (d.year >= -999 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31) *out = d;
+  }
+  return kKIVOK;
+}

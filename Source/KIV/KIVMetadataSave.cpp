@@ -1,0 +1,451 @@
+#include "KIV/KIVMetadataSave.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "Foundation/DirCache.h"
+#include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVInternal.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "Metadata/EXIFUpdate.h"
+#include "Metadata/IPTCLabels.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/XMPRead.h"
+#include "Metadata/XMPWrite.h"
+
+using namespace kiv_internal;
+
+namespace {
+
+constexpr uint16_t kSourceFileXMP = 2;
+constexpr uint16_t kSourceSidecar = 3;
+
+KIVPrefs& PrefsOrGlobal(KIVPrefs* prefs) { return prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs(); }
+
+// A malloc'ed XMP packet, freed with its holder.
+struct Packet {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  Packet() = default;
+  ~Packet() { Reset(); }
+  Packet(const Packet&) = delete;
+  Packet& operator=(const Packet&) = delete;
+  void Reset() {
+    std::free(data);
+    data = nullptr;
+    length = 0;
+  }
+  bool empty() const { return !data || length == 0; }
+  void TakeFrom(Packet& other) {
+    Reset();
+    data = other.data;
+    length = other.length;
+    other.data = nullptr;
+    other.length = 0;
+  }
+};
+
+// The read order names `a` before `b`.
+bool OrderNamesBefore(const KIVPrefs& prefs, uint16_t a, uint16_t b) {
+  for (uint16_t s : prefs.rawReadOrder) {
+    if (s == a) return true;
+    if (s == b) return false;
+  }
+  return false;
+}
+
+bool PacketParses(const Packet& packet) {
+  IPTCRec scratch;
+  return IPTC_XMP_Utils::LoadXMPMetadata(reinterpret_cast<const char*>(packet.data), packet.length, nullptr, false,
+                                         false, &scratch);
+}
+
+// How writing the sidecar went.
+enum class SidecarOutcome { kNotWritten, kWritten, kMalformed, kWriteFailed };
+
+// Where the base packet of a sidecar write came from.
+enum class BaseFrom { kExistingSidecar, kSidecarGiven, kImageFile };
+
+// Updates `base` (read from the existing sidecar first when it is to come from there
+// and the image has one) and writes it to the sidecar. A sidecar that does not parse
+// is left as it is: the updater would replace it, and with it every foreign property
+// it holds.
+template <typename Update>
+SidecarOutcome WriteSidecar(KIVImageInfoRec* rec, const std::string& path, Packet& base, BaseFrom from,
+                            Update update) {
+  if (from == BaseFrom::kExistingSidecar) {
+    base.Reset();
+    if (rec->hasXMPSidecar) LoadXMPFile(path.c_str(), &base.data, &base.length);
+  }
+  if (from != BaseFrom::kImageFile && !base.empty() && !PacketParses(base)) {
+    SKLog("The XMP sidecar '%s' could not be parsed; it is left unchanged", path.c_str());
+    return SidecarOutcome::kMalformed;
+  }
+  if (!update(base) || base.empty()) return SidecarOutcome::kNotWritten;
+  return KIVWriteXMPSidecar(path, base.data, base.length) == kKIVOK ? SidecarOutcome::kWritten
+                                                                    : SidecarOutcome::kWriteFailed;
+}
+
+// The code a sidecar outcome adds to a save whose file update answered `updateCode`.
+int WithSidecarOutcome(int updateCode, bool fileUpdated, SidecarOutcome outcome) {
+  if (updateCode != kKIVOK) return updateCode;
+  if (outcome == SidecarOutcome::kMalformed) return kKIVBadJPEGData;
+  if (outcome == SidecarOutcome::kWriteFailed && !fileUpdated) return kKIVFileError;
+  return kKIVOK;
+}
+
+// The record made for a path-only save, closed with the holder.
+struct MadeRecord {
+  KIVImageInfoRec* rec = nullptr;
+  ~MadeRecord() { KIVCloseImage(&rec); }
+};
+
+}  // namespace
+
+int KIVWriteXMPSidecar(const std::string& path, const uint8_t* data, uint32_t length) {
+  if (path.empty() || (!data && length > 0)) return kKIVBadArgument;
+  bool created = false;
+  int64_t oldSize = 0;
+  if (!VTFileGetSize(path.c_str(), &oldSize)) {
+    // An empty file first, so that the one rewrite (which leaves what it replaces
+    // whole until its rename) serves new and existing sidecars alike.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      SKLog("Could not create the XMP sidecar '%s', errno: %d", path.c_str(), errno);
+      return kKIVFileError;
+    }
+    if (fd >= 0) {
+      close(fd);
+      created = true;
+    }
+    if (!VTFileGetSize(path.c_str(), &oldSize)) oldSize = -1;
+  }
+  int status = kFILEParamErr;
+  if (oldSize >= 0 && static_cast<uint64_t>(oldSize) < kKIVMaxFileSize)
+    status = FILEReplaceDataInFile(path.c_str(), 0, static_cast<uint32_t>(oldSize), length, data);
+  if (status != kFILENoErr) {
+    SKLog("Could not write the XMP sidecar '%s', error: %d", path.c_str(), status);
+    if (created) unlink(path.c_str());
+    return kKIVFileError;
+  }
+  return kKIVOK;
+}
+
+int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec* iptc, bool savePrefs,
+               bool keepPrefs) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    if ((!L && !path) || !iptc) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    MadeRecord made;
+    if (!L) {
+      uint32_t type = kKIVUnknownType;
+      if (int status = KIVGetType(&P, path, &type, false, true)) return status;
+      if (int status = KIVGetDescription(&P, path, type, &made.rec)) return status;
+      if (int status = KIVGetImageInfo(&P, made.rec, 1)) return status;
+      rec = made.rec;
+    } else {
+      if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) {
+        IPTCRec* copy = IPTCNewRecord(iptc);
+        if (!copy) return kKIVOutOfMemory;
+        IPTCDisposeRecord(&rec->iptc);
+        rec->iptc = copy;
+        return kKIVOK;
+      }
+      if (keepPrefs) {
+        const KIVImagePrefsStash stash(rec);
+        if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+        stash.Restore(rec);
+      }
+    }
+
+    const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+
+    ImageLoadGate::ExclusiveHolder gate;
+    ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+
+    bool canUpdate = false;
+    if (info->capabilities & kKIVIPTCInFile) {
+      const int status = procs->CanUpdateIPTC ? procs->CanUpdateIPTC(&P, rec, &canUpdate) : kKIVBadArgument;
+      if (status != kKIVOK) return status;
+    }
+
+    const bool hadSidecar = rec->hasXMPSidecar;
+    int updateCode = kKIVOK;
+    bool fileUpdated = false, reread = false, writeSidecar = false;
+    Packet base;
+    BaseFrom from = BaseFrom::kExistingSidecar;
+    const int16_t mode = info->metadataMode;
+    if (mode == kKIVMetadataSidecarOnly || (mode == kKIVMetadataRawWithSidecar && !canUpdate)) {
+      writeSidecar = true;
+    } else if (mode == kKIVMetadataRawWithSidecar) {
+      bool rawHasXMP = false;
+      KIVBasicTIFFHasXMP(rec, &rawHasXMP);
+      Packet sidecarPacket, rawPacket;
+      if (hadSidecar && !(rawHasXMP && OrderNamesBefore(P, kSourceFileXMP, kSourceSidecar)))
+        LoadXMPFile(sidecarPath.c_str(), &sidecarPacket.data, &sidecarPacket.length);
+      if (sidecarPacket.empty() && rawHasXMP) KIVBasicTIFFLoadXMP(rec, &rawPacket.data, &rawPacket.length, nullptr);
+      if (!P.rawDontUpdateEmbedded) {
+        updateCode = procs->UpdateIPTC
+                         ? procs->UpdateIPTC(&P, rec, iptc, sidecarPacket.data, sidecarPacket.length)
+                         : kKIVBadArgument;
+        fileUpdated = true;
+      }
+      if (!sidecarPacket.empty()) {
+        base.TakeFrom(sidecarPacket);
+        from = BaseFrom::kSidecarGiven;
+      } else if (!rawPacket.empty()) {
+        base.TakeFrom(rawPacket);
+        from = BaseFrom::kImageFile;
+      }
+      reread = true;
+      writeSidecar = P.rawAddXMPSidecar || hadSidecar;
+    } else if (mode == kKIVMetadataInFile && canUpdate) {
+      bool dngPacketLoaded = false;
+      if (rec->typeCode == kKIVDNGType && hadSidecar) {
+        bool has = false;
+        KIVBasicTIFFHasXMP(rec, &has);
+        if (has && KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr) == kKIVOK && !base.empty()) {
+          dngPacketLoaded = true;
+          from = BaseFrom::kImageFile;
+        }
+      }
+      if (rec->typeCode == kKIVJPEGType) {
+        if (int status = EXIFSyncIFD0TextsWithIPTC(&P, rec, iptc)) return status;
+      }
+      updateCode = procs->UpdateIPTC ? procs->UpdateIPTC(&P, rec, iptc, nullptr, 0) : kKIVBadArgument;
+      fileUpdated = true;
+      reread = true;
+      writeSidecar = dngPacketLoaded || hadSidecar;
+    } else {
+      writeSidecar = hadSidecar;
+    }
+
+    SidecarOutcome outcome = SidecarOutcome::kNotWritten;
+    if (writeSidecar) {
+      outcome = WriteSidecar(rec, sidecarPath, base, from, [&](Packet& p) {
+        return XMPUpdateIPTC(&P, &p.data, &p.length, rec, iptc, false, 0, false, false);
+      });
+    }
+    base.Reset();
+    gate.Release();
+
+    int16_t colorClass = -1, rating = -1, tag = -1;
+    IPTCGetColorClassRatingTag(iptc, &colorClass, &rating, &tag);
+    if (colorClass != -1) rec->colorClass = colorClass;
+    if (rating != -1) rec->rating = rating;
+    rec->tag = tag > 0;
+    if (savePrefs) KIVSaveImagePrefs(&P, rec, false);
+
+    const int code = WithSidecarOutcome(updateCode, fileUpdated, outcome);
+    if (made.rec) return code;
+    if (reread) {
+      int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+      return code != kKIVOK ? code : status;
+    }
+    if (outcome == SidecarOutcome::kWritten) {
+      // The cached record would answer the next load with the values from before.
+      KIVDisposeImageIPTC(rec);
+      if (!hadSidecar) KIVCheckForAttachedFiles(rec, GetDirCache());
+    }
+    return code;
+  } catch (...) {
+    SKLog("Unexpected exception in DoSaveIPTC()");
+    return kKIVException;
+  }
+}
+
+int KIVSaveIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool savePrefs, bool keepPrefs) {
+  return DoSaveIPTC(rec, prefs, nullptr, iptc, savePrefs, keepPrefs);
+}
+
+int KIVUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool updateSidecar) {
+  try {
+    if (!rec) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (info->metadataMode != kKIVMetadataRawWithSidecar) return kKIVOK;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    if (updateSidecar) {
+      IPTCRec* fresh = IPTCNewRecord();
+      if (fresh && KIVLoadIPTC(&P, rec, fresh, true, nullptr) == kKIVOK &&
+          !(P.saveEditsInMetadata == 3 && IPTCIsRecordEmpty(fresh))) {
+        const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
+        ImageLoadGate::ExclusiveHolder gate;
+        ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+        Packet base;
+        WriteSidecar(rec, sidecarPath, base, BaseFrom::kExistingSidecar, [&](Packet& p) {
+          return XMPUpdateIPTC(&P, &p.data, &p.length, rec, fresh, false, 0, false, false);
+        });
+      }
+      IPTCDisposeRecord(&fresh);
+    }
+    if (!procs->UndoSaveIPTC) return kKIVBadArgument;
+    ImageLoadGate::ExclusiveHolder gate;
+    ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+    return procs->UndoSaveIPTC(&P, rec, !updateSidecar);
+  } catch (...) {
+    SKLog("Unexpected exception in KIVUndoSaveIPTC()");
+    return kKIVException;
+  }
+}
+
+int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
+  try {
+    if (!rec) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
+
+    ImageLoadGate::ExclusiveHolder gate;
+    ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+    bool canSave = false;
+    if (info->capabilities & kKIVXMPInFile) {
+      const int status = procs->CanSaveXMP ? procs->CanSaveXMP(&P, rec, &canSave) : kKIVBadArgument;
+      if (status != kKIVOK) return status;
+    }
+
+    const bool hadSidecar = rec->hasXMPSidecar;
+    int updateCode = kKIVOK;
+    bool fileUpdated = false, reread = false, writeSidecar = false;
+    Packet base;
+    BaseFrom from = BaseFrom::kExistingSidecar;
+    const int16_t mode = info->metadataMode;
+    if (mode == kKIVMetadataSidecarOnly || (mode == kKIVMetadataRawWithSidecar && !canSave)) {
+      writeSidecar = true;
+    } else if (mode == kKIVMetadataRawWithSidecar) {
+      writeSidecar = P.rawAddXMPSidecar || hadSidecar;
+      bool rawHasXMP = false;
+      KIVBasicTIFFHasXMP(rec, &rawHasXMP);
+      Packet sidecarPacket;
+      if (hadSidecar && !(rawHasXMP && OrderNamesBefore(P, kSourceFileXMP, kSourceSidecar)))
+        LoadXMPFile(sidecarPath.c_str(), &sidecarPacket.data, &sidecarPacket.length);
+      if (writeSidecar && rawHasXMP && sidecarPacket.empty()) {
+        KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr);
+        if (!base.empty()) from = BaseFrom::kImageFile;
+      }
+      if (!P.rawDontUpdateEmbedded) {
+        updateCode = procs->UpdateXMP ? procs->UpdateXMP(&P, rec, sidecarPacket.data, sidecarPacket.length)
+                                      : kKIVBadArgument;
+        fileUpdated = true;
+      }
+      reread = true;
+    } else if (mode == kKIVMetadataInFile && !canSave) {
+      writeSidecar = hadSidecar;
+    } else if (mode == kKIVMetadataInFile) {
+      if (hadSidecar && rec->typeCode == kKIVDNGType) {
+        bool has = false;
+        KIVBasicTIFFHasXMP(rec, &has);
+        if (has) KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr);
+        if (!base.empty()) from = BaseFrom::kImageFile;
+      }
+      updateCode = procs->UpdateXMP ? procs->UpdateXMP(&P, rec, nullptr, 0) : kKIVBadArgument;
+      fileUpdated = true;
+      writeSidecar = hadSidecar;
+      reread = true;
+    } else {
+      return kKIVOK;
+    }
+
+    SidecarOutcome outcome = SidecarOutcome::kNotWritten;
+    if (writeSidecar) {
+      outcome = WriteSidecar(rec, sidecarPath, base, from, [&](Packet& p) {
+        return XMPUpdateXMP(&p.data, &p.length, rec, false, false, false);
+      });
+    }
+    base.Reset();
+    gate.Release();
+
+    const int code = WithSidecarOutcome(updateCode, fileUpdated, outcome);
+    if (reread) {
+      int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+      return code != kKIVOK ? code : status;
+    }
+    if (outcome == SidecarOutcome::kWritten && !hadSidecar) KIVCheckForAttachedFiles(rec, GetDirCache());
+    return code;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVSaveXMP()");
+    return kKIVException;
+  }
+}
+
+int KIVCanUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* out) {
+  try {
+    if (!rec || !out) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (rec->typeCode == kKIVProxyType) {
+      *out = false;
+      return kKIVOK;
+    }
+    // Raw files and movies can always take their metadata in a sidecar.
+    if (info->capabilities & (kKIVCameraRaw | kKIVMovie)) {
+      *out = true;
+      return kKIVOK;
+    }
+    if (info->capabilities & kKIVIPTCInFile) {
+      if (!procs->CanUpdateIPTC) return kKIVBadArgument;
+      KIVPrefs& P = PrefsOrGlobal(prefs);
+      int status = procs->CanUpdateIPTC(&P, rec, out);
+      if (status != kKIVInfoNotRead) return status;
+      if ((status = KIVGetImageInfo(&P, rec, 1)) != kKIVOK) return status;
+      return procs->CanUpdateIPTC(&P, rec, out);
+    }
+    *out = false;
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVCanUpdateIPTC()");
+    return kKIVException;
+  }
+}
+
+int KIVWillUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* out) {
+  try {
+    if (out) *out = false;
+    if (!rec || !out) return kKIVBadArgument;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    bool hasIIM = false;
+    if (int status = KIVHaveIPTC(&P, rec, true, &hasIIM)) return status;
+    if (hasIIM) {
+      *out = true;
+      return kKIVOK;
+    }
+    bool canUpdate = false;
+    if (info->capabilities & kKIVIPTCInFile) {
+      if (!procs->CanUpdateIPTC) return kKIVBadArgument;
+      if (int status = procs->CanUpdateIPTC(&P, rec, &canUpdate)) return status;
+    }
+    if (info->metadataMode == kKIVMetadataRawWithSidecar)
+      *out = canUpdate && P.rawAddIPTC;
+    else if (info->metadataMode == kKIVMetadataInFile)
+      *out = canUpdate;
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVWillUpdateIPTC()");
+    return kKIVOK;
+  }
+}

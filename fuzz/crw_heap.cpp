@@ -1,0 +1,30 @@
+// Fuzz target of the CRW module on arbitrary bytes: the header checks, the CIFF heap
+// walk with its nested heaps, and a small decode of whatever embedded JPEG it finds.
+// The module reads files, so each input goes to one scratch file per process.
+#include <cstdint>
+#include <string>
+
+#include "KIV/Formats/KIVCRW.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("crw", ".crw", nullptr); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  rec.SetPath(ScratchPath());
+  rec.typeCode = KIVFourCC("CCRW");
+  rec.dataForkSize = size;
+  if (KIVCRWGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
+  KIVMacBitmap bitmap;
+  KIVCRWLoadThumbnail(&prefs, &rec, &bitmap, 64);
+  return 0;
+}

@@ -1,0 +1,54 @@
+// Fuzz target of the PNG module on arbitrary bytes: describing the file (libpng
+// header, chunk scan, prefs chunks), reading its IPTC, XMP and ICC chunks, a reduced
+// decode, and a metadata rewrite of the scratch file (chunk copy and replacement).
+// The readers work on files, so each input goes to one scratch file per process.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "KIV/Formats/KIVPNG.h"
+#include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("png", ".png", nullptr); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The text extraction on the raw bytes, as if they were one iTXt chunk's data.
+  std::string text;
+  KIVPNGExtractITXtText(std::string(reinterpret_cast<const char*>(data), size), text);
+
+  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  rec.SetPath(ScratchPath());
+  rec.typeCode = KIVFourCC("PNGf");
+  rec.dataForkSize = size;
+  const int info = KIVPNGGetImageInfo(&prefs, &rec, nullptr);
+  IPTCRec* iptc = nullptr;
+  KIVPNGLoadIPTCBlock(&prefs, &rec, &iptc, nullptr);
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  if (KIVPNGLoadXMPPacket(&prefs, &rec, &block, &length, nullptr) == 0) std::free(block);
+  block = nullptr;
+  if (KIVPNGLoadICCProfile(&prefs, &rec, &block, &length, nullptr) == 0) std::free(block);
+  // Pixels past a thumbnail's size only cost the fuzzer time, not coverage.
+  if (int64_t(rec.imageWidth) * rec.imageHeight <= 1024 * 1024) {
+    KIVMacBitmap bitmap;
+    KIVPNGLoadImageScaled(&prefs, &rec, &bitmap, 64, false);
+  }
+  if (info == 0) {
+    IPTCRec blank;
+    blank.headline = "fuzz";
+    KIVPNGWriteMetadata(&prefs, &rec, iptc ? iptc : &blank, nullptr, 0);
+  }
+  delete iptc;
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Fuzz target of the camera-raw modules on arbitrary bytes: each input goes through
+// every raw module's GetImageInfo, then its thumbnail and preview loaders. The
+// modules read files, so each input goes to one scratch file per process.
+#include <cstdint>
+#include <string>
+
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVPrefs.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("raw", "", [] {}); }
+
+constexpr KIVPluginRegisterFn kModules[] = {
+    KIVNEFPluginInit, KIVNRWPluginInit, KIVCR2PluginInit, KIVORFPluginInit, KIVERFPluginInit, KIVMOSPluginInit,
+    KIVPEFPluginInit, KIVSR2PluginInit, KIVARWPluginInit, KIVSRFPluginInit, KIVSinarPluginInit, KIVSRWPluginInit,
+    KIVIIQPluginInit, KIVDNGPluginInit};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
+  KIVPrefs prefs;
+  for (KIVPluginRegisterFn registerModule : kModules) {
+    KIVPluginInfo info{};
+    KIVPluginProcs procs{};
+    if (registerModule(&prefs, &info, &procs) != 0) continue;
+    KIVLocalImageInfoRec rec;
+    rec.SetPath(ScratchPath());
+    rec.typeCode = info.typeCode;
+    rec.dataForkSize = size;
+    if (procs.GetImageInfo(&prefs, &rec, nullptr) != 0) continue;
+    KIVMacBitmap thumb, preview;
+    if (procs.LoadThumbnail) procs.LoadThumbnail(&prefs, &rec, &thumb, 64);
+    if (procs.LoadHighQualityThumbnail) procs.LoadHighQualityThumbnail(&prefs, &rec, &preview, 128);
+  }
+  return 0;
+}

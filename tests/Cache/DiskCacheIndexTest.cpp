@@ -1,0 +1,303 @@
+// The disk-cache index: KiB charges, the bound and its LRU eviction, the scan,
+// the free-space reserve, the purge and its job, and the image cache's disk store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "Cache/CThumbfileCache.h"
+#include "Cache/SKDiskCacheIndex.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/CProgressInfo.h"
+#include "Foundation/ProcessUtils.h"
+#include "KIV/KIVMacBitmap.h"
+#include "TestSupport.h"
+
+namespace {
+
+// Files kept as a list of what was done to them; with a folder, deletions are real.
+struct FakeFiles : SKDiskCacheFiles {
+  std::string folder;
+  std::vector<std::string> deleted, touched;
+  bool freeKnown = true;
+  uint32_t freeMB = 1000000;
+  std::mutex lock;
+  std::string GetCacheFolderPath() override { return folder; }
+  void DeleteFile(const std::string& name) override {
+    std::lock_guard<std::mutex> hold(lock);
+    deleted.push_back(name);
+    if (!folder.empty()) DiskUtils::DeleteFile(folder + name);
+  }
+  bool TouchFile(const std::string& name, DiskUtils::FileInfo& entry) override {
+    std::lock_guard<std::mutex> hold(lock);
+    touched.push_back(name);
+    entry.name = name;
+    return true;
+  }
+  bool RenameFile(const std::string&, const std::string&) override { return true; }
+  bool GetFreeSpaceMB(uint32_t& mb) override {
+    mb = freeMB;
+    return freeKnown;
+  }
+};
+
+DiskUtils::FileInfo Sized(const std::string& name, int64_t bytes) {
+  DiskUtils::FileInfo info;
+  info.name = name;
+  info.dataSize = bytes;
+  return info;
+}
+
+void Add(SKDiskCacheIndex& index, const std::string& name, int64_t kib) {
+  index.Insert(string_key(name), Sized(name, kib * 1024));
+}
+
+struct NullProgress : CProgressInfo {
+  void StartWork() override {}
+};
+
+}  // namespace
+
+TEST(DiskCacheIndex, FilesAreChargedWholeKiB) {
+  const struct {
+    int64_t bytes;
+    uint32_t kib;
+  } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {0xFFFFFFFFLL, 4194304}, {0x100000400LL, 1}};
+  for (const auto& c : cases) EXPECT_EQ(SKDiskCacheIndex::KiBForSize(c.bytes), c.kib) << c.bytes;
+
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  index.Insert(string_key("a"), Sized("a", 1));
+  index.Insert(string_key("b"), Sized("b", 1025));
+  index.Insert(string_key("b"), Sized("b", 1024));  // replaces, not adds
+  EXPECT_EQ(index.GetUsedKiB(), 2u);
+  EXPECT_EQ(index.GetCount(), 2u);
+}
+
+TEST(DiskCacheIndex, DiskCacheSizeSetsTheLimitInKiB) {
+  const struct {
+    uint32_t mb;
+    uint32_t kib;
+  } cases[] = {{512, 524288}, {100, 102400}, {4194303, 4294966272u}, {4194304, 4294966272u}, {0xFFFFFFFF, 4294966272u}};
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  EXPECT_EQ(index.GetLimitKiB(), 2147483647u);
+  for (const auto& c : cases) {
+    index.SetDiskCacheSize(c.mb);
+    EXPECT_EQ(index.GetLimitKiB(), c.kib) << c.mb;
+  }
+}
+
+TEST(DiskCacheIndex, EvictsTheLeastRecentlyUsedFirstAndRemoveKeepsTheFile) {
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  index.SetDiskCacheSize(1);  // 1024 KiB
+  Add(index, "a", 400);
+  Add(index, "b", 400);
+  Add(index, "c", 200);
+  EXPECT_TRUE(files.deleted.empty());
+  EXPECT_TRUE(index.Use(string_key("a")));
+  EXPECT_EQ(files.touched, std::vector<std::string>{"a"});
+  Add(index, "d", 300);  // needs 100 KiB more: b is the oldest now
+  EXPECT_EQ(files.deleted, std::vector<std::string>{"b"});
+  EXPECT_EQ(index.NamesByRecency(), (std::vector<std::string>{"d", "a", "c"}));
+  EXPECT_EQ(index.GetUsedKiB(), 900u);
+
+  EXPECT_TRUE(index.Remove(string_key("a")));
+  EXPECT_FALSE(index.Remove(string_key("a")));
+  EXPECT_FALSE(index.Use(string_key("a")));
+  EXPECT_EQ(files.deleted, std::vector<std::string>{"b"});
+  EXPECT_EQ(index.GetUsedKiB(), 500u);
+
+  // A file larger than the limit empties the index and is still indexed.
+  Add(index, "huge", 5000);
+  EXPECT_EQ(index.NamesByRecency(), std::vector<std::string>{"huge"});
+  index.SetDiskCacheSize(2);
+  EXPECT_EQ(index.GetCount(), 0u);
+  EXPECT_EQ(index.GetUsedKiB(), 0u);
+}
+
+TEST(DiskCacheIndex, PrefixLookupFindsOneFilesRenderings) {
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  for (const char* n : {"thumb/aa/x#a.jpg#0160#d#0#.jpg", "thumb/aa/x#a.jpg#0096#h#1#.jpg", "thumb/aa/x#ab.jpg",
+                        "thumb/ab/y#a.jpg#0160#d#0#.jpg"})
+    Add(index, n, 1);
+  std::vector<std::string> names;
+  for (const auto& e : index.EntriesWithPrefix("thumb/aa/x#a.jpg")) names.push_back(e.info.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"thumb/aa/x#a.jpg#0096#h#1#.jpg", "thumb/aa/x#a.jpg#0160#d#0#.jpg"}));
+}
+
+TEST(DiskCacheIndex, FreeSpaceReserveEvictsTheDeficitAndRestoresTheLimit) {
+  const struct {
+    bool known;
+    uint32_t freeMB;
+    uint32_t reserveMB;
+    uint32_t usedAfter;
+  } cases[] = {{true, 80, 100, 29000},   // deficit 20480 KiB: down to 29520 at most
+               {true, 100, 100, 50000},  // enough free space
+               {false, 0, 100, 50000},   // unknown volume counts as enough
+               {true, 0, 100, 0}};       // deficit beyond what is in use
+  for (const auto& c : cases) {
+    FakeFiles files;
+    files.freeKnown = c.known;
+    files.freeMB = c.freeMB;
+    SKDiskCacheIndex index(nullptr, &files);
+    for (int i = 0; i < 50; ++i) Add(index, "f" + std::to_string(i), 1000);
+    ASSERT_EQ(index.GetUsedKiB(), 50000u);
+    index.ApplyFreeSpaceReserve(c.reserveMB);
+    EXPECT_EQ(index.GetUsedKiB(), c.usedAfter) << c.freeMB;
+    EXPECT_EQ(index.GetLimitKiB(), 2147483647u);
+    if (c.usedAfter == 29000) {
+      EXPECT_EQ(files.deleted.front(), "f0");  // oldest first
+      EXPECT_EQ(files.deleted.size(), 21u);
+    }
+  }
+}
+
+TEST(DiskCacheIndex, PurgeDeletesEveryIndexedFileAndKeepsTheLimit) {
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  index.SetDiskCacheSize(512);
+  Add(index, "a", 3);
+  Add(index, "b", 4);
+  index.Purge();
+  EXPECT_EQ(index.GetCount(), 0u);
+  EXPECT_EQ(index.GetUsedKiB(), 0u);
+  EXPECT_EQ(std::set<std::string>(files.deleted.begin(), files.deleted.end()), (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(index.GetLimitKiB(), 524288u);
+}
+
+TEST(DiskCacheIndex, ScanIndexesCacheFilesAndDeletesStrangersAndOldOnes) {
+  FakeFiles files;
+  files.folder = sktest::MakeTempDir("scan") + "/cache/";
+  const int64_t now = 1700000000;
+  const std::string base = "/" + std::string(30, '0') + "#a.jpg";
+  struct File {
+    std::string name;
+    int64_t age;
+    bool keptWithoutDate, keptWithDate;
+  } table[] = {
+      {"thumb/00" + base + "#0160#d#0#.jpg", 0, true, true},
+      {"preview/01" + base + "#1024#h#1#.jpg", 5 * 86400 + 23 * 3600, true, true},
+      {"thumb/02" + base + "#0160#d#0#.jpg", 6 * 86400, true, false},
+      {"thumb/03" + base + "#10000#d#0#.jpg", 0, false, false},  // five-digit size
+      {"thumb/04/.1_2_cache_temp.tmp", 0, false, false},         // left by a crash
+      {"preview/stray.txt", 0, false, false},
+  };
+  for (bool checkDate : {false, true}) {
+    for (const File& f : table) {
+      ASSERT_TRUE(DiskUtils::CreateDirectoryPath(files.folder + f.name));
+      sktest::WriteFile(files.folder + f.name, std::string(1500, 'x'));
+      ASSERT_TRUE(DiskUtils::SetFileTime(files.folder + f.name, now - f.age));
+    }
+    SKDiskCacheIndex index(nullptr, &files);
+    ASSERT_TRUE(index.ScanOnce(SKDiskCacheScanSettings{checkDate, 5}, 100, now));
+    EXPECT_FALSE(index.ScanOnce(SKDiskCacheScanSettings{checkDate, 5}, 100, now));
+    EXPECT_TRUE(index.HasScanned());
+    size_t kept = 0;
+    for (const File& f : table) {
+      const bool want = checkDate ? f.keptWithDate : f.keptWithoutDate;
+      EXPECT_EQ(index.Find(string_key(f.name)), want) << f.name << " date check " << checkDate;
+      EXPECT_EQ(DiskUtils::PathExists(files.folder + f.name), want) << f.name;
+      SKDiskCacheEntry entry;
+      if (index.Find(string_key(f.name), &entry)) {
+        EXPECT_EQ(entry.info.name, f.name);
+        EXPECT_EQ(entry.info.dataSize, 1500);
+      }
+      kept += want;
+    }
+    EXPECT_EQ(index.GetUsedKiB(), 2 * kept);
+  }
+}
+
+TEST(DiskCacheIndex, ConcurrentChangesKeepTheChargesConsistent) {
+  FakeFiles files;
+  SKDiskCacheIndex index(nullptr, &files);
+  index.SetDiskCacheSize(1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(t) + "_" + std::to_string(i % 40);
+        switch (i % 4) {
+          case 0: index.Insert(string_key(name), Sized(name, 1024 * (1 + i % 50))); break;
+          case 1: index.Use(string_key(name)); break;
+          case 2: index.EntriesWithPrefix("t" + std::to_string(t)); break;
+          default:
+            if (i % 8 == 7) index.Remove(string_key(name));
+            else index.ApplyFreeSpaceReserve(0);
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::lock_guard<std::recursive_mutex> hold(index.GetLock());
+  const std::vector<std::string> names = index.NamesByRecency();
+  EXPECT_EQ(names.size(), index.GetCount());
+  uint64_t sum = 0;
+  for (const std::string& n : names) {
+    SKDiskCacheEntry e;
+    ASSERT_TRUE(index.Find(string_key(n), &e));
+    sum += SKDiskCacheIndex::KiBForSize(e.info.dataSize);
+  }
+  EXPECT_EQ(sum, index.GetUsedKiB());
+  EXPECT_LE(index.GetUsedKiB(), index.GetLimitKiB());
+}
+
+TEST(DiskCacheIndex, PurgeJobEmptiesTheCacheAndTakesAtLeastTwoSeconds) {
+  CProgressState state;
+  NullProgress progress;
+  progress.m_dialog = &state;
+  int purges = 0;
+  SKCachePurgeJob job([&] { ++purges; });
+  const double start = GetTimeSeconds();
+  EXPECT_TRUE(job.DoJob(&progress));
+  EXPECT_GE(GetTimeSeconds() - start, 2.0);
+  EXPECT_EQ(purges, 1);
+  EXPECT_EQ(state.TakeProgressMsg(), "Purging Disk Cache...");
+}
+
+TEST(DiskCacheIndex, DiskStoreNamesRenderingsAndNeverMatchesWhatHasNoName) {
+  const std::string root = sktest::MakeTempDir("store") + "/";
+  SKLibUtils::SetDiskCachePath(root);
+  ASSERT_FALSE(CThumbfileCache::GetThumbfileCache()->ShouldQuit());
+  SKThumbfileDiskStore store;
+  SKCache::RenderSpec spec;
+  spec.pathKey = string_key("/p/a.jpg");
+  spec.size = 160;
+  spec.rotation = 1;
+  spec.hints = SKCacheHints::kHighQuality;
+  DiskUtils::FileInfo info;
+  info.dataSize = 10;
+  info.modificationTime = 20;
+  const std::string name = store.MakeDiskKey(spec, 0, info, true);
+  EXPECT_EQ(name, CThumbfileCache::MakeCacheFileName("/p/a.jpg", 160, true, 1, false, info, true));
+
+  SKCache::RenderSpec remote = spec;
+  remote.hints |= SKCacheHints::kRemote;
+  EXPECT_EQ(store.MakeDiskKey(remote, 0, info, true), ".invalid.");
+  SKCache::RenderSpec tooLong = spec;
+  tooLong.pathKey = string_key("/" + std::string(2000, 'a'));
+  EXPECT_EQ(store.MakeDiskKey(tooLong, 0, info, false), ".invalid.");
+
+  auto bitmap = std::make_shared<KIVMacBitmap>(16, 12, 0, 0);
+  DiskUtils::FileInfo entry;
+  ASSERT_TRUE(store.SaveFile(bitmap, name, entry));
+  store.InsertSaved(name, entry);
+  EXPECT_TRUE(store.Contains(name));
+  std::vector<SKCacheDiskCandidate> found;
+  store.CollectCandidates(store.MakeDiskKey(spec, 0, info, false), found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, name);
+  EXPECT_EQ(found[0].size, 160);
+  EXPECT_EQ(found[0].rotation, 1);
+  EXPECT_TRUE(found[0].highQuality);
+  auto loaded = store.LoadFile(name);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->width, 16);
+  store.PurgeDiskCache();
+  EXPECT_FALSE(store.Contains(name));
+  EXPECT_FALSE(DiskUtils::PathExists(CThumbfileCache::GetThumbfileCache()->GetCacheFolderPath() + name));
+  CThumbfileCache::DeleteThumbfileCache();
+}

@@ -1,0 +1,263 @@
+// The loading strategy on real camera files, its out-of-memory retries, shutdown
+// with work in flight and many threads asking at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "CacheTestUtil.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+
+using cachetest::Info;
+using cachetest::Spec;
+
+// Fontconfig keeps its caches until exit (error tiles draw text); only real leaks should be reported.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+class SKCacheLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 4);
+    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    ASSERT_EQ(KIVInit(), 0);
+    cache = std::make_unique<SKCache>(2);
+  }
+
+  // Asks until the exact rendering is stored; the stored entry, or false on a hang.
+  bool Render(const SKCache::RenderSpec& spec, int kind, SKCache::BitmapEntry& entry) {
+    const std::string path = spec.pathKey.text;
+    SKImageInfoPtr rec;
+    cache->LoadImageInfo(spec.pathKey, rec, false);
+    const string_key exact = SKCache::MakeMemoryKey(spec, kind, Info(path), 3);
+    return cachetest::WaitFor(*cache, [&] {
+      if (cache->GetStoredEntry(exact, entry)) return true;
+      cache->GetBitmap(spec, kind, Info(path), SKCache::ItemRef());
+      return false;
+    });
+  }
+
+  std::vector<std::string> files;
+  std::unique_ptr<SKCache> cache;
+};
+
+}  // namespace
+
+TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
+  const SKCache::RenderSpec spec = Spec(files[0], 160);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->LoadImageInfo(spec.pathKey, rec, false));
+  // Nothing yet; the request is queued.
+  EXPECT_FALSE(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()));
+  const string_key embeddedKey = SKCache::MakeMemoryKey(spec, 0, Info(files[0]), 4);
+  SKCache::BitmapEntry embedded;
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetStoredEntry(embeddedKey, embedded); }));
+  EXPECT_EQ(embedded.flags, SKCacheEntryFlags::kFromEmbeddedThumbnail);
+  EXPECT_TRUE(embedded.bitmap->flags & kKIVBitmapIsSRGB);
+  EXPECT_FALSE(embedded.bitmap->flags & kKIVBitmapIsReduced);  // a better one follows
+  EXPECT_EQ(std::max(embedded.bitmap->width, embedded.bitmap->height), 160);
+
+  // The follow-up makes the thumbnail from the file's best preview.
+  SKCache::BitmapEntry best;
+  ASSERT_TRUE(Render(spec, 0, best));
+  EXPECT_EQ(best.flags & SKCacheEntryFlags::kFromEmbeddedThumbnail, 0);
+  EXPECT_FALSE(best.bitmap->flags & kKIVBitmapIsSRGB);
+  EXPECT_EQ(std::max(best.bitmap->width, best.bitmap->height), 160);
+  // An exact hit returns at once and queues nothing.
+  cache->SuspendWorkers();
+  EXPECT_EQ(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()), best.bitmap);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->ResumeWorkers();
+
+  // A different rotation is made from the stored rendering, turned.
+  SKCache::RenderSpec turned = spec;
+  turned.rotation = 1;
+  SKCache::BitmapEntry quarter;
+  ASSERT_TRUE(Render(turned, 0, quarter));
+  EXPECT_EQ(quarter.bitmap->width, best.bitmap->height);
+  EXPECT_EQ(quarter.bitmap->height, best.bitmap->width);
+  EXPECT_EQ(quarter.rotation, 1);
+}
+
+TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMade) {
+  cache->SetLoadFullResolutionThumbnails(false);
+  const SKCache::RenderSpec spec = Spec(files[0], 160);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->LoadImageInfo(spec.pathKey, rec, false));
+  cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef());
+  const string_key embeddedKey = SKCache::MakeMemoryKey(spec, 0, Info(files[0]), 4);
+  SKCache::BitmapEntry embedded;
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetStoredEntry(embeddedKey, embedded); }));
+  EXPECT_TRUE(embedded.bitmap->flags & kKIVBitmapIsReduced);
+  // The final bitmap is handed out as the near one and nothing more is queued.
+  cache->SuspendWorkers();
+  EXPECT_EQ(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()), embedded.bitmap);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->ResumeWorkers();
+  // Setting the same value drops nothing; changing it drops the embedded ones.
+  cache->SetLoadFullResolutionThumbnails(false);
+  EXPECT_TRUE(cache->GetStoredEntry(embeddedKey, embedded));
+  cache->SetLoadFullResolutionThumbnails(true);
+  EXPECT_FALSE(cache->GetStoredEntry(embeddedKey, embedded));
+}
+
+TEST_F(SKCacheLoadingTest, LargerPreviewIsAScaledDecodeWithHistogram) {
+  SKCache::RenderSpec spec = Spec(files[1], 1024, SKCacheHints::kHighQuality | SKCacheHints::kUrgent);
+  spec.sharpen = true;
+  SKCache::BitmapEntry preview;
+  ASSERT_TRUE(Render(spec, 1, preview));
+  EXPECT_EQ(preview.bitmap->width, 1024);  // 2496 x 1664 fitted into 1024
+  EXPECT_EQ(preview.bitmap->height, 683);
+  EXPECT_EQ(preview.flags, SKCacheEntryFlags::kHighQuality);
+  EXPECT_TRUE(preview.sharpened);
+  EXPECT_FALSE(preview.bitmap->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsSRGB));
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->FindImageInfo(spec.pathKey, rec, false));
+  EXPECT_TRUE(KIVGetLocalImageInfo(rec.get())->histogramComputed);
+}
+
+TEST_F(SKCacheLoadingTest, ErrorTilesGetNoHistogram) {
+  // A JPEG whose header is intact but whose image data is gone.
+  const std::string bytes = sktest::ReadFile(files[2]);
+  const std::string broken = sktest::MakeTempDir("broken") + "/broken.jpg";
+  sktest::WriteFile(broken, bytes.substr(0, 4096));
+  const SKCache::RenderSpec spec = Spec(broken, 512, SKCacheHints::kUrgent);
+  SKCache::BitmapEntry entry;
+  ASSERT_TRUE(Render(spec, 1, entry));
+  ASSERT_TRUE(entry.bitmap->flags & kKIVBitmapIsErrorTile);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->FindImageInfo(spec.pathKey, rec, false));
+  // Neither the worker nor an exact hit counted a histogram from the tile.
+  cache->SuspendWorkers();
+  EXPECT_EQ(cache->GetBitmap(spec, 1, Info(broken), SKCache::ItemRef()), entry.bitmap);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  EXPECT_FALSE(KIVGetLocalImageInfo(rec.get())->histogramComputed);
+  cache->ResumeWorkers();
+  // A rescan's purge lets the file be tried again.
+  cache->PurgeErrorBitmaps();
+  EXPECT_FALSE(cache->GetStoredEntry(SKCache::MakeMemoryKey(spec, 1, Info(broken), 3), entry));
+}
+
+TEST_F(SKCacheLoadingTest, NothingIsRenderedBelowSizeOne) {
+  cache->SuspendWorkers();
+  EXPECT_FALSE(cache->GetBitmap(Spec(files[0], 0), 0, Info(files[0]), SKCache::ItemRef()));
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->ResumeWorkers();
+}
+
+TEST(SKCacheOutOfMemory, ScaledDecodeShrinksByQuartersAfterThePurge) {
+  SKCache cache(1);
+  struct Row {
+    bool precache;
+    int succeedAt;  // size at which the decoder stops running out of memory; 0 never
+    std::vector<int> sizes;
+    bool bitmap, reduced;
+  } rows[] = {
+      {false, 0, {2000, 2000, 1500, 1125, 843, 632}, false, false},
+      {false, 1125, {2000, 2000, 1500, 1125}, true, true},
+      {false, 2000, {2000}, true, false},
+      {true, 0, {2000}, false, false},
+  };
+  for (const Row& row : rows) {
+    std::vector<int> sizes;
+    int error = -1;
+    KIVBitmapBasePtr bitmap = cache.LoadFileScaled(
+        [&](int32_t size, int* status) -> KIVMacBitmap* {
+          sizes.push_back(size);
+          if (size == row.succeedAt) {
+            *status = 0;
+            return new KIVMacBitmap(size, size / 2, 32, 0);
+          }
+          *status = 7;
+          return nullptr;
+        },
+        2000, row.precache, &error, "/p/x.jpg");
+    EXPECT_EQ(sizes, row.sizes) << row.succeedAt;
+    EXPECT_EQ(static_cast<bool>(bitmap), row.bitmap) << row.succeedAt;
+    if (bitmap) {
+      EXPECT_EQ((bitmap->flags & kKIVBitmapIsReduced) != 0, row.reduced);
+    }
+  }
+}
+
+TEST(SKCacheOutOfMemory, RotationRetriesOnlyOutsidePrecache) {
+  SKCache cache(1);
+  for (bool precache : {false, true}) {
+    int calls = 0;
+    KIVBitmapBasePtr bitmap = std::make_shared<KIVMacBitmap>(8, 4, 32, 0);
+    cache.Rotate_purge_retry(1, bitmap, precache, [&](KIVBitmapBase*, int) -> KIVBitmapBase* {
+      ++calls;
+      throw KIVException();
+    });
+    EXPECT_FALSE(bitmap);
+    EXPECT_EQ(calls, precache ? 1 : 2);
+  }
+}
+
+TEST_F(SKCacheLoadingTest, ShutdownWithRequestsInFlight) {
+  for (int round = 0; round < 3; ++round) {
+    auto busy = std::make_unique<SKCache>(4);
+    for (const std::string& path : files) {
+      SKImageInfoPtr rec;
+      busy->LoadImageInfo(string_key(path), rec, false);
+      for (int32_t size : {128, 700, 1400}) {
+        busy->GetBitmap(Spec(path, size, SKCacheHints::kUrgent), 1, Info(path), SKCache::ItemRef());
+        busy->RequestImageInfo(string_key(path), SKCache::ItemRef(), 0, true);
+      }
+    }
+    busy.reset();  // must join without hanging or leaking
+  }
+}
+
+TEST_F(SKCacheLoadingTest, ManyThreadsAskingAtOnce) {
+  const std::vector<std::string> many = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 12, "stress");
+  cache->SetMemoryCacheSize(256);  // room for every rendering asked for below
+  constexpr int kThreads = 8;
+  std::vector<std::vector<SKImageInfoPtr>> records(kThreads, std::vector<SKImageInfoPtr>(many.size()));
+  std::atomic<int> nonEmpty{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int pass = 0; pass < 20; ++pass) {
+        for (size_t i = 0; i < many.size(); ++i) {
+          const std::string& path = many[(i + t) % many.size()];
+          SKImageInfoPtr rec;
+          cache->LoadImageInfo(string_key(path), rec, false);
+          records[t][(i + t) % many.size()] = rec;
+          const int8_t rotation = static_cast<int8_t>((t + pass) % 4);
+          if (cache->GetBitmap(Spec(path, 96 + 32 * (t % 3), 0, rotation), 0, Info(path), SKCache::ItemRef()))
+            ++nonEmpty;
+          if (pass % 5 == 0) cache->RequestImageInfo(string_key(path), SKCache::ItemRef(), 0x08, false);
+          if (t == 0 && pass % 7 == 0) {
+            cache->SuspendWorkers();
+            cache->ResumeWorkers();
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  // Every thread got the one cached record of each file.
+  for (size_t i = 0; i < many.size(); ++i) {
+    std::set<KIVImageInfoRec*> distinct;
+    for (int t = 0; t < kThreads; ++t) distinct.insert(records[t][i].get());
+    EXPECT_EQ(distinct.size(), 1u) << many[i];
+    EXPECT_NE(*distinct.begin(), nullptr);
+  }
+  // Requests of one size share a request key whatever their rotation, so a later
+  // rotation may have replaced an earlier one; asking again, as a redrawing viewer
+  // does, gets every file its thumbnail.
+  for (const std::string& path : many) {
+    const SKCache::RenderSpec spec = Spec(path, 96);
+    EXPECT_TRUE(cachetest::WaitFor(*cache, [&] {
+      return static_cast<bool>(cache->GetBitmap(spec, 0, Info(path), SKCache::ItemRef()));
+    })) << path;
+  }
+  EXPECT_GT(nonEmpty.load(), 0);
+}

@@ -1,0 +1,259 @@
+// The request queue's priorities, the worker pool, pausing, and the pump's two passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Cache/SKCacheDocuments.h"
+#include "Cache/SKCacheRequestQueue.h"
+#include "CacheTestUtil.h"
+
+using cachetest::Spec;
+
+namespace {
+
+SKCache::Request Req(const std::string& path, int cls, uint8_t hints = 0, int kind = 0) {
+  SKCache::Request r;
+  r.type = 0;
+  r.spec = Spec(path, 128, hints);
+  r.kind = kind;
+  r.requestClass = cls;
+  r.requestKey = SKCache::MakeRequestKey(r.spec, kind);
+  return r;
+}
+
+std::vector<std::string> Paths(const std::vector<std::string>& keys) {
+  std::vector<std::string> out;
+  for (const std::string& k : keys) out.push_back(k.substr(0, k.find('|')));
+  return out;
+}
+
+}  // namespace
+
+TEST(SKCacheRequestQueue, ClassesThenNewestFirst) {
+  SKCacheRequestQueue queue;
+  queue.Queue(Req("c2-old", 2));
+  queue.Queue(Req("c1-old", 1));
+  queue.Queue(Req("c0-old", 0));
+  queue.Queue(Req("c1-new", 1));
+  queue.Queue(Req("c0-new", 0));
+  queue.Queue(Req("c2-new", 2));
+  EXPECT_EQ(Paths(queue.KeysInTakeOrder()),
+            (std::vector<std::string>{"c0-new", "c0-old", "c1-new", "c1-old", "c2-new", "c2-old"}));
+  SKCache::Request taken;
+  ASSERT_TRUE(queue.Take(taken));
+  EXPECT_EQ(taken.spec.pathKey.text, "c0-new");
+  EXPECT_EQ(SKCacheRequestQueue::QueueKey(5, 0), 1000005);
+  EXPECT_EQ(SKCacheRequestQueue::QueueKey(5, 2), -999995);
+}
+
+TEST(SKCacheRequestQueue, PrecacheNeverDisplacesUrgentReplaces) {
+  SKCacheRequestQueue queue;
+  queue.Queue(Req("a", 0));
+  queue.Queue(Req("b", 0));
+  // A precache request for a queued key leaves the queued one where it is.
+  EXPECT_FALSE(queue.Queue(Req("a", 2, SKCacheHints::kPrecache)));
+  EXPECT_EQ(Paths(queue.KeysInTakeOrder()), (std::vector<std::string>{"b", "a"}));
+  // An urgent one replaces it and is taken before the older requests of its class.
+  EXPECT_TRUE(queue.Queue(Req("a", 0, SKCacheHints::kUrgent)));
+  EXPECT_EQ(Paths(queue.KeysInTakeOrder()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(queue.Size(), 2u);
+  EXPECT_FALSE(queue.PushUnlessQueued(Req("a", 1)));
+
+  queue.Queue(Req("pumped", 0, SKCacheHints::kPump));
+  queue.RemoveWithHints(SKCacheHints::kPump);
+  EXPECT_FALSE(queue.Contains(SKCache::MakeRequestKey(Spec("pumped", 128), 0)));
+  queue.RemoveWithPrefix("a|");
+  EXPECT_EQ(Paths(queue.KeysInTakeOrder()), (std::vector<std::string>{"b"}));
+}
+
+TEST(SKCacheWorkers, ThreadCountsAndNames) {
+  struct Row {
+    int cores, active, threads;
+  } rows[] = {{1, 1, 2}, {0, 1, 2}, {8, 4, 8}, {3, 3, 6}};
+  for (const Row& row : rows) {
+    SKCache cache(1);
+    cache.SpawnWorkers(row.cores);
+    EXPECT_EQ(cache.GetBaseActiveLimit(), row.active) << row.cores;
+    EXPECT_EQ(cache.GetWorkerThreadCount(), row.threads) << row.cores;
+  }
+  SKCache cache(1);
+  std::vector<std::string> names;
+  ASSERT_TRUE(cachetest::WaitFor(cache, [&] {
+    names = cachetest::ThreadNames();
+    return std::count(names.begin(), names.end(), "cache_worker_1") == 1;
+  }));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "cache_worker_0"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "cache_worker_2"), 0);
+}
+
+class SKCacheWithFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 24);
+    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    ASSERT_EQ(KIVInit(), 0);
+    cache = std::make_unique<SKCache>(2);
+  }
+  std::vector<std::string> files;
+  std::unique_ptr<SKCache> cache;
+};
+
+TEST_F(SKCacheWithFilesTest, NestedSuspendHoldsWorkUntilTheLastResume) {
+  cache->SuspendWorkers();
+  cache->SuspendWorkers();
+  SKCache::ItemRef item;
+  item.cell = 7;
+  cache->RequestImageInfo(string_key(files[0]), item, SKCacheHints::kImageInfo, true);
+  cache->ResumeWorkers();
+  // Still paused: the request waits (paused workers take nothing, so this is not a race).
+  EXPECT_EQ(cache->GetQueuedRequestKeys().size(), 1u);
+  std::vector<SKCache::FinishedRequest> finished;
+  cache->TakeFinishedRequests(finished);
+  EXPECT_TRUE(finished.empty());
+  cache->ResumeWorkers();
+  std::vector<SKCache::FinishedRequest> seen;
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return !seen.empty(); }, &seen));
+  EXPECT_EQ(seen[0].cell, 7u);
+  EXPECT_EQ(seen[0].hints, SKCacheHints::kImageInfo);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->FindImageInfo(string_key(files[0]), rec, false));
+  EXPECT_TRUE(rec->infoRead);
+  // The deep record is cached now: without force nothing is queued; with 0x04 nothing ever.
+  cache->SuspendWorkers();
+  cache->RequestImageInfo(string_key(files[0]), item, SKCacheHints::kImageInfo, false);
+  cache->RequestImageInfo(string_key(files[1]), item, SKCacheHints::kCacheOnly, true);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->RequestImageInfo(string_key(files[0]), item, SKCacheHints::kImageInfo, true);
+  EXPECT_EQ(cache->GetQueuedRequestKeys().size(), 1u);
+  cache->CancelRequests(files[0]);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->ResumeWorkers();
+}
+
+namespace {
+
+// Documents whose cells are the test's files; viewers and precachers hand out what
+// the test sets, and the cell's bitmap goes through the cache as an item record would.
+class FakeDocuments : public SKCacheDocuments {
+ public:
+  FakeDocuments(SKCache& cache, const std::vector<std::string>& files) : m_cache(cache), m_files(files) {}
+  void GetDocuments(std::vector<CSKDoc*>& out) override { out = {Doc()}; }
+  void QueryNeededDocumentItems(CSKDoc*, std::vector<DocumentItem>& out) override {
+    out.insert(out.end(), needed.begin(), needed.end());
+  }
+  void QueryPrecachedDocumentItems(CSKDoc*, std::vector<DocumentItem>& out) override {
+    // A thumbnail grid hands over the next ten cells each time.
+    for (int i = 0; i < 10 && m_nextPrecache < m_files.size(); ++i, ++m_nextPrecache) {
+      DocumentItem item;
+      item.document = Doc();
+      item.cell = static_cast<uint32_t>(m_nextPrecache);
+      item.priority = 0xFF000000u + item.cell;
+      item.size = 128;
+      out.push_back(item);
+    }
+  }
+  bool CachedImageAt(CSKDoc*, uint32_t cell, std::string& folder, std::string& pathKey) override {
+    if (cell >= m_files.size()) return false;
+    pathKey = m_files[cell];
+    folder = pathKey.substr(0, pathKey.rfind('/') + 1);
+    return true;
+  }
+  KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, CSKDoc*, uint32_t cell, int32_t size, uint8_t hints,
+                                       uint32_t profile) override {
+    return Ask(cell, size, hints, profile, 0);
+  }
+  KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, CSKDoc*, uint32_t cell, int32_t size, uint8_t hints,
+                                     uint32_t profile) override {
+    return Ask(cell, size, hints, profile, 1);
+  }
+  static CSKDoc* Doc() { return reinterpret_cast<CSKDoc*>(0x1000); }
+
+  std::vector<DocumentItem> needed;
+
+ private:
+  KIVBitmapBasePtr Ask(uint32_t cell, int32_t size, uint8_t hints, uint32_t profile, int kind) {
+    const std::string& path = m_files.at(cell);
+    SKImageInfoPtr rec;
+    m_cache.LoadImageInfo(string_key(path), rec, false);
+    SKCache::RenderSpec spec = Spec(path, size, hints);
+    spec.displayProfileID = profile;
+    SKCache::ItemRef item;
+    item.cell = cell;
+    return m_cache.GetBitmap(spec, kind, cachetest::Info(path), item);
+  }
+  SKCache& m_cache;
+  std::vector<std::string> m_files;
+  size_t m_nextPrecache = 0;
+};
+
+DocumentItem Item(uint32_t cell, uint32_t priority, bool thumbnail = true, bool primary = true) {
+  DocumentItem item;
+  item.document = FakeDocuments::Doc();
+  item.cell = cell;
+  item.priority = priority;
+  item.size = thumbnail ? 128 : 1024;
+  item.thumbnail = thumbnail;
+  item.primary = primary;
+  return item;
+}
+
+}  // namespace
+
+TEST_F(SKCacheWithFilesTest, NeededItemsRunVisibleFirstAndReplaceThePreviousPass) {
+  FakeDocuments documents(*cache, files);
+  SKCacheSetDocuments(&documents);
+  cache->SuspendWorkers();
+  // Handed over in no particular order: other window's cells, key window's cells, the preview.
+  documents.needed = {Item(5, 0x04000001), Item(1, 0x03000001), Item(4, 0x04000000),
+                      Item(0, 0x03000000), Item(9, 0x02000000, false)};
+  cache->QueryNeededItems();
+  const std::vector<std::string> first = cache->GetQueuedRequestKeys();
+  EXPECT_EQ(Paths(first), (std::vector<std::string>{files[9], files[0], files[1], files[4], files[5]}));
+  EXPECT_EQ(first[0], files[9] + "|1|1024");
+  // The visible items count against the budget's floor.
+  EXPECT_GE(cache->GetMemoryLimit(), cache->GetBitmapMemorySize(1024, 1024) + 4 * cache->GetBitmapMemorySize(128, 128));
+
+  // The next pass drops what the last one queued before queueing its own.
+  documents.needed = {Item(2, 0x03000000)};
+  cache->QueryNeededItems();
+  EXPECT_EQ(Paths(cache->GetQueuedRequestKeys()), (std::vector<std::string>{files[2]}));
+
+  // With the pump disabled neither pass asks, but a view's own request still queues.
+  cache->DisablePrecaching();
+  documents.needed = {Item(3, 0x03000000)};
+  cache->QueryNeededItems();
+  EXPECT_EQ(Paths(cache->GetQueuedRequestKeys()), (std::vector<std::string>{files[2]}));
+  documents.ItemThumbnailBitmap(nullptr, FakeDocuments::Doc(), 3, 128, 0, 0);
+  EXPECT_EQ(cache->GetQueuedRequestKeys().size(), 2u);
+  cache->EnablePrecaching();
+  cache->ResumeWorkers();
+  SKCacheSetDocuments(nullptr);
+}
+
+TEST_F(SKCacheWithFilesTest, PrecacheRunsInPassesOfTenOnlyWhenTheQueueIsEmpty) {
+  FakeDocuments documents(*cache, files);
+  SKCacheSetDocuments(&documents);
+  cache->SuspendWorkers();
+  cache->QueryPrecacheItems();
+  std::vector<std::string> keys = cache->GetQueuedRequestKeys();
+  ASSERT_EQ(keys.size(), 10u);
+  // Smallest priority first within the precache class.
+  EXPECT_EQ(Paths(keys).front(), files[0]);
+  EXPECT_EQ(Paths(keys).back(), files[9]);
+  // Not while anything waits.
+  cache->QueryPrecacheItems();
+  EXPECT_EQ(cache->GetQueuedRequestKeys().size(), 10u);
+  // A visible request goes ahead of the precache class.
+  documents.ItemThumbnailBitmap(nullptr, FakeDocuments::Doc(), 20, 128, 0, 0);
+  EXPECT_EQ(Paths(cache->GetQueuedRequestKeys()).front(), files[20]);
+  cache->ResumeWorkers();
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetQueuedRequestKeys().empty(); }));
+  cache->SuspendWorkers();
+  cache->QueryPrecacheItems();
+  keys = cache->GetQueuedRequestKeys();
+  ASSERT_EQ(keys.size(), 10u);
+  EXPECT_EQ(Paths(keys).front(), files[10]);
+  cache->ResumeWorkers();
+  SKCacheSetDocuments(nullptr);
+}

@@ -1,0 +1,329 @@
+// The Canon CRW module: the real CRW files against exiftool's reading (expected.tsv),
+// small CIFF files built here for the header, rotation, preview and damaged-heap
+// cases, the .THM companion's EXIF and the prefs that go to it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Foundation/DiskUtils.h"
+#include "KIV/Formats/KIVCRW.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
+  rec.SetPath(path);
+  rec.typeCode = KIVFourCC("CCRW");
+  KIVPrefs prefs;
+  return KIVCRWGetImageInfo(&prefs, &rec, nullptr);
+}
+
+// ---- CIFF files of our own ----
+
+void Put16(std::string& s, size_t at, uint16_t v) {
+  s[at] = char(v & 0xFF);
+  s[at + 1] = char(v >> 8);
+}
+void Put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+struct Entry {
+  uint16_t tag;
+  std::string value;     // stored in the heap's data area
+  int32_t selfOffset = -1;  // >= 0: point at this heap-relative offset, size of the whole heap
+};
+
+// A heap: the values, then the directory, then the directory's offset.
+std::string Heap(const std::vector<Entry>& entries) {
+  std::string data;
+  std::vector<std::pair<uint32_t, uint32_t>> places;
+  for (const Entry& e : entries) {
+    places.push_back({uint32_t(data.size()), uint32_t(e.value.size())});
+    data += e.value;
+  }
+  const uint32_t dir = uint32_t(data.size());
+  std::string heap = data + std::string(2 + 10 * entries.size() + 4, '\0');
+  Put16(heap, dir, uint16_t(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t at = dir + 2 + 10 * i;
+    Put16(heap, at, entries[i].tag);
+    const bool self = entries[i].selfOffset >= 0;
+    Put32(heap, at + 2, self ? uint32_t(heap.size()) : places[i].second);
+    Put32(heap, at + 6, self ? uint32_t(entries[i].selfOffset) : places[i].first);
+  }
+  Put32(heap, heap.size() - 4, dir);
+  return heap;
+}
+
+std::string CIFF(const std::string& root, uint32_t headerLength = 26) {
+  std::string file = std::string("II") + std::string(4, '\0') + "HEAPCCDR" + std::string(12, '\0');
+  Put32(file, 2, headerLength);
+  return file + root;
+}
+
+std::string MakeModel(const char* make, const char* model) {
+  std::string v = std::string(make) + '\0' + model + '\0';
+  v.resize(64, '\0');
+  return v;
+}
+
+std::string ImageInfo(uint32_t w, uint32_t h, uint16_t degrees) {
+  std::string v(28, '\0');
+  Put32(v, 0, w);
+  Put32(v, 4, h);
+  Put16(v, 12, degrees);
+  return v;
+}
+
+std::string SmallJPEG(int32_t w, int32_t h) {
+  KIVMacBitmap b(w, h, 24, 0);
+  b.FillRect(KIVRect{0, 0, w, h}, 0x336699);
+  uint8_t* block = nullptr;
+  size_t size = 0;
+  EXPECT_EQ(KIVBasicJPEGCompressToMemory(&b, &block, &size, 90, false, false, false), 0);
+  std::string out(reinterpret_cast<char*>(block), size);
+  std::free(block);
+  return out;
+}
+
+std::string Write(const std::string& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir + "/" + name;
+  sktest::WriteFile(path, bytes);
+  return path;
+}
+
+class CRWLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(KIVInit(), 0); }
+  void TearDown() override { KIVTerminate(); }
+  // The whole road: type, description, info.
+  int Read(const std::string& path, KIVImageInfoRec** rec) {
+    uint32_t type = 0;
+    if (int status = KIVGetType(&prefs, path.c_str(), &type, true, true)) return status;
+    if (int status = KIVGetDescription(&prefs, path.c_str(), type, rec)) return status;
+    return KIVGetImageInfo(&prefs, *rec, 1);
+  }
+  KIVPrefs prefs;
+};
+
+}  // namespace
+
+TEST(CRW, RealFilesAgreeWithExiftool) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
+  int seen = 0;
+  for (const sktest::ExpectedRow& row : sktest::ExpectedTable()) {
+    if (row.fileType != "CRW" || row.file.rfind("raw/", 0) != 0) continue;
+    SCOPED_TRACE(row.file);
+    ++seen;
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(Describe(rec, sktest::TestDataPath(row.file)), 0);
+    EXPECT_EQ(rec.cameraMake.str(), row.make);
+    EXPECT_EQ(rec.cameraModel.str(), row.model);
+    EXPECT_EQ(std::to_string(rec.imageWidth), row.width);
+    EXPECT_EQ(std::to_string(rec.imageHeight), row.height);
+    EXPECT_TRUE(rec.isColor);
+    EXPECT_TRUE(rec.isUntouchedCameraFile);
+    KIVPrefs prefs;
+    KIVMacBitmap thumb;
+    if (row.jpgFromRawBytes == "-") {
+      // The stub's embedded JPEG is a placeholder: no preview at all.
+      EXPECT_FALSE(rec.previewFound);
+      EXPECT_EQ(KIVCRWLoadThumbnail(&prefs, &rec, &thumb, 160), 13);
+      EXPECT_EQ(KIVCRWLoadImageScaled(&prefs, &rec, &thumb, 160, true), 1);
+      continue;
+    }
+    EXPECT_TRUE(rec.previewFound);
+    EXPECT_EQ(std::to_string(rec.previewLength), row.jpgFromRawBytes);
+    // The very bytes exiftool extracts, and their frame size.
+    const auto peer = sktest::Run({"exiftool", "-b", "-JpgFromRaw", sktest::TestDataPath(row.file)});
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    const std::string whole = sktest::ReadFile(sktest::TestDataPath(row.file));
+    EXPECT_EQ(whole.substr(rec.previewOffset, rec.previewLength), peer.out);
+    uint16_t w = 0, h = 0;
+    ASSERT_EQ(KIVBasicJPEGGetSizeFromMemory(reinterpret_cast<const uint8_t*>(peer.out.data()), peer.out.size(), &w, &h), 0);
+    EXPECT_EQ(rec.previewWidth, w);
+    EXPECT_EQ(rec.previewHeight, h);
+    ASSERT_EQ(KIVCRWLoadThumbnail(&prefs, &rec, &thumb, 160), 0);
+    EXPECT_EQ(std::max(thumb.width, thumb.height), 160);
+    KIVMacBitmap full;
+    ASSERT_EQ(KIVCRWLoadImage(&prefs, &rec, &full, false), 0);
+    EXPECT_EQ(full.width, w);
+    EXPECT_EQ(full.height, h);
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+TEST(CRW, DamagedFilesEndInAStatus) {
+  const std::string poc = sktest::TestDataPath("damaged/exiv2_issue_1097_poc.crw");
+  SK_SKIP_WITHOUT_TESTDATA(poc);
+  KIVLocalImageInfoRec rec;
+  const int status = Describe(rec, poc);
+  if (status == 0) {
+    KIVPrefs prefs;
+    KIVMacBitmap b;
+    KIVCRWLoadThumbnail(&prefs, &rec, &b, 128);
+  } else {
+    EXPECT_NE(status, 8);
+  }
+}
+
+TEST(CRW, HeadersHeapsAndPreviews) {
+  const std::string dir = sktest::MakeTempDir("ciff");
+  const std::string jpeg = SmallJPEG(48, 32);
+  const std::string good = CIFF(Heap({{0x080A, MakeModel("Canon", "Canon EOS Test")},
+                                      {0x300A, Heap({{0x1810, ImageInfo(3000, 2000, 90)}})},
+                                      {0x2007, jpeg}}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    uint32_t type;  // after the call
+  } cases[] = {
+      {"good.crw", good, 0, KIVFourCC("CCRW")},
+      {"tiff_le.crw", std::string("II\x2A\0", 4) + std::string(20, '\0'), kKIVTypeChanged, kKIVTIFFType},
+      {"tiff_be.crw", std::string("MM\0\x2A", 4) + std::string(20, '\0'), kKIVTypeChanged, kKIVTIFFType},
+      {"jpeg.crw", jpeg, kKIVTypeChanged, kKIVJPEGType},
+      {"header27.crw", CIFF(Heap({}), 27), 9, KIVFourCC("CCRW")},
+      {"short.crw", std::string("II"), 4099, KIVFourCC("CCRW")},
+      // A sub-heap that is its own parent, and one that runs past its parent.
+      {"loop.crw", CIFF(Heap({{0x300A, "", 0}})), 9, KIVFourCC("CCRW")},
+      {"outside.crw", CIFF(Heap({{0x2804, "", 4}})), 9, KIVFourCC("CCRW")},
+      {"count.crw", [] {
+         std::string h = Heap({{0x1810, ImageInfo(10, 10, 0)}});
+         Put16(h, 28, 0x7FFF);
+         return CIFF(h);
+       }(), 9, KIVFourCC("CCRW")},
+      {"dir.crw", [] {
+         std::string h = Heap({});
+         Put32(h, h.size() - 4, 0xFFFFFFF0u);
+         return CIFF(h);
+       }(), 9, KIVFourCC("CCRW")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KIVLocalImageInfoRec rec;
+    EXPECT_EQ(Describe(rec, Write(dir, c.name, c.bytes)), c.status);
+    EXPECT_EQ(rec.typeCode, c.type);
+  }
+
+  KIVLocalImageInfoRec rec;
+  ASSERT_EQ(Describe(rec, dir + "/good.crw"), 0);
+  EXPECT_EQ(rec.cameraMake.str(), "Canon");
+  EXPECT_EQ(rec.cameraModel.str(), "Canon EOS Test");
+  EXPECT_EQ(rec.imageWidth, 3000);
+  EXPECT_EQ(rec.imageHeight, 2000);
+  EXPECT_EQ(rec.rotation, 1);
+  EXPECT_TRUE(rec.previewFound);
+  EXPECT_EQ(rec.previewLength, jpeg.size());
+  EXPECT_EQ(rec.previewWidth, 48);
+  EXPECT_EQ(rec.previewHeight, 32);
+  KIVPrefs prefs;
+  bool answer = false;
+  EXPECT_EQ(KIVCRWHasPreview(&prefs, &rec, &answer), 0);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(KIVCRWCanRender(&prefs, &rec, &answer), 0);
+  EXPECT_FALSE(answer);
+  KIVMacBitmap b;
+  ASSERT_EQ(KIVCRWLoadImageScaled(&prefs, &rec, &b, 24, true), 0);
+  EXPECT_EQ(b.width, 24);
+  EXPECT_EQ(b.height, 16);
+
+  // A rotation the record already has stays.
+  KIVLocalImageInfoRec turned;
+  turned.rotation = 2;
+  turned.SetPath(dir + "/good.crw");
+  ASSERT_EQ(KIVCRWGetImageInfo(&prefs, &turned, nullptr), 0);
+  EXPECT_EQ(turned.rotation, 2);
+
+  // An entry 0x2007 that holds no JPEG gives no preview.
+  KIVLocalImageInfoRec none;
+  ASSERT_EQ(Describe(none, Write(dir, "nojpeg.crw", CIFF(Heap({{0x2007, std::string(100, 'x')}})))), 0);
+  EXPECT_FALSE(none.previewFound);
+  EXPECT_EQ(KIVCRWLoadThumbnail(&prefs, &none, &b, 64), 13);
+  EXPECT_EQ(KIVCRWLoadImage(&prefs, &none, &b, false), 1);
+  EXPECT_EQ(KIVCRWCanPreview(&prefs, &none, &answer), 0);
+  EXPECT_FALSE(answer);
+
+  // A preview that does not decode is forgotten after the first try.
+  std::string broken = jpeg;
+  broken.resize(broken.size() / 3);
+  broken.resize(jpeg.size(), '\0');
+  std::fill(broken.begin() + 200, broken.end(), char(0xFF));
+  KIVLocalImageInfoRec bad;
+  ASSERT_EQ(Describe(bad, Write(dir, "badjpeg.crw", CIFF(Heap({{0x2007, broken}})))), 0);
+  if (bad.previewFound && KIVCRWLoadThumbnail(&prefs, &bad, &b, 64) != 0) {
+    EXPECT_EQ(KIVCRWHasPreview(&prefs, &bad, &answer), 0);
+    EXPECT_FALSE(answer);
+  }
+}
+
+TEST_F(CRWLibrary, CompanionGivesExifAndTakesThePrefs) {
+  const std::string dir = sktest::MakeTempDir("thm");
+  const std::string crw = Write(dir, "IMG_0001.CRW",
+                                CIFF(Heap({{0x080A, MakeModel("Canon", "Canon EOS Test")},
+                                           {0x1810, ImageInfo(640, 480, 0)},
+                                           {0x2007, SmallJPEG(64, 48)}})));
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(crw, &rec), 0);
+  EXPECT_EQ(rec->typeCode, KIVFourCC("CCRW"));
+  EXPECT_EQ(rec->imageWidth, 640);
+  EXPECT_FALSE(KIVGetLocalImageInfo(rec)->captureDateFromExif);
+  KIVCloseImage(&rec);
+
+  // A sound file and the .THM companion with EXIF: the .THM's date is taken.
+  const std::string thm = Write(dir, "IMG_0001.THM", SmallJPEG(160, 120));
+  const auto tool = sktest::Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2004:05:06 07:08:09",
+                                 "-ExposureTime=1/125", thm});
+  ASSERT_EQ(tool.exitCode, 0) << tool.err;
+  Write(dir, "IMG_0001.WAV", std::string("RIFF\0\0\0\0WAVE", 12));
+  ASSERT_EQ(Read(crw, &rec), 0);
+  EXPECT_EQ(rec->captureDate.year, 2004);
+  EXPECT_EQ(rec->captureDate.month, 5);
+  EXPECT_EQ(rec->captureDate.day, 6);
+  EXPECT_NEAR(rec->camera.exposureTime, 1.0 / 125, 1e-6);
+  EXPECT_EQ(rec->imageWidth, 640);
+
+  // Prefs go to the companion's block and never into the CRW; the sidecar goes.
+  const std::string before = sktest::ReadFile(crw);
+  Write(dir, "IMG_0001.XIP", "<IMAGEPREFS/>");
+  EXPECT_EQ(KIVCRWSaveImagePrefs(&prefs, rec), 0);
+  EXPECT_FALSE(DiskUtils::PathExists(dir + "/IMG_0001.XIP"));
+  EXPECT_EQ(sktest::ReadFile(crw), before);
+  KIVCloseImage(&rec);
+
+  // Copying carries the CRW; the destination's companion is only written to.
+  const std::string out = sktest::MakeTempDir("out");
+  ASSERT_EQ(Read(crw, &rec), 0);
+  EXPECT_EQ(KIVCRWCopyFile(&prefs, rec, (out + "/IMG_0001.CRW").c_str(), false, nullptr, false), 0);
+  EXPECT_EQ(sktest::ReadFile(out + "/IMG_0001.CRW"), before);
+  EXPECT_FALSE(DiskUtils::PathExists(out + "/IMG_0001.THM"));
+  EXPECT_NE(KIVCRWCopyFile(&prefs, rec, (dir + "/missing/x.crw").c_str(), false, nullptr, false), 0);
+  KIVCloseImage(&rec);
+}
+
+TEST_F(CRWLibrary, SavingWithoutCompanionOnlyDeletesTheSidecar) {
+  const std::string dir = sktest::MakeTempDir("nothm");
+  const std::string crw = Write(dir, "a.crw", CIFF(Heap({{0x1810, ImageInfo(64, 48, 0)}})));
+  Write(dir, "a.xip", "<IMAGEPREFS/>");
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(crw, &rec), 0);
+  const std::string before = sktest::ReadFile(crw);
+  EXPECT_EQ(KIVCRWSaveImagePrefs(&prefs, rec), 0);
+  EXPECT_FALSE(DiskUtils::PathExists(dir + "/a.xip"));
+  EXPECT_FALSE(DiskUtils::PathExists(dir + "/a.XIP"));
+  EXPECT_EQ(sktest::ReadFile(crw), before);
+  KIVCloseImage(&rec);
+}
