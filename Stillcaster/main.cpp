@@ -14,6 +14,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -83,13 +84,21 @@ struct Resources {
 
 // Decodes from the current read position until a frame at or after `target` (in
 // stream time) arrives; the last frame before it serves when the stream ends first.
-int DecodeFrameAt(Resources& r, int streamIndex, int64_t target) {
+// Frames without a time of their own (common in MPEG streams) are counted on from
+// the last timed frame by `frameStep`.
+// `first` gets the time of the first frame decoded (AV_NOPTS_VALUE when untimed).
+int DecodeFrameAt(Resources& r, int streamIndex, int64_t target, int64_t frameStep, int64_t* first) {
   bool have = false;
   bool draining = false;
+  int64_t last = AV_NOPTS_VALUE;
+  *first = AV_NOPTS_VALUE;
   for (;;) {
     int rc = avcodec_receive_frame(r.codec, r.frame);
     if (rc == 0) {
-      const int64_t pts = r.frame->best_effort_timestamp;
+      int64_t pts = r.frame->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && frameStep > 0) pts = last + frameStep;
+      if (pts != AV_NOPTS_VALUE) last = pts;
+      if (!have) *first = pts;
       av_frame_unref(r.kept);
       av_frame_move_ref(r.kept, r.frame);
       have = true;
@@ -152,17 +161,27 @@ int main(int argc, char** argv) {
   r.kept = av_frame_alloc();
   if (!r.packet || !r.frame || !r.kept) return Fail("out of memory");
 
-  int64_t target = 0;
-  if (scale > 0 && value > 0) {
-    target = av_rescale_q(value, AVRational{1, static_cast<int>(std::min<int64_t>(scale, INT_MAX))},
-                          stream->time_base);
-    if (stream->start_time != AV_NOPTS_VALUE) target += stream->start_time;
-    if (av_seek_frame(r.format, streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0)
-      avcodec_flush_buffers(r.codec);
-  } else if (stream->start_time != AV_NOPTS_VALUE) {
-    target = stream->start_time;
+  const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  int64_t target = start;
+  if (scale > 0 && value > 0)
+    target += av_rescale_q(value, AVRational{1, static_cast<int>(std::min<int64_t>(scale, INT_MAX))},
+                           stream->time_base);
+  int64_t frameStep = 0;
+  if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+    frameStep = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base);
+  // Seeking in some containers (MPEG program streams) lands past the time asked for;
+  // then seek again from further back, doubling the step, down to the start.
+  const int64_t second = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+  for (int attempt = 0;; ++attempt) {
+    const int64_t back = attempt == 0 ? 0 : second << std::min(attempt - 1, 20);
+    const int64_t seekTo = std::max(start, target - back);
+    if (target > start || attempt > 0) {
+      if (av_seek_frame(r.format, streamIndex, seekTo, AVSEEK_FLAG_BACKWARD) >= 0) avcodec_flush_buffers(r.codec);
+    }
+    int64_t first = AV_NOPTS_VALUE;
+    if ((rc = DecodeFrameAt(r, streamIndex, target, frameStep, &first)) < 0) return Fail("no frame decoded", rc);
+    if (first == AV_NOPTS_VALUE || first <= target || seekTo <= start || attempt >= 12) break;
   }
-  if ((rc = DecodeFrameAt(r, streamIndex, target)) < 0) return Fail("no frame decoded", rc);
 
   const AVFrame* f = r.kept;
   int width = f->width, height = f->height;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Cache/NonDestructiveEdit.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/StringKey.h"
 #include "KIV/KIVBitmapBase.h"
@@ -162,6 +163,14 @@ class SKCache {
   KIVBitmapBasePtr GetBitmap(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
                              const ItemRef& item);
   bool IsInDiskCache(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info);
+
+  // ---- Non-destructive edits ----
+  using EditRecord = SKCacheEditRecord;
+  // The session of a metadata rewrite, opened with the file's information before the write.
+  EditRecord begin_nondestructive_edit(const string_key& pathKey, const DiskUtils::FileInfo& before);
+  // Moves the bitmaps (in memory and on disk) of the session's old file version to
+  // the version `after` of the file at `pathKey` (which may be a new name).
+  void end_nondestructive_edit(const EditRecord& edit, const string_key& pathKey, const DiskUtils::FileInfo& after);
 
   // ---- Memory budget ----
   void SetMemoryCacheSize(uint32_t megabytes);

@@ -8,6 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVFFmpegStill.h"
 #include "KIV/KIVICCProfiles.h"
 
 namespace {
@@ -70,8 +71,13 @@ int LoadPlugins(KIVPrefs& prefs) {
 }  // namespace
 
 int KIVInit() {
-  // The movie modules' availability check belongs to their own issue; nothing to
-  // set up here until then.
+  try {
+    // Its answer decides only whether the movie modules enable themselves.
+    QTStartup();
+  } catch (...) {
+    SKLog("Exception in KIVInit() while initializing QuickTime");
+    return kKIVException;
+  }
   KIVPrefs snapshot;
   gModuleCount = 0;
   std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
@@ -108,6 +114,7 @@ void KIVTerminate() {
       entry = nullptr;
     }
     KIVTerminateBuiltInProfiles();
+    QTShutdown();
   } catch (...) {
     SKLog("Unexpected exception in KIVTerminate()");
   }

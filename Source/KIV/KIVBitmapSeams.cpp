@@ -2,13 +2,31 @@
 
 #include <algorithm>
 
+#include "Foundation/SKLog.h"
 #include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVInternal.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatus.h"
 
-int KIVSaveBitmapAsFile(KIVPrefs*, KIVImageInfoRec*, KIVBitmapBase*, KIVBitmapBase*, const char*, uint32_t,
-                        const KIVSaveBitmapArgs&) {
-  return kKIVBadArgument;
+int KIVSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase* thumbnail,
+                        const char* path, uint32_t type, const KIVSaveBitmapArgs& args) {
+  try {
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!bitmap || !path || !kiv_internal::FindModule(type, nullptr, &info, &procs) ||
+        !(info->capabilities & kKIVSavesBitmaps))
+      return kKIVBadArgument;
+    if (!procs->SaveBitmapAsFile) return kKIVBadArgument;
+    const int status = procs->SaveBitmapAsFile(prefs, rec, bitmap, thumbnail, path, args.quality, args.sizeLimit,
+                                               args.optionA, args.iptc, args.optionB, args.optionC, args.profileKind);
+    // The prefs go into the new file whatever the writer answered.
+    if (rec) KIVSaveEOFPrefs(prefs, rec, path, 0, args.iptc);
+    return status;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVSaveBitmapAsFile()");
+    return kKIVException;
+  }
 }
 
 void KIVDrawProxyLabel(KIVBitmapBase* card, const std::string& label) {

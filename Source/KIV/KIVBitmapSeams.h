@@ -25,6 +25,8 @@ struct KIVSaveBitmapArgs {
   void* moduleOptions = nullptr;
   IPTCRec* iptc = nullptr;
   int16_t profileKind = 0;
+  // The module's options; for JPEG option A is 2x2 chroma subsampling.
+  bool optionA = false, optionB = false, optionC = false;
 };
 
 // Writes the bitmap (with its thumbnail, may be null) as a file of the type; a status.

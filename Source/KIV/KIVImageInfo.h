@@ -106,6 +106,7 @@ struct KIVImageInfoFields {
   std::string newFileName;
   KIVMovieTime reservedTime1;
   bool writtenByLibrary = false;
+  bool embedProfileOnCopy = false;  // the JPEG copy embeds the record's profile
   std::string tempFilePath;        // deleted from disk with the record
   InternedString folderPath;       // ends in "/"
   InternedString altFolderPath;
@@ -316,6 +317,7 @@ struct KIVModuleWorkData {
 
   // Maker-note values the raw decoders use.
   uint32_t rawDataOffset = 0;
+  int32_t sensorWidth = 0, sensorHeight = 0;     // Panasonic raw sensor size
   float whiteBalanceLevels[3] = {};
   uint8_t pictureControlData[58] = {};
   int16_t captureRotation = 0;                   // degrees
@@ -352,6 +354,10 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
   uint64_t xmpSidecarSize = 0;
   bool hasImagePrefs = false;
   bool isUntouchedCameraFile = false;
+  // A raw file whose decoded pixels have three 16-bit samples.
+  bool rawThreeSamples = false;
+  // The file is one half of a RAW + JPEG pair.
+  bool isRawPlusJPEG = false;
   bool bigEndian = true;
   bool makerNoteBigEndian = true;
   // Bar heights 0..128 per channel (bitmap channel order), valid while the flag is set.

@@ -67,8 +67,12 @@ struct KIVPluginProcs {
   int (*DeleteMetadata)(KIVPrefs* prefs, KIVImageInfoRec* rec, bool a, bool b, bool c, bool d, bool e, bool f, bool g);
   int (*RenameFile)(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* newName);
   int (*CopyFile)(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool writeIPTC, IPTCRec* iptc, bool move);
-  // The arguments of KIVSaveBitmapAsFile; its issue gives this slot its final form.
-  int (*SaveBitmapAsFile)(KIVPrefs* prefs, KIVBitmapBase* bitmap, const char* path, void* options);
+  // The arguments of KIVSaveBitmapAsFile but the type code: source record, bitmap,
+  // thumbnail (may be null), path, quality, size limit, option A, IPTC record (may be
+  // null), option B, option C, profile kind.
+  int (*SaveBitmapAsFile)(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase* thumbnail,
+                          const char* path, int quality, int32_t sizeLimit, bool optionA, IPTCRec* iptc,
+                          bool optionB, bool optionC, int16_t profileKind);
   int (*CloseImage)(KIVImageInfoRec* rec);
   int (*TerminatePlugin)(KIVPrefs* prefs, KIVPluginInfo* info);
 };

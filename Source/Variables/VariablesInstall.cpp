@@ -4,6 +4,7 @@
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
+#include "Variables/VariableGroups.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequ
 
 void VariablesInstall() {
   InstallVariablesEngineHooks();
+  InstallVariableGroups();
   PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
   hooks.getGlobalSequenceString = &GlobalSequenceString;
   hooks.setGlobalSequenceString = &SetGlobalSequenceString;

@@ -98,16 +98,15 @@ TEST(KIVGetImageInfo, FailedReadLeavesTheRecordUntyped) {
   KIVCloseImage(&rec);
 }
 
-TEST(KIVGetImageInfo, UnbuiltModuleAnswersNotSupported) {
+TEST(KIVGetImageInfo, ATypeWithoutAModuleAnswersNotSupported) {
   ASSERT_EQ(KIVInit(), 0);
-  // The PICT module registers only its init procedure so far.
-  const uint32_t pict = KIVFourCC("PICT");
-  std::string path = sktest::MakeTempDir("unbuilt") + "/a.pct";
+  const uint32_t none = KIVFourCC("ZZZZ");
+  std::string path = sktest::MakeTempDir("nomodule") + "/a.zzz";
   sktest::WriteFile(path, "x");
   KIVImageInfoRec* rec = nullptr;
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), pict, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), none, &rec), 1);
   EXPECT_EQ(rec, nullptr);
-  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, pict, &rec), 1);
+  EXPECT_EQ(KIVGetDescription(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, none, &rec), 1);
 }
 
 TEST(KIVGetImageInfo, TwoThreadsNeverBothReadOneRecord) {

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -11,12 +12,19 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
@@ -26,11 +34,27 @@ namespace {
 // A still picture's pixel count beyond which decoding is not even tried.
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
-std::string AbsoluteURL(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return "file:" + path;
+// Guarded by QTLock.
+bool gEntered = false;
+bool gStartupTried = false;
+bool gTooOldShown = false;
+unsigned gVersionForTests = 0;
+
+constexpr const char kTooOldMessage[] =
+    "You have QuickTime installed but the version is too old.\nDownload and install the latest version of "
+    "QuickTime from:\n\nhttps://ffmpeg.org/download.html";
+
+// The "file:" URL of the path made absolute: no other protocol is ever reached.
+bool qtGetDataReferenceFromPath(const std::string& path, std::string* url) {
+  if (path.empty() || !url) return false;
+  if (path[0] == '/') {
+    *url = "file:" + path;
+    return true;
+  }
   std::vector<char> cwd(PATH_MAX);
-  if (!::getcwd(cwd.data(), cwd.size())) return "file:" + path;
-  return "file:" + std::string(cwd.data()) + "/" + path;
+  if (!::getcwd(cwd.data(), cwd.size())) return false;
+  *url = "file:" + std::string(cwd.data()) + "/" + path;
+  return true;
 }
 
 bool SizeFits(int64_t w, int64_t h) {
@@ -56,12 +80,21 @@ struct Session {
 // Opens the file with the named demuxer and finds its video stream. 0, 5 or 7.
 int Open(Session& s, const std::string& path, const char* demuxer) {
   if (path.empty() || !demuxer) return kKIVFileError;
-  const AVInputFormat* input = av_find_input_format(demuxer);
+  const bool targa = std::strcmp(demuxer, kKIVFFmpegTGA) == 0;
+  const AVInputFormat* input = av_find_input_format(targa ? "image2" : demuxer);
   if (!input) return kKIVFileError;
+  std::string url;
+  if (!qtGetDataReferenceFromPath(path, &url)) return kKIVFileError;
   av_log_set_level(AV_LOG_QUIET);
+  s.format = avformat_alloc_context();
+  if (!s.format) return kKIVOutOfMemory;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const std::string url = AbsoluteURL(path);
+  if (targa) {
+    // One file, never a numbered sequence, and only ever the Targa decoder.
+    av_dict_set(&options, "pattern_type", "none", 0);
+    s.format->video_codec_id = AV_CODEC_ID_TARGA;
+  }
   int rc = avformat_open_input(&s.format, url.c_str(), input, &options);
   av_dict_free(&options);
   if (rc < 0) return rc == AVERROR(ENOMEM) ? kKIVOutOfMemory : kKIVFileError;
@@ -106,13 +139,100 @@ int DecodeFirstFrame(Session& s) {
   }
 }
 
+bool LibrariesComplete() {
+  for (const char* demuxer : {kKIVFFmpegBMP, kKIVFFmpegGIF, kKIVFFmpegAVI, kKIVFFmpegPICT, "image2", kKIVFFmpegMOV,
+                              kKIVFFmpegMP4, kKIVFFmpegMPEG})
+    if (!av_find_input_format(demuxer)) return false;
+  for (AVCodecID codec : {AV_CODEC_ID_BMP, AV_CODEC_ID_GIF, AV_CODEC_ID_QDRAW, AV_CODEC_ID_TARGA})
+    if (!avcodec_find_decoder(codec)) return false;
+  return true;
+}
+
+// Older libraries of the same major version may lack what the build relies on.
+bool VersionAccepted() {
+  const unsigned format = gVersionForTests ? gVersionForTests : avformat_version();
+  return format >= AV_VERSION_INT(LIBAVFORMAT_VERSION_MAJOR, LIBAVFORMAT_VERSION_MINOR, 0) &&
+         avcodec_version() >= AV_VERSION_INT(LIBAVCODEC_VERSION_MAJOR, LIBAVCODEC_VERSION_MINOR, 0) &&
+         swscale_version() >= AV_VERSION_INT(LIBSWSCALE_VERSION_MAJOR, LIBSWSCALE_VERSION_MINOR, 0);
+}
+
+bool IsGrey(int format) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return d && !(d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB)) && d->nb_components <= 2;
+}
+
+// Profile kind, colour-space values, crops and sidecar prefs, as every module sets
+// a record up after its size.
+void FinishInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, bool hasProfile) {
+  if (hasProfile) rec->profileKind = kKIVProfileEmbedded;
+  KIVGetColorSpaceInfo(prefs, rec, nullptr);
+  KIVInitNormalizedCrops(prefs, rec);
+  KIVLoadXMLPrefs(rec, nullptr);
+}
+
+bool HasProfile(const AVStream* stream) {
+  size_t size = 0;
+  return av_stream_get_side_data(stream, AV_PKT_DATA_ICC_PROFILE, &size) && size > 0;
+}
+
 }  // namespace
 
+const char* KIVFFmpegDemuxerFor(uint32_t typeCode) {
+  switch (typeCode) {
+    case KIVFourCC("WBMP"): return kKIVFFmpegBMP;
+    case KIVFourCC("GIFf"): return kKIVFFmpegGIF;
+    case KIVFourCC("WAVI"): return kKIVFFmpegAVI;
+    case KIVFourCC("PICT"): return kKIVFFmpegPICT;
+    case KIVFourCC("TPIC"): return kKIVFFmpegTGA;
+    case KIVFourCC("MooV"): return kKIVFFmpegMOV;
+    case KIVFourCC("MPG4"): return kKIVFFmpegMP4;
+    case KIVFourCC("MPEG"): return kKIVFFmpegMPEG;
+    default: return nullptr;
+  }
+}
+
+boost::recursive_mutex& QTLock() {
+  static boost::recursive_mutex lock;
+  return lock;
+}
+
+int QTStartup() {
+  bool showMessage = false;
+  {
+    boost::recursive_mutex::scoped_lock hold(QTLock());
+    gStartupTried = true;
+    if (gEntered) return kKIVOK;
+    if (!LibrariesComplete()) return 4;
+    if (VersionAccepted()) {
+      gEntered = true;
+      return kKIVOK;
+    }
+    showMessage = !gTooOldShown;
+    gTooOldShown = true;
+  }
+  // Shown without the lock: a worker waits here for the main thread, which may
+  // itself need the lock meanwhile.
+  if (showMessage) AppUtils::MessageBox(kTooOldMessage, 0, 0);
+  return 4;
+}
+
+int QTShutdown() {
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  gEntered = false;
+  return kKIVOK;
+}
+
 bool QTIsAvailable() {
-  static const bool available = avcodec_find_decoder(AV_CODEC_ID_BMP) && avcodec_find_decoder(AV_CODEC_ID_GIF) &&
-                                av_find_input_format(kKIVFFmpegBMP) && av_find_input_format(kKIVFFmpegGIF) &&
-                                av_find_input_format(kKIVFFmpegAVI);
-  return available;
+  {
+    boost::recursive_mutex::scoped_lock hold(QTLock());
+    if (gStartupTried) return gEntered;
+  }
+  return QTStartup() == kKIVOK;
+}
+
+void QTSetLibraryVersionForTests(unsigned version) {
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  gVersionForTests = version;
 }
 
 int KIVQuickTimeModuleInit(KIVPrefs*, KIVPluginInfo* info) {
@@ -193,43 +313,74 @@ int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t*
   return kKIVOK;
 }
 
-int QTGetImageInfo(KIVPrefs*, KIVImageInfoRec* rec, const char* demuxer) {
+int QTGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
   if (!rec) return kKIVBadArgument;
-  int32_t w = 0, h = 0;
-  if (int status = KIVFFmpegStillGetSize(rec->GetFullPath(), demuxer, &w, &h)) return status;
-  rec->imageWidth = w;
-  rec->imageHeight = h;
-  rec->isColor = true;
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  Session s;
+  if (int status = Open(s, rec->GetFullPath(), demuxer)) return status;
+  const AVStream* stream = s.format->streams[s.stream];
+  const AVCodecParameters* par = stream->codecpar;
+  if (par->width <= 0 || par->height <= 0) return kKIVFileError;
+  if (!SizeFits(par->width, par->height)) return kKIVBadFormat;
+  rec->imageWidth = rec->previewWidth = par->width;
+  rec->imageHeight = rec->previewHeight = par->height;
+  rec->isColor = !IsGrey(par->format);
+  FinishInfo(prefs, rec, HasProfile(stream));
   return kKIVOK;
 }
 
-int QTGetMovieImageInfo(KIVPrefs*, KIVImageInfoRec* rec, const char* demuxer) {
-  if (!rec) return kKIVBadArgument;
+int QTGetMovieImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
+  if (!rec || !KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+  boost::recursive_mutex::scoped_lock hold(QTLock());
   int32_t w = 0, h = 0;
   if (int status = KIVFFmpegMovieGetSize(rec->GetFullPath(), demuxer, &w, &h)) return status;
-  rec->imageWidth = w;
-  rec->imageHeight = h;
+  rec->imageWidth = rec->previewWidth = w;
+  rec->imageHeight = rec->previewHeight = h;
   rec->isColor = true;
+  FinishInfo(prefs, rec, false);
+  return kKIVOK;
+}
+
+int KIVFFmpegCopyICCProfile(const uint8_t* bytes, size_t size, uint8_t** data, uint32_t* length) {
+  if (!data || !length) return kKIVBadArgument;
+  *data = nullptr;
+  *length = 0;
+  if (!bytes || size < 4) return kKIVBadJPEGData;
+  const uint32_t announced = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+                             uint32_t(bytes[3]);
+  if (announced < 4 || size < announced) return kKIVBadJPEGData;
+  auto* copy = static_cast<uint8_t*>(std::calloc(announced, 1));
+  if (!copy) return kKIVOutOfMemory;
+  std::memcpy(copy, bytes, announced);
+  *data = copy;
+  *length = announced;
   return kKIVOK;
 }
 
 int QTLoadICCProfile(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length) {
-  if (!rec || !data || !length) return kKIVBadArgument;
-  *data = nullptr;
-  *length = 0;
-  return kKIVOK;
+  if (data) *data = nullptr;
+  if (length) *length = 0;
+  if (!rec) return kKIVBadArgument;
+  const char* demuxer = KIVFFmpegDemuxerFor(rec->typeCode);
+  if (!demuxer) return kKIVBadArgument;
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  Session s;
+  if (int status = Open(s, rec->GetFullPath(), demuxer)) return status;
+  size_t size = 0;
+  const uint8_t* profile = av_stream_get_side_data(s.format->streams[s.stream], AV_PKT_DATA_ICC_PROFILE, &size);
+  if (!data || !length || !profile || size == 0) return kKIVOK;
+  return KIVFFmpegCopyICCProfile(profile, size, data, length);
 }
 
-int QTLoadImageScaled(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
-                      const char* demuxer) {
-  if (!rec || !bitmap) return kKIVBadArgument;
-  const std::string path = rec->GetFullPath();
+int QTLoadFileScaled(const std::string& path, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
+                     const char* demuxer) {
+  if (path.empty() || !bitmap) return kKIVBadArgument;
+  boost::recursive_mutex::scoped_lock holdQT(QTLock());
+  boost::recursive_mutex::scoped_lock holdDecode(KIVDecodeLock());
   if (targetSize <= 0) return KIVFFmpegStillDecode(path, demuxer, 0, 0, bitmap);
-  int32_t w = rec->imageWidth, h = rec->imageHeight;
-  if (w <= 0 || h <= 0) {
-    if (int status = KIVFFmpegStillGetSize(path, demuxer, &w, &h)) return status;
-  }
   if (importerScaling) {
+    int32_t w = 0, h = 0;
+    if (int status = KIVFFmpegStillGetSize(path, demuxer, &w, &h)) return status;
     KIVFitSize(w, h, targetSize);
     return KIVFFmpegStillDecode(path, demuxer, std::max(w, 1), std::max(h, 1), bitmap);
   }
@@ -237,9 +388,14 @@ int QTLoadImageScaled(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targe
   if (!scratch) return kKIVOutOfMemory;
   scratch->profileID = bitmap->profileID;
   if (int status = KIVFFmpegStillDecode(path, demuxer, 0, 0, scratch.get())) return status;
-  w = scratch->width;
-  h = scratch->height;
+  int32_t w = scratch->width, h = scratch->height;
   KIVFitSize(w, h, targetSize);
   if (int status = bitmap->CreateNoThrow(std::max(w, 1), std::max(h, 1), 24, bitmap->profileID)) return status;
   return KIVScaleBitmap(scratch.get(), bitmap);
+}
+
+int QTLoadImageScaled(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
+                      const char* demuxer) {
+  if (!rec || !bitmap) return kKIVBadArgument;
+  return QTLoadFileScaled(rec->GetFullPath(), bitmap, targetSize, importerScaling, demuxer);
 }

@@ -4,11 +4,15 @@
 // library's two-pass scaler), and a movie's frame size. Files are opened only as
 // "file:" plus their absolute path with the file protocol alone allowed, and always
 // with the one demuxer the calling module names, so no file can make the libraries
-// reach anything else. Any thread; each call keeps its FFmpeg objects to itself.
+// reach anything else. Any thread; each call keeps its FFmpeg objects to itself, and
+// the QT* entry points run under QTLock (a decode takes KIVDecodeLock after it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <boost/thread/recursive_mutex.hpp>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -19,10 +23,29 @@ struct KIVPluginInfo;
 inline constexpr const char* kKIVFFmpegBMP = "bmp_pipe";
 inline constexpr const char* kKIVFFmpegGIF = "gif";
 inline constexpr const char* kKIVFFmpegAVI = "avi";
+inline constexpr const char* kKIVFFmpegPICT = "qdraw_pipe";
+// The image-sequence demuxer held to one file and to the Targa decoder.
+inline constexpr const char* kKIVFFmpegTGA = "targa";
+inline constexpr const char* kKIVFFmpegMOV = "mov";
+inline constexpr const char* kKIVFFmpegMP4 = "mp4";
+inline constexpr const char* kKIVFFmpegMPEG = "mpeg";
 
-// True when the linked FFmpeg has the BMP and GIF decoders and the BMP, GIF and AVI
-// demuxers; decided once.
+// The demuxer of a module's type code ('WBMP', 'GIFf', 'WAVI', 'PICT', 'TPIC',
+// 'MooV', 'MPG4', 'MPEG'); null for any other type.
+const char* KIVFFmpegDemuxerFor(uint32_t typeCode);
+
+// The process-wide lock every QT* call holds.
+boost::recursive_mutex& QTLock();
+// Checks that the linked libraries are of the version built against (or newer)
+// and hold every demuxer and still decoder the modules name. 0 when accepted, else
+// 4; a too-old library is reported once per run in a message box.
+int QTStartup();
+// Marks the libraries unavailable until the next QTStartup. 0.
+int QTShutdown();
+// Whether QTStartup accepted the libraries; runs QTStartup once when nobody has yet.
 bool QTIsAvailable();
+// Tests: the libavformat version QTStartup sees (0: the linked library's own).
+void QTSetLibraryVersionForTests(unsigned version);
 // InitPlugin of the modules that read through FFmpeg: `enabled` becomes
 // QTIsAvailable(). 1 without a descriptor.
 int KIVQuickTimeModuleInit(KIVPrefs* prefs, KIVPluginInfo* info);
@@ -40,17 +63,28 @@ int KIVFFmpegStillDecode(const std::string& path, const char* demuxer, int32_t w
 // any bitmap.
 int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t* width, int32_t* height);
 
-// The record's image size (and colour flag) from its still file. 0, 1 without a
+// The record's still image: both size pairs, the colour flag (cleared for grey
+// pictures), profile kind 1 when the file carries a profile, the colour-space
+// values, both crops to the whole image and the .XIP sidecar prefs. 0, 1 without a
 // record, or a status of KIVFFmpegStillGetSize.
 int QTGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer);
-// The record's image size from its movie. 0, 1 without a record, or a status of
-// KIVFFmpegMovieGetSize.
+// The same for a movie (its frame size as KIVFFmpegMovieGetSize gives it). 0, 1
+// without a record or local part, or a status of KIVFFmpegMovieGetSize.
 int QTGetMovieImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer);
-// The image's colour profile: the decoders hand none over, so 0 with no data. 1 for
-// null arguments.
+// The profile the container hands over for the record's file (demuxer from its type
+// code), copied into malloc'd memory the caller frees. 0 (null data when there is
+// none or no output was asked for), 1 without a record or with an unknown type, 5
+// when the file does not open, 7, or 10 for a profile shorter than its own size field.
 int QTLoadICCProfile(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length);
-// The record's picture into the bitmap: natural size without a target size; with one,
-// fitted either by the decoder (`importerScaling`) or decoded at the natural size and
-// fitted by KIVScaleBitmap. 0, 1, 5, 7 or 9.
+// A profile's bytes checked against the size its header announces and copied into
+// malloc'd memory (the announced size). 0, 1 for null outputs, 7, or 10 when fewer
+// bytes are there than announced.
+int KIVFFmpegCopyICCProfile(const uint8_t* bytes, size_t size, uint8_t** data, uint32_t* length);
+// The still file into the bitmap under QTLock and KIVDecodeLock: natural size without
+// a target size; with one, fitted either by the decoder (`importerScaling`) or
+// decoded at the natural size and fitted by KIVScaleBitmap. 0, 1, 5, 7 or 9.
+int QTLoadFileScaled(const std::string& path, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
+                     const char* demuxer);
+// QTLoadFileScaled on the record's file; 1 without record or bitmap.
 int QTLoadImageScaled(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
                       const char* demuxer);

@@ -7,6 +7,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
@@ -487,6 +488,8 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
   procs->UpdateXMP = KIVJPEGUpdateXMP;
   procs->DeleteMetadata = KIVJPEGDeleteMetadata;
+  procs->CopyFile = KIVJPEGCopyFile;
+  procs->SaveBitmapAsFile = KIVJPEGSaveBitmapAsFile;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = KIVPluginGenericTerminate;
   return kKIVOK;

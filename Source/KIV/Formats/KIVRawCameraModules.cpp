@@ -12,6 +12,7 @@
 #include "KIV/Formats/KIVRawModules.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -396,6 +397,10 @@ int Register(int index, KIVPluginInfo* info, KIVPluginProcs* procs, bool* listed
   procs->GetImageInfo = getInfo;
   procs->CanUpdateIPTC = KIVPluginAnswerTrue;
   procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   procs->HaveThumbnail = KIVPluginHasJPEGThumbnail;
   procs->LoadThumbnail = KIVPluginGenericLoadJpegThumbnail;
   procs->LoadHighQualityThumbnail = KIVPluginFuzzyLoadHighQualityThumbnail;

@@ -19,14 +19,6 @@
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 
-bool KIVMacRawCanDecode() { return false; }
-
-bool KIVMacRawLoadImage(KIVImageInfoRec*, KIVBitmapBase*, int32_t) { return false; }
-
-bool KIVMacRawIsUTISupported(const char*) { return false; }
-
-bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec*, const char*, int32_t*, int32_t*) { return false; }
-
 int KIVExtractPreviewUtil(KIVPrefs*, KIVImageInfoRec* rec, const char* destination, bool) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !destination || !L->previewOffset || !L->previewLength) return kKIVBadArgument;

@@ -11,6 +11,7 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVRawModules.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPlugin.h"
@@ -329,6 +330,7 @@ int KIVMOSPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->CanExtractPreview = KIVPluginAnswerFalse;
   procs->CanUpdateIPTC = KIVPluginAnswerFalse;
   procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -341,6 +343,10 @@ int KIVNEFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadHighQualityThumbnail = KIVPluginFuzzyLoadHighQualityThumbnail;
   procs->CanUpdateIPTC = KIVPluginAnswerTrue;
   procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -355,6 +361,10 @@ int KIVORFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadImageScaled = KIVORFLoadImageScaled;
   procs->CanUpdateIPTC = KIVPluginAnswerTrue;
   procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -367,6 +377,7 @@ int KIVSR2PluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveIPTC = KIVPluginNoIPTC;
   procs->CanUpdateIPTC = KIVPluginAnswerFalse;
   procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -379,6 +390,10 @@ int KIVSRFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadHighQualityThumbnail = KIVPluginLoadEmbeddedJPEG;
   procs->CanUpdateIPTC = KIVPluginAnswerTrue;
   procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -391,6 +406,10 @@ int KIVSinarPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadHighQualityThumbnail = KIVPluginTIFFLoadThumbnail;
   procs->CanUpdateIPTC = KIVPluginAnswerTrue;
   procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }
 
@@ -405,5 +424,6 @@ int KIVIIQPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadHighQualityThumbnail = KIVPluginFuzzyLoadHighQualityThumbnail;
   procs->CanUpdateIPTC = KIVPluginAnswerFalse;
   procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
   return kKIVOK;
 }

@@ -12,6 +12,8 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
+#include "KIV/Formats/KIVTIFFWrite.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -682,11 +684,17 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadImage = KIVTIFFLoadFullImage;
   procs->LoadImageScaled = KIVTIFFLoadImageScaled;
   procs->HaveIPTC = KIVPluginTIFFHaveIPTC;
-  // CanUpdateIPTC and CanSaveXMP stay empty with the rewrites they would promise.
+  procs->CanUpdateIPTC = KIVPluginAlwaysYes;
+  procs->CanSaveXMP = KIVPluginAlwaysYes;
   procs->LoadIPTCBlock = KIVPluginTIFFLoadIPTCBlock;
   procs->LoadXMPPacket = KIVPluginTIFFLoadXMPPacket;
   procs->CanMaskUnmask = KIVPluginTIFFCanMaskUnmask;
   procs->MaskUnmask = KIVPluginTIFFMaskUnmask;
+  procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
+  procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
+  procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
+  procs->DeleteMetadata = KIVPluginTIFFDeleteMetadata;
+  procs->SaveBitmapAsFile = KIVTIFFSaveBitmapAsFile;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = KIVPluginGenericTerminate;
   return kKIVOK;

@@ -2,8 +2,7 @@
 // through the EXIF IFD parser (main image, Exif IFD, IFD1 strip thumbnail), decodes
 // the pixels row by row through libtiff, and leaves the metadata blocks to the TIFF
 // structure layer (KIVTIFFStructure.h). KIVTIFFPluginInit (KIVPlugin.h) registers
-// it. Writing TIFF files and rewriting their metadata are not part of this module
-// yet: those slots stay empty and the library answers "not supported".
+// it. Writing TIFF files is KIVTIFFWrite.h, rewriting their metadata KIVTIFFRewrite.h.
 //
 // No state beyond the descriptor's enabled flag. Any thread, one record per caller;
 // a decode holds KIVDecodeLock from start to end, so decodes run one at a time.

@@ -86,6 +86,22 @@ TEST(Stillcaster, FrameAtTheTimeMatchesFfmpeg) {
   EXPECT_LT(MeanDifference(*first, PeerFrame(movie, "0")), 2.0);
 }
 
+// A seek in an MPEG program stream lands past the time asked for; the frame given is
+// still the one ffmpeg shows at that time.
+TEST(Stillcaster, MPEGSeeksLandOnTheFrameAtTheTime) {
+  const std::string dir = sktest::MakeTempDir();
+  const std::string movie = dir + "/movie.mpg";
+  const auto made = sktest::Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25",
+                                 "-t", "3", "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpeg", movie});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  int status = -1;
+  std::unique_ptr<KIVMacBitmap> frame(Render(movie, 15, 10, &status));
+  ASSERT_EQ(status, 0);
+  const double same = MeanDifference(*frame, PeerFrame(movie, "1.5"));
+  EXPECT_LT(same, 3.0);
+  EXPECT_GT(MeanDifference(*frame, PeerFrame(movie, "1.92")), same + 1.0);
+}
+
 TEST(Stillcaster, OddPathsAndBadInput) {
   const std::string dir = sktest::MakeTempDir();
   const std::string movie = MakeMovie(dir);

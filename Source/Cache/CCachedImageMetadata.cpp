@@ -1,0 +1,439 @@
+// Metadata writes through an item (each inside the cache's edit bracket) and the
+// readers of the same metadata, with the three label texts.
+#include <algorithm>
+#include <cstring>
+
+#include "Cache/CCachedImage.h"
+#include "Cache/CCachedImageServices.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVFileOps.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVThumbnails.h"
+#include "Metadata/IPTCRec.h"
+#include "Settings/PreferencesContactSheet.h"
+
+namespace {
+
+SKCache* ExistingCache() { return SKCache::CacheExists() ? SKCache::GetCache() : nullptr; }
+
+int16_t LimitRating(int16_t rating) { return std::clamp<int16_t>(rating, -1, 5); }
+
+}  // namespace
+
+template <class Step>
+void CCachedImage::RunWriteBracket(KIVPrefs* prefs, const SKImageInfoPtr& rec, Step&& step) {
+  SKCache* cache = ExistingCache();
+  if (cache) cache->SuspendWorkers();
+  try {
+    const DiskUtils::FileInfo before = MakeFInfo(rec.get());
+    const string_key key = GetPathKey();
+    SKCache::EditRecord edit;
+    if (cache) edit = cache->begin_nondestructive_edit(key, before);
+    try {
+      ImageLoadGate::ExclusiveHolder gate;
+      ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+      step(rec.get());
+      StoreSortInfo();
+    } catch (...) {
+      // The write's own failure leaves the file as the library left it; the session
+      // must still close with whatever the file is now.
+    }
+    const DiskUtils::FileInfo after = TryStatCurrentFInfo(prefs, before);
+    if (cache) cache->end_nondestructive_edit(edit, key, after);
+    m_labelsStale = 1;
+  } catch (...) {
+    SKLog("CCachedImage: unexpected exception while writing '%s'", GetFilePath().c_str());
+  }
+  if (cache) cache->ResumeWorkers();
+}
+
+// ---- One-file writers ----
+
+void CCachedImage::WriteTag(KIVPrefs* prefs, bool tag) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    r->tag = tag;
+    KIVSaveImagePrefs(prefs, r, true);
+  });
+}
+
+void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    r->rating = LimitRating(rating);
+    KIVSaveImagePrefs(prefs, r, true);
+  });
+}
+
+void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    r->colorClass = colorClass;
+    KIVSaveImagePrefs(prefs, r, true);
+  });
+}
+
+void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    CCachedImageGetServices().SetRotation(prefs, r, rotation);
+    KIVSaveImagePrefs(prefs, r, false);
+  });
+}
+
+bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  int code = 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    bool can = false;
+    code = CCachedImageGetServices().CanMaskUnmask(prefs, r, iptc, xmp, icc, &can);
+    if (code == 0 && can) code = CCachedImageGetServices().MaskUnmask(prefs, r, doMask, exif, iptc, xmp, icc);
+  });
+  return code == 0;
+}
+
+bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  int code = 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    code = CCachedImageGetServices().SetResolution(r, units, resolution);
+  });
+  return code == 0;
+}
+
+bool CCachedImage::WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription,
+                                       bool artist, bool icc, bool imagePrefs) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  int code = 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    code = KIVDeleteMetadata(prefs, r, exif, iptc, xmp, imageDescription, artist, icc, imagePrefs);
+  });
+  return code == 0;
+}
+
+bool CCachedImage::WriteRevertChanges(KIVPrefs* prefs, bool createBackup) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  int code = 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { code = KIVUndoSaveIPTC(prefs, r, createBackup); });
+  return code == 0;
+}
+
+bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { CCachedImageGetServices().SetGPSInfo(prefs, r, values); });
+  return true;
+}
+
+bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
+                                    bool applyToModification, bool applyToIPTC) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, false)) return true;
+  int code = 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    code = CCachedImageGetServices().SetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC);
+  });
+  return code == 0;
+}
+
+bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+  SKImageInfoPtr rec;
+  if (!iptc || !GetImageInfoPtr(prefs, rec, true)) return false;
+  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get());
+  bool histogramComputed = false;
+  uint8_t histogram[3][256];
+  if (local) {
+    histogramComputed = local->histogramComputed;
+    std::memcpy(histogram, local->histogram, sizeof(histogram));
+  }
+  bool success = false;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    if (KIVGetLocalImageInfo(r)) {
+      success = KIVSaveIPTCForImage(prefs, r, iptc, true, true) == 0;
+      return;
+    }
+    if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;
+    r->iptc->copy(*iptc);
+    success = true;
+  });
+  // The library's re-read after the save starts the preview's histogram afresh.
+  if ((local = KIVGetLocalImageInfo(rec.get()))) {
+    local->histogramComputed = histogramComputed;
+    std::memcpy(local->histogram, histogram, sizeof(histogram));
+  }
+  return success;
+}
+
+// ---- Pair operations ----
+
+void CCachedImage::SyncPairImagePrefs(KIVPrefs* prefs) {
+  if (!m_companion) return;
+  SKImageInfoPtr own, companion;
+  if (!GetImageInfoPtr(prefs, own, true) || !m_companion->GetImageInfoPtr(prefs, companion, true)) return;
+  if (UsesCompanionForMetadata())
+    KIVCopyImagePrefs(companion.get(), own.get());
+  else
+    KIVCopyImagePrefs(own.get(), companion.get());
+}
+
+void CCachedImage::SetTag(KIVPrefs* prefs, bool tag) {
+  SyncPairImagePrefs(prefs);
+  WriteTag(prefs, tag);
+  if (m_companion) m_companion->WriteTag(prefs, tag);
+}
+
+void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough) {
+  if (!writeThrough) {
+    SKImageInfoPtr rec;
+    if (GetImageInfoPtr(prefs, rec, false)) rec->rating = LimitRating(rating);
+    if (m_companion && m_companion->GetImageInfoPtr(prefs, rec, false)) rec->rating = LimitRating(rating);
+    return;
+  }
+  SyncPairImagePrefs(prefs);
+  WriteRating(prefs, rating);
+  if (m_companion) m_companion->WriteRating(prefs, rating);
+}
+
+void CCachedImage::SetColorClass(KIVPrefs* prefs, int16_t colorClass) {
+  SyncPairImagePrefs(prefs);
+  WriteColorClass(prefs, colorClass);
+  if (m_companion) m_companion->WriteColorClass(prefs, colorClass);
+}
+
+void CCachedImage::SetRotation(KIVPrefs* prefs, int16_t rotation) {
+  WriteRotation(prefs, rotation);
+  if (m_companion) m_companion->WriteRotation(prefs, rotation);
+}
+
+bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
+  bool ok = WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+  if (ok && m_companion) ok = m_companion->WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+  return ok;
+}
+
+bool CCachedImage::SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
+  bool ok = WriteResolution(prefs, units, resolution);
+  if (ok && m_companion) ok = m_companion->WriteResolution(prefs, units, resolution);
+  return ok;
+}
+
+bool CCachedImage::DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription,
+                                  bool artist, bool icc, bool imagePrefs) {
+  bool ok = WriteDeleteMetadata(prefs, exif, iptc, xmp, imageDescription, artist, icc, imagePrefs);
+  if (ok && m_companion)
+    ok = m_companion->WriteDeleteMetadata(prefs, exif, iptc, xmp, imageDescription, artist, icc, imagePrefs);
+  return ok;
+}
+
+bool CCachedImage::RevertChanges(KIVPrefs* prefs, bool createBackup) {
+  bool ok = WriteRevertChanges(prefs, createBackup);
+  if (ok && m_companion) ok = m_companion->WriteRevertChanges(prefs, createBackup);
+  return ok;
+}
+
+bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
+  bool ok = WriteGPSInfo(prefs, values);
+  if (ok && m_companion) ok = m_companion->WriteGPSInfo(prefs, values);
+  return ok;
+}
+
+bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
+                                  bool applyToModification, bool applyToIPTC) {
+  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+  if (ok && m_companion)
+    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+  return ok;
+}
+
+bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+  bool ok = WriteIPTCRec(prefs, iptc);
+  if (ok && m_companion && m_companion->CanUpdateIPTC()) ok = m_companion->WriteIPTCRec(prefs, iptc);
+  return ok;
+}
+
+bool CCachedImage::SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) { return WriteIPTCRec(prefs, iptc); }
+
+bool CCachedImage::SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+  if (!m_companion || !m_companion->CanUpdateIPTC()) return false;
+  return m_companion->WriteIPTCRec(prefs, iptc);
+}
+
+bool CCachedImage::RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  int code = KIVClearNormalizedCrop(prefs, rec.get(), draft);
+  if (!writeThrough) return code == 0;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });
+  CCachedImage* other = m_companion ? m_companion : m_primary;
+  SKImageInfoPtr otherRec;
+  if (other && other->GetImageInfoPtr(prefs, otherRec, true)) {
+    code = KIVClearNormalizedCrop(prefs, otherRec.get(), draft);
+    other->RunWriteBracket(prefs, otherRec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });
+  }
+  return code == 0;
+}
+
+bool CCachedImage::SetNormalizedCrop(KIVPrefs* prefs, const KIVNormalizedCrop& crop, bool draft, bool writeThrough) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  const int code = KIVSetNormalizedCrop(prefs, rec.get(), crop, draft);
+  if (writeThrough) {
+    RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });
+    CCachedImage* other = m_companion ? m_companion : m_primary;
+    SKImageInfoPtr otherRec;
+    if (other && other->GetImageInfoPtr(prefs, otherRec, true) &&
+        KIVCopyNormalizedCrops(prefs, rec.get(), otherRec.get()) == 0)
+      other->RunWriteBracket(prefs, otherRec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });
+  }
+  return code == 0;
+}
+
+// ---- Readers ----
+
+bool CCachedImage::GetTag(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  return GetMetadataImageInfo(prefs, rec) && rec->tag;
+}
+
+int16_t CCachedImage::GetRating(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  if (!GetMetadataImageInfo(prefs, rec)) return 0;
+  return std::min<int16_t>(rec->rating, 5);
+}
+
+int16_t CCachedImage::GetColorClass(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  return GetMetadataImageInfo(prefs, rec) ? rec->colorClass : 0;
+}
+
+int16_t CCachedImage::GetRotation(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  if (!GetDeepImageInfo(prefs, rec) || !rec->infoRead) return 0;
+  return rec->rotation;
+}
+
+bool CCachedImage::HasCrop(KIVPrefs* prefs, bool draft) {
+  SKImageInfoPtr rec;
+  if (!GetShallowImageInfoPtr(rec, true, false)) return false;
+  bool has = false;
+  return KIVHasNormalizedCrop(prefs, rec.get(), draft, &has) == 0 && has;
+}
+
+bool CCachedImage::GetNormalizedCrop(KIVPrefs* prefs, KIVNormalizedCrop* out, bool draft) {
+  SKImageInfoPtr rec;
+  if (!out || !GetShallowImageInfoPtr(rec, true, false)) return false;
+  if (!rec->infoRead && !GetImageInfoPtr(prefs, rec, false)) return false;
+  return KIVGetNormalizedCrop(prefs, rec.get(), out, draft) == 0;
+}
+
+void CCachedImage::GetSoftEdits(KIVPrefs* prefs, uint32_t* capabilities, int16_t* rotation, bool* tag,
+                                int16_t* colorClass, int16_t* rating, bool* hasSounds) {
+  CCachedImage* source = UsesCompanionForMetadata() ? m_companion : this;
+  SKImageInfoPtr rec;
+  const bool deep = source->GetDeepImageInfo(prefs, rec) && rec->infoRead;
+  if (capabilities) *capabilities = deep ? source->GetCapabilities() : 0;
+  if (rotation) *rotation = deep ? rec->rotation : 0;
+  if (tag) *tag = deep && rec->tag;
+  if (colorClass) *colorClass = deep ? rec->colorClass : 0;
+  if (rating) *rating = deep ? std::clamp<int16_t>(rec->rating, 0, 5) : 0;
+  if (hasSounds) {
+    SKImageInfoPtr own;
+    *hasSounds = GetShallowImageInfoPtr(own, false, false) && own->infoRead && own->soundCount != 0;
+  }
+}
+
+int64_t CCachedImage::GetModificationTime() {
+  CCachedImage* source = UsesCompanionForMetadata() ? m_companion : this;
+  SKImageInfoPtr rec;
+  int64_t seconds = 0;
+  if (!source->GetShallowImageInfoPtr(rec, true, false) || !rec->fileDate.ToTime(seconds)) return 0;
+  return seconds;
+}
+
+void CCachedImage::GetCaptureTime(KIVPrefs* prefs, VTDateTime& out) {
+  CCachedImage* source = UsesCompanionForMetadata() ? m_companion : this;
+  SKImageInfoPtr rec;
+  if (source->GetImageInfoPtr(prefs, rec, false)) out = rec->captureDate;
+}
+
+bool CCachedImage::LoadIPTCRec(KIVPrefs* prefs, IPTCRec* out) {
+  SKImageInfoPtr rec;
+  if (!out || !GetShallowImageInfoPtr(rec, true, false)) return false;
+  bool notProxy = false;
+  if (KIVIsNotProxy(rec.get(), &notProxy) != 0 || !notProxy) return false;
+  return KIVLoadIPTCForImage(prefs, rec.get(), out, true) == 0;
+}
+
+bool CCachedImage::LoadMetadataIPTCRec(KIVPrefs* prefs, IPTCRec* out) {
+  if (UsesCompanionForMetadata() && m_companion->LoadIPTCRec(prefs, out)) return true;
+  return LoadIPTCRec(prefs, out);
+}
+
+bool CCachedImage::FlushIPTCRec(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  KIVDisposeImageIPTC(rec.get());
+  KIVResetImageInfo(rec.get());
+  m_labelsStale = 1;
+  if (m_companion) return m_companion->FlushIPTCRec(prefs);
+  return true;
+}
+
+bool CCachedImage::HasIPTC(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  bool has = false;
+  return GetImageInfoPtr(prefs, rec, true) && KIVHaveIPTC(prefs, rec.get(), false, &has) == 0 && has;
+}
+
+bool CCachedImage::CanHaveIPTC() {
+  SKImageInfoPtr rec;
+  bool notProxy = false;
+  return GetShallowImageInfoPtr(rec, true, false) && KIVIsNotProxy(rec.get(), &notProxy) == 0 && notProxy;
+}
+
+bool CCachedImage::CanUpdateIPTC() {
+  SKImageInfoPtr rec;
+  bool can = false;
+  return GetShallowImageInfoPtr(rec, true, false) &&
+         KIVCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &can) == 0 && can;
+}
+
+// ---- Labels ----
+
+void CCachedImage::RefreshLabels() {
+  if (m_labelsStale == 0) return;
+  SKImageInfoPtr rec;
+  if (!GetShallowImageInfoPtr(rec, false, false) || !rec->infoRead || !rec->iptc) return;
+  IPTCRec* copy = IPTCNewRecord(rec->iptc);
+  if (!copy) return;
+  const ContactSheetSettings& settings = GetContactSheetSettings();
+  for (int i = 0; i < 3; ++i) {
+    std::string text = settings.thumbnailLabels[i];
+    CCachedImageGetServices().ExpandVariablesForImage(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), copy, text);
+    LineEndingsToSpaces(text);
+    m_labels[i] = text;
+  }
+  m_labelsStale = 0;
+  IPTCDisposeRecord(&copy);
+}
+
+void CCachedImage::GetLabel(int n, std::string& out) {
+  RefreshLabels();
+  out = (n >= 1 && n <= 3) ? m_labels[n - 1].str() : std::string();
+}

@@ -1,0 +1,222 @@
+// What an item answers about its file before a caller acts (capabilities, sounds,
+// sizes, preview extraction), and its thumbnail and preview requests to the cache.
+#include <algorithm>
+
+#include "Cache/CCachedImage.h"
+#include "Cache/CCachedImageServices.h"
+#include "Foundation/AppTimerWork.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVThumbnails.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesPreview.h"
+
+namespace {
+
+constexpr uint32_t kUntypedCapabilities = 32;
+constexpr int32_t kPreviewErrorTileSize = 128;
+
+SKCache* ExistingCache() { return SKCache::CacheExists() ? SKCache::GetCache() : nullptr; }
+
+}  // namespace
+
+// The own record deep-read without refresh; a record the library cannot read deeply
+// is still answered from its shallow part.
+static bool DeepWithoutRefresh(CCachedImage& item, KIVPrefs* prefs, SKImageInfoPtr& rec) {
+  if (!item.GetShallowImageInfoPtr(rec, true, false)) return false;
+  if (rec->infoRead) return true;
+  SKImageInfoPtr deep;
+  if (item.GetImageInfoPtr(prefs, deep, false)) rec = deep;
+  return true;
+}
+
+uint32_t CCachedImage::GetCapabilities() {
+  SKImageInfoPtr rec;
+  if (!GetShallowImageInfoPtr(rec, true, false)) return 0;
+  uint32_t flags = 0;
+  if (KIVIsUntypedImage(rec.get()) && KIVGetTypeFlags(rec.get(), &flags) != 0) return kUntypedCapabilities;
+  if (!rec->infoRead && !GetImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), rec, true)) return 0;
+  if (KIVGetTypeFlags(rec.get(), &flags) != 0) return KIVIsUntypedImage(rec.get()) ? kUntypedCapabilities : 0;
+  return flags;
+}
+
+bool CCachedImage::IsRawFile() {
+  SKImageInfoPtr rec;
+  bool raw = false;
+  return GetShallowImageInfoPtr(rec, true, false) && KIVIsRawType(rec->typeCode, &raw) == 0 && raw;
+}
+
+bool CCachedImage::CanRender(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  bool can = false;
+  return GetShallowImageInfoPtr(rec, true, false) && KIVCanRender(prefs, rec.get(), &can) == 0 && can;
+}
+
+bool CCachedImage::CanRenderRaw(KIVPrefs* prefs) { return IsRawFile() && CanRender(prefs); }
+
+bool CCachedImage::RenderRequestsHighQuality(KIVPrefs* prefs) {
+  if (!m_renderHighQuality) return false;
+  return !(IsRawFile() && !CanRender(prefs));
+}
+
+bool CCachedImage::IsMovie() {
+  SKImageInfoPtr rec;
+  bool movie = false;
+  return GetShallowImageInfoPtr(rec, true, false) && KIVIsMovieType(rec->typeCode, &movie) == 0 && movie;
+}
+
+bool CCachedImage::IsProxy(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  return DeepWithoutRefresh(*this, prefs, rec) && rec->typeCode == kKIVProxyType;
+}
+
+bool CCachedImage::HasSound(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  if (!DeepWithoutRefresh(*this, prefs, rec)) return false;
+  if (rec->typeCode == kKIVProxyType) {
+    std::string extension = PathUtils::GetExtension(m_fileName);
+    ToUpperCase(extension);
+    return extension == "WAV";
+  }
+  if (rec->infoRead) return rec->soundCount != 0;
+  int16_t count = 0;
+  return KIVCountSounds(prefs, rec.get(), &count) == 0 && count != 0;
+}
+
+bool CCachedImage::GetMaxRenderImageSize(KIVPrefs* prefs, bool draft, int32_t* width, int32_t* height) {
+  SKImageInfoPtr rec;
+  if (!width || !height || !DeepWithoutRefresh(*this, prefs, rec)) return false;
+  int32_t w = 0, h = 0;
+  if (KIVGetRenderedSize(prefs, rec.get(), false, false, draft, &w, &h) != 0) return false;
+  if (w == 0 || h == 0) {
+    w = rec->imageWidth;
+    h = rec->imageHeight;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool CCachedImage::CanExtractPreview(KIVPrefs* prefs) {
+  SKImageInfoPtr rec;
+  if (!DeepWithoutRefresh(*this, prefs, rec)) return false;
+  bool can = false;
+  if (CCachedImageGetServices().CanExtractPreview(prefs, rec.get(), &can) == 0 && can) return true;
+  SKImageInfoPtr companion;
+  if (!m_companion || !DeepWithoutRefresh(*m_companion, prefs, companion)) return false;
+  can = false;
+  return CCachedImageGetServices().CanExtractPreview(prefs, companion.get(), &can) == 0 && can;
+}
+
+bool CCachedImage::ExtractPreview(KIVPrefs* prefs, const std::string& destinationFolder, bool copyIPTCAndXMP,
+                                  bool embedICC, bool preserveImagePrefs, bool preserveEXIF) {
+  SKImageInfoPtr rec;
+  if (!DeepWithoutRefresh(*this, prefs, rec)) return false;
+  const std::string folder = destinationFolder == "SRC" ? rec->GetFolderPath() : destinationFolder;
+  if (!CanExtractPreview(prefs)) return false;
+  std::string name = PathUtils::RemoveExtension(rec->GetFileName()) +
+                     (GetFileHandlingSettings().useUppercaseExtensions ? ".JPG" : ".jpg");
+  CCachedImageServices& services = CCachedImageGetServices();
+  if (!services.GetUniqueName(folder, name)) return false;
+  const std::string target = PathUtils::AppendPathComponent(folder, name);
+  bool can = false;
+  KIVImageInfoRec* source = nullptr;
+  SKImageInfoPtr companion;
+  if (services.CanExtractPreview(prefs, rec.get(), &can) == 0 && can)
+    source = rec.get();
+  else if (m_companion && DeepWithoutRefresh(*m_companion, prefs, companion))
+    source = companion.get();
+  if (!source) return false;
+  return services.ExtractPreview(prefs, source, target, copyIPTCAndXMP, embedICC, preserveImagePrefs,
+                                 preserveEXIF) == 0;
+}
+
+// ---- Bitmaps ----
+
+SKCache::RenderSpec CCachedImage::MakeRenderSpec(KIVPrefs* prefs, int32_t size, KIVImageInfoRec* rec,
+                                                 bool colorManage, bool sharpen, uint32_t displayProfileID,
+                                                 uint8_t hints) {
+  SKCache::RenderSpec spec;
+  if (colorManage && rec) {
+    std::string id;
+    if (CCachedImageGetServices().GetSourceProfileID(prefs, rec, id, rec->infoRead) == 0) spec.sourceProfileID = id;
+  }
+  spec.pathKey = GetPathKey();
+  spec.size = size;
+  spec.rotation = (rec && rec->infoRead) ? static_cast<int8_t>(rec->rotation) : 0;
+  spec.sharpen = sharpen;
+  spec.displayProfileID = displayProfileID;
+  spec.hints = hints;
+  return spec;
+}
+
+bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t errorTileSize, uint8_t& hints,
+                                        SKImageInfoPtr& rec, KIVBitmapBasePtr& bitmap) {
+  if (PathUtils::IsMacAliasURL(m_folderPath.str())) hints |= SKCacheHints::kRemote;
+  GetShallowImageInfoPtr(rec, false, false);
+  SKImageInfoPtr companion;
+  if (m_companion) m_companion->GetShallowImageInfoPtr(companion, false, false);
+
+  SKCache* cache = ExistingCache();
+  if (cache && !(hints & SKCacheHints::kCacheOnly)) {
+    const uint8_t infoHints = hints | SKCacheHints::kImageInfo;
+    if (!rec || KIVIsUntypedImage(rec.get()) || !rec->infoRead)
+      cache->RequestImageInfo(GetPathKey(), item, infoHints, false);
+    if (m_companion && (!companion || KIVIsUntypedImage(companion.get()) || !companion->infoRead))
+      cache->RequestImageInfo(m_companion->GetPathKey(), item, infoHints, false);
+  }
+
+  bool ready = false;
+  if (rec && KIVIsUntypedImage(rec.get())) {
+    bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, errorTileSize));
+  } else if (rec) {
+    ready = rec->infoRead && !(m_companion && (!companion || !companion->infoRead));
+  }
+  if (!ready && (hints & SKCacheHints::kCacheOnly)) AppUtils::RequestCacheHousekeeping();
+  return ready;
+}
+
+KIVBitmapBasePtr CCachedImage::GetThumbnailBitmap(KIVPrefs* prefs, int32_t size, const SKCache::ItemRef& item,
+                                                  uint8_t hints, uint32_t displayProfileID) {
+  SKImageInfoPtr rec;
+  KIVBitmapBasePtr bitmap;
+  if (!PrepareBitmapRequest(item, size, hints, rec, bitmap)) return bitmap;
+  SKCache* cache = ExistingCache();
+  if (!cache) return {};
+  const SKCache::RenderSpec spec =
+      MakeRenderSpec(prefs, size, rec.get(), GetColorManagementSettings().colorManageThumbsForDisplay,
+                     GetContactSheetSettings().sharpenThumbsForDisplay, displayProfileID, hints);
+  return cache->GetBitmap(spec, 0, MakeFInfo(rec.get()), item);
+}
+
+KIVBitmapBasePtr CCachedImage::GetPreviewBitmap(KIVPrefs* prefs, int32_t size, const SKCache::ItemRef& item,
+                                                uint8_t hints, uint32_t displayProfileID, bool highQuality) {
+  SKImageInfoPtr rec;
+  KIVBitmapBasePtr bitmap;
+  if (!PrepareBitmapRequest(item, kPreviewErrorTileSize, hints, rec, bitmap)) return bitmap;
+  SKCache* cache = ExistingCache();
+  if (!cache) return {};
+  bool canPreview = false;
+  if (KIVCanPreview(prefs, rec.get(), &canPreview) != 0) canPreview = false;
+  if (highQuality && CanRenderRaw(prefs)) hints |= SKCacheHints::kHighQuality;
+  const SKCache::RenderSpec spec =
+      MakeRenderSpec(prefs, size, rec.get(), GetColorManagementSettings().colorManagePreviewsForDisplay,
+                     GetPreviewSettings().sharpenPreviewsForDisplay, displayProfileID, hints);
+  return cache->GetBitmap(spec, canPreview ? 1 : 0, MakeFInfo(rec.get()), item);
+}
+
+bool CCachedImage::HasDiskCachedThumbnail(KIVPrefs* prefs, int32_t size) {
+  SKImageInfoPtr rec;
+  SKCache* cache = ExistingCache();
+  if (!cache || !GetShallowImageInfoPtr(rec, false, false)) return false;
+  const SKCache::RenderSpec spec = MakeRenderSpec(prefs, size, rec.get(), false, false, 0, 0);
+  return cache->IsInDiskCache(spec, 0, MakeFInfo(rec.get()));
+}

@@ -1,0 +1,109 @@
+// What the item record needs of code that is not in the image library yet, or lives
+// in folders this one does not link: the library's rotation, resolution, masking,
+// GPS, date, preview-extraction and profile-id entry points, the photo-output copy layer, the {variable} engine's sequence and label
+// expansion, and the upload queues. The null form answers "cannot" (library calls
+// give 1, copies fail); label expansion goes through the metadata folder's variables
+// hooks. Each slot is replaced by the real call once its code is linked here.
+//
+// Threads: install on the main thread before items are used; the calls may then run
+// on any thread that uses items.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Foundation/VTDateTime.h"
+
+class CSequence;
+class IPTCRec;
+class KIVImageInfoRec;
+class KIVPrefs;
+
+// The eight GPS values a caller hands on to the library unchanged.
+struct CCachedImageGPSValues {
+  float latitude = 0;
+  float longitude = 0;
+  float altitude = 0;
+  bool hasAltitude = false;
+  char speedUnit = 0;
+  float speed = 0;
+  bool hasTime = false;
+  VTDateTime timeStamp;
+};
+
+// The arguments of one file copy of the photo-output layer.
+struct CCachedImageCopyRequest {
+  std::string sourcePath;
+  std::string destinationFolder;
+  KIVImageInfoRec* sourceRecord = nullptr;  // may be null: copied as a plain file
+  CSequence* sequence = nullptr;
+  std::string renameTemplate;
+  bool rename = false;
+  bool applyStationery = false;
+  IPTCRec* stationery = nullptr;
+  bool option1 = false;
+  bool moveInsteadOfCopy = false;
+  bool option3 = false;
+  std::vector<std::string> companionExtensions;
+  void* observer = nullptr;
+};
+
+class CCachedImageServices {
+ public:
+  virtual ~CCachedImageServices() = default;
+
+  // ---- Image library (status codes of KIVStatus.h) ----
+  virtual int SetRotation(KIVPrefs*, KIVImageInfoRec*, int16_t /*quarterTurns*/) { return 1; }
+  virtual int SetResolution(KIVImageInfoRec*, int16_t /*units*/, int16_t /*resolution*/) { return 1; }
+  virtual int CanMaskUnmask(KIVPrefs*, KIVImageInfoRec*, bool /*iptc*/, bool /*xmp*/, bool /*icc*/, bool* out) {
+    if (out) *out = false;
+    return 1;
+  }
+  virtual int MaskUnmask(KIVPrefs*, KIVImageInfoRec*, bool /*doMask*/, bool /*exif*/, bool /*iptc*/, bool /*xmp*/,
+                         bool /*icc*/) {
+    return 1;
+  }
+  virtual void SetGPSInfo(KIVPrefs*, KIVImageInfoRec*, const CCachedImageGPSValues&) {}
+  virtual int SetDateTime(KIVPrefs*, KIVImageInfoRec*, const VTDateTime&, bool /*creation*/,
+                          bool /*modification*/, bool /*iptc*/) {
+    return 1;
+  }
+  virtual int CanExtractPreview(KIVPrefs*, KIVImageInfoRec*, bool* out) {
+    if (out) *out = false;
+    return 1;
+  }
+  virtual int ExtractPreview(KIVPrefs*, KIVImageInfoRec*, const std::string& /*targetPath*/,
+                             bool /*copyIPTCAndXMP*/, bool /*embedICC*/, bool /*preserveImagePrefs*/,
+                             bool /*preserveEXIF*/) {
+    return 1;
+  }
+  // 32 hex digits identifying the image's colour profile.
+  virtual int GetSourceProfileID(KIVPrefs*, KIVImageInfoRec*, std::string& /*out*/, bool /*recordIsDeep*/) {
+    return 1;
+  }
+
+  // ---- Photo output ----
+  // Copies or moves one file; true with the name given in `newName` (in: the name to use when not empty).
+  virtual bool FileCopyEx(KIVPrefs*, const CCachedImageCopyRequest&, std::string& /*newName*/) { return false; }
+  // Makes the name unique in the folder (a counter before the extension, at most 99
+  // tries); false when no free name is found.
+  virtual bool GetUniqueName(const std::string& folder, std::string& name);
+
+  // ---- Variables ----
+  // The global sequence copied into `target` (nothing reserved).
+  virtual void CopyGlobalSequence(CSequence* /*target*/) {}
+  virtual void SetGlobalSequence(const std::string& /*prefix*/, uint32_t /*number*/, uint16_t /*width*/) {}
+  virtual bool StationeryHasSequenceVariable() { return false; }
+  virtual bool HasSequenceVariable(const std::string& text);
+  // Expands the template's variables for the photo (global sequence, never advancing).
+  virtual void ExpandVariablesForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, std::string& text);
+
+  // ---- Upload ----
+  virtual void ClearItemTransferStatus(uint32_t /*itemID*/) {}
+};
+
+// The installed services, or the null ones.
+CCachedImageServices& CCachedImageGetServices();
+// Installs services (not owned; null restores the null ones).
+void CCachedImageSetServices(CCachedImageServices* services);

@@ -1,0 +1,342 @@
+#include "KIV/Formats/KIVJPEGCopy.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVJPEGExif.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
+#include "Metadata/XMPWrite.h"
+
+namespace {
+
+constexpr size_t kChunk = 65536;
+constexpr uint32_t kMaxSegmentSize = 65537;
+constexpr uint32_t kICCSingleLimit = 65520;
+constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
+
+// A hidden work file beside `destination`, removed unless it was renamed into place.
+class WorkFile {
+ public:
+  explicit WorkFile(const std::string& destination) {
+    const std::string folder = destination.substr(0, destination.rfind('/') + 1);
+    char name[64];
+    std::snprintf(name, sizeof name, ".%ld_%lu_copy.tmp", long(getpid()), (unsigned long)NextSequenceNumber());
+    mPath = folder + name;
+  }
+  ~WorkFile() {
+    if (!mCommitted) ::unlink(mPath.c_str());
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  const std::string& path() const { return mPath; }
+  // Renames the work file over the destination (replacing it in one step).
+  bool CommitTo(const std::string& destination) {
+    ImageLoadGate::ExclusiveHolder gate;
+    ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+    mCommitted = ::rename(mPath.c_str(), destination.c_str()) == 0;
+    return mCommitted;
+  }
+
+ private:
+  std::string mPath;
+  bool mCommitted = false;
+};
+
+// Writes all bytes, flushed and synced, so a rename never exposes a partial file.
+class OutFile {
+ public:
+  explicit OutFile(const std::string& path) { mFile = std::fopen(path.c_str(), "wb"); }
+  ~OutFile() {
+    if (mFile) std::fclose(mFile);
+  }
+  bool ok() const { return mFile != nullptr; }
+  bool Write(const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, mFile) == n; }
+  bool Close() {
+    bool good = std::fflush(mFile) == 0 && ::fsync(fileno(mFile)) == 0;
+    good = std::fclose(mFile) == 0 && good;
+    mFile = nullptr;
+    return good;
+  }
+
+ private:
+  std::FILE* mFile = nullptr;
+};
+
+IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = prefs.iptcReadEncoding;
+  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
+  coding.iptcLineEndings = prefs.iptcLineEndings;
+  return coding;
+}
+
+// The source's bytes before its image data, checked against the record. 0, 1, 5, 7.
+int ReadHeader(VTFILE* f, const KIVLocalImageInfoRec* L, std::vector<uint8_t>& header) {
+  const uint64_t end = L->imageDataOffset;
+  if (end < uint64_t(L->soiOffset) + 2) return kKIVBadArgument;
+  header.assign(end + 2, 0);
+  uint32_t got = 0;
+  if (!vtfseek(f, 0, SEEK_SET) || !vtfread(f, header.data(), uint32_t(end + 2), &got) || got != end + 2)
+    return kKIVFileError;
+  // A file changed since its scan must not be edited from stale places.
+  if (header[L->soiOffset] != 0xFF || header[L->soiOffset + 1] != 0xD8 || header[end] != 0xFF) return kKIVBadArgument;
+  header.resize(end);
+  return kKIVOK;
+}
+
+// The copy's new attributes: permissions of a new file, the source's modification
+// time, the capture date as creation date.
+void FinishAttributes(const std::string& source, const std::string& copy, KIVImageInfoRec* rec) {
+  FILECopyResourceFork(source.c_str(), copy.c_str());
+  uint32_t type = 0, creator = 0;
+  const bool typed = DiskUtils::GetFileTypeAndCreator(source, &type, &creator) == 0;
+  if (typed) DiskUtils::SetFileTypeAndCreator(copy, type, creator);
+  // Read and write for everyone, as far as the user's umask allows.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(copy.c_str(), 0666 & ~mask);
+  if (const int64_t mtime = DiskUtils::GetModificationTime(source)) DiskUtils::SetFileTime(copy, mtime);
+  VTDateTime capture = rec->captureDate;
+  int64_t t = 0;
+  if (capture.year > 0 && capture.ToTime(t)) DiskUtils::SetCreationDate(copy, t);
+}
+
+int CopyWithEdits(KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, const std::string& destination,
+                  KIVJPEGIPTCEdit& edit, IPTCRec* iptc, const std::string& iccSegments, bool move) {
+  const std::string source = rec->GetFullPath();
+  VTFILE* in = vtfopen(source.c_str(), "rb", false, true);
+  if (!in) return kKIVFileError;
+  struct Closer {
+    VTFILE* f;
+    ~Closer() { vtfclose(f); }
+  } closer{in};
+
+  std::vector<uint8_t> header;
+  if (int status = ReadHeader(in, L, header)) return status;
+  if (edit.writeXMP) {
+    std::string old;
+    if (L->xmpPacketOffset && L->xmpPacketLength) {
+      if (uint64_t(L->xmpPacketOffset) + L->xmpPacketLength <= header.size())
+        old.assign(reinterpret_cast<const char*>(header.data() + L->xmpPacketOffset), L->xmpPacketLength);
+      else
+        L->xmpPacketOffset = L->xmpPacketLength = 0;
+    }
+    if (!KIVJPEGPrepareIPTCPacket(&P, rec, iptc, old, edit.packet)) edit.writeXMP = false;
+  }
+  std::vector<uint8_t> fresh = header;
+  int64_t iccShift = 0;
+  if (edit.writeIPTC || edit.writeXMP)
+    if (int status = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, &iccShift)) return status;
+  if (!iccSegments.empty()) {
+    const int64_t at = int64_t(L->iccInsertionOffset) + iccShift;
+    if (at < 2 || uint64_t(at) > fresh.size()) return kKIVBadArgument;
+    fresh.insert(fresh.begin() + at, iccSegments.begin(), iccSegments.end());
+  }
+
+  WorkFile work(destination);
+  {
+    OutFile out(work.path());
+    if (!out.ok()) return kKIVFileError;
+    if (!out.Write(fresh.data(), fresh.size())) return kKIVFileError;
+    if (!vtfseek(in, int64_t(L->imageDataOffset), SEEK_SET)) return kKIVFileError;
+    std::vector<uint8_t> chunk(kChunk);
+    for (;;) {
+      uint32_t got = 0;
+      vtfread(in, chunk.data(), uint32_t(kChunk), &got);
+      if (got == 0) break;
+      if (!out.Write(chunk.data(), got)) return kKIVFileError;
+      if (got < kChunk) break;
+    }
+    if (!out.Close()) return kKIVFileError;
+  }
+  // The copy must hold all of the source's image data.
+  int64_t sourceSize = 0, copySize = 0;
+  if (!VTFileGetSize(source.c_str(), &sourceSize) || !VTFileGetSize(work.path().c_str(), &copySize) ||
+      copySize - int64_t(fresh.size()) != sourceSize - int64_t(L->imageDataOffset))
+    return kKIVFileError;
+  if (L->hasEOFPrefs || L->prefsDirty) KIVSaveEOFPrefs(&P, rec, work.path().c_str(), 0, nullptr);
+  FinishAttributes(source, work.path(), rec);
+  if (!work.CommitTo(destination)) return kKIVFileError;
+  if (move) FILEDeleteFile(source.c_str());
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool writeMetadata,
+                    IPTCRec* iptc, bool move) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !destination || !*destination || (writeMetadata && !iptc)) return kKIVBadArgument;
+  try {
+    KIVPrefs defaults;
+    KIVPrefs& P = prefs ? *prefs : defaults;
+    KIVJPEGIPTCEdit edit;
+    if (writeMetadata) {
+      edit.writeIPTC = P.standardAddIPTC || (L->iptcDataOffset && L->iptcDataLength);
+      edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
+    }
+
+    std::string iccSegments;
+    if (rec->profileKind != 1 && L->iccInsertionOffset &&
+        (rec->embedProfileOnCopy || (L->isUntouchedCameraFile && P.embedICCProfilesDuringCopy))) {
+      uint8_t* data = nullptr;
+      uint32_t length = 0;
+      bool owned = false;
+      if (KIVLoadICCProfile(&P, rec, &data, &length, &owned, true) == kKIVOK && data && length)
+        iccSegments = KIVJPEGBuildICCSegments(data, length);
+      if (owned) std::free(data);
+    }
+
+    const std::string source = rec->GetFullPath();
+    if (!edit.writeIPTC && !edit.writeXMP && iccSegments.empty()) {
+      const int status = move ? FILEMoveFile(source.c_str(), destination) : FILECopyFile(source.c_str(), destination);
+      if (status == 0 && (L->hasEOFPrefs || L->prefsDirty)) KIVSaveEOFPrefs(&P, rec, destination, 0, nullptr);
+      return status;
+    }
+
+    if (edit.writeIPTC) {
+      const IPTCCodingPrefs coding = CodingFrom(P);
+      uint8_t* iim = nullptr;
+      uint32_t iimLength = 0;
+      if (int err = IPTCPackRecToBinary(&coding, iptc, &iim, &iimLength, false)) return err;
+      if (!iim || !iimLength) {
+        std::free(iim);
+        return kKIVOutOfMemory;
+      }
+      edit.iim.assign(reinterpret_cast<const char*>(iim), iimLength);
+      std::free(iim);
+    }
+    edit.copyrighted = iptc && !iptc->copyrightNotice.empty();
+    return CopyWithEdits(P, rec, L, destination, edit, iptc, iccSegments, move);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVJPEGCopyFile()");
+    return kKIVException;
+  }
+}
+
+int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapBase* bitmap,
+                            KIVBitmapBase* thumbnail, const char* path, int quality, int32_t sizeLimit,
+                            bool chroma2x2, IPTCRec* iptc, bool, bool, int16_t profileKind) {
+  if (!source || !bitmap || !path || !*path) return kKIVBadArgument;
+  try {
+    KIVPrefs defaults;
+    KIVPrefs& P = prefs ? *prefs : defaults;
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(source);
+    const bool jpegSource = KIVIsJPEGImage(source);
+
+    std::string exif;
+    if (P.preserveExif && L) {
+      if (jpegSource) {
+        if (L->exifSegmentOffset && L->exifSegmentSize >= 4)
+          if (VTFILE* f = vtfopen(source->GetFullPath().c_str(), "rb", false, true)) {
+            std::string bytes(L->exifSegmentSize, '\0');
+            uint32_t got = 0;
+            if (vtfseek(f, L->exifSegmentOffset, SEEK_SET) && vtfread(f, bytes.data(), L->exifSegmentSize, &got) &&
+                got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1)
+              exif = bytes;
+            vtfclose(f);
+          }
+      } else {
+        const int16_t rotation = source->rotation;
+        source->rotation = 0;
+        uint8_t* block = nullptr;
+        size_t length = 0;
+        if (KIVBasicJPEGBuildExif(&P, source, &block, &length) == kKIVOK && block)
+          exif.assign(reinterpret_cast<char*>(block), length);
+        std::free(block);
+        source->rotation = rotation;
+      }
+    }
+
+    std::string photoshop;
+    if (P.standardAddIPTC && iptc) {
+      void* out = nullptr;
+      uint32_t size = 0;
+      if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateAPP13Segment, &out, &size) == 0 &&
+          out)
+        photoshop.assign(static_cast<char*>(out), size);
+      std::free(out);
+    }
+
+    std::string xmp;
+    if (P.standardAddEmbeddedXMP && iptc) {
+      uint8_t* packet = nullptr;
+      uint32_t length = 0;
+      if (XMPUpdateIPTC(&P, &packet, &length, source, iptc, true, 0, true, true) && packet && length) {
+        const void* zero = std::memchr(packet, 0, length);
+        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - packet) : length;
+        if (n + 33 <= kMaxSegmentSize) {
+          xmp = "\xFF\xE1";
+          xmp += char(((n + 31) >> 8) & 0xFF);
+          xmp += char((n + 31) & 0xFF);
+          xmp.append(kXMPNamespace, 28);
+          xmp += '\0';
+          xmp.append(reinterpret_cast<char*>(packet), n);
+        }
+      }
+      std::free(packet);
+    }
+
+    std::string icc;
+    if (profileKind >= 2 && profileKind <= 5) {
+      const uint8_t* data = nullptr;
+      uint32_t length = 0;
+      if (KIVGetBuiltInProfile(profileKind, &data, &length) == kKIVOK && data && length && length < kICCSingleLimit)
+        icc = KIVJPEGBuildICCSegments(data, length);
+    } else {
+      uint8_t* data = nullptr;
+      uint32_t length = 0;
+      bool owned = false;
+      if (KIVLoadICCProfile(&P, source, &data, &length, &owned, true) == kKIVOK && data && length &&
+          length < kICCSingleLimit)
+        icc = KIVJPEGBuildICCSegments(data, length);
+      if (owned) std::free(data);
+    }
+
+    const std::string blocks[4] = {exif, photoshop, xmp, icc};
+    KIVJPEGMarkerSegment markers[4];
+    for (int i = 0; i < 4; ++i) {
+      markers[i].data = blocks[i].empty() ? nullptr : reinterpret_cast<const uint8_t*>(blocks[i].data());
+      markers[i].length = uint32_t(blocks[i].size());
+    }
+    const std::string destination = path;
+    WorkFile work(destination);
+    if (int status = KIVBasicJPEGSaveBitmap(bitmap, work.path().c_str(), quality, sizeLimit, false, chroma2x2, true,
+                                            markers))
+      return status;
+    if (!work.CommitTo(destination)) return kKIVFileError;
+    if (jpegSource) KIVBasicJPEGUpdateWrittenFile(&P, path, source, thumbnail, false, false);
+    return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVJPEGSaveBitmapAsFile()");
+    return kKIVException;
+  }
+}

@@ -1,0 +1,174 @@
+// The Sigma X3F module. An X3F is no TIFF: a little-endian header gives the image
+// size and rotation, a directory at the end lists the file's sections, and its
+// "IMA2" sections hold the camera's JPEG renderings; the small one is the thumbnail,
+// the large one the preview whose EXIF data gives the camera data and raw size. The
+// system raw decoder is never asked, and no image prefs are kept in the file.
+#include <cstring>
+#include <string>
+
+#include "Foundation/StringUtils.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/Formats/KIVRawMakerModules.h"
+#include "KIV/Formats/KIVRawModules.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPlugin.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFParser.h"
+
+namespace {
+
+constexpr int kX3FIndex = 33;
+constexpr uint32_t kDirectoryVersion = 0x20000;
+constexpr uint32_t kMaxSections = 10;
+constexpr uint32_t kSectionHeaderSize = 28;
+constexpr uint32_t kImageTypeProcessed = 2;
+constexpr uint32_t kDataFormatJPEG = 18;
+constexpr uint32_t kPreviewMinWidth = 512;
+
+// Reads of the header, directory and section headers fail as a bad argument.
+constexpr int kReadFailed = kKIVBadArgument;
+
+bool ReadU32(VTFILE* file, uint64_t offset, uint32_t* out) { return EXIFReadULongAt(file, offset, false, out) == 0; }
+
+// A text of at most `size` bytes, cut at its first zero byte and made valid UTF-8.
+bool ReadText(VTFILE* file, uint64_t offset, uint32_t size, std::string& out) {
+  char buf[64] = {};
+  if (size > sizeof buf || EXIFReadAt(file, offset, buf, size) != 0) return false;
+  out.assign(buf, strnlen(buf, size));
+  SanitizeUTF8(out);
+  return true;
+}
+
+// The header: size, rotation and, before version 4, identifier and white balance.
+int ReadHeader(KIVLocalImageInfoRec* L, VTFILE* file) {
+  uint8_t h[8];
+  if (EXIFReadAt(file, 0, h, sizeof h) != 0) return kReadFailed;
+  if (std::memcmp(h, "FOVb", 4) != 0) return kKIVBadFormat;
+  const uint32_t version = EXIFGetULong(h + 4, false);
+  const uint32_t major = version >> 16;
+  if (major < 2 || major > 4) return kKIVUnsupportedVariant;
+  const bool v4 = major == 4;
+  const uint64_t sizeAt = v4 ? 40 : 28;
+  uint8_t s[12];
+  if (EXIFReadAt(file, sizeAt, s, sizeof s) != 0) return kReadFailed;
+  L->imageWidth = EXIFGetLong(s, false);
+  L->imageHeight = EXIFGetLong(s + 4, false);
+  switch (EXIFGetULong(s + 8, false)) {
+    case 0: L->rotation = 0; break;
+    case 90: L->rotation = 1; break;
+    case 180: L->rotation = 2; break;
+    case 270: L->rotation = 3; break;
+    default: break;
+  }
+  if (!v4) {
+    std::string text;
+    if (ReadText(file, 8, 16, text)) L->imageUniqueID = text;
+    if (ReadText(file, 40, 32, text)) L->camera.whiteBalance = text;
+  }
+  return kKIVOK;
+}
+
+// The large rendering: its place, then the EXIF data inside it for the raw size. 5
+// when its start cannot be read, 10 when it is no JPEG.
+int TakePreview(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint32_t length,
+                uint32_t width, uint32_t height) {
+  L->previewJPEGWidth = int32_t(width);
+  L->previewJPEGHeight = int32_t(height);
+  L->previewOffset = offset;
+  L->previewLength = length;
+  L->previewFound = L->previewMayServeAsThumbnail = true;
+  uint8_t b[20];
+  if (EXIFReadAt(file, offset, b, sizeof b) != 0) return kKIVFileError;
+  if (b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return kKIVBadJPEGData;
+  if (b[3] != 0xE1 || std::memcmp(b + 6, "Exif", 4) != 0) return kKIVOK;
+  const uint64_t base = uint64_t(offset) + 12;
+  const bool be = b[12] == 'M';
+  const uint32_t ifd0 = EXIFGetULong(b + 16, be);
+  uint32_t exif = 0;
+  if (EXIFParseExifIFD(prefs, file, base, ifd0, be, L, &exif, nullptr, false, false) == 0 && exif)
+    EXIFParseExifIFD(prefs, file, base, exif, be, L, nullptr, nullptr, true, false);
+  return kKIVOK;
+}
+
+// One directory entry; image sections of other kinds, types or formats are skipped.
+int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t entryPos, int64_t fileSize) {
+  uint8_t e[12];
+  if (EXIFReadAt(file, entryPos, e, sizeof e) != 0) return kReadFailed;
+  if (std::memcmp(e + 8, "IMA2", 4) != 0) return kKIVOK;
+  const uint32_t offset = EXIFGetULong(e, false);
+  uint32_t length = EXIFGetULong(e + 4, false);
+  if (offset == 0) return kReadFailed;
+  uint8_t s[24];
+  if (EXIFReadAt(file, offset, s, sizeof s) != 0) return kReadFailed;
+  if (std::memcmp(s, "SECi", 4) != 0) return kKIVBadFormat;
+  if (EXIFGetULong(s + 8, false) != kImageTypeProcessed || EXIFGetULong(s + 12, false) != kDataFormatJPEG)
+    return kKIVOK;
+  // A section shorter than its header holds no stream; one running past the end of
+  // the file is cut to the bytes present.
+  if (length < kSectionHeaderSize) return kKIVOK;
+  if (uint64_t(offset) + length > uint64_t(fileSize)) length = static_cast<uint32_t>(fileSize - offset);
+  if (length < kSectionHeaderSize) return kKIVOK;
+  const uint32_t width = EXIFGetULong(s + 16, false), height = EXIFGetULong(s + 20, false);
+  const uint32_t streamOffset = offset + kSectionHeaderSize, streamLength = length - kSectionHeaderSize;
+  if (width >= kPreviewMinWidth) return TakePreview(prefs, L, file, streamOffset, streamLength, width, height);
+  L->thumbWidth = static_cast<int16_t>(width);
+  L->thumbHeight = static_cast<int16_t>(height);
+  L->thumbJPEGOffset = streamOffset;
+  L->thumbJPEGLength = streamLength;
+  return kKIVOK;
+}
+
+int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+  if (int status = ReadHeader(L, file)) return status;
+  const int64_t fileSize = EXIFGetFileSize(file, L);
+  uint32_t dir = 0;
+  if (fileSize < 4 || !ReadU32(file, uint64_t(fileSize) - 4, &dir)) return kReadFailed;
+  uint8_t d[12];
+  if (EXIFReadAt(file, dir, d, sizeof d) != 0) return kReadFailed;
+  if (std::memcmp(d, "SECd", 4) != 0 || EXIFGetULong(d + 4, false) != kDirectoryVersion) return kKIVBadFormat;
+  const uint32_t count = EXIFGetULong(d + 8, false);
+  if (count > kMaxSections) return kKIVBadFormat;
+  for (uint32_t i = 0; i < count; ++i)
+    if (int status = ReadSection(prefs, L, file, uint64_t(dir) + 12 + 12ull * i, fileSize)) return status;
+  L->bigEndian = false;
+  L->isUntouchedCameraFile = true;
+  if (!L->mainWidth || !L->mainHeight) return kKIVBadFormat;
+  L->isColor = true;
+  KIVGetColorSpaceInfo(prefs, L, file);
+  KIVInitNormalizedCrops(prefs, L);
+  L->previewWidth = L->thumbWidth;
+  L->previewHeight = L->thumbHeight;
+  if (L->previewOffset && L->previewLength) {
+    L->previewWidth = L->previewJPEGWidth;
+    L->previewHeight = L->previewJPEGHeight;
+  }
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVX3FGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
+  return KIVRawGetImageInfoFrame("KIVX3FGetImageInfo", rec, file, X3FBody, prefs);
+}
+
+int KIVX3FSaveImagePrefs(KIVPrefs*, KIVImageInfoRec*) { return kKIVOK; }
+
+int KIVX3FPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
+  if (int s = KIVRawRegister(kX3FIndex, info, procs)) return s;
+  procs->GetImageInfo = KIVX3FGetImageInfo;
+  procs->SaveImagePrefs = KIVX3FSaveImagePrefs;
+  procs->HaveThumbnail = KIVPluginHasPreviewOrJPEGThumbnail;
+  procs->LoadThumbnail = KIVPluginGenericLoadJpegThumbnail;
+  procs->LoadHighQualityThumbnail = KIVPluginFuzzyLoadHighQualityThumbnail;
+  procs->CanUpdateIPTC = KIVPluginAnswerFalse;
+  procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->LoadIPTCBlock = nullptr;
+  procs->LoadXMPPacket = nullptr;
+  procs->CanMaskUnmask = KIVPluginCannotMaskUnmask;
+  procs->MaskUnmask = nullptr;
+  return kKIVOK;
+}

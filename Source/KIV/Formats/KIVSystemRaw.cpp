@@ -1,0 +1,459 @@
+#include "KIV/Formats/KIVSystemRaw.h"
+
+#include <libraw/libraw.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <boost/thread/recursive_mutex.hpp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/CColorManagement.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
+#include "Settings/PreferencesNative.h"
+
+namespace {
+
+// Process-wide state, alive until exit. Lock order: KIVDecodeLock, then the decoder
+// lock; the cache locks are taken alone and never around a LibRaw call.
+std::recursive_mutex& DecoderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+std::recursive_mutex& VersionLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+std::recursive_mutex& SizeCacheLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+std::recursive_mutex& BlacklistLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::unordered_map<std::string, std::pair<int32_t, int32_t>>& SizeCache() {
+  static std::unordered_map<std::string, std::pair<int32_t, int32_t>> cache(100);
+  return cache;
+}
+std::unordered_map<std::string, uint8_t>& Blacklist() {
+  static std::unordered_map<std::string, uint8_t> blacklist(100);
+  return blacklist;
+}
+
+bool gVersionLookedUp = false;
+bool gDecoderPresent = false;
+uint16_t gVersion = 0;
+
+// LibRaw reports damaged data on stderr by default; the caller sees its status.
+void QuietData(void*, const char*, const int) {}
+void QuietMemory(void*, const char*, const char*) {}
+
+// LibRaw with the place of the sensor data that its open found, which the sanity
+// checks compare with the file's size.
+class Decoder : public LibRaw {
+ public:
+  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+  int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+};
+
+std::unique_ptr<Decoder> NewDecoder() {
+  auto raw = std::make_unique<Decoder>();
+  raw->set_dataerror_handler(QuietData, nullptr);
+  raw->set_memerror_handler(QuietMemory, nullptr);
+  return raw;
+}
+
+// Output as the sensor lies (the modules turn images by the record's rotation), 8
+// bits, the camera's own white balance.
+void SetOutput(LibRaw& raw, bool half) {
+  libraw_output_params_t& p = raw.imgdata.params;
+  p.user_flip = 0;
+  p.output_bps = 8;
+  p.use_camera_wb = 1;
+  p.output_color = 1;  // sRGB
+  p.half_size = half ? 1 : 0;
+}
+
+enum class Outcome { kDecodes, kCameraRefused, kFileFault };
+
+// Statuses that say LibRaw has no decoder for the camera, as opposed to a damaged,
+// short or unreadable file.
+Outcome Classify(int status) {
+  switch (status) {
+    case LIBRAW_SUCCESS:
+      return Outcome::kDecodes;
+    case LIBRAW_UNSPECIFIED_ERROR:
+    case LIBRAW_FILE_UNSUPPORTED:
+    case LIBRAW_REQUEST_FOR_NONEXISTENT_IMAGE:
+    case LIBRAW_NOT_IMPLEMENTED:
+      return Outcome::kCameraRefused;
+    default:
+      return Outcome::kFileFault;
+  }
+}
+
+// Sizes straight from the file's header, checked before LibRaw allocates for them.
+bool RawSizeSane(const LibRaw& raw) {
+  const libraw_image_sizes_t& s = raw.imgdata.sizes;
+  if (s.raw_width == 0 || s.raw_height == 0 || s.width == 0 || s.height == 0) return false;
+  return uint64_t(s.raw_width) * s.raw_height <= kKIVMacRawMaxRawPixels;
+}
+
+// LibRaw fills what a short file lacks with zeros and calls the unpack a success, so
+// a file cut off after its previews would "decode" to black. The sensor data must
+// start inside the file, end inside it when its length is known, and the bytes from
+// its start on must give every sensor pixel at least one bit.
+bool SensorDataPresent(const Decoder& raw, int64_t fileSize) {
+  const int64_t offset = raw.DataOffset(), length = raw.DataSize();
+  if (offset <= 0 || offset >= fileSize || length < 0) return false;
+  if (length > 0 && length > fileSize - offset) return false;
+  const uint64_t pixels = uint64_t(raw.imgdata.sizes.raw_width) * raw.imgdata.sizes.raw_height;
+  return uint64_t(fileSize - offset) * 8 >= pixels;
+}
+
+// The output size of a full decode, read without decoding. Leaves `raw` needing a
+// fresh open before it can unpack.
+bool OutputSize(LibRaw& raw, int32_t* width, int32_t* height) {
+  if (raw.adjust_sizes_info_only() != LIBRAW_SUCCESS) return false;
+  *width = raw.imgdata.sizes.iwidth;
+  *height = raw.imgdata.sizes.iheight;
+  return *width > 0 && *height > 0 && *width <= kKIVMaxBitmapSide && *height <= kKIVMaxBitmapSide;
+}
+
+struct Window {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+// LibRaw keeps a few margin pixels that the camera's own image size leaves out; the
+// camera's size, centred, is the picture the camera and its previews show.
+Window CameraWindow(int32_t outW, int32_t outH, int32_t declaredW, int32_t declaredH) {
+  if (declaredW > 0 && declaredH > 0 && declaredW <= outW && declaredH <= outH &&
+      int64_t(declaredW) * 16 >= int64_t(outW) * 15 && int64_t(declaredH) * 16 >= int64_t(outH) * 15)
+    return {(outW - declaredW) / 2, (outH - declaredH) / 2, declaredW, declaredH};
+  return {0, 0, outW, outH};
+}
+
+// Opens the file, with the sanity checks every caller needs: a header LibRaw cannot
+// size answers as an unsupported camera, missing sensor data as a short file.
+int Open(Decoder& raw, const std::string& path) {
+  int64_t fileSize = 0;
+  if (!VTFileGetSize(path.c_str(), &fileSize)) return ENOENT;
+  const int status = raw.open_file(path.c_str());
+  if (status != LIBRAW_SUCCESS) return status;
+  if (!RawSizeSane(raw)) return LIBRAW_FILE_UNSUPPORTED;
+  return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
+}
+
+Outcome Probe(const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width, int32_t* height) {
+  std::unique_ptr<Decoder> raw = NewDecoder();
+  SetOutput(*raw, false);
+  int status = Open(*raw, path);
+  if (status != LIBRAW_SUCCESS) return Classify(status);
+  int32_t outW = 0, outH = 0;
+  if (!OutputSize(*raw, &outW, &outH)) return Outcome::kCameraRefused;
+  raw->recycle();
+  SetOutput(*raw, false);
+  status = Open(*raw, path);
+  if (status == LIBRAW_SUCCESS) status = raw->unpack();
+  if (status != LIBRAW_SUCCESS) return Classify(status);
+  const Window w = CameraWindow(outW, outH, declaredW, declaredH);
+  *width = w.width;
+  *height = w.height;
+  return Outcome::kDecodes;
+}
+
+// LibRaw's processed picture into a new bitmap of its size, in the bitmap's own
+// channel layout. False when the picture is not 8-bit grey or RGB, or the bitmap
+// cannot be made (left as it was) or filled (disposed).
+bool DecodeInto(LibRaw& raw, KIVBitmapBase* bitmap) {
+  int w = 0, h = 0, colors = 0, bps = 0;
+  raw.get_mem_image_format(&w, &h, &colors, &bps);
+  if (bps != 8 || (colors != 1 && colors != 3) || w <= 0 || h <= 0) return false;
+  if (bitmap->CreateNoThrow(w, h, 24, bitmap->profileID) != kKIVOK) return false;
+  if (bitmap->pixelStride != 4 || bitmap->rowBytes < 4 * w) {
+    bitmap->Dispose();
+    return false;
+  }
+  // LibRaw packs each row at the start of the bitmap's row; widening right to left
+  // never overwrites a packed pixel not yet read.
+  if (raw.copy_mem_image(bitmap->pixels, bitmap->rowBytes, 0) != LIBRAW_SUCCESS) {
+    bitmap->Dispose();
+    return false;
+  }
+  const ptrdiff_t first = bitmap->firstChannel - bitmap->pixels;
+  const ptrdiff_t step = bitmap->channelStep;
+  const ptrdiff_t unused = (first + 3 * step + 4) % 4;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = bitmap->pixels + ptrdiff_t(y) * bitmap->rowBytes;
+    for (int x = w - 1; x >= 0; --x) {
+      uint8_t r, g, b;
+      if (colors == 3) {
+        r = row[3 * x];
+        g = row[3 * x + 1];
+        b = row[3 * x + 2];
+      } else {
+        r = g = b = row[x];
+      }
+      uint8_t* px = row + 4 * ptrdiff_t(x);
+      px[first] = r;
+      px[first + step] = g;
+      px[first + 2 * step] = b;
+      px[unused] = 0;
+    }
+  }
+  return true;
+}
+
+// The window of `source` into a new bitmap of the window's size.
+bool CopyWindow(const KIVBitmapBase& source, const Window& w, KIVBitmapBase* destination) {
+  if (destination->CreateNoThrow(w.width, w.height, 24, destination->profileID) != kKIVOK) return false;
+  for (int32_t y = 0; y < w.height; ++y) {
+    const uint8_t* from = source.pixels + ptrdiff_t(w.top + y) * source.rowBytes + ptrdiff_t(w.left) * 4;
+    std::memcpy(destination->pixels + ptrdiff_t(y) * destination->rowBytes, from, size_t(w.width) * 4);
+  }
+  return true;
+}
+
+// LibRaw gives sRGB; the rest of the program reads a bitmap in the image's own
+// profile, so the pixels go there when it is another one.
+void ToImageProfile(KIVImageInfoRec* rec, KIVBitmapBase* bitmap) {
+  if (rec->profileKind == 2) return;
+  uint8_t* data = nullptr;
+  bool owned = false;
+  cmsHPROFILE image = CColorManagement::OpenImageProfile(rec, &data, &owned);
+  if (image) {
+    cmsHPROFILE srgb = CColorManagement::OpenBuiltInProfile(2);
+    if (srgb) KIVTranslateBitmapBits(bitmap, srgb, image, 0);
+    CColorManagement::CloseProfile(srgb);
+  }
+  CColorManagement::CloseImageProfile(image, data, owned);
+}
+
+bool Decode(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  const std::string path = rec->GetFullPath();
+  std::unique_ptr<Decoder> raw = NewDecoder();
+  SetOutput(*raw, false);
+  if (Open(*raw, path) != LIBRAW_SUCCESS) return false;
+  int32_t fullW = 0, fullH = 0;
+  if (!OutputSize(*raw, &fullW, &fullH)) return false;
+  const Window camera = CameraWindow(fullW, fullH, rec->imageWidth, rec->imageHeight);
+  int32_t outW = camera.width, outH = camera.height;
+  if (targetSize > 0) KIVFitSize(outW, outH, targetSize);
+  const bool bayer = raw->imgdata.idata.filters != 0;
+  const bool half = targetSize > 0 && bayer && camera.width / 2 >= outW && camera.height / 2 >= outH;
+
+  raw->recycle();
+  SetOutput(*raw, half);
+  if (Open(*raw, path) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+      raw->dcraw_process() != LIBRAW_SUCCESS)
+    return false;
+  int w = 0, h = 0, colors = 0, bps = 0;
+  raw->get_mem_image_format(&w, &h, &colors, &bps);
+  if (w <= 0 || h <= 0) return false;
+  // The camera window in the decoded picture's own scale (half size, or not).
+  Window window = camera;
+  if (w != fullW || h != fullH) {
+    window.left = int32_t(int64_t(camera.left) * w / fullW);
+    window.top = int32_t(int64_t(camera.top) * h / fullH);
+    window.width = std::max<int32_t>(1, std::min<int32_t>(w - window.left, int32_t(int64_t(camera.width) * w / fullW)));
+    window.height =
+        std::max<int32_t>(1, std::min<int32_t>(h - window.top, int32_t(int64_t(camera.height) * h / fullH)));
+  }
+  const bool whole = window.left == 0 && window.top == 0 && window.width == w && window.height == h;
+
+  if (whole && w == outW && h == outH) return DecodeInto(*raw, bitmap);
+
+  std::unique_ptr<KIVBitmapBase> decoded(bitmap->NewEmpty());
+  if (!decoded || !DecodeInto(*raw, decoded.get())) return false;
+  raw.reset();
+  if (!whole) {
+    std::unique_ptr<KIVBitmapBase> cropped(bitmap->NewEmpty());
+    if (!cropped || !CopyWindow(*decoded, window, cropped.get())) return false;
+    decoded = std::move(cropped);
+  }
+  if (bitmap->CreateNoThrow(outW, outH, 24, bitmap->profileID) != kKIVOK) return false;
+  const bool done = decoded->width == outW && decoded->height == outH ? bitmap->CopyPixelsFrom(*decoded)
+                                                                      : KIVScaleBitmap(decoded.get(), bitmap) == kKIVOK;
+  if (!done) bitmap->Dispose();
+  return done;
+}
+
+struct MakerRow {
+  const char* uti;
+  const char* maker;
+};
+
+// Makers as LibRaw's camera list spells them.
+constexpr MakerRow kMakers[] = {
+    {"com.adobe.raw-image", "Adobe"},          {"com.canon.crw-raw-image", "Canon"},
+    {"com.canon.cr2-raw-image", "Canon"},      {"com.canon.tif-raw-image", "Canon"},
+    {"com.epson.raw-image", "Epson"},          {"com.fuji.raw-image", "FujiFilm"},
+    {"com.leafamerica.raw-image", "Leaf"},     {"com.leica.raw-image", "Leica"},
+    {"com.nikon.raw-image", "Nikon"},          {"com.nikon.nrw-raw-image", "Nikon"},
+    {"com.olympus.raw-image", "Olympus"},      {"com.olympus.or-raw-image", "Olympus"},
+    {"com.panasonic.raw-image", "Panasonic"},  {"com.panasonic.rw2-raw-image", "Panasonic"},
+    {"com.pentax.raw-image", "Pentax"},        {"com.phaseone.raw-image", "PhaseOne"},
+    {"com.samsung.raw-image", "Samsung"},      {"com.sinar.raw-image", "Sinar"},
+    {"com.sony.raw-image", "Sony"},            {"com.sony.arw-raw-image", "Sony"},
+};
+
+}  // namespace
+
+uint16_t KIVMacRawPackVersion(long major, long minor, long patch) {
+  return uint16_t(((major * 256) & 0xFFFF) | ((minor & 0xF) * 16) | (patch & 0xF));
+}
+
+uint16_t KIVMacRawVersionFromNumbers(uint32_t numericVersion, const char* shortVersion) {
+  if (numericVersion >> 16) return uint16_t(numericVersion >> 16);
+  long major = 1, minor = 5, patch = 3;
+  if (shortVersion && std::sscanf(shortVersion, "%ld.%ld.%ld", &major, &minor, &patch) != 3) {
+    major = 1, minor = 5, patch = 3;
+    if (std::sscanf(shortVersion, "%ld.%ld", &major, &minor) != 2) {
+      major = 1, minor = 5;
+      std::sscanf(shortVersion, "%ld", &major);
+    }
+  }
+  return KIVMacRawPackVersion(major, minor, patch);
+}
+
+bool KIVMacRawCheckImageIOVersion() {
+  std::lock_guard<std::recursive_mutex> hold(VersionLock());
+  if (gVersionLookedUp) return gDecoderPresent;
+  // Linked in, so always present; its version text is "major.minor.patch-Release".
+  gDecoderPresent = true;
+  gVersion = KIVMacRawVersionFromNumbers(0, LibRaw::version());
+  gVersionLookedUp = true;
+  return true;
+}
+
+uint16_t KIVMacRawImageIOVersion() {
+  std::lock_guard<std::recursive_mutex> hold(VersionLock());
+  return gVersion;
+}
+
+bool KIVMacRawCanDecode() { return KIVMacRawCheckImageIOVersion() && GetRawPreviewSettings().previewRawRenderingEnabled; }
+
+const char* KIVMacRawMakerForIdentifier(const char* uti) {
+  if (!uti) return nullptr;
+  for (const MakerRow& row : kMakers)
+    if (std::strcmp(row.uti, uti) == 0) return row.maker;
+  return nullptr;
+}
+
+bool KIVMacRawIsUTISupported(const char* uti) {
+  try {
+    const char* maker = KIVMacRawMakerForIdentifier(uti);
+    if (!maker || !KIVMacRawCheckImageIOVersion()) return false;
+    std::lock_guard<std::recursive_mutex> hold(DecoderLock());
+    const char** cameras = LibRaw::cameraList();
+    if (!cameras) return false;
+    const size_t n = std::strlen(maker);
+    for (const char** c = cameras; *c; ++c)
+      if (strncasecmp(*c, maker, n) == 0 && ((*c)[n] == ' ' || (*c)[n] == '\0')) return true;
+    return false;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMacRawIsUTISupported()");
+    return false;
+  }
+}
+
+bool KIVMacRawIdentifierAllows(KIVImageInfoRec* rec, const char* uti, uint16_t version, bool* restoreIFDLink) {
+  if (restoreIFDLink) *restoreIFDLink = false;
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !uti) return false;
+  if (std::strcmp(uti, "com.olympus.raw-image") == 0)
+    return version > 0x155 || strcasecmp(rec->cameraModel.c_str(), "E-1") == 0;
+  if (std::strcmp(uti, "com.nikon.raw-image") == 0) return L->bigEndian == L->makerNoteBigEndian;
+  if (std::strcmp(uti, "com.canon.tif-raw-image") == 0 && version <= 0x153 && restoreIFDLink)
+    *restoreIFDLink = true;
+  return true;
+}
+
+std::string KIVMacRawKey(const KIVImageInfoRec* rec) {
+  if (!rec) return std::string();
+  return rec->cameraModel.str() + "-" + std::to_string(rec->imageWidth) + "-" + std::to_string(rec->imageHeight);
+}
+
+bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* width, int32_t* height) {
+  try {
+    if (!rec || !uti || !width || !height || !KIVGetLocalImageInfo(rec) || !KIVMacRawCheckImageIOVersion())
+      return false;
+    // Never set here: LibRaw reads the camera's structure itself, whatever the link.
+    bool restoreIFDLink = false;
+    if (!KIVMacRawIdentifierAllows(rec, uti, kKIVMacRawRulesVersion, &restoreIFDLink)) return false;
+    if (rec->cameraModel.size() > kKIVMacRawMaxModelLength) return false;
+    const std::string key = KIVMacRawKey(rec);
+    {
+      std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
+      auto found = SizeCache().find(key);
+      if (found != SizeCache().end()) {
+        *width = found->second.first;
+        *height = found->second.second;
+        return true;
+      }
+    }
+    {
+      std::lock_guard<std::recursive_mutex> hold(BlacklistLock());
+      if (Blacklist().count(key)) return false;
+    }
+    int32_t w = 0, h = 0;
+    Outcome outcome;
+    {
+      std::lock_guard<std::recursive_mutex> hold(DecoderLock());
+      outcome = Probe(rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
+    }
+    if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
+      std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
+      SizeCache()[key] = {w, h};
+      *width = w;
+      *height = h;
+      return true;
+    }
+    if (outcome == Outcome::kDecodes)
+      SKLog("ImageIOCheckModelAndMaxDim failed to handle %s (%ld by %ld)", key.c_str(), long(w), long(h));
+    else
+      SKLog("ImageIOCheckModelAndMaxDim failed to handle %s", key.c_str());
+    // A short or damaged file says nothing about its camera: only a camera LibRaw
+    // has no decoder for is kept from being tried again.
+    if (outcome == Outcome::kFileFault) return false;
+    SKLog("ImageIOCheckModelAndMaxDim adding %s to blacklist", key.c_str());
+    std::lock_guard<std::recursive_mutex> hold(BlacklistLock());
+    Blacklist()[key] = 1;
+    return false;
+  } catch (...) {
+    SKLog("Unexpected exception in ImageIOCheckModelAndMaxDim()");
+    return false;
+  }
+}
+
+bool KIVMacRawLoadImage(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  if (!bitmap || !rec || !KIVMacRawCanDecode() || !CColorManagement::GetColorManagement() ||
+      !KIVGetLocalImageInfo(rec))
+    return false;
+  boost::recursive_mutex::scoped_lock decode(KIVDecodeLock());
+  std::lock_guard<std::recursive_mutex> hold(DecoderLock());
+  try {
+    if (!Decode(rec, bitmap, targetSize)) return false;
+    ToImageProfile(rec, bitmap);
+    return true;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMacRawLoadImage()");
+    bitmap->Dispose();
+    return false;
+  }
+}

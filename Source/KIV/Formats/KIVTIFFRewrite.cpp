@@ -1,0 +1,987 @@
+#include "KIV/Formats/KIVTIFFRewrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVGPS.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFParser.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/XMPWrite.h"
+
+namespace {
+
+constexpr int kBadStructure = 10;
+constexpr uint32_t kMinAppendedIPTC = 2048;
+constexpr int kMaxUndoPasses = 64;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+uint64_t RoundUp(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
+
+IPTCCodingPrefs CodingOf(const KIVPrefs& p) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = p.iptcReadEncoding;
+  coding.iptcWriteEncoding = p.iptcWriteEncoding;
+  coding.iptcLineEndings = p.iptcLineEndings;
+  return coding;
+}
+
+// A packet ends at its first zero byte: serialiser buffers may carry one.
+std::string PacketText(const uint8_t* p, uint32_t n) {
+  if (!p) return std::string();
+  const void* zero = std::memchr(p, 0, n);
+  return std::string(reinterpret_cast<const char*>(p), zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n);
+}
+
+uint8_t* MallocCopy(const std::string& s) {
+  auto* p = static_cast<uint8_t*>(std::malloc(std::max<size_t>(s.size(), 1)));
+  if (p && !s.empty()) std::memcpy(p, s.data(), s.size());
+  return p;
+}
+
+// Makes the file writable for the life of the object and puts its mode back after.
+class WritableFile {
+ public:
+  explicit WritableFile(const std::string& path) : mPath(path) { mOK = DiskUtils::MakeWritable(path, &mMode); }
+  ~WritableFile() {
+    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
+  }
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  bool ok() const { return mOK; }
+
+ private:
+  std::string mPath;
+  uint32_t mMode = 0;
+  bool mOK = false;
+};
+
+struct GateHold {
+  ImageLoadGate::ExclusiveHolder holder;
+  GateHold() { ImageLoadGate::LockExclusive(holder, GetImageLoadGate()); }
+};
+
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, const char* mode) : mFile(vtfopen(path.c_str(), mode)) {}
+  ~OpenFile() { Close(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  VTFILE* get() const { return mFile; }
+  void Close() {
+    vtfclose(mFile);
+    mFile = nullptr;
+  }
+
+ private:
+  VTFILE* mFile;
+};
+
+// ---- Committing a change as a whole ----
+
+// What a rewrite changes: bytes overwritten where they stand (below tailStart) and,
+// when replaceTail, a new tail in place of [tailStart, end of file).
+struct FilePlan {
+  std::vector<std::pair<uint64_t, std::string>> inPlace;
+  bool replaceTail = false;
+  uint64_t tailStart = 0;
+  std::string tail;
+  // The new structure lives in the tail: it must stand before the in-place link
+  // points at it. Otherwise (an undo) the link goes back first.
+  bool tailFirst = true;
+};
+
+// What a committed plan replaced, so that it can be put back.
+struct FileJournal {
+  std::vector<std::pair<uint64_t, std::string>> oldInPlace;
+  bool tailReplaced = false;
+  uint64_t tailStart = 0;
+  std::string oldTail;
+  uint64_t newTailLength = 0;
+};
+
+int ReadSpan(VTFILE* f, uint64_t at, uint64_t n, std::string& out) {
+  if (n > UINT32_MAX) return kKIVFileError;
+  out.assign(size_t(n), '\0');
+  if (n == 0) return kKIVOK;
+  return EXIFReadAt(f, at, out.data(), uint32_t(n)) ? kKIVFileError : kKIVOK;
+}
+
+int WriteSpans(const std::string& path, const std::vector<std::pair<uint64_t, std::string>>& spans,
+               const std::vector<std::pair<uint64_t, std::string>>* undo) {
+  if (spans.empty()) return kKIVOK;
+  OpenFile f(path, "r+b");
+  if (!f.get()) return kKIVFileError;
+  size_t done = 0;
+  bool ok = true;
+  for (; done < spans.size() && ok; ++done) {
+    const auto& [at, bytes] = spans[done];
+    ok = vtfseek(f.get(), int64_t(at), SEEK_SET) && vtfwrite(f.get(), bytes.data(), uint32_t(bytes.size()));
+  }
+  ok = ok && vtfflush(f.get());
+  if (!ok && undo) {
+    for (size_t i = done; i-- > 0;) {
+      const auto& [at, bytes] = (*undo)[i];
+      if (vtfseek(f.get(), int64_t(at), SEEK_SET)) vtfwrite(f.get(), bytes.data(), uint32_t(bytes.size()));
+    }
+    vtfflush(f.get());
+  }
+  return ok ? kKIVOK : kKIVFileError;
+}
+
+int ReplaceTail(const std::string& path, uint64_t start, uint64_t oldLength, const std::string& tail) {
+  if (oldLength > UINT32_MAX || tail.size() > UINT32_MAX) return kKIVFileError;
+  const int s = FILEReplaceDataInFile(path.c_str(), int64_t(start), uint32_t(oldLength), uint32_t(tail.size()),
+                                      tail.data());
+  return s == kFILENoErr ? kKIVOK : kKIVFileError;
+}
+
+int Rollback(const std::string& path, const FileJournal& j, bool tailFirst) {
+  int status = kKIVOK;
+  auto undoTail = [&] {
+    if (j.tailReplaced && ReplaceTail(path, j.tailStart, j.newTailLength, j.oldTail)) status = kKIVFileError;
+  };
+  auto undoInPlace = [&] {
+    if (WriteSpans(path, j.oldInPlace, nullptr)) status = kKIVFileError;
+  };
+  // The reverse of the commit's order.
+  if (tailFirst) {
+    undoInPlace();
+    undoTail();
+  } else {
+    undoTail();
+    undoInPlace();
+  }
+  if (status) SKLog("KIVBasicTIFF: a failed rewrite of \"%s\" could not be undone", path.c_str());
+  return status;
+}
+
+// Applies the plan so that at every moment the file holds its old structure or the
+// new one; on failure what was done is put back. The journal tells how to undo a
+// successful commit.
+int Commit(const std::string& path, const FilePlan& plan, FileJournal& j) {
+  int64_t size = 0;
+  if (!VTFileGetSize(path.c_str(), &size)) return kKIVFileError;
+  {
+    OpenFile f(path, "rb");
+    if (!f.get()) return kKIVFileError;
+    for (const auto& [at, bytes] : plan.inPlace) {
+      if (at + bytes.size() > uint64_t(size) || (plan.replaceTail && at + bytes.size() > plan.tailStart))
+        return kBadStructure;
+      std::string old;
+      if (ReadSpan(f.get(), at, bytes.size(), old)) return kKIVFileError;
+      j.oldInPlace.emplace_back(at, std::move(old));
+    }
+    if (plan.replaceTail) {
+      if (plan.tailStart > uint64_t(size)) return kBadStructure;
+      j.tailStart = plan.tailStart;
+      if (ReadSpan(f.get(), plan.tailStart, uint64_t(size) - plan.tailStart, j.oldTail)) return kKIVFileError;
+      j.newTailLength = plan.tail.size();
+    }
+  }
+  auto doTail = [&]() -> int {
+    if (!plan.replaceTail) return kKIVOK;
+    if (int s = ReplaceTail(path, plan.tailStart, j.oldTail.size(), plan.tail)) return s;
+    j.tailReplaced = true;
+    return kKIVOK;
+  };
+  auto doInPlace = [&]() -> int { return WriteSpans(path, plan.inPlace, &j.oldInPlace); };
+  int status = plan.tailFirst ? doTail() : doInPlace();
+  if (status) return status;
+  status = plan.tailFirst ? doInPlace() : doTail();
+  if (status) {
+    // The step that failed has put back its own part already.
+    FileJournal partial = j;
+    if (plan.tailFirst) partial.oldInPlace.clear();
+    else partial.tailReplaced = false;
+    Rollback(path, partial, plan.tailFirst);
+    return status;
+  }
+  return kKIVOK;
+}
+
+struct Committed {
+  FileJournal journal;
+  bool tailFirst;
+};
+
+void RollbackAll(const std::string& path, std::vector<Committed>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) Rollback(path, it->journal, it->tailFirst);
+  done.clear();
+}
+
+// ---- The in-memory IFD ----
+
+uint32_t IFDCount(const std::vector<uint8_t>& ifd, bool be) { return EXIFGetUShort(ifd.data(), be); }
+
+// Index of the entry with the tag, or -1.
+int FindEntry(const std::vector<uint8_t>& ifd, uint16_t tag, bool be) {
+  const uint32_t n = IFDCount(ifd, be);
+  for (uint32_t i = 0; i < n; ++i)
+    if (EXIFGetUShort(ifd.data() + 2 + 12 * i, be) == tag) return int(i);
+  return -1;
+}
+
+// The 32-bit value field whose stored bytes are `bytes` (zero-filled): how an inline
+// text goes through KIVBasicTIFFSetIFDEntry.
+uint32_t InlineValue(const std::string& text, bool be) {
+  uint8_t b[4] = {};
+  std::memcpy(b, text.data(), std::min<size_t>(text.size(), 3));
+  return EXIFGetULong(b, be);
+}
+
+// ---- Undo ----
+
+int LoadEOF(VTFILE* f, uint32_t reserved, std::string& out) {
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  const int s = KIVLoadEOFBlocks(f, reserved, &block, &length);
+  if (s) return s;
+  out.assign(reinterpret_cast<const char*>(block), block ? length : 0);
+  std::free(block);
+  return kKIVOK;
+}
+
+// One pass of the undo: plans and commits the removal of the header in front of
+// IFD0. *removed tells whether one was removed (another pass may follow).
+int UndoPass(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std::vector<Committed>* journals,
+             bool* removed) {
+  *removed = false;
+  const std::string path = rec->GetFullPath();
+  const bool be = L->bigEndian;
+  int64_t fileSize = 0;
+  if (!VTFileGetSize(path.c_str(), &fileSize)) return kKIVFileError;
+  const uint64_t size = uint64_t(fileSize);
+  rec->dataForkSize = size;
+  FilePlan plan;
+  plan.tailFirst = false;
+  uint64_t end = 0;
+  std::string eof;
+  {
+    OpenFile f(path, "rb");
+    if (!f.get()) return kKIVFileError;
+    uint32_t first = 0;
+    if (EXIFReadULongAt(f.get(), 4, be, &first)) return kKIVFileError;
+    bool canHave = first >= 25 && first < size;
+    if (!canHave && !L->hasEOFPrefs) return kKIVOK;
+    if (int s = LoadEOF(f.get(), L->eofReservedSize, eof)) return s;
+    if (eof.size() < L->eofReservedSize) return kBadStructure;
+    const uint64_t eofTotal = eof.size();
+    if (!keepPrefs) eof = eof.substr(eof.size() - L->eofReservedSize);
+    KIVTIFFUndoHeader h;
+    if (canHave) {
+      uint8_t stored[16];
+      if (EXIFReadAt(f.get(), first - 16, stored, 16)) return kKIVFileError;
+      // The former IFD0 must lie in the former data, and that data end in front of
+      // the header; anything else is not our header.
+      if (!KIVBasicTIFFUnpackUndoHeader(stored, first - 16, be, &h) || h.formerIFD0Offset < 8 ||
+          h.formerIFD0Offset > size || h.formerImageEnd < 8 || h.formerImageEnd >= size ||
+          h.formerImageEnd > uint64_t(first) - 16 || uint64_t(h.formerIFD0Offset) + 6 > h.formerImageEnd)
+        canHave = false;
+    }
+    if (canHave) {
+      end = h.formerImageEnd;
+      if (h.flags & 0xF) {
+        std::vector<uint8_t> former;
+        if (int s = KIVBasicTIFFReadIFD(f.get(), h.formerIFD0Offset, end, be, false, former)) return s;
+        const uint32_t n = IFDCount(former, be);
+        for (uint32_t i = 0; i < n; ++i) {
+          uint16_t tag = 0, type = 0;
+          uint32_t count = 0, value = 0;
+          EXIFUnpackIFDEntry(former.data() + 2 + 12 * i, &tag, &type, &count, nullptr, nullptr, be);
+          value = EXIFGetULong(former.data() + 2 + 12 * i + 8, be);
+          const bool flagged = (tag == kTIFFTagImageDescription && (h.flags & 4) && type == kEXIFTypeASCII) ||
+                               (tag == kTIFFTagArtist && (h.flags & 8) && type == kEXIFTypeASCII) ||
+                               (tag == kTIFFTagXMP && (h.flags & 2) &&
+                                (type == kEXIFTypeByte || type == kEXIFTypeUndefined)) ||
+                               (tag == kTIFFTagIPTC && (h.flags & 1) && type == kEXIFTypeLong);
+          const uint64_t bytes = KIVBasicTIFFValueSize(type, count);
+          if (!flagged || bytes <= 4 || value < 8 || value + bytes > end) continue;
+          std::string data;
+          if (ReadSpan(f.get(), value, bytes, data)) return kKIVFileError;
+          KIVBasicTIFFUnscrambleBlock(reinterpret_cast<uint8_t*>(data.data()), uint32_t(data.size()));
+          plan.inPlace.emplace_back(value, std::move(data));
+        }
+      }
+      std::string link(4, '\0');
+      EXIFPutULong(link.data(), h.formerIFD0Offset, be);
+      plan.inPlace.emplace_back(4, std::move(link));
+    } else {
+      // Without a header only a prefs block can go, and only on a real revert.
+      if (!L->hasEOFPrefs || keepPrefs) return kKIVOK;
+      end = size - eofTotal;
+    }
+    *removed = canHave;
+  }
+  plan.replaceTail = true;
+  plan.tailStart = end;
+  plan.tail = eof;
+  Committed c{FileJournal{}, plan.tailFirst};
+  if (int s = Commit(path, plan, c.journal)) return s;
+  if (journals) journals->push_back(std::move(c));
+  if (!keepPrefs) L->hasEOFPrefs = false;
+  rec->dataForkSize = end + eof.size();
+  return kKIVOK;
+}
+
+int UndoAll(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std::vector<Committed>* journals) {
+  bool removed = true;
+  for (int pass = 0; removed && pass < kMaxUndoPasses; ++pass)
+    if (int s = UndoPass(rec, L, keepPrefs, journals, &removed)) return s;
+  return kKIVOK;
+}
+
+// ---- The update ----
+
+// The caption or by-line of the rewrite and where it goes.
+struct TextPlan {
+  std::string text;       // in the write encoding, without its NUL
+  bool unchanged = false;
+  bool inEntry = false;   // 3 bytes or fewer: stored in the value field
+  bool inPlace = false;
+  uint32_t position = 0;  // file position when stored outside the entry
+};
+
+TextPlan PlanText(VTFILE* f, std::string text, const std::string& encoding, uint32_t oldPos, uint32_t oldCount,
+                  bool inFile, uint64_t dataEnd) {
+  TextPlan t;
+  if (encoding != "UTF-8" && !text.empty() && !ConvertFromUTF8(text, encoding)) text.clear();
+  // A text ends at its first NUL in the file; so does ours.
+  text = text.substr(0, text.find('\0'));
+  t.text = text;
+  if (text.empty()) return t;
+  const bool oldReadable = oldPos && oldCount && oldCount <= kEXIFMaxTextCount && uint64_t(oldPos) + oldCount <= dataEnd;
+  if (oldReadable) {
+    std::string buffer(size_t(oldCount) + 4, '\0');
+    if (EXIFReadStringAt(f, oldPos, oldCount, buffer.data(), oldCount + 3) == 0) {
+      EXIFTrimTrailingBlanks(buffer.data());
+      if (std::strcmp(buffer.c_str(), text.c_str()) == 0) {
+        t.unchanged = true;
+        return t;
+      }
+    }
+  }
+  if (text.size() <= 3) {
+    t.inEntry = true;
+  } else if (inFile && oldReadable && oldCount > 4 && text.size() + 1 <= oldCount) {
+    t.inPlace = true;
+    t.position = oldPos;
+  }
+  return t;
+}
+
+// A recorded block that a rewrite may overwrite: it lies inside the image data.
+bool BlockInData(uint32_t offset, uint64_t length, uint64_t dataEnd) {
+  return offset >= 8 && length && uint64_t(offset) + length <= dataEnd;
+}
+
+bool Overlaps(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) { return a < b + bn && b < a + an; }
+
+struct GPSPlan {
+  std::vector<uint8_t> ifd;
+  std::string values;
+};
+
+void SetRational(std::string& s, size_t at, uint32_t num, uint32_t den, bool be) {
+  const uint32_t r[2] = {num, den};
+  EXIFPutRational(s.data() + at, r, be);
+}
+
+uint32_t Tenths(float v) { return uint32_t(double(std::fabs(v)) * 10 + 0.5); }
+
+// The new GPS IFD at `position` and its values behind it, from the old IFD and the
+// record's GPS data.
+int PlanGPS(VTFILE* f, KIVLocalImageInfoRec* L, KIVGPSInfo* gps, uint64_t dataEnd, uint32_t position, GPSPlan& out) {
+  const bool be = L->bigEndian;
+  std::vector<uint8_t>& ifd = out.ifd;
+  ifd.assign(6, 0);
+  if (L->gpsIFDOffset) {
+    std::vector<uint8_t> old;
+    if (KIVBasicTIFFReadIFD(f, L->gpsIFDOffset, dataEnd, be, false, old) == kKIVOK) ifd = std::move(old);
+  }
+  // New values by tag; each is the whole value in the file's order.
+  std::vector<std::pair<uint16_t, std::string>> fresh;
+  auto set = [&](uint16_t tag, uint16_t type, uint32_t count, std::string value) {
+    uint32_t inlineValue = 0;
+    if (value.size() <= 4) {
+      uint8_t b[4] = {};
+      std::memcpy(b, value.data(), value.size());
+      inlineValue = EXIFGetULong(b, be);
+    }
+    KIVBasicTIFFSetIFDEntry(ifd, tag, type, count, inlineValue, be);
+    // An inline value keeps its bytes exactly as given, zero-filled.
+    if (value.size() <= 4) {
+      uint8_t b[4] = {};
+      std::memcpy(b, value.data(), value.size());
+      std::memcpy(ifd.data() + 2 + 12 * FindEntry(ifd, tag, be) + 8, b, 4);
+    }
+    fresh.emplace_back(tag, std::move(value));
+  };
+  set(0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
+  set(1, kEXIFTypeASCII, 2, std::string(gps->latitude >= 0 ? "N" : "S", 1) + '\0');
+  std::string coord(24, '\0');
+  EXIFWriteGPSCoordinate(coord.data(), std::fabs(gps->latitude), be);
+  set(2, kEXIFTypeRational, 3, coord);
+  set(3, kEXIFTypeASCII, 2, std::string(gps->longitude >= 0 ? "E" : "W", 1) + '\0');
+  EXIFWriteGPSCoordinate(coord.data(), std::fabs(gps->longitude), be);
+  set(4, kEXIFTypeRational, 3, coord);
+  if (gps->hasAltitude) {
+    set(5, kEXIFTypeByte, 1, std::string(1, char(gps->altitude < 0 ? 1 : 0)));
+    std::string v(8, '\0');
+    SetRational(v, 0, Tenths(gps->altitude), 10, be);
+    set(6, kEXIFTypeRational, 1, v);
+  }
+  if (gps->hasTime) {
+    std::string v(24, '\0');
+    for (int k = 0; k < 3; ++k) SetRational(v, 8 * k, uint32_t(std::max<int16_t>(gps->gpsTime[3 + k], 0)), 1, be);
+    set(7, kEXIFTypeRational, 3, v);
+  }
+  if (gps->speedUnit) {
+    set(12, kEXIFTypeASCII, 2, std::string(1, gps->speedUnit) + '\0');
+    std::string v(8, '\0');
+    SetRational(v, 0, Tenths(gps->speed), 10, be);
+    set(13, kEXIFTypeRational, 1, v);
+  }
+  if (gps->gpsTime[0] && gps->gpsTime[1] && gps->gpsTime[2]) {
+    char d[40];
+    std::snprintf(d, sizeof d, "%4d:%02d:%02d", gps->gpsTime[0], gps->gpsTime[1], gps->gpsTime[2]);
+    set(29, kEXIFTypeASCII, 11, std::string(d, 10) + '\0');
+  }
+  // Values over 4 bytes get fresh places behind the IFD, in entry order.
+  const uint32_t n = IFDCount(ifd, be);
+  uint64_t at = uint64_t(position) + ifd.size();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t* e = ifd.data() + 2 + 12 * i;
+    uint16_t tag = 0, type = 0;
+    uint32_t count = 0;
+    EXIFUnpackIFDEntry(e, &tag, &type, &count, nullptr, nullptr, be);
+    if (type < 1 || type > 10 || type == kEXIFTypeSByte) continue;
+    const uint64_t bytes = KIVBasicTIFFValueSize(type, count);
+    if (bytes <= 4) continue;
+    if (bytes > kEXIFMaxTextCount) return kBadStructure;
+    std::string value;
+    auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& p) { return p.first == tag; });
+    if (it != fresh.end()) {
+      value = it->second;
+    } else {
+      const uint32_t old = EXIFGetULong(e + 8, be);
+      value.assign(size_t(bytes), '\0');
+      if (old < 8 || old + bytes > dataEnd || EXIFReadAt(f, old, value.data(), uint32_t(bytes)))
+        value.assign(size_t(bytes), '\0');
+    }
+    value.resize(size_t(bytes), '\0');
+    if (value.size() & 1) value += '\0';
+    if (at + value.size() > UINT32_MAX) return kKIVFileError;
+    EXIFPutULong(e + 8, uint32_t(at), be);
+    out.values += value;
+    at += value.size();
+  }
+  return kKIVOK;
+}
+
+// Everything after the undo: plans the new IFD0, blocks and tail and commits them.
+int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
+                      std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
+                      std::vector<Committed>& journals) {
+  const std::string path = rec->GetFullPath();
+  const bool be = L->bigEndian;
+  const bool hasGPS = KIVHasGPSInfo(rec);
+
+  // 8. The IIM block.
+  std::string iim;
+  uint32_t iimBlock = 0;
+  bool iptcInPlace = false;
+  if (writeIPTC) {
+    const IPTCCodingPrefs coding = CodingOf(P);
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    if (int s = IPTCPackRecToBinary(&coding, iptc, &block, &length, false)) return s;
+    iim.assign(reinterpret_cast<const char*>(block), block ? length : 0);
+    std::free(block);
+  }
+
+  OpenFile f(path, "rb");
+  if (!f.get()) return kKIVFileError;
+  int64_t fileSize = 0;
+  if (!VTFileGetSize(path.c_str(), &fileSize)) return kKIVFileError;
+  const uint64_t size = uint64_t(fileSize);
+  // 9. The end-of-file blocks stay last; W is where the image data ends.
+  std::string eof;
+  if (int s = LoadEOF(f.get(), L->eofReservedSize, eof)) return s;
+  if (eof.size() > size || size - eof.size() < 16) return kBadStructure;
+  const uint64_t W = size - eof.size();
+
+  if (writeIPTC) {
+    const uint32_t L4 = uint32_t(RoundUp(iim.size(), 4));
+    const uint32_t oldWhole = L->iptcLength / 4 * 4;
+    iptcInPlace = inFile && L->iptcOffset && oldWhole >= L4 && oldWhole && BlockInData(L->iptcOffset, oldWhole, W);
+    iimBlock = iptcInPlace ? oldWhole : std::max(L4, kMinAppendedIPTC);
+    iim.resize(iimBlock, '\0');
+  }
+
+  // 6. The change in IFD0's entry count (the Orientation term follows IFD0's read).
+  int S = 0;
+  if (writeIPTC && !L->hasIPTCEntry) ++S;
+  if (writeXMP && !L->hasXMPEntry) ++S;
+
+  // 10. XMP.
+  bool xmpInPlace = false;
+  if (writeXMP) {
+    uint32_t n = havePacket ? uint32_t(packet.size()) : 0;
+    uint8_t* buf = havePacket ? MallocCopy(packet) : nullptr;
+    if (havePacket && !buf) n = 0;
+    const bool ok = XMPUpdateIPTC(&P, &buf, &n, rec, iptc, true, L->xmpLength, false, false);
+    packet = ok ? PacketText(buf, n) : std::string();
+    std::free(buf);
+    if (!ok || packet.empty()) {
+      SKLog("KIVBasicTIFFUpdateIPTC(): XMPUpdateIPTC() failed");
+      writeXMP = false;
+      if (!L->hasXMPEntry) --S;
+    } else {
+      xmpInPlace = inFile && L->xmpOffset && L->xmpLength && packet.size() <= L->xmpLength &&
+                   BlockInData(L->xmpOffset, L->xmpLength, W);
+    }
+  }
+
+  // 5 and 11. The texts.
+  TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
+                              inFile, W);
+  TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W);
+  if (!caption.text.empty() && !L->hasDescriptionEntry) ++S;
+  if (caption.text.empty() && L->hasDescriptionEntry) --S;
+  if (!byline.text.empty() && !L->hasArtistEntry) ++S;
+  if (byline.text.empty() && L->hasArtistEntry) --S;
+  if (hasGPS && !L->gpsIFDOffset) ++S;
+
+  // 12. IFD0.
+  uint32_t F = 0;
+  if (EXIFReadULongAt(f.get(), 4, be, &F)) return kKIVFileError;
+  std::vector<uint8_t> ifd;
+  if (int s = KIVBasicTIFFReadIFD(f.get(), F, W, be, true, ifd)) return s;
+  const size_t oldIFDSize = 2 + 12 * size_t(EXIFGetUShort(ifd.data(), be)) + 4;
+  const bool needOrientation = L->orientationEntryCount > 0;
+  if (needOrientation && FindEntry(ifd, kTIFFTagOrientation, be) < 0) ++S;
+  if (S > 0 && !grow) return kTIFFErrGrowNotAllowed;
+
+  // 7. Revertible unless this is a file of its own format whose IFD0 keeps its size.
+  bool revertible = !inFile || S > 0;
+  const bool appendsIPTC = writeIPTC && !iptcInPlace;
+  const bool appendsXMP = writeXMP && !xmpInPlace;
+  const bool appendsCaption = !caption.text.empty() && !caption.unchanged && !caption.inEntry && !caption.inPlace;
+  const bool appendsByline = !byline.text.empty() && !byline.unchanged && !byline.inEntry && !byline.inPlace;
+  const bool appends = appendsIPTC || appendsXMP || appendsCaption || appendsByline || hasGPS;
+
+  // 17, first with placeholder values so that the new IFD0's size is known.
+  auto setEntries = [&](uint32_t iptcPos, uint32_t xmpPos, uint32_t captionPos, uint32_t bylinePos, uint32_t gpsPos) {
+    if (needOrientation) {
+      static const uint16_t kOrientation[4] = {1, 6, 3, 8};
+      KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagOrientation, kEXIFTypeShort, 1, kOrientation[rec->rotation & 3], be);
+    }
+    if (writeIPTC) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagIPTC, kEXIFTypeLong, iimBlock / 4, iptcPos, be);
+    if (writeXMP) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagXMP, kEXIFTypeByte, uint32_t(packet.size()), xmpPos, be);
+    auto text = [&](uint16_t tag, const TextPlan& t, uint32_t pos) {
+      if (t.text.empty()) {
+        KIVBasicTIFFRemoveIFDEntry(ifd, tag, be);
+      } else if (!t.unchanged) {
+        const uint32_t value = t.inEntry ? InlineValue(t.text, be) : pos;
+        KIVBasicTIFFSetIFDEntry(ifd, tag, kEXIFTypeASCII, uint32_t(t.text.size() + 1), value, be);
+      }
+    };
+    text(kTIFFTagImageDescription, caption, captionPos);
+    text(kTIFFTagArtist, byline, bylinePos);
+    if (hasGPS) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagGPSInfo, kEXIFTypeLong, 1, gpsPos, be);
+  };
+  setEntries(0, 0, 0, 0, 0);
+  // The record and the file may disagree on what IFD0 holds; it never grows in place.
+  if (!revertible && ifd.size() > oldIFDSize) {
+    if (!grow) return kTIFFErrGrowNotAllowed;
+    revertible = true;
+  }
+  // 13 and 14.
+  const uint64_t Wa = appends || revertible ? RoundUp(W, 4) : W;
+  const uint64_t newIFDPos = revertible ? Wa + 16 : F;
+
+  // 14 and 15. Places of the appended blocks, each on an even offset.
+  uint64_t P0 = revertible ? Wa + 16 + ifd.size() : Wa;
+  uint64_t Pn = P0;
+  auto place = [&](uint64_t length) {
+    const uint64_t at = Pn;
+    Pn = RoundUp(Pn + length, 2);
+    return at;
+  };
+  const uint64_t xmpPos = !writeXMP ? 0 : appendsXMP ? place(packet.size()) : L->xmpOffset;
+  const uint64_t iptcPos = !writeIPTC ? 0 : appendsIPTC ? place(iimBlock) : L->iptcOffset;
+  const uint64_t captionPos = appendsCaption ? place(caption.text.size() + 1) : caption.position;
+  const uint64_t bylinePos = appendsByline ? place(byline.text.size() + 1) : byline.position;
+  GPSPlan gps;
+  uint64_t gpsPos = 0;
+  if (hasGPS) {
+    KIVGPSInfo* info = rec->GetGPSInfo();
+    if (!info) return kKIVOutOfMemory;
+    gpsPos = Pn;
+    if (int s = PlanGPS(f.get(), L, info, W, uint32_t(std::min<uint64_t>(gpsPos, UINT32_MAX)), gps)) return s;
+    Pn += gps.ifd.size() + gps.values.size();
+  }
+  if (Pn + eof.size() > UINT32_MAX) return kKIVFileError;
+  setEntries(uint32_t(iptcPos), uint32_t(xmpPos), uint32_t(captionPos), uint32_t(bylinePos), uint32_t(gpsPos));
+  // The next-IFD link keeps pointing where it did; it must still lie in the file.
+  const uint32_t next = EXIFGetULong(ifd.data() + ifd.size() - 4, be);
+  if (next && uint64_t(next) + 2 > W) return kBadStructure;
+
+  // 18 and 19. The plan.
+  FilePlan plan;
+  plan.tailFirst = true;
+  std::string tail(size_t(Pn - W), '\0');
+  auto putTail = [&](uint64_t at, const std::string& bytes) { std::memcpy(tail.data() + (at - W), bytes.data(), bytes.size()); };
+  auto putFile = [&](uint64_t at, std::string bytes) {
+    if (at >= W) putTail(at, bytes);
+    else plan.inPlace.emplace_back(at, std::move(bytes));
+  };
+  if (writeXMP) {
+    std::string bytes = packet;
+    if (xmpInPlace) bytes.resize(L->xmpLength, '\0');
+    putFile(xmpPos, bytes);
+  }
+  if (writeIPTC) putFile(iptcPos, iim);
+  auto putText = [&](const TextPlan& t, uint64_t pos, uint32_t oldCount) {
+    if (t.text.empty() || t.unchanged || t.inEntry) return;
+    std::string bytes = t.text + '\0';
+    if (t.inPlace) bytes.resize(std::max<size_t>(bytes.size(), oldCount), '\0');
+    putFile(pos, bytes);
+  };
+  putText(caption, captionPos, L->descriptionCount);
+  putText(byline, bylinePos, L->artistCount);
+  if (hasGPS) {
+    putTail(gpsPos, std::string(reinterpret_cast<const char*>(gps.ifd.data()), gps.ifd.size()));
+    putTail(gpsPos + gps.ifd.size(), gps.values);
+  }
+  if (inFile) {
+    // A block of our own format that moved is cleared where it was.
+    auto clearOld = [&](uint32_t offset, uint32_t length) {
+      if (!BlockInData(offset, length, W) || Overlaps(offset, length, F, oldIFDSize)) return;
+      plan.inPlace.emplace(plan.inPlace.begin(), offset, std::string(length, '\0'));
+    };
+    if (appendsIPTC && L->iptcOffset) clearOld(L->iptcOffset, L->iptcLength);
+    if (appendsXMP && L->xmpOffset) clearOld(L->xmpOffset, L->xmpLength);
+  }
+  const std::string ifdBytes(reinterpret_cast<const char*>(ifd.data()), ifd.size());
+  if (revertible) {
+    KIVTIFFUndoHeader h;
+    h.formerIFD0Offset = F;
+    h.formerImageEnd = uint32_t(W);
+    uint8_t stored[16];
+    KIVBasicTIFFPackUndoHeader(h, uint32_t(Wa), be, stored);
+    putTail(Wa, std::string(reinterpret_cast<const char*>(stored), 16));
+    putTail(newIFDPos, ifdBytes);
+    std::string link(4, '\0');
+    EXIFPutULong(link.data(), uint32_t(newIFDPos), be);
+    plan.inPlace.emplace_back(4, std::move(link));
+  } else {
+    std::string bytes = ifdBytes;
+    bytes.resize(oldIFDSize, '\0');
+    plan.inPlace.emplace_back(F, std::move(bytes));
+  }
+  // Every in-place write stays inside the image data and off the bytes the tail replaces.
+  for (const auto& [at, bytes] : plan.inPlace)
+    if (at < 4 || at + bytes.size() > W) return kBadStructure;
+  tail += eof;
+  plan.replaceTail = tail != eof;
+  plan.tailStart = W;
+  plan.tail = std::move(tail);
+  f.Close();
+  Committed c{FileJournal{}, plan.tailFirst};
+  if (int s = Commit(path, plan, c.journal)) return s;
+  journals.push_back(std::move(c));
+  rec->dataForkSize = plan.replaceTail ? W + plan.tail.size() : size;
+  return kKIVOK;
+}
+
+}  // namespace
+
+uint64_t KIVBasicTIFFValueSize(uint16_t type, uint32_t count) {
+  switch (type) {
+    case kEXIFTypeByte:
+    case kEXIFTypeASCII:
+    case kEXIFTypeSByte:
+    case kEXIFTypeUndefined: return count;
+    case kEXIFTypeShort:
+    case kEXIFTypeSShort: return 2ull * count;
+    case kEXIFTypeLong:
+    case kEXIFTypeSLong:
+    case 11:  // FLOAT
+    case 13:  // IFD
+      return 4ull * count;
+    case kEXIFTypeRational:
+    case kEXIFTypeSRational:
+    case 12:  // DOUBLE
+      return 8ull * count;
+    default: return 0;
+  }
+}
+
+int KIVBasicTIFFReadIFD(VTFILE* file, uint32_t offset, uint64_t end, bool be, bool dropEmptyTail,
+                        std::vector<uint8_t>& ifd) {
+  ifd.clear();
+  if (!file) return kKIVBadArgument;
+  if (offset < 8 || uint64_t(offset) + 6 > end) return kBadStructure;
+  uint16_t count = 0;
+  if (int s = EXIFReadUShortAt(file, offset, be, &count)) return s;
+  if (count == 0 || count > kEXIFMaxIFDEntries) return kBadStructure;
+  const uint64_t bytes = 2 + 12ull * count + 4;
+  if (offset + bytes > end) return kBadStructure;
+  try {
+    ifd.assign(size_t(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+  if (int s = EXIFReadAt(file, offset, ifd.data(), uint32_t(bytes))) return s;
+  if (dropEmptyTail) {
+    uint32_t n = count;
+    while (n > 0 && EXIFGetUShort(ifd.data() + 2 + 12 * (n - 1), be) == 0) --n;
+    if (n == 0) return kBadStructure;
+    if (n != count) {
+      ifd.erase(ifd.begin() + ptrdiff_t(2 + 12 * n), ifd.begin() + ptrdiff_t(2 + 12 * count));
+      EXIFPutUShort(ifd.data(), uint16_t(n), be);
+    }
+  }
+  return kKIVOK;
+}
+
+int KIVBasicTIFFUndoSaveIPTC(KIVPrefs*, KIVImageInfoRec* rec, bool keepPrefs) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+  const std::string path = rec->GetFullPath();
+  WritableFile writable(path);
+  if (!writable.ok()) return kKIVCannotMakeWritable;
+  GateHold gate;
+  std::vector<Committed> journals;
+  try {
+    const int s = UndoAll(rec, L, keepPrefs, &journals);
+    // A later pass that failed leaves the earlier ones: each left a sound file.
+    return s;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* xmp,
+                           uint32_t xmpLength, bool grow) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !iptc) return kKIVBadArgument;
+  if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+  const KIVPluginInfo* info = KIVGetPluginInfo(KIVGetPluginIndex(rec->typeCode));
+  if (!info) return kKIVBadArgument;
+  const bool inFile = info->metadataMode == kKIVMetadataInFile;
+  KIVPrefs defaults;
+  const KIVPrefs& P = prefs ? *prefs : defaults;
+  const bool writeIPTC = (inFile ? P.standardAddIPTC : P.rawAddIPTC) || L->hasIPTCEntry;
+  const bool writeXMP = (inFile ? P.standardAddEmbeddedXMP : P.rawAddXMP) || L->hasXMPEntry;
+  if (!writeIPTC && !writeXMP) return kKIVOK;
+
+  try {
+    std::string packet;
+    bool havePacket = false;
+    if (xmp) {
+      if (!xmpLength) return kKIVBadArgument;
+      packet.assign(reinterpret_cast<const char*>(xmp), xmpLength);
+      havePacket = true;
+    } else if (writeXMP) {
+      uint8_t* data = nullptr;
+      uint32_t length = 0;
+      if (int s = KIVBasicTIFFLoadXMP(rec, &data, &length, nullptr)) return s;
+      if (data) {
+        packet.assign(reinterpret_cast<const char*>(data), length);
+        havePacket = true;
+      }
+      std::free(data);
+    }
+
+    const std::string path = rec->GetFullPath();
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    GateHold gate;
+    std::vector<Committed> journals;
+    // Start from the file as it was before any earlier revertible rewrite, so that
+    // repeated saves do not pile up.
+    KIVImagePrefsStash stash(rec);
+    int status = UndoAll(rec, L, true, &journals);
+    if (status == kKIVOK && !journals.empty()) {
+      status = KIVReloadImageInfo(prefs, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
+      stash.Restore(rec);
+      L = KIVGetLocalImageInfo(rec);
+      if (!L) status = kKIVBadArgument;
+    }
+    if (status == kKIVOK) {
+      const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = writeXMP || L->hasXMPEntry;
+      status = UpdateUnrewritten(P, rec, L, iptc, packet, havePacket, iptcNow, xmpNow, inFile, grow, journals);
+    }
+    if (status != kKIVOK && !journals.empty()) {
+      // The file goes back to the bytes it had, the record to what it described.
+      RollbackAll(path, journals);
+      if (KIVReloadImageInfo(prefs, rec, rec->typeCode) == kKIVOK) KIVGetImageInfo(prefs, rec, 1);
+      stash.Restore(rec);
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVBasicTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength, bool grow) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  uint8_t* packet = nullptr;
+  uint32_t length = 0;
+  if (xmp && xmpLength) {
+    packet = static_cast<uint8_t*>(std::malloc(xmpLength));
+    if (!packet) return kKIVOutOfMemory;
+    std::memcpy(packet, xmp, xmpLength);
+    length = xmpLength;
+  } else if (int s = KIVBasicTIFFLoadXMP(rec, &packet, &length, nullptr)) {
+    return s;
+  }
+  bool raw = false;
+  KIVIsRawType(rec->typeCode, &raw);
+  if (!XMPUpdateXMP(&packet, &length, rec, false, !raw, false)) {
+    std::free(packet);
+    return kBadStructure;
+  }
+  MallocBuffer merged(packet);
+  IPTCRec* iptc = IPTCNewRecord();
+  if (!iptc) return kKIVOutOfMemory;
+  int status = KIVLoadIPTCForImage(prefs, rec, iptc, false);
+  if (status == kKIVOK)
+    status = KIVBasicTIFFUpdateIPTC(prefs, rec, iptc, length ? merged.get() : nullptr, length, grow);
+  IPTCDisposeRecord(&iptc);
+  return status;
+}
+
+int KIVBasicTIFFDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
+                               bool artist, bool icc, bool imagePrefs) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+  if (!exif && !iptc && !xmp && !description && !artist && !icc && !imagePrefs) return kKIVOK;
+  const std::string path = rec->GetFullPath();
+  WritableFile writable(path);
+  if (!writable.ok()) return kKIVCannotMakeWritable;
+  GateHold gate;
+  int status = kKIVOK;
+  try {
+    if (exif || iptc || xmp || description || artist || icc) {
+      const bool be = L->bigEndian;
+      FilePlan plan;
+      {
+        OpenFile f(path, "rb");
+        if (!f.get()) return kKIVFileError;
+        int64_t fileSize = 0;
+        if (!VTFileGetSize(path.c_str(), &fileSize)) return kKIVFileError;
+        const uint64_t size = uint64_t(fileSize);
+        uint32_t F = 0;
+        if (EXIFReadULongAt(f.get(), 4, be, &F)) return kKIVFileError;
+        std::vector<uint8_t> ifd;
+        if (int s = KIVBasicTIFFReadIFD(f.get(), F, size, be, false, ifd)) return s;
+        const size_t oldSize = ifd.size();
+        const uint32_t oldCount = IFDCount(ifd, be);
+        auto zero = [&](uint32_t offset, uint64_t length) {
+          if (!BlockInData(offset, length, size) || Overlaps(offset, length, F, oldSize) || length > UINT32_MAX) return;
+          plan.inPlace.emplace_back(offset, std::string(size_t(length), '\0'));
+        };
+        bool raw = false;
+        KIVIsRawType(rec->typeCode, &raw);
+        if (exif && !raw && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagExifIFD, be) && L->exifBlockOffset)
+          zero(L->exifBlockOffset, L->exifBlockLength);
+        if (exif && !xmp && L->xmpOffset && L->xmpLength && L->xmpEntryPos &&
+            BlockInData(L->xmpOffset, L->xmpLength, size)) {
+          uint8_t* data = nullptr;
+          uint32_t length = 0;
+          if (KIVBasicTIFFLoadXMP(rec, &data, &length, f.get()) == kKIVOK && data) {
+            if (XMPUpdateXMP(&data, &length, rec, false, false, true) && length <= L->xmpLength) {
+              std::string bytes = PacketText(data, length);
+              const uint32_t newLength = uint32_t(bytes.size());
+              bytes.resize(L->xmpLength, '\0');
+              plan.inPlace.emplace_back(L->xmpOffset, std::move(bytes));
+              // The count goes into the in-memory IFD too, which is written back whole.
+              const int i = FindEntry(ifd, kTIFFTagXMP, be);
+              if (i >= 0) EXIFPutULong(ifd.data() + 2 + 12 * i + 4, newLength, be);
+              else if (L->xmpEntryPos + 8 <= size) {
+                std::string count(4, '\0');
+                EXIFPutULong(count.data(), newLength, be);
+                plan.inPlace.emplace_back(L->xmpEntryPos + 4, std::move(count));
+              }
+            }
+          }
+          std::free(data);
+        }
+        if (iptc && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagIPTC, be)) zero(L->iptcOffset, L->iptcLength);
+        if (xmp && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagXMP, be)) zero(L->xmpOffset, L->xmpLength);
+        if (description && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagImageDescription, be) && L->descriptionCount > 4)
+          zero(L->descriptionPos, L->descriptionCount);
+        if (artist && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagArtist, be) && L->artistCount > 4)
+          zero(L->artistPos, L->artistCount);
+        if (icc) KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagICCProfile, be);
+        if (IFDCount(ifd, be) != oldCount) {
+          std::string bytes(reinterpret_cast<const char*>(ifd.data()), ifd.size());
+          bytes.resize(oldSize, '\0');
+          plan.inPlace.emplace_back(F, std::move(bytes));
+        }
+      }
+      if (!plan.inPlace.empty()) {
+        FileJournal journal;
+        status = Commit(path, plan, journal);
+      }
+    }
+    if (imagePrefs && status == kKIVOK) status = KIVRemoveEOFPrefs(rec, path.c_str(), L->eofReservedSize);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+  return status;
+}
+
+int KIVPluginTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* xmp,
+                            uint32_t xmpLength) {
+  return KIVBasicTIFFUpdateIPTC(prefs, rec, iptc, xmp, xmpLength, true);
+}
+
+int KIVPluginTIFFUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool keepPrefs) {
+  return KIVBasicTIFFUndoSaveIPTC(prefs, rec, keepPrefs);
+}
+
+int KIVPluginTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength) {
+  return KIVBasicTIFFUpdateXMP(prefs, rec, xmp, xmpLength, true);
+}
+
+int KIVPluginTIFFDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp,
+                                bool description, bool artist, bool icc, bool imagePrefs) {
+  return KIVBasicTIFFDeleteMetadata(prefs, rec, exif, iptc, xmp, description, artist, icc, imagePrefs);
+}

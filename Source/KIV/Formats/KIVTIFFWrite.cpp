@@ -1,0 +1,407 @@
+#include "KIV/Formats/KIVTIFFWrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Foundation/FILEUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVGPS.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
+#include "Metadata/XMPWrite.h"
+
+namespace {
+
+// Fixed places of the header block.
+enum : uint32_t {
+  kIFD0 = 8,
+  kBitsPerSample = 784,
+  kDescription = 792, kDescriptionSize = 4096,
+  kMake = 4888, kModel = 4952, kShortTextSize = 64,
+  kXResolution = 5016, kYResolution = 5024,
+  kSoftware = 5032, kSoftwareSize = 32,
+  kDateTime = 5064,
+  kArtist = 5084,
+  kCopyright = 5148, kCopyrightSize = 128,
+  kXMP = 5276, kXMPArea = 8190, kXMPEntryCount = 8188,
+  kIPTC = 13468, kIPTCArea = 4096,
+  kPhotoshop = 17564, kPhotoshopArea = 8192,
+  kExifIFD = 25756,
+  kExposureTime = 26340, kFNumber = 26348, kDateTimeOriginal = 26356, kDateTimeDigitized = 26376,
+  kExposureBias = 26396, kSubjectDistance = 26404, kFocalLength = 26412, kUserComment = 26420,
+  kGPSIFD = 26500,
+  kGPSLatitude = 26796, kGPSLongitude = 26820, kGPSAltitude = 26844, kGPSTimeStamp = 26852,
+  kGPSDateStamp = 26876, kGPSSpeed = 26888,
+  kIFD1 = 26896,
+  kIFD1BitsPerSample = 27144, kIFD1XResolution = 27152, kIFD1YResolution = 27160,
+  kIFD1Pixels = 27168,
+  kThumbnailSide = 160,
+};
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// The header block with its IFDs filled one entry at a time.
+class Header {
+ public:
+  Header() : mBytes(kKIVTIFFWriteHeaderSize, 0) {}
+  uint8_t* at(uint32_t offset) { return mBytes.data() + offset; }
+  const std::vector<uint8_t>& bytes() const { return mBytes; }
+  void Put16(uint32_t offset, uint32_t v) { EXIFPutUShort(at(offset), uint16_t(v), true); }
+  void Put32(uint32_t offset, uint32_t v) { EXIFPutULong(at(offset), v, true); }
+  void PutRational(uint32_t offset, uint32_t num, uint32_t den) {
+    Put32(offset, num);
+    Put32(offset + 4, den);
+  }
+  void PutText(uint32_t offset, const std::string& s) { std::memcpy(at(offset), s.data(), s.size()); }
+
+  // Starts an IFD whose count stands at `offset`.
+  void Begin(uint32_t offset) {
+    mIFD = offset;
+    mCount = 0;
+  }
+  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    EXIFPackIFDEntry(at(mIFD + 2 + 12 * mCount), tag, type, count, value, true);
+    ++mCount;
+  }
+  // An entry whose value bytes stand in the value field.
+  void InlineEntry(uint16_t tag, uint16_t type, uint32_t count, const std::string& bytes) {
+    Entry(tag, type, count, 0);
+    std::memcpy(at(mIFD + 2 + 12 * (mCount - 1) + 8), bytes.data(), std::min<size_t>(bytes.size(), 4));
+  }
+  // ASCII: three characters or fewer inside the entry, else at its area, cut to it.
+  void Text(uint16_t tag, const std::string& text, uint32_t area, uint32_t areaSize) {
+    if (text.size() <= 3) {
+      InlineEntry(tag, kEXIFTypeASCII, uint32_t(text.size() + 1), text);
+      return;
+    }
+    const uint32_t count = uint32_t(std::min<size_t>(text.size() + 1, areaSize));
+    PutText(area, text.substr(0, count - 1));
+    Entry(tag, kEXIFTypeASCII, count, area);
+  }
+  // Writes the count and the next-IFD link.
+  void End(uint32_t next) {
+    Put16(mIFD, mCount);
+    Put32(mIFD + 2 + 12 * mCount, next);
+  }
+  uint32_t NextLinkOffset() const { return mIFD + 2 + 12 * mCount; }
+
+ private:
+  std::vector<uint8_t> mBytes;
+  uint32_t mIFD = 0;
+  uint32_t mCount = 0;
+};
+
+uint32_t Tenths(double v) { return uint32_t(std::fabs(v) * 10 + 0.5); }
+
+void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
+  const KIVCameraSettings& c = rec->camera;
+  h.Begin(kExifIFD);
+  if (c.exposureTime != 0) {
+    const double t = c.exposureTime;
+    if (t < 1)
+      h.PutRational(kExposureTime, 10, uint32_t(10 / t + 0.5));
+    else
+      h.PutRational(kExposureTime, uint32_t(10 * t + 0.5), 10);
+    h.Entry(33434, kEXIFTypeRational, 1, kExposureTime);
+  }
+  if (c.fNumber != 0) {
+    h.PutRational(kFNumber, uint32_t(10.0 * c.fNumber + 0.5), 10);
+    h.Entry(33437, kEXIFTypeRational, 1, kFNumber);
+  }
+  if (c.exposureProgram) h.Entry(34850, kEXIFTypeShort, 1, uint16_t(c.exposureProgram));
+  if (c.isoSpeed) {
+    h.Entry(34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535));
+    h.Entry(34867, kEXIFTypeLong, 1, c.isoSpeed);
+  }
+  h.InlineEntry(36864, kEXIFTypeUndefined, 4, "0221");
+  h.PutText(kDateTimeOriginal, date);
+  h.Entry(36867, kEXIFTypeASCII, 20, kDateTimeOriginal);
+  h.PutText(kDateTimeDigitized, date);
+  h.Entry(36868, kEXIFTypeASCII, 20, kDateTimeDigitized);
+  if (c.exposureBias != 9999) {
+    const int32_t sixths = int32_t(std::lround(6.0 * c.exposureBias));
+    h.Put32(kExposureBias, uint32_t(sixths));
+    h.Put32(kExposureBias + 4, 6);
+    h.Entry(37380, kEXIFTypeSRational, 1, kExposureBias);
+  }
+  if (c.subjectDistance != 0) {
+    h.PutRational(kSubjectDistance, Tenths(c.subjectDistance), 10);
+    h.Entry(37382, kEXIFTypeRational, 1, kSubjectDistance);
+  }
+  if (c.meteringMode) h.Entry(37383, kEXIFTypeShort, 1, uint16_t(c.meteringMode));
+  if (c.lightSource) h.Entry(37384, kEXIFTypeShort, 1, uint16_t(c.lightSource));
+  if (c.flash != 32767) h.Entry(37385, kEXIFTypeShort, 1, c.flash);
+  if (c.focalLength != 0) {
+    h.PutRational(kFocalLength, Tenths(c.focalLength), 10);
+    h.Entry(37386, kEXIFTypeRational, 1, kFocalLength);
+  }
+  const std::string comment = rec->userComment.str().substr(0, 63);
+  if (!comment.empty()) {
+    h.PutText(kUserComment, std::string("ASCII\0\0\0", 8) + comment);
+    h.Entry(37510, kEXIFTypeUndefined, uint32_t(8 + comment.size()), kUserComment);
+  }
+  if (rec->captureDate.hasFraction) {
+    std::string fraction;
+    rec->captureDate.GetFractionString(fraction);
+    if (!fraction.empty() && fraction.size() <= 3)
+      h.InlineEntry(37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), fraction);
+  }
+  h.End(0);
+}
+
+void WriteGPSIFD(Header& h, const KIVGPSInfo& g) {
+  h.Begin(kGPSIFD);
+  h.InlineEntry(0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
+  h.InlineEntry(1, kEXIFTypeASCII, 2, g.latitude >= 0 ? "N" : "S");
+  EXIFWriteGPSCoordinate(h.at(kGPSLatitude), std::fabs(g.latitude), true);
+  h.Entry(2, kEXIFTypeRational, 3, kGPSLatitude);
+  h.InlineEntry(3, kEXIFTypeASCII, 2, g.longitude >= 0 ? "E" : "W");
+  EXIFWriteGPSCoordinate(h.at(kGPSLongitude), std::fabs(g.longitude), true);
+  h.Entry(4, kEXIFTypeRational, 3, kGPSLongitude);
+  if (g.hasAltitude) {
+    h.InlineEntry(5, kEXIFTypeByte, 1, std::string(1, char(g.altitude < 0 ? 1 : 0)));
+    h.PutRational(kGPSAltitude, Tenths(g.altitude), 10);
+    h.Entry(6, kEXIFTypeRational, 1, kGPSAltitude);
+  }
+  if (g.hasTime) {
+    for (int k = 0; k < 3; ++k) h.PutRational(kGPSTimeStamp + 8 * k, uint32_t(std::max<int16_t>(g.gpsTime[3 + k], 0)), 1);
+    h.Entry(7, kEXIFTypeRational, 3, kGPSTimeStamp);
+  }
+  if (g.speedUnit) {
+    h.InlineEntry(12, kEXIFTypeASCII, 2, std::string(1, g.speedUnit));
+    h.PutRational(kGPSSpeed, Tenths(g.speed), 10);
+    h.Entry(13, kEXIFTypeRational, 1, kGPSSpeed);
+  }
+  if (g.gpsTime[0] && g.gpsTime[1] && g.gpsTime[2]) {
+    char d[40];
+    std::snprintf(d, sizeof d, "%4d:%02d:%02d", g.gpsTime[0], g.gpsTime[1], g.gpsTime[2]);
+    h.PutText(kGPSDateStamp, std::string(d, 10));
+    h.Entry(29, kEXIFTypeASCII, 11, kGPSDateStamp);
+  }
+  h.End(0);
+}
+
+// The channel value of a pixel at 8 or 16 bits; 16-bit bitmaps are read as host words.
+inline uint32_t Channel(const KIVBitmapBase* b, const uint8_t* pixel, int c, bool wide) {
+  const uint8_t* p = pixel + ptrdiff_t(c) * b->channelStep;
+  if (!wide) return *p;
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// The thumbnail fitted into 160 pixels as packed RGB, with its size; false when the
+// scaled copy cannot be made.
+bool ThumbnailPixels(KIVBitmapBase* thumbnail, std::vector<uint8_t>& rgb, int32_t* w, int32_t* h) {
+  *w = thumbnail->width;
+  *h = thumbnail->height;
+  if (*w <= 0 || *h <= 0) return false;
+  KIVFitSize(*w, *h, kThumbnailSide);
+  KIVMacBitmap scaled(thumbnail->profileID);
+  if (scaled.CreateNoThrow(*w, *h, 24, thumbnail->profileID) || KIVScaleBitmap(thumbnail, &scaled)) return false;
+  rgb.resize(size_t(*w) * *h * 3);
+  uint8_t* out = rgb.data();
+  for (int32_t y = 0; y < *h; ++y) {
+    const uint8_t* row = scaled.firstChannel + ptrdiff_t(y) * scaled.rowBytes;
+    for (int32_t x = 0; x < *w; ++x) {
+      const uint8_t* p = row + ptrdiff_t(x) * scaled.pixelStride;
+      for (int c = 0; c < 3; ++c) *out++ = p[c * scaled.channelStep];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase* thumbnail,
+                            const char* path, int, int32_t, bool, IPTCRec* iptc, bool sixteenBits, bool,
+                            int16_t profileKind) {
+  if (!rec || !bitmap || !path || !*path || !bitmap->firstChannel || bitmap->width <= 0 || bitmap->height <= 0)
+    return kKIVBadArgument;
+  KIVPrefs defaults;
+  KIVPrefs& P = prefs ? *prefs : defaults;
+  const bool wideSource = bitmap->depth == 48;
+  const uint32_t bits = sixteenBits && wideSource ? 16 : 8;
+  const uint64_t rowLength = uint64_t(bitmap->width) * 3 * (bits / 8);
+  const uint64_t stripLength = rowLength * uint64_t(bitmap->height);
+  if (stripLength > UINT32_MAX - 2 * uint64_t(kKIVTIFFWriteHeaderSize)) return kKIVFileError;
+
+  Header h;
+  std::vector<uint8_t> iim, thumbRGB, jpeg;
+  std::vector<uint8_t> row;
+  try {
+    // The IIM block; without a record or when packing fails there is none.
+    if (iptc) {
+      IPTCCodingPrefs coding;
+      coding.iptcReadEncoding = P.iptcReadEncoding;
+      coding.iptcWriteEncoding = P.iptcWriteEncoding;
+      coding.iptcLineEndings = P.iptcLineEndings;
+      uint8_t* block = nullptr;
+      uint32_t length = 0;
+      if (IPTCPackRecToBinary(&coding, iptc, &block, &length, false) == 0 && block) iim.assign(block, block + length);
+      std::free(block);
+    }
+    if (thumbnail) {
+      uint8_t* block = nullptr;
+      size_t size = 0;
+      if (KIVBasicJPEGCompressToMemory(thumbnail, &block, &size, 90, false, false, false) == 0 && block)
+        jpeg.assign(block, block + size);
+      std::free(block);
+      jpeg.resize((jpeg.size() + 3) / 4 * 4, 0);
+    }
+    row.resize(size_t(rowLength));
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+  const uint32_t S = kKIVTIFFWriteHeaderSize + uint32_t(jpeg.size());
+
+  // The profile: a built-in one, or the source's own.
+  const uint8_t* profile = nullptr;
+  uint32_t profileLength = 0;
+  std::unique_ptr<uint8_t, FreeDeleter> ownedProfile;
+  if (profileKind >= 2 && profileKind <= 5) {
+    KIVGetBuiltInProfile(profileKind, &profile, &profileLength);
+  } else {
+    uint8_t* data = nullptr;
+    bool owned = false;
+    if (KIVLoadICCProfile(prefs, rec, &data, &profileLength, &owned, true) == 0 && data) {
+      profile = data;
+      if (owned) ownedProfile.reset(data);
+    }
+  }
+  if (!profile) profileLength = 0;
+
+  // The header, IFD0 first.
+  h.PutText(0, "MM");
+  h.Put16(2, 42);
+  h.Put32(4, kIFD0);
+  h.Begin(kIFD0);
+  h.Entry(254, kEXIFTypeLong, 1, 0);
+  h.Entry(256, kEXIFTypeLong, 1, uint32_t(bitmap->width));
+  h.Entry(257, kEXIFTypeLong, 1, uint32_t(bitmap->height));
+  for (int i = 0; i < 3; ++i) h.Put16(kBitsPerSample + 2 * i, bits);
+  h.Entry(258, kEXIFTypeShort, 3, kBitsPerSample);
+  h.Entry(259, kEXIFTypeShort, 1, 1);
+  h.Entry(262, kEXIFTypeShort, 1, 2);
+  const std::string description = iptc && !iptc->caption.empty() ? iptc->caption : rec->imageDescription.str();
+  if (!description.empty()) h.Text(270, description, kDescription, kDescriptionSize);
+  if (!rec->cameraMake.empty()) h.Text(271, rec->cameraMake.str(), kMake, kShortTextSize);
+  if (!rec->cameraModel.empty()) h.Text(272, rec->cameraModel.str(), kModel, kShortTextSize);
+  h.Entry(273, kEXIFTypeLong, 1, S);
+  h.Entry(277, kEXIFTypeShort, 1, 3);
+  h.Entry(278, kEXIFTypeLong, 1, uint32_t(bitmap->height));
+  h.Entry(279, kEXIFTypeLong, 1, uint32_t(stripLength));
+  const uint32_t resolution = uint32_t(std::max<int16_t>(P.saveAsResolution, 1));
+  h.PutRational(kXResolution, resolution, 1);
+  h.PutRational(kYResolution, resolution, 1);
+  h.Entry(282, kEXIFTypeRational, 1, kXResolution);
+  h.Entry(283, kEXIFTypeRational, 1, kYResolution);
+  h.Entry(284, kEXIFTypeShort, 1, 1);
+  h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
+  char software[kSoftwareSize];
+  std::snprintf(software, sizeof software, "Skarda %d.%d", 5, 0);
+  h.Text(305, software, kSoftware, kSoftwareSize);
+  char date[24] = {};
+  EXIFFormatDateTime(rec->captureDate, date);
+  h.PutText(kDateTime, date);
+  h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
+  if (iptc && !iptc->byline.empty()) h.Text(315, iptc->byline, kArtist, kShortTextSize);
+  if (iptc && IPTCBuildPaddedXMPPacket(&P, rec, iptc, reinterpret_cast<char*>(h.at(kXMP)), kXMPArea))
+    h.Entry(700, kEXIFTypeByte, kXMPEntryCount, kXMP);
+  if (iptc && !iptc->copyrightNotice.empty()) h.Text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
+  if (!iim.empty() && iim.size() <= kIPTCArea) {
+    std::memcpy(h.at(kIPTC), iim.data(), iim.size());
+    h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);
+  }
+  if (iptc) {
+    uint32_t size = kPhotoshopArea;
+    // In buffer mode the buffer itself stands in the out argument.
+    void** out = reinterpret_cast<void**>(h.at(kPhotoshop));
+    if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateIntoBuffer, out, &size) == 0 &&
+        size > 0 && size <= kPhotoshopArea)
+      h.Entry(34377, kEXIFTypeByte, size, kPhotoshop);
+    else
+      std::memset(h.at(kPhotoshop), 0, kPhotoshopArea);
+  }
+  if (P.preserveExif) h.Entry(34665, kEXIFTypeLong, 1, kExifIFD);
+  if (profileLength) h.Entry(34675, kEXIFTypeUndefined, profileLength, S + uint32_t(stripLength));
+  const KIVGPSInfo* gps = P.preserveExif && KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
+  if (gps) h.Entry(34853, kEXIFTypeLong, 1, kGPSIFD);
+  const uint32_t ifd0Link = h.NextLinkOffset();
+  h.End(0);
+
+  if (P.preserveExif) {
+    WriteExifIFD(h, rec, date);
+    if (gps) WriteGPSIFD(h, *gps);
+  }
+
+  int32_t tw = 0, th = 0;
+  if (thumbnail && ThumbnailPixels(thumbnail, thumbRGB, &tw, &th)) {
+    std::memcpy(h.at(kIFD1Pixels), thumbRGB.data(), thumbRGB.size());
+    for (int i = 0; i < 3; ++i) h.Put16(kIFD1BitsPerSample + 2 * i, 8);
+    h.PutRational(kIFD1XResolution, 720000, 10000);
+    h.PutRational(kIFD1YResolution, 720000, 10000);
+    h.Begin(kIFD1);
+    h.Entry(256, kEXIFTypeLong, 1, uint32_t(tw));
+    h.Entry(257, kEXIFTypeLong, 1, uint32_t(th));
+    h.Entry(258, kEXIFTypeShort, 3, kIFD1BitsPerSample);
+    h.Entry(259, kEXIFTypeShort, 1, 1);
+    h.Entry(262, kEXIFTypeShort, 1, 2);
+    h.Entry(273, kEXIFTypeLong, 1, kIFD1Pixels);
+    h.Entry(277, kEXIFTypeShort, 1, 3);
+    h.Entry(278, kEXIFTypeLong, 1, uint32_t(th));
+    h.Entry(279, kEXIFTypeLong, 1, uint32_t(thumbRGB.size()));
+    h.Entry(282, kEXIFTypeRational, 1, kIFD1XResolution);
+    h.Entry(283, kEXIFTypeRational, 1, kIFD1YResolution);
+    h.Entry(284, kEXIFTypeShort, 1, 1);
+    h.Entry(296, kEXIFTypeShort, 1, 2);
+    h.End(0);
+    h.Put32(ifd0Link, kIFD1);
+  }
+
+  VTFILE* f = vtfopen(path, "wb");
+  if (!f) return kKIVFileError;
+  int status = kKIVOK;
+  if (!vtfwrite(f, h.bytes().data(), uint32_t(h.bytes().size()))) status = kKIVFileError;
+  if (status == kKIVOK && !jpeg.empty() && !vtfwrite(f, jpeg.data(), uint32_t(jpeg.size()))) status = kKIVFileError;
+  for (int32_t y = 0; status == kKIVOK && y < bitmap->height; ++y) {
+    const uint8_t* src = bitmap->firstChannel + ptrdiff_t(y) * bitmap->rowBytes;
+    uint8_t* out = row.data();
+    for (int32_t x = 0; x < bitmap->width; ++x) {
+      const uint8_t* p = src + ptrdiff_t(x) * bitmap->pixelStride;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v = Channel(bitmap, p, c, wideSource);
+        if (bits == 16) {
+          *out++ = uint8_t(v >> 8);
+          *out++ = uint8_t(v);
+        } else {
+          *out++ = uint8_t(wideSource ? v >> 8 : v);
+        }
+      }
+    }
+    if (!vtfwrite(f, row.data(), uint32_t(row.size()))) status = kKIVFileError;
+  }
+  if (status == kKIVOK && profileLength && !vtfwrite(f, profile, profileLength)) status = kKIVFileError;
+  if (status == kKIVOK && !vtfflush(f)) status = kKIVFileError;
+  vtfclose(f);
+  if (status != kKIVOK) FILEDeleteFile(path);
+  return status;
+}

@@ -1,0 +1,56 @@
+// Renaming, copying, moving and stripping an image file as one unit with its
+// companion files (the sidecars and sounds of the record's companion list).
+//
+// Threads: the calling thread (main thread or a batch worker); no lock of its own.
+// The caller serialises operations on one record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IPTCRec;
+class KIVImageInfoRec;
+class KIVPrefs;
+
+// Renames the image (a new file name in its folder, extension case applied) and then
+// its companions. Companion names that are taken are checked before anything moves:
+// without `replaceExisting` such a clash answers 5 with nothing renamed. 0; 1 null or
+// non-local record, unknown type, null name; 5 name taken or a rename or delete
+// failed; 6 a file could not be made writable; the module's code; 8 exception. A
+// name with "/" (or ".", "..") is refused with 1.
+int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, const char* newName);
+
+// The name a companion gets when its image is renamed from `oldImageName` to
+// `newImageName`. False (no new name: the companion keeps its own) when the
+// companion is not named after the image; false also after an exception.
+bool GetNewAttachedName(bool namedAfterFullName, const std::string& companionName, const std::string& oldImageName,
+                        const std::string& newImageName, std::string& newCompanionName);
+
+// Copies or moves the image to `destinationPath` with its companions (sounds only
+// with `copySoundFiles`), writing `iptc` into the copy when `writeMetadata` is set.
+// A failing companion or image step undoes the companion steps already done (moved
+// ones go back, copies made here are deleted), so nothing is left half-moved. 0; 1
+// null or non-local record, unknown type, no destination, metadata to write without
+// a record, module without CopyFile; the codes of the re-read, of the copy and move
+// functions and of the module; 8 exception.
+int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool writeMetadata,
+                IPTCRec* iptc, bool copySoundFiles, bool move);
+
+// Deletes the chosen metadata through the module, the classic IPTC resource and the
+// XMP sidecar, then reads the record again. 0 also when the folder may not be
+// changed; 1 non-local record, unknown type, module without the procedure; the
+// module's or the re-read's code; 8 exception.
+int KIVDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,
+                      bool tiffArtist, bool icc, bool imagePrefs);
+
+// Puts the extension of the name's last component in upper case (upper true) or
+// lower case; a name without a dot there is left alone.
+void KIVSetExtensionCase(std::string& name, bool upper);
+// The same with the case the preference UseUppercaseExtensions asks for.
+void KIVSetExtensionCase(std::string& name);
+
+// Blanks the resource ANPA 10000 of a resource fork held in memory: its reference
+// gets id 0 and name offset 0, its length word and data bytes become zeros. Nothing
+// else changes and the size stays. 0 blanked; 1 no such resource; 10 a fork whose
+// structure does not hold together (left unchanged).
+int KIVBlankResourceForkIPTC(uint8_t* fork, uint64_t size);

@@ -1,0 +1,68 @@
+// The small edits the batch tools make in many files: capture time, resolution,
+// orientation, GPS position and masking of metadata. Each overwrites only the bytes
+// the image-info reader recorded for the value, in the byte order found there, and
+// updates the record first so the browser shows the new value at once. The file is
+// made writable for the write and its mode and lock are put back afterwards; a folder
+// that may not be changed is left alone.
+//
+// Threads: any; no lock of their own beyond the image load gate, which is held
+// exclusively while bytes are written. One record and file per caller at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KIVPrefs;
+class KIVImageInfoRec;
+class VTDateTime;
+struct KIVGPSInfo;
+
+// One run of bytes to put at an absolute file offset.
+struct KIVFilePatch {
+  uint64_t offset = 0;
+  std::string bytes;
+};
+
+// Writes every patch into the file ("r+b") under the exclusive load gate. All or
+// nothing: when a write fails, the bytes already written are put back. 0, or 5 when
+// the file cannot be opened, read or written (a patch past the end counts as failed).
+int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePatch>& patches);
+
+// New capture time into the EXIF date texts, optionally the IPTC creation date and
+// the file's dates. 0 (also in a folder that may not be changed: only the record
+// changes); 1 no local part; 5 a failed write (nothing of it left); 6 not writable;
+// the codes of loading and saving the IPTC record pass through; 8 exception.
+int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
+                   bool setModificationDate, bool updateIPTC);
+
+// Resolution (unit 1 inch, 2 centimetre) into the JFIF header, the EXIF resolution
+// entries and the Photoshop resolution resource. 0 also when there is nothing to
+// write or the file cannot be opened; 1 no local part; 5 a failed write or a
+// recorded place that no longer holds its entry (nothing written); 6; 8.
+int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution);
+
+// Quarter turns 0..3 as the EXIF orientation (1, 6, 3, 8) at every recorded place.
+// 0; 1 no local part or rotation above 3; the deep read's code; 8. Write failures
+// leave the file as it was and still answer 0.
+int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotation);
+
+// The record's GPS sub-record from the values (speed given in knots, stored in the
+// distance unit of the settings), the valid flag last.
+void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool hasAltitude, float altitude,
+                      bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
+
+// New GPS position into the file's EXIF, else into its XMP. Nothing without a local
+// part or in a folder that is not writable.
+void KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
+
+// Whether the module can mask (or unmask) the chosen blocks. 0 with *out false when
+// the module has no mask procedures; 1 null record or unknown type; 8.
+int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* out);
+
+// Masks (doMask) or unmasks the chosen blocks through the module, then reads the
+// record again. 0 also when the folder may not be changed, the module cannot mask or
+// the file cannot be made writable; 1 no local part or unknown type; the module's
+// code, else the re-read's; 8.
+int KIVMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, bool exif, bool iptc, bool xmp, bool icc);

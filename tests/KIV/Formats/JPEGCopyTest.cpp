@@ -1,0 +1,194 @@
+// The JPEG module's new-file writers on copies of camera files: a copy with new IPTC,
+// XMP and ICC read back by exiftool and exiv2 with the source's image data; a bitmap
+// saved as JPEG with the source's EXIF; failures that leave source and destination.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "KIV/Formats/KIVJPEGCopy.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapSeams.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "tests/KIV/Formats/JPEGTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Copy(const std::string& relative, const std::string& dir) {
+  const std::string source = sktest::TestDataPath(relative);
+  if (source.empty()) return std::string();
+  const std::string path = dir + "/" + relative.substr(relative.rfind('/') + 1);
+  sktest::WriteFile(path, sktest::ReadFile(source));
+  chmod(path.c_str(), 0644);
+  return path;
+}
+
+struct Opened {
+  KIVImageInfoRec* rec = nullptr;
+  ~Opened() { KIVCloseImage(&rec); }
+};
+
+int Open(const std::string& path, Opened& o) {
+  KIVPrefs prefs;
+  if (int s = KIVGetDescription(&prefs, path.c_str(), kKIVJPEGType, &o.rec)) return s;
+  return KIVGetImageInfo(&prefs, o.rec, 1);
+}
+
+std::string ImageData(const std::string& path) {
+  Opened o;
+  if (Open(path, o) != 0) return "unreadable";
+  return sktest::ReadFile(path).substr(KIVGetLocalImageInfo(o.rec)->imageDataOffset);
+}
+
+std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
+  std::vector<std::string> argv = {"exiftool", "-s3", "-n", "-f"};
+  for (const std::string& t : tags) argv.push_back("-" + t);
+  argv.push_back(path);
+  return sktest::Run(argv).out;
+}
+
+IPTCRec Record(const std::string& headline) {
+  IPTCRec iptc;
+  iptc.headline = headline;
+  iptc.byline = "Ada Photographer";
+  iptc.copyrightNotice = "(c) 2024 Ada";
+  iptc.city = "Brno";
+  return iptc;
+}
+
+class JPEGCopy : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(KIVInit(), 0); }
+  void TearDown() override { KIVTerminate(); }
+};
+
+}  // namespace
+
+TEST_F(JPEGCopy, CopyWithMetadataReadsBackInPeers) {
+  const char* files[] = {
+      "jpeg/exif/Canon_EOS_350D.jpg",     // no Photoshop, no XMP
+      "jpeg/exif/Nikon_D40.jpg",          // both present
+      "jpeg/exif/Nikon_E5700.jpg",        // an ICC chunk is the insertion point
+      "jpeg/exif/Olympus_E-20.jpg",       // JFIF
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+    const std::string path = Copy(file, dir);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    const std::string before = sktest::ReadFile(path);
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    KIVPrefs prefs;
+    IPTCRec iptc = Record("Copied headline");
+    const std::string dest = out + "/copy.jpg";
+    ASSERT_EQ(KIVJPEGCopyFile(&prefs, o.rec, dest.c_str(), true, &iptc, false), 0);
+    EXPECT_TRUE(sktest::ReadFile(path) == before);
+    EXPECT_EQ(Exiftool(dest, {"IPTC:Headline", "XMP-photoshop:Headline", "IPTC:By-line", "XMP-dc:Creator"}),
+              "Copied headline\nCopied headline\nAda Photographer\nAda Photographer\n");
+    const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-pi", dest});
+    EXPECT_NE(exiv2.out.find("Copied headline"), std::string::npos) << exiv2.out << exiv2.err;
+    EXPECT_TRUE(ImageData(dest) == before.substr(KIVGetLocalImageInfo(o.rec)->imageDataOffset));
+    EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", dest}).exitCode, 0);
+  }
+}
+
+TEST_F(JPEGCopy, UntouchedCameraFileGetsTheProfileAndMoveRemovesSource) {
+  const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+  const std::string path = Copy("jpeg/exif/Canon_EOS_350D.jpg", dir);
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string before = sktest::ReadFile(path);
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  ASSERT_TRUE(KIVGetLocalImageInfo(o.rec)->isUntouchedCameraFile);
+  o.rec->profileKind = 3;  // Adobe RGB, as a camera's colour-space tag would say
+  KIVPrefs prefs;
+  prefs.embedICCProfilesDuringCopy = true;
+  IPTCRec iptc = Record("Moved");
+  const std::string dest = out + "/moved.jpg";
+  ASSERT_EQ(KIVJPEGCopyFile(&prefs, o.rec, dest.c_str(), true, &iptc, true), 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  const std::string desc = Exiftool(dest, {"ICC_Profile:ProfileDescription", "IPTC:Headline"});
+  EXPECT_NE(desc.find("Adobe RGB"), std::string::npos) << desc;
+  EXPECT_NE(desc.find("Moved"), std::string::npos) << desc;
+  EXPECT_TRUE(ImageData(dest) == before.substr(KIVGetLocalImageInfo(o.rec)->imageDataOffset));
+}
+
+TEST_F(JPEGCopy, FailuresLeaveSourceAndDestination) {
+  const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+  const std::string path = Copy("jpeg/exif/Nikon_D40.jpg", dir);
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string before = sktest::ReadFile(path);
+  const std::string dest = out + "/existing.jpg";
+  sktest::WriteFile(dest, "an existing destination");
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  KIVPrefs prefs;
+  IPTCRec iptc = Record("Never written");
+  // Without an IPTC record; into a folder that does not exist.
+  EXPECT_EQ(KIVJPEGCopyFile(&prefs, o.rec, dest.c_str(), true, nullptr, false), 1);
+  EXPECT_NE(KIVJPEGCopyFile(&prefs, o.rec, (out + "/none/x.jpg").c_str(), true, &iptc, true), 0);
+  // Block data that no longer matches the file: refused before anything is written.
+  KIVGetLocalImageInfo(o.rec)->imageDataOffset += 3;
+  EXPECT_NE(KIVJPEGCopyFile(&prefs, o.rec, dest.c_str(), true, &iptc, true), 0);
+  EXPECT_TRUE(sktest::ReadFile(path) == before);
+  EXPECT_EQ(sktest::ReadFile(dest), "an existing destination");
+  EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "existing.jpg\n");
+}
+
+TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesExif) {
+  const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+  const std::string path = Copy("jpeg/exif/Canon_EOS_1000D.jpg", dir);  // Orientation 6
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  KIVPrefs prefs;
+  prefs.saveAsResolution = 300;
+  IPTCRec iptc = Record("Saved bitmap");
+  KIVMacBitmap bitmap = jpegtest::MakeGradient(320, 200);
+  KIVMacBitmap thumb = jpegtest::MakeGradient(160, 100);
+  KIVSaveBitmapArgs args;
+  args.iptc = &iptc;
+  args.profileKind = 3;
+  const std::string dest = out + "/saved.jpg";
+  ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, o.rec, &bitmap, &thumb, dest.c_str(), kKIVJPEGType, args), 0);
+  EXPECT_EQ(Exiftool(dest, {"Make", "Model", "Orientation", "ExifImageWidth", "ExifImageHeight", "XResolution",
+                            "IPTC:Headline"}),
+            "Canon\nCanon EOS 1000D\n1\n320\n200\n300\n" "Saved bitmap\n");
+  const std::string thumbInfo = Exiftool(dest, {"ThumbnailLength", "ICC_Profile:ProfileDescription"});
+  EXPECT_NE(thumbInfo.substr(0, thumbInfo.find('\n')), "-") << thumbInfo;
+  EXPECT_NE(thumbInfo.find("Adobe RGB"), std::string::npos) << thumbInfo;
+  EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", dest}).exitCode, 0);
+  EXPECT_EQ(sktest::Run({"exiftool", "-b", "-ThumbnailImage", dest}).out.substr(0, 2), "\xFF\xD8");
+
+  // A source that is not a JPEG gets the built segment, orientation normal.
+  KIVLocalImageInfoRec raw;
+  raw.typeCode = kKIVTIFFType;
+  raw.cameraMake = "Acme";
+  raw.rotation = 1;
+  const std::string built = out + "/built.jpg";
+  ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, &raw, &bitmap, nullptr, built.c_str(), kKIVJPEGType, args), 0);
+  EXPECT_EQ(Exiftool(built, {"Make", "Orientation", "GPSVersionID"}), "Acme\n1\n2 2 0 0\n");
+  EXPECT_EQ(raw.rotation, 1);
+}
+
+TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
+  const std::string out = sktest::MakeTempDir("out");
+  const std::string dest = out + "/keep.jpg";
+  sktest::WriteFile(dest, "old bytes");
+  KIVLocalImageInfoRec source;
+  KIVMacBitmap bitmap = jpegtest::MakeGradient(32, 32);
+  KIVSaveBitmapArgs args;
+  args.quality = 101;  // the encoder refuses it
+  KIVPrefs prefs;
+  EXPECT_NE(KIVSaveBitmapAsFile(&prefs, &source, &bitmap, nullptr, dest.c_str(), kKIVJPEGType, args), 0);
+  EXPECT_NE(KIVSaveBitmapAsFile(&prefs, &source, nullptr, nullptr, dest.c_str(), kKIVJPEGType, args), 0);
+  EXPECT_EQ(sktest::ReadFile(dest), "old bytes");
+  EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "keep.jpg\n");
+}

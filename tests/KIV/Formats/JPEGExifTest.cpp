@@ -1,0 +1,128 @@
+// The EXIF segment built for written JPEG files: read back by exiftool from a JPEG
+// that carries it, and the exact number forms the fixed layout asks for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "KIV/Formats/KIVJPEGExif.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "tests/KIV/Formats/JPEGTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Build(KIVLocalImageInfoRec& rec, KIVPrefs& prefs) {
+  uint8_t* block = nullptr;
+  size_t length = 0;
+  if (KIVBasicJPEGBuildExif(&prefs, &rec, &block, &length) != 0) return std::string();
+  std::string out(reinterpret_cast<char*>(block), length);
+  std::free(block);
+  return out;
+}
+
+// A small JPEG of ours with the segment right after SOI.
+std::string WithSegment(const std::string& segment) {
+  const std::string jpeg = jpegtest::EncodeGradient(40, 30);
+  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
+  std::vector<std::string> argv = {"exiftool", "-s3", "-n", "-f"};
+  for (const std::string& t : tags) argv.push_back("-" + t);
+  argv.push_back(path);
+  return sktest::Run(argv).out;
+}
+
+void FillRecord(KIVLocalImageInfoRec& rec) {
+  rec.cameraMake = "Acme";
+  rec.cameraModel = "D1";
+  rec.software = "Skarda";
+  rec.captureDate.year = 2012, rec.captureDate.month = 3, rec.captureDate.day = 5;
+  rec.captureDate.hour = 14, rec.captureDate.minute = 7, rec.captureDate.second = 9;
+  rec.camera.exposureTime = 0.004f;
+  rec.camera.fNumber = 5.6f;
+  rec.camera.isoSpeed = 100000;
+  rec.camera.exposureBias = -0.33f;
+  rec.camera.focalLength = 35;
+  rec.camera.flash = 16;
+  rec.userComment = "hello";
+  rec.profileKind = 2;
+  rec.previewJPEGWidth = 160, rec.previewJPEGHeight = 120;
+  rec.rotation = 1;
+  KIVGPSInfo* g = rec.GetGPSInfo();
+  g->valid = true;
+  g->latitude = -33.5f, g->longitude = 151.25f;
+  g->hasAltitude = true, g->altitude = -12.5f;
+  g->gpsTime[0] = 2012, g->gpsTime[1] = 3, g->gpsTime[2] = 5;
+  g->satellites = "7";
+}
+
+}  // namespace
+
+TEST(JPEGExif, BuiltSegmentReadsBackInExiftool) {
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "MM" : "II");
+    KIVLocalImageInfoRec rec;
+    rec.makerNoteBigEndian = bigEndian;
+    FillRecord(rec);
+    KIVPrefs prefs;
+    prefs.saveAsResolution = 240;
+    prefs.saveAsResolutionUnit = 1;
+    const std::string seg = Build(rec, prefs);
+    ASSERT_EQ(seg.size(), kKIVBuiltExifSize);
+    EXPECT_EQ(seg.substr(10, 2), bigEndian ? "MM" : "II");
+    const std::string path = sktest::MakeTempDir("exif") + "/built.jpg";
+    sktest::WriteFile(path, WithSegment(seg));
+    EXPECT_EQ(Exiftool(path, {"Make", "Model", "Orientation", "XResolution", "ResolutionUnit", "Software",
+                              "DateTimeOriginal", "ExposureTime", "FNumber", "ISO", "ISOSpeed",
+                              "ExposureCompensation", "FocalLength", "Flash", "UserComment", "ColorSpace",
+                              "ExifImageWidth", "GPSVersionID", "GPSLatitude", "GPSLongitude", "GPSAltitude",
+                              "GPSAltitudeRef", "GPSDateStamp", "GPSSatellites"}),
+              "Acme\nD1\n6\n240\n2\nSkarda\n2012:03:05 14:07:09\n0.004\n5.6\n65535\n100000\n"
+              "-0.3333333333\n35\n16\nhello\n1\n160\n2 2 0 0\n-33.5\n151.25\n-12.5\n1\n2012:03:05\n7\n");
+    const sktest::RunResult v = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path});
+    EXPECT_EQ(v.out.find("rror"), std::string::npos) << v.out;
+    EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", path}).exitCode, 0);
+  }
+}
+
+TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
+  KIVLocalImageInfoRec rec;
+  rec.makerNoteBigEndian = false;
+  FillRecord(rec);
+  KIVPrefs prefs;
+  std::string seg = Build(rec, prefs);
+  ASSERT_EQ(seg.size(), kKIVBuiltExifSize);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(seg.data());
+  struct Case {
+    size_t at;
+    uint32_t expected;
+    const char* what;
+  } cases[] = {
+      {686, 10, "exposure 0.004 s: numerator"}, {690, 2500, "denominator"},
+      {742, uint32_t(-2), "bias -0.33: -2"},    {746, 6, "over 6"},
+      {1052, 125, "altitude in tenths"},        {1056, 10, "over 10"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EXIFGetULong(p + c.at, false), c.expected) << c.what;
+  // The two-character model padded to four, count 5, at its offset.
+  EXPECT_EQ(seg.substr(232, 5), std::string("D1  \0", 5));
+  EXPECT_EQ(seg.substr(1092, 11), std::string("2012:03:05\0", 11));
+
+  rec.camera.exposureTime = 2.5f;
+  rec.FreeGPSInfo();
+  seg = Build(rec, prefs);
+  p = reinterpret_cast<const uint8_t*>(seg.data());
+  EXPECT_EQ(EXIFGetULong(p + 686, false), 25u);
+  EXPECT_EQ(EXIFGetULong(p + 690, false), 10u);
+  // No GPS data: the directory holds GPSVersionID alone.
+  EXPECT_EQ(EXIFGetUShort(p + 846, false), 1);
+  EXPECT_EQ(EXIFGetUShort(p + 848, false), 0);
+
+  uint8_t* block = nullptr;
+  EXPECT_EQ(KIVBasicJPEGBuildExif(&prefs, &rec, &block, nullptr), 1);
+  EXPECT_EQ(block, nullptr);
+}

@@ -1,0 +1,408 @@
+// The movie (MOV, MPEG, MP4) and still (PICT, Targa) modules over FFmpeg: real and
+// made movies against ffprobe's sizes and ffmpeg's frames, stills against
+// ImageMagick, damaged input, prefs sidecars and copies, and the start-up check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/Formats/KIVFFmpegStill.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPlugin.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVThumbnails.h"
+#include "Metadata/IPTCRec.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// ffprobe's width and height of the first video stream, "" when it reads none.
+std::string ProbeSize(const std::string& path) {
+  const auto r = sktest::Run({"ffprobe", "-v", "quiet", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,height", "-of", "csv=p=0:s=x", path});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == 'x')) out.pop_back();
+  return r.exitCode == 0 ? out : std::string();
+}
+
+// A 2-second 96 x 64 test pattern at 25 frames per second (MPEG-1 knows no slower
+// rate) in the given codec; its frame counter makes every frame different.
+std::string MakeMovie(const std::string& path, const char* codec) {
+  const auto r = sktest::Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25",
+                              "-t", "2", "-pix_fmt", "yuv420p", "-c:v", codec, "-q:v", "2", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+// ffmpeg's own frame at `seconds` as R, G, B bytes.
+std::string PeerFrame(const std::string& movie, const char* seconds) {
+  const auto r = sktest::Run({"ffmpeg", "-v", "error", "-ss", seconds, "-i", movie, "-frames:v", "1", "-f",
+                              "rawvideo", "-pix_fmt", "rgb24", "-sws_flags", "bicubic", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+// ImageMagick's reading of a still as R, G, B bytes.
+std::string PeerPixels(const std::string& path) {
+  const auto r = sktest::Run({"convert", path, "rgb:-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+// An uncompressed 24-bit Targa file of 3 x 2 pixels: red, green, blue on the top
+// row and black, white, grey below, stored bottom-up unless `topDown`.
+std::string HandMadeTarga(bool topDown) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = 3;
+  t[14] = 2;
+  t[16] = 24;
+  t[17] = topDown ? 0x20 : 0;
+  const std::string top = std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00", 9);  // B, G, R
+  const std::string bottom = std::string("\x00\x00\x00\xFF\xFF\xFF\x80\x80\x80", 9);
+  return t + (topDown ? top + bottom : bottom + top);
+}
+
+// Mean absolute difference of the bitmap's colour bytes and R, G, B bytes.
+double MeanDifference(const KIVBitmapBase& b, const std::string& rgb) {
+  if (rgb.size() != size_t(b.width) * b.height * 3) return 1e9;
+  double sum = 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(rgb.data());
+  for (int32_t y = 0; y < b.height; ++y)
+    for (int32_t x = 0; x < b.width; ++x, s += 3) {
+      const uint8_t* p = b.firstChannel + ptrdiff_t(y) * b.rowBytes + x * b.pixelStride;
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(p[c * b.channelStep]) - int(s[c]));
+    }
+  return sum / (double(b.width) * b.height * 3);
+}
+
+std::string Convert(const std::string& dir, const std::string& name, std::vector<std::string> args) {
+  const std::string out = dir + "/" + name;
+  args.insert(args.begin(), "convert");
+  args.push_back(out);
+  const auto r = sktest::Run(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return out;
+}
+
+class QuickTimeModules : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(KIVInit(), 0); }
+  void TearDown() override { KIVTerminate(); }
+  int Read(const std::string& path, KIVImageInfoRec** rec) {
+    uint32_t type = 0;
+    if (int status = KIVGetType(&prefs, path.c_str(), &type, false, true)) return status;
+    if (int status = KIVGetDescription(&prefs, path.c_str(), type, rec)) return status;
+    return KIVGetImageInfo(&prefs, *rec, 1);
+  }
+  const KIVPluginProcs* Procs(uint32_t type) { return KIVGetPluginProcs(KIVGetPluginIndex(type)); }
+  KIVPrefs prefs;
+};
+
+}  // namespace
+
+TEST_F(QuickTimeModules, RealMoviesGiveFfprobesSizeAndAFrame) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("video/sample_640x360.mov"));
+  struct Case {
+    const char* file;
+    uint32_t type;
+  } cases[] = {
+      {"video/sample_640x360.mov", KIVFourCC("MooV")},      {"video/Apple_iPhoneX_meta.mov", KIVFourCC("MooV")},
+      {"video/small_video.mp4", KIVFourCC("MPG4")},         {"video/uuid540_xmp_thumbnail.mp4", KIVFourCC("MPG4")},
+      {"video/with-gps.mp4", KIVFourCC("MPG4")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(path, &rec), 0);
+    EXPECT_EQ(rec->typeCode, c.type);
+    EXPECT_EQ(std::to_string(rec->imageWidth) + "x" + std::to_string(rec->imageHeight), ProbeSize(path));
+    EXPECT_EQ(rec->previewWidth, rec->imageWidth);
+    EXPECT_EQ(rec->previewHeight, rec->imageHeight);
+    KIVMacBitmap frame;
+    ASSERT_EQ(Procs(rec->typeCode)->LoadImageScaled(&prefs, rec, &frame, 128, false), 0);
+    EXPECT_EQ(std::max(frame.width, frame.height), 128);
+    KIVCloseImage(&rec);
+  }
+}
+
+TEST_F(QuickTimeModules, MadeMoviesGiveTheFrameAtTheRecordsTime) {
+  const std::string dir = sktest::MakeTempDir("movies");
+  struct Case {
+    const char* name;
+    const char* codec;
+    uint32_t type;
+    int64_t tenths;  // the record's frame time in tenths of a second
+    const char* at;
+    const char* other;
+  } cases[] = {
+      {"clip.mov", "mpeg4", KIVFourCC("MooV"), 15, "1.5", "0.5"},
+      {"clip.mp4", "mpeg4", KIVFourCC("MPG4"), 15, "1.5", "0.5"},
+      // The renderer cannot yet seek to a time in program streams, whose frames
+      // mostly carry no timestamp: the first frame is checked there.
+      {"clip.mpg", "mpeg1video", KIVFourCC("MPEG"), 0, "0", "1.0"},
+      {"CLIP2.MPEG", "mpeg2video", KIVFourCC("MPEG"), 0, "0", "1.0"},  // four-letter extension, any case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/" + c.name;
+    if (std::string(c.name) == "CLIP2.MPEG") {
+      // ffmpeg picks its muxer by name; make it as .mpg and rename.
+      MakeMovie(dir + "/clip2.mpg", c.codec);
+      ASSERT_EQ(std::rename((dir + "/clip2.mpg").c_str(), path.c_str()), 0);
+    } else {
+      MakeMovie(path, c.codec);
+    }
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(path, &rec), 0);
+    EXPECT_EQ(rec->typeCode, c.type);
+    EXPECT_EQ(rec->imageWidth, 96);
+    EXPECT_EQ(rec->imageHeight, 64);
+    rec->movieFrameTime.value = c.tenths;
+    rec->movieFrameTime.scale = 10;
+    KIVMacBitmap frame;
+    ASSERT_EQ(Procs(rec->typeCode)->LoadImage(&prefs, rec, &frame, false), 0);
+    ASSERT_EQ(frame.width, 96);
+    ASSERT_EQ(frame.height, 64);
+    const double same = MeanDifference(frame, PeerFrame(path, c.at));
+    EXPECT_LT(same, 2.0);
+    EXPECT_GT(MeanDifference(frame, PeerFrame(path, c.other)), same + 1.0);
+    KIVCloseImage(&rec);
+  }
+}
+
+TEST_F(QuickTimeModules, DamagedFilesEndInAStatus) {
+  const std::string poc = sktest::TestDataPath("damaged/exiv2_ghsa_crmj_poc.mov");
+  SK_SKIP_WITHOUT_TESTDATA(poc);
+  const std::string dir = sktest::MakeTempDir("bad");
+  const std::string clip = MakeMovie(dir + "/good.mp4", "mpeg4");
+  const std::string pict = Convert(dir, "tiny.pict", {"-size", "37x23", "gradient:red-blue"});
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"ghsa.mov", sktest::ReadFile(poc)},
+      {"issue2393.mp4", sktest::ReadFile(sktest::TestDataPath("damaged/exiv2_issue_2393_poc.mp4"))},
+      {"fuzz.mp4", sktest::ReadFile(sktest::TestDataPath("damaged/mex_fuzz_mp4_3d56d04b.bin"))},
+      {"stub.mov", sktest::ReadFile(sktest::TestDataPath("video/Pentax_QuickTime_stub.mov"))},
+      {"text.mov", "not a movie at all\n"},
+      {"empty.mp4", ""},
+      {"truncated.mp4", sktest::ReadFile(clip).substr(0, 2000)},
+      {"text.mpg", std::string("\x00\x00\x01\xBA", 4) + "garbage"},
+      {"jpeg.tga", sktest::ReadFile(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg")).substr(0, 4096)},
+      {"tiny.pct", sktest::ReadFile(pict)},  // a PICT variant FFmpeg cannot decode
+      {"text.pict", "PICT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    sktest::WriteFile(path, c.bytes);
+    KIVImageInfoRec* rec = nullptr;
+    const int status = Read(path, &rec);
+    EXPECT_NE(status, 8);
+    if (status == 0) {
+      KIVMacBitmap b;
+      const int load = Procs(rec->typeCode)->LoadImageScaled(&prefs, rec, &b, 64, false);
+      EXPECT_NE(load, 8);
+      uint8_t* icc = nullptr;
+      uint32_t length = 0;
+      EXPECT_NE(Procs(rec->typeCode)->LoadICCProfile(&prefs, rec, &icc, &length, nullptr), 8);
+      std::free(icc);
+    }
+    KIVCloseImage(&rec);
+  }
+}
+
+TEST_F(QuickTimeModules, StillsDecodeToTheirSizes) {
+  const std::string dir = sktest::MakeTempDir("stills");
+  struct Case {
+    std::string path;
+    uint32_t type;
+    int32_t width, height;
+    bool color;
+    bool peerReadsIt;
+  } cases[] = {
+      // ImageMagick's Targa rows disagree with the file's origin flag, so its
+      // reading is no reference for them; the hand-made files check orientation.
+      {Convert(dir, "plain.tga", {"rose:"}), KIVFourCC("TPIC"), 70, 46, true, false},
+      {Convert(dir, "rle.tga", {"rose:", "-compress", "RLE"}), KIVFourCC("TPIC"), 70, 46, true, false},
+      {Convert(dir, "grey.tga", {"rose:", "-colorspace", "gray", "-type", "grayscale"}), KIVFourCC("TPIC"), 70, 46,
+       false, false},
+      {Convert(dir, "rose.pict", {"rose:"}), KIVFourCC("PICT"), 70, 46, true, true},
+      {Convert(dir, "wide.pct", {"-size", "200x120", "gradient:red-blue"}), KIVFourCC("PICT"), 200, 120, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(c.path, &rec), 0);
+    EXPECT_EQ(rec->typeCode, c.type);
+    EXPECT_EQ(rec->imageWidth, c.width);
+    EXPECT_EQ(rec->imageHeight, c.height);
+    EXPECT_EQ(rec->isColor, c.color);
+    KIVMacBitmap full;
+    ASSERT_EQ(KIVLoadFileAsBitmap(&prefs, rec, &full, false), 0);
+    ASSERT_EQ(full.width, c.width);
+    ASSERT_EQ(full.height, c.height);
+    if (c.peerReadsIt) {
+      EXPECT_LT(MeanDifference(full, PeerPixels(c.path)), 1.0);
+    }
+    KIVMacBitmap small;
+    ASSERT_EQ(Procs(rec->typeCode)->LoadImageScaled(&prefs, rec, &small, 35, false), 0);
+    EXPECT_EQ(std::max(small.width, small.height), 35);
+    uint8_t* icc = reinterpret_cast<uint8_t*>(1);
+    uint32_t length = 1;
+    EXPECT_EQ(Procs(rec->typeCode)->LoadICCProfile(&prefs, rec, &icc, &length, nullptr), 0);
+    EXPECT_EQ(icc, nullptr);
+    EXPECT_EQ(length, 0u);
+    KIVCloseImage(&rec);
+  }
+}
+
+TEST_F(QuickTimeModules, TargaRowsFollowTheOriginFlag) {
+  const std::string dir = sktest::MakeTempDir("targa");
+  const std::string expected = std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9) +
+                               std::string("\x00\x00\x00\xFF\xFF\xFF\x80\x80\x80", 9);
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown);
+    const std::string path = dir + (topDown ? "/top.tga" : "/bottom.tga");
+    sktest::WriteFile(path, HandMadeTarga(topDown));
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(path, &rec), 0);
+    KIVMacBitmap full;
+    ASSERT_EQ(KIVLoadFileAsBitmap(&prefs, rec, &full, false), 0);
+    ASSERT_EQ(full.width, 3);
+    ASSERT_EQ(full.height, 2);
+    EXPECT_EQ(MeanDifference(full, expected), 0.0);
+    KIVCloseImage(&rec);
+  }
+}
+
+TEST_F(QuickTimeModules, PrefsSidecarsCopiesAndMetadata) {
+  const std::string dir = sktest::MakeTempDir("prefs");
+  const std::string pict = Convert(dir, "a.pict", {"rose:"});
+  const std::string tga = Convert(dir, "t.tga", {"rose:"});
+  const std::string movie = MakeMovie(dir + "/m.mov", "mpeg4");
+  const std::string out = sktest::MakeTempDir("copies");
+
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(pict, &rec), 0);
+  rec->rating = 3;
+  EXPECT_EQ(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
+  EXPECT_TRUE(DiskUtils::PathExists(dir + "/a.XIP") || DiskUtils::PathExists(dir + "/a.xip"));
+  IPTCRec iptc;
+  EXPECT_EQ(Procs(rec->typeCode)->CopyFile(&prefs, rec, (out + "/b.pict").c_str(), true, &iptc, false), 0);
+  EXPECT_EQ(sktest::ReadFile(out + "/b.pict"), sktest::ReadFile(pict));
+  KIVCloseImage(&rec);
+
+  // A Targa record never holds block positions: no IPTC, no XMP.
+  ASSERT_EQ(Read(tga, &rec), 0);
+  bool iptcPresent = true, xmpPresent = true;
+  EXPECT_EQ(Procs(rec->typeCode)->HaveIPTC(&prefs, rec, &iptcPresent, &xmpPresent), 0);
+  EXPECT_FALSE(iptcPresent);
+  EXPECT_FALSE(xmpPresent);
+  KIVCloseImage(&rec);
+
+  sktest::WriteFile(dir + "/m.XIP", "<IMAGEPREFS/>");
+  ASSERT_EQ(Read(movie, &rec), 0);
+  EXPECT_EQ(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
+  EXPECT_FALSE(DiskUtils::PathExists(dir + "/m.XIP"));
+  EXPECT_EQ(Procs(rec->typeCode)->CopyFile(&prefs, rec, (out + "/n.mov").c_str(), false, nullptr, true), 0);
+  EXPECT_FALSE(DiskUtils::PathExists(movie));
+  EXPECT_TRUE(DiskUtils::PathExists(out + "/n.mov"));
+  EXPECT_FALSE(DiskUtils::PathExists(out + "/n.XIP") || DiskUtils::PathExists(out + "/n.xip"));
+  KIVCloseImage(&rec);
+}
+
+namespace {
+
+class CountingAlerts : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    ++shown;
+    last = text;
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  int shown = 0;
+  std::string last;
+};
+
+}  // namespace
+
+TEST(QuickTimeStartup, TooOldLibrariesDisableTheMovieAndPICTModules) {
+  CountingAlerts alerts;
+  SetAfxMessageBoxSeam(&alerts);
+  EXPECT_EQ(QTStartup(), 0);
+  EXPECT_EQ(QTStartup(), 0);  // already entered: nothing more is checked
+  EXPECT_TRUE(QTIsAvailable());
+  EXPECT_EQ(QTShutdown(), 0);
+  EXPECT_FALSE(QTIsAvailable());
+
+  QTSetLibraryVersionForTests(1u << 16);  // libavformat 1.0.0
+  EXPECT_EQ(QTStartup(), 4);
+  EXPECT_EQ(alerts.shown, 1);
+  EXPECT_EQ(alerts.last.rfind("You have QuickTime installed but the version is too old.\n", 0), 0u);
+  EXPECT_EQ(QTStartup(), 4);
+  EXPECT_EQ(alerts.shown, 1);
+
+  ASSERT_EQ(KIVInit(), 0);
+  KIVPrefs prefs;
+  const std::string dir = sktest::MakeTempDir("names");
+  for (const char* name : {"a.mov", "a.mp4", "a.mpg", "a.pict"}) {
+    sktest::WriteFile(dir + "/" + name, "x");
+    uint32_t type = 0;
+    KIVGetType(&prefs, (dir + "/" + name).c_str(), &type, false, true);
+    for (uint32_t code : {KIVFourCC("MooV"), KIVFourCC("MPG4"), KIVFourCC("MPEG"), KIVFourCC("PICT")})
+      EXPECT_NE(type, code) << name;
+  }
+  sktest::WriteFile(dir + "/a.tga", "x");
+  uint32_t type = 0;
+  EXPECT_EQ(KIVGetType(&prefs, (dir + "/a.tga").c_str(), &type, false, true), 0);
+  EXPECT_EQ(type, KIVFourCC("TPIC"));
+  KIVTerminate();
+
+  QTSetLibraryVersionForTests(0);
+  EXPECT_EQ(QTStartup(), 0);
+  EXPECT_EQ(alerts.shown, 1);
+  SetAfxMessageBoxSeam(nullptr);
+}
+
+TEST(QuickTimeStartup, ProfileCopiesAreCheckedAgainstTheirOwnSize) {
+  struct Case {
+    std::string bytes;
+    int status;
+    uint32_t length;
+  } cases[] = {
+      {std::string("\x00\x00\x00\x08" "abcd", 8), 0, 8},
+      {std::string("\x00\x00\x00\x08" "abcdEXTRA", 13), 0, 8},
+      {std::string("\x00\x00\x01\x00" "abcd", 8), 10, 0},
+      {std::string("\x00\x00", 2), 10, 0},
+      {std::string("\x00\x00\x00\x02" "ab", 6), 10, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t* data = nullptr;
+    uint32_t length = 99;
+    EXPECT_EQ(KIVFFmpegCopyICCProfile(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &data,
+                                      &length),
+              c.status);
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(data != nullptr, c.status == 0);
+    if (data) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), c.bytes.substr(0, length));
+    }
+    std::free(data);
+  }
+}

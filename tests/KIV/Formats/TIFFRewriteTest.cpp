@@ -1,0 +1,305 @@
+// Metadata rewrites of TIFF and TIFF-based raw files, on copies of real files: what
+// exiftool and exiv2 read back, image data left byte for byte, undo back to the exact
+// former bytes, metadata removal, and failures that leave the file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/FILEUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IPTCRec.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Copy(const std::string& relative) {
+  const std::string source = sktest::TestDataPath(relative);
+  if (source.empty()) return std::string();
+  const std::string path = sktest::MakeTempDir("rw") + "/" + relative.substr(relative.rfind('/') + 1);
+  sktest::WriteFile(path, sktest::ReadFile(source));
+  chmod(path.c_str(), 0644);
+  return path;
+}
+
+std::string Exiftool(const std::string& path, const std::string& tag) {
+  std::string out = sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Every value exiftool finds for the tag, in all groups (raw files may hold two IIM blocks).
+std::string ExiftoolAll(const std::string& path, const std::string& tag) {
+  return sktest::Run({"exiftool", "-a", "-s3", "-" + tag, path}).out;
+}
+
+bool Has(const std::string& all, const std::string& value) { return all.find(value + "\n") != std::string::npos; }
+
+std::vector<uint64_t> Numbers(const std::string& text) {
+  std::vector<uint64_t> v;
+  std::istringstream in(text);
+  uint64_t n;
+  while (in >> n) v.push_back(n);
+  return v;
+}
+
+// The image data as exiftool finds it through the file's IFD0: strips or tiles.
+std::string ImageBytes(const std::string& path, const std::string& file) {
+  std::string out;
+  for (const char* kind : {"Strip", "Tile"}) {
+    const std::vector<uint64_t> offsets = Numbers(Exiftool(path, std::string("IFD0:") + kind + "Offsets#"));
+    const std::vector<uint64_t> counts = Numbers(Exiftool(path, std::string("IFD0:") + kind + "ByteCounts#"));
+    for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+      if (offsets[i] + counts[i] <= file.size()) out += file.substr(offsets[i], counts[i]);
+  }
+  return out;
+}
+
+ssize_t FailingWrite(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+class TIFFRewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    prefs.rawAddIPTC = prefs.rawAddXMP = true;
+  }
+  void TearDown() override {
+    FILESetWriteFunctionForTesting(nullptr);
+    KIVCloseImage(&rec);
+    KIVTerminate();
+  }
+  int Read(const std::string& path) {
+    KIVCloseImage(&rec);
+    uint32_t type = 0;
+    if (int status = KIVGetType(&prefs, path.c_str(), &type, false, true)) return status;
+    if (int status = KIVGetDescription(&prefs, path.c_str(), type, &rec)) return status;
+    return KIVGetImageInfo(&prefs, rec, 1);
+  }
+  KIVLocalImageInfoRec* L() { return KIVGetLocalImageInfo(rec); }
+  int Update(const std::string& caption, const std::string& byline = "Jo Byline") {
+    IPTCRec iptc;
+    iptc.caption = caption;
+    iptc.byline = byline;
+    iptc.headline = "Rewrite headline";
+    iptc.keywords = "alpha";
+    return KIVBasicTIFFUpdateIPTC(&prefs, rec, &iptc, nullptr, 0, true);
+  }
+  KIVPrefs prefs;
+  KIVImageInfoRec* rec = nullptr;
+};
+
+struct RewriteCase {
+  const char* file;
+  bool tiff;    // a plain TIFF that libtiff (identify) must still read
+  bool camera;  // a camera raw that keeps all its bytes
+};
+
+const RewriteCase kCases[] = {
+    {"tiff/ExifTool_BE.tif", true, false},
+    {"tiff/Canon_5D3_iptc_icc_xmp.tif", true, false},
+    {"tiff/Nikon_D1X_Reagan_BE.tiff", true, false},
+    {"tiff/quad-lzw_BE.tiff", true, false},
+    {"tiff/tiled_uncompressed_LE.tif", true, false},
+    {"tiff/16bit_RGBa_BE_exif_xmp_icc.tiff", true, false},
+    {"raw/nikon/Nikon_D70_stub.nef", false, true},
+    {"raw/nikon/Nikon_D7100_truncated.nef", false, true},
+    {"raw/sony/Sony_SLT-A55V_truncated.arw", false, true},
+    {"raw/dng/Canon_EOS_350D_converted_stub.dng", false, false},
+    {"raw/canon/Canon_EOS_350D_stub.cr2", false, true},
+};
+
+}  // namespace
+
+// IPTC and XMP read back in exiftool and exiv2; image data, and for raw files every
+// former byte, stay as they were; a second update does not grow the file.
+TEST_F(TIFFRewrite, WrittenMetadataReadsBackAndImageDataStays) {
+  for (const RewriteCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Copy(c.file);
+    if (path.empty()) GTEST_SKIP() << "test data missing";
+    const std::string original = sktest::ReadFile(path);
+    const std::string image = ImageBytes(path, original);
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(Update("A caption written by the rewrite"), 0);
+    const std::string after = sktest::ReadFile(path);
+    EXPECT_TRUE(Has(ExiftoolAll(path, "Caption-Abstract"), "A caption written by the rewrite"));
+    EXPECT_TRUE(Has(ExiftoolAll(path, "By-line"), "Jo Byline"));
+    EXPECT_EQ(Exiftool(path, "XMP-photoshop:Headline"), "Rewrite headline");
+    EXPECT_EQ(Exiftool(path, "IFD0:ImageDescription"), "A caption written by the rewrite");
+    EXPECT_EQ(Exiftool(path, "IFD0:Artist"), "Jo Byline");
+    const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-pi", path});
+    EXPECT_NE(exiv2.out.find("A caption written by the rewrite"), std::string::npos) << exiv2.out << exiv2.err;
+    EXPECT_EQ(sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out.find("IFD0 pointer"),
+              std::string::npos);
+    EXPECT_TRUE(ImageBytes(path, after) == image);
+    if (c.tiff) {
+      EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
+    }
+    if (c.camera) {
+      // A camera file keeps every byte but the first-IFD link.
+      ASSERT_GE(after.size(), original.size());
+      EXPECT_TRUE(after.compare(8, original.size() - 8, original, 8, original.size() - 8) == 0);
+    }
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(Update("A second, longer caption written by the rewrite"), 0);
+    EXPECT_TRUE(Has(ExiftoolAll(path, "Caption-Abstract"), "A second, longer caption written by the rewrite"));
+    EXPECT_LE(sktest::ReadFile(path).size(), after.size() + 64);
+  }
+}
+
+// A raw file's revertible update is undone to the exact former bytes.
+TEST_F(TIFFRewrite, UndoRestoresTheExactBytes) {
+  for (const char* file : {"raw/nikon/Nikon_D70_stub.nef", "raw/sony/Sony_SLT-A55V_truncated.arw",
+                           "tiff/ExifTool_BE.tif"}) {
+    SCOPED_TRACE(file);
+    const std::string path = Copy(file);
+    if (path.empty()) GTEST_SKIP() << "test data missing";
+    const std::string original = sktest::ReadFile(path);
+    ASSERT_EQ(Read(path), 0);
+    // A new by-line entry makes even the plain TIFF's rewrite revertible.
+    IPTCRec iptc;
+    iptc.caption = "undo me";
+    iptc.byline = "A new artist entry";
+    ASSERT_EQ(KIVBasicTIFFUpdateIPTC(&prefs, rec, &iptc, nullptr, 0, true), 0);
+    ASSERT_NE(sktest::ReadFile(path), original);
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(KIVBasicTIFFUndoSaveIPTC(&prefs, rec, false), 0);
+    if (std::string(file).find("tiff/") == 0) {
+      // The plain TIFF's in-place blocks stay rewritten; its former IFD0 is in force again.
+      EXPECT_EQ(sktest::ReadFile(path).size(), original.size());
+      EXPECT_EQ(sktest::ReadFile(path).substr(0, 8), original.substr(0, 8));
+    } else {
+      EXPECT_TRUE(sktest::ReadFile(path) == original);
+    }
+    // Nothing more to undo.
+    ASSERT_EQ(Read(path), 0);
+    const std::string undone = sktest::ReadFile(path);
+    EXPECT_EQ(KIVBasicTIFFUndoSaveIPTC(&prefs, rec, false), 0);
+    EXPECT_TRUE(sktest::ReadFile(path) == undone);
+  }
+}
+
+// A failed write leaves the file byte for byte as it was, also when an earlier
+// revertible rewrite had to be undone first.
+TEST_F(TIFFRewrite, FailedWriteLeavesTheFileAsItWas) {
+  const std::string path = Copy("raw/nikon/Nikon_D70_stub.nef");
+  if (path.empty()) GTEST_SKIP() << "test data missing";
+  const std::string original = sktest::ReadFile(path);
+  ASSERT_EQ(Read(path), 0);
+  FILESetWriteFunctionForTesting(FailingWrite);
+  EXPECT_EQ(Update("never written"), 5);
+  EXPECT_TRUE(sktest::ReadFile(path) == original);
+  FILESetWriteFunctionForTesting(nullptr);
+  ASSERT_EQ(Update("first caption"), 0);
+  const std::string first = sktest::ReadFile(path);
+  ASSERT_EQ(Read(path), 0);
+  FILESetWriteFunctionForTesting(FailingWrite);
+  EXPECT_EQ(Update("second caption"), 5);
+  FILESetWriteFunctionForTesting(nullptr);
+  EXPECT_TRUE(sktest::ReadFile(path) == first);
+  EXPECT_TRUE(Has(ExiftoolAll(path, "Caption-Abstract"), "first caption"));
+}
+
+// Without leave to grow, a rewrite that needs new IFD0 entries changes nothing.
+TEST_F(TIFFRewrite, GrowingRefusedLeavesTheFile) {
+  const std::string path = Copy("tiff/quad-lzw_BE.tiff");
+  if (path.empty()) GTEST_SKIP() << "test data missing";
+  const std::string original = sktest::ReadFile(path);
+  ASSERT_EQ(Read(path), 0);
+  IPTCRec iptc;
+  iptc.caption = "needs an entry";
+  EXPECT_EQ(KIVBasicTIFFUpdateIPTC(&prefs, rec, &iptc, nullptr, 0, false), kTIFFErrGrowNotAllowed);
+  EXPECT_TRUE(sktest::ReadFile(path) == original);
+}
+
+// Saving the same record again first undoes the earlier rewrite, so the file never
+// grows.
+TEST_F(TIFFRewrite, RepeatedUpdateGivesTheSameBytes) {
+  for (const char* file : {"tiff/ExifTool_BE.tif", "raw/sony/Sony_SLT-A55V_truncated.arw"}) {
+    SCOPED_TRACE(file);
+    const std::string path = Copy(file);
+    if (path.empty()) GTEST_SKIP() << "test data missing";
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(Update("The same caption twice"), 0);
+    const std::string before = sktest::ReadFile(path);
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(Update("The same caption twice"), 0);
+    const std::string after = sktest::ReadFile(path);
+    // Same length and structure; the XMP packet may carry a fresh metadata date.
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, 8), before.substr(0, 8));
+  }
+}
+
+struct DeleteCase {
+  bool exif, iptc, xmp, description, artist, icc;
+  const char* gone;  // exiftool tag that must be absent afterwards
+  const char* kept;  // one that must stay
+};
+
+// Each kind of metadata removed from a written file, IFD0 in place, length kept.
+TEST_F(TIFFRewrite, DeleteMetadataTable) {
+  const DeleteCase cases[] = {
+      {false, true, false, false, false, false, "IPTC:Caption-Abstract", "XMP-photoshop:Headline"},
+      {false, false, true, false, false, false, "XMP-photoshop:Headline", "IPTC:Caption-Abstract"},
+      {false, false, false, true, false, false, "IFD0:ImageDescription", "IFD0:Artist"},
+      {false, false, false, false, true, false, "IFD0:Artist", "IFD0:ImageDescription"},
+      {true, false, false, false, false, false, "ExifIFD:ExposureTime", "IPTC:Caption-Abstract"},
+      {false, true, true, true, true, false, "IFD0:Artist", "IFD0:ImageWidth"},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.gone);
+    const std::string path = Copy("tiff/Nikon_D1X_Reagan_BE.tiff");
+    if (path.empty()) GTEST_SKIP() << "test data missing";
+    const std::string original = sktest::ReadFile(path);
+    const std::string image = ImageBytes(path, original);
+    ASSERT_EQ(Read(path), 0);
+    ASSERT_EQ(Update("A caption to delete later"), 0);
+    ASSERT_FALSE(Exiftool(path, c.gone).empty());
+    ASSERT_EQ(Read(path), 0);
+    const std::string before = sktest::ReadFile(path);
+    ASSERT_EQ(KIVBasicTIFFDeleteMetadata(&prefs, rec, c.exif, c.iptc, c.xmp, c.description, c.artist, c.icc, false), 0);
+    const std::string after = sktest::ReadFile(path);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(4, 4), before.substr(4, 4));
+    EXPECT_EQ(Exiftool(path, c.gone), "");
+    EXPECT_NE(Exiftool(path, c.kept), "");
+    EXPECT_TRUE(ImageBytes(path, after) == image);
+    EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
+  }
+}
+
+// The IFD walk refuses IFDs outside the bytes, empty ones and endless counts.
+TEST(TIFFRewriteIFD, ReadIFDChecksItsBounds) {
+  std::string file(64, '\0');
+  file[0] = file[1] = 'M';
+  EXIFPutUShort(&file[8], 2, true);
+  EXIFPutUShort(&file[10], 256, true);
+  EXIFPutUShort(&file[22], 0, true);  // an empty entry at the end is dropped
+  const std::string path = sktest::MakeTempDir("ifd") + "/f.tif";
+  sktest::WriteFile(path, file);
+  VTFILE* f = vtfopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> ifd;
+  EXPECT_EQ(KIVBasicTIFFReadIFD(f, 8, 64, true, true, ifd), 0);
+  EXPECT_EQ(EXIFGetUShort(ifd.data(), true), 1);
+  EXPECT_EQ(ifd.size(), 2u + 12 + 4);
+  EXPECT_EQ(KIVBasicTIFFReadIFD(f, 8, 20, true, false, ifd), 10);   // runs past the end
+  EXPECT_EQ(KIVBasicTIFFReadIFD(f, 30, 64, true, false, ifd), 10);  // count 0
+  EXPECT_EQ(KIVBasicTIFFReadIFD(f, 4, 64, true, false, ifd), 10);   // inside the header
+  EXPECT_EQ(KIVBasicTIFFReadIFD(f, 0xFFFFFFF0u, 64, true, false, ifd), 10);
+  vtfclose(f);
+}

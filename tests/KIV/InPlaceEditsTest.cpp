@@ -1,0 +1,156 @@
+// In-place edits on copies of camera JPEGs: orientation and resolution as exiftool
+// reads them back, the image data untouched, and refusals that leave the file alone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "KIV/KIV.h"
+#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "tests/KIV/Formats/JPEGTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Copy(const std::string& relative) {
+  const std::string source = sktest::TestDataPath(relative);
+  if (source.empty()) return std::string();
+  const std::string path = sktest::MakeTempDir("edit") + "/" + relative.substr(relative.rfind('/') + 1);
+  sktest::WriteFile(path, sktest::ReadFile(source));
+  chmod(path.c_str(), 0644);
+  return path;
+}
+
+struct Opened {
+  KIVImageInfoRec* rec = nullptr;
+  ~Opened() { KIVCloseImage(&rec); }
+};
+
+int Open(const std::string& path, Opened& o) {
+  KIVPrefs prefs;
+  uint32_t type = 0;
+  if (int s = KIVGetType(&prefs, path.c_str(), &type, false, false)) return s;
+  if (int s = KIVGetDescription(&prefs, path.c_str(), type, &o.rec)) return s;
+  return KIVGetImageInfo(&prefs, o.rec, 1);
+}
+
+std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
+  std::vector<std::string> argv = {"exiftool", "-s3", "-n", "-f"};
+  for (const std::string& t : tags) argv.push_back("-" + t);
+  argv.push_back(path);
+  return sktest::Run(argv).out;
+}
+
+// Everything from the first scan marker on.
+std::string ImageData(const std::string& path) {
+  const std::string bytes = sktest::ReadFile(path);
+  const size_t sos = bytes.find("\xFF\xDA");
+  return sos == std::string::npos ? std::string() : bytes.substr(sos);
+}
+
+class InPlaceEdits : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(KIVInit(), 0); }
+  void TearDown() override { KIVTerminate(); }
+};
+
+}  // namespace
+
+TEST_F(InPlaceEdits, RotationReadsBackInExiftool) {
+  struct Case {
+    const char* file;
+    unsigned short rotation;
+    const char* orientation;
+  } cases[] = {
+      {"jpeg/exif/Canon_EOS_350D.jpg", 1, "6"},   // little-endian
+      {"jpeg/exif/Nikon_D40.jpg", 0, "1"},        // big-endian, was 6
+      {"jpeg/exif/Canon_PowerShot_A85.jpg", 2, "3"},
+      {"jpeg/exif/Apple_iPhone_6.jpg", 3, "8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Copy(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    const std::string image = ImageData(path);
+    const size_t size = sktest::ReadFile(path).size();
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    KIVPrefs prefs;
+    ASSERT_EQ(KIVSetRotation(&prefs, o.rec, c.rotation), 0);
+    EXPECT_EQ(o.rec->rotation, c.rotation);
+    EXPECT_EQ(Exiftool(path, {"IFD0:Orientation"}), std::string(c.orientation) + "\n");
+    EXPECT_EQ(sktest::ReadFile(path).size(), size);
+    EXPECT_TRUE(ImageData(path) == image);
+  }
+}
+
+TEST_F(InPlaceEdits, RotationOutOfRangeChangesNothing) {
+  const std::string path = Copy("jpeg/exif/Canon_EOS_1000D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string before = sktest::ReadFile(path);
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  KIVPrefs prefs;
+  EXPECT_EQ(KIVSetRotation(&prefs, o.rec, 4), 1);
+  EXPECT_EQ(o.rec->rotation, 1);
+  EXPECT_TRUE(sktest::ReadFile(path) == before);
+}
+
+TEST_F(InPlaceEdits, ResolutionReadsBackInExiftool) {
+  struct Case {
+    const char* file;
+    unsigned short unit, resolution;
+    const char* expected;  // XResolution, YResolution, ResolutionUnit of IFD0 and JFIF
+  } cases[] = {
+      {"jpeg/exif/Canon_EOS_350D.jpg", 2, 118, "118\n118\n3\n-\n-\n"},
+      {"jpeg/exif/Nikon_D90.jpg", 1, 300, "300\n300\n2\n-\n-\n"},
+      {"jpeg/exif/Olympus_E-20.jpg", 2, 118, "118\n118\n3\n118\n2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Copy(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    const std::string image = ImageData(path);
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    ASSERT_EQ(KIVSetResolution(o.rec, c.unit, c.resolution), 0);
+    EXPECT_EQ(Exiftool(path, {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution",
+                              "JFIF:ResolutionUnit"}),
+              c.expected);
+    EXPECT_TRUE(ImageData(path) == image);
+    EXPECT_EQ(o.rec->resolution, c.resolution);
+  }
+}
+
+TEST_F(InPlaceEdits, StalePlacesAndJFIFOnlyLeaveTheFileAlone) {
+  const std::string path = Copy("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string before = sktest::ReadFile(path);
+  {
+    // A place that no longer holds its entry: refused, nothing written.
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(o.rec);
+    ASSERT_GT(L->resolutionSlotCount, 0);
+    L->resolutionValuePositions[0][1] += 12;
+    EXPECT_EQ(KIVSetResolution(o.rec, 1, 300), 5);
+    EXPECT_TRUE(sktest::ReadFile(path) == before);
+    // An orientation place pointing elsewhere is skipped.
+    L->orientationValuePositions[0] += 12;
+    EXPECT_EQ(KIVSetRotation(nullptr, o.rec, 1), 0);
+  }
+  EXPECT_TRUE(sktest::ReadFile(path) == before);
+
+  // A JPEG with only a JFIF header is not opened.
+  const std::string plain = sktest::MakeTempDir("plain") + "/plain.jpg";
+  sktest::WriteFile(plain, jpegtest::EncodeGradient(64, 48));
+  const std::string plainBefore = sktest::ReadFile(plain);
+  Opened o;
+  ASSERT_EQ(Open(plain, o), 0);
+  EXPECT_EQ(KIVSetResolution(o.rec, 2, 118), 0);
+  EXPECT_TRUE(sktest::ReadFile(plain) == plainBefore);
+}
