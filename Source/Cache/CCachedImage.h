@@ -31,7 +31,18 @@ class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
 struct KIVNormalizedCrop;
-struct CCachedImageGPSValues;
+
+// The eight GPS values a caller hands on to the library unchanged.
+struct CCachedImageGPSValues {
+  float latitude = 0;
+  float longitude = 0;
+  bool hasAltitude = false;
+  float altitude = 0;
+  bool hasSpeed = false;
+  float speedKnots = 0;
+  bool hasTime = false;
+  VTDateTime time;
+};
 
 class CCachedImage {
  public:
@@ -93,7 +104,8 @@ class CCachedImage {
   DiskUtils::FileInfo TryStatCurrentFInfo(KIVPrefs* prefs, const DiskUtils::FileInfo& oldInfo);
 
   // ---- Image info and sort info ----
-  // The cached record (loading a shallow one with load); false with an empty pointer when none.
+  // The cached record (loading a shallow one with load); false with an empty pointer when
+  // none, also when the image cache has not been made. Load 0 never touches the disk.
   bool GetShallowImageInfoPtr(SKImageInfoPtr& out, bool load, bool staleCheck);
   // The record made deep; empty when the library failed (logged). With refresh the
   // record is re-validated and the sort data stored afterwards.

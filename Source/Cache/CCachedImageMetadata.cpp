@@ -12,6 +12,7 @@
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
@@ -88,7 +89,7 @@ void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    CCachedImageGetServices().SetRotation(prefs, r, rotation);
+    KIVSetRotation(prefs, r, static_cast<unsigned short>(rotation));
     KIVSaveImagePrefs(prefs, r, false);
   });
 }
@@ -99,8 +100,8 @@ bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool
   int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     bool can = false;
-    code = CCachedImageGetServices().CanMaskUnmask(prefs, r, iptc, xmp, icc, &can);
-    if (code == 0 && can) code = CCachedImageGetServices().MaskUnmask(prefs, r, doMask, exif, iptc, xmp, icc);
+    code = KIVCanMaskUnmask(prefs, r, iptc, xmp, icc, &can);
+    if (code == 0 && can) code = KIVMaskUnmask(prefs, r, doMask, exif, iptc, xmp, icc);
   });
   return code == 0;
 }
@@ -110,7 +111,7 @@ bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resol
   if (!GetImageInfoPtr(prefs, rec, true)) return true;
   int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = CCachedImageGetServices().SetResolution(r, units, resolution);
+    code = KIVSetResolution(r, static_cast<unsigned short>(units), static_cast<unsigned short>(resolution));
   });
   return code == 0;
 }
@@ -137,7 +138,10 @@ bool CCachedImage::WriteRevertChanges(KIVPrefs* prefs, bool createBackup) {
 bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return false;
-  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { CCachedImageGetServices().SetGPSInfo(prefs, r, values); });
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
+    KIVSetGPSInfo(prefs, r, values.latitude, values.longitude, values.hasAltitude, values.altitude, values.hasSpeed,
+                  values.speedKnots, values.hasTime, values.time);
+  });
   return true;
 }
 
@@ -147,7 +151,7 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
   if (!GetImageInfoPtr(prefs, rec, false)) return true;
   int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = CCachedImageGetServices().SetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC);
+    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC);
   });
   return code == 0;
 }

@@ -1,9 +1,9 @@
 // What the item record needs of code that is not in the image library yet, or lives
-// in folders this one does not link: the library's rotation, resolution, masking,
-// GPS, date, preview-extraction and profile-id entry points, the photo-output copy layer, the {variable} engine's sequence and label
-// expansion, and the upload queues. The null form answers "cannot" (library calls
-// give 1, copies fail); label expansion goes through the metadata folder's variables
-// hooks. Each slot is replaced by the real call once its code is linked here.
+// in folders this one does not link: the library's preview-extraction and profile-id
+// entry points, the photo-output copy layer, the {variable} engine's sequence and
+// label expansion, and the upload queues. The null form answers "cannot" (library
+// calls give 1, copies fail); label expansion goes through the metadata folder's
+// variables hooks. Each slot is replaced by the real call once its code is linked here.
 //
 // Threads: install on the main thread before items are used; the calls may then run
 // on any thread that uses items.
@@ -13,24 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/VTDateTime.h"
-
 class CSequence;
 class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
-
-// The eight GPS values a caller hands on to the library unchanged.
-struct CCachedImageGPSValues {
-  float latitude = 0;
-  float longitude = 0;
-  float altitude = 0;
-  bool hasAltitude = false;
-  char speedUnit = 0;
-  float speed = 0;
-  bool hasTime = false;
-  VTDateTime timeStamp;
-};
 
 // The arguments of one file copy of the photo-output layer.
 struct CCachedImageCopyRequest {
@@ -54,21 +40,6 @@ class CCachedImageServices {
   virtual ~CCachedImageServices() = default;
 
   // ---- Image library (status codes of KIVStatus.h) ----
-  virtual int SetRotation(KIVPrefs*, KIVImageInfoRec*, int16_t /*quarterTurns*/) { return 1; }
-  virtual int SetResolution(KIVImageInfoRec*, int16_t /*units*/, int16_t /*resolution*/) { return 1; }
-  virtual int CanMaskUnmask(KIVPrefs*, KIVImageInfoRec*, bool /*iptc*/, bool /*xmp*/, bool /*icc*/, bool* out) {
-    if (out) *out = false;
-    return 1;
-  }
-  virtual int MaskUnmask(KIVPrefs*, KIVImageInfoRec*, bool /*doMask*/, bool /*exif*/, bool /*iptc*/, bool /*xmp*/,
-                         bool /*icc*/) {
-    return 1;
-  }
-  virtual void SetGPSInfo(KIVPrefs*, KIVImageInfoRec*, const CCachedImageGPSValues&) {}
-  virtual int SetDateTime(KIVPrefs*, KIVImageInfoRec*, const VTDateTime&, bool /*creation*/,
-                          bool /*modification*/, bool /*iptc*/) {
-    return 1;
-  }
   virtual int CanExtractPreview(KIVPrefs*, KIVImageInfoRec*, bool* out) {
     if (out) *out = false;
     return 1;

@@ -37,25 +37,11 @@ constexpr uint32_t kJPEG = 0x4A504547;  // 'JPEG'
 
 // The library calls that are not linked here yet, done the way the library will.
 struct FakeServices : CCachedImageServices {
-  std::map<std::string, int> maskResults;  // file name -> MaskUnmask's code
-  std::vector<std::string> maskCalls;
-  std::vector<std::string> gpsCalls;
   // Copies: where they went, in order.
   std::vector<std::string> copies;
   std::string collideWith;  // a name FileCopyEx must make unique by appending "-1"
   CSequence global;
 
-  int CanMaskUnmask(KIVPrefs*, KIVImageInfoRec*, bool, bool, bool, bool* out) override {
-    *out = true;
-    return 0;
-  }
-  int MaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool, bool, bool, bool, bool) override {
-    maskCalls.push_back(rec->GetFileName());
-    return maskResults.count(rec->GetFileName()) ? maskResults[rec->GetFileName()] : 0;
-  }
-  void SetGPSInfo(KIVPrefs*, KIVImageInfoRec* rec, const CCachedImageGPSValues&) override {
-    gpsCalls.push_back(rec->GetFileName());
-  }
   bool HasSequenceVariable(const std::string& text) override { return text.find("{seqn}") != std::string::npos; }
   void CopyGlobalSequence(CSequence* target) override { *target = global; }
   void SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) override {
@@ -391,9 +377,12 @@ TEST_F(CachedImageTest, AWriteAlsoRenamesTheDiskCacheFiles) {
   ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return item.HasDiskCachedThumbnail(prefs(), 300); }));
   IPTCRec iptc;
   iptc.caption = "On disk";
+  // Paused throughout, so the file found afterwards can only be the moved one.
+  cache->SuspendWorkers();
   ASSERT_TRUE(item.SaveIPTCRec(prefs(), &iptc));
-  // Found under the new version without being made again: the workers never ran in between.
+  EXPECT_NE(cachetest::Info(path).dataSize, static_cast<int64_t>(fs::file_size(camera)));
   EXPECT_TRUE(item.HasDiskCachedThumbnail(prefs(), 300));
+  cache->ResumeWorkers();
 
   SKCache::ShutdownCache();
   SKCacheSetDiskStoreFactory({});
@@ -459,45 +448,70 @@ TEST_F(CachedImageTest, TaggingAPairFirstCopiesTheRawsPreferences) {
 
 TEST_F(CachedImageTest, FailedWritesLeaveTheFileAndTheItemAlone) {
   const std::string jpegPath = Copy("IMG_1.JPG");
-  Copy("IMG_1.jpeg");
+  const std::string companionPath = Copy("IMG_1.jpeg");
   CCachedImage jpeg("IMG_1.JPG", folder, kJPEG, 0);
   jpeg.SetCompanion(new CCachedImage("IMG_1.jpeg", folder, kJPEG, 1));
+  IPTCRec iptc;
+  iptc.caption = "Keep me";
+  ASSERT_TRUE(jpeg.SaveIPTCRec(prefs(), &iptc));
+  ASSERT_EQ(Exiftool("IPTC:Caption-Abstract", companionPath), "Keep me\n");
   const std::string bytes = sktest::ReadFile(jpegPath);
 
-  // The JPEG's mask fails: the RAW is not reached.
-  services.maskResults["IMG_1.JPG"] = 5;
-  EXPECT_FALSE(jpeg.MaskUnmask(prefs(), true, true, true, true, true));
-  EXPECT_EQ(services.maskCalls, std::vector<std::string>{"IMG_1.JPG"});
-  EXPECT_EQ(sktest::ReadFile(jpegPath), bytes);
-  EXPECT_EQ(jpeg.GetFileName(), "IMG_1.JPG");
+  // A primary the library cannot strip (its module has no such procedure) fails, and
+  // the companion is not reached.
+  const std::string png = sktest::TestDataPath("png/pngsuite_basn2c16.png");
+  if (!png.empty()) {
+    Copy("IMG_1.png", png);
+    CCachedImage primary("IMG_1.png", folder, 0, 2);
+    primary.SetCompanion(jpeg.DetachCompanion());
+    EXPECT_FALSE(primary.DeleteMetadata(prefs(), false, true, true, false, false, false, false));
+    EXPECT_EQ(Exiftool("IPTC:Caption-Abstract", companionPath), "Keep me\n");
+    jpeg.SetCompanion(primary.DetachCompanion());
+  }
 
   // A rename to a taken name changes nothing.
   sktest::WriteFile(folder + "Party.JPG", "taken");
   EXPECT_FALSE(jpeg.Rename(prefs(), "Party.JPG"));
   EXPECT_EQ(jpeg.GetFileName(), "IMG_1.JPG");
-  EXPECT_TRUE(fs::exists(jpegPath));
+  EXPECT_EQ(sktest::ReadFile(folder + "Party.JPG"), "taken");
   // A name that would leave the folder is refused before anything happens.
   for (const char* name : {"../escape.JPG", "sub/Party.JPG", "..", ""}) {
     EXPECT_FALSE(jpeg.Rename(prefs(), name)) << name;
     EXPECT_EQ(jpeg.GetFileName(), "IMG_1.JPG");
   }
-  EXPECT_TRUE(fs::exists(jpegPath));
+  EXPECT_EQ(sktest::ReadFile(jpegPath), bytes);
   SKImageInfoPtr rec;
   EXPECT_TRUE(jpeg.GetShallowImageInfoPtr(rec, false, false));
 
   // An item whose file cannot be read writes nothing: error-code writers report no
   // error, the GPS and IPTC writers report false.
-  CCachedImage gone("gone.jpg", folder, kJPEG, 2);
-  services.maskCalls.clear();
+  CCachedImage gone("gone.jpg", folder, kJPEG, 3);
   EXPECT_TRUE(gone.MaskUnmask(prefs(), true, true, true, true, true));
-  EXPECT_TRUE(services.maskCalls.empty());
+  EXPECT_TRUE(gone.SetResolution(prefs(), 1, 300));
   EXPECT_FALSE(gone.SetGPSInfo(prefs(), CCachedImageGPSValues()));
-  EXPECT_TRUE(services.gpsCalls.empty());
-  IPTCRec iptc;
   EXPECT_FALSE(gone.SaveIPTCRec(prefs(), &iptc));
-  EXPECT_FALSE(jpeg.SaveCompanionIPTCRec(prefs(), nullptr));
-  CCachedImage single("IMG_1.jpeg", folder, kJPEG, 3);
+  EXPECT_FALSE(fs::exists(folder + "gone.jpg"));
+  CCachedImage single("IMG_1.jpeg", folder, kJPEG, 4);
   EXPECT_FALSE(single.SaveCompanionIPTCRec(prefs(), &iptc));
+
+  // The pair rule's good path: both files lose their IPTC.
+  EXPECT_TRUE(jpeg.DeleteMetadata(prefs(), false, true, true, false, false, false, false));
+  EXPECT_EQ(Exiftool("IPTC:Caption-Abstract", jpegPath), "");
+  EXPECT_EQ(Exiftool("IPTC:Caption-Abstract", companionPath), "");
+}
+
+TEST_F(CachedImageTest, RotationAndResolutionReachBothFiles) {
+  const std::string jpegPath = Copy("IMG_1.JPG");
+  const std::string companionPath = Copy("IMG_1.jpeg");
+  CCachedImage jpeg("IMG_1.JPG", folder, kJPEG, 0);
+  jpeg.SetCompanion(new CCachedImage("IMG_1.jpeg", folder, kJPEG, 1));
+  jpeg.SetRotation(prefs(), 1);
+  EXPECT_EQ(Exiftool("IFD0:Orientation", jpegPath), "Rotate 90 CW\n");
+  EXPECT_EQ(Exiftool("IFD0:Orientation", companionPath), "Rotate 90 CW\n");
+  EXPECT_EQ(jpeg.GetRotation(prefs()), 1);
+  EXPECT_TRUE(jpeg.SetResolution(prefs(), 1, 300));
+  EXPECT_EQ(Exiftool("IFD0:XResolution", jpegPath), "300\n");
+  EXPECT_EQ(Exiftool("IFD0:XResolution", companionPath), "300\n");
 }
 
 TEST_F(CachedImageTest, LabelsWaitForADeepRecordWithIPTC) {

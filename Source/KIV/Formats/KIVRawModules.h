@@ -18,9 +18,7 @@ class VTFILE;
 struct KIVPluginInfo;
 struct KIVPluginProcs;
 
-// The system raw decoder. Until it arrives these answer "no decoder": nothing is
-// listed, no camera is accepted and nothing decodes, so raw files show their
-// embedded images only.
+// The system raw decoder (on LibRaw, KIVSystemRaw.cpp).
 // True when the decoder is present and raw rendering is enabled.
 bool KIVMacRawCanDecode();
 // True when the decoder decoded the record's file into the bitmap at the target size

@@ -1,0 +1,29 @@
+// Fuzz target of the EPS module: the binary header, the preview section and the TIFF
+// preview decoded from memory.
+#include <cstdint>
+#include <string>
+
+#include "KIV/Formats/KIVEPS.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("eps", ".eps", [] { KIVInit(); }); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  rec.SetPath(ScratchPath());
+  rec.typeCode = KIVFourCC("EPSF");
+  if (KIVEPSGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
+  KIVMacBitmap bitmap;
+  KIVEPSLoadImageScaled(&prefs, &rec, &bitmap, 64, false);
+  return 0;
+}
