@@ -470,6 +470,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->ProbeFile = KIVJPEGProbeFile;
   procs->OpenImage = KIVPluginGenericOpenImage;
   procs->GetImageInfo = KIVJPEGGetImageInfo;
+  procs->SaveImagePrefs = KIVPluginGenericSaveImagePrefs;
   procs->LoadICCProfile = KIVJPEGLoadICCProfile;
   procs->EmbedICCProfile = KIVJPEGEmbedICCProfile;
   procs->HaveThumbnail = KIVPluginHavePreviewOrJPEGThumbnail;

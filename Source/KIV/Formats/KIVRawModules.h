@@ -30,10 +30,12 @@ bool KIVMacRawIsUTISupported(const char* uti);
 // image size.
 bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* width, int32_t* height);
 
-// Copies the record's preview byte range into a new file at `destination`. 0; 1
-// without a preview or arguments; 5 unreadable source or unwritable destination
-// (which is then removed).
-int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool flag);
+// Copies the record's embedded JPEG preview into a new file at `destination`, with
+// `addExif` an EXIF segment built from the record put after its SOI/JFIF head. An
+// existing destination is never replaced. 0; 1 without a preview or arguments; 5
+// unreadable source, destination taken or not writable; 7 no memory; 10 the preview
+// is not a JPEG (with `addExif`); 8 exception. A failure leaves no file behind.
+int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool addExif);
 
 // Fills the descriptor from module `index`'s table row and the procedure slots every
 // raw module shares; the module then sets its own. 1 when either pointer is null.
