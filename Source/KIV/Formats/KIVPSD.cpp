@@ -8,6 +8,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVPSDComposite.h"
+#include "KIV/Formats/KIVPSDWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -261,8 +262,12 @@ int KIVPSDPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadImage = KIVPSDLoadImage;
   procs->LoadImageScaled = KIVPSDLoadImageScaled;
   procs->HaveIPTC = KIVPluginHaveIPTC;
-  // CanUpdateIPTC, CanSaveXMP, UpdateIPTC, DeleteMetadata, CopyFile and
-  // SaveBitmapAsFile stay empty with the rewrites they would promise.
+  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
+  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->UpdateIPTC = KIVPSDUpdateIPTC;
+  procs->DeleteMetadata = KIVPSDDeleteMetadata;
+  procs->CopyFile = KIVPSDCopyFile;
+  // SaveBitmapAsFile stays empty: Photoshop files are not written from bitmaps yet.
   procs->LoadIPTCBlock = KIVPSDLoadIPTCBlock;
   procs->LoadXMPPacket = KIVPSDLoadXMPPacket;
   procs->CanMaskUnmask = KIVPSDCanMaskUnmask;

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "Foundation/DiskUtils.h"
+#include "Foundation/FILEUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVJPEGExif.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVCrops.h"
@@ -19,29 +28,67 @@
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 
-int KIVExtractPreviewUtil(KIVPrefs*, KIVImageInfoRec* rec, const char* destination, bool) {
-  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  if (!L || !destination || !L->previewOffset || !L->previewLength) return kKIVBadArgument;
-  const std::string source = rec->GetFullPath();
-  VTFILE* in = vtfopen(source.c_str(), "rb", false, true);
-  if (!in) return kKIVFileError;
-  int status = kKIVOK;
-  VTFILE* out = vtfopen(destination, "wb", false, false);
-  if (!out) status = kKIVFileError;
-  // Chunked, so a length the file does not hold fails on the read, not on memory.
-  std::vector<uint8_t> chunk(1 << 16);
-  uint64_t at = L->previewOffset;
-  uint64_t left = L->previewLength;
-  while (status == kKIVOK && left > 0) {
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, chunk.size()));
-    if (EXIFReadAt(in, at, chunk.data(), n) != 0 || !vtfwrite(out, chunk.data(), n)) status = kKIVFileError;
-    at += n;
-    left -= n;
+int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool addExif) {
+  std::string work;
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    if (!L || !destination || !destination[0] || !L->previewLength) return kKIVBadArgument;
+    const std::string source = rec->GetFullPath();
+    int64_t sourceSize = 0;
+    // A length the file does not hold is a read failure, not a 4 GiB allocation.
+    if (!VTFileGetSize(source.c_str(), &sourceSize) ||
+        uint64_t(L->previewOffset) + L->previewLength > uint64_t(sourceSize))
+      return kKIVFileError;
+    std::unique_ptr<uint8_t[]> preview(new (std::nothrow) uint8_t[L->previewLength]);
+    if (!preview) return kKIVOutOfMemory;
+    VTFILE* in = vtfopen(source.c_str(), "rb", false, true);
+    if (!in) return kKIVFileError;
+    const bool read = EXIFReadAt(in, L->previewOffset, preview.get(), L->previewLength) == 0;
+    vtfclose(in);
+    if (!read) return kKIVFileError;
+
+    size_t head = 0;
+    if (addExif) {
+      head = KIVBasicJPEGGetJFIFLength(preview.get(), L->previewLength);
+      if (head == 0) return kKIVBadJPEGData;
+    }
+    uint8_t* exif = nullptr;
+    size_t exifLength = 0;
+    if (addExif && KIVBasicJPEGBuildExif(prefs, rec, &exif, &exifLength) != 0) exif = nullptr;
+    std::unique_ptr<uint8_t, decltype(&free)> exifOwner(exif, &free);
+
+    // Written under a hidden work name beside the destination and moved in only when
+    // complete; the move never replaces a file that is already there.
+    const std::string dest = destination;
+    const std::string folder = PathUtils::GetParentPath(dest);
+    work = PathUtils::AppendPathComponent(
+        folder, StringPrintf(".%s.%016llx.part", PathUtils::GetLastPathComponent(dest).c_str(),
+                             static_cast<unsigned long long>(GetCurrentThreadID())));
+    VTFILE* out = vtfopen(work.c_str(), "wb", false, false);
+    if (!out) {
+      work.clear();
+      return kKIVFileError;
+    }
+    bool ok = true;
+    if (exif) {
+      ok = vtfwrite(out, preview.get(), static_cast<uint32_t>(head)) &&
+           vtfwrite(out, exif, static_cast<uint32_t>(exifLength)) &&
+           vtfwrite(out, preview.get() + head, static_cast<uint32_t>(L->previewLength - head));
+    } else {
+      ok = vtfwrite(out, preview.get(), L->previewLength);
+    }
+    ok = ok && vtfflush(out);
+    vtfclose(out);
+    if (!ok || !DiskUtils::MoveFile(work, dest)) {
+      FILEDeleteFile(work.c_str());
+      return kKIVFileError;
+    }
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVExtractPreviewUtil()");
+    if (!work.empty()) FILEDeleteFile(work.c_str());
+    return kKIVException;
   }
-  vtfclose(in);
-  vtfclose(out);
-  if (status != kKIVOK && out) std::remove(destination);
-  return status;
 }
 
 int KIVRawRegister(int index, KIVPluginInfo* info, KIVPluginProcs* procs) {

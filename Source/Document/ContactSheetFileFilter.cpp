@@ -1,0 +1,137 @@
+#include "Document/ContactSheetFileFilter.h"
+
+#include "Cache/SKCache.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/SKSortCache.h"
+
+namespace {
+
+void AppendLittleEndian(MD5Context* digest, uint64_t value, int bytes) {
+  uint8_t buffer[8];
+  for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(value >> (8 * i));
+  MD5Update(digest, buffer, static_cast<size_t>(bytes));
+}
+
+// A changed file makes its cached sort data worthless; the fresh read refills it.
+void DropStaleSortData(const std::string& fullPath, const DiskUtils::FileInfo& record) {
+  SKSortCacheInfo cached;
+  if (!SKSortCache::GetSortInfoFor(fullPath, cached)) return;
+  if (static_cast<uint64_t>(record.dataSize) == cached.FileSize && record.modificationTime == cached.ModificationTime)
+    return;
+  SKSortCache::PurgeSortInfoFor(fullPath);
+  if (SKCache::CacheExists()) SKCache::GetCache()->RequestImageInfo(string_key(fullPath), SKCache::ItemRef(), 8, true);
+}
+
+}  // namespace
+
+uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record) {
+  return static_cast<uint32_t>(record.accessBits & 0x07) | (static_cast<uint32_t>(record.kindBits & 0xF0) << 8);
+}
+
+ContactSheetFilter::ContactSheetFilter(MD5Context* digest)
+    : m_digest(digest), m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {}
+
+bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {
+  const bool logging = SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_FILTER);
+  const char* cname = name.c_str();
+  const uint8_t kinds = record.kindBits;
+  const bool refusedByKind =
+      (kinds & (DiskUtils::kKindFolder | DiskUtils::kKindInvisible | DiskUtils::kKindSystem |
+                DiskUtils::kKindLinkOrAlias)) != 0;
+  if (refusedByKind && logging) {
+    if (kinds & DiskUtils::kKindInvisible) SKLog("Rejecting \"%s\" due to having hidden attribute set", cname);
+    if (kinds & DiskUtils::kKindSystem) SKLog("Rejecting \"%s\" due to having system attribute set", cname);
+    if (kinds & DiskUtils::kKindLinkOrAlias) SKLog("Rejecting \"%s\" due to having link attribute set", cname);
+    if (kinds & DiskUtils::kKindFolder) SKLog("Rejecting \"%s\" because it is a directory", cname);
+  }
+  if (!name.empty() && name[0] == '.') {
+    if (logging) SKLog("Rejecting \"%s\" due to name beginning with dot (.)", cname);
+    return false;
+  }
+  if (name == m_rogueName) {
+    if (logging) SKLog("Rejecting rogue \"%s\" file", cname);
+    return false;
+  }
+  if (refusedByKind) return false;
+
+  const std::string fullPath = PathUtils::AppendPathComponent(folder, name);
+  if (DiskUtils::IsAliasFile(fullPath)) {
+    if (logging) SKLog("Rejecting \"%s\" due to file being an alias", cname);
+    return false;
+  }
+  // The size field is signed; a negative one cannot come from a real file and is refused too.
+  if (record.dataSize < 0 || (static_cast<uint64_t>(record.dataSize) >> 32) != 0) {
+    if (logging) SKLog("Rejecting \"%s\" due to file being too large", cname);
+    return false;
+  }
+
+  uint32_t type = 0;
+  bool raw = false;
+  if (KIVGetType(&m_prefs, fullPath.c_str(), &type, false, false) == kKIVOK && KIVIsRawType(type, &raw) == kKIVOK) {
+    record.typeCode = type;
+    record.typeDetail = raw ? 1 : 0;
+    if (logging) SKLog("Accepting \"%s\"", cname);
+    if (raw)
+      ++m_rawCount;
+    else
+      ++m_otherCount;
+  } else {
+    bool known = true;
+    const bool knownAnswered = KIVIsKnownExtension(cname, &known) == kKIVOK;
+    bool could = false;
+    record.typeDetail = 0;
+    if (KIVCouldRepresentWithProxy(&m_prefs, fullPath.c_str(), &could) == kKIVOK && could) {
+      record.typeCode = kTypeCodeProxy;
+      if (knownAnswered && !known)
+        ++m_unknownCount;
+      else
+        ++m_otherCount;
+      if (!GetProxySettings().includeUnknownFilesAsProxies) {
+        record.typeCode = kTypeCodeIllegal;
+        if (logging) SKLog("Rejecting unknown file \"%s\" due to proxies being disabled", cname);
+      }
+    } else {
+      record.typeCode = kTypeCodeIllegal;
+      if (knownAnswered && !known) {
+        ++m_unknownCount;
+        if (logging) SKLog("Rejecting unknown file \"%s\"", cname);
+      }
+    }
+  }
+
+  if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) DropStaleSortData(fullPath, record);
+
+  if (m_digest) {
+    MD5Update(m_digest, name.data(), name.size());
+    AppendLittleEndian(m_digest, static_cast<uint64_t>(record.dataSize), 8);
+    AppendLittleEndian(m_digest, static_cast<uint64_t>(record.modificationTime), 4);
+    AppendLittleEndian(m_digest, ContactSheetAttributeWord(record), 4);
+  }
+  return true;
+}
+
+bool DirectoryFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {
+  const bool logging = SKLogIsActiveFor(SKDebug::SHOW_NAV_FAV_DIRSCAN_FILTER);
+  const char* cfolder = folder.c_str();
+  const char* cname = name.c_str();
+  bool ok = false;
+  const std::string extension = PathUtils::GetExtension(name);
+  if (record.kindBits & (DiskUtils::kKindInvisible | DiskUtils::kKindSystem)) {
+    if (logging) SKLog("DirectoryFilter::accept(): '%s%s' has hidden or system attrs", cfolder, cname);
+  } else if (!name.empty() && name[0] == '.') {
+    if (logging) SKLog("DirectoryFilter::accept(): '%s%s' starts with '.'", cfolder, cname);
+  } else if (CompareCaseInsensitive(extension, "app") == 0) {
+    if (logging) SKLog("DirectoryFilter::accept(): '%s%s' appears to be an application", cfolder, cname);
+  } else if (CompareCaseInsensitive(extension, "rtfd") == 0) {
+    if (logging) SKLog("DirectoryFilter::accept(): '%s%s' appears to be an RTF document", cfolder, cname);
+  } else {
+    ok = true;
+  }
+  if (logging) SKLog("DirectoryFilter::accept(): %s%s, %s", cfolder, cname, ok ? "OK" : "DENIED");
+  return ok;
+}

@@ -1,0 +1,52 @@
+// The two listing filters of the document core: which files of a folder become
+// contact-sheet items (typing each one and digesting the listing so that an
+// unchanged folder is not rescanned), and which sub-folders the folder tree shows.
+// One filter object serves one listing, on the thread that makes the listing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Foundation/FindFiles.h"
+#include "Foundation/MD5.h"
+#include "KIV/KIVPrefs.h"
+
+// Type code of a listed file that is not shown; the rescan skips such entries.
+inline constexpr uint32_t kTypeCodeIllegal = 0x494C474Cu;  // 'ILGL'
+// Type code of the placeholder item of a file of unknown format.
+inline constexpr uint32_t kTypeCodeProxy = 0x50525859u;    // 'PRXY'
+
+// The attribute word fed into the digest: access bits low, kind bits shifted into
+// 0x1000 folder, 0x2000 hidden, 0x4000 system, 0x8000 link.
+uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record);
+
+// Accepts the files of one folder that a contact sheet may show, typing each into
+// record.typeCode (record.typeDetail: 1 for a camera RAW type) and feeding every
+// accepted entry into the borrowed digest context.
+class ContactSheetFilter : public FindFiles::Filter {
+ public:
+  // `digest` is borrowed and may be null (then nothing is digested).
+  explicit ContactSheetFilter(MD5Context* digest);
+  ~ContactSheetFilter() override {}
+
+  // False for folders, hidden, system and linked entries, dot names, "desktop.ini",
+  // aliases and files of 4 GiB or more. Files nobody can show stay listed as 'ILGL'.
+  bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
+
+  uint32_t m_rawCount = 0;
+  uint32_t m_otherCount = 0;
+  uint32_t m_unknownCount = 0;
+
+ private:
+  MD5Context* m_digest;
+  KIVPrefs m_prefs;
+  const std::string m_rogueName = "desktop.ini";
+};
+
+// Accepts the folders the navigator and favourites trees show: no hidden, system or
+// dot folders, no applications (".app") and no RTF packages (".rtfd").
+class DirectoryFilter : public FindFiles::Filter {
+ public:
+  ~DirectoryFilter() override {}
+  bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
+};

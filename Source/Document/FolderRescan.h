@@ -1,0 +1,67 @@
+// Brings a contact-sheet document's items into line with its folders: lists each
+// folder through ContactSheetFilter, stops when the listings' digest is unchanged,
+// otherwise dissolves RAW+JPEG pairs, makes items for new files, deletes those whose
+// files are gone, joins RAW and JPEG files again and adds proxy items for files of
+// unknown format. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Foundation/StringKey.h"
+
+class CCachedImage;
+class DirCache;
+
+// The process-wide rescan lock: held while folders are listed, and by whoever
+// moves a finished file into a folder that may be listed.
+std::recursive_mutex& GetRescanLock();
+
+// What the rescan needs of the document beyond the containers it is handed.
+class RescanDocument {
+ public:
+  virtual ~RescanDocument() = default;
+  // The item of a document cell, or null.
+  virtual CCachedImage* GetCachedImage(uint32_t cell) = 0;
+  // Stores the item in the item vector at its own cell; the document owns it then.
+  virtual void AddCachedImage(CCachedImage* item) = 0;
+  // The 16 bytes of the digest of the previous rescan, writable.
+  virtual uint8_t* LastRescanDigest() = 0;
+  // Rebuilds the item id list from the item vector and marks every item for refresh.
+  virtual void BuildDocumentItemIDs() = 0;
+  // Marks one item's metadata to be read again.
+  virtual void SetItemNeedsRefresh(CCachedImage* item) = 0;
+};
+
+using RescanItemTable = std::unordered_map<string_key, CCachedImage*, string_key_hash>;
+using RescanKeySet = std::unordered_map<string_key, bool, string_key_hash>;
+
+// The counters and settings a rescan reads and updates in the document.
+struct RescanCounters {
+  uint32_t nextDocumentCell = 100;
+  uint32_t rawCount = 0;
+  uint32_t otherCount = 0;
+  uint32_t unknownCount = 0;
+};
+
+// True when the listings changed (the items may have changed), false when nothing did.
+// The counters are recomputed either way; the item vector is the document's own.
+bool rescanDocument(RescanDocument& document, const std::vector<std::string>& folderPaths,
+                    std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
+                    RescanCounters& counters, bool joinRawAndJpegFiles);
+
+// The full path lower-cased in ASCII: paths differing only in letter case name one item.
+string_key makeItemKey(const std::string& path);
+// Every item of the id list, its companion detached, into the RAW or the other table.
+void separateCompanions(const std::vector<uint32_t>& itemIDs, RescanDocument& document, RescanItemTable& raw,
+                        RescanItemTable& other);
+// Deletes the items whose keys are not present; re-checks the sidecars of the others.
+void removeDeletedItems(RescanDocument& document, RescanItemTable& other, RescanItemTable& raw,
+                        const RescanKeySet& present, const RescanKeySet& created, DirCache& dirCache);
+// Makes each JPEG the primary of at most one RAW of the same name (same folder first).
+void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other);
+// Drops the sort data of an item whose file or sidecar changed and queues a fresh read.
+void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache& dirCache);

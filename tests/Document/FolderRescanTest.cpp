@@ -1,0 +1,183 @@
+#include "Document/FolderRescan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "Cache/CCachedImage.h"
+#include "Cache/SKCache.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class FakeDocument : public RescanDocument {
+ public:
+  ~FakeDocument() override {
+    for (CCachedImage* item : items) delete item;
+  }
+  CCachedImage* GetCachedImage(uint32_t cell) override { return cell < items.size() ? items[cell] : nullptr; }
+  void AddCachedImage(CCachedImage* item) override {
+    if (items.size() <= item->m_itemIndex) items.resize(item->m_itemIndex + 1, nullptr);
+    items[item->m_itemIndex] = item;
+  }
+  uint8_t* LastRescanDigest() override { return digest; }
+  void BuildDocumentItemIDs() override {
+    ids.clear();
+    for (uint32_t cell = 0; cell < items.size(); ++cell)
+      if (items[cell]) ids.push_back(cell);
+  }
+  void SetItemNeedsRefresh(CCachedImage*) override { ++refreshes; }
+
+  bool Rescan(const std::vector<std::string>& folders, bool join) {
+    return rescanDocument(*this, folders, items, ids, counters, join);
+  }
+  // Shown file name (with " + companion") by cell.
+  std::map<uint32_t, std::string> Shown() const {
+    std::map<uint32_t, std::string> out;
+    for (uint32_t cell : ids) {
+      const CCachedImage* item = items[cell];
+      std::string text = item->GetFileName();
+      if (item->HasCompanion()) text += " + " + item->GetCompanion()->GetFileName();
+      out[cell] = text;
+    }
+    return out;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& [cell, text] : Shown()) out.push_back(text);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::vector<CCachedImage*> items;
+  std::vector<uint32_t> ids;
+  RescanCounters counters;
+  uint8_t digest[16] = {};
+  int refreshes = 0;
+};
+
+class FolderRescanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    folder = sktest::MakeTempDir("sheet") + "/";
+  }
+  void TearDown() override {
+    doc.reset();
+    GetProxySettings().includeUnknownFilesAsProxies = true;
+    SKCache::ShutdownCache();
+  }
+  void Touch(const std::string& path) { sktest::WriteFile(path, "bytes"); }
+
+  std::string folder;
+  std::unique_ptr<FakeDocument> doc = std::make_unique<FakeDocument>();
+};
+
+TEST_F(FolderRescanTest, AddsRemovesAndRenames) {
+  for (const char* name : {"a.jpg", "b.CR2", "c.jpg", "mystery.qqzz", ".hidden.jpg", "desktop.ini"})
+    Touch(folder + name);
+  EXPECT_TRUE(doc->Rescan({folder}, false));
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"a.jpg", "b.CR2", "c.jpg", "mystery.qqzz"}));
+  EXPECT_EQ(doc->counters.rawCount, 1u);
+  EXPECT_EQ(doc->counters.otherCount, 2u);
+  EXPECT_EQ(doc->counters.unknownCount, 1u);
+
+  // Unchanged: nothing moves, the counters are still set.
+  const auto before = doc->Shown();
+  doc->counters.rawCount = 99;
+  EXPECT_FALSE(doc->Rescan({folder}, false));
+  EXPECT_EQ(doc->Shown(), before);
+  EXPECT_EQ(doc->counters.rawCount, 1u);
+
+  ASSERT_EQ(::rename((folder + "c.jpg").c_str(), (folder + "renamed.jpg").c_str()), 0);
+  ASSERT_TRUE(DiskUtils::DeleteFile(folder + "a.jpg"));
+  Touch(folder + "new.jpg");
+  EXPECT_TRUE(doc->Rescan({folder}, false));
+  const auto after = doc->Shown();
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"b.CR2", "mystery.qqzz", "new.jpg", "renamed.jpg"}));
+  for (const auto& [cell, name] : after) {
+    if (name == "b.CR2") {
+      ASSERT_TRUE(before.count(cell));
+      EXPECT_EQ(before.at(cell), "b.CR2");  // kept its cell
+    }
+    if (name == "renamed.jpg" || name == "new.jpg") {
+      EXPECT_FALSE(before.count(cell)) << name;  // cells never reused
+    }
+  }
+}
+
+TEST_F(FolderRescanTest, JoinsRawAndJpeg) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> files;  // relative to the temp folder; "A/" and "B/" are two folders
+    bool join;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"pair", {"A/IMG_1.CR2", "A/IMG_1.JPG"}, true, {"IMG_1.JPG + IMG_1.CR2"}},
+      {"pair, join off", {"A/IMG_1.CR2", "A/IMG_1.JPG"}, false, {"IMG_1.CR2", "IMG_1.JPG"}},
+      {"DNG loses", {"A/IMG_1.CR2", "A/IMG_1.DNG", "A/IMG_1.JPG"}, true, {"IMG_1.DNG", "IMG_1.JPG + IMG_1.CR2"}},
+      {"across folders", {"A/IMG_1.CR2", "B/IMG_1.JPG"}, true, {"IMG_1.JPG + IMG_1.CR2"}},
+      {"own folder first", {"A/IMG_1.CR2", "B/IMG_1.CR2", "B/IMG_1.JPG"}, true, {"IMG_1.CR2", "IMG_1.JPG + IMG_1.CR2"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string root = folder + std::to_string(n++) + "/";
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "A").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "B").c_str(), 0755), 0);
+    for (const std::string& f : c.files) Touch(root + f);
+    FakeDocument d;
+    EXPECT_TRUE(rescanDocument(d, {root + "A/", root + "B/"}, d.items, d.ids, d.counters, c.join));
+    EXPECT_EQ(d.Names(), c.shown);
+    if (c.label == std::string("own folder first")) {
+      for (uint32_t cell : d.ids) {
+        if (d.items[cell]->HasCompanion()) {
+          EXPECT_EQ(std::string(d.items[cell]->GetCompanion()->GetFolderPath().c_str()), root + "B/");
+        }
+      }
+    }
+    // A rescan after a change dissolves and rebuilds the pairs.
+    Touch(root + "A/other.jpg");
+    EXPECT_TRUE(rescanDocument(d, {root + "A/", root + "B/"}, d.items, d.ids, d.counters, c.join));
+    auto shown = c.shown;
+    shown.push_back("other.jpg");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(d.Names(), shown);
+  }
+}
+
+TEST_F(FolderRescanTest, ProxiesOnlyWhileShowingUnknownFiles) {
+  Touch(folder + "photo.jpg");
+  Touch(folder + "mystery.qqzz");
+  GetProxySettings().includeUnknownFilesAsProxies = false;
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"photo.jpg"}));
+  EXPECT_EQ(doc->counters.unknownCount, 1u);
+
+  // Switching the setting clears the digest in the document.
+  GetProxySettings().includeUnknownFilesAsProxies = true;
+  std::memset(doc->digest, 0, 16);
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"mystery.qqzz", "photo.jpg"}));
+}
+
+TEST_F(FolderRescanTest, UnreadableFolderLosesItsItems) {
+  Touch(folder + "a.jpg");
+  EXPECT_TRUE(doc->Rescan({folder}, false));
+  EXPECT_EQ(doc->Names().size(), 1u);
+  EXPECT_TRUE(doc->Rescan({folder + "gone/"}, false));
+  EXPECT_TRUE(doc->Names().empty());
+}
+
+TEST(FolderRescanKeys, ItemKeyFoldsAsciiOnly) {
+  EXPECT_EQ(makeItemKey("/Photos/IMG_1.JPG").text, "/photos/img_1.jpg");
+  EXPECT_EQ(makeItemKey("/\xC3\x89t\xC3\xA9/A").text, "/\xC3\x89t\xC3\xA9/a");
+}
+
+}  // namespace
