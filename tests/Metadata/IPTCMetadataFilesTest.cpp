@@ -86,10 +86,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-ssize_t FailingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
+using sktest::FailingWrite;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();

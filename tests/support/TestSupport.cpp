@@ -61,6 +61,19 @@ std::vector<ExpectedRow> ExpectedTable() {
   return rows;
 }
 
+std::string CopyTestData(const std::string& relative, const std::string& name) {
+  const std::string source = TestDataPath(relative);
+  if (source.empty()) return "";
+  const std::string path = MakeTempDir("copy") + "/" + name;
+  WriteFile(path, ReadFile(source));
+  return path;
+}
+
+ssize_t FailingWrite(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
 std::string FixturePath(const std::string& relative) {
   const char* base = getenv("SK_FIXTURES");
   return std::string(base ? base : "tests/fixtures") + "/" + relative;

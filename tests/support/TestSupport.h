@@ -2,6 +2,8 @@
 // fixtures and camera files, and running sktool.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,13 @@ struct ExpectedRow {
 };
 // Every row of expected.tsv; empty without the test data.
 std::vector<ExpectedRow> ExpectedTable();
+
+// A copy of a shared test-data file in a fresh temporary folder, under `name`; empty
+// when the test data is absent. Tests that write files write copies only.
+std::string CopyTestData(const std::string& relative, const std::string& name);
+
+// A write function that always fails with ENOSPC, for the file layer's write hook.
+ssize_t FailingWrite(int fd, const void* data, size_t count);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -106,10 +106,7 @@ std::string FakeProfile(uint32_t size, char fill) {
   return p;
 }
 
-ssize_t FailingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
+using sktest::FailingWrite;
 
 }  // namespace
 

@@ -72,13 +72,7 @@ int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
   return KIVPNGGetImageInfo(&prefs, &rec, nullptr);
 }
 
-std::string CopyOf(const std::string& relative, const std::string& name) {
-  const std::string source = sktest::TestDataPath(relative);
-  if (source.empty()) return "";
-  const std::string path = sktest::MakeTempDir("write") + "/" + name;
-  sktest::WriteFile(path, sktest::ReadFile(source));
-  return path;
-}
+std::string CopyOf(const std::string& relative, const std::string& name) { return sktest::CopyTestData(relative, name); }
 
 IPTCRec Sample() {
   IPTCRec rec;
@@ -97,10 +91,7 @@ KIVPrefs UTF8Prefs() {
 
 std::string Tool(const std::vector<std::string>& argv) { return sktest::Run(argv).out; }
 
-ssize_t FailingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
+using sktest::FailingWrite;
 
 const char* const kFiles[] = {"png/Reagan_small_iTXt_xmp.png", "png/PNG_stub.png",
                               "png/Canon_MG3500_scan_iCCP_xmp.png", "png/icc_profile_iCCP.png",

@@ -33,13 +33,7 @@ int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
   return KIVPSDGetImageInfo(&prefs, &rec, nullptr);
 }
 
-std::string CopyOf(const std::string& relative, const std::string& name) {
-  const std::string source = sktest::TestDataPath(relative);
-  if (source.empty()) return "";
-  const std::string path = sktest::MakeTempDir("psdwrite") + "/" + name;
-  sktest::WriteFile(path, sktest::ReadFile(source));
-  return path;
-}
+std::string CopyOf(const std::string& relative, const std::string& name) { return sktest::CopyTestData(relative, name); }
 
 IPTCRec Sample() {
   IPTCRec rec;
@@ -58,10 +52,7 @@ KIVPrefs UTF8Prefs() {
 
 std::string Tool(const std::vector<std::string>& argv) { return sktest::Run(argv).out; }
 
-ssize_t FailingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
+using sktest::FailingWrite;
 
 uint32_t BE32(const std::string& s, size_t at) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data()) + at;

@@ -65,10 +65,7 @@ std::string ImageBytes(const std::string& path, const std::string& file) {
   return out;
 }
 
-ssize_t FailingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
+using sktest::FailingWrite;
 
 class TIFFRewrite : public ::testing::Test {
  protected:
