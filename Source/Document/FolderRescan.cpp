@@ -67,6 +67,16 @@ void LoosenItem(CCachedImage* item) {
   if (item->m_fileType == DiskUtils::kNoFourCharCode || unknownInfo) item->PurgeFromCache();
 }
 
+// An item whose type moved between RAW and non-RAW changes table and is loaded afresh.
+void MoveItem(CCachedImage* item, const string_key& key, uint32_t type, RescanItemTable& from, RescanItemTable& to,
+              bool nowRaw) {
+  item->m_fileType = type;
+  from.erase(key);
+  to[key] = item;
+  item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+  item->PurgeFromCache();
+}
+
 struct Induction {
   RescanItemTable& raw;
   RescanItemTable& other;
@@ -80,11 +90,7 @@ struct Induction {
 
   void Move(CCachedImage* item, const string_key& key, uint32_t type, RescanItemTable& from, RescanItemTable& to,
             bool nowRaw) {
-    item->m_fileType = type;
-    from.erase(key);
-    to[key] = item;
-    item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
-    item->PurgeFromCache();
+    MoveItem(item, key, type, from, to, nowRaw);
   }
 
   void Run(const std::string& folder, const std::vector<DiskUtils::FileInfo>& entries) {
@@ -343,4 +349,49 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
   }
   if (chatty) SKLog("RESCAN COMPLETE");
   return changed;
+}
+
+void rescanQueryResults(RescanDocument& document, const std::vector<std::string>& filePaths,
+                        std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
+                        RescanCounters& counters, bool joinRawAndJpegFiles) {
+  RescanItemTable raw(kTableBuckets), other(kTableBuckets);
+  RescanKeySet present(kTableBuckets), created(kTableBuckets);
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  separateCompanions(itemIDs, document, raw, other);
+  items.clear();
+  counters.rawCount = counters.otherCount = counters.unknownCount = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
+    for (const std::string& path : filePaths) {
+      uint32_t type = 0;
+      // No proxy fallback: a result of unknown format, or one gone since the query
+      // ran, is left out.
+      if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) continue;
+      const bool nowRaw = IsRaw(type);
+      ++(nowRaw ? counters.rawCount : counters.otherCount);
+      const string_key key = makeItemKey(path);
+      present[key] = true;
+      auto inOther = other.find(key);
+      auto inRaw = raw.find(key);
+      if (inOther != other.end() && nowRaw) {
+        MoveItem(inOther->second, key, type, other, raw, true);
+      } else if (inRaw != raw.end() && !nowRaw) {
+        MoveItem(inRaw->second, key, type, raw, other, false);
+      } else if (inOther == other.end() && inRaw == raw.end()) {
+        const size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        auto* item = new CCachedImage(name, folder, type, counters.nextDocumentCell++);
+        (nowRaw ? raw : other)[key] = item;
+        created[key] = true;
+        item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+      }
+    }
+  }
+  removeDeletedItems(document, other, raw, present, created, *GetDirCache());
+  if (joinRawAndJpegFiles) joinRawAndJpeg(raw, other);
+  items.reserve(counters.nextDocumentCell);
+  for (RescanItemTable* table : {&raw, &other})
+    for (auto& [key, item] : *table) document.AddCachedImage(item);
+  document.BuildDocumentItemIDs();
 }

@@ -53,6 +53,13 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                     std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
                     RescanCounters& counters, bool joinRawAndJpegFiles);
 
+// The same for a search-results document, whose files are a list of paths: files of
+// unknown format or gone are left out (no proxies), and there is no digest, so the
+// items are rebuilt every time. The unknown counter stays 0.
+void rescanQueryResults(RescanDocument& document, const std::vector<std::string>& filePaths,
+                        std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
+                        RescanCounters& counters, bool joinRawAndJpegFiles);
+
 // The full path lower-cased in ASCII: paths differing only in letter case name one item.
 string_key makeItemKey(const std::string& path);
 // Every item of the id list, its companion detached, into the RAW or the other table.

@@ -175,6 +175,33 @@ TEST_F(FolderRescanTest, UnreadableFolderLosesItsItems) {
   EXPECT_TRUE(doc->Names().empty());
 }
 
+TEST_F(FolderRescanTest, QueryResultsKeepKnownFilesOnly) {
+  for (const char* name : {"a.jpg", "IMG_1.CR2", "IMG_1.JPG", "mystery.qqzz"}) Touch(folder + name);
+  const std::vector<std::string> results = {folder + "a.jpg", folder + "IMG_1.CR2", folder + "IMG_1.JPG",
+                                            folder + "mystery.qqzz", folder + "gone.jpg"};
+  rescanQueryResults(*doc, results, doc->items, doc->ids, doc->counters, true);
+  // Unknown formats and vanished files never become items, not even proxies.
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"IMG_1.JPG + IMG_1.CR2", "a.jpg"}));
+  EXPECT_EQ(doc->counters.rawCount, 1u);
+  EXPECT_EQ(doc->counters.otherCount, 2u);
+  EXPECT_EQ(doc->counters.unknownCount, 0u);
+  const auto before = doc->Shown();
+
+  // A narrower result list: the pair is rebuilt in its old cell, the rest goes.
+  doc->counters.unknownCount = 7;
+  rescanQueryResults(*doc, {folder + "IMG_1.JPG", folder + "IMG_1.CR2"}, doc->items, doc->ids, doc->counters, true);
+  const auto after = doc->Shown();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.begin()->second, "IMG_1.JPG + IMG_1.CR2");
+  ASSERT_TRUE(before.count(after.begin()->first));
+  EXPECT_EQ(before.at(after.begin()->first), "IMG_1.JPG + IMG_1.CR2");
+  EXPECT_EQ(doc->counters.unknownCount, 0u);
+
+  // Without joining, the two stand apart.
+  rescanQueryResults(*doc, {folder + "IMG_1.JPG", folder + "IMG_1.CR2"}, doc->items, doc->ids, doc->counters, false);
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG"}));
+}
+
 TEST(FolderRescanKeys, ItemKeyFoldsAsciiOnly) {
   EXPECT_EQ(makeItemKey("/Photos/IMG_1.JPG").text, "/photos/img_1.jpg");
   EXPECT_EQ(makeItemKey("/\xC3\x89t\xC3\xA9/A").text, "/\xC3\x89t\xC3\xA9/a");

@@ -12,6 +12,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/Formats/KIVRawModules.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -25,6 +26,11 @@
 namespace {
 
 constexpr int kCRWIndex = 17;
+constexpr char kCRWUTI[] = "com.canon.crw-raw-image";
+
+// Whether the system decoder lists CRW files; set once at registration.
+bool gCRWListed = false;
+
 constexpr uint64_t kRootHeapStart = 26;
 constexpr uint8_t kCIFFHeader[14] = {'I', 'I', 0x1A, 0, 0, 0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'};
 
@@ -124,6 +130,8 @@ int WalkHeap(HeapWalk& w, uint64_t start, uint64_t length, int depth) {
 }
 
 bool HasPreview(const KIVLocalImageInfoRec* L) { return L->previewFound && L->previewOffset && L->previewLength; }
+
+bool SystemDecoderServes(const KIVLocalImageInfoRec* L) { return L->systemDecodable && KIVMacRawCanDecode(); }
 
 void ForgetPreview(KIVLocalImageInfoRec* L) {
   L->previewOffset = L->previewLength = 0;
@@ -226,16 +234,16 @@ int GetImageInfo(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
     L->previewHeight = L->previewJPEGHeight;
   }
   FindCompanion(prefs, L);
-  // The system raw decoder is not asked: this platform has none for CRW files, so
-  // the embedded JPEG serves.
+  KIVRawCheckDecoder(L, kCRWUTI, gCRWListed);
   KIVInitNormalizedCrops(prefs, L);
   KIVLoadXMLPrefs(L, nullptr);
   return kKIVOK;
 }
 
 int CanRender(KIVPrefs*, KIVImageInfoRec* rec, bool* can) {
-  if (!KIVGetLocalImageInfo(rec) || !can) return kKIVBadArgument;
-  *can = false;
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !can) return kKIVBadArgument;
+  *can = SystemDecoderServes(L);
   return kKIVOK;
 }
 
@@ -296,13 +304,24 @@ int KIVCRWLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, 
   return DecodePreview(rec, L, bitmap, targetSize);
 }
 
-int KIVCRWCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) { return KIVCRWHasPreview(prefs, rec, can); }
+int KIVCRWCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (L && can && SystemDecoderServes(L)) {
+    *can = true;
+    return kKIVOK;
+  }
+  return KIVCRWHasPreview(prefs, rec, can);
+}
 
 int KIVCRWCanRender(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) { return CanRender(prefs, rec, can); }
 
-int KIVCRWLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+int KIVCRWLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize,
+                          bool preferPreview) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  if (!L || !bitmap || !HasPreview(L)) return kKIVBadArgument;
+  if (!L || !bitmap) return kKIVBadArgument;
+  if ((!HasPreview(L) || !preferPreview) && SystemDecoderServes(L) && KIVMacRawLoadImage(rec, bitmap, targetSize))
+    return kKIVOK;
+  if (!HasPreview(L)) return kKIVBadArgument;
   return DecodePreview(rec, L, bitmap, targetSize);
 }
 
@@ -336,6 +355,8 @@ int KIVCRWCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinatio
 int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   if (!info || !procs) return kKIVBadArgument;
   if (int status = KIVFillPluginInfoRow(kCRWIndex, info)) return status;
+  gCRWListed = KIVMacRawIsUTISupported(kCRWUTI);
+  if (gCRWListed) info->capabilities |= kKIVDecodable;
   *procs = KIVPluginProcs{};
   procs->InitPlugin = KIVPluginGenericInit;
   procs->ProbeFile = KIVPluginGenericProbe;

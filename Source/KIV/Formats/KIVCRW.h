@@ -1,7 +1,8 @@
 // The Canon CRW module ('CCRW'): reads the CIFF heap of the camera's older raw format
 // for make, model, image size, rotation and the embedded JPEG, and the camera's .THM
 // companion for the EXIF data; image prefs live in the companion's end-of-file block.
-// The embedded JPEG stands in for thumbnail, preview and image. Any thread, one
+// Full decoding goes to the system raw decoder when it accepts the file; otherwise
+// the embedded JPEG serves as thumbnail, preview and image. Any thread, one
 // record per caller at a time; no state of its own.
 #pragma once
 
@@ -42,8 +43,9 @@ int KIVCRWHasPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* has);
 int KIVCRWLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize);
 int KIVCRWCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVCRWCanRender(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
-// The embedded JPEG at the target size (full size for LoadImage): the decoder's
-// status; 1 without local part, bitmap or embedded JPEG.
+// At the target size (full size for LoadImage): the system decoder's image when the
+// file is decodable and no preview is preferred, else the embedded JPEG; 1 when
+// neither serves.
 int KIVCRWLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize,
                           bool preferPreview);
 int KIVCRWLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool preferPreview);

@@ -212,16 +212,6 @@ bool WriteString(VTFILE* to, const std::string& bytes) {
   return bytes.empty() || vtfwrite(to, bytes.data(), uint32_t(bytes.size()));
 }
 
-// The work file of a copy: hidden, beside the destination.
-std::string WorkPathBeside(const std::string& destination) {
-  std::string guid;
-  AppUtils::CreateGUIDString(guid);
-  guid.erase(0, guid.find_first_not_of("{}"));
-  guid.erase(guid.find_last_not_of("{}") + 1);
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
-  return folder + "._" + guid;
-}
 
 // Writes the rebuilt copy of `source` to `work`. 0, 5, or `pending`.
 int WriteCopy(const std::string& source, const std::string& work, bool dropIPTC, bool dropXMP,
@@ -506,7 +496,7 @@ int KIVPNGCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
 
     struct stat sourceInfo {};
     if (::stat(source.c_str(), &sourceInfo) != 0) return kKIVFileError;
-    const std::string work = WorkPathBeside(destination);
+    const std::string work = KIVHiddenWorkPathBeside(destination);
     int status = WriteCopy(source, work, writeIPTC, writeXMP, iptcChunk + xmpChunk + prefsChunk + IENDChunk(),
                            pending);
     // The copy keeps the source's permissions and is always the owner's to change.

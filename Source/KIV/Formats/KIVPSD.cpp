@@ -9,6 +9,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVPSDComposite.h"
 #include "KIV/Formats/KIVPSDWrite.h"
+#include "KIV/Formats/KIVPSDWriter.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -267,7 +268,7 @@ int KIVPSDPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->UpdateIPTC = KIVPSDUpdateIPTC;
   procs->DeleteMetadata = KIVPSDDeleteMetadata;
   procs->CopyFile = KIVPSDCopyFile;
-  // SaveBitmapAsFile stays empty: Photoshop files are not written from bitmaps yet.
+  procs->SaveBitmapAsFile = KIVPSDSaveBitmapAsFile;
   procs->LoadIPTCBlock = KIVPSDLoadIPTCBlock;
   procs->LoadXMPPacket = KIVPSDLoadXMPPacket;
   procs->CanMaskUnmask = KIVPSDCanMaskUnmask;

@@ -3,8 +3,8 @@
 // profile, the IPTC block and the XMP packet, masks and unmasks those blocks by
 // changing their resource ids in place, and says whether the composite image can be
 // decoded (the decoding itself is KIVPSDComposite.h). KIVPSDPluginInit (KIVPlugin.h)
-// registers it. Metadata is written back by KIVPSDWrite.h; writing new Photoshop
-// files is not part of this module yet (that slot answers "not supported").
+// registers it. Metadata is written back by KIVPSDWrite.h, new Photoshop files by
+// KIVPSDWriter.h.
 //
 // No state of its own: everything it learns lives in the record's local part. Any
 // thread, one record per caller at a time.

@@ -145,16 +145,6 @@ bool CopyBytes(VTFILE* from, uint64_t offset, uint64_t length, VTFILE* to) {
   return true;
 }
 
-// The work file of a copy: hidden, beside the destination.
-std::string WorkPathBeside(const std::string& destination) {
-  std::string guid;
-  AppUtils::CreateGUIDString(guid);
-  guid.erase(0, guid.find_first_not_of("{}"));
-  guid.erase(guid.find_last_not_of("{}") + 1);
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
-  return folder + "._" + guid;
-}
 
 // Writes the source with the new section to `work`. 0 or 5.
 int WriteCopy(const std::string& source, uint32_t pos, uint32_t oldSize, const std::string& section,
@@ -342,7 +332,7 @@ int KIVPSDCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
       if (status == kKIVOK) status = BuildSection(old, b, section);
     }
     if (status == kKIVOK && section.size() > UINT32_MAX) status = kKIVFileError;
-    const std::string work = WorkPathBeside(destination);
+    const std::string work = KIVHiddenWorkPathBeside(destination);
     if (status == kKIVOK) status = WriteCopy(source, pos, oldSize, section, work);
     // The copy keeps the source's permissions and is always the owner's to change.
     if (status == kKIVOK && ::chmod(work.c_str(), (sourceInfo.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0)

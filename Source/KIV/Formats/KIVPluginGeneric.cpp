@@ -1,5 +1,6 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 
+#include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
@@ -272,4 +273,14 @@ KIVModuleFileUse::KIVModuleFileUse(VTFILE* given, KIVImageInfoRec* rec, const ch
 KIVModuleFileUse::~KIVModuleFileUse() {
   if (mRestore) vtfseek(mFile, mSaved, SEEK_SET);
   vtfclose(mOwned);
+}
+
+std::string KIVHiddenWorkPathBeside(const std::string& destination) {
+  std::string guid;
+  AppUtils::CreateGUIDString(guid);
+  guid.erase(0, guid.find_first_not_of("{}"));
+  guid.erase(guid.find_last_not_of("{}") + 1);
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  return folder + "._" + guid;
 }

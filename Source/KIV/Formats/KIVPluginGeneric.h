@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class VTFILE;
 
@@ -107,6 +108,10 @@ int KIVPluginCanPreviewRaw(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVPluginCanRenderRaw(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 // Writes the preview's bytes to a new file; 1 without a preview.
 int KIVPluginExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool flag);
+
+// A hidden work file's path beside `destination` ("._" and a GUID): copies and new
+// files are written there and renamed in only when complete.
+std::string KIVHiddenWorkPathBeside(const std::string& destination);
 
 // The file a module procedure works on: the caller's open file (its position put
 // back afterwards) or the record's own file, opened in `mode` and closed at the end.

@@ -327,3 +327,32 @@ TEST_F(CRWLibrary, SavingWithoutCompanionOnlyDeletesTheSidecar) {
   EXPECT_EQ(sktest::ReadFile(crw), before);
   KIVCloseImage(&rec);
 }
+
+TEST_F(CRWLibrary, WholeRawRendersThroughTheSystemDecoder) {
+  constexpr char kD30[] = "raw/canon/Canon_EOS_D30.crw";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kD30));
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(sktest::TestDataPath(kD30), &rec), 0);
+  uint32_t capabilities = 0;
+  ASSERT_EQ(KIVGetTypeFlags(rec, &capabilities), 0);
+  EXPECT_TRUE(capabilities & kKIVDecodable);
+  EXPECT_TRUE(KIVGetLocalImageInfo(rec)->systemDecodable);
+  EXPECT_EQ(rec->imageWidth, 2160);
+  EXPECT_EQ(rec->imageHeight, 1440);
+  bool answer = false;
+  EXPECT_EQ(KIVCRWCanRender(&prefs, rec, &answer), 0);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(KIVCRWCanPreview(&prefs, rec, &answer), 0);
+  EXPECT_TRUE(answer);
+
+  KIVMacBitmap full;
+  ASSERT_EQ(KIVCRWLoadImage(&prefs, rec, &full, false), 0);
+  EXPECT_EQ(full.width, 2160);
+  EXPECT_EQ(full.height, 1440);
+  // Asked for the preview, the embedded JPEG still serves.
+  KIVMacBitmap preview;
+  ASSERT_EQ(KIVCRWLoadImage(&prefs, rec, &preview, true), 0);
+  EXPECT_EQ(preview.width, rec->previewWidth);
+  EXPECT_LT(preview.width, 2160);
+  KIVCloseImage(&rec);
+}

@@ -1,0 +1,230 @@
+#include "KIV/Formats/KIVPSDWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Foundation/AppUtils.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// One IFD entry with the value bytes that live outside it (empty: inline value).
+struct ExifEntry {
+  uint16_t tag, type;
+  uint32_t count, value;
+  std::string inlineBytes;  // up to 4 bytes stored in the value field
+  std::string outside;
+};
+
+void Put16(std::string& s, uint32_t v) {
+  s += char(v >> 8);
+  s += char(v);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v >> 16);
+  Put16(s, v & 0xFFFF);
+}
+std::string Rational(uint32_t num, uint32_t den) {
+  std::string s;
+  Put32(s, num);
+  Put32(s, den);
+  return s;
+}
+uint32_t RoundedTenths(double v) { return v <= 0 ? 0 : uint32_t(10 * v + 0.5); }
+
+
+int WriteFile(const char* work, const std::string& head, KIVBitmapBase* bitmap, bool wideSource, uint32_t bits) {
+  const int32_t width = bitmap->width, height = bitmap->height;
+  const size_t bytesPerSample = bits / 8;
+  std::unique_ptr<uint8_t, FreeDeleter> row(static_cast<uint8_t*>(std::malloc(size_t(width) * bytesPerSample)));
+  if (!row) return kKIVOutOfMemory;
+  VTFILE* f = vtfopen(work, "wb", false, false);
+  if (!f) return kKIVFileError;
+  bool ok = vtfwrite(f, head.data(), uint32_t(head.size()));
+  // A one-channel bitmap gives its grey value to all three planes.
+  const bool grey = bitmap->depth == 8 || bitmap->depth == 16;
+  for (int c = 0; ok && c < 3; ++c) {
+    const uint8_t* plane = bitmap->firstChannel + (grey ? 0 : ptrdiff_t(c) * bitmap->channelStep);
+    for (int32_t y = 0; ok && y < height; ++y) {
+      const uint8_t* src = plane + ptrdiff_t(y) * bitmap->rowBytes;
+      uint8_t* out = row.get();
+      for (int32_t x = 0; x < width; ++x, src += bitmap->pixelStride) {
+        if (!wideSource) {
+          *out++ = *src;
+          continue;
+        }
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        *out++ = uint8_t(v >> 8);
+        if (bits == 16) *out++ = uint8_t(v);
+      }
+      ok = vtfwrite(f, row.get(), uint32_t(size_t(width) * bytesPerSample));
+    }
+  }
+  // The file must be on the disk before it takes the destination's name.
+  if (ok) ok = vtfflush(f);
+  vtfclose(f);
+  return ok ? kKIVOK : kKIVFileError;
+}
+
+}  // namespace
+
+std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
+  if (!rec) return {};
+  const KIVCameraSettings& c = rec->camera;
+  std::vector<ExifEntry> e;
+  if (c.exposureTime != 0) {
+    const double t = c.exposureTime;
+    e.push_back({33434, kEXIFTypeRational, 1, 0, {},
+                 t < 1 ? Rational(10, uint32_t(10 / t + 0.5)) : Rational(uint32_t(10 * t + 0.5), 10)});
+  }
+  if (c.fNumber != 0) e.push_back({33437, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.fNumber), 10)});
+  if (c.exposureProgram) e.push_back({34850, kEXIFTypeShort, 1, uint16_t(c.exposureProgram), {}, {}});
+  if (c.isoSpeed) {
+    e.push_back({34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535), {}, {}});
+    e.push_back({34867, kEXIFTypeLong, 1, c.isoSpeed, {}, {}});
+  }
+  e.push_back({36864, kEXIFTypeUndefined, 4, 0, "0221", {}});
+  char date[24] = {};
+  EXIFFormatDateTime(rec->captureDate, date);
+  const std::string dateText(date, 20);  // 19 characters and the terminating zero
+  e.push_back({36867, kEXIFTypeASCII, 20, 0, {}, dateText});
+  e.push_back({36868, kEXIFTypeASCII, 20, 0, {}, dateText});
+  if (c.exposureBias != 9999) {
+    const int32_t sixths = int32_t(std::lround(6.0 * c.exposureBias));
+    e.push_back({37380, kEXIFTypeSRational, 1, 0, {}, Rational(uint32_t(sixths), 6)});
+  }
+  if (c.subjectDistance != 0)
+    e.push_back({37382, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.subjectDistance), 10)});
+  if (c.meteringMode) e.push_back({37383, kEXIFTypeShort, 1, uint16_t(c.meteringMode), {}, {}});
+  if (c.lightSource) e.push_back({37384, kEXIFTypeShort, 1, uint16_t(c.lightSource), {}, {}});
+  if (c.flash != 0x7FFF) e.push_back({37385, kEXIFTypeShort, 1, uint16_t(c.flash), {}, {}});
+  if (c.focalLength != 0)
+    e.push_back({37386, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.focalLength), 10)});
+  const std::string comment = rec->userComment.str();
+  if (!comment.empty())
+    e.push_back({37510, kEXIFTypeUndefined, uint32_t(8 + comment.size()), 0, {},
+                 std::string("ASCII\0\0\0", 8) + comment});
+  if (rec->captureDate.hasFraction) {
+    std::string fraction;
+    rec->captureDate.GetFractionString(fraction);
+    if (!fraction.empty() && fraction.size() <= 3)
+      e.push_back({37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), 0, fraction, {}});
+  }
+
+  std::string block("MM", 2);
+  Put16(block, 42);
+  Put32(block, 8);
+  Put16(block, uint32_t(e.size()));
+  uint32_t valueAt = uint32_t(8 + 2 + 12 * e.size() + 4);
+  std::string values;
+  for (const ExifEntry& x : e) {
+    Put16(block, x.tag);
+    Put16(block, x.type);
+    Put32(block, x.count);
+    if (!x.outside.empty()) {
+      Put32(block, valueAt + uint32_t(values.size()));
+      values += x.outside;
+    } else if (!x.inlineBytes.empty()) {
+      std::string field = x.inlineBytes;
+      field.resize(4, '\0');
+      block += field;
+    } else if (x.type == kEXIFTypeShort) {
+      Put16(block, x.value);  // a SHORT sits in the first half of the field
+      Put16(block, 0);
+    } else {
+      Put32(block, x.value);
+    }
+  }
+  Put32(block, 0);
+  return block + values;
+}
+
+int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase*,
+                           const char* path, int, int32_t, bool, IPTCRec* iptc, bool sixteenBits, bool,
+                           int16_t profileKind) {
+  if (!rec || !bitmap || !path || !*path || !bitmap->firstChannel || bitmap->width <= 0 || bitmap->height <= 0)
+    return kKIVBadArgument;
+  try {
+    KIVPrefs defaults;
+    KIVPrefs& P = prefs ? *prefs : defaults;
+    const bool wideSource = bitmap->depth == 48 || bitmap->depth == 16;
+    const uint32_t bits = sixteenBits && bitmap->depth == 48 ? 16 : 8;
+
+    const std::string exif = P.preserveExif ? KIVPSDBuildExifBlock(rec) : std::string();
+
+    const uint8_t* profile = nullptr;
+    uint32_t profileLength = 0;
+    std::unique_ptr<uint8_t, FreeDeleter> ownedProfile;
+    if (profileKind >= 2 && profileKind <= 5) {
+      KIVGetBuiltInProfile(profileKind, &profile, &profileLength);
+    } else {
+      uint8_t* data = nullptr;
+      bool owned = false;
+      if (KIVLoadICCProfile(prefs, rec, &data, &profileLength, &owned, true) == 0 && data) {
+        profile = data;
+        if (owned) ownedProfile.reset(data);
+      }
+    }
+    if (!profile) profileLength = 0;
+
+    void* resources = nullptr;
+    uint32_t resourcesLength = 0;
+    if (PSDCreateResources(&P, nullptr, iptc, profile, profileLength, exif.empty() ? nullptr : exif.data(),
+                           uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength) != 0 ||
+        !resources) {
+      std::free(resources);
+      resources = nullptr;
+      resourcesLength = 0;
+    }
+    std::unique_ptr<void, FreeDeleter> ownedResources(resources);
+    ownedProfile.reset();
+
+    std::string head("8BPS", 4);
+    Put16(head, 1);
+    head.append(6, '\0');
+    Put16(head, 3);
+    Put32(head, uint32_t(bitmap->height));
+    Put32(head, uint32_t(bitmap->width));
+    Put16(head, bits);
+    Put16(head, 3);
+    Put32(head, 0);  // colour-mode data
+    Put32(head, resourcesLength);
+    if (resourcesLength) head.append(static_cast<const char*>(resources), resourcesLength);
+    Put32(head, 8);  // layer and mask section: no layers, no global mask
+    Put32(head, 0);
+    Put32(head, 0);
+    Put16(head, 0);  // raw composite
+
+    const std::string work = KIVHiddenWorkPathBeside(path);
+    int status = WriteFile(work.c_str(), head, bitmap, wideSource, bits);
+    if (status == kKIVOK && !DiskUtils::Rename(work, path)) status = kKIVFileError;
+    if (status != kKIVOK) DiskUtils::DeleteFile(work);
+    return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVPSDSaveBitmapAsFile()");
+    return kKIVFileError;
+  }
+}

@@ -1,0 +1,205 @@
+// The Photoshop bitmap writer: files that ImageMagick and our own module read back
+// with the bitmap's size and pixels, the metadata exiftool finds in their resources,
+// and a failed write that leaves no file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVPSD.h"
+#include "KIV/Formats/KIVPSDComposite.h"
+#include "KIV/Formats/KIVPSDWriter.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapSeams.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/IPTCRec.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+uint8_t R(int x, int y) { return uint8_t(x * 7 + y); }
+uint8_t G(int x, int y) { return uint8_t(x + y * 5); }
+uint8_t B(int x, int y) { return uint8_t(255 - x - y); }
+
+void Fill(KIVMacBitmap& b, int w, int h) {
+  ASSERT_EQ(b.CreateNoThrow(w, h, 24, 0), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = b.firstChannel + y * b.rowBytes + x * b.pixelStride;
+      p[0] = R(x, y);
+      p[b.channelStep] = G(x, y);
+      p[2 * b.channelStep] = B(x, y);
+    }
+}
+
+// Packed RGB of the bitmap, as ImageMagick gives it.
+std::string PackedRGB(const KIVMacBitmap& b) {
+  std::string s;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) {
+      const uint8_t* p = b.firstChannel + y * b.rowBytes + x * b.pixelStride;
+      s += char(p[0]);
+      s += char(p[b.channelStep]);
+      s += char(p[2 * b.channelStep]);
+    }
+  return s;
+}
+
+std::string Exiftool(const std::string& path, const std::string& tag) {
+  std::string out = sktest::Run({"exiftool", "-s3", "-n", "-" + tag, path}).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Whether the file's resource section holds a resource of this id.
+bool HasResource(const std::string& file, uint16_t id) {
+  const uint32_t length = EXIFGetULong(file.data() + 30, true);
+  for (uint64_t at = 34; at + 12 <= 34 + uint64_t(length);) {
+    const uint32_t size = EXIFGetULong(file.data() + at + 8, true);
+    if (EXIFGetUShort(file.data() + at + 4, true) == id) return true;
+    at += 12 + size + (size & 1);
+  }
+  return false;
+}
+
+class PSDWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    rec.SetPath(sktest::MakeTempDir("src") + "/source.jpg");
+    rec.captureDate.FromISOString("2021-06-05T10:20:30");
+    dir = sktest::MakeTempDir("out");
+  }
+  void TearDown() override { KIVTerminate(); }
+  int Save(KIVMacBitmap& bitmap, const std::string& path, IPTCRec* iptc, int16_t profile = 2) {
+    return KIVPSDSaveBitmapAsFile(&prefs, &rec, &bitmap, nullptr, path.c_str(), 90, 0, false, iptc, true, false,
+                                  profile);
+  }
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  std::string dir;
+};
+
+}  // namespace
+
+// ImageMagick and our own reader see the bitmap's size and pixels; exiftool reads
+// the IPTC, the copyright flag, the profile and the EXIF values.
+TEST_F(PSDWriter, FileOpensInImageMagickAndReadsBack) {
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 37, 23);
+  IPTCRec iptc;
+  iptc.caption = "Written caption";
+  iptc.byline = "Writer";
+  iptc.copyrightNotice = "(c) Writer";
+  rec.camera.exposureTime = 1.0f / 250;
+  rec.camera.fNumber = 5.6f;
+  rec.camera.isoSpeed = 100;
+  rec.camera.exposureBias = -0.7f;
+  const std::string path = dir + "/out.psd";
+  ASSERT_EQ(Save(bitmap, path, &iptc), 0);
+
+  const sktest::RunResult identify = sktest::Run({"identify", "-format", "%w %h %z\n", path + "[0]"});
+  EXPECT_EQ(identify.exitCode, 0) << identify.err;
+  EXPECT_EQ(identify.out, "37 23 8\n");
+  const sktest::RunResult magick = sktest::Run({"convert", path + "[0]", "-depth", "8", "rgb:-"});
+  ASSERT_EQ(magick.exitCode, 0) << magick.err;
+  EXPECT_TRUE(magick.out == PackedRGB(bitmap));
+
+  const std::string file = sktest::ReadFile(path);
+  EXPECT_EQ(file.substr(0, 26), std::string("8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\x17\0\0\0\x25\0\x08\0\3", 26));
+  const uint32_t resources = EXIFGetULong(file.data() + 30, true);
+  // Layer section of 8 zero bytes, compression 0, then 3 x width x height samples.
+  EXPECT_EQ(file.size(), 34u + resources + 12 + 2 + 3 * 37 * 23);
+  for (uint16_t id : {1028, 1005, 1034, 1039, 1058}) EXPECT_TRUE(HasResource(file, id)) << id;
+
+  KIVLocalImageInfoRec back;
+  back.SetPath(path);
+  back.typeCode = kKIVPSDType;
+  back.dataForkSize = file.size();
+  ASSERT_EQ(KIVPSDGetImageInfo(&prefs, &back, nullptr), 0);
+  EXPECT_EQ(back.imageWidth, 37);
+  EXPECT_EQ(back.imageHeight, 23);
+  KIVMacBitmap decoded;
+  ASSERT_EQ(KIVPSDLoadImage(&prefs, &back, &decoded, false), 0);
+  ASSERT_EQ(decoded.width, 37);
+  EXPECT_TRUE(PackedRGB(decoded) == PackedRGB(bitmap));
+  IPTCRec* readIPTC = nullptr;
+  ASSERT_EQ(KIVPSDLoadIPTCBlock(&prefs, &back, &readIPTC, nullptr), 0);
+  ASSERT_NE(readIPTC, nullptr);
+  EXPECT_EQ(readIPTC->caption, "Written caption");
+  delete readIPTC;
+
+  EXPECT_EQ(Exiftool(path, "IPTC:Caption-Abstract"), "Written caption");
+  EXPECT_EQ(Exiftool(path, "IPTC:By-line"), "Writer");
+  EXPECT_EQ(Exiftool(path, "IPTC:CopyrightNotice"), "(c) Writer");
+  EXPECT_EQ(Exiftool(path, "Photoshop:CopyrightFlag"), "1");
+  EXPECT_FALSE(Exiftool(path, "ICC_Profile:ProfileDescription").empty());
+  EXPECT_EQ(Exiftool(path, "ExposureTime"), "0.004");
+  EXPECT_EQ(Exiftool(path, "ISO"), "100");
+  EXPECT_EQ(Exiftool(path, "DateTimeOriginal"), "2021:06:05 10:20:30");
+}
+
+// The EXIF block's values and sizes; without PreserveExif there is no 1058.
+TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
+  rec.camera.exposureTime = 1.0f / 250;
+  rec.camera.isoSpeed = 100;
+  rec.camera.exposureBias = -0.7f;
+  const std::string block = KIVPSDBuildExifBlock(&rec);
+  // ExposureTime, two ISO entries, version, two dates, bias.
+  ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 7);
+  EXPECT_EQ(block.size(), 14u + 12 * 7 + 8 + 20 + 20 + 8);
+  const uint32_t exposure = EXIFGetULong(block.data() + 10 + 8, true);
+  EXPECT_EQ(EXIFGetULong(block.data() + exposure, true), 10u);
+  EXPECT_EQ(EXIFGetULong(block.data() + exposure + 4, true), 2500u);
+  const uint32_t bias = EXIFGetULong(block.data() + 10 + 12 * 6 + 8, true);
+  EXPECT_EQ(EXIFGetLong(block.data() + bias, true), -4);
+  EXPECT_EQ(EXIFGetULong(block.data() + bias + 4, true), 6u);
+  rec.camera.exposureTime = 2;
+  const std::string slow = KIVPSDBuildExifBlock(&rec);
+  const uint32_t at = EXIFGetULong(slow.data() + 10 + 8, true);
+  EXPECT_EQ(EXIFGetULong(slow.data() + at, true), 20u);
+  EXPECT_EQ(EXIFGetULong(slow.data() + at + 4, true), 10u);
+
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 5, 3);
+  prefs.preserveExif = false;
+  const std::string path = dir + "/noexif.psd";
+  ASSERT_EQ(Save(bitmap, path, nullptr, 0), 0);
+  const std::string file = sktest::ReadFile(path);
+  EXPECT_FALSE(HasResource(file, 1058));
+  EXPECT_EQ(sktest::Run({"identify", path + "[0]"}).exitCode, 0);
+}
+
+// A missing folder answers 5 and leaves nothing, not even the work file; missing
+// arguments answer 1.
+TEST_F(PSDWriter, FailuresLeaveNoFile) {
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 4, 4);
+  const std::string path = dir + "/missing/out.psd";
+  EXPECT_EQ(Save(bitmap, path, nullptr), 5);
+  EXPECT_FALSE(DiskUtils::PathExists(path));
+  EXPECT_EQ(KIVPSDSaveBitmapAsFile(&prefs, nullptr, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false,
+                                   false, 0), 1);
+  EXPECT_EQ(KIVPSDSaveBitmapAsFile(&prefs, &rec, nullptr, nullptr, path.c_str(), 0, 0, false, nullptr, false,
+                                   false, 0), 1);
+  // A destination that cannot take the finished work file: the work file goes too.
+  const std::string folder = sktest::MakeTempDir("busy");
+  sktest::WriteFile(folder + "/keep", "x");
+  EXPECT_EQ(Save(bitmap, folder, nullptr), 5);
+  EXPECT_EQ(sktest::Run({"ls", "-A", folder}).out, "keep\n");
+  EXPECT_EQ(sktest::Run({"ls", "-A", dir}).out, "");
+}
+
+// Through the library's save-as, which adds its prefs block behind the composite.
+TEST_F(PSDWriter, ThroughTheLibrary) {
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 61, 37);
+  const std::string path = dir + "/saved.psd";
+  ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, &rec, &bitmap, nullptr, path.c_str(), kKIVPSDType, KIVSaveBitmapArgs()), 0);
+  EXPECT_EQ(sktest::Run({"identify", "-format", "%w %h", path + "[0]"}).out, "61 37");
+  EXPECT_EQ(Exiftool(path, "FileType"), "PSD");
+}
