@@ -16,8 +16,10 @@
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
+#include "Foundation/XMLDocument.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatus.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -191,18 +193,29 @@ std::shared_ptr<KIVMacBitmap> CThumbfileCache::LoadFile(const std::string& name)
     SKLog("ThumbfileCache: refused cache file name '%s'", name.c_str());
     return ErrorBitmap(kKIVBadArgument);
   }
+  // Read once: a writer may rename a new version over the name at any moment, and
+  // a check and a decode that opened the name twice could meet two files.
+  std::string bytes;
+  if (!ReadFileToString(path, bytes)) return ErrorBitmap(kKIVFileError);
   // The decoder shows a truncated JPEG as far as it goes; a cache file cut short
   // (crash, full disk) must not pass for a thumbnail.
-  bool complete = false;
-  const int checked = KIVBasicJPEGIsComplete(path.c_str(), &complete);
-  if (checked != kKIVOK || !complete) {
-    if (checked == kKIVOK) SKLog("ThumbfileCache: incomplete cache file '%s'", name.c_str());
-    return ErrorBitmap(checked != kKIVOK ? checked : kKIVBadJPEGData);
+  const size_t n = bytes.size();
+  if (n < 2 || uint8_t(bytes[n - 2]) != 0xFF || uint8_t(bytes[n - 1]) != 0xD9) {
+    SKLog("ThumbfileCache: incomplete cache file '%s'", name.c_str());
+    return ErrorBitmap(kKIVBadJPEGData);
   }
+  auto bitmap = std::make_shared<KIVMacBitmap>(0);
   int status = kKIVOK;
-  KIVMacBitmap* bitmap = KIVMacLoadJPEGFile(path.c_str(), 0, 0, &status);
-  if (!bitmap) return ErrorBitmap(status);
-  return std::shared_ptr<KIVMacBitmap>(bitmap);
+  {
+    ImageLoadGate::SharedHold hold(GetImageLoadGate());
+    std::lock_guard<boost::recursive_mutex> decoding(KIVDecodeLock());
+    status = DecompressJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), n, bitmap.get(), 0);
+  }
+  if (status != kKIVOK) {
+    SKLog("KIV failed to load '%s' with error %d\n", path.c_str(), status);
+    return ErrorBitmap(status);
+  }
+  return bitmap;
 }
 
 bool CThumbfileCache::SaveFile(const std::shared_ptr<KIVBitmapBase>& bitmap, const std::string& name,

@@ -344,14 +344,19 @@ bool XMLDocument::GetStringArray(xmlNodePtr node, std::vector<std::string>& out)
 
 bool ReadFileToString(const std::string& path, std::string& out) {
   out.clear();
-  int64_t size = 0;
-  if (!VTFileGetSize(path.c_str(), &size) || size < 0) return false;
-  if (size > static_cast<int64_t>(UINT32_MAX)) return false;  // not a settings document
-  out.resize(static_cast<size_t>(size));
+  // The size is the open file's own: the name may meet a newer file (one renamed
+  // over it) a moment later.
   VTFILE* f = vtfopen(path.c_str(), "rb");
   if (!f) return false;
-  bool ok = size == 0 || vtfread(f, out.data(), static_cast<uint32_t>(size));
+  int64_t size = 0;
+  bool ok = vtfseek(f, 0, SEEK_END) && vtftell(f, &size) && vtfseek(f, 0, SEEK_SET) && size >= 0 &&
+            size <= static_cast<int64_t>(UINT32_MAX);  // larger is no settings document
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = size == 0 || vtfread(f, out.data(), static_cast<uint32_t>(size));
+  }
   vtfclose(f);
+  if (!ok) out.clear();
   return ok;
 }
 

@@ -1,9 +1,11 @@
 #include "Variables/VariablesInstall.h"
 
 #include "Settings/PreferencesGroupSeams.h"
+#include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
+#include "Variables/InfoText.h"
 #include "Variables/VariableGroups.h"
 
 namespace {
@@ -22,4 +24,6 @@ void VariablesInstall() {
   hooks.setGlobalSequenceString = &SetGlobalSequenceString;
   SetPreferencesTransfer(PreferencesTransfer::Sequence, &CSequence::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::CodeReplacement, &CodeReplacement::TransferPreferences);
+  SetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings, &AutocompleteSettingsDialog::TransferPreferences);
+  SetPreferencesTransfer(PreferencesTransfer::InfoVariable, &InfoText::TransferPreferences);
 }

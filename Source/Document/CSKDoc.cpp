@@ -1,0 +1,425 @@
+#include "Document/CSKDoc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Cache/CCachedImage.h"
+#include "Cache/SKCache.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/ThreadedWorker.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/SKNotificationCenter.h"
+
+namespace {
+
+CSKDocHost gNullHost;
+CSKDocHost* gHost = &gNullHost;
+uint32_t gNextDocumentIdentifier = 0;
+uint32_t gUntitledCounter = 0;
+constexpr const char* kLockFileName = ".SK_lock";
+constexpr uint32_t kRescanIntervalTicks = 300;
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+bool Exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+
+// Symbolic links are resolved so one folder opened by two names is one document folder.
+std::string ResolvePath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer)) return buffer;
+  return path;
+}
+
+// Busy counter and cache workers held for the scope, released on every way out.
+class ItemsBracket {
+ public:
+  ItemsBracket() {
+    AppUtils::SetBusy(true);
+    if (SKCache::CacheExists()) {
+      m_cache = SKCache::GetCache();
+      m_cache->SuspendWorkers();
+    }
+  }
+  ~ItemsBracket() {
+    if (m_cache) m_cache->ResumeWorkers();
+    AppUtils::SetBusy(false);
+  }
+  ItemsBracket(const ItemsBracket&) = delete;
+  ItemsBracket& operator=(const ItemsBracket&) = delete;
+
+ private:
+  SKCache* m_cache = nullptr;
+};
+
+}  // namespace
+
+void CSKDocSetHost(CSKDocHost* host) { gHost = host ? host : &gNullHost; }
+CSKDocHost& CSKDocGetHost() { return *gHost; }
+
+CSKDoc::CSKDoc() {
+  m_documentIdentifier = gNextDocumentIdentifier++;
+  m_preferencesObserver = SKNotificationCenter::AddObserver(
+      VT_PREFERENCES_CHANGED, [this](const std::string&) { HandlePreferencesChanged(); });
+  if (CPreferences* prefs = CPreferences::GetPreferences())
+    m_joinRAW_plus_JPEG = prefs->GetBool("JoinRAWPlusJPEG", true) ? 1 : 0;
+}
+
+CSKDoc::~CSKDoc() { Close(); }
+
+// ---- Folders ----
+
+bool CSKDoc::CheckFolder(const std::string& resolved) {
+  if (gHost->IsFolderInUse(resolved) != 0) {
+    gHost->ShowFolderInUse(resolved);
+    return false;
+  }
+  return true;
+}
+
+bool CSKDoc::SetDocumentPath(const std::string& path) {
+  if (m_documentClosed) return false;
+  const std::string resolved = ResolvePath(path);
+  if (!CheckFolder(resolved)) return false;
+  DeleteLockFile();
+  try {
+    ItemsBracket bracket;
+    RemoveCachedImages();
+    InternalSetDocumentPath(resolved);
+    CreateLockFile();
+    try {
+      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
+    } catch (...) {
+      SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
+    }
+    m_lastRescanTime = GetSystemTickCount();
+  } catch (...) {
+    SKLog("Unexpected exception in CSKDoc->setDocumentPath: (1)");
+  }
+  UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
+  return true;
+}
+
+bool CSKDoc::SetAdditionalDocumentPath(const std::string& path) {
+  if (m_documentClosed) return false;
+  const std::string resolved = ResolvePath(path);
+  if (!CheckFolder(resolved)) return false;
+  AddDocumentPath(resolved);
+  Rescan(true);
+  return true;
+}
+
+bool CSKDoc::InternalSetDocumentPath(const std::string& path) {
+  if (m_documentClosed) return false;
+  ClearAllDocumentPathsAndNotify();
+  AddDocumentPath(path);
+  gHost->NoteNewRecentDocument(PrimaryDocumentPath());
+  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetString("ContactSheetLastPath", path);
+  return true;
+}
+
+void CSKDoc::AddDocumentPath(const std::string& path) {
+  if (path.empty()) return;
+  const std::string folder = WithSlash(path);
+  m_documentPaths.push_back({folder, folder});
+  if (m_documentPaths.size() == 1) {
+    std::string trimmed = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    SetDocumentName(PathUtils::GetLastPathComponent(trimmed));
+  }
+  NotifyDocumentTypeChanged();
+}
+
+void CSKDoc::ClearAllDocumentPaths() {
+  m_multiFolderFavoritesNodeID = 0;
+  m_documentPaths.clear();
+  PrivateClearLastRescanDigest();
+}
+
+void CSKDoc::ClearAllDocumentPathsAndNotify() {
+  ClearAllDocumentPaths();
+  m_documentName = "Untitled";
+  m_hasDocumentName = true;
+  DocumentNotification note;
+  note.name = VT_DocumentPathsChanged;
+  Post(note);
+}
+
+void CSKDoc::DocumentPathChangedTo(const std::string& oldPathIn, const std::string& newPathIn) {
+  if (m_documentClosed) return;
+  try {
+    ItemsBracket bracket;
+    const std::string oldPath = WithSlash(oldPathIn);
+    const std::string newPath = WithSlash(newPathIn);
+    const std::string oldPrimary = LastKnownPrimaryDocumentPath();
+    bool primaryChanged = false;
+    std::string newPrimary = oldPrimary;
+    if (!oldPrimary.empty() && StartsWith(oldPrimary, oldPath)) {
+      ReplaceAll(newPrimary, oldPath, newPath);
+      primaryChanged = true;
+    }
+    // Linux keeps no alias that follows the folder, so the stored paths move here.
+    for (FolderAlias& alias : m_documentPaths) {
+      if (StartsWith(alias.lastKnownPath, oldPath)) {
+        ReplaceAll(alias.lastKnownPath, oldPath, newPath);
+        alias.currentPath = alias.lastKnownPath;
+      }
+    }
+    for (uint32_t cell : m_pDocumentItemIDs) {
+      CCachedImage* item = m_pItems[cell];
+      if (!item) continue;
+      std::string folder = WithSlash(item->GetFolderPath().str());
+      if (!StartsWith(folder, oldPath)) continue;
+      ReplaceAll(folder, oldPath, newPath);
+      item->FolderPathChanged(&KIVPrefs::GetGlobalKIVPrefs(), folder);
+      if (item->HasCompanion()) item->GetCompanion()->FolderPathChanged(&KIVPrefs::GetGlobalKIVPrefs(), folder);
+    }
+    if (primaryChanged) {
+      std::string trimmed = newPrimary.size() > 1 ? newPrimary.substr(0, newPrimary.size() - 1) : newPrimary;
+      SetDocumentName(PathUtils::GetLastPathComponent(trimmed));
+      gHost->NoteNewRecentDocument(newPrimary);
+      if (m_skLockFile) {
+        // The lock file moved with its folder: close and remove it there, then make it anew.
+        vtfclose(m_skLockFile);
+        m_skLockFile = nullptr;
+        unlink((newPrimary + kLockFileName).c_str());
+      }
+      CreateLockFile();
+      if (CPreferences* prefs = CPreferences::GetPreferences()) {
+        const std::string last = prefs->GetString("ContactSheetLastPath", "");
+        if (WithSlash(last) == oldPrimary) prefs->SetString("ContactSheetLastPath", newPrimary);
+      }
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in CSKDoc->documentPath:changedTo:");
+  }
+}
+
+std::string CSKDoc::PrimaryDocumentPath() const {
+  if (m_documentClosed || m_documentPaths.empty()) return "";
+  const FolderAlias& alias = m_documentPaths.front();
+  return Exists(alias.lastKnownPath) ? alias.lastKnownPath : alias.currentPath;
+}
+
+std::string CSKDoc::LastKnownPrimaryDocumentPath() const {
+  if (m_documentClosed || m_documentPaths.empty()) return "";
+  return m_documentPaths.front().lastKnownPath;
+}
+
+std::vector<std::string> CSKDoc::GetPaths() const {
+  std::vector<std::string> out;
+  for (const FolderAlias& alias : m_documentPaths)
+    out.push_back(Exists(alias.lastKnownPath) ? alias.lastKnownPath : alias.currentPath);
+  return out;
+}
+
+bool CSKDoc::ContainsPath(const std::string& path) const {
+  if (m_documentClosed) return false;
+  const std::string wanted = WithSlash(DiskUtils::ValidatePath(path));
+  for (const std::string& folder : GetPaths())
+    if (folder == wanted) return true;
+  for (uint32_t cell : m_pDocumentItemIDs) {
+    const CCachedImage* item = m_pItems[cell];
+    if (!item) continue;
+    if (WithSlash(item->GetFolderPath().str()) == wanted) return true;
+    if (item->HasCompanion() && WithSlash(item->GetCompanion()->GetFolderPath().str()) == wanted) return true;
+  }
+  return false;
+}
+
+bool CSKDoc::ContainsChildOfPath(const std::string& path) const {
+  if (m_documentClosed) return false;
+  const std::string prefix = WithSlash(DiskUtils::ValidatePath(path));
+  for (const std::string& folder : GetPaths())
+    if (StartsWith(folder, prefix)) return true;
+  for (uint32_t cell : m_pDocumentItemIDs) {
+    const CCachedImage* item = m_pItems[cell];
+    if (!item) continue;
+    if (StartsWith(WithSlash(item->GetFolderPath().str()), prefix)) return true;
+    if (item->HasCompanion() && StartsWith(WithSlash(item->GetCompanion()->GetFolderPath().str()), prefix))
+      return true;
+  }
+  return false;
+}
+
+bool CSKDoc::AllPathsAreValid() const {
+  if (m_documentClosed) return false;
+  for (const FolderAlias& alias : m_documentPaths)
+    if (!Exists(alias.lastKnownPath)) return false;
+  return true;
+}
+
+// ---- Names and notifications ----
+
+void CSKDoc::Post(const DocumentNotification& note) {
+  SKNotificationCenter::PostNotification(note.name);
+  gHost->DocumentNotified(note);
+}
+
+void CSKDoc::SetDocumentName(const std::string& name) {
+  m_documentName = name;
+  m_hasDocumentName = true;
+  NotifyDocumentTitleChanged();
+}
+
+std::string CSKDoc::DisplayName() {
+  if (!m_hasDocumentName) {
+    const uint32_t n = gUntitledCounter++;
+    m_documentName = n == 0 ? "Untitled" : StringPrintf("Untitled %lu", static_cast<unsigned long>(n));
+    m_hasDocumentName = true;
+  }
+  return m_documentName;
+}
+
+void CSKDoc::NotifyDocumentTitleChanged() {
+  DocumentNotification note;
+  note.name = VT_DocumentTitleChanged;
+  note.document = this;
+  note.documentTitle = DisplayName();
+  Post(note);
+}
+
+void CSKDoc::NotifyDocumentTypeChanged() {
+  if (!m_updateNotificationsEnabled) return;
+  DocumentNotification note;
+  note.name = VT_DocumentTypeChanged;
+  note.document = this;
+  Post(note);
+}
+
+void CSKDoc::UpdateAllObserversWithDocumentCell(uint32_t cell, uint32_t why) {
+  if (!m_updateNotificationsEnabled) return;
+  DocumentNotification note;
+  note.name = VT_DocumentCellUpdated;
+  note.document = this;
+  note.updatedCell = cell;
+  note.updatedCellWhy = why;
+  Post(note);
+}
+
+// ---- Viewers and pre-cachers ----
+
+void CSKDoc::AddDocumentItemViewer(DocumentItemViewer* viewer) {
+  if (std::find(m_documentViewers.begin(), m_documentViewers.end(), viewer) == m_documentViewers.end())
+    m_documentViewers.push_back(viewer);
+}
+
+void CSKDoc::RemoveDocumentItemViewer(DocumentItemViewer* viewer) {
+  std::erase(m_documentViewers, viewer);
+}
+
+void CSKDoc::AddDocumentItemPrecacher(DocumentItemPrecacher* precacher) { m_documentPrecachers.push_back(precacher); }
+
+void CSKDoc::RemoveDocumentItemPrecacher(DocumentItemPrecacher* precacher) {
+  std::erase(m_documentPrecachers, precacher);
+}
+
+void CSKDoc::QueryNeededDocumentItems(std::vector<DocumentItem>& items) {
+  for (DocumentItemViewer* viewer : m_documentViewers) viewer->PriorityItems(items);
+}
+
+void CSKDoc::QueryPrecachedDocumentItems(std::vector<DocumentItem>& items) {
+  for (DocumentItemPrecacher* precacher : m_documentPrecachers) precacher->PrecacheItems(items);
+}
+
+// ---- Life ----
+
+void CSKDoc::SetCombinesRawPlusJPEG(bool join) {
+  const uint8_t value = join ? 1 : 0;
+  if (value == m_joinRAW_plus_JPEG) return;
+  m_joinRAW_plus_JPEG = value;
+  PrivateClearLastRescanDigest();
+  Rescan(true);
+}
+
+void CSKDoc::Rescan(bool force) {
+  if (AppUtils::IsBusy() || m_documentClosed) return;
+  if (m_documentPaths.empty()) return;
+  if (!force && GetSystemTickCount() - m_lastRescanTime < kRescanIntervalTicks) return;
+  bool changed = false;
+  {
+    ItemsBracket bracket;
+    try {
+      changed = rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
+    } catch (...) {
+      SKLog("Unexpected exception in CSKDoc->rescan:");
+      changed = false;
+    }
+  }
+  m_lastRescanTime = GetSystemTickCount();
+  if (changed) UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
+}
+
+void CSKDoc::RemoveCachedImages() {
+  if (m_itemsFreed) return;
+  try {
+    ItemsBracket bracket;
+    for (uint32_t cell : m_pDocumentItemIDs) {
+      if (cell < m_pItems.size()) {
+        delete m_pItems[cell];
+        m_pItems[cell] = nullptr;
+      }
+    }
+    m_pItems.clear();
+    m_pDocumentItemIDs.clear();
+    m_needsRefresh.clear();
+  } catch (...) {
+    SKLog("Unexpected exception in CSKDoc->close");
+  }
+}
+
+void CSKDoc::Close() {
+  if (m_documentClosed) return;
+  // Before the flag: a closed document names no folder, and the lock file would stay behind.
+  DeleteLockFile();
+  m_documentClosed = 1;
+  if (m_preferencesObserver) SKNotificationCenter::RemoveObserver(m_preferencesObserver);
+  m_preferencesObserver = 0;
+  RemoveCachedImages();
+  m_itemsFreed = true;
+  ClearAllDocumentPaths();
+  m_documentViewers.clear();
+  m_documentPrecachers.clear();
+  m_documentName.clear();
+  m_hasDocumentName = false;
+  gHost->RemoveDocument(this);
+}
+
+void CSKDoc::CreateLockFile() {
+  const std::string folder = PrimaryDocumentPath();
+  if (folder.empty() || m_skLockFile) return;
+  if (!DiskUtils::IsWritable(folder) || !gHost->IsRemovableAndEjectable(folder)) return;
+  m_skLockFile = vtfopen((folder + kLockFileName).c_str(), "w+");
+}
+
+void CSKDoc::DeleteLockFile() {
+  if (!m_skLockFile) return;
+  vtfclose(m_skLockFile);
+  m_skLockFile = nullptr;
+  const std::string folder = PrimaryDocumentPath();
+  if (!folder.empty()) unlink((folder + kLockFileName).c_str());
+}
+
+void CSKDoc::HandlePreferencesChanged() {
+  for (uint32_t cell : m_pDocumentItemIDs) {
+    CCachedImage* item = CachedImageAt(cell);
+    if (!item) continue;
+    SKImageInfoPtr info;
+    item->GetImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), info, true);
+    SetItemNeedsRefresh(item);
+  }
+  UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
+}
+
+void CSKDoc::PrivateClearLastRescanDigest() { std::memset(m_lastRescanDigest, 0, sizeof m_lastRescanDigest); }
