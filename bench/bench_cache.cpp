@@ -37,10 +37,10 @@ bool LibraryReady() {
 }
 
 SKCache::RenderSpec ThumbnailSpec(const std::string& path) {
-  SKCache::RenderSpec spec;
-  spec.pathKey = string_key(path);
-  spec.size = 160;
-  return spec;
+  SKCache::RenderSpec renderSpec;
+  renderSpec.pathKey = string_key(path);
+  renderSpec.size = 160;
+  return renderSpec;
 }
 
 void BM_CacheThumbnails(benchmark::State& state) {

@@ -144,18 +144,18 @@ bool CCachedImage::ExtractPreview(KIVPrefs* prefs, const std::string& destinatio
 SKCache::RenderSpec CCachedImage::MakeRenderSpec(KIVPrefs* prefs, int32_t size, KIVImageInfoRec* rec,
                                                  bool colorManage, bool sharpen, uint32_t displayProfileID,
                                                  uint8_t hints) {
-  SKCache::RenderSpec spec;
+  SKCache::RenderSpec renderSpec;
   if (colorManage && rec) {
     std::string id;
-    if (CCachedImageGetServices().GetSourceProfileID(prefs, rec, id, rec->infoRead) == 0) spec.sourceProfileID = id;
+    if (CCachedImageGetServices().GetSourceProfileID(prefs, rec, id, rec->infoRead) == 0) renderSpec.sourceProfileID = id;
   }
-  spec.pathKey = GetPathKey();
-  spec.size = size;
-  spec.rotation = (rec && rec->infoRead) ? static_cast<int8_t>(rec->rotation) : 0;
-  spec.sharpen = sharpen;
-  spec.displayProfileID = displayProfileID;
-  spec.hints = hints;
-  return spec;
+  renderSpec.pathKey = GetPathKey();
+  renderSpec.size = size;
+  renderSpec.rotation = (rec && rec->infoRead) ? static_cast<int8_t>(rec->rotation) : 0;
+  renderSpec.sharpen = sharpen;
+  renderSpec.displayProfileID = displayProfileID;
+  renderSpec.hints = hints;
+  return renderSpec;
 }
 
 bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t errorTileSize, uint8_t& hints,
@@ -191,10 +191,10 @@ KIVBitmapBasePtr CCachedImage::GetThumbnailBitmap(KIVPrefs* prefs, int32_t size,
   if (!PrepareBitmapRequest(item, size, hints, rec, bitmap)) return bitmap;
   SKCache* cache = ExistingCache();
   if (!cache) return {};
-  const SKCache::RenderSpec spec =
+  const SKCache::RenderSpec renderSpec =
       MakeRenderSpec(prefs, size, rec.get(), GetColorManagementSettings().colorManageThumbsForDisplay,
                      GetContactSheetSettings().sharpenThumbsForDisplay, displayProfileID, hints);
-  return cache->GetBitmap(spec, 0, MakeFInfo(rec.get()), item);
+  return cache->GetBitmap(renderSpec, 0, MakeFInfo(rec.get()), item);
 }
 
 KIVBitmapBasePtr CCachedImage::GetPreviewBitmap(KIVPrefs* prefs, int32_t size, const SKCache::ItemRef& item,
@@ -207,16 +207,16 @@ KIVBitmapBasePtr CCachedImage::GetPreviewBitmap(KIVPrefs* prefs, int32_t size, c
   bool canPreview = false;
   if (KIVCanPreview(prefs, rec.get(), &canPreview) != 0) canPreview = false;
   if (highQuality && CanRenderRaw(prefs)) hints |= SKCacheHints::kHighQuality;
-  const SKCache::RenderSpec spec =
+  const SKCache::RenderSpec renderSpec =
       MakeRenderSpec(prefs, size, rec.get(), GetColorManagementSettings().colorManagePreviewsForDisplay,
                      GetPreviewSettings().sharpenPreviewsForDisplay, displayProfileID, hints);
-  return cache->GetBitmap(spec, canPreview ? 1 : 0, MakeFInfo(rec.get()), item);
+  return cache->GetBitmap(renderSpec, canPreview ? 1 : 0, MakeFInfo(rec.get()), item);
 }
 
 bool CCachedImage::HasDiskCachedThumbnail(KIVPrefs* prefs, int32_t size) {
   SKImageInfoPtr rec;
   SKCache* cache = ExistingCache();
   if (!cache || !GetShallowImageInfoPtr(rec, false, false)) return false;
-  const SKCache::RenderSpec spec = MakeRenderSpec(prefs, size, rec.get(), false, false, 0, 0);
-  return cache->IsInDiskCache(spec, 0, MakeFInfo(rec.get()));
+  const SKCache::RenderSpec renderSpec = MakeRenderSpec(prefs, size, rec.get(), false, false, 0, 0);
+  return cache->IsInDiskCache(renderSpec, 0, MakeFInfo(rec.get()));
 }

@@ -131,37 +131,37 @@ int SKCache::GetBaseActiveLimit() {
 
 // ---- Keys ----
 
-string_key SKCache::MakeRequestKey(const RenderSpec& spec, int kind) {
+string_key SKCache::MakeRequestKey(const RenderSpec& renderSpec, int kind) {
   char suffix[48];
-  std::snprintf(suffix, sizeof(suffix), "|%d|%04d", kind, spec.size);
-  return string_key(spec.pathKey.text + suffix);
+  std::snprintf(suffix, sizeof(suffix), "|%d|%04d", kind, renderSpec.size);
+  return string_key(renderSpec.pathKey.text + suffix);
 }
 
-string_key SKCache::MakeMemoryKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, int level) {
+string_key SKCache::MakeMemoryKey(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info, int level) {
   std::string key = Hex("%lx|", static_cast<uint32_t>(info.dataSize)) +
                     Hex("%lx|", static_cast<uint32_t>(info.modificationTime));
-  key += spec.pathKey.text;
+  key += renderSpec.pathKey.text;
   key += kind == 0 ? "|t" : "|p";
   if (level <= 0) return string_key(key);
   const bool anonymous = level == 2 || level == 4;
   key += "|";
-  key += (spec.sourceProfileID.empty() || anonymous) ? std::string(kNoProfile) : spec.sourceProfileID;
-  key += Hex("|%lx", spec.displayProfileID);
-  key += (spec.sharpen && !anonymous) ? "|1" : "|0";
+  key += (renderSpec.sourceProfileID.empty() || anonymous) ? std::string(kNoProfile) : renderSpec.sourceProfileID;
+  key += Hex("|%lx", renderSpec.displayProfileID);
+  key += (renderSpec.sharpen && !anonymous) ? "|1" : "|0";
   if (level <= 2) return string_key(key);
   char tail[48];
   if (level == 3)
-    std::snprintf(tail, sizeof(tail), "|%04d|%c|%d", spec.size, (spec.hints & SKCacheHints::kHighQuality) ? 'h' : 'd',
-                  spec.rotation);
+    std::snprintf(tail, sizeof(tail), "|%04d|%c|%d", renderSpec.size, (renderSpec.hints & SKCacheHints::kHighQuality) ? 'h' : 'd',
+                  renderSpec.rotation);
   else
-    std::snprintf(tail, sizeof(tail), "|EXIF|%c|%d", 'd', spec.rotation);
+    std::snprintf(tail, sizeof(tail), "|EXIF|%c|%d", 'd', renderSpec.rotation);
   key += tail;
   return string_key(key);
 }
 
-std::string SKCache::MakeDiskKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, bool withSuffix) {
+std::string SKCache::MakeDiskKey(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info, bool withSuffix) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-  return m_worker->disk->MakeDiskKey(spec, kind, info, withSuffix);
+  return m_worker->disk->MakeDiskKey(renderSpec, kind, info, withSuffix);
 }
 
 // ---- Image infos ----
@@ -260,12 +260,12 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
   }
   Request request;
   request.type = 1;
-  request.spec.pathKey = pathKey;
-  request.spec.hints = hints;
+  request.renderSpec.pathKey = pathKey;
+  request.renderSpec.hints = hints;
   request.kind = 3;
   request.item = item;
   request.requestClass = (hints & SKCacheHints::kPrecache) ? 2 : 0;
-  request.requestKey = MakeRequestKey(request.spec, 3);
+  request.requestKey = MakeRequestKey(request.renderSpec, 3);
   m_worker->QueueRequest(request);
 }
 

@@ -69,7 +69,7 @@ class SKCache {
   // One queued piece of work, copied by value.
   struct Request {
     int32_t type = -1;  // 0 bitmap, 1 image info
-    RenderSpec spec;
+    RenderSpec renderSpec;
     int32_t kind = 0;   // 0 thumbnail, 1 preview, 3 image info
     DiskUtils::FileInfo fileInfo;
     ItemRef item;
@@ -120,11 +120,11 @@ class SKCache {
   SKCache& operator=(const SKCache&) = delete;
 
   // ---- Keys ----
-  static string_key MakeRequestKey(const RenderSpec& spec, int kind);
+  static string_key MakeRequestKey(const RenderSpec& renderSpec, int kind);
   // Level 0..4: see the key forms in SKCache.cpp.
-  static string_key MakeMemoryKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, int level);
+  static string_key MakeMemoryKey(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info, int level);
   // The disk store's name of the rendering (".invalid." for an unregistered remote item).
-  std::string MakeDiskKey(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info, bool withSuffix);
+  std::string MakeDiskKey(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info, bool withSuffix);
 
   // ---- Image infos ----
   // The cached record; with checkStale a changed file's record is dropped (false).
@@ -160,9 +160,9 @@ class SKCache {
 
   // ---- Bitmaps ----
   // The best bitmap held now (may be empty); queues a request when a better one is wanted.
-  KIVBitmapBasePtr GetBitmap(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
+  KIVBitmapBasePtr GetBitmap(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info,
                              const ItemRef& item);
-  bool IsInDiskCache(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info);
+  bool IsInDiskCache(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info);
 
   // ---- Non-destructive edits ----
   using EditRecord = SKCacheEditRecord;

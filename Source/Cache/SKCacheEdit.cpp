@@ -15,15 +15,15 @@ class CacheEditStore : public SKEditBitmapStore {
 
   std::string MakeMemoryKey(const SKEditRenderRequest& request, int kind, const DiskUtils::FileInfo& info,
                             int level) override {
-    SKCache::RenderSpec spec;
-    spec.pathKey = request.pathKey;
-    spec.sourceProfileID = request.sourceProfileID;
-    spec.size = request.size;
-    spec.rotation = request.rotation;
-    spec.sharpen = request.sharpen;
-    spec.displayProfileID = request.displayProfileID;
-    spec.hints = request.hints;
-    return SKCache::MakeMemoryKey(spec, kind, info, level).text;
+    SKCache::RenderSpec renderSpec;
+    renderSpec.pathKey = request.pathKey;
+    renderSpec.sourceProfileID = request.sourceProfileID;
+    renderSpec.size = request.size;
+    renderSpec.rotation = request.rotation;
+    renderSpec.sharpen = request.sharpen;
+    renderSpec.displayProfileID = request.displayProfileID;
+    renderSpec.hints = request.hints;
+    return SKCache::MakeMemoryKey(renderSpec, kind, info, level).text;
   }
   std::vector<std::string> KeysWithPrefix(const std::string& prefix) override { return m_store.KeysWithPrefix(prefix); }
   bool DescribeEntry(const std::string& key, SKEditBitmapEntry& out) override {

@@ -36,22 +36,22 @@ struct Candidate {
 };
 
 // The best candidate for the request under the mode bits, or -1.
-int FindClosest(const std::vector<Candidate>& candidates, const SKCache::RenderSpec& spec, int mode) {
-  const bool wantHigh = (spec.hints & SKCacheHints::kHighQuality) != 0;
+int FindClosest(const std::vector<Candidate>& candidates, const SKCache::RenderSpec& renderSpec, int mode) {
+  const bool wantHigh = (renderSpec.hints & SKCacheHints::kHighQuality) != 0;
   int best = -1;
   bool bestQ = false;
   int64_t bestAbs = 0;
   bool bestRot = false;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
-    if (!(mode & kAnyRotation) && c.rotation != spec.rotation) continue;
+    if (!(mode & kAnyRotation) && c.rotation != renderSpec.rotation) continue;
     const bool q = c.highQuality == wantHigh;
-    const int64_t d = int64_t(c.size) - int64_t(spec.size);
+    const int64_t d = int64_t(c.size) - int64_t(renderSpec.size);
     const bool sizeOK = ((mode & kAtLeastSize) && d >= 0) || ((mode & kExactSize) && d == 0) ||
                         !(mode & (kAtLeastSize | kExactSize));
     if (!sizeOK) continue;
     const int64_t absD = std::llabs(d);
-    const bool rot = c.rotation == spec.rotation;
+    const bool rot = c.rotation == renderSpec.rotation;
     const bool qualityOK = q || (!bestQ && (mode & kOtherQuality));
     bool take = false;
     if (best < 0) {
@@ -91,20 +91,20 @@ std::vector<Candidate> MemoryCandidates(SKCacheBitmapStore& store, const std::st
 }
 
 // The closest memory entry's key, or "".
-std::string ClosestInMemory(SKCacheBitmapStore& store, const SKCache::RenderSpec& spec, const std::string& prefix,
+std::string ClosestInMemory(SKCacheBitmapStore& store, const SKCache::RenderSpec& renderSpec, const std::string& prefix,
                             int mode) {
   std::vector<Candidate> candidates = MemoryCandidates(store, prefix, mode);
-  const int best = FindClosest(candidates, spec, mode);
+  const int best = FindClosest(candidates, renderSpec, mode);
   return best < 0 ? std::string() : candidates[best].key;
 }
 
-bool ClosestOnDisk(SKCacheDiskStore& disk, const SKCache::RenderSpec& spec, const std::string& prefix, int mode,
+bool ClosestOnDisk(SKCacheDiskStore& disk, const SKCache::RenderSpec& renderSpec, const std::string& prefix, int mode,
                    SKCacheDiskCandidate& out) {
   std::vector<SKCacheDiskCandidate> found;
   disk.CollectCandidates(prefix, found);
   std::vector<Candidate> candidates;
   for (const auto& f : found) candidates.push_back(Candidate{f.name, f.rotation, f.size, f.highQuality});
-  const int best = FindClosest(candidates, spec, mode);
+  const int best = FindClosest(candidates, renderSpec, mode);
   if (best < 0) return false;
   out = found[best];
   return true;
@@ -114,17 +114,17 @@ bool IsErrorTile(const KIVBitmapBasePtr& bitmap) { return bitmap && (bitmap->fla
 
 }  // namespace
 
-KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
+KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info,
                                     const ItemRef& item) {
-  if (spec.size < 1) return {};
+  if (renderSpec.size < 1) return {};
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   SKCacheBitmapStore& store = m_worker->bitmaps;
-  const bool precache = (spec.hints & SKCacheHints::kPrecache) != 0;
-  const bool remote = (spec.hints & SKCacheHints::kRemote) != 0;
+  const bool precache = (renderSpec.hints & SKCacheHints::kPrecache) != 0;
+  const bool remote = (renderSpec.hints & SKCacheHints::kRemote) != 0;
   KIVBitmapBasePtr result;
   bool error = false;
 
-  const std::string exact = MakeMemoryKey(spec, kind, info, 3).text;
+  const std::string exact = MakeMemoryKey(renderSpec, kind, info, 3).text;
   if (BitmapEntry* entry = store.Find(exact)) {
     result = entry->bitmap;
     if (!precache) store.Use(exact);
@@ -133,7 +133,7 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const Disk
     } else {
       if (kind == 1 && result) {
         SKImageInfoPtr rec;
-        FindImageInfo(spec.pathKey, rec, false);
+        FindImageInfo(renderSpec.pathKey, rec, false);
         if (KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get())) KIVStoreHistogram(result.get(), local);
       }
       return result;
@@ -141,10 +141,10 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const Disk
   }
 
   bool nearFound = false;
-  if (!((spec.hints & SKCacheHints::kPump) && (spec.hints & SKCacheHints::kCacheOnly))) {
-    std::string nearKey = ClosestInMemory(store, spec, MakeMemoryKey(spec, kind, info, 1).text, kOtherQuality);
+  if (!((renderSpec.hints & SKCacheHints::kPump) && (renderSpec.hints & SKCacheHints::kCacheOnly))) {
+    std::string nearKey = ClosestInMemory(store, renderSpec, MakeMemoryKey(renderSpec, kind, info, 1).text, kOtherQuality);
     if (nearKey.empty())
-      nearKey = ClosestInMemory(store, spec, MakeMemoryKey(spec, kind, info, 2).text, kOtherQuality);
+      nearKey = ClosestInMemory(store, renderSpec, MakeMemoryKey(renderSpec, kind, info, 2).text, kOtherQuality);
     if (!nearKey.empty()) {
       result = store.Find(nearKey)->bitmap;
       nearFound = true;
@@ -152,11 +152,11 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const Disk
     }
   }
 
-  if (!error && !(spec.hints & SKCacheHints::kCacheOnly)) {
+  if (!error && !(renderSpec.hints & SKCacheHints::kCacheOnly)) {
     bool haveThumbnail = remote, canPreview = remote;
     if (!remote) {
       SKImageInfoPtr rec;
-      FindImageInfo(spec.pathKey, rec, false);
+      FindImageInfo(renderSpec.pathKey, rec, false);
       if (rec && rec->infoRead) {
         KIVHaveThumbnail(&m_prefs, rec.get(), &haveThumbnail);
         KIVCanPreview(&m_prefs, rec.get(), &canPreview);
@@ -169,12 +169,12 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const Disk
     if (remote || haveThumbnail || canPreview) {
       Request request;
       request.type = 0;
-      request.spec = spec;
+      request.renderSpec = renderSpec;
       request.kind = kind;
       request.fileInfo = info;
       request.item = item;
       request.requestClass = precache ? 2 : kind != 0 ? 0 : (haveThumbnail && !nearFound) ? 0 : 1;
-      request.requestKey = MakeRequestKey(spec, kind);
+      request.requestKey = MakeRequestKey(renderSpec, kind);
       bool skip = false;
       if (precache) {
         int8_t rotation = 0;
@@ -188,10 +188,10 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& spec, int kind, const Disk
   return result;
 }
 
-bool SKCache::IsInDiskCache(const RenderSpec& spec, int kind, const DiskUtils::FileInfo& info) {
+bool SKCache::IsInDiskCache(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   SKCacheDiskCandidate found;
-  return ClosestOnDisk(*m_worker->disk, spec, m_worker->disk->MakeDiskKey(spec, kind, info, false),
+  return ClosestOnDisk(*m_worker->disk, renderSpec, m_worker->disk->MakeDiskKey(renderSpec, kind, info, false),
                        kDiskGetClosestMode, found);
 }
 
@@ -203,12 +203,12 @@ KIVBitmapBasePtr SKCache::get_closest(const Request& request, int8_t& rotation, 
   std::string diskName;
   {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-    const RenderSpec& spec = request.spec;
+    const RenderSpec& renderSpec = request.renderSpec;
     const std::string memoryKey = ClosestInMemory(
-        m_worker->bitmaps, spec, MakeMemoryKey(spec, request.kind, request.fileInfo, 1).text, kDiskGetClosestMode);
+        m_worker->bitmaps, renderSpec, MakeMemoryKey(renderSpec, request.kind, request.fileInfo, 1).text, kDiskGetClosestMode);
     SKCacheDiskCandidate onDisk;
     const bool diskHit =
-        ClosestOnDisk(*m_worker->disk, spec, m_worker->disk->MakeDiskKey(spec, request.kind, request.fileInfo, false),
+        ClosestOnDisk(*m_worker->disk, renderSpec, m_worker->disk->MakeDiskKey(renderSpec, request.kind, request.fileInfo, false),
                       kDiskGetClosestMode, onDisk);
     if (!memoryKey.empty()) {
       const BitmapEntry* entry = m_worker->bitmaps.Find(memoryKey);
@@ -219,8 +219,8 @@ KIVBitmapBasePtr SKCache::get_closest(const Request& request, int8_t& rotation, 
       if (!noDiskLoad) m_worker->disk->Use(onDisk.name);
       rotation = onDisk.rotation;
       highQuality = onDisk.highQuality;
-      const uint64_t needed = uint64_t(spec.size) * uint64_t(spec.size) * 4;
-      if ((spec.hints & SKCacheHints::kPrecache) && BytesLeftInBudget() < needed) tooBig = true;
+      const uint64_t needed = uint64_t(renderSpec.size) * uint64_t(renderSpec.size) * 4;
+      if ((renderSpec.hints & SKCacheHints::kPrecache) && BytesLeftInBudget() < needed) tooBig = true;
       else loadedFromDisk = true;
       diskName = onDisk.name;
     }
@@ -240,33 +240,33 @@ KIVBitmapBasePtr SKCache::get_closest(const Request& request, int8_t& rotation, 
 
 bool SKCache::DiskDecision(const Request& request, KIVImageInfoRec* rec, int32_t width, int32_t height,
                            bool highQuality, bool rotationSwap) {
-  if (request.spec.hints & SKCacheHints::kRemote) return false;
+  if (request.renderSpec.hints & SKCacheHints::kRemote) return false;
   int32_t rw = 0, rh = 0;
   if (KIVGetRenderedSize(&m_prefs, rec, false, false, !highQuality, &rw, &rh) != 0 || rw == 0 || rh == 0) {
     rw = rec->imageWidth;
     rh = rec->imageHeight;
   }
-  if (rotationSwap && (request.spec.rotation == 1 || request.spec.rotation == 3)) std::swap(rw, rh);
+  if (rotationSwap && (request.renderSpec.rotation == 1 || request.renderSpec.rotation == 3)) std::swap(rw, rh);
   bool reload = false;
   KIVGetTypeReloadFlag(rec->typeCode, &reload);
   return reload || request.kind != 1 || width != rw || height != rh;
 }
 
 bool SKCache::MakeEmbeddedThumbnail(const Request& request) {
-  const RenderSpec& spec = request.spec;
-  const std::string key = MakeMemoryKey(spec, 0, request.fileInfo, 4).text;
+  const RenderSpec& renderSpec = request.renderSpec;
+  const std::string key = MakeMemoryKey(renderSpec, 0, request.fileInfo, 4).text;
   {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
     if (m_worker->bitmaps.Find(key)) return false;
   }
   SKImageInfoPtr rec;
-  LoadImageInfo(spec.pathKey, rec, false);
+  LoadImageInfo(renderSpec.pathKey, rec, false);
   if (!rec) return false;
   int status = 0;
-  KIVBitmapBasePtr bitmap(KIVMacLoadThumbnail(&m_prefs, rec.get(), spec.size, spec.displayProfileID, &status));
+  KIVBitmapBasePtr bitmap(KIVMacLoadThumbnail(&m_prefs, rec.get(), renderSpec.size, renderSpec.displayProfileID, &status));
   if (!bitmap) return false;
   try {
-    if (spec.rotation != 0) bitmap->Rotate(spec.rotation);
+    if (renderSpec.rotation != 0) bitmap->Rotate(renderSpec.rotation);
   } catch (...) {
     SKLog("cache: load_best_fastest: failed to rotate newly loaded image: %s", key.c_str());
     return false;
@@ -278,10 +278,10 @@ bool SKCache::MakeEmbeddedThumbnail(const Request& request) {
   BitmapEntry entry;
   entry.bitmap = bitmap;
   entry.sourceProfileID = kNoProfile;
-  entry.rotation = spec.rotation;
+  entry.rotation = renderSpec.rotation;
   entry.flags = SKCacheEntryFlags::kFromEmbeddedThumbnail;
   entry.sharpened = false;
-  entry.displayProfileID = spec.displayProfileID;
+  entry.displayProfileID = renderSpec.displayProfileID;
   m_worker->bitmaps.Insert(key, std::move(entry));
   return true;
 }
@@ -343,18 +343,18 @@ void SKCache::Rotate_purge_retry(int quarterTurns, KIVBitmapBasePtr& bitmap, boo
 }
 
 void SKCache::load_best_fastest(const Request& request) {
-  const RenderSpec& spec = request.spec;
-  const uint8_t hints = spec.hints;
+  const RenderSpec& renderSpec = request.renderSpec;
+  const uint8_t hints = renderSpec.hints;
   const bool precache = (hints & SKCacheHints::kPrecache) != 0;
   const bool remote = (hints & SKCacheHints::kRemote) != 0;
   const bool urgent = (hints & SKCacheHints::kUrgent) != 0;
-  const std::string exactKey = MakeMemoryKey(spec, request.kind, request.fileInfo, 3).text;
+  const std::string exactKey = MakeMemoryKey(renderSpec, request.kind, request.fileInfo, 3).text;
   {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
     if (m_worker->bitmaps.Find(exactKey)) return;
   }
   SKImageInfoPtr rec;
-  LoadImageInfo(spec.pathKey, rec, true);
+  LoadImageInfo(renderSpec.pathKey, rec, true);
   if (!rec) return;
 
   int8_t rotation = 0;
@@ -366,7 +366,7 @@ void SKCache::load_best_fastest(const Request& request) {
   bool exactOnDisk = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-    diskName = m_worker->disk->MakeDiskKey(spec, request.kind, request.fileInfo, true);
+    diskName = m_worker->disk->MakeDiskKey(renderSpec, request.kind, request.fileInfo, true);
     exactOnDisk = m_worker->disk->Contains(diskName);
   }
 
@@ -379,7 +379,7 @@ void SKCache::load_best_fastest(const Request& request) {
     }
     bool wouldSave = false;
     if (!exactOnDisk) {
-      if (std::max(w, h) != spec.size) wouldSave = DiskDecision(request, rec.get(), 0, 0, hq, false);
+      if (std::max(w, h) != renderSpec.size) wouldSave = DiskDecision(request, rec.get(), 0, 0, hq, false);
       else wouldSave = DiskDecision(request, rec.get(), w, h, hq, false);
     }
     if (BytesLeftInBudget() < uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0)) * 4 && !wouldSave) return;
@@ -387,16 +387,16 @@ void SKCache::load_best_fastest(const Request& request) {
 
   if (bitmap) {
     try {
-      if (std::max(bitmap->width, bitmap->height) != spec.size) {
-        bitmap.reset(bitmap->NewScaledToFit(spec.size, false));
+      if (std::max(bitmap->width, bitmap->height) != renderSpec.size) {
+        bitmap.reset(bitmap->NewScaledToFit(renderSpec.size, false));
         if (!bitmap) throw KIVException();
       }
-      if (rotation != spec.rotation) {
-        int turns = spec.rotation - rotation;
+      if (rotation != renderSpec.rotation) {
+        int turns = renderSpec.rotation - rotation;
         if (turns < 0) turns += 4;
         bitmap.reset(bitmap->NewRotated(turns));
         if (!bitmap) throw KIVException();
-        rotation = spec.rotation;
+        rotation = renderSpec.rotation;
       }
     } catch (...) {
       SKLog("cache: load_best_fastest: exception rotating or scaling closest_cached bitmap - discarding (wanted=%s)",
@@ -415,7 +415,7 @@ void SKCache::load_best_fastest(const Request& request) {
     if (!canPreview && !haveThumbnail) {
       bitmap.reset(KIVMacCreateErrorBitmap(5, 128));
       if (bitmap) bitmap->flags |= kKIVBitmapIsReduced;
-      rotation = spec.rotation;
+      rotation = renderSpec.rotation;
       highQuality = false;
     } else {
       bool fullResolution = true;
@@ -439,27 +439,27 @@ void SKCache::load_best_fastest(const Request& request) {
       int status = 0;
       if (request.kind == 0) {
         bitmap.reset(
-            KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), spec.size, spec.displayProfileID, &status));
+            KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), renderSpec.size, renderSpec.displayProfileID, &status));
         highQuality = false;
       } else {
         const bool fast = !(hints & SKCacheHints::kHighQuality);
         KIVImageInfoRec* raw = rec.get();
         bitmap = LoadFileScaled(
             [&](int32_t size, int* out) {
-              return KIVMacLoadImageScaled(&m_prefs, raw, size, fast, spec.displayProfileID, out);
+              return KIVMacLoadImageScaled(&m_prefs, raw, size, fast, renderSpec.displayProfileID, out);
             },
-            spec.size, !urgent, &status, raw->GetFullPath());
+            renderSpec.size, !urgent, &status, raw->GetFullPath());
         highQuality = (hints & SKCacheHints::kHighQuality) != 0;
       }
       if (bitmap) {
         isNew = true;
-        if (spec.rotation != 0) {
-          Rotate_purge_retry(spec.rotation, bitmap, !urgent);
+        if (renderSpec.rotation != 0) {
+          Rotate_purge_retry(renderSpec.rotation, bitmap, !urgent);
           if (!bitmap) {
             SKLog("cache: load_best_fastest: failed to rotate newly loaded image: %s", exactKey.c_str());
             rotation = 0;
           } else {
-            rotation = spec.rotation;
+            rotation = renderSpec.rotation;
           }
         } else {
           rotation = 0;
@@ -479,7 +479,7 @@ void SKCache::load_best_fastest(const Request& request) {
         SKLog("cache: load_best_fastest: exception calculating histogram for %s", exactKey.c_str());
       }
     }
-    if (fresh && spec.sharpen) {
+    if (fresh && renderSpec.sharpen) {
       try {
         NORMUserParams params;
         params.SetSharpenParams(1, 200, 2);
@@ -489,11 +489,11 @@ void SKCache::load_best_fastest(const Request& request) {
         SKLog("cache: load_best_fastest: exception sharpening image %s", exactKey.c_str());
       }
     }
-    if (fresh && !spec.sourceProfileID.empty()) {
+    if (fresh && !renderSpec.sourceProfileID.empty()) {
       try {
         if (auto* mac = dynamic_cast<KIVMacBitmap*>(bitmap.get())) {
           KIVBitmapBasePtr managed(CColorManagement::GetColorManagement()->CreateColorManagedBitmap(
-              &m_prefs, mac, rec.get(), spec.displayProfileID));
+              &m_prefs, mac, rec.get(), renderSpec.displayProfileID));
           if (managed) bitmap = managed;
         }
       } catch (...) {
@@ -506,11 +506,11 @@ void SKCache::load_best_fastest(const Request& request) {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
     BitmapEntry entry;
     entry.bitmap = bitmap;
-    entry.sourceProfileID = spec.sourceProfileID;
+    entry.sourceProfileID = renderSpec.sourceProfileID;
     entry.rotation = rotation;
     entry.flags = highQuality ? SKCacheEntryFlags::kHighQuality : 0;
-    entry.sharpened = spec.sharpen;
-    entry.displayProfileID = spec.displayProfileID;
+    entry.sharpened = renderSpec.sharpen;
+    entry.displayProfileID = renderSpec.displayProfileID;
     m_worker->bitmaps.Remove(exactKey);
     if (!(precache && SKCacheBitmapStore::MemorySize(entry) > BytesLeftInBudget()))
       m_worker->bitmaps.Insert(exactKey, std::move(entry));

@@ -23,7 +23,7 @@ bool SKCacheRequestQueue::PushUnlessQueued(const SKCache::Request& request) {
 }
 
 bool SKCacheRequestQueue::Queue(const SKCache::Request& request) {
-  if ((request.spec.hints & SKCacheHints::kPrecache) && Contains(request.requestKey)) return false;
+  if ((request.renderSpec.hints & SKCacheHints::kPrecache) && Contains(request.requestKey)) return false;
   Remove(request.requestKey);
   Push(request);
   return true;
@@ -54,7 +54,7 @@ void SKCacheRequestQueue::Remove(const string_key& requestKey) {
 
 void SKCacheRequestQueue::RemoveWithHints(uint8_t hints) {
   for (auto it = m_queue.begin(); it != m_queue.end();) {
-    if (it->second.spec.hints & hints) it = m_queue.erase(it);
+    if (it->second.renderSpec.hints & hints) it = m_queue.erase(it);
     else ++it;
   }
 }

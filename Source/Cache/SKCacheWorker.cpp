@@ -106,7 +106,7 @@ void SKCache::SKCacheWorker::run(int index) {
           if (!queue.Empty()) condition.notify_one();
           threadStates[index]->requestKey = request.requestKey.text;
           lock.unlock();
-          if (!request.spec.pathKey.text.empty()) {
+          if (!request.renderSpec.pathKey.text.empty()) {
             try {
               do_work(request);
             } catch (const std::exception& e) {
@@ -143,7 +143,7 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
     SKImageInfoPtr rec;
     {
       StepTimer step(timing, "SKCache::SKCacheWorker::do_work get iip", 0.1, __LINE__);
-      cache.LoadImageInfo(request.spec.pathKey, rec, true);
+      cache.LoadImageInfo(request.renderSpec.pathKey, rec, true);
     }
     if (!rec) return;
     ImageLoadGate& gate = GetImageLoadGate();
@@ -191,6 +191,6 @@ void SKCache::SKCacheWorker::LowerActiveLimit() {
 
 void SKCache::SKCacheWorker::AddFinished(const Request& request) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  finished.push_back(FinishedRequest{request.item.cell, request.item.documentID, request.spec.pathKey.text,
-                                     request.spec.hints});
+  finished.push_back(FinishedRequest{request.item.cell, request.item.documentID, request.renderSpec.pathKey.text,
+                                     request.renderSpec.hints});
 }

@@ -235,16 +235,16 @@ bool SKCachePurgeJob::DoJob(CProgressInfo* progress) {
 
 // ---- The image cache's disk store ----
 
-std::string SKThumbfileDiskStore::MakeDiskKey(const SKCache::RenderSpec& spec, int kind,
+std::string SKThumbfileDiskStore::MakeDiskKey(const SKCache::RenderSpec& renderSpec, int kind,
                                               const DiskUtils::FileInfo& info, bool withSuffix) {
   static const std::string kInvalid = ".invalid.";
-  if (spec.hints & SKCacheHints::kRemote) {
+  if (renderSpec.hints & SKCacheHints::kRemote) {
     std::string folder;
-    if (!m_index.FindRemoteFolder(spec.pathKey, folder)) return kInvalid;
-    return PathUtils::AppendPathComponent(folder, StringPrintf("%ld.jpg", static_cast<long>(spec.size)));
+    if (!m_index.FindRemoteFolder(renderSpec.pathKey, folder)) return kInvalid;
+    return PathUtils::AppendPathComponent(folder, StringPrintf("%ld.jpg", static_cast<long>(renderSpec.size)));
   }
   std::string name = CThumbfileCache::MakeCacheFileName(
-      spec.pathKey.text, spec.size, (spec.hints & SKCacheHints::kHighQuality) != 0, spec.rotation, kind != 0, info,
+      renderSpec.pathKey.text, renderSpec.size, (renderSpec.hints & SKCacheHints::kHighQuality) != 0, renderSpec.rotation, kind != 0, info,
       withSuffix);
   return name.empty() ? kInvalid : name;
 }

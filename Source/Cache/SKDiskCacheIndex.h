@@ -164,7 +164,7 @@ class SKThumbfileDiskStore : public SKCacheDiskStore {
   // The relative name of the rendering; for a remote item its registered folder
   // joined with "<size>.jpg". ".invalid." when the item has no name (an unregistered
   // remote item, or a path too long to be named), so no prefix search matches it.
-  std::string MakeDiskKey(const SKCache::RenderSpec& spec, int kind, const DiskUtils::FileInfo& info,
+  std::string MakeDiskKey(const SKCache::RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info,
                           bool withSuffix) override;
   bool IsRemoteRegistered(const std::string& pathKey) override;
   // The scan with the preferences; once.

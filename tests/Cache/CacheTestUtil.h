@@ -37,12 +37,12 @@ inline std::vector<std::string> CopyCameraFile(const std::string& relative, int 
 }
 
 inline SKCache::RenderSpec Spec(const std::string& path, int32_t size, uint8_t hints = 0, int8_t rotation = 0) {
-  SKCache::RenderSpec spec;
-  spec.pathKey = string_key(path);
-  spec.size = size;
-  spec.hints = hints;
-  spec.rotation = rotation;
-  return spec;
+  SKCache::RenderSpec renderSpec;
+  renderSpec.pathKey = string_key(path);
+  renderSpec.size = size;
+  renderSpec.hints = hints;
+  renderSpec.rotation = rotation;
+  return renderSpec;
 }
 
 inline DiskUtils::FileInfo Info(const std::string& path) {

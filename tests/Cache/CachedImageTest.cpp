@@ -100,13 +100,13 @@ class CachedImageTest : public ::testing::Test {
   bool RenderThumbnail(CCachedImage& item, int32_t size) {
     SKImageInfoPtr rec;
     if (!item.GetImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), rec, true)) return false;
-    const SKCache::RenderSpec spec = item.MakeRenderSpec(&KIVPrefs::GetGlobalKIVPrefs(), size, rec.get(), false,
+    const SKCache::RenderSpec renderSpec = item.MakeRenderSpec(&KIVPrefs::GetGlobalKIVPrefs(), size, rec.get(), false,
                                                          false, 0, 0);
-    const string_key exact = SKCache::MakeMemoryKey(spec, 0, CCachedImage::MakeFInfo(rec.get()), 3);
+    const string_key exact = SKCache::MakeMemoryKey(renderSpec, 0, CCachedImage::MakeFInfo(rec.get()), 3);
     SKCache::BitmapEntry entry;
     return cachetest::WaitFor(*cache, [&] {
       if (cache->GetStoredEntry(exact, entry)) return true;
-      cache->GetBitmap(spec, 0, CCachedImage::MakeFInfo(rec.get()), SKCache::ItemRef());
+      cache->GetBitmap(renderSpec, 0, CCachedImage::MakeFInfo(rec.get()), SKCache::ItemRef());
       return false;
     });
   }
@@ -115,11 +115,11 @@ class CachedImageTest : public ::testing::Test {
   bool HoldsThumbnail(CCachedImage& item, int32_t size) {
     SKImageInfoPtr rec;
     if (!item.GetShallowImageInfoPtr(rec, false, false)) return false;
-    const SKCache::RenderSpec spec = item.MakeRenderSpec(&KIVPrefs::GetGlobalKIVPrefs(), size, rec.get(), false,
+    const SKCache::RenderSpec renderSpec = item.MakeRenderSpec(&KIVPrefs::GetGlobalKIVPrefs(), size, rec.get(), false,
                                                          false, 0, 0);
     SKCache::BitmapEntry entry;
     return cache->GetStoredEntry(
-        SKCache::MakeMemoryKey(spec, 0, cachetest::Info(item.GetFilePath()), 3), entry);
+        SKCache::MakeMemoryKey(renderSpec, 0, cachetest::Info(item.GetFilePath()), 3), entry);
   }
 
   std::string Exiftool(const std::string& tag, const std::string& path) {

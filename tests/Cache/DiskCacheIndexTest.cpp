@@ -263,21 +263,21 @@ TEST(DiskCacheIndex, DiskStoreNamesRenderingsAndNeverMatchesWhatHasNoName) {
   SKLibUtils::SetDiskCachePath(root);
   ASSERT_FALSE(CThumbfileCache::GetThumbfileCache()->ShouldQuit());
   SKThumbfileDiskStore store;
-  SKCache::RenderSpec spec;
-  spec.pathKey = string_key("/p/a.jpg");
-  spec.size = 160;
-  spec.rotation = 1;
-  spec.hints = SKCacheHints::kHighQuality;
+  SKCache::RenderSpec renderSpec;
+  renderSpec.pathKey = string_key("/p/a.jpg");
+  renderSpec.size = 160;
+  renderSpec.rotation = 1;
+  renderSpec.hints = SKCacheHints::kHighQuality;
   DiskUtils::FileInfo info;
   info.dataSize = 10;
   info.modificationTime = 20;
-  const std::string name = store.MakeDiskKey(spec, 0, info, true);
+  const std::string name = store.MakeDiskKey(renderSpec, 0, info, true);
   EXPECT_EQ(name, CThumbfileCache::MakeCacheFileName("/p/a.jpg", 160, true, 1, false, info, true));
 
-  SKCache::RenderSpec remote = spec;
+  SKCache::RenderSpec remote = renderSpec;
   remote.hints |= SKCacheHints::kRemote;
   EXPECT_EQ(store.MakeDiskKey(remote, 0, info, true), ".invalid.");
-  SKCache::RenderSpec tooLong = spec;
+  SKCache::RenderSpec tooLong = renderSpec;
   tooLong.pathKey = string_key("/" + std::string(2000, 'a'));
   EXPECT_EQ(store.MakeDiskKey(tooLong, 0, info, false), ".invalid.");
 
@@ -287,7 +287,7 @@ TEST(DiskCacheIndex, DiskStoreNamesRenderingsAndNeverMatchesWhatHasNoName) {
   store.InsertSaved(name, entry);
   EXPECT_TRUE(store.Contains(name));
   std::vector<SKCacheDiskCandidate> found;
-  store.CollectCandidates(store.MakeDiskKey(spec, 0, info, false), found);
+  store.CollectCandidates(store.MakeDiskKey(renderSpec, 0, info, false), found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, name);
   EXPECT_EQ(found[0].size, 160);

@@ -37,7 +37,7 @@ TEST(SKCacheKeys, MemoryAndRequestKeys) {
   managed.hints = SKCacheHints::kHighQuality;
   const DiskUtils::FileInfo v = VersionInfo(0x1234567890LL, 0x5f000000);
   struct Row {
-    const SKCache::RenderSpec* spec;
+    const SKCache::RenderSpec* renderSpec;
     int kind, level;
     std::string key;
   } rows[] = {
@@ -51,7 +51,7 @@ TEST(SKCacheKeys, MemoryAndRequestKeys) {
       {&managed, 0, 4, "34567890|5f000000|/p/a.jpg|t|" + kX + "|3e8|0|EXIF|d|1"},
   };
   for (const Row& row : rows) {
-    const string_key key = SKCache::MakeMemoryKey(*row.spec, row.kind, v, row.level);
+    const string_key key = SKCache::MakeMemoryKey(*row.renderSpec, row.kind, v, row.level);
     EXPECT_EQ(key.text, row.key) << "level " << row.level;
     EXPECT_EQ(key.hash, string_key::Hash(row.key));
   }

@@ -31,14 +31,14 @@ class SKCacheLoadingTest : public ::testing::Test {
   }
 
   // Asks until the exact rendering is stored; the stored entry, or false on a hang.
-  bool Render(const SKCache::RenderSpec& spec, int kind, SKCache::BitmapEntry& entry) {
-    const std::string path = spec.pathKey.text;
+  bool Render(const SKCache::RenderSpec& renderSpec, int kind, SKCache::BitmapEntry& entry) {
+    const std::string path = renderSpec.pathKey.text;
     SKImageInfoPtr rec;
-    cache->LoadImageInfo(spec.pathKey, rec, false);
-    const string_key exact = SKCache::MakeMemoryKey(spec, kind, Info(path), 3);
+    cache->LoadImageInfo(renderSpec.pathKey, rec, false);
+    const string_key exact = SKCache::MakeMemoryKey(renderSpec, kind, Info(path), 3);
     return cachetest::WaitFor(*cache, [&] {
       if (cache->GetStoredEntry(exact, entry)) return true;
-      cache->GetBitmap(spec, kind, Info(path), SKCache::ItemRef());
+      cache->GetBitmap(renderSpec, kind, Info(path), SKCache::ItemRef());
       return false;
     });
   }
@@ -50,12 +50,12 @@ class SKCacheLoadingTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
-  const SKCache::RenderSpec spec = Spec(files[0], 160);
+  const SKCache::RenderSpec renderSpec = Spec(files[0], 160);
   SKImageInfoPtr rec;
-  ASSERT_TRUE(cache->LoadImageInfo(spec.pathKey, rec, false));
+  ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, false));
   // Nothing yet; the request is queued.
-  EXPECT_FALSE(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()));
-  const string_key embeddedKey = SKCache::MakeMemoryKey(spec, 0, Info(files[0]), 4);
+  EXPECT_FALSE(cache->GetBitmap(renderSpec, 0, Info(files[0]), SKCache::ItemRef()));
+  const string_key embeddedKey = SKCache::MakeMemoryKey(renderSpec, 0, Info(files[0]), 4);
   SKCache::BitmapEntry embedded;
   ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetStoredEntry(embeddedKey, embedded); }));
   EXPECT_EQ(embedded.flags, SKCacheEntryFlags::kFromEmbeddedThumbnail);
@@ -65,18 +65,18 @@ TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
 
   // The follow-up makes the thumbnail from the file's best preview.
   SKCache::BitmapEntry best;
-  ASSERT_TRUE(Render(spec, 0, best));
+  ASSERT_TRUE(Render(renderSpec, 0, best));
   EXPECT_EQ(best.flags & SKCacheEntryFlags::kFromEmbeddedThumbnail, 0);
   EXPECT_FALSE(best.bitmap->flags & kKIVBitmapIsSRGB);
   EXPECT_EQ(std::max(best.bitmap->width, best.bitmap->height), 160);
   // An exact hit returns at once and queues nothing.
   cache->SuspendWorkers();
-  EXPECT_EQ(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()), best.bitmap);
+  EXPECT_EQ(cache->GetBitmap(renderSpec, 0, Info(files[0]), SKCache::ItemRef()), best.bitmap);
   EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
   cache->ResumeWorkers();
 
   // A different rotation is made from the stored rendering, turned.
-  SKCache::RenderSpec turned = spec;
+  SKCache::RenderSpec turned = renderSpec;
   turned.rotation = 1;
   SKCache::BitmapEntry quarter;
   ASSERT_TRUE(Render(turned, 0, quarter));
@@ -87,17 +87,17 @@ TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
 
 TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMade) {
   cache->SetLoadFullResolutionThumbnails(false);
-  const SKCache::RenderSpec spec = Spec(files[0], 160);
+  const SKCache::RenderSpec renderSpec = Spec(files[0], 160);
   SKImageInfoPtr rec;
-  ASSERT_TRUE(cache->LoadImageInfo(spec.pathKey, rec, false));
-  cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef());
-  const string_key embeddedKey = SKCache::MakeMemoryKey(spec, 0, Info(files[0]), 4);
+  ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, false));
+  cache->GetBitmap(renderSpec, 0, Info(files[0]), SKCache::ItemRef());
+  const string_key embeddedKey = SKCache::MakeMemoryKey(renderSpec, 0, Info(files[0]), 4);
   SKCache::BitmapEntry embedded;
   ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetStoredEntry(embeddedKey, embedded); }));
   EXPECT_TRUE(embedded.bitmap->flags & kKIVBitmapIsReduced);
   // The final bitmap is handed out as the near one and nothing more is queued.
   cache->SuspendWorkers();
-  EXPECT_EQ(cache->GetBitmap(spec, 0, Info(files[0]), SKCache::ItemRef()), embedded.bitmap);
+  EXPECT_EQ(cache->GetBitmap(renderSpec, 0, Info(files[0]), SKCache::ItemRef()), embedded.bitmap);
   EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
   cache->ResumeWorkers();
   // Setting the same value drops nothing; changing it drops the embedded ones.
@@ -108,17 +108,17 @@ TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMa
 }
 
 TEST_F(SKCacheLoadingTest, LargerPreviewIsAScaledDecodeWithHistogram) {
-  SKCache::RenderSpec spec = Spec(files[1], 1024, SKCacheHints::kHighQuality | SKCacheHints::kUrgent);
-  spec.sharpen = true;
+  SKCache::RenderSpec renderSpec = Spec(files[1], 1024, SKCacheHints::kHighQuality | SKCacheHints::kUrgent);
+  renderSpec.sharpen = true;
   SKCache::BitmapEntry preview;
-  ASSERT_TRUE(Render(spec, 1, preview));
+  ASSERT_TRUE(Render(renderSpec, 1, preview));
   EXPECT_EQ(preview.bitmap->width, 1024);  // 2496 x 1664 fitted into 1024
   EXPECT_EQ(preview.bitmap->height, 683);
   EXPECT_EQ(preview.flags, SKCacheEntryFlags::kHighQuality);
   EXPECT_TRUE(preview.sharpened);
   EXPECT_FALSE(preview.bitmap->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsSRGB));
   SKImageInfoPtr rec;
-  ASSERT_TRUE(cache->FindImageInfo(spec.pathKey, rec, false));
+  ASSERT_TRUE(cache->FindImageInfo(renderSpec.pathKey, rec, false));
   EXPECT_TRUE(KIVGetLocalImageInfo(rec.get())->histogramComputed);
 }
 
@@ -127,21 +127,21 @@ TEST_F(SKCacheLoadingTest, ErrorTilesGetNoHistogram) {
   const std::string bytes = sktest::ReadFile(files[2]);
   const std::string broken = sktest::MakeTempDir("broken") + "/broken.jpg";
   sktest::WriteFile(broken, bytes.substr(0, 4096));
-  const SKCache::RenderSpec spec = Spec(broken, 512, SKCacheHints::kUrgent);
+  const SKCache::RenderSpec renderSpec = Spec(broken, 512, SKCacheHints::kUrgent);
   SKCache::BitmapEntry entry;
-  ASSERT_TRUE(Render(spec, 1, entry));
+  ASSERT_TRUE(Render(renderSpec, 1, entry));
   ASSERT_TRUE(entry.bitmap->flags & kKIVBitmapIsErrorTile);
   SKImageInfoPtr rec;
-  ASSERT_TRUE(cache->FindImageInfo(spec.pathKey, rec, false));
+  ASSERT_TRUE(cache->FindImageInfo(renderSpec.pathKey, rec, false));
   // Neither the worker nor an exact hit counted a histogram from the tile.
   cache->SuspendWorkers();
-  EXPECT_EQ(cache->GetBitmap(spec, 1, Info(broken), SKCache::ItemRef()), entry.bitmap);
+  EXPECT_EQ(cache->GetBitmap(renderSpec, 1, Info(broken), SKCache::ItemRef()), entry.bitmap);
   EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
   EXPECT_FALSE(KIVGetLocalImageInfo(rec.get())->histogramComputed);
   cache->ResumeWorkers();
   // A rescan's purge lets the file be tried again.
   cache->PurgeErrorBitmaps();
-  EXPECT_FALSE(cache->GetStoredEntry(SKCache::MakeMemoryKey(spec, 1, Info(broken), 3), entry));
+  EXPECT_FALSE(cache->GetStoredEntry(SKCache::MakeMemoryKey(renderSpec, 1, Info(broken), 3), entry));
 }
 
 TEST_F(SKCacheLoadingTest, NothingIsRenderedBelowSizeOne) {
@@ -254,9 +254,9 @@ TEST_F(SKCacheLoadingTest, ManyThreadsAskingAtOnce) {
   // rotation may have replaced an earlier one; asking again, as a redrawing viewer
   // does, gets every file its thumbnail.
   for (const std::string& path : many) {
-    const SKCache::RenderSpec spec = Spec(path, 96);
+    const SKCache::RenderSpec renderSpec = Spec(path, 96);
     EXPECT_TRUE(cachetest::WaitFor(*cache, [&] {
-      return static_cast<bool>(cache->GetBitmap(spec, 0, Info(path), SKCache::ItemRef()));
+      return static_cast<bool>(cache->GetBitmap(renderSpec, 0, Info(path), SKCache::ItemRef()));
     })) << path;
   }
   EXPECT_GT(nonEmpty.load(), 0);

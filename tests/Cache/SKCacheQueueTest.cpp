@@ -15,10 +15,10 @@ namespace {
 SKCache::Request Req(const std::string& path, int cls, uint8_t hints = 0, int kind = 0) {
   SKCache::Request r;
   r.type = 0;
-  r.spec = Spec(path, 128, hints);
+  r.renderSpec = Spec(path, 128, hints);
   r.kind = kind;
   r.requestClass = cls;
-  r.requestKey = SKCache::MakeRequestKey(r.spec, kind);
+  r.requestKey = SKCache::MakeRequestKey(r.renderSpec, kind);
   return r;
 }
 
@@ -42,7 +42,7 @@ TEST(SKCacheRequestQueue, ClassesThenNewestFirst) {
             (std::vector<std::string>{"c0-new", "c0-old", "c1-new", "c1-old", "c2-new", "c2-old"}));
   SKCache::Request taken;
   ASSERT_TRUE(queue.Take(taken));
-  EXPECT_EQ(taken.spec.pathKey.text, "c0-new");
+  EXPECT_EQ(taken.renderSpec.pathKey.text, "c0-new");
   EXPECT_EQ(SKCacheRequestQueue::QueueKey(5, 0), 1000005);
   EXPECT_EQ(SKCacheRequestQueue::QueueKey(5, 2), -999995);
 }
@@ -176,11 +176,11 @@ class FakeDocuments : public SKCacheDocuments {
     const std::string& path = m_files.at(cell);
     SKImageInfoPtr rec;
     m_cache.LoadImageInfo(string_key(path), rec, false);
-    SKCache::RenderSpec spec = Spec(path, size, hints);
-    spec.displayProfileID = profile;
+    SKCache::RenderSpec renderSpec = Spec(path, size, hints);
+    renderSpec.displayProfileID = profile;
     SKCache::ItemRef item;
     item.cell = cell;
-    return m_cache.GetBitmap(spec, kind, cachetest::Info(path), item);
+    return m_cache.GetBitmap(renderSpec, kind, cachetest::Info(path), item);
   }
   SKCache& m_cache;
   std::vector<std::string> m_files;
