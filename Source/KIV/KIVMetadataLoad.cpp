@@ -33,14 +33,6 @@ enum Source : uint16_t { kSourceIIM = 1, kSourceFileXMP = 2, kSourceSidecar = 3 
 
 KIVPrefs& PrefsOrGlobal(KIVPrefs* prefs) { return prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs(); }
 
-IPTCCodingPrefs CodingPrefs(const KIVPrefs& prefs) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = prefs.iptcReadEncoding;
-  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
-  coding.iptcLineEndings = prefs.iptcLineEndings;
-  return coding;
-}
-
 // Big-endian reads that refuse to look past the end of the fork.
 bool ReadU16(const uint8_t* p, uint64_t size, uint64_t at, uint16_t* out) {
   if (at > size || size - at < 2) return false;
@@ -358,7 +350,7 @@ bool LoadIPTCFromResource(KIVImageInfoRec* rec, KIVPrefs* prefs, IPTCRec* out) {
       return false;
     }
     L->resourceForkIPTCState = 1;
-    const IPTCCodingPrefs coding = CodingPrefs(PrefsOrGlobal(prefs));
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(PrefsOrGlobal(prefs));
     const int status = IPTCUnpackRecFromBinary(&coding, block, length, false, out);
     std::free(block);
     return status == kKIVOK;

@@ -12,6 +12,7 @@
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCLabels.h"
+#include "KIV/KIVPrefs.h"
 
 namespace {
 
@@ -312,4 +313,12 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
     return kIPTCErrException;
   }
+}
+
+IPTCCodingPrefs IPTCCodingFromKIVPrefs(const KIVPrefs& prefs) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = prefs.iptcReadEncoding;
+  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
+  coding.iptcLineEndings = prefs.iptcLineEndings;
+  return coding;
 }

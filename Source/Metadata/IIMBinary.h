@@ -16,6 +16,10 @@ struct IPTCCodingPrefs {
   int16_t iptcLineEndings = 0;
 };
 
+class KIVPrefs;
+// The encodings and line endings the image library's preferences give.
+IPTCCodingPrefs IPTCCodingFromKIVPrefs(const KIVPrefs& prefs);
+
 enum : int {
   kIPTCErrNullArgument = 12289,
   kIPTCErrNoMemory = 12290,

@@ -32,14 +32,6 @@ namespace {
 
 const KIVPrefs& PrefsOrGlobal(const KIVPrefs* prefs) { return prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs(); }
 
-IPTCCodingPrefs CodingPrefs(const KIVPrefs& p) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = p.iptcReadEncoding;
-  coding.iptcWriteEncoding = p.iptcWriteEncoding;
-  coding.iptcLineEndings = p.iptcLineEndings;
-  return coding;
-}
-
 // The stored blob, zero-padded to at least `minimum` bytes; false when the key is
 // absent or the bytes could not be had.
 bool ReadBlob(CPreferences* preferences, const char* key, size_t minimum, std::vector<uint8_t>& out) {
@@ -168,7 +160,7 @@ bool ReadStationeryPadFromPreferences(const KIVPrefs* prefs, CPreferences* prefe
     }
     std::vector<uint8_t> packed;
     if (ReadBlob(preferences, kStationeryPadPackedRecordKey, 0, packed)) {
-      const IPTCCodingPrefs coding = CodingPrefs(PrefsOrGlobal(prefs));
+      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(PrefsOrGlobal(prefs));
       if (!packed.empty())
         IPTCUnpackRecFromBinary(&coding, packed.data(), static_cast<uint32_t>(packed.size()), false, rec);
       if (found) *found = true;
@@ -237,7 +229,7 @@ bool LoadIPTCFromBinaryFile(const KIVPrefs* prefs, const char* path, bool setFla
       SKLog("Could not read the IPTC file \"%s\"", path);
       return false;
     }
-    const IPTCCodingPrefs coding = CodingPrefs(PrefsOrGlobal(prefs));
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(PrefsOrGlobal(prefs));
     // Unpacking into a scratch record keeps the caller's record whole on failure.
     IPTCRec loaded(*rec);
     if (IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -86,14 +86,6 @@ class OutFile {
   std::FILE* mFile = nullptr;
 };
 
-IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = prefs.iptcReadEncoding;
-  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
-  coding.iptcLineEndings = prefs.iptcLineEndings;
-  return coding;
-}
-
 // The source's bytes before its image data, checked against the record. 0, 1, 5, 7.
 int ReadHeader(VTFILE* f, const KIVLocalImageInfoRec* L, std::vector<uint8_t>& header) {
   const uint64_t end = L->imageDataOffset;
@@ -219,7 +211,7 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
     }
 
     if (edit.writeIPTC) {
-      const IPTCCodingPrefs coding = CodingFrom(P);
+      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
       uint8_t* iim = nullptr;
       uint32_t iimLength = 0;
       if (int err = IPTCPackRecToBinary(&coding, iptc, &iim, &iimLength, false)) return err;

@@ -119,14 +119,6 @@ bool ApplySplices(const std::vector<uint8_t>& in, std::vector<Splice> splices, s
   return true;
 }
 
-IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = prefs.iptcReadEncoding;
-  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
-  coding.iptcLineEndings = prefs.iptcLineEndings;
-  return coding;
-}
-
 // Makes the file writable for the life of the object and puts its mode back after.
 class WritableFile {
  public:
@@ -367,7 +359,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
     edit.copyrighted = !iptc->copyrightNotice.empty();
     if (edit.writeIPTC) {
-      const IPTCCodingPrefs coding = CodingFrom(P);
+      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
       uint8_t* iim = nullptr;
       uint32_t iimLength = 0;
       if (int err = IPTCPackRecToBinary(&coding, iptc, &iim, &iimLength, false)) return err;

@@ -165,13 +165,7 @@ void StartPNG(PNGRead& r, VTFILE* file) {
 }
 
 IPTCCodingPrefs CodingFrom(const KIVPrefs* prefs) {
-  IPTCCodingPrefs coding;
-  if (prefs) {
-    coding.iptcReadEncoding = prefs->iptcReadEncoding;
-    coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-    coding.iptcLineEndings = prefs->iptcLineEndings;
-  }
-  return coding;
+  return prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
 }
 
 int HexValue(char c) {

@@ -54,14 +54,6 @@ std::string ITXtHeader(const char* keyword) {
   return data;
 }
 
-IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = prefs.iptcReadEncoding;
-  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
-  coding.iptcLineEndings = prefs.iptcLineEndings;
-  return coding;
-}
-
 // One part of the file to be replaced: [offset, offset + oldLength) by `bytes`.
 struct Span {
   uint64_t offset;
@@ -156,7 +148,7 @@ ChunkKind Classify(VTFILE* file, const KIVPNGChunk& chunk) {
 
 // The IPTC chunk of the record. 0, the packing code, or 7.
 int MakeIPTCChunk(const KIVPrefs& prefs, IPTCRec* iptc, std::string& out) {
-  const IPTCCodingPrefs coding = CodingFrom(prefs);
+  const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
   uint8_t* iim = nullptr;
   uint32_t length = 0;
   if (int status = IPTCPackRecToBinary(&coding, iptc, &iim, &length, false)) return status;

@@ -40,14 +40,6 @@ struct GateHold {
   GateHold() { ImageLoadGate::LockExclusive(holder, GetImageLoadGate()); }
 };
 
-IPTCCodingPrefs CodingFrom(const KIVPrefs& prefs) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = prefs.iptcReadEncoding;
-  coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
-  coding.iptcLineEndings = prefs.iptcLineEndings;
-  return coding;
-}
-
 // The new blocks of one write.
 struct Blocks {
   bool writeIPTC = false, writeXMP = false;
@@ -61,7 +53,7 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   b.copyrightFlag = iptc->copyrightNotice.empty() ? 0 : 1;
   if (b.writeIPTC) {
-    const IPTCCodingPrefs coding = CodingFrom(*prefs);
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(*prefs);
     uint8_t* iim = nullptr;
     uint32_t length = 0;
     if (int status = IPTCPackRecToBinary(&coding, iptc, &iim, &length, false)) return status;

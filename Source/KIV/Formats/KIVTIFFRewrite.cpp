@@ -46,14 +46,6 @@ using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 uint64_t RoundUp(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
 
-IPTCCodingPrefs CodingOf(const KIVPrefs& p) {
-  IPTCCodingPrefs coding;
-  coding.iptcReadEncoding = p.iptcReadEncoding;
-  coding.iptcWriteEncoding = p.iptcWriteEncoding;
-  coding.iptcLineEndings = p.iptcLineEndings;
-  return coding;
-}
-
 // A packet ends at its first zero byte: serialiser buffers may carry one.
 std::string PacketText(const uint8_t* p, uint32_t n) {
   if (!p) return std::string();
@@ -520,7 +512,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   uint32_t iimBlock = 0;
   bool iptcInPlace = false;
   if (writeIPTC) {
-    const IPTCCodingPrefs coding = CodingOf(P);
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     uint8_t* block = nullptr;
     uint32_t length = 0;
     if (int s = IPTCPackRecToBinary(&coding, iptc, &block, &length, false)) return s;
