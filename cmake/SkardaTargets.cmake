@@ -1,9 +1,26 @@
 # sk_library(<target> [DEPS ...]): one static library made of every source file in
 # the calling folder. New files join the target without touching a CMake file.
+#
+# With SK_SHARED_CORE the folders' sources instead join one shared library per group
+# (SK_CORE_GROUP, "skarda_core" unless a folder says otherwise), and <target> is an
+# interface name for it. The sanitizer test build links some 200 test programs; each
+# one carrying its own static copy of the whole tree fills a disk.
 function(sk_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(SK_SHARED_CORE)
+    set(_group skarda_core)
+    if(SK_CORE_GROUP)
+      set(_group ${SK_CORE_GROUP})
+    endif()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${_group})
+    set_property(GLOBAL APPEND PROPERTY ${_group}_SOURCES ${_sources})
+    set_property(GLOBAL APPEND PROPERTY ${_group}_TARGETS ${target})
+    set_property(GLOBAL APPEND PROPERTY ${_group}_DEPS ${ARG_DEPS})
+    return()
+  endif()
   if(NOT _sources)
     # A folder whose first module has not arrived yet still links.
     set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
@@ -13,6 +30,27 @@ function(sk_library target)
   add_library(${target} STATIC ${_sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# sk_core_library(<group>): with SK_SHARED_CORE, the shared library of one group of
+# folders, linked with what its folders depend on outside the group.
+function(sk_core_library group)
+  if(NOT SK_SHARED_CORE)
+    return()
+  endif()
+  get_property(_sources GLOBAL PROPERTY ${group}_SOURCES)
+  get_property(_targets GLOBAL PROPERTY ${group}_TARGETS)
+  get_property(_deps GLOBAL PROPERTY ${group}_DEPS)
+  if(_deps)
+    list(REMOVE_DUPLICATES _deps)
+  endif()
+  if(_targets)
+    list(REMOVE_ITEM _deps ${_targets})
+  endif()
+  add_library(${group} SHARED ${_sources})
+  target_include_directories(${group} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${group} PUBLIC ${_deps})
+  target_link_options(${group} PRIVATE -Wl,--no-undefined)
 endfunction()
 
 # sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
