@@ -9,6 +9,7 @@
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
+#include "Document/MultiFolderFavorites.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
@@ -75,6 +76,13 @@ CSKDoc::CSKDoc() {
       VT_PREFERENCES_CHANGED, [this](const std::string&) { HandlePreferencesChanged(); });
   if (CPreferences* prefs = CPreferences::GetPreferences())
     m_joinRAW_plus_JPEG = prefs->GetBool("JoinRAWPlusJPEG", true) ? 1 : 0;
+  m_spotlightSearchQuery = MakeVTSpotlightQuery();
+  m_spotlightSearchQuery->SetDelegate(this);
+  m_favoriteNodeObserver = FavoriteNodeNotifications::AddObserver([this](const FavoriteNodeNameNotification& note) {
+    const std::string* name = note.hasNewName ? &note.newName : nullptr;
+    if (note.name == VTMultiFolderNodeNameChanged) HandleMultiFolderFavoriteChanged(note.nodeID, name);
+    if (note.name == kSearchNodeNameChangedNotice) HandleSearchFavoriteChanged(note.nodeID, name);
+  });
 }
 
 CSKDoc::~CSKDoc() { Close(); }
@@ -93,6 +101,7 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
   if (m_documentClosed) return false;
   const std::string resolved = ResolvePath(path);
   if (!CheckFolder(resolved)) return false;
+  EndSearch();
   DeleteLockFile();
   try {
     ItemsBracket bracket;
@@ -114,6 +123,10 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
 
 bool CSKDoc::SetAdditionalDocumentPath(const std::string& path) {
   if (m_documentClosed) return false;
+  if (IsSpotlightSearchResultsDocument()) {
+    SetDocumentPath(path);
+    return true;
+  }
   const std::string resolved = ResolvePath(path);
   if (!CheckFolder(resolved)) return false;
   AddDocumentPath(resolved);
@@ -143,6 +156,7 @@ void CSKDoc::AddDocumentPath(const std::string& path) {
 
 void CSKDoc::ClearAllDocumentPaths() {
   m_multiFolderFavoritesNodeID = 0;
+  m_searchFavoritesNodeID = 0;
   m_documentPaths.clear();
   PrivateClearLastRescanDigest();
 }
@@ -225,7 +239,7 @@ std::vector<std::string> CSKDoc::GetPaths() const {
 }
 
 bool CSKDoc::ContainsPath(const std::string& path) const {
-  if (m_documentClosed) return false;
+  if (m_documentClosed || IsSpotlightSearchResultsDocument()) return false;
   const std::string wanted = WithSlash(DiskUtils::ValidatePath(path));
   for (const std::string& folder : GetPaths())
     if (folder == wanted) return true;
@@ -340,11 +354,18 @@ void CSKDoc::SetCombinesRawPlusJPEG(bool join) {
   if (value == m_joinRAW_plus_JPEG) return;
   m_joinRAW_plus_JPEG = value;
   PrivateClearLastRescanDigest();
-  Rescan(true);
+  if (IsSpotlightSearchResultsDocument())
+    InternalQueryResultsRescan();
+  else
+    Rescan(true);
 }
 
 void CSKDoc::Rescan(bool force) {
   if (AppUtils::IsBusy() || m_documentClosed) return;
+  if (IsSpotlightSearchResultsDocument()) {
+    if (force) StartSpotlightSearchQuery();
+    return;
+  }
   if (m_documentPaths.empty()) return;
   if (!force && GetSystemTickCount() - m_lastRescanTime < kRescanIntervalTicks) return;
   bool changed = false;
@@ -386,11 +407,23 @@ void CSKDoc::Close() {
   m_documentClosed = 1;
   if (m_preferencesObserver) SKNotificationCenter::RemoveObserver(m_preferencesObserver);
   m_preferencesObserver = 0;
+  if (m_favoriteNodeObserver) FavoriteNodeNotifications::RemoveObserver(m_favoriteNodeObserver);
+  m_favoriteNodeObserver = 0;
+  CancelDeferredQueryCalls();
+  if (m_spotlightSearchQuery) {
+    m_spotlightSearchQuery->StopQuery();
+    m_spotlightSearchQuery->SetDelegate(nullptr);
+  }
   RemoveCachedImages();
   m_itemsFreed = true;
   ClearAllDocumentPaths();
   m_documentViewers.clear();
   m_documentPrecachers.clear();
+  m_spotlightSearchQueryString.clear();
+  m_spotlightSearchLimitPaths.clear();
+  m_hasSpotlightSearchLimitPaths = false;
+  m_spotlightSearchResultsDelegate = nullptr;
+  m_spotlightSearchQuery.reset();
   m_documentName.clear();
   m_hasDocumentName = false;
   gHost->RemoveDocument(this);

@@ -6,16 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Cache/SKCacheDocuments.h"
 #include "Document/FolderArrangement.h"
 #include "Document/FolderRescan.h"
+#include "Document/VTSpotlightQuery.h"
 #include "KIV/KIVBitmapBase.h"
 
 class CCachedImage;
+class XMLDocument;
+class CSKDoc;
+class IPTCRec;
 class KIVPrefs;
+class SKSortCacheInfo;
+class VTDateTime;
+class KIVImageInfoRec;
+using SKImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
 class VTFILE;
 
 inline constexpr char VT_DocumentCellUpdated[] = "VT_DocumentCellUpdated";
@@ -80,7 +89,16 @@ class CSKDocCacheDocuments : public SKCacheDocuments {
                                      uint32_t displayProfileID) override;
 };
 
-class CSKDoc : public RescanDocument, public ArrangementDocument {
+// Told of a search's start, progress and end (the contact-sheet view); every call optional.
+class SpotlightSearchResultsDelegate {
+ public:
+  virtual ~SpotlightSearchResultsDelegate() = default;
+  virtual void SearchDidStart(CSKDoc*) {}
+  virtual void SearchDidProgress(CSKDoc*) {}
+  virtual void SearchDidFinish(CSKDoc*) {}
+};
+
+class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotlightQueryDelegate {
  public:
   CSKDoc();
   ~CSKDoc() override;
@@ -90,7 +108,12 @@ class CSKDoc : public RescanDocument, public ArrangementDocument {
   // ---- Kinds ----
   bool IsMultipathDocument() const { return !m_documentClosed && m_documentPaths.size() > 1; }
   bool IsMultiFolderFavorite() const override { return m_multiFolderFavoritesNodeID != 0; }
-  bool IsEmptyDocument() const { return m_documentClosed || m_documentPaths.empty(); }
+  bool IsEmptyDocument() const {
+    return m_documentClosed || (m_documentPaths.empty() && !IsSpotlightSearchResultsDocument());
+  }
+  bool IsSpotlightSearchResultsDocument() const { return !m_spotlightSearchQueryString.empty(); }
+  bool IsSearchResultsDocument() const { return IsSpotlightSearchResultsDocument(); }
+  bool IsArchiveSearchResultsDocument() const { return false; }
   bool IsClosed() const { return m_documentClosed != 0; }
 
   // ---- Folders ----
@@ -192,12 +215,126 @@ class CSKDoc : public RescanDocument, public ArrangementDocument {
   KIVBitmapBasePtr ItemPreviewBitmap(uint32_t cell, int32_t size, uint8_t hints, KIVPrefs* prefs,
                                      uint32_t profileID);
 
+  // ---- Items, forwarded to the record (DocumentItems.cpp) ----
+  // Each answers the neutral value (false, 0, "" or an empty pointer) when the cell
+  // has no item. forPreview picks the rendering item.
+  bool ItemHasDiskCachedThumbnail(uint32_t cell, int32_t size, KIVPrefs* prefs);
+  bool ItemTag(uint32_t cell, KIVPrefs* prefs);
+  void SetItemTag(uint32_t cell, bool tag, KIVPrefs* prefs);
+  void ToggleItemTag(uint32_t cell, KIVPrefs* prefs);
+  int16_t ItemRating(uint32_t cell, KIVPrefs* prefs);
+  void SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs);
+  int16_t ItemColorClass(uint32_t cell, KIVPrefs* prefs);
+  void SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs);
+  // Label line 0, 1 or 2 into `out`; another index leaves `out` unchanged.
+  void ItemLabel(uint32_t cell, std::string& out, int index, KIVPrefs* prefs);
+  bool ItemHasDeepImageInfo(uint32_t cell) const;
+  bool ItemCompanionHasDeepImageInfo(uint32_t cell) const;
+  bool ItemHasSound(uint32_t cell, KIVPrefs* prefs);
+  // Every output 0 first, then filled in one call.
+  void ItemSoftEdits(uint32_t cell, KIVPrefs* prefs, uint32_t* capabilities, int16_t* rotation, bool* tag,
+                     int16_t* colorClass, int16_t* rating, bool* hasSounds, bool forPreview);
+  bool ItemSortData(uint32_t cell, SKSortCacheInfo* info);
+  bool MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs);
+  bool SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs);
+  bool DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
+                          bool imagePrefs, KIVPrefs* prefs);
+  bool RevertItemChanges(uint32_t cell, bool createBackup, KIVPrefs* prefs);
+  bool ItemHasCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs);
+  bool RemoveItemCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, bool writeThrough);
+  bool ItemNormalizedCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, KIVNormalizedCrop* out);
+  bool SetItemNormalizedCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, const KIVNormalizedCrop* crop,
+                             bool writeThrough);
+  bool ItemRenderRequestsHighQuality(uint32_t cell, KIVPrefs* prefs);
+  bool ItemRenderHighQualityValue(uint32_t cell) const;
+  // Renames the file with its companion and attached files.
+  bool SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs);
+  std::string ItemDisplayPathname(uint32_t cell) const;
+  std::string ItemDisplayPathToFile(uint32_t cell) const;
+  void ItemShallowImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, bool load);
+  // Logs the missing item.
+  void ItemImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, KIVPrefs* prefs);
+  bool ItemMaxRenderImageSize(uint32_t cell, int32_t* width, int32_t* height, bool draftQuality, bool forPreview,
+                              KIVPrefs* prefs);
+  int64_t ItemModificationTime(uint32_t cell);
+  void ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs);
+  bool SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation, bool applyToModification,
+                          bool applyToIPTC, KIVPrefs* prefs);
+  bool LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
+  bool LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
+  bool LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
+  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  void FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs);
+  // Every item, with the global image-library settings.
+  void FlushIPTCRecords();
+  bool ItemHasIPTC(uint32_t cell, KIVPrefs* prefs);
+  bool ItemCanHaveIPTC(uint32_t cell);
+  bool ItemCanUpdateIPTC(uint32_t cell, KIVPrefs* prefs);
+  bool ItemCanRenderRAW(uint32_t cell, bool forPreview, KIVPrefs* prefs);
+  bool ItemIsAMovie(uint32_t cell, KIVPrefs* prefs);
+  bool ItemIsAProxy(uint32_t cell, KIVPrefs* prefs);
+  uint32_t ItemCapabilities(uint32_t cell, bool forPreview);
+  bool ItemWillUseCompanionForMetadata(uint32_t cell) const;
+  std::string ItemCompanionPathname(uint32_t cell) const;
+  void ItemCompanionImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, KIVPrefs* prefs);
+  void ItemCompanionShallowImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, bool load);
+  bool ItemCanExtractPreview(uint32_t cell, KIVPrefs* prefs);
+  bool ItemExtractPreview(uint32_t cell, const std::string& destinationFolder, bool copyIPTCAndXMP, bool embedICC,
+                          bool preserveImagePrefs, bool preserveEXIF, KIVPrefs* prefs);
+
   // ---- RescanDocument / ArrangementDocument ----
   CCachedImage* GetCachedImage(uint32_t cell) override { return CachedImageAt(cell); }
   uint8_t* LastRescanDigest() override { return m_lastRescanDigest; }
   void SetItemNeedsRefresh(CCachedImage* item) override;
-  bool LoadMultiFolderFavorite(XMLDocument&) const override { return false; }
-  bool SaveMultiFolderFavorite(const XMLDocument&) const override { return false; }
+  // False unless the document shows a multi-folder favourite.
+  bool LoadMultiFolderFavorite(XMLDocument& definition) const override;
+  bool SaveMultiFolderFavorite(const XMLDocument& definition) const override;
+
+  // ---- Search results (CSKDocSearchResults.cpp) ----
+  // Makes the document show the query's results; a null limit searches everywhere,
+  // an empty name gives "Search 1", "Search 2", ...
+  void SetSpotlightSearchQuery(const std::string& query, const std::vector<std::string>* limitPaths,
+                               uint32_t nodeID, const std::string& name);
+  void StartSpotlightSearchQuery();
+  void PauseSpotlightSearchQuery();
+  // Ends every pause; one results rescan catches up with what came meanwhile.
+  void ResumeSpotlightSearchQuery();
+  void CancelSpotlightSearchQuery();
+  void KillSpotlightSearchQuery();
+  void QueryDidFinish(VTSpotlightQuery* query) override;
+  void QueryDidProgress(VTSpotlightQuery* query) override;
+  void QueryDidUpdate(VTSpotlightQuery* query) override;
+  void SearchDidStart();
+  void SearchDidProgress();
+  void SearchDidFinish();
+  // Rebuilds the items from the query's results (at most 10000).
+  void InternalQueryResultsRescan();
+  // Back to the folders the search was limited to; nothing without limits.
+  void RevertToSpotlightSearchLimitPaths();
+  // Replaces `out` by the limit paths when there are any.
+  void GetLimitSpotlightSearchPaths(std::vector<std::string>& out) const;
+  void SetSpotlightSearchResultsDelegate(SpotlightSearchResultsDelegate* delegate) {
+    m_spotlightSearchResultsDelegate = delegate;
+  }
+  VTSpotlightQuery* SpotlightSearchQuery() const { return m_spotlightSearchQuery.get(); }
+  const std::string& SpotlightSearchQueryString() const { return m_spotlightSearchQueryString; }
+  uint32_t SearchFavoritesNodeID() const { return m_searchFavoritesNodeID; }
+  uint32_t SpotlightSearchPauseState() const { return m_spotlightSearchPauseState; }
+  void HandleSearchFavoriteChanged(uint32_t nodeID, const std::string* newName);
+
+  // ---- Several folders (CSKDocMultiFolder.cpp) ----
+  // Replaces the folders by those of the list that exist; reports missing ones once.
+  bool LoadPathsFromArray(const std::vector<std::string>& paths, uint32_t nodeID, const std::string& name);
+  // The "PathsArray" of a multi-folder definition.
+  bool LoadPaths(const XMLDocument& definition, uint32_t nodeID, const std::string& name);
+  // Writes a "Multi-Folder" definition of the folders that exist; false when closed.
+  bool SavePaths(XMLDocument& definition) const;
+  // Saves the open folders as a new multi-folder favourite and follows it.
+  void RememberFolders();
+  uint32_t MultiFolderFavoritesNodeID() const { return m_multiFolderFavoritesNodeID; }
+  void HandleMultiFolderFavoriteChanged(uint32_t nodeID, const std::string* newName);
 
  private:
   // One folder: its path now and the path it last had (the same here: Linux has no
@@ -207,6 +344,10 @@ class CSKDoc : public RescanDocument, public ArrangementDocument {
     std::string lastKnownPath;
   };
   void Post(const DocumentNotification& note);
+  // Stops the query and drops its text and limits: the document shows folders again.
+  void EndSearch();
+  void QueryEvent(int which);
+  void CancelDeferredQueryCalls();
   bool RunRescan(const char* where);
   bool CheckFolder(const std::string& resolved);
 
@@ -226,6 +367,15 @@ class CSKDoc : public RescanDocument, public ArrangementDocument {
   uint8_t m_documentClosed = 0;
   uint8_t m_updateNotificationsEnabled = 1;
   uint32_t m_multiFolderFavoritesNodeID = 0;
+  uint32_t m_searchFavoritesNodeID = 0;
+  std::string m_spotlightSearchQueryString;
+  bool m_hasSpotlightSearchLimitPaths = false;
+  std::vector<std::string> m_spotlightSearchLimitPaths;
+  std::unique_ptr<VTSpotlightQuery> m_spotlightSearchQuery;
+  SpotlightSearchResultsDelegate* m_spotlightSearchResultsDelegate = nullptr;
+  uint32_t m_spotlightSearchPauseState = 0;
+  unsigned m_deferredQueryCall[2] = {0, 0};  // GLib sources: progress, update
+  int m_favoriteNodeObserver = 0;
   VTFILE* m_skLockFile = nullptr;
   int m_preferencesObserver = 0;
   bool m_itemsFreed = false;

@@ -10,6 +10,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 
@@ -279,6 +280,314 @@ void CSKDoc::DeleteMarkedItems(bool deleteNow, KIVPrefs* prefs) {
   if (cache) cache->ResumeWorkers();
   AppUtils::SetBusy(false);
   Rescan(true);
+}
+
+// ---- Forwarded per-item operations ----
+
+namespace {
+
+// The record a forPreview operation works on: the rendering item or the item.
+CCachedImage* RecordFor(const CSKDoc& doc, uint32_t cell, bool forPreview) {
+  return forPreview ? doc.CachedImageForRenderingInPreview(cell) : doc.CachedImageAt(cell);
+}
+
+// The preview of a RAW file shows its draft crop unless it renders at high quality.
+bool PreviewCropFlag(CCachedImage* record, bool forPreview, KIVPrefs* prefs) {
+  return !forPreview || !record->RenderRequestsHighQuality(prefs);
+}
+
+bool HasDeepInfo(CCachedImage* item) {
+  if (!item) return false;
+  SKImageInfoPtr info;
+  return item->GetShallowImageInfoPtr(info, false, false) && info && info->infoRead;
+}
+
+}  // namespace
+
+bool CSKDoc::ItemHasDiskCachedThumbnail(uint32_t cell, int32_t size, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->HasDiskCachedThumbnail(prefs, size);
+}
+
+bool CSKDoc::ItemTag(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->GetTag(prefs);
+}
+
+void CSKDoc::SetItemTag(uint32_t cell, bool tag, KIVPrefs* prefs) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetTag(prefs, tag);
+}
+
+void CSKDoc::ToggleItemTag(uint32_t cell, KIVPrefs* prefs) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetTag(prefs, !item->GetTag(prefs));
+}
+
+int16_t CSKDoc::ItemRating(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  if (!item) return 0;
+  const int16_t rating = item->GetRating(prefs);
+  return rating > 5 ? 5 : rating;
+}
+
+void CSKDoc::SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetRating(prefs, rating > 5 ? 5 : rating, writeThrough);
+}
+
+int16_t CSKDoc::ItemColorClass(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item ? item->GetColorClass(prefs) : 0;
+}
+
+void CSKDoc::SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetColorClass(prefs, colorClass);
+}
+
+void CSKDoc::ItemLabel(uint32_t cell, std::string& out, int index, KIVPrefs*) {
+  CCachedImage* item = CachedImageAt(cell);
+  if (!item || index < 0 || index > 2) return;
+  item->GetLabel(index + 1, out);
+}
+
+bool CSKDoc::ItemHasDeepImageInfo(uint32_t cell) const { return HasDeepInfo(CachedImageAt(cell)); }
+
+bool CSKDoc::ItemCompanionHasDeepImageInfo(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item && item->HasCompanion() && HasDeepInfo(item->GetCompanion());
+}
+
+bool CSKDoc::ItemHasSound(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->HasSound(prefs);
+}
+
+void CSKDoc::ItemSoftEdits(uint32_t cell, KIVPrefs* prefs, uint32_t* capabilities, int16_t* rotation, bool* tag,
+                           int16_t* colorClass, int16_t* rating, bool* hasSounds, bool forPreview) {
+  if (capabilities) *capabilities = 0;
+  if (rotation) *rotation = 0;
+  if (tag) *tag = false;
+  if (colorClass) *colorClass = 0;
+  if (rating) *rating = 0;
+  if (hasSounds) *hasSounds = false;
+  if (CCachedImage* record = RecordFor(*this, cell, forPreview))
+    record->GetSoftEdits(prefs, capabilities, rotation, tag, colorClass, rating, hasSounds);
+}
+
+bool CSKDoc::ItemSortData(uint32_t cell, SKSortCacheInfo* info) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->GetSortInfo(info);
+}
+
+bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+}
+
+bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->SetResolution(prefs, units, resolution);
+}
+
+bool CSKDoc::DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
+                                bool icc, bool imagePrefs, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->DeleteMetadata(prefs, exif, iptc, xmp, imageDescription, artist, icc, imagePrefs);
+}
+
+bool CSKDoc::RevertItemChanges(uint32_t cell, bool createBackup, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->RevertChanges(prefs, createBackup);
+}
+
+bool CSKDoc::ItemHasCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && record->HasCrop(prefs, PreviewCropFlag(record, forPreview, prefs));
+}
+
+bool CSKDoc::RemoveItemCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, bool writeThrough) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && record->RemoveCrop(prefs, PreviewCropFlag(record, forPreview, prefs), writeThrough);
+}
+
+bool CSKDoc::ItemNormalizedCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, KIVNormalizedCrop* out) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && out && record->GetNormalizedCrop(prefs, out, PreviewCropFlag(record, forPreview, prefs));
+}
+
+bool CSKDoc::SetItemNormalizedCrop(uint32_t cell, bool forPreview, KIVPrefs* prefs, const KIVNormalizedCrop* crop,
+                                   bool writeThrough) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && crop &&
+         record->SetNormalizedCrop(prefs, *crop, PreviewCropFlag(record, forPreview, prefs), writeThrough);
+}
+
+bool CSKDoc::ItemRenderRequestsHighQuality(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* record = CachedImageForRenderingInPreview(cell);
+  return record && record->RenderRequestsHighQuality(prefs);
+}
+
+bool CSKDoc::ItemRenderHighQualityValue(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item && item->GetRenderRequestHighQuality() != 0;
+}
+
+bool CSKDoc::SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->Rename(prefs, name);
+}
+
+std::string CSKDoc::ItemDisplayPathname(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item ? item->GetDisplayFolderPath().str() : std::string();
+}
+
+std::string CSKDoc::ItemDisplayPathToFile(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item ? item->GetDisplayFilePath() : std::string();
+}
+
+void CSKDoc::ItemShallowImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, bool load) {
+  out.reset();
+  if (CCachedImage* item = CachedImageAt(cell)) item->GetShallowImageInfoPtr(out, load, false);
+}
+
+void CSKDoc::ItemImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, KIVPrefs* prefs) {
+  out.reset();
+  CCachedImage* item = CachedImageAt(cell);
+  if (!item) {
+    SKLog("itemImageInfoPtr: cachedImageAt:%lu returned NULL\n", static_cast<unsigned long>(cell));
+    return;
+  }
+  item->GetImageInfoPtr(prefs, out, false);
+}
+
+bool CSKDoc::ItemMaxRenderImageSize(uint32_t cell, int32_t* width, int32_t* height, bool draftQuality,
+                                    bool forPreview, KIVPrefs* prefs) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && record->GetMaxRenderImageSize(prefs, draftQuality, width, height);
+}
+
+int64_t CSKDoc::ItemModificationTime(uint32_t cell) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item ? item->GetModificationTime() : 0;
+}
+
+void CSKDoc::ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  if (item && out) item->GetCaptureTime(prefs, *out);
+}
+
+bool CSKDoc::SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation,
+                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC);
+}
+
+bool CSKDoc::LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && out && item->LoadMetadataIPTCRec(prefs, out);
+}
+
+bool CSKDoc::LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && out && item->LoadIPTCRec(prefs, out);
+}
+
+bool CSKDoc::LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && out && item->HasCompanion() && item->GetCompanion()->LoadIPTCRec(prefs, out);
+}
+
+bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && iptc && item->SaveIPTCRec(prefs, iptc);
+}
+
+bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && iptc && item->SaveMainIPTCRec(prefs, iptc);
+}
+
+bool CSKDoc::SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && iptc && item->SaveCompanionIPTCRec(prefs, iptc);
+}
+
+void CSKDoc::FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  if (item) item->FlushIPTCRec(prefs);
+}
+
+void CSKDoc::FlushIPTCRecords() {
+  for (uint32_t cell : m_pDocumentItemIDs) FlushItemIPTCRec(cell, &KIVPrefs::GetGlobalKIVPrefs());
+}
+
+bool CSKDoc::ItemHasIPTC(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->HasIPTC(prefs);
+}
+
+bool CSKDoc::ItemCanHaveIPTC(uint32_t cell) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->CanHaveIPTC();
+}
+
+bool CSKDoc::ItemCanUpdateIPTC(uint32_t cell, KIVPrefs*) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->CanUpdateIPTC();
+}
+
+bool CSKDoc::ItemCanRenderRAW(uint32_t cell, bool forPreview, KIVPrefs* prefs) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record && record->CanRenderRaw(prefs);
+}
+
+bool CSKDoc::ItemIsAMovie(uint32_t cell, KIVPrefs*) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->IsMovie();
+}
+
+bool CSKDoc::ItemIsAProxy(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->IsProxy(prefs);
+}
+
+uint32_t CSKDoc::ItemCapabilities(uint32_t cell, bool forPreview) {
+  CCachedImage* record = RecordFor(*this, cell, forPreview);
+  return record ? record->GetCapabilities() : 0;
+}
+
+bool CSKDoc::ItemWillUseCompanionForMetadata(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item && item->UsesCompanionForMetadata();
+}
+
+std::string CSKDoc::ItemCompanionPathname(uint32_t cell) const {
+  const CCachedImage* item = CachedImageAt(cell);
+  return item && item->HasCompanion() ? item->GetCompanion()->GetFolderPath().str() : std::string();
+}
+
+void CSKDoc::ItemCompanionImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, KIVPrefs* prefs) {
+  out.reset();
+  CCachedImage* item = CachedImageAt(cell);
+  if (item && item->HasCompanion()) item->GetCompanion()->GetImageInfoPtr(prefs, out, false);
+}
+
+void CSKDoc::ItemCompanionShallowImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, bool load) {
+  out.reset();
+  CCachedImage* item = CachedImageAt(cell);
+  if (item && item->HasCompanion()) item->GetCompanion()->GetShallowImageInfoPtr(out, load, false);
+}
+
+bool CSKDoc::ItemCanExtractPreview(uint32_t cell, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->CanExtractPreview(prefs);
+}
+
+bool CSKDoc::ItemExtractPreview(uint32_t cell, const std::string& destinationFolder, bool copyIPTCAndXMP,
+                                bool embedICC, bool preserveImagePrefs, bool preserveEXIF, KIVPrefs* prefs) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item && item->ExtractPreview(prefs, destinationFolder, copyIPTCAndXMP, embedICC, preserveImagePrefs,
+                                      preserveEXIF);
 }
 
 // ---- The image cache's seam ----

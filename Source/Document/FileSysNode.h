@@ -72,7 +72,7 @@ class FileSysNode {
   // A ":" of the name shows as "/"; reads network flag, label, icon and root flag.
   void internalSetWithName(const std::string& name, const std::string& path, int64_t modificationTime);
   // Renames the node (keeping its date) and lists its sub-folders again.
-  void setItemName(const std::string& name, const std::string& path);
+  virtual void setItemName(const std::string& name, const std::string& path);
 
   const std::string& itemName() const { return m_itemName; }
   // Subclasses may compute the path; the base answers the stored one.
@@ -126,10 +126,10 @@ class FileSysNode {
   void scanForSubdirectoriesOneLevelDeep();
   // Lists again, keeping the old node of every folder still there; true when the
   // children changed. False at once when offline.
-  bool rescanForChildren();
+  virtual bool rescanForChildren();
   // Rescans every child where the settings allow it; true when any changed.
-  bool rescanChildrenForChildren();
-  void refresh();
+  virtual bool rescanChildrenForChildren();
+  virtual void refresh();
   void doRefresh();
   void setOffline(bool offline);
   // Hides the system folders of the ignore list directly under "/" and under volume roots.
@@ -138,7 +138,7 @@ class FileSysNode {
   // ---- Folder operations ----
   // Renames the folder within its parent; false (with the alert sound unless the new
   // name differs only in letter case from an existing one) when refused or failed.
-  bool renameTo(const std::string& newName);
+  virtual bool renameTo(const std::string& newName);
   // Creates "Untitled Folder" (or "Untitled Folder N", N up to 999) and answers its
   // node; null when none could be made.
   FileSysNode* addUntitledFolder();
@@ -151,12 +151,21 @@ class FileSysNode {
   void setLabelColor(long label);
   void loadCustomIcon();
   // The custom icon, else the generic folder icon (null when the looks have none).
-  std::shared_ptr<FileSysNodeIcon> getIcon() const;
+  virtual std::shared_ptr<FileSysNodeIcon> getIcon() const;
   // Logs the node and every descendant.
   void dumpTree() const;
 
   // The 27 folder names hidden at the top of a volume.
   static const std::vector<std::string>& IgnoreList();
+
+ protected:
+  // Keeps the name and path exactly as given (no ":" to "/"), and the label; for
+  // nodes that stand for a file rather than a folder.
+  void storeNameAndPath(const std::string& name, const std::string& path, long label) {
+    m_itemName = name;
+    m_pathName = path;
+    m_labelColor = label;
+  }
 
  private:
   void adopt(FileSysNode* child) { child->m_parentNode = this; }

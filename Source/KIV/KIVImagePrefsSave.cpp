@@ -16,11 +16,15 @@
 namespace {
 
 // The module working data of a local record, put back when the save ends. The
-// preferences state that the save itself updates is left as the save made it.
+// preferences state that the save itself updates is left as the save made it. The
+// working data holds offsets into one version of the file: once the save rewrote
+// the file (or the re-read found another version) the record was read again from
+// the new bytes, and the old offsets would point the next read and write astray.
 class ModuleDataKeeper {
  public:
-  explicit ModuleDataKeeper(KIVLocalImageInfoRec* rec) : mRec(rec), mSaved(*rec) {}
+  explicit ModuleDataKeeper(KIVLocalImageInfoRec* rec) : mRec(rec), mSaved(*rec), mVersion(VersionOf(rec)) {}
   ~ModuleDataKeeper() {
+    if (VersionOf(mRec) != mVersion) return;
     const bool hasEOFPrefs = mRec->hasEOFPrefs;
     const bool prefsDirty = mRec->prefsDirty;
     static_cast<KIVModuleWorkData&>(*mRec) = mSaved;
@@ -31,8 +35,25 @@ class ModuleDataKeeper {
   ModuleDataKeeper& operator=(const ModuleDataKeeper&) = delete;
 
  private:
+  // The file version the record describes: sizes and modification time.
+  struct Version {
+    uint64_t dataSize = 0, resourceSize = 0;
+    int64_t modified = 0;
+    bool operator!=(const Version& o) const {
+      return dataSize != o.dataSize || resourceSize != o.resourceSize || modified != o.modified;
+    }
+  };
+  static Version VersionOf(KIVLocalImageInfoRec* rec) {
+    Version v;
+    v.dataSize = rec->dataForkSize;
+    v.resourceSize = rec->resourceForkSize;
+    if (!rec->fileDate.ToTime(v.modified)) v.modified = 0;
+    return v;
+  }
+
   KIVLocalImageInfoRec* mRec;
   KIVModuleWorkData mSaved;
+  Version mVersion;
 };
 
 bool ParseInt(const char*& p, int* out) {

@@ -122,7 +122,8 @@ TEST(ImagePrefsSave, UserValuesSurviveTheReadOfAChangedFile) {
   EXPECT_EQ(rec->rating, 4);
   EXPECT_TRUE(rec->tag);
   EXPECT_EQ(rec->gps->mapDatum, "WGS-84");
-  EXPECT_EQ(L->thumbJPEGOffset, 77u);  // the module data is as it was before the call
+  // The offsets are those of the file as it is now, not of the version read before.
+  EXPECT_EQ(L->thumbJPEGOffset, 5u);
   EXPECT_EQ(KIVSaveImagePrefs(nullptr, nullptr, false), 1);
   KIVCloseImage(&rec);
 }

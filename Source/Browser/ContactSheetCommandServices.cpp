@@ -1,0 +1,72 @@
+// The logging defaults of the grid's command services. Main thread only.
+#include "Browser/ContactSheetCommandServices.h"
+
+#include "Foundation/SKLog.h"
+
+namespace {
+
+ContactSheetCommandServices gDefaultServices;
+ContactSheetCommandServices* gServices = &gDefaultServices;
+
+void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
+
+}  // namespace
+
+ContactSheetCommandServices& GetContactSheetCommandServices() { return *gServices; }
+
+void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
+  gServices = services ? services : &gDefaultServices;
+}
+
+void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CRenamePhotos"); }
+void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CCopyOptions"); }
+void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef, uint32_t) { NotBuilt("CSaveAsDialog"); }
+void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef, uint32_t) { NotBuilt("SendPhotosDialog"); }
+void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef) { NotBuilt("CEmbedICCProfileDialog"); }
+void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef) { NotBuilt("CExtractPreviewsDialog"); }
+void ContactSheetCommandServices::RotateJPEGsLosslessly(ContactSheetViewRef) { NotBuilt("CLosslessJPEGRotation"); }
+void ContactSheetCommandServices::AdjustCaptureTimes(ContactSheetViewRef) { NotBuilt("CAdjustCaptureTimesDialog"); }
+void ContactSheetCommandServices::MaskUnmask(ContactSheetViewRef) { NotBuilt("CMaskUnmaskDialog"); }
+void ContactSheetCommandServices::SetDPI(ContactSheetViewRef) { NotBuilt("CSetDPIDialog"); }
+void ContactSheetCommandServices::UpdateIPTCXMP(ContactSheetViewRef) { NotBuilt("CUpdateIptcXmpDialog"); }
+void ContactSheetCommandServices::RevertRawFiles(ContactSheetViewRef) { NotBuilt("CRevertRawFilesDialog"); }
+void ContactSheetCommandServices::RemapColorClassToRating(ContactSheetViewRef) {
+  NotBuilt("CRemapColorClassToRatingDialog");
+}
+void ContactSheetCommandServices::RemapRatingToColorClass(ContactSheetViewRef) {
+  NotBuilt("CRemapRatingToColorClassDialog");
+}
+void ContactSheetCommandServices::ConvertRawToDng(ContactSheetViewRef) { NotBuilt("ConvertRawToDngDialog"); }
+void ContactSheetCommandServices::DeleteMetadata(ContactSheetViewRef) { NotBuilt("DeleteMetadataDialog"); }
+void ContactSheetCommandServices::ConvertIptcTextEncodings(ContactSheetViewRef) {
+  NotBuilt("CConvertIPTCEncodingsDialog");
+}
+void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef, uint32_t, CItemViewer*) {
+  NotBuilt("RunIPTCInfoDialog");
+}
+void ContactSheetCommandServices::ExportHTML(ContactSheetViewRef) { NotBuilt("TemplateHTMLExportDialog"); }
+void ContactSheetCommandServices::FileUpload(ContactSheetViewRef, uint32_t, const std::string&) {
+  NotBuilt("TemplateFileUploadDialog");
+}
+void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef) { NotBuilt("BatchRemoveCrop"); }
+uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef, CSKDoc*, uint32_t) {
+  NotBuilt("PreviewWindowController");
+  return 0xFFFFFFFFu;
+}
+void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef, CSKDoc*, const std::vector<int32_t>&) {
+  NotBuilt("SlideDialogController");
+}
+void ContactSheetCommandServices::SetGPSCoordinates(ContactSheetViewRef) { NotBuilt("RunSetGPSCoordinatesDialog"); }
+void ContactSheetCommandServices::ImportGPSCoordinates(ContactSheetViewRef) {
+  NotBuilt("RunImportGPSCoordinatesDialog");
+}
+void ContactSheetCommandServices::SetGPSHome(ContactSheetViewRef) { NotBuilt("RunSetGPSHomeDialog"); }
+void ContactSheetCommandServices::ShowMaps(ContactSheetViewRef, uint32_t) { NotBuilt("GPSMapBrowser"); }
+bool ContactSheetCommandServices::RunCustomSortDialog(int*) {
+  NotBuilt("CustomSortDialogController");
+  return false;
+}
+bool ContactSheetCommandServices::GetCustomEditorTypeCode(int, uint32_t*) {
+  NotBuilt("GetCustomEditorTypeCode");
+  return false;
+}

@@ -1,0 +1,68 @@
+// The services of other subsystems that the contact-sheet grid starts on its
+// selection or on one item: batch dialogs, output, upload, preview, slide show, GPS,
+// and IPTC Info. Each subsystem installs its
+// own implementation when it exists; until then the default bodies log the request
+// and do nothing, so a command of a missing subsystem is a harmless no-op. The view
+// is passed as its opaque handle; the services reach the selection back through the
+// ContactSheetView_ bridges. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetViewBridges.h"
+
+class CSKDoc;
+class CItemViewer;
+
+class ContactSheetCommandServices {
+ public:
+  virtual ~ContactSheetCommandServices() = default;
+
+  // Photo output. A cell of -1 means the selection.
+  virtual void RenamePhotos(ContactSheetViewRef view, uint32_t documentCell);
+  virtual void CopyPhotos(ContactSheetViewRef view, uint32_t documentCell);
+  virtual void SavePhotosAs(ContactSheetViewRef view, uint32_t documentCell);
+  virtual void SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell);
+  // Batch photo tools over the selection.
+  virtual void EmbedICCProfiles(ContactSheetViewRef view);
+  virtual void ExtractPreviews(ContactSheetViewRef view);
+  virtual void RotateJPEGsLosslessly(ContactSheetViewRef view);
+  virtual void AdjustCaptureTimes(ContactSheetViewRef view);
+  virtual void MaskUnmask(ContactSheetViewRef view);
+  virtual void SetDPI(ContactSheetViewRef view);
+  virtual void UpdateIPTCXMP(ContactSheetViewRef view);
+  virtual void RevertRawFiles(ContactSheetViewRef view);
+  virtual void RemapColorClassToRating(ContactSheetViewRef view);
+  virtual void RemapRatingToColorClass(ContactSheetViewRef view);
+  virtual void ConvertRawToDng(ContactSheetViewRef view);
+  virtual void DeleteMetadata(ContactSheetViewRef view);
+  // IPTC editing.
+  virtual void ConvertIptcTextEncodings(ContactSheetViewRef view);
+  virtual void RunIPTCInfo(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
+  // Upload and web export; cell -1 means the selection.
+  virtual void ExportHTML(ContactSheetViewRef view);
+  virtual void FileUpload(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName);
+  // Preview: removing the crops of the selection, and the preview window, which
+  // answers the document cell it showed last (-1 when none).
+  virtual void BatchRemoveCrops(ContactSheetViewRef view);
+  virtual uint32_t RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
+  // Slide show over the cells (display order).
+  virtual void RunSlideshow(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
+  // GPS.
+  virtual void SetGPSCoordinates(ContactSheetViewRef view);
+  virtual void ImportGPSCoordinates(ContactSheetViewRef view);
+  virtual void SetGPSHome(ContactSheetViewRef view);
+  virtual void ShowMaps(ContactSheetViewRef view, uint32_t documentCell);
+  // Preferences and application dialogs: the custom-sort dialog (false when
+  // cancelled; *slot the slot last chosen) and the type code of a custom editor slot
+  // (false when the slot has none).
+  virtual bool RunCustomSortDialog(int* slot);
+  virtual bool GetCustomEditorTypeCode(int slot, uint32_t* typeCode);
+};
+
+// The installed services (never null; the logging defaults until one is installed).
+ContactSheetCommandServices& GetContactSheetCommandServices();
+// Installs the services (not owned); null restores the logging defaults.
+void SetContactSheetCommandServices(ContactSheetCommandServices* services);

@@ -1,0 +1,127 @@
+// How the portable core reaches a contact sheet: the view travels as an opaque
+// handle, and the ContactSheetView_ functions turn calls into calls on the native
+// view through an installable implementation (the GTK layer installs its own when a
+// view is first made; until then every call answers 0, an empty result or nothing).
+// Also the interface through which dialogs read the focused sheet's document and
+// selection, and the dispatch of document notifications to the views observing them.
+// Main thread only.
+#pragma once
+
+#include <boost/signals2/signal.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "Document/VolumeNotifications.h"
+
+// The signal names the views and their receivers use (single-threaded use only).
+namespace sigslot {
+using signal0 = boost::signals2::signal<void()>;
+template <class A>
+using signal1 = boost::signals2::signal<void(A)>;
+}  // namespace sigslot
+
+// Posted with the view as object when a contact sheet's tab closes.
+inline constexpr char VT_ContactSheetWillClose[] = "VT_ContactSheetWillClose";
+
+// A contact-sheet view as the portable core sees it.
+using ContactSheetViewRef = void*;
+
+// What the native layer does for each bridge function; the view is never null here.
+class ContactSheetViewBridge {
+ public:
+  virtual ~ContactSheetViewBridge() = default;
+  virtual void SelectNone(ContactSheetViewRef view) = 0;
+  virtual unsigned long CalcNumItemsSelected(ContactSheetViewRef view) = 0;
+  virtual unsigned long GetNumItems(ContactSheetViewRef view) = 0;
+  virtual unsigned long VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell) = 0;
+  virtual void FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify) = 0;
+  virtual void SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) = 0;
+  virtual void AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) = 0;
+  virtual CSKDoc* Document(ContactSheetViewRef view) = 0;
+  virtual void UpdateAll(ContactSheetViewRef view) = 0;
+  virtual void SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell) = 0;
+  virtual sigslot::signal0* WillCloseSignal(ContactSheetViewRef view) = 0;
+  virtual sigslot::signal0* DidSortSignal(ContactSheetViewRef view) = 0;
+  virtual sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef view) = 0;
+  virtual sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef view) = 0;
+  virtual sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef view) = 0;
+};
+
+// Installs the native implementation (not owned; null restores the null one).
+void ContactSheetViewSetBridge(ContactSheetViewBridge* bridge);
+// The installed implementation, or null.
+ContactSheetViewBridge* ContactSheetViewGetBridge();
+
+// A null view (or no installed implementation) gives 0, -1 for a cell, an empty
+// vector, a null document or nothing.
+void ContactSheetView_SelectNone(ContactSheetViewRef view);
+unsigned long ContactSheetView_CalcNumItemsSelected(ContactSheetViewRef view);
+unsigned long ContactSheetView_GetNumItems(ContactSheetViewRef view);
+// The document cell, or -1 when the visible cell is beyond the grid.
+unsigned long ContactSheetView_VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell);
+void ContactSheetView_FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify);
+void ContactSheetView_SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
+void ContactSheetView_AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
+CSKDoc* ContactSheetView_Document(ContactSheetViewRef view);
+void ContactSheetView_UpdateAll(ContactSheetViewRef view);
+void ContactSheetView_SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell);
+// The view's own signals (it keeps them); null without an installed implementation.
+// The receiver must disconnect, or be destroyed, before the view frees its resources.
+sigslot::signal0* ContactSheetView_WillCloseSignal(ContactSheetViewRef view);
+sigslot::signal0* ContactSheetView_DidSortSignal(ContactSheetViewRef view);
+sigslot::signal0* ContactSheetView_SelectionDidChangeSignal(ContactSheetViewRef view);
+sigslot::signal1<unsigned long>* ContactSheetView_DocumentCellDidChangeSignal(ContactSheetViewRef view);
+sigslot::signal1<unsigned long>* ContactSheetView_SingleSelectionDidChangeSignal(ContactSheetViewRef view);
+
+// The focused document view's document and selection, for dialogs. The focus
+// registry itself is the window framework's (Get/Set/ClearFocusedDocumentAccessor).
+class DocumentAccessor {
+ public:
+  DocumentAccessor() = default;
+  // Clears the focus registry if it still holds this accessor (through the hook).
+  virtual ~DocumentAccessor();
+  DocumentAccessor(const DocumentAccessor&) = delete;
+  DocumentAccessor& operator=(const DocumentAccessor&) = delete;
+  // The document, or null.
+  virtual CSKDoc* GetDocument() = 0;
+  // Empties the vector, then fills it with the selected document cells in display order.
+  virtual void GetSelectedCells(std::vector<unsigned long>* cells) = 0;
+};
+// The native layer hands the registry's clear function in here (the portable core
+// cannot link the window framework); null installs nothing.
+using DocumentAccessorReleaseHook = void (*)(DocumentAccessor*);
+void SetDocumentAccessorReleaseHook(DocumentAccessorReleaseHook hook);
+
+// Document notifications with their user information, for views that observe one
+// document. The document posts through its single host; the application's host
+// calls ContactSheetDocumentObservers::Dispatch from DocumentNotified.
+namespace ContactSheetDocumentObservers {
+using Observer = std::function<void(const DocumentNotification&)>;
+// Answers an id for Remove (never 0).
+int Add(Observer observer);
+// An unknown id is ignored.
+void Remove(int id);
+// Delivers to every observer in the order they were added; an observer added or
+// removed during delivery takes effect from the next notification.
+void Dispatch(const DocumentNotification& note);
+}  // namespace ContactSheetDocumentObservers
+
+// A document host that only dispatches to the observers above (for a program or
+// test without the application's own host).
+class ContactSheetDispatchingHost : public CSKDocHost {
+ public:
+  void DocumentNotified(const DocumentNotification& note) override { ContactSheetDocumentObservers::Dispatch(note); }
+};
+
+// What a dialog that steps through items needs of the view that shows them.
+class CItemViewer {
+ public:
+  virtual ~CItemViewer() = default;
+  // Scrolls the item into view; nothing for an item the view does not show.
+  virtual void MakeItemVisible(unsigned long documentCell) = 0;
+  // Whether stepping past the last item goes on at the first.
+  virtual bool PerformWrap() = 0;
+};

@@ -1,0 +1,126 @@
+#include "Browser/ContactSheetViewCommon.h"
+
+#include <atomic>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/StringUtils.h"
+
+namespace {
+
+std::atomic<ContactSheetTransferStateFn> gTransferState{nullptr};
+
+std::string Lower(std::string text) {
+  ToLowerCase(text);
+  return text;
+}
+
+std::string Upper(std::string text) {
+  ToUpperCase(text);
+  return text;
+}
+
+uint32_t ToCell(unsigned long cell) { return cell > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(cell); }
+
+}  // namespace
+
+void ContactSheetSetTransferStateFn(ContactSheetTransferStateFn fn) { gTransferState.store(fn); }
+
+int ContactSheetItemTransferState(uint32_t uniqueID) {
+  ContactSheetTransferStateFn fn = gTransferState.load();
+  return fn ? fn(uniqueID) : 0;
+}
+
+void ContactSheetView_CountSelectedLocalItems(ContactSheetViewRef view, uint32_t* localCount, uint32_t* remoteCount) {
+  if (localCount) *localCount = 0;
+  if (remoteCount) *remoteCount = 0;
+  CSKDoc* doc = ContactSheetView_Document(view);
+  if (!doc) return;
+  std::vector<unsigned long> cells;
+  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  for (unsigned long cell : cells) {
+    uint32_t* counter = SKDoc_ItemIsLocalFile(doc, ToCell(cell)) ? localCount : remoteCount;
+    if (counter) ++*counter;
+  }
+}
+
+bool ContactSheetView_HasSelectedLocalItems(ContactSheetViewRef view) {
+  uint32_t local = 0;
+  uint32_t remote = 0;
+  ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
+  return local > 0;
+}
+
+void ContactSheetView_GetSelectedLocalCells(ContactSheetViewRef view, std::vector<uint32_t>* cells) {
+  if (!cells) return;
+  cells->clear();
+  CSKDoc* doc = ContactSheetView_Document(view);
+  if (!doc) return;
+  std::vector<unsigned long> selected;
+  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  for (unsigned long cell : selected)
+    if (SKDoc_ItemIsLocalFile(doc, ToCell(cell))) cells->push_back(ToCell(cell));
+}
+
+bool ContactSheetView_IsLocalCell(ContactSheetViewRef view, uint32_t documentCell) {
+  return SKDoc_ItemIsLocalFile(ContactSheetView_Document(view), documentCell);
+}
+
+bool ContactSheetView_ShouldDisableFileCommands(ContactSheetViewRef, int, bool) { return false; }
+
+SelectsNameSets BuildSelectsNameSets(const std::vector<std::string>& names) {
+  SelectsNameSets sets;
+  for (const std::string& name : names) {
+    const std::string base = PathUtils::RemoveExtension(name);
+    const std::string extension = PathUtils::GetExtension(name);
+    sets.exact.insert(name);
+    sets.upperExtension.insert(PathUtils::AddExtension(base, Upper(extension)));
+    sets.lowerExtension.insert(PathUtils::AddExtension(base, Lower(extension)));
+    sets.lowerName.insert(Lower(name));
+    sets.lowerBase.insert(Lower(base));
+  }
+  return sets;
+}
+
+bool SelectsNameMatches(const SelectsNameSets& sets, const std::string& candidate) {
+  if (candidate.empty()) return false;
+  if (sets.exact.count(candidate) || sets.upperExtension.count(candidate) || sets.lowerExtension.count(candidate))
+    return true;
+  const std::string lower = Lower(candidate);
+  return sets.lowerName.count(lower) || sets.lowerBase.count(PathUtils::RemoveExtension(lower));
+}
+
+std::string SelectsMatchReport(size_t nameCount, size_t matchCount) {
+  if (matchCount == nameCount)
+    return StringPrintf(
+        "There were %ld items in the selects file(s), all matched one or more files in the Contact Sheet.",
+        static_cast<long>(matchCount));
+  return StringPrintf("There were %lu items in the selects file(s), %lu matches were found.",
+                                   static_cast<unsigned long>(nameCount), static_cast<unsigned long>(matchCount));
+}
+
+void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names) {
+  CSKDoc* doc = ContactSheetView_Document(view);
+  const unsigned long count = ContactSheetView_GetNumItems(view);
+  ContactSheetView_SelectNone(view);
+  const SelectsNameSets sets = BuildSelectsNameSets(names);
+  size_t matches = 0;
+  if (doc) {
+    for (unsigned long v = 0; v < count; ++v) {
+      const uint32_t cell = ToCell(ContactSheetView_VisibleCellToDocumentCell(view, v));
+      if (cell == 0xFFFFFFFFu) continue;
+      // The companion is tried only when the item's own name does not match.
+      if (!SelectsNameMatches(sets, SKDoc_ItemName(doc, cell)) &&
+          !SelectsNameMatches(sets, SKDoc_GetCompanionPath(doc, cell)))
+        continue;
+      if (!SKDoc_IsItemSelected(doc, cell)) {
+        SKDoc_SetItemSelected(doc, cell, true);
+        ++matches;
+      }
+    }
+  }
+  if (!AppUtils::IsOptionKeyDown()) AppUtils::MessageBoxFromAnyThread(SelectsMatchReport(names.size(), matches), 0, 0);
+  ContactSheetView_FinishSelectionWithCount(view, matches, true);
+}

@@ -1,0 +1,40 @@
+#include "Document/MultiFolderFavorites.h"
+
+#include <map>
+#include <vector>
+
+#include "Settings/SKNotificationCenter.h"
+
+namespace {
+MultiFolderFavoritesSeam gNullSeam;
+MultiFolderFavoritesSeam* gSeam = &gNullSeam;
+
+std::map<int, FavoriteNodeNotifications::Observer>& Observers() {
+  static std::map<int, FavoriteNodeNotifications::Observer> observers;
+  return observers;
+}
+int gNextObserverID = 1;
+}  // namespace
+
+void SetMultiFolderFavoritesSeam(MultiFolderFavoritesSeam* seam) { gSeam = seam ? seam : &gNullSeam; }
+MultiFolderFavoritesSeam& GetMultiFolderFavoritesSeam() { return *gSeam; }
+
+namespace FavoriteNodeNotifications {
+
+int AddObserver(Observer observer) {
+  const int id = gNextObserverID++;
+  Observers()[id] = std::move(observer);
+  return id;
+}
+
+void RemoveObserver(int id) { Observers().erase(id); }
+
+void Post(const FavoriteNodeNameNotification& note) {
+  SKNotificationCenter::PostNotification(note.name);
+  // A copy: an observer may remove itself (a document that closes) while being told.
+  std::vector<std::pair<int, Observer>> observers(Observers().begin(), Observers().end());
+  for (auto& [id, observer] : observers)
+    if (Observers().count(id)) observer(note);
+}
+
+}  // namespace FavoriteNodeNotifications

@@ -1,0 +1,487 @@
+#include "Source_GTK/Browser/CContactSheetView.h"
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Cache/SKCache.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/SKLog.h"
+#include "Settings/CPreferences.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Framework/SKBridging.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/ToolbarUtils.h"
+
+void CContactSheetViewInstallBridge();
+
+namespace {
+
+ContactSheetViewWindowHooks gNullHooks;
+ContactSheetViewWindowHooks* gHooks = &gNullHooks;
+
+constexpr uint32_t kMinThumbSize = 64;
+constexpr uint32_t kMaxThumbSize = 512;
+constexpr unsigned kProgressTimerMilliseconds = 250;
+
+const char* const kClassImageNames[] = {
+    "HoverRotateCW.tif",   "HoverRotateCW_Pressed.tif", "HoverRotateCCW.tif",   "HoverRotateCCW_Pressed.tif",
+    "HoverInfo.tif",       "HoverInfo_Pressed.tif",     "HoverPreview.tif",     "HoverPreview_Pressed.tif",
+    "Sound.tif",           "Sound_Pressed.tif",         "TagUnchecked.tif",     "TagUncheckedPressed.tif",
+    "TagChecked.tif",      "TagCheckedPressed.tif",     "RotationIndicator.tif", "OneStar.tif",
+    "0StarsOn.tif",        "1StarsOn.tif",              "2StarsOn.tif",         "3StarsOn.tif",
+    "4StarsOn.tif",        "5StarsOn.tif",              "GenericFolderIcon.tif", "MultiFolderIcon.tif",
+    "SavedSearchIcon.tif",
+};
+
+// Loaded once for the process; a name without a resource keeps a null image.
+std::map<std::string, GdkPixbuf*>& ClassImages() {
+  static auto* images = [] {
+    auto* table = new std::map<std::string, GdkPixbuf*>;
+    for (const char* name : kClassImageNames) {
+      std::string base = name;
+      if (base.size() > 4 && base.compare(base.size() - 4, 4, ".tif") == 0) base.resize(base.size() - 4);
+      GdkPixbuf* pixbuf = nullptr;
+      if (Gtk::Image* image = ToolbarUtils::loadImage(base)) {
+        if (Glib::RefPtr<Gdk::Pixbuf> loaded = image->get_pixbuf()) pixbuf = loaded->gobj_copy();
+        delete image;
+      }
+      (*table)[name] = pixbuf;
+    }
+    return table;
+  }();
+  return *images;
+}
+
+int32_t PrefInt(const char* key, int32_t defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
+}
+
+bool PrefBool(const char* key, bool defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
+}
+
+}  // namespace
+
+void CContactSheetViewSetWindowHooks(ContactSheetViewWindowHooks* hooks) { gHooks = hooks ? hooks : &gNullHooks; }
+ContactSheetViewWindowHooks& CContactSheetViewGetWindowHooks() { return *gHooks; }
+
+// ---- Adapters ----
+
+void ContactSheetItemViewer::MakeItemVisible(unsigned long documentCell) {
+  if (!m_view || documentCell > 0xFFFFFFFFul) return;
+  const uint32_t visible = m_view->DocumentCellToVisibleCell(static_cast<uint32_t>(documentCell));
+  if (visible != kNoCell) m_view->MakeCellVisible(visible);
+}
+
+bool ContactSheetItemViewer::PerformWrap() { return PrefBool("ContactSheetPerformWrap", false); }
+
+CDocumentAccessor::~CDocumentAccessor() {
+  m_view = nullptr;
+  m_document = nullptr;
+  if (GetFocusedDocumentAccessor() == this) SetFocusedDocumentAccessor(nullptr);
+}
+
+void CDocumentAccessor::GetSelectedCells(std::vector<unsigned long>* cells) {
+  if (!cells) return;
+  cells->clear();
+  if (m_view) m_view->SelectedCellsInSortedOrder(cells);
+}
+
+// ---- Creation and destruction ----
+
+CContactSheetView::CContactSheetView() {
+  ClassImages();
+  CContactSheetViewInstallBridge();
+  SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
+
+  m_contactSheetWillClose = std::make_unique<sigslot::signal0>();
+  m_contactSheetDidSort = std::make_unique<sigslot::signal0>();
+  m_contactSheetSelectionDidChange = std::make_unique<sigslot::signal0>();
+  m_contactSheetDocumentCellDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
+  m_contactSheetSingleSelectionDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
+  m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
+
+  m_curSortType = PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename));
+  m_sortReverse = PrefBool("ContactSheetSortReverse", false);
+
+  m_renameTextField = std::make_unique<Gtk::Entry>();
+  m_renameTextField->set_size_request(150, 24);
+  m_renameTextField->set_halign(Gtk::ALIGN_START);
+  m_renameTextField->set_valign(Gtk::ALIGN_START);
+  m_renameTextField->set_no_show_all(true);
+  m_overlay.add_overlay(*m_renameTextField);
+  m_renameTextField->hide();
+  m_zoomProgressIndicator = std::make_unique<Gtk::Spinner>();
+  m_zoomProgressIndicator->set_size_request(32, 32);
+  m_zoomProgressIndicator->set_halign(Gtk::ALIGN_START);
+  m_zoomProgressIndicator->set_valign(Gtk::ALIGN_START);
+  m_zoomProgressIndicator->set_no_show_all(true);
+  m_overlay.add_overlay(*m_zoomProgressIndicator);
+  m_zoomProgressIndicator->hide();
+
+  m_colorClassFilterSettings = std::make_unique<ContactSheetColorClassFilter>();
+  m_fiveStarRatingsFilterSettings = FiveStarRatingFilterSettings::allocDefaultSettings();
+
+  const int32_t stored = PrefInt("ContactSheetThumbSize", 192);
+  const int32_t clamped =
+      std::clamp<int32_t>(stored, static_cast<int32_t>(kMinThumbSize), static_cast<int32_t>(kMaxThumbSize));
+  if (clamped != stored)
+    if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("ContactSheetThumbSize", clamped);
+  m_thumbSize = static_cast<uint32_t>(clamped);
+  {
+    ContactSheetSortOptions options;
+    SetCustomSortForType(options, m_curSortType);
+    m_primaryCustomSort = options.primaryCustomSort;
+    m_secondaryCustomSort = options.secondaryCustomSort;
+    m_secondaryCustomSortReversed = options.secondaryCustomSortReversed;
+  }
+
+  m_tooltipWindow = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
+  m_tooltipWindow->set_name("SKInfoTooltip");
+
+  // GLib timers run inside nested modal loops and during drags, which the 0.25 s
+  // close check needs.
+  m_progressTimer = Glib::signal_timeout().connect(
+      [this] {
+        FireProgressTimer();
+        return true;
+      },
+      kProgressTimerMilliseconds);
+
+  m_area.signal_focus_in_event().connect(
+      [this](GdkEventFocus*) {
+        OnFocusIn();
+        return false;
+      },
+      false);
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { ViewDidMoveToWindow(); });
+  AdjustDocumentSizes();
+}
+
+CContactSheetView::~CContactSheetView() {
+  if (!m_isClosing) TabWillClose();
+  DeallocResources();
+}
+
+void CContactSheetView::ViewDidMoveToWindow() {
+  m_contactSheetWindow = gHooks->WindowOf(*this);
+  if (IsInWindow()) {
+    CThumbnailViewScroller* scroller = gHooks->VerticalScroller(m_contactSheetWindow);
+    SetVerticalScroller(scroller ? scroller : &m_ownScroller);
+    AdjustDocumentSizes();
+    gHooks->AdjustSortPopup(m_contactSheetWindow);
+  } else {
+    SetVerticalScroller(nullptr);
+  }
+}
+
+void CContactSheetView::DeallocResources() {
+  if (m_resourcesDeallocated) return;
+  StopProgressTimer();
+  BindSortSource(nullptr);
+  m_dragTimer.disconnect();
+  m_arrangeTimer.disconnect();
+  m_zoomTimer.disconnect();
+  m_sortData.clear();
+  m_sortData.shrink_to_fit();
+  m_sortDataItemsMapper.clear();
+  m_sortDataItemsMapper.shrink_to_fit();
+  m_sortedItems.clear();
+  m_arrangedItems.clear();
+  m_viewItems.clear();
+  m_countItems = 0;
+  m_pDocumentAccessor.reset();
+  m_draggedDocumentCells.clear();
+  m_draggedLockedFilenames.clear();
+  if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
+  m_dragMouseDownEvent = nullptr;
+  m_primaryCustomSort.clear();
+  m_secondaryCustomSort.clear();
+  if (m_renameTextField) {
+    static_cast<Gtk::Container&>(m_overlay).remove(*m_renameTextField);
+    m_renameTextField.reset();
+  }
+  m_renameDocumentCell = kNoCell;
+  m_renameNextDocumentCell = kNoCell;
+  if (m_zoomProgressIndicator) {
+    static_cast<Gtk::Container&>(m_overlay).remove(*m_zoomProgressIndicator);
+    m_zoomProgressIndicator.reset();
+  }
+  m_tooltipWindow.reset();
+  for (cairo_path_t** path : {&m_outlineRoundRect, &m_labelRoundRect, &m_colorClassRoundRect}) {
+    if (*path) cairo_path_destroy(*path);
+    *path = nullptr;
+  }
+  m_colorClassFilterSettings.reset();
+  FiveStarRatingFilterSettings::releaseSettings(m_fiveStarRatingsFilterSettings);
+  m_fiveStarRatingsFilterSettings = nullptr;
+  m_contactSheetWillClose.reset();
+  m_contactSheetDidSort.reset();
+  m_contactSheetSelectionDidChange.reset();
+  m_contactSheetDocumentCellDidChange.reset();
+  m_contactSheetSingleSelectionDidChange.reset();
+  m_resourcesDeallocated = true;
+}
+
+// ---- Document binding ----
+
+void CContactSheetView::SetDocument(CSKDoc* document) {
+  if (m_pDocument) {
+    m_pDocument->RemoveDocumentItemViewer(this);
+    m_pDocument->RemoveDocumentItemPrecacher(this);
+  }
+  CThumbnailView::SetDocument(document);
+  BindSortSource(document);
+  if (m_pDocumentAccessor) m_pDocumentAccessor->SetDocument(document);
+  if (!document) return;
+  document->AddDocumentItemViewer(this);
+  document->AddDocumentItemPrecacher(this);
+
+  if (!m_documentObserver) {
+    m_documentObserver = ContactSheetDocumentObservers::Add([this](const DocumentNotification& note) {
+      if (m_resourcesDeallocated || !m_pDocument || note.document != m_pDocument) return;
+      if (note.name == VT_DocumentCellUpdated) HandleCellUpdate(note);
+      else if (note.name == VT_DocumentPathsChanged) HandleDocumentPathsChanged();
+      else if (note.name == VT_DocumentTypeChanged) HandleDocumentTypeChanged();
+    });
+  }
+  if (!m_volumeObserver)
+    m_volumeObserver = SKNotificationCenter::AddObserver(VT_VolumeUnmounted, [this](const std::string&) {
+      if (!m_resourcesDeallocated) VolumeUnmounted();
+    });
+
+  m_arrangedItems.clear();
+  for (uint32_t cell : document->GetDocumentIDs()) m_arrangedItems.push_back(cell);
+  HandleDocumentTypeChanged();
+  UpdateAll();
+}
+
+uint32_t CContactSheetView::BottomThumbMargin() {
+  return 12u * static_cast<uint32_t>(std::max<int32_t>(PrefInt("NumberOfThumbnailLabels", 0), 0)) + 18u;
+}
+
+// ---- Mapping ----
+
+uint32_t CContactSheetView::VisibleCellToDocumentCell(uint32_t visibleCell) {
+  if (visibleCell >= m_countItems) return kNoCell;
+  return m_viewItems.at(visibleCell);
+}
+
+uint32_t CContactSheetView::DocumentCellToVisibleCell(uint32_t documentCell) {
+  const uint32_t n = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  for (uint32_t v = 0; v < n; ++v)
+    if (m_viewItems[v] == documentCell) return v;
+  return kNoCell;
+}
+
+// The rebuild (UpdateAll and the sort timer) is in CContactSheetViewSort.cpp.
+
+// ---- Notification handlers ----
+
+void CContactSheetView::HandleCellUpdate(const DocumentNotification& note) {
+  if (m_resourcesDeallocated) return;
+  if (note.document != m_pDocument) {
+    SKLog("CContactSheetView: document does not match object of notification");
+    return;
+  }
+  if (note.updatedCell != kAllDocumentCells) {
+    const uint32_t documentCell = note.updatedCell & 0xFFFFFFu;
+    const uint8_t hints = static_cast<uint8_t>(note.updatedCell >> 24);
+    InvalidateCell(DocumentCellToVisibleCell(documentCell), documentCell, hints);
+    return;
+  }
+  if (note.updatedCellWhy == 2) {
+    SetNeedsDisplay();
+    return;
+  }
+  if (note.updatedCellWhy == 0) UpdateAll();
+}
+
+void CContactSheetView::HandleDocumentPathsChanged() {
+  if (m_resourcesDeallocated) return;
+  m_arrangedItems.clear();
+  m_haveLoadedArrangement = false;
+}
+
+void CContactSheetView::HandleDocumentTypeChanged() {
+  if (m_resourcesDeallocated) return;
+  if (!m_pDocument) {
+    SetIcon(nullptr);
+    return;
+  }
+  if (m_pDocument->IsMultiFolderFavorite() || m_pDocument->IsMultipathDocument()) SetIcon(ClassImage("MultiFolderIcon.tif"));
+  else if (m_pDocument->IsEmptyDocument()) SetIcon(nullptr);
+  else SetIcon(ClassImage("GenericFolderIcon.tif"));
+}
+
+void CContactSheetView::VolumeUnmounted() {
+  if (m_resourcesDeallocated || !m_pDocument || m_pDocument->AllPathsAreValid()) return;
+  if (SKModal::Depth() > 0) m_shouldCloseContactSheet = true;
+  else CloseContactSheet();
+}
+
+// ---- Signals ----
+
+void CContactSheetView::SelectionChangedInternally() {
+  if (m_contactSheetSelectionDidChange) (*m_contactSheetSelectionDidChange)();
+}
+
+void CContactSheetView::SelectionChangedExternally() {
+  gHooks->UpdateStatusSelected(*this);
+  SetNeedsDisplay();
+  SelectionChangedInternally();
+}
+
+void CContactSheetView::DocumentCellDidChange(uint32_t documentCell) {
+  if (m_contactSheetDocumentCellDidChange) (*m_contactSheetDocumentCellDidChange)(documentCell);
+}
+
+void CContactSheetView::SingleSelectionDidChange(uint32_t documentCell) {
+  if (m_contactSheetSingleSelectionDidChange) (*m_contactSheetSingleSelectionDidChange)(documentCell);
+}
+
+void CContactSheetView::DocumentCellChangedExternally(uint32_t documentCell) {
+  if (documentCell == kNoCell) return;
+  RedrawCell(DocumentCellToVisibleCell(documentCell));
+}
+
+// ---- Following the preview ----
+
+void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
+  if (documentCell == kNoCell) return;
+  m_lastPreviewedDocumentCell = documentCell;
+  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
+  if (PrefBool("AlwaysShowSelectedPreviewInCSheet", true)) {
+    if (visible != kNoCell) MakeCellVisible(visible);
+    m_userScrolled = false;
+  }
+  if (CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
+    ClearSelectedItemsMarkingChanges(true);
+    m_initialSelectionAnchor = visible;
+    m_endingSelectionAnchor = visible;
+    SelectVisibleCell(visible);
+    SetStatusSelected(1);
+    m_curMegabytesSelected = -1.0f;
+    DrawChangedSelections();
+  }
+}
+
+void CContactSheetView::PreviewIsClosingWhileViewingThisContactSheet() {
+  if (m_isClosing || !PrefBool("RescanCSheetWhenPreviewCloses", true)) return;
+  const uint32_t visible = DocumentCellToVisibleCell(m_lastPreviewedDocumentCell);
+  if (visible != kNoCell) MakeCellVisible(visible);
+  UpdateAll();
+}
+
+// ---- Tab life cycle ----
+
+void CContactSheetView::WillDeactivate() {
+  if (SKCache::CacheExists()) SKCache::GetCache()->SetClientMemoryUse("zoomed_cell_reserve", 0);
+  SetVerticalScroller(nullptr);
+  ReleaseTrackingRect();
+  if (m_tooltipWindow) m_tooltipWindow->hide();
+  gHooks->SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
+}
+
+void CContactSheetView::DidActivate() {
+  m_contactSheetWindow = gHooks->WindowOf(*this);
+  CThumbnailViewScroller* scroller = gHooks->VerticalScroller(m_contactSheetWindow);
+  SetVerticalScroller(scroller ? scroller : &m_ownScroller);
+  AcquireTrackingRect();
+  AdjustDocumentSizes();
+  FireProgressTimer();
+  gHooks->AdjustControlsForView(m_contactSheetWindow, *this);
+  gHooks->RestoreFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
+  gHooks->UpdateStatusSelected(*this);
+  m_area.grab_focus();
+  SetFocus();
+  if (m_pDocument && AppUtils::IsOptionKeyDown()) m_pDocument->Rescan(false);
+}
+
+void CContactSheetView::WillDetach() {
+  SetVerticalScroller(nullptr);
+  ReleaseTrackingRect();
+  m_contactSheetWindow = nullptr;
+}
+
+void CContactSheetView::DidDetach() { m_contactSheetWindow = nullptr; }
+
+void CContactSheetView::DidAttach() {
+  m_contactSheetWindow = gHooks->WindowOf(*this);
+  AcquireTrackingRect();
+}
+
+void CContactSheetView::TabWillClose() {
+  if (m_isClosing) return;
+  if (m_documentObserver) ContactSheetDocumentObservers::Remove(m_documentObserver);
+  m_documentObserver = 0;
+  if (m_volumeObserver) SKNotificationCenter::RemoveObserver(m_volumeObserver);
+  m_volumeObserver = 0;
+  ThumbnailViewWillClose();
+  if (m_pDocument) {
+    m_pDocument->RemoveDocumentItemViewer(this);
+    m_pDocument->RemoveDocumentItemPrecacher(this);
+  }
+  StopSortTimer();
+  StopProgressTimer();
+  m_dragTimer.disconnect();
+  m_arrangeTimer.disconnect();
+  m_isClosing = true;
+  SKNotificationCenter::PostNotification(VT_ContactSheetWillClose);
+  if (m_contactSheetWillClose) (*m_contactSheetWillClose)();
+}
+
+void CContactSheetView::CloseContactSheet() { gHooks->CloseTabWithView(m_contactSheetWindow, *this); }
+
+// ---- Housekeeping timer ----
+
+void CContactSheetView::FireProgressTimer() {
+  if (!m_shouldCloseContactSheet || SKModal::Depth() > 0) return;
+  m_shouldCloseContactSheet = false;
+  // Closing from inside the timer would destroy the view under its own callback.
+  Glib::signal_idle().connect_once([this] { CloseContactSheet(); });
+}
+
+void CContactSheetView::StopProgressTimer() { m_progressTimer.disconnect(); }
+
+// ---- Focus ----
+
+bool CContactSheetView::BecomeFirstResponder() {
+  if (m_pDocumentAccessor) SetFocusedDocumentAccessor(m_pDocumentAccessor.get());
+  return true;
+}
+
+void CContactSheetView::OnFocusIn() { BecomeFirstResponder(); }
+
+// ---- Menu-item builders ----
+
+Glib::RefPtr<Gdk::Pixbuf> CContactSheetView::ColorClassImageWithColorRef(uint32_t packedColour) {
+  Glib::RefPtr<Gdk::Pixbuf> image = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 22, 18);
+  if (!image) return {};
+  image->fill(0x000000FFu);
+  Glib::RefPtr<Gdk::Pixbuf> inner = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 20, 16);
+  if (!inner) return {};
+  inner->fill(((packedColour >> 24) << 24) | (((packedColour >> 16) & 0xFF) << 16) | ((packedColour & 0xFF) << 8) |
+              0xFF);
+  inner->copy_area(0, 0, 20, 16, image, 1, 1);
+  return image;
+}
+
+// ---- Class-wide images ----
+
+GdkPixbuf* CContactSheetView::ClassImage(const std::string& name) {
+  auto& images = ClassImages();
+  auto it = images.find(name);
+  return it == images.end() ? nullptr : it->second;
+}
+
+GdkPixbuf* CContactSheetView::StarStrip(int index) {
+  static const char* const kStrips[7] = {"0StarsOn.tif", "1StarsOn.tif", "2StarsOn.tif", "3StarsOn.tif",
+                                         "4StarsOn.tif", "5StarsOn.tif", "RotationIndicator.tif"};
+  if (index < 0 || index > 6) return nullptr;
+  return ClassImage(kStrips[index]);
+}

@@ -1,0 +1,267 @@
+// The contact sheet's commands that change soft edits of many items at once (colour
+// class, rating, tag, rotation of the selection), their single-item forms for the
+// context menu and the hover buttons, and deleting photos. Main thread only; the
+// three selection workers run on the threaded runner's thread behind the modal
+// progress window while this thread waits in it.
+#include <exception>
+
+#include "Browser/SelectionWorkers.h"
+#include "Cache/SKCache.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/DiskUtilsTrash.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/AfxMessageBox.h"
+
+namespace {
+
+constexpr uint32_t kCapabilityRotate = 0x01;
+constexpr int kDeleteQuestionStyle = 0x21;  // OK and Cancel with the question icon
+
+bool PrefBool(const char* key, bool defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
+}
+
+// English text is its own key until the program carries translations.
+const char* Localized(const char* key) { return key; }
+
+KIVPrefs* GlobalPrefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+
+std::string DeleteQuestion(uint32_t count) {
+  const bool toTrash = DiskUtils::GetMoveDeletedToRecycleBin();
+  if (count == 1)
+    return Localized(toTrash ? "Are you sure you want to move the selected item to the Trash?"
+                             : "Are you sure you want to permanently delete the selected item?");
+  return StringPrintf(Localized(toTrash ? "Are you sure you want to move the %lu selected items to the Trash?"
+                                        : "Are you sure you want to permanently delete the %lu selected items?"),
+                      static_cast<unsigned long>(count));
+}
+
+// True when the user agreed, or was not to be asked.
+bool ConfirmDelete(uint32_t count, const char* title) {
+  if (PrefBool("NeverWarnWhenDeleting", false) || AppUtils::IsOptionKeyDown()) return true;
+  const Glib::ustring shownTitle = Localized(title);
+  return AfxMessageBox(&shownTitle, DeleteQuestion(count), kDeleteQuestionStyle, 0) == IDOK;
+}
+
+}  // namespace
+
+// ---- The bracket ----
+
+void CContactSheetView::RunBatchEdit(const char* selector, const std::function<void()>& work) {
+  m_modalOperationInProgress |= kContactSheetBusyBatchEdit;
+  FireProgressTimer();
+  AppUtils::SetBusy(true);
+  SKCache* suspended = nullptr;
+  try {
+    if (SKCache::CacheExists()) {
+      suspended = SKCache::GetCache();
+      if (suspended) suspended->SuspendWorkers();
+    }
+    work();
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in CContactSheetView->%s", selector);
+    SKLog("Exception description: %s", e.what());
+  } catch (...) {
+    SKLog("Unexpected exception in CContactSheetView->%s", selector);
+  }
+  if (suspended) suspended->ResumeWorkers();
+  AppUtils::SetBusy(false);
+  m_modalOperationInProgress &= ~static_cast<uint32_t>(kContactSheetBusyBatchEdit);
+  SetStatusSelected(NumItemsSelected());
+  SetNeedsDisplay();
+  DocumentCellDidChange(kNoCell);
+}
+
+// ---- Workers over the selection ----
+
+void CContactSheetView::SetSelectionColorClass(int16_t colorClass) {
+  if (!m_pDocument) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  RunBatchEdit("setSelectionColorClass:", [&] {
+    ColorClassWorker worker(m_pDocument, &cells, colorClass);
+    RunThreadedWorker(nullptr, m_pDocument, &worker, 0.0f);
+  });
+}
+
+void CContactSheetView::SetSelectionRating(int16_t rating) {
+  if (!m_pDocument) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  RunBatchEdit("setSelectionRating:", [&] {
+    FiveStarRatingWorker worker(m_pDocument, &cells, rating);
+    RunThreadedWorker(nullptr, m_pDocument, &worker, 0.0f);
+  });
+}
+
+void CContactSheetView::DoTagUntagSelectedPhotos(bool tag) {
+  if (!m_pDocument) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  RunBatchEdit("doTagUntagSelectedPhotos:", [&] {
+    TagWorker worker(m_pDocument, &cells, tag);
+    RunThreadedWorker(nullptr, m_pDocument, &worker, 1.5f);
+  });
+}
+
+// ---- Rotation ----
+
+void CContactSheetView::DoRotateSelectedPhotosClockwise(bool clockwise) {
+  if (!m_pDocument) return;
+  const uint32_t count = m_countItems;
+  const uint32_t selected = NumItemsSelected();
+  KIVPrefs* prefs = GlobalPrefs();
+  RunBatchEdit("doRotateSelectedPhotosClockwise:", [&] {
+    long done = 0;
+    for (uint32_t visible = 0; visible < count && visible < m_countItems; ++visible) {
+      const uint32_t cell = VisibleCellToDocumentCell(visible);
+      if (cell == kNoCell || !(m_pDocument->ItemSelection(cell) & 1)) continue;
+      if (m_pDocument->ItemCapabilities(cell, false) & kCapabilityRotate) {
+        if (clockwise) m_pDocument->RotateItemCW(cell, prefs);
+        else m_pDocument->RotateItemCCW(cell, prefs);
+        RedrawCell(visible);
+      }
+      ++done;
+      SetStatus(StringPrintf(Localized("Rotated %ld of %ld"), done, static_cast<long>(selected)));
+    }
+  });
+}
+
+void CContactSheetView::RotateOneCell(uint32_t visibleCell, bool clockwise) {
+  if (!m_pDocument || visibleCell == kNoCell) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (cell == kNoCell || !(m_pDocument->ItemCapabilities(cell, false) & kCapabilityRotate)) return;
+  if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    DoRotateSelectedPhotosClockwise(clockwise);
+    return;
+  }
+  if (clockwise) m_pDocument->RotateItemCW(cell, GlobalPrefs());
+  else m_pDocument->RotateItemCCW(cell, GlobalPrefs());
+  RedrawCell(visibleCell);
+  DocumentCellDidChange(cell);
+}
+
+void CContactSheetView::RotateCellCW(uint32_t visibleCell) { RotateOneCell(visibleCell, true); }
+void CContactSheetView::RotateCellCCW(uint32_t visibleCell) { RotateOneCell(visibleCell, false); }
+
+// ---- The context item ----
+
+void CContactSheetView::SetColorClass(int16_t colorClass) {
+  const uint32_t cell = m_contextDocumentCell;
+  m_contextDocumentCell = kNoCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    SetSelectionColorClass(colorClass);
+    return;
+  }
+  if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
+  m_pDocument->SetItemColorClass(cell, colorClass, GlobalPrefs());
+  RedrawCell(DocumentCellToVisibleCell(cell));
+  DocumentCellDidChange(cell);
+}
+
+void CContactSheetView::SetRating(int16_t rating) {
+  const uint32_t cell = m_contextDocumentCell;
+  m_contextDocumentCell = kNoCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    SetSelectionRating(rating);
+    return;
+  }
+  if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
+  m_pDocument->SetItemRating(cell, rating, true, GlobalPrefs());
+  RedrawCell(DocumentCellToVisibleCell(cell));
+  DocumentCellDidChange(cell);
+}
+
+void CContactSheetView::OnContextSelectSimilarColorClass() {
+  const uint32_t cell = m_contextDocumentCell;
+  m_contextDocumentCell = kNoCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  SelectColorClass(m_pDocument->ItemColorClass(cell, GlobalPrefs()));
+}
+
+void CContactSheetView::OnContextSelectSimilarRating() {
+  const uint32_t cell = m_contextDocumentCell;
+  m_contextDocumentCell = kNoCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  SelectRating(m_pDocument->ItemRating(cell, GlobalPrefs()));
+}
+
+// ---- Deleting ----
+
+void CContactSheetView::RunDeletePhotos() {
+  if (!m_pDocument) return;
+  const uint32_t count = CalcNumItemsSelected();
+  if (count == 0) return;
+  if (ConfirmDelete(count, "Delete photos")) {
+    for (uint32_t visible = 0; visible < m_countItems; ++visible) {
+      const uint32_t cell = VisibleCellToDocumentCell(visible);
+      if (cell != kNoCell && (m_pDocument->ItemSelection(cell) & 1)) m_pDocument->SetItemForDelete(cell, 0, true);
+    }
+    DoDeleteMarkedItems();
+  }
+  UpdateStatusSelected();
+}
+
+void CContactSheetView::OnContextDelete() {
+  const uint32_t cell = m_contextDocumentCell;
+  m_contextDocumentCell = kNoCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  if (m_pDocument->ItemSelection(cell) & 1) {
+    RunDeletePhotos();
+    return;
+  }
+  if (!ConfirmDelete(1, "Delete photo")) return;
+  m_pDocument->SetItemForDelete(cell, 0, true);
+  DoDeleteMarkedItems();
+}
+
+void CContactSheetView::DoDeleteMarkedItems() {
+  if (!m_pDocument) return;
+  m_topLeftDocumentCell = kNoCell;
+  m_documentCellForSelection = kNoCell;
+  auto selected = [&](uint32_t visible) {
+    const uint32_t cell = VisibleCellToDocumentCell(visible);
+    return cell != kNoCell && (m_pDocument->ItemSelection(cell) & 1);
+  };
+  uint32_t choice = kNoCell;
+  if (m_endingSelectionAnchor != kNoCell && m_endingSelectionAnchor + 1 < m_countItems &&
+      !selected(m_endingSelectionAnchor + 1))
+    choice = VisibleCellToDocumentCell(m_endingSelectionAnchor + 1);
+  std::vector<unsigned long> cells;
+  if (choice == kNoCell) {
+    SelectedCellsInSortedOrder(&cells);
+    if (!cells.empty()) {
+      const uint32_t last = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.back()));
+      if (last != kNoCell && last + 1 < m_countItems) choice = VisibleCellToDocumentCell(last + 1);
+    }
+  }
+  if (choice == kNoCell && !cells.empty()) {
+    const uint32_t first = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.front()));
+    if (first != kNoCell && first != 0) choice = VisibleCellToDocumentCell(first - 1);
+  }
+  if (choice == kNoCell && m_countItems > 0) {
+    const uint32_t topLeft = TopLeftVisibleCell();
+    uint32_t found = kNoCell;
+    for (uint32_t v = topLeft; v < m_countItems && found == kNoCell; ++v)
+      if (!selected(v)) found = v;
+    for (uint32_t v = topLeft < m_countItems ? topLeft : m_countItems - 1; v >= 1 && found == kNoCell; --v)
+      if (!selected(v)) found = v;
+    choice = VisibleCellToDocumentCell(found == kNoCell ? 0 : found);
+  }
+  m_documentCellForSelection = choice;
+  m_modalOperationInProgress |= kContactSheetBusyDeletingMarked;
+  try {
+    m_pDocument->DeleteMarkedItems(false, GlobalPrefs());
+  } catch (...) {
+    SKLog("Unexpected exception in CContactSheetView->doDeleteMarkedItems");
+  }
+  m_modalOperationInProgress &= ~static_cast<uint32_t>(kContactSheetBusyDeletingMarked);
+}

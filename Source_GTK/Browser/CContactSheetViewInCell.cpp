@@ -1,0 +1,353 @@
+// The small controls inside a contact-sheet cell (tag box, star strip, colour-class
+// box, sound button, name line, hover buttons, zoom square): where each one is and
+// what a click on it does, and the inline rename in the field laid over the name
+// line. Main thread only.
+#include <gdk/gdk.h>
+
+#include <cmath>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "KIV/KIVThumbnails.h"
+#include "Metadata/IPTCRec.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+constexpr uint32_t kCapabilityRotate = 0x01;
+constexpr uint32_t kCapabilityTagRateClass = 0x04;
+constexpr int kMovementReturn = 16;
+constexpr int kMovementTab = 17;
+constexpr int kMovementBacktab = 18;
+
+bool PrefBool(const char* key, bool defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
+}
+
+KIVPrefs* GlobalPrefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+
+int ImageWidth(const char* name) {
+  GdkPixbuf* image = CContactSheetView::ClassImage(name);
+  return image ? gdk_pixbuf_get_width(image) : 0;
+}
+int ImageHeight(const char* name) {
+  GdkPixbuf* image = CContactSheetView::ClassImage(name);
+  return image ? gdk_pixbuf_get_height(image) : 0;
+}
+
+// Edges included, compared unsigned as the logical plane is.
+bool Inside(const _UnsPoint& p, int64_t l, int64_t t, int64_t r, int64_t b) {
+  const auto u = [](int64_t v) { return static_cast<uint32_t>(v); };
+  return u(l) <= p.x && p.x <= u(r) && u(t) <= p.y && p.y <= u(b);
+}
+
+// "/" and ":" never get into a file name typed here.
+void RefuseSeparators(GtkEditable* editable, const gchar* text, gint length, gint*, gpointer) {
+  const std::string typed(text, length < 0 ? strlen(text) : static_cast<size_t>(length));
+  if (typed.find_first_of("/:") == std::string::npos) return;
+  std::string kept;
+  for (char c : typed)
+    if (c != '/' && c != ':') kept += c;
+  g_signal_stop_emission_by_name(editable, "insert-text");
+  gdk_display_beep(gdk_display_get_default());
+  if (!kept.empty()) {
+    gint position = gtk_editable_get_position(editable);
+    g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(RefuseSeparators), nullptr);
+    gtk_editable_insert_text(editable, kept.c_str(), static_cast<gint>(kept.size()), &position);
+    g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(RefuseSeparators), nullptr);
+    gtk_editable_set_position(editable, position);
+  }
+}
+
+}  // namespace
+
+// ---- Hit tests ----
+
+bool CContactSheetView::TestTagBox(const _UnsPoint& p) {
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  const uint32_t cell = VisibleCellToDocumentCell(m_cellOver);
+  if (!(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return false;
+  _UnsRect r;
+  DrawingRectForCell(&r, m_cellOver);
+  const int64_t w = ImageWidth("TagUnchecked.tif"), h = ImageHeight("TagUnchecked.tif");
+  return Inside(p, int64_t(r.right) - w - 6, int64_t(r.bottom) - h - 2, int64_t(r.right) - 6, int64_t(r.bottom) - 2);
+}
+
+bool CContactSheetView::TestSoundButton(const _UnsPoint& p) {
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (!m_pDocument->ItemHasSound(VisibleCellToDocumentCell(m_cellOver), GlobalPrefs())) return false;
+  _UnsRect r;
+  DrawingRectForCell(&r, m_cellOver);
+  const int64_t w = ImageWidth("Sound.tif"), h = ImageHeight("Sound.tif");
+  return Inside(p, int64_t(r.left) + 6, int64_t(r.bottom) - h - 2, int64_t(r.left) + w + 6, int64_t(r.bottom) - 2);
+}
+
+bool CContactSheetView::TestColorClassButton(const _UnsPoint& p) {
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (!(m_pDocument->ItemCapabilities(VisibleCellToDocumentCell(m_cellOver), false) & kCapabilityTagRateClass))
+    return false;
+  _UnsRect r;
+  DrawingRectForCell(&r, m_cellOver);
+  // Tested from 96 points although drawn from 128: the bare strip still opens the menu.
+  if (int64_t(r.right) - int64_t(r.left) < 96) return false;
+  return Inside(p, int64_t(r.left) + 26, int64_t(r.bottom) - 15, int64_t(r.right) - 26, r.bottom);
+}
+
+bool CContactSheetView::TestNameButton(const _UnsPoint& p) {
+  if (m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  _UnsRect r;
+  DrawingRectForCell(&r, m_cellOver);
+  const int64_t m = BottomThumbMargin();
+  return Inside(p, int64_t(r.left) + 8, int64_t(r.bottom) - m - 12, int64_t(r.right) - 8, int64_t(r.bottom) - m);
+}
+
+bool CContactSheetView::TestZoomArea(const _UnsPoint& p) {
+  if (m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  const SKIntRect t = ThumbRectForCell(m_cellOver, static_cast<int32_t>(m_thumbSize), static_cast<int32_t>(m_thumbSize));
+  return Inside(p, t.left, t.top, t.right, t.bottom);
+}
+
+bool CContactSheetView::TestRatingArea(const _UnsPoint& p, uint32_t visibleCell, int16_t* starValue, bool relaxTest) {
+  if (starValue) *starValue = -1;
+  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems || m_cellOver == kNoCell ||
+      m_cellOver >= m_countItems)
+    return false;
+  if (!(m_pDocument->ItemCapabilities(VisibleCellToDocumentCell(m_cellOver), false) & kCapabilityTagRateClass))
+    return false;
+  _UnsRect r;
+  DrawingRectForCell(&r, visibleCell);
+  const int64_t width = int64_t(r.right) - int64_t(r.left);
+  if (width < 128) return false;
+  const double s = ImageWidth("OneStar.tif");
+  if (s <= 0) return false;
+  const int64_t x0 = static_cast<int64_t>(std::trunc(r.left + width * 0.5 - 2.5 * s));
+  const int64_t left = x0 - static_cast<int64_t>(s);
+  const int64_t right = x0 + static_cast<int64_t>(5 * s) - 1;
+  const int64_t top = relaxTest ? 0 : int64_t(r.bottom) - 15;
+  const int64_t bottom = relaxTest ? int64_t(r.bottom) + 65005 : int64_t(r.bottom) - 3;
+  if (!Inside(p, left, top, right, bottom)) return false;
+  if (starValue) {
+    const int64_t value = static_cast<int64_t>((static_cast<double>(p.x) - static_cast<double>(left)) / s);
+    *starValue = static_cast<int16_t>(value > 5 ? 5 : value);
+  }
+  return true;
+}
+
+int32_t CContactSheetView::TestHoverButton(const _UnsPoint& p) {
+  if (!m_pDocument || m_lastCellOver == kNoCell || m_lastCellOver >= m_countItems) return -1;
+  const uint32_t cell = VisibleCellToDocumentCell(m_lastCellOver);
+  if (cell == kNoCell || !m_pDocument->ItemHasDeepImageInfo(cell)) return -1;
+  SKImageInfoPtr info;
+  m_pDocument->ItemShallowImageInfoPtr(cell, info, false);
+  if (!info || info->typeCode == kKIVProxyType) return -1;
+  _UnsRect r;
+  DrawingRectForCell(&r, m_lastCellOver);
+  const int64_t L = r.left, T = r.top, R = r.right, S = m_thumbSize;
+  if (m_pDocument->ItemCapabilities(cell, false) & kCapabilityRotate) {
+    const int64_t w = ImageWidth("HoverRotateCCW.tif"), h = ImageHeight("HoverRotateCCW.tif");
+    if (Inside(p, L + 3, T + 3, L + w + 3, T + h + 3)) return 1;
+    const int64_t w2 = ImageWidth("HoverRotateCW.tif"), h2 = ImageHeight("HoverRotateCW.tif");
+    if (Inside(p, R - w2 - 3, T + 3, R - 3, T + h2 + 3)) return 0;
+  }
+  bool canPreview = false;
+  if (KIVCanPreview(GlobalPrefs(), info.get(), &canPreview) == 0 && canPreview) {
+    const int64_t w = ImageWidth("HoverPreview.tif"), h = ImageHeight("HoverPreview.tif");
+    if (Inside(p, R - w - 3, T + S + 6 - h, R - 3, T + S + 6)) return 3;
+  }
+  if (m_pDocument->ItemCanHaveIPTC(cell) || m_pDocument->ItemCanUpdateIPTC(cell, GlobalPrefs())) {
+    const int64_t w = ImageWidth("HoverInfo.tif"), h = ImageHeight("HoverInfo.tif");
+    if (Inside(p, L + 3, T + S + 6 - h, L + w + 3, T + S + 6)) return 2;
+  }
+  return -1;
+}
+
+// ---- What the controls do ----
+
+void CContactSheetView::ClickOnRatingsAtCell(uint32_t visibleCell, const _UnsPoint& p) {
+  if (!m_pDocument || IsBusy() || visibleCell == kNoCell) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (cell == kNoCell) return;
+  int16_t stars = -1;
+  if (!TestRatingArea(p, visibleCell, &stars, true)) return;
+  if (stars != m_pDocument->ItemRating(cell, GlobalPrefs())) m_pDocument->SetItemRating(cell, stars, false, GlobalPrefs());
+  m_lastCellOver = visibleCell;
+  RedrawCell(visibleCell);
+}
+
+void CContactSheetView::RatingReleasedAtCell(uint32_t visibleCell, const _UnsPoint& p) {
+  if (!m_pDocument || IsBusy() || visibleCell == kNoCell) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  int16_t stars = -1;
+  if (cell == kNoCell || !TestRatingArea(p, visibleCell, &stars, true)) return;
+  if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    SetSelectionRating(stars);
+    return;
+  }
+  m_pDocument->SetItemRating(cell, stars, true, GlobalPrefs());
+  RedrawCell(visibleCell);
+  DocumentCellDidChange(cell);
+}
+
+void CContactSheetView::TagBoxClickedAtCell(uint32_t visibleCell) {
+  if (!m_pDocument || IsBusy() || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (cell == kNoCell || !(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return;
+  if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    DoTagUntagSelectedPhotos(!m_pDocument->ItemTag(cell, GlobalPrefs()));
+    return;
+  }
+  m_pDocument->ToggleItemTag(cell, GlobalPrefs());
+  RedrawCell(visibleCell);
+  DocumentCellDidChange(cell);
+}
+
+void CContactSheetView::SoundButtonClickedAtCell(uint32_t visibleCell) {
+  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (cell != kNoCell) PlaySoundsForCell(cell);
+}
+
+// ---- Inline rename ----
+
+void CContactSheetView::WireRenameField() {
+  if (!m_renameTextField) return;
+  GObject* object = G_OBJECT(m_renameTextField->gobj());
+  if (g_object_get_data(object, "sk-rename-wired")) return;
+  g_object_set_data(object, "sk-rename-wired", GINT_TO_POINTER(1));
+  g_signal_connect(object, "insert-text", G_CALLBACK(RefuseSeparators), nullptr);
+  m_renameTextField->signal_key_press_event().connect(
+      [this](GdkEventKey* key) {
+        if (m_renameDocumentCell == kNoCell) return false;
+        switch (key->keyval) {
+          case GDK_KEY_Escape:
+            ControlTextDidCancelEditing();
+            return true;
+          case GDK_KEY_Return:
+          case GDK_KEY_KP_Enter:
+            ControlTextDidEndEditing(kMovementReturn);
+            return true;
+          case GDK_KEY_Tab:
+            ControlTextDidEndEditing((key->state & GDK_SHIFT_MASK) ? kMovementBacktab : kMovementTab);
+            return true;
+          case GDK_KEY_ISO_Left_Tab:
+            ControlTextDidEndEditing(kMovementBacktab);
+            return true;
+          default:
+            return false;
+        }
+      },
+      false);
+  m_renameTextField->signal_focus_out_event().connect(
+      [this](GdkEventFocus*) {
+        if (m_renameDocumentCell != kNoCell) ControlTextDidEndEditing(0);
+        return false;
+      },
+      false);
+}
+
+void CContactSheetView::RenameVisibleCell(uint32_t visibleCell) {
+  if (!m_renameTextField || !m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (cell == kNoCell) return;
+  SKImageInfoPtr info;
+  m_pDocument->ItemImageInfoPtr(cell, info, GlobalPrefs());
+  if (!info) return;
+  WireRenameField();
+  m_renameDocumentCell = cell;
+  m_modalOperationInProgress |= kContactSheetBusyRenaming;
+  m_renameTextField->set_text(PathUtils::RemoveExtension(m_pDocument->ItemName(cell)));
+  _UnsRect r;
+  DrawingRectForCell(&r, visibleCell);
+  const int64_t m = BottomThumbMargin();
+  m_renameTextField->set_margin_start(static_cast<int>(int64_t(r.left) + 3));
+  m_renameTextField->set_margin_top(static_cast<int>(int64_t(r.bottom) - int64_t(m_visibleStart) - m - 14));
+  m_renameTextField->set_size_request(static_cast<int>(int64_t(r.right) - int64_t(r.left) - 5), 18);
+  m_renameTextField->show();
+  m_renameTextField->grab_focus();
+  if (CThumbnailViewScroller* scroller = VerticalScroller()) scroller->set_sensitive(false);
+}
+
+void CContactSheetView::StopInlineRename() {
+  if (!m_renameTextField) return;
+  const bool wasOpen = m_renameDocumentCell != kNoCell;
+  // Cleared first: hiding the field takes its focus, which must not end the rename twice.
+  m_renameDocumentCell = kNoCell;
+  m_modalOperationInProgress &= ~static_cast<uint32_t>(kContactSheetBusyRenaming);
+  m_renameTextField->hide();
+  if (wasOpen) DrawingArea().grab_focus();
+  SaveArrangements();
+  SetNeedsDisplay();
+  if (CThumbnailViewScroller* scroller = VerticalScroller()) scroller->set_sensitive(true);
+}
+
+void CContactSheetView::ControlTextDidCancelEditing() { StopInlineRename(); }
+
+void CContactSheetView::ControlTextDidEndEditing(int movement) {
+  if (!m_renameTextField) return;
+  if (movement != kMovementReturn && movement != kMovementTab && movement != kMovementBacktab) {
+    StopInlineRename();
+    return;
+  }
+  const uint32_t cell = m_renameDocumentCell;
+  if (!m_pDocument || cell == kNoCell) return;
+  SKImageInfoPtr info;
+  m_pDocument->ItemImageInfoPtr(cell, info, GlobalPrefs());
+  if (!info) return;
+  const std::string oldName = m_pDocument->ItemName(cell);
+  std::string typed = m_renameTextField->get_text();
+  std::string temporary;
+  AppUtils::CreateGUIDString(temporary);
+  if (!typed.empty() && typed[0] == '.') {
+    StopInlineRename();
+    AppUtils::MessageBox("Error: Filenames cannot begin with a period ( . ) or they will be hidden.", 0, 0);
+    return;
+  }
+  IPTCRec record;
+  SKDoc_LoadItemIntoIPTCRec(GlobalPrefs(), m_pDocument, cell, &record);
+  ExpandVariablesForImage(GlobalPrefs(), nullptr, info.get(), &record, false, false, false, false, nullptr, true, typed);
+  PathUtils::MakeLegalHFSFileName(typed, '-');
+  if (typed.empty()) {
+    StopInlineRename();
+    AppUtils::MessageBox("Error: Filenames cannot be zero length.", 0, 0);
+    return;
+  }
+  const bool upper = PrefBool("UseUppercaseExtensions", true);
+  const std::string fullPath = info->GetFullPath();
+  KIVAddExtensionVTString(typed, fullPath.c_str(), info->typeCode, upper);
+  KIVAddExtensionVTString(temporary, fullPath.c_str(), info->typeCode, upper);
+  // Through a temporary name, so that a change of letter case alone reaches a
+  // file system that ignores case.
+  if (!temporary.empty() && m_pDocument->SetItemName(cell, temporary, GlobalPrefs())) {
+    if (!m_pDocument->SetItemName(cell, typed, GlobalPrefs())) {
+      if (!m_pDocument->SetItemName(cell, oldName, GlobalPrefs()))
+        SKLog("Inline rename: could not give '%s' its name back", oldName.c_str());
+      AppUtils::PlayAlertSound();
+      movement = 0;
+    }
+  }
+  const uint32_t target = DocumentCellToVisibleCell(cell);
+  StopInlineRename();
+  uint32_t next = kNoCell;
+  const bool wrap = PrefBool("ContactSheetPerformWrap", false);
+  if (target != kNoCell && m_countItems > 0) {
+    if (movement == kMovementBacktab) {
+      if (target > 0) next = target - 1;
+      else if (wrap) next = m_countItems - 1;
+    } else if (movement == kMovementTab) {
+      if (target + 1 < m_countItems) next = target + 1;
+      else if (wrap) next = 0;
+    }
+  }
+  m_renameNextDocumentCell = next == kNoCell ? kNoCell : VisibleCellToDocumentCell(next);
+  UpdateAll();
+}

@@ -1,0 +1,213 @@
+// The view's side of the sort engine: the options each rebuild sorts and filters
+// by, the 0.05 s timer that runs the engine in slices, and what the grid does when
+// a rebuild ends. Main thread only.
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+
+#include <stdexcept>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/FolderArrangement.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+
+namespace {
+
+constexpr unsigned kSortTimerMilliseconds = 50;
+constexpr int kSortTicksPerFiring = 30;
+
+bool SortLogging() { return SKLogIsActiveFor(SKDebug::CONTACT_SHEET_SORT_LOGGING); }
+
+}  // namespace
+
+void CContactSheetView::BindSortSource(CSKDoc* document) {
+  StopSortTimer();
+  // The engine keeps a raw pointer: detach it before the old source goes.
+  m_sorter.SetSource(nullptr);
+  m_sortSource.reset();
+  if (!document) return;
+  m_sortSource = std::make_unique<CSKDocSortSource>(document, &KIVPrefs::GetGlobalKIVPrefs());
+  m_sorter.SetSource(m_sortSource.get());
+}
+
+void CContactSheetView::ApplySortOptions() {
+  ContactSheetSortOptions& options = m_sorter.Options();
+  options.sortType = m_curSortType;
+  options.sortReverse = m_sortReverse;
+  options.viewType = m_curViewType;
+  options.primaryCustomSort = m_primaryCustomSort;
+  options.secondaryCustomSort = m_secondaryCustomSort;
+  options.secondaryCustomSortReversed = m_secondaryCustomSortReversed;
+  options.colorClassFilter = m_colorClassFilterSettings ? *m_colorClassFilterSettings : ContactSheetColorClassFilter{};
+  const FiveStarRatingFilterSettings* rating = m_fiveStarRatingsFilterSettings;
+  options.ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
+  for (int i = 0; i < 6; ++i)
+    options.ratingFilter.starValues[i] = FiveStarRatingFilterSettings::backingStoreSettingsIsRatingActive(rating, i);
+  options.logging = SortLogging();
+}
+
+void CContactSheetView::SetSortType(int32_t sortType) {
+  m_curSortType = sortType;
+  CContactSheetViewGetWindowHooks().AdjustSortPopup(m_contactSheetWindow);
+}
+
+void CContactSheetView::UpdateAll() {
+  StopSortTimer();
+  if (m_resourcesDeallocated || (m_modalOperationInProgress & kContactSheetBusyZoomedCell) || m_ignoreUpdates) return;
+  ApplySortOptions();
+  try {
+    m_sorter.CheckForNewOrRemovedDocumentItems();
+  } catch (const std::logic_error& error) {
+    // An inconsistent arrangement is an internal fault; start it afresh from the document.
+    SKLog("CContactSheetView::UpdateAll: %s", error.what());
+    m_arrangedItems.clear();
+    if (m_pDocument) m_arrangedItems = m_pDocument->GetDocumentIDs();
+  }
+
+  if (m_pDocument)
+    if (auto* label = dynamic_cast<Gtk::Label*>(m_tabItem)) {
+      const std::string name = m_pDocument->DisplayName();
+      if (label->get_text() != name) label->set_text(name);
+    }
+
+  if (!m_pDocument || m_pDocument->NumItems() == 0 || m_pDocument->IsSearchResultsDocument()) {
+    m_endingSelectionAnchor = kNoCell;
+    m_initialSelectionAnchorDC = kNoCell;
+    m_topLeftDocumentCell = kNoCell;
+    m_initialSelectionAnchor = kNoCell;
+  } else {
+    if (m_topLeftDocumentCell == kNoCell) {
+      const uint32_t topLeft = TopLeftVisibleCell();
+      m_topLeftDocumentCell = topLeft != kNoCell && topLeft < m_viewItems.size() ? m_viewItems[topLeft] : kNoCell;
+    }
+    m_initialSelectionAnchorDC =
+        m_initialSelectionAnchor == kNoCell ? kNoCell : VisibleCellToDocumentCell(m_initialSelectionAnchor);
+    // A single selected item is brought back into view after the sort.
+    if (m_initialSelectionAnchorDC != kNoCell && !m_userScrolled && CalcNumItemsSelected() == 1)
+      m_topLeftDocumentCell = m_initialSelectionAnchorDC;
+  }
+
+  const uint32_t count = m_sorter.FillFromDocument();
+  if (m_cellOver != kNoCell && m_cellOver >= count) m_cellOver = kNoCell;
+  if (m_lastCellOver != kNoCell && m_lastCellOver >= count) m_lastCellOver = kNoCell;
+  if (count > 0) {
+    StartSortTimer();
+    return;
+  }
+  OnViewResize();
+  SetStatusSelected(0);
+  SetNeedsDisplay();
+  SKNotificationCenter::PostNotification(VT_ContactSheetSortComplete, this);
+  if (m_contactSheetDidSort) (*m_contactSheetDidSort)();
+}
+
+void CContactSheetView::StartSortTimer() {
+  StopSortTimer();
+  ApplySortOptions();
+  m_sorter.Start();
+  m_curSortStage = m_sorter.Stage();
+  m_modalOperationInProgress |= kContactSheetBusySorting;
+  SetNeedsDisplay();
+  // A GLib timer also fires inside nested modal loops and while the mouse is held.
+  m_sortTimer = Glib::signal_timeout().connect([this] { return FireSortTimer(); }, kSortTimerMilliseconds);
+}
+
+bool CContactSheetView::FireSortTimer() {
+  bool finished = false;
+  try {
+    finished = m_sorter.FireSortTimer(ContactSheetSortBudget::Ticks(kSortTicksPerFiring));
+  } catch (const std::out_of_range& error) {
+    SKLog("CContactSheetView::FireSortTimer: %s", error.what());
+    finished = true;
+  } catch (const std::logic_error& error) {
+    SKLog("CContactSheetView::FireSortTimer: %s", error.what());
+    finished = true;
+  }
+  m_curSortStage = m_sorter.Stage();
+  if (!finished) return true;
+  // A fault ends the rebuild with the lists as they stand rather than firing forever.
+  StopSortTimer();
+  FinishSort();
+  return false;
+}
+
+void CContactSheetView::StopSortTimer() {
+  m_sortTimer.disconnect();
+  m_sorter.Stop();
+  m_modalOperationInProgress &= ~static_cast<uint32_t>(kContactSheetBusySorting);
+}
+
+void CContactSheetView::FinishSort() {
+  const bool logging = SortLogging();
+  if (logging) SKLog("finishSort started");
+  ResetPrecacheIndex();
+  m_curMegabytesSelected = -1.0f;
+  if (m_initialSelectionAnchorDC != kNoCell) {
+    m_initialSelectionAnchor = DocumentCellToVisibleCell(m_initialSelectionAnchorDC);
+    m_initialSelectionAnchorDC = kNoCell;
+  }
+  OnViewResize();
+  if (m_documentCellForSelection == kNoCell) {
+    if (m_topLeftDocumentCell != kNoCell) {
+      const uint32_t visible = DocumentCellToVisibleCell(m_topLeftDocumentCell);
+      if (visible != kNoCell) MakeCellVisible(visible);
+      m_topLeftDocumentCell = kNoCell;
+    }
+  } else {
+    const uint32_t visible = DocumentCellToVisibleCell(m_documentCellForSelection);
+    if (visible != kNoCell) MakeCellVisible(visible);
+    m_initialSelectionAnchor = visible;
+    m_endingSelectionAnchor = visible;
+    if (m_pDocument) m_pDocument->SetItemSelection(m_documentCellForSelection, 3);
+    m_documentCellForSelection = kNoCell;
+    m_topLeftDocumentCell = kNoCell;
+  }
+  SetNeedsDisplay();
+  CContactSheetViewGetWindowHooks().UpdateStatusSelected(*this);
+  SKNotificationCenter::PostNotification(VT_ContactSheetSortComplete, this);
+  if (m_contactSheetDidSort) (*m_contactSheetDidSort)();
+  if (m_renameNextDocumentCell != kNoCell) {
+    const uint32_t visible = DocumentCellToVisibleCell(m_renameNextDocumentCell);
+    m_renameNextDocumentCell = kNoCell;
+    if (visible != kNoCell) MakeCellVisible(visible);
+  }
+  m_sorter.SetProgressIndicatorValue(0);
+  if (logging) SKLog("finishSort finished");
+}
+
+void CContactSheetView::ColorClassFilterChanged() {
+  if (m_resourcesDeallocated || !m_contactSheetWindow || !m_pDocument) return;
+  CContactSheetViewGetWindowHooks().SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(),
+                                                   m_fiveStarRatingsFilterSettings);
+  UpdateAll();
+}
+
+void CContactSheetView::FiveStarRatingFilterChanged() { ColorClassFilterChanged(); }
+
+// ---- What the engine tells the view ----
+
+void CContactSheetView::SortStatusChanged(const std::string& englishText) {
+  SetStatus(englishText);
+}
+
+void CContactSheetView::SortProgressChanged(double percent) {
+  CContactSheetViewGetWindowHooks().SortProgress(m_contactSheetWindow, percent);
+}
+
+void CContactSheetView::LoadArrangements() {
+  if (!m_pDocument || m_pDocument->IsSearchResultsDocument()) return;
+  loadArrangement(*m_pDocument, m_arrangedItems);
+  m_haveLoadedArrangement = true;
+}
+
+// Only the hand arrangement is written back, so that merely opening a folder in
+// another sort order never writes into it.
+void CContactSheetView::SaveArrangements() {
+  if (!m_pDocument || m_pDocument->IsSearchResultsDocument() || m_curSortType != kSortByArrangement ||
+      m_arrangedItems.empty())
+    return;
+  if (!saveArrangement(*m_pDocument, m_arrangedItems)) SKLog("CContactSheetView: the arrangement was not saved");
+}

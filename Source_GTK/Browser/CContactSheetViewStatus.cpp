@@ -1,0 +1,284 @@
+// The contact sheet's selection accounting (count, size, display-order walks), its
+// status line and tab count, the sounds attached to a photo, the cursor over the
+// grid and the info-text tooltip. Main thread only; the sound player plays on its own.
+#include <gdkmm/cursor.h>
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+#include "Foundation/AsyncOpenALSoundPlayer.h"
+#include "Foundation/StringUtils.h"
+#include "Metadata/IPTCRec.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "KIV/KIVThumbnails.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Variables/InfoText.h"
+
+namespace {
+
+constexpr double kTooltipWrapWidth = 300;
+constexpr unsigned kTooltipSeconds = 10;
+
+// The status formats by key. They are fixed here (English is its own translation), so
+// no outside text ever becomes a format.
+const char* StatusFormat(const std::string& key) {
+  if (key == "Selected All") return "%lu of %lu items selected, %s (%lu files, %lu unknown)";
+  if (key == "Selected Tagged") return "%lu of %lu tagged items selected, %s (%lu files, %lu unknown)";
+  if (key == "Selected Untagged") return "%lu of %lu untagged items selected, %s (%lu files, %lu unknown)";
+  if (key == "RSelected All") return "%lu of %lu items selected, %s (%lu RAW + %lu other = %lu files, %lu unknown)";
+  if (key == "RSelected Tagged")
+    return "%lu of %lu tagged items selected, %s (%lu RAW + %lu other = %lu files, %lu unknown)";
+  return "%lu of %lu untagged items selected, %s (%lu RAW + %lu other = %lu files, %lu unknown)";
+}
+
+bool PrefBool(const char* key, bool defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
+}
+
+}  // namespace
+
+void ContactSheetViewWindowHooks::UpdateStatusSelected(CContactSheetView& view) { view.UpdateStatusSelected(); }
+
+// ---- Selection accounting ----
+
+void CContactSheetView::SetNumItemsSelected(uint32_t count) {
+  m_curSelectionCount = count;
+  if (m_tabObjectCount != static_cast<int32_t>(count)) SetObjectCount(static_cast<int32_t>(count));
+}
+
+float CContactSheetView::MegaBytesSelected() {
+  if (m_curMegabytesSelected >= 0) return m_curMegabytesSelected;
+  if (!m_pDocument) return m_curMegabytesSelected = 0;
+  float bytes = 0;
+  bool unknown = false;
+  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  for (uint32_t v = 0; v < count && !unknown; ++v) {
+    const uint32_t d = m_viewItems[v];
+    if (!(m_pDocument->ItemSelection(d) & 1)) continue;
+    SKImageInfoPtr info;
+    m_pDocument->ItemShallowImageInfoPtr(d, info, false);
+    if (!info) {
+      unknown = true;
+      break;
+    }
+    bytes += static_cast<float>(info->dataForkSize) + static_cast<float>(info->resourceForkSize);
+    if (m_pDocument->ItemHasCompanion(d)) {
+      SKImageInfoPtr companion;
+      m_pDocument->ItemCompanionShallowImageInfoPtr(d, companion, false);
+      if (!companion) {
+        unknown = true;
+        break;
+      }
+      bytes += static_cast<float>(companion->dataForkSize) + static_cast<float>(companion->resourceForkSize);
+    }
+  }
+  m_curMegabytesSelected = unknown ? 0.0f : bytes * (1.0f / 1048576.0f);
+  return m_curMegabytesSelected;
+}
+
+uint32_t CContactSheetView::TopLeftVisibleCell() {
+  const _UnsPoint point{m_cellWidth / 2, m_visibleStart + m_cellHeight / 2 + 1};
+  return LogicalPointToCellIndex(&point);
+}
+
+uint32_t CContactSheetView::FirstSelectedCell() {
+  if (!m_pDocument) return kNoCell;
+  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  for (uint32_t v = 0; v < count; ++v)
+    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
+  return kNoCell;
+}
+
+uint32_t CContactSheetView::NextSelectedCell(uint32_t documentCell) {
+  if (!m_pDocument || m_countItems == 0) return kNoCell;
+  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
+  if (visible == kNoCell) return kNoCell;
+  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  for (uint32_t v = visible + 1; v < count; ++v)
+    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
+  return kNoCell;
+}
+
+// ---- Status line ----
+
+void CContactSheetView::SetStatus(const std::string& text) {
+  m_statusText = text;
+  CContactSheetViewGetWindowHooks().SetStatusText(m_contactSheetWindow, text);
+}
+
+void CContactSheetView::SetStatusSelected(uint32_t selected) {
+  if (selected != NumItemsSelected()) {
+    SetNumItemsSelected(selected);
+    m_curMegabytesSelected = -1.0f;
+  }
+  if (!m_pDocument) return;
+  const float mb = MegaBytesSelected();
+  const unsigned long unknown = m_pDocument->NumUnknownItems();
+  std::string size;
+  if (mb != 0) size = StringPrintf("%2.2fMB", static_cast<double>(mb));
+  else if (selected != 0) size = "Size Info Unavailable";
+  else size = "0.0MB";
+
+  const char* mode = m_curViewType == kViewTagged ? "Tagged" : m_curViewType == kViewUntagged ? "Untagged" : "All";
+  std::string text;
+  if (m_pDocument->CombinesRawPlusJPEG()) {
+    const unsigned long raw = m_pDocument->NumRAWItems(), other = m_pDocument->NumOtherItems();
+    text = StringPrintf(StatusFormat(std::string("RSelected ") + mode), static_cast<unsigned long>(selected),
+                        static_cast<unsigned long>(m_countItems), size.c_str(), raw, other, raw + other, unknown);
+  } else {
+    text = StringPrintf(StatusFormat(std::string("Selected ") + mode), static_cast<unsigned long>(selected),
+                        static_cast<unsigned long>(m_countItems), size.c_str(),
+                        static_cast<unsigned long>(m_pDocument->NumItems()), unknown);
+  }
+  if (selected == 1) {
+    const uint32_t first = FirstSelectedCell();
+    if (first != kNoCell) text += " | " + m_pDocument->ItemDisplayPathToFile(first);
+  }
+  SetStatus(text);
+}
+
+void CContactSheetView::UpdateStatusSelected() { SetStatusSelected(CalcNumItemsSelected()); }
+
+void CContactSheetView::RescanContactSheet() {
+  if (m_pDocument) m_pDocument->Rescan(true);
+}
+
+// ---- Sounds ----
+
+void CContactSheetView::PlaySoundsForCell(uint32_t documentCell) {
+  const bool wasPlaying = AsyncSoundPlayer::IsPlaying();
+  AsyncSoundPlayer::StopSound();
+  // Sounds that ended are not started again; a request while they play restarts them.
+  if (!wasPlaying && documentCell == m_lastSoundPlayedDocumentCell) return;
+  if (!m_pDocument) return;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  if (!m_pDocument->ItemHasSound(documentCell, prefs)) return;
+  SKImageInfoPtr info;
+  m_pDocument->ItemImageInfoPtr(documentCell, info, prefs);
+  if (!info) return;
+  int16_t count = 0;
+  if (KIVCountSounds(prefs, info.get(), &count) == 0) {
+    for (int16_t n = 1; n <= count; ++n) {
+      std::string path;
+      // A sound file that cannot be read is left out.
+      if (KIVGetNthSoundFileName(info.get(), n, path) == 0) AsyncSoundPlayer::LoadSound(path);
+    }
+    AsyncSoundPlayer::PlaySound();
+    m_lastSoundPlayedDocumentCell = documentCell;
+  } else if (info->typeCode == kKIVProxyType) {
+    AsyncSoundPlayer::LoadSound(m_pDocument->ItemPathToFile(documentCell));
+    AsyncSoundPlayer::PlaySound();
+    m_lastSoundPlayedDocumentCell = documentCell;
+  }
+}
+
+// ---- Cursor ----
+
+void CContactSheetView::UpdateCursor(double x, double y) {
+  if (x < 0 || y < 0 || x >= m_boundsWidth || y >= m_boundsHeight) return;
+  bool zoom = false;
+  if (CContactSheetViewGetWindowHooks().CursorType() == 1) {
+    const _UnsPoint point{static_cast<uint32_t>(x), static_cast<uint32_t>(y + m_visibleStart)};
+    zoom = TestHoverButton(point) == -1 && TestZoomArea(point);
+  }
+  Glib::RefPtr<Gdk::Window> window = m_area.get_window();
+  if (!window) return;
+  if (zoom) window->set_cursor(Gdk::Cursor::create(window->get_display(), "zoom-in"));
+  else window->set_cursor();
+}
+
+// ---- Tooltip ----
+
+SKViewRect CContactSheetView::TooltipFrame(const SKViewRect& cell, const SKViewRect& view, double width,
+                                           double height) {
+  height = std::min(height, view.height);
+  // Screen y grows downwards: centred on the cell, then kept inside the view with the top edge winning.
+  double y = cell.y + cell.height * 0.5 - height * 0.5;
+  y = std::min(y, view.y + view.height - height);
+  y = std::max(y, view.y);
+  double x = cell.x + cell.width;
+  if (x + width > view.x + view.width) x = cell.x - width;
+  return SKViewRect{x, y, width, height};
+}
+
+void CContactSheetView::ShowTooltip(double x, double y) {
+  if (!PrefBool("ContactSheetShowTooltips", true) || IsBusy() || SKModal::Depth() > 0 || !m_tooltipWindow) {
+    HideTooltip();
+    return;
+  }
+  if (x < 0 || y < 0 || x >= m_boundsWidth || y >= m_boundsHeight) {
+    m_tooltipWindow->hide();
+    m_lastTooltipCell = kNoCell;
+    return;
+  }
+  const _UnsPoint point{static_cast<uint32_t>(x), static_cast<uint32_t>(y + m_visibleStart)};
+  const uint32_t visible = LogicalPointToCellIndex(&point);
+  if (visible != kNoCell && visible != m_lastTooltipCell && m_pDocument) {
+    const uint32_t d = VisibleCellToDocumentCell(visible);
+    SKImageInfoPtr info;
+    if (d != kNoCell && m_pDocument->ItemHasDeepImageInfo(d)) m_pDocument->ItemShallowImageInfoPtr(d, info, false);
+    std::string text = InfoText::GetInfoTemplate();
+    if (info && InfoText::ExpandInfoText(&KIVPrefs::GetGlobalKIVPrefs(), info.get(), info->iptc, text)) {
+      _UnsRect r;
+      DrawingRectForCell(&r, visible);
+      int ox = 0, oy = 0;
+      if (Glib::RefPtr<Gdk::Window> window = m_area.get_window()) window->get_origin(ox, oy);
+      const SKViewRect cell{ox + static_cast<double>(r.left), oy + static_cast<double>(r.top) - m_visibleStart,
+                            static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top)};
+      const SKViewRect view{static_cast<double>(ox), static_cast<double>(oy), static_cast<double>(m_boundsWidth),
+                            static_cast<double>(m_boundsHeight)};
+      m_tooltipWindow->hide();
+      auto* label = dynamic_cast<Gtk::Label*>(m_tooltipWindow->get_child());
+      if (!label) {
+        label = Gtk::manage(new Gtk::Label());
+        label->set_line_wrap(true);
+        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        label->set_xalign(0);
+        label->set_margin_start(4);
+        label->set_margin_end(4);
+        label->set_margin_top(4);
+        label->set_margin_bottom(4);
+        m_tooltipWindow->add(*label);
+        label->show();
+      }
+      label->set_text(text);
+      // Wrap at a fixed pixel width, then take the size the window asks for.
+      Glib::RefPtr<Pango::Layout> layout = label->create_pango_layout(text);
+      layout->set_width(static_cast<int>(kTooltipWrapWidth * PANGO_SCALE));
+      layout->set_wrap(Pango::WRAP_WORD_CHAR);
+      int tw = 0, th = 0;
+      layout->get_pixel_size(tw, th);
+      label->set_size_request(tw, -1);
+      Gtk::Requisition minimum, natural;
+      m_tooltipWindow->get_preferred_size(minimum, natural);
+      const SKViewRect frame = TooltipFrame(cell, view, natural.width, natural.height);
+      m_tooltipWindow->resize(static_cast<int>(frame.width), static_cast<int>(frame.height));
+      m_tooltipWindow->move(static_cast<int>(frame.x), static_cast<int>(frame.y));
+      m_tooltipWindow->show();
+      m_tooltipWindow->raise();
+      m_tooltipCloseTimer.disconnect();
+      // Tracked by the view, so a timer still pending when the view goes away never fires.
+      m_tooltipCloseTimer = Glib::signal_timeout().connect_seconds(sigc::track_obj(
+                                                                       [this] {
+                                                                         if (m_tooltipWindow) m_tooltipWindow->hide();
+                                                                         return false;
+                                                                       },
+                                                                       *this),
+                                                                   kTooltipSeconds);
+    }
+  }
+  m_lastTooltipCell = visible;
+}
+
+void CContactSheetView::HideTooltip() {
+  m_tooltipCloseTimer.disconnect();
+  if (m_tooltipWindow && m_tooltipWindow->get_visible()) m_tooltipWindow->hide();
+  m_lastTooltipCell = kNoCell;
+}

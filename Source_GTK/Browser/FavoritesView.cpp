@@ -1,0 +1,117 @@
+#include "Source_GTK/Browser/FavoritesView.h"
+
+#include "Browser/FavoritesViewData.h"
+#include "Document/FileSysNode.h"
+#include "Foundation/SKLog.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Browser/FavoritesViewDataSource.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
+
+namespace {
+const char kColorsChanged[] = "VTFavoritesNavigatorColorsChanged";
+}  // namespace
+
+FavoritesView::FavoritesView() : SKOutlineView("favorites") {}
+
+FavoritesView::~FavoritesView() { stopObserving(); }
+
+void FavoritesView::stopObserving() {
+  for (int id : m_observers) SKNotificationCenter::RemoveObserver(id);
+  m_observers.clear();
+}
+
+void FavoritesView::awakeFromNib() {
+  m_hasAwakenFromNib = false;
+  m_expandedItems.clear();
+  setDragInProgress(false);
+  FavoritesViewData::sharedFavoritesViewData();
+  m_observers.push_back(
+      SKNotificationCenter::AddObserver(VTFavoritesViewDataChanged, [this](const std::string&) { handleDataUpdate(); }));
+  m_observers.push_back(SKNotificationCenter::AddObserver(
+      VTFavoritesViewPrepareRefreshVisible, [this](const std::string&) { handlePrepareRefreshVisible(); }));
+  m_observers.push_back(SKNotificationCenter::AddObserver(VTFavoritesViewRefreshVisible,
+                                                          [this](const std::string&) { handleRefreshVisible(); }));
+  m_observers.push_back(
+      SKNotificationCenter::AddObserver(kColorsChanged, [this](const std::string&) { handleColorsChanged(); }));
+  handleColorsChanged();
+  if (m_sortPopup) {
+    m_sortPopup->set_active_id(std::to_string(GetFavoritesNavigatorSettings().defaultFavoritesSort));
+    m_sortPopup->signal_changed().connect([this] { sortPopupChanged(); });
+  }
+  m_hasAwakenFromNib = true;
+}
+
+int FavoritesView::currentSortType() const {
+  if (!m_hasAwakenFromNib || !m_sortPopup) return GetFavoritesNavigatorSettings().defaultFavoritesSort;
+  const Glib::ustring id = m_sortPopup->get_active_id();
+  return id.empty() ? 0 : std::stoi(id.raw());
+}
+
+void FavoritesView::sortPopupChanged() {
+  if (m_dataSource) m_dataSource->setSortType(static_cast<unsigned>(currentSortType()));
+}
+
+void FavoritesView::reloadData() {
+  if (window()) SKOutlineView::reloadData();
+}
+
+void FavoritesView::handleDataUpdate() {
+  if (!window()) {
+    SKLog("handleDataUpdate: called, but our window doesn't exist anymore");
+    return;
+  }
+  reloadData();
+}
+
+void FavoritesView::handlePrepareRefreshVisible() {
+  if (numberOfRows() == 0) return;
+  m_expandedItems = expandedPaths();
+  for (const std::string& path : topLevelPaths())
+    if (std::find(m_expandedItems.begin(), m_expandedItems.end(), path) == m_expandedItems.end())
+      m_expandedItems.push_back(path);
+}
+
+void FavoritesView::handleRefreshVisible() {
+  if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny())
+    for (const std::string& path : m_expandedItems) {
+      std::vector<FileSysNode*> nodes;
+      model->rootNode()->findNodesWithPath(path, nodes);
+      for (FileSysNode* node : nodes) {
+        node->rescanForChildren();
+        node->rescanChildrenForChildren();
+      }
+    }
+  m_expandedItems.clear();
+}
+
+void FavoritesView::handleWindowWillClose() {
+  stopObserving();
+  setDelegate(nullptr);
+  m_dataSource = nullptr;
+}
+
+void FavoritesView::viewRefreshView() {
+  const int rows = numberOfRows();
+  for (int row = 0; row < rows; ++row)
+    if (FileSysNode* node = itemAtRow(row)) node->rescanForChildren();
+  if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny()) model->propagateChanges();
+}
+
+FavoritesPane::FavoritesPane() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+  FillNavigatorSortPopup(m_sortPopup);
+  m_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  m_scroller.add(m_view);
+  pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(m_sortPopup, Gtk::PACK_SHRINK);
+  m_view.setSortPopup(&m_sortPopup);
+  m_dataSource = std::make_unique<FavoritesViewDataSource>(m_view);
+  m_view.setDataSource(m_dataSource.get());
+  m_view.awakeFromNib();
+  m_dataSource->awakeFromNib();
+  show_all_children();
+  // The first rows come once the pane is in its window.
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { m_view.reloadData(); });
+}
+
+FavoritesPane::~FavoritesPane() { m_view.handleWindowWillClose(); }

@@ -1,0 +1,149 @@
+// The application timer, activation, the termination check and the ordered
+// shut-down. Every shut-down step accepts a module that never started, because a
+// failed start-up check goes straight here.
+#include <glibmm/main.h>
+#include <libxml/parser.h>
+
+#include "Browser/FavoritesViewData.h"
+#include "Browser/FileSysNavigatorViewData.h"
+#include "Cache/CThumbfileCache.h"
+#include "Cache/SKCache.h"
+#include "Document/BackgroundTaskList.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/AppTimerWork.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/AsyncOpenALSoundPlayer.h"
+#include "Foundation/FileNotifications.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
+#include "Foundation/VTFileIO.h"
+#include "KIV/CColorManagement.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Settings/SKSortCache.h"
+#include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Variables/CSequence.h"
+#include "Variables/CodeReplacement.h"
+
+void CSKDocumentController::StartAppTimer() {
+  StopAppTimer();
+  AppUtils::StartApplicationTimer();
+  m_appTimer = true;
+}
+
+void CSKDocumentController::StopAppTimer() {
+  if (!m_appTimer) return;
+  AppUtils::StopApplicationTimer();
+  m_appTimer = false;
+}
+
+void CSKDocumentController::FireAppTimer() { AppUtils::ApplicationTimerTick(); }
+
+void CSKDocumentController::AppResumed() {
+  ShellServices& services = GetShellServices();
+  services.PaletteAppBecameActive();
+  if (AppUtils::IsBusy()) return;
+  if (!m_documents.empty()) {
+    if (!SKLogIsActiveFor(SKDebug::NEVER_RESCAN_ON_RESUME))
+      for (CSKDoc* doc : Documents()) doc->Rescan(false);
+    return;
+  }
+  if (!services.IsDiscBurning() && m_launchComplete && GetContactSheetSettings().openUntitled) {
+    Glib::signal_timeout().connect_once([this] { NewDocument(); }, 100);
+  }
+}
+
+void CSKDocumentController::AppBecameInactive() { GetShellServices().PaletteAppBecameInactive(); }
+
+bool CSKDocumentController::ApplicationShouldTerminate() {
+  try {
+    if (AppUtils::IsQuitRequested()) return true;
+    ShellServices& services = GetShellServices();
+    if (services.IsDiscBurning()) return false;
+    if (services.AnyTransfersPending() &&
+        AfxMessageBox("One or more FTP transfers are in progress. Quitting will abort sending all files. Quit anyway?",
+                      MB_YESNO) == 7)
+      return false;
+    if (services.RunningIngestCount() > 0) {
+      AfxMessageBox(
+          "One or more Ingest operations are in progress. Use the Ingest Tasks dialog to abort those ingests first.",
+          MB_OK);
+      services.ShowIngestTasks(true);
+      return false;
+    }
+    std::vector<CSKDoc*> documents;
+    AppUtils::GetDocuments(documents);
+    bool anyItems = false;
+    for (CSKDoc* doc : documents) anyItems = anyItems || doc->NumItems() > 0;
+    if (GetAccessibilitySettings().askOnQuit && anyItems &&
+        AfxMessageBox("Are you sure you want to quit Skarda?", MB_YESNO) == 7)
+      return false;
+  } catch (const std::exception& e) {
+    SKLog("termination check: %s", e.what());
+  }
+  return true;
+}
+
+void CSKDocumentController::ApplicationWillTerminate() {
+  if (m_terminated) return;
+  m_terminated = true;
+  ShellServices& services = GetShellServices();
+  services.TerminateAllTransferQueues();
+  services.DestroyIngestTasks();
+  services.TerminateIngest();
+  SKTasks::Shutdown();
+  services.TerminateScriptingBridge();
+  services.TerminateDiscBurnerStatus();
+  terminateNow = nullptr;
+  for (int id : m_observers) SKNotificationCenter::RemoveObserver(id);
+  m_observers.clear();
+  StopAppTimer();
+
+  try {
+    GetShellBrowserSeam().CloseAllWindows();
+  } catch (const std::exception& e) {
+    SKLog("Unexpected NSException in applicationWillTerminate");
+    SKLog("Exception description: %s", e.what());
+  }
+  for (CSKDoc* doc : Documents()) doc->Close();
+  m_documents.clear();
+  m_closed.clear();
+  GetShellBrowserSeam().SaveAndReleaseNavigatorData();
+  FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
+  FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
+  FavoritesViewData::SetMultiFolderNameDialog(nullptr);
+
+  CodeReplacement::Clear();
+  FileNotifications::TerminateFileNotifications();
+  AsyncSoundPlayer::terminateSoundPlayer();
+  services.SaveAndReleasePickLists();
+  CSequence::SaveGlobalSequenceAtExit(true);
+  SKCache::ShutdownCache();
+  bool emptyOnExit = GetCachingSettings().cacheEmptyOnExit;
+  if (emptyOnExit) CThumbfileCache::SetFolderToClear();
+  CThumbfileCache::DeleteThumbfileCache();
+  if (m_startupCachePath != kStartupCachePathUnset && SKLibUtils::GetDiskCachePath() != m_startupCachePath) {
+    services.RunDiskCacheChangedDialog(m_startupCachePath);
+    GetNativeGeneralSettings().cachePathWarned = false;
+  }
+  SKSortCache::TerminateSortCache();
+  services.CleanupLeftoverUploadFiles();
+  KIVTerminate();
+  CColorManagement::Shutdown();
+  services.SaveAndReleaseVocabulary();
+  services.SaveNewsAgencyDataAndRelease();
+  CPreferences::TerminatePreferences();
+  if (emptyOnExit) CThumbfileCache::ClearFolderOnExit();
+  xmlCleanupParser();
+  VTFileDumpStatistics();
+  AppUtils::SetApplicationTerminated(true);
+}

@@ -1,0 +1,115 @@
+#include "Source_GTK/Shell/MultiFolderNameDialog.h"
+
+#include <gdk/gdk.h>
+#include <glibmm/main.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <map>
+#include <memory>
+
+#include "Foundation/MessageBoxQueue.h"
+#include "Source_GTK/Framework/CDataExchange.h"
+
+namespace {
+
+// The controllers of the dialogs handed out, by dialog.
+std::map<CMultiFolderNameDialog*, std::unique_ptr<MultiFolderNameDialogController>>& Controllers() {
+  static std::map<CMultiFolderNameDialog*, std::unique_ptr<MultiFolderNameDialogController>> controllers;
+  return controllers;
+}
+
+Gtk::Window* ActiveWindow() {
+  GList* windows = gtk_window_list_toplevels();
+  Gtk::Window* active = nullptr;
+  for (GList* l = windows; l && !active; l = l->next)
+    if (gtk_window_is_active(GTK_WINDOW(l->data))) active = Glib::wrap(GTK_WINDOW(l->data));
+  g_list_free(windows);
+  return active;
+}
+
+bool AnyMouseButtonDown(Gtk::Window& window) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!gdkWindow || !pointer) return false;
+  GdkModifierType mask = GdkModifierType(0);
+  gdk_window_get_device_position(gdkWindow, pointer, nullptr, nullptr, &mask);
+  return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
+}  // namespace
+
+void CMultiFolderNameDialog::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  if (dx->m_bSaveAndValidate) m_multiFolderNameEdit.GetWindowText(m_name);
+}
+
+bool CMultiFolderNameDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_multiFolderNameEdit.SetWindowText(m_name.c_str());
+  m_multiFolderNameEdit.SetFocus();
+  if (auto* entry = dynamic_cast<Gtk::Entry*>(m_multiFolderNameEdit.GetNativeObject().AsWidget()))
+    entry->select_region(0, -1);
+  return false;
+}
+
+MultiFolderNameDialogController::MultiFolderNameDialogController() : SKWindowController("MultiFolderNameDialog") {
+  auto* dialog = new CMultiFolderNameDialog;
+  SetDialog(dialog);
+  Gtk::Window* window = GetWindow();
+  if (!window) return;
+  if (!RestoreFrame()) window->move(20, 40);
+  priorFrontmostWindow = ActiveWindow();
+  if (priorFrontmostWindow == window) priorFrontmostWindow = nullptr;
+  if (priorFrontmostWindow) window->set_transient_for(*priorFrontmostWindow);
+  frontmostModalDialogTimer = Glib::signal_timeout().connect(
+      [this] {
+        fireFrontmostTimer();
+        return true;
+      },
+      100);
+  AttachOutlet(dialog->m_multiFolderNameEdit, CMultiFolderNameDialog::kNameEditID);
+}
+
+MultiFolderNameDialogController::~MultiFolderNameDialogController() {
+  stopReorderingTimer();
+  SaveFrame();
+}
+
+void MultiFolderNameDialogController::fireFrontmostTimer() {
+  Gtk::Window* window = GetWindow();
+  if (!window || !priorFrontmostWindow || !window->get_visible() || !priorFrontmostWindow->get_visible()) return;
+  if (AnyMouseButtonDown(*window)) return;
+  GdkWindow* mine = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+  GdkWindow* prior = gtk_widget_get_window(GTK_WIDGET(priorFrontmostWindow->gobj()));
+  if (mine && prior) gdk_window_restack(mine, prior, TRUE);
+}
+
+void MultiFolderNameDialogController::stopReorderingTimer() { frontmostModalDialogTimer.disconnect(); }
+
+CMultiFolderNameDialog* CreateMultiFolderNameDialog() {
+  auto controller = std::make_unique<MultiFolderNameDialogController>();
+  if (!controller->GetWindow()) return nullptr;
+  CMultiFolderNameDialog* dialog = controller->dialog();
+  Controllers()[dialog] = std::move(controller);
+  return dialog;
+}
+
+void ReleaseMultiFolderNameDialog(CMultiFolderNameDialog* dialog) {
+  auto found = Controllers().find(dialog);
+  if (found == Controllers().end()) return;
+  found->second->stopReorderingTimer();
+  if (Gtk::Window* window = found->second->GetWindow()) window->hide();
+  Controllers().erase(found);
+}
+
+std::string RunMultiFolderNameDialog(const std::string& initialName) {
+  CMultiFolderNameDialog* dialog = CreateMultiFolderNameDialog();
+  if (!dialog) return "";
+  dialog->m_name = initialName;
+  const int result = AppUtils::RunModalDialog(dialog);
+  std::string name = result == 1 ? dialog->m_name : std::string();
+  ReleaseMultiFolderNameDialog(dialog);
+  return name;
+}

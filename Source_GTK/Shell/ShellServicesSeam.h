@@ -1,0 +1,85 @@
+// What the application shell asks of subsystems that are built elsewhere (disc
+// burning, uploads, ingest, the scripting bridge, pick lists, vocabularies, the
+// news-agency data, the update check, and the dialogs and panels the menu
+// commands open). Each subsystem installs its half (SetShellServices); the null
+// one answers "idle, nothing pending", logs the dialogs it cannot open and does
+// nothing else. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+
+  // ---- Start-up and shut-down of the modules ----
+  virtual void InitializeScriptingBridge() {}
+  virtual void TerminateScriptingBridge() {}
+  virtual void CheckForRecentCrash() {}
+  virtual void CreateNavigatorData() {}
+  virtual void InitializeDiscBurnerStatus() {}
+  virtual void TerminateDiscBurnerStatus() {}
+  virtual void CleanupLeftoverUploadFiles() {}
+  virtual void CleanupLeftoverMailAttachments() {}
+  virtual void InitializePickLists() {}
+  virtual void SaveAndReleasePickLists() {}
+  // False when the news-agency database failed to load.
+  virtual bool LoadNewsAgencyData() { return true; }
+  virtual void SaveNewsAgencyDataAndRelease() {}
+  virtual void SaveAndReleaseVocabulary() {}
+  virtual void InitializeIngest() {}
+  virtual void TerminateIngest() {}
+  virtual void StartUpdateCheck() {}
+  // The cache-location dialog after the disk-cache folder changed (old folder given).
+  virtual void RunDiskCacheChangedDialog(const std::string& /*oldPath*/) {}
+
+  // ---- State the termination check and the commands read ----
+  virtual bool IsDiscBurning() { return false; }
+  virtual bool AnyTransfersPending() { return false; }
+  virtual void TerminateAllTransferQueues() {}
+  virtual int RunningIngestCount() { return 0; }
+  virtual void ShowIngestTasks(bool /*force*/) {}
+  virtual void DestroyIngestTasks() {}
+  virtual bool SearchAvailable() { return false; }
+
+  // ---- The variables palette ----
+  virtual void PaletteAppBecameActive() {}
+  virtual void PaletteAppBecameInactive() {}
+
+  // ---- Stationery files opened on the program: true when the pad was loaded ----
+  virtual bool LoadStationeryPadFromIPTFile(const std::string& /*path*/) { return false; }
+  virtual bool LoadStationeryPadFromXMPFile(const std::string& /*path*/) { return false; }
+
+  // ---- Dialogs and panels of the menu commands ----
+  virtual void RunAbout() { Unavailable("About"); }
+  virtual void RunPreferences() { Unavailable("Preferences"); }
+  virtual void RunSoftwareUpdate() { Unavailable("Software Update"); }
+  virtual void RunIngest() { Unavailable("Ingest"); }
+  virtual void RunIngestWithSelectedPath(const std::string& /*volumePath*/) { Unavailable("Ingest"); }
+  virtual void RunLiveIngest() { Unavailable("Live Ingest"); }
+  virtual void RunSetSequence() { Unavailable("Set Sequence"); }
+  virtual void RunInfoText() { Unavailable("Info Text"); }
+  virtual void RunSearchPanel() { Unavailable("Search"); }
+  virtual void OpenOnlineManual() { Unavailable("Online Manual"); }
+  virtual void OpenSupportForums() { Unavailable("Support Forums"); }
+  virtual void RunUserClientVariables() { Unavailable("User/Client Variables"); }
+  // Template "FTP", "PhotoShelter" or "" (the chooser).
+  virtual void RunUpload(const std::string& /*templateName*/) { Unavailable("Upload"); }
+  virtual void RunPhotoDisplayer() { Unavailable("Photo Displayer"); }
+  virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
+  virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
+  virtual void ToggleKeywordsPanel() { Unavailable("IPTC Keywords"); }
+  virtual void RunControlledVocabulary() { Unavailable("Controlled Vocabulary"); }
+  virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
+  virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
+  // The file type of custom editor slot 0..9; 0 when the slot has none.
+  virtual uint32_t CustomEditorTypeCode(int /*slot*/) { return 0; }
+
+ protected:
+  static void Unavailable(const char* what);
+};
+
+// Installs (not owned; null restores the null one).
+void SetShellServices(ShellServices* services);
+ShellServices& GetShellServices();

@@ -1,0 +1,403 @@
+// The menu bar and the application-wide commands. GTK has no menu validation, so
+// each menu validates its items when it opens.
+#include <gio/gio.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include <dirent.h>
+
+#include "Document/CSKDoc.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/ColorClasses.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/SupportData.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Shell/VORIzu.h"
+#include "Variables/CodeReplacement.h"
+
+namespace {
+constexpr uint32_t FourCC(const char (&c)[5]) {
+  return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+         uint32_t(uint8_t(c[3]));
+}
+
+// The target of the grid commands: the key browser window's selected contact sheet.
+CContactSheetView* KeySheet() {
+  ShellBrowserSeam& browser = GetShellBrowserSeam();
+  ContactSheetWindow* key = browser.KeyContactSheetWindow();
+  return key ? browser.SelectedContactSheetView(key) : nullptr;
+}
+
+std::function<void()> OnSheet(std::function<void(CContactSheetView&)> command) {
+  return [command] {
+    if (CContactSheetView* sheet = KeySheet()) command(*sheet);
+  };
+}
+}  // namespace
+
+
+void VORIzu::AddMenuItem(Gtk::Menu& menu, const char* title, std::function<void()> action, guint key,
+                         Gdk::ModifierType mods) {
+  auto* item = Gtk::manage(new Gtk::MenuItem(title, true));
+  item->signal_activate().connect(std::move(action));
+  if (key) item->add_accelerator("activate", m_accelGroup, key, mods, Gtk::ACCEL_VISIBLE);
+  menu.append(*item);
+  m_menus.back()->commands.push_back(item);
+}
+
+Gtk::MenuBar* VORIzu::BuildMainMenu() {
+  m_menus.push_back(std::make_unique<MenuSet>());
+  MenuSet& set = *m_menus.back();
+  set.bar = Gtk::manage(new Gtk::MenuBar());
+  ShellServices& s = GetShellServices();
+  CSKDocumentController& dc = m_documentController;
+  auto submenu = [&](Gtk::MenuShell& parent, const char* title) {
+    auto* item = Gtk::manage(new Gtk::MenuItem(title, true));
+    auto* menu = Gtk::manage(new Gtk::Menu());
+    menu->set_accel_group(m_accelGroup);
+    item->set_submenu(*menu);
+    parent.append(*item);
+    menu->signal_show().connect([this] { ValidateMenus(); });
+    return menu;
+  };
+  auto check = [&](Gtk::Menu& menu, const char* title, std::function<void()> action) {
+    auto* item = Gtk::manage(new Gtk::CheckMenuItem(title, true));
+    MenuSet* owner = &set;
+    item->signal_toggled().connect([owner, action] {
+      if (!owner->updating) action();
+    });
+    menu.append(*item);
+    set.commands.push_back(item);
+    return item;
+  };
+  auto separator = [](Gtk::Menu& menu) { menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem())); };
+  auto colorClassMenu = [&](Gtk::Menu& menu, std::vector<Gtk::MenuItem*>& items,
+                            std::function<void(int colorClass)> action) {
+    for (int n = 0; n < 8; ++n) {
+      auto* item = Gtk::manage(new Gtk::MenuItem(GetColorClassName(n + 1)));
+      if (action) item->signal_activate().connect([action, n] { action(n + 1); });
+      menu.append(*item);
+      items.push_back(item);
+      set.commands.push_back(item);
+    }
+  };
+
+  Gtk::Menu* skarda = submenu(*set.bar, "_Skarda");
+  AddMenuItem(*skarda, "_About Skarda", [&s] { s.RunAbout(); });
+  AddMenuItem(*skarda, "_Preferences…", [&s] { s.RunPreferences(); }, GDK_KEY_comma);
+  AddMenuItem(*skarda, "Check for _Updates…", [&s] { s.RunSoftwareUpdate(); });
+  separator(*skarda);
+  AddMenuItem(*skarda, "_Quit Skarda", [this] { Terminate(); }, GDK_KEY_q);
+
+  Gtk::Menu* file = submenu(*set.bar, "_File");
+  AddMenuItem(*file, "_New Contact Sheet", [&dc] { dc.NewDocument(); }, GDK_KEY_n);
+  AddMenuItem(*file, "New _Window", [&dc] { dc.NewWindow(); }, GDK_KEY_n, Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
+  AddMenuItem(*file, "New _Tab", [&dc] { dc.NewDocumentTab(); }, GDK_KEY_t);
+  AddMenuItem(*file, "_Open…", [&dc] { dc.OpenDocument(); }, GDK_KEY_o);
+  separator(*file);
+  // Only browser windows carry the menu bar, and their tab bar may close the only
+  // tab: Ctrl+W closes the tab, Shift+Ctrl+W the window.
+  AddMenuItem(*file, "_Close Window", [] { GetShellBrowserSeam().CloseKeyWindow(); }, GDK_KEY_w,
+              Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  m_closeWindowMenuItem = set.closeWindow = set.commands.back();
+  AddMenuItem(*file, "Close T_ab", [] { GetShellBrowserSeam().CloseKeyTab(); }, GDK_KEY_w);
+  m_closeTabMenuItem = set.closeTab = set.commands.back();
+  separator(*file);
+  AddMenuItem(*file, "_Ingest…", [&s] { s.RunIngest(); }, GDK_KEY_g);
+  AddMenuItem(*file, "_Live Ingest…", [&s] { s.RunLiveIngest(); });
+  AddMenuItem(*file, "Ingest _Tasks", [&s] { s.ShowIngestTasks(true); });
+  separator(*file);
+  AddMenuItem(*file, "_Upload…", [&s] { s.RunUpload(""); });
+  AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); });
+  AddMenuItem(*file, "Upload to _PhotoShelter…", [&s] { s.RunUpload("PhotoShelter"); });
+
+  // No accelerators on the select commands: they would take Ctrl+A and the like
+  // from the text fields of the browser window.
+  Gtk::Menu* edit = submenu(*set.bar, "_Edit");
+  AddMenuItem(*edit, "Select _All", OnSheet([](CContactSheetView& v) { v.SelectAll(); }));
+  AddMenuItem(*edit, "Select _None", OnSheet([](CContactSheetView& v) { v.SelectNone(); }));
+  AddMenuItem(*edit, "Select _Tagged", OnSheet([](CContactSheetView& v) { v.SelectTagged(); }));
+  AddMenuItem(*edit, "Select _Rotated", OnSheet([](CContactSheetView& v) { v.SelectRotated(); }));
+  AddMenuItem(*edit, "Select Photos with A_udio", OnSheet([](CContactSheetView& v) { v.SelectPhotosWithAudio(); }));
+  AddMenuItem(*edit, "Select Photos with _GPS", OnSheet([](CContactSheetView& v) { v.SelectPhotosWithGPS(); }));
+  AddMenuItem(*edit, "Select Trans_ferred", OnSheet([](CContactSheetView& v) { v.SelectTransferred(); }));
+  AddMenuItem(*edit, "Select RA_W Photos", OnSheet([](CContactSheetView& v) { v.SelectRawPhotos(); }));
+  AddMenuItem(*edit, "Select _Others", OnSheet([](CContactSheetView& v) { v.SelectOthers(); }));
+  Gtk::Menu* selectCC = submenu(*edit, "Select by _Color Class");
+  colorClassMenu(*selectCC, set.selectColorClass, [](int colorClass) {
+    if (CContactSheetView* sheet = KeySheet()) sheet->SelectColorClass(colorClass);
+  });
+  separator(*selectCC);
+  AddMenuItem(*selectCC, "No Color Class", OnSheet([](CContactSheetView& v) { v.SelectColorClassNone(); }));
+  AddMenuItem(*selectCC, "Any Color Class", OnSheet([](CContactSheetView& v) { v.SelectColorClassAny(); }));
+  Gtk::Menu* selectRating = submenu(*edit, "Select by _Rating");
+  for (int stars = 0; stars <= 5; ++stars) {
+    static const char* const kTitles[] = {"No Stars", "1 Star", "2 Stars", "3 Stars", "4 Stars", "5 Stars"};
+    AddMenuItem(*selectRating, kTitles[stars], OnSheet([stars](CContactSheetView& v) { v.SelectRating(stars); }));
+  }
+  AddMenuItem(*selectRating, "Any Stars", OnSheet([](CContactSheetView& v) { v.SelectAnyStars(); }));
+  AddMenuItem(*edit, "Clear Transferred Status", OnSheet([](CContactSheetView& v) { v.ClearTransferredStatus(); }));
+  separator(*edit);
+  AddMenuItem(*edit, "_Find…", [&s] {
+    if (s.SearchAvailable()) s.RunSearchPanel();
+  }, GDK_KEY_f, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  set.search = set.commands.back();
+
+  Gtk::Menu* view = submenu(*set.bar, "_View");
+  set.tooltips = check(*view, "Show Info _Tooltips", [this] { ShowInfoTooltips(); });
+  set.unknownFiles = check(*view, "Show _Unknown Files", [this] { ViewShowUnknownFiles(); });
+  separator(*view);
+  set.cursorSelection = check(*view, "_Selection Cursor", [this] { SetCursorType(0); });
+  set.cursorZoom = check(*view, "_Zoom Cursor", [this] { SetCursorType(1); });
+  separator(*view);
+  // The same paths as the window's sort and view-by pop-ups.
+  Gtk::Menu* sortBy = submenu(*view, "Sort _By");
+  static const char* const kSortTitles[] = {"Capture Time", "Modification Time", "Filename",
+                                            "Color Class",  "Rating",            "Arrangement"};
+  for (int sort = 0; sort < 6; ++sort)
+    AddMenuItem(*sortBy, kSortTitles[sort], OnSheet([sort](CContactSheetView& v) {
+                  ContactSheetWindowGetServices().OnSortPopup(v, sort);
+                }));
+  Gtk::Menu* viewBy = submenu(*view, "_View By");
+  static const char* const kViewTitles[] = {"All", "Selected", "Tagged", "Untagged"};
+  for (int tag = 0; tag < 4; ++tag)
+    AddMenuItem(*viewBy, kViewTitles[tag], [tag] {
+      ShellBrowserSeam& browser = GetShellBrowserSeam();
+      ContactSheetWindow* key = browser.KeyContactSheetWindow();
+      CContactSheetView* sheet = key ? browser.SelectedContactSheetView(key) : nullptr;
+      if (!sheet) return;
+      ContactSheetWindowGetServices().OnViewByPopup(*sheet, tag);
+      key->adjustViewByPopup();
+    });
+
+  Gtk::Menu* image = submenu(*set.bar, "_Image");
+  Gtk::Menu* setCC = submenu(*image, "Set _Color Class");
+  // The grid has no command yet that sets the colour class of its selection.
+  colorClassMenu(*setCC, set.setColorClass, nullptr);
+  set.droplets = submenu(*image, "Send to _Droplet");
+  AddMenuItem(*set.droplets, "_Refresh Droplets", [this] { RefreshDroplets(); });
+  separator(*set.droplets);
+  separator(*image);
+  AddMenuItem(*image, "IPTC _Stationery Pad…", [this] { RunIPTCStationeryPad(); }, GDK_KEY_i,
+              Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  AddMenuItem(*image, "IPTC _Keywords", [&s] { s.ToggleKeywordsPanel(); });
+  AddMenuItem(*image, "Controlled _Vocabulary", [&s] { s.RunControlledVocabulary(); });
+  AddMenuItem(*image, "Photo _Displayer…", [&s] { s.RunPhotoDisplayer(); });
+
+  Gtk::Menu* tools = submenu(*set.bar, "_Tools");
+  AddMenuItem(*tools, "Set _Sequence…", [&s] { s.RunSetSequence(); });
+  AddMenuItem(*tools, "Set _Info Text…", [&s] { s.RunInfoText(); });
+  AddMenuItem(*tools, "_User/Client Variables…", [&s] { s.RunUserClientVariables(); });
+  AddMenuItem(*tools, "_Autocomplete Settings…", [&s] { s.RunAutocompleteSettings(); });
+  AddMenuItem(*tools, "_Code Replacements…", [&s] { s.RunCodeReplacements(); });
+  AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
+
+  Gtk::Menu* window = submenu(*set.bar, "_Window");
+  AddMenuItem(*window, "_Bring All to Front", [] {});
+
+  Gtk::Menu* help = submenu(*set.bar, "_Help");
+  AddMenuItem(*help, "Skarda _Help", [this] { ShowHelp(); }, GDK_KEY_question, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  AddMenuItem(*help, "_Online Manual", [&s] { s.OpenOnlineManual(); });
+  AddMenuItem(*help, "Support _Forums", [&s] { s.OpenSupportForums(); });
+  AddMenuItem(*help, "_Reveal Support Data", [] { AppUtils::RevealSupportData(); });
+  AddMenuItem(*help, "Download _TeamViewer", [this] { LaunchDownloadTeamViewer(); });
+
+  PreferencesChanged();
+  ValidateMenus();
+  return set.bar;
+}
+
+void VORIzu::ValidateMenus() {
+  bool modal = SKModal::Depth() > 0;
+  ShellServices& s = GetShellServices();
+  for (auto& set : m_menus) {
+    set->updating = true;
+    set->tooltips->set_active(GetProxySettings().contactSheetShowTooltips);
+    set->unknownFiles->set_active(GetProxySettings().includeUnknownFilesAsProxies);
+    set->cursorSelection->set_active(m_cursorType == 0);
+    set->cursorZoom->set_active(m_cursorType == 1);
+    set->updating = false;
+    for (Gtk::MenuItem* item : set->commands) item->set_sensitive(!modal);
+    if (!modal) set->search->set_sensitive(s.SearchAvailable());
+  }
+}
+
+void VORIzu::PanelBecameKey() { SetCloseKeyEquivalents(false); }
+
+void VORIzu::SetCloseKeyEquivalents(bool closeTab) {
+  const auto shiftW = Gdk::CONTROL_MASK | Gdk::SHIFT_MASK;
+  for (auto& set : m_menus) {
+    if (!set->closeWindow || !set->closeTab || set->closeTabKeys == closeTab) continue;
+    // GTK warns about removing an accelerator that is not there.
+    if (set->closeTabKeys) {
+      set->closeTab->remove_accelerator(m_accelGroup, GDK_KEY_w, Gdk::CONTROL_MASK);
+      set->closeWindow->remove_accelerator(m_accelGroup, GDK_KEY_w, shiftW);
+    } else {
+      set->closeWindow->remove_accelerator(m_accelGroup, GDK_KEY_w, Gdk::CONTROL_MASK);
+    }
+    set->closeTabKeys = closeTab;
+    if (closeTab) {
+      set->closeWindow->add_accelerator("activate", m_accelGroup, GDK_KEY_w, shiftW, Gtk::ACCEL_VISIBLE);
+      set->closeTab->add_accelerator("activate", m_accelGroup, GDK_KEY_w, Gdk::CONTROL_MASK, Gtk::ACCEL_VISIBLE);
+    } else {
+      set->closeWindow->add_accelerator("activate", m_accelGroup, GDK_KEY_w, Gdk::CONTROL_MASK, Gtk::ACCEL_VISIBLE);
+    }
+  }
+}
+
+void VORIzu::PreferencesChanged() {
+  for (auto& set : m_menus) {
+    for (auto* items : {&set->selectColorClass, &set->setColorClass}) {
+      for (int n = 0; n < 8 && n < static_cast<int>(items->size()); ++n) {
+        Gtk::MenuItem* item = (*items)[n];
+        item->set_label(GetColorClassName(n + 1));
+        uint32_t color = GetColorClassColor(n + 1);
+        char tip[16];
+        snprintf(tip, sizeof tip, "#%02x%02x%02x", (color >> 24) & 0xFF, (color >> 16) & 0xFF, color & 0xFF);
+        item->set_tooltip_text(tip);
+      }
+    }
+  }
+  RefreshDroplets();
+}
+
+std::vector<std::pair<std::string, int>> VORIzu::ListOpenWithApplications() {
+  std::vector<std::pair<std::string, int>> entries;
+  std::vector<std::string> listed;
+  CPreferences* prefs = CPreferences::GetPreferences();
+  auto visit = [&](uint32_t type, int tag) {
+    std::string path = prefs->GetApplicationForType(type);
+    if (path.empty() || std::find(listed.begin(), listed.end(), path) != listed.end()) return;
+    listed.push_back(path);
+    std::string title = PathUtils::GetLastPathComponent(path);
+    if (title.size() > 4 && title.compare(title.size() - 4, 4, ".app") == 0) title.resize(title.size() - 4);
+    entries.emplace_back(title, tag);
+  };
+  for (int n = 1;; ++n) {
+    uint32_t type = 0;
+    if (KIVGetNthType(n, &type) != 0 || type == 0) break;
+    visit(type, n);
+  }
+  for (int slot = 0; slot < 10; ++slot)
+    if (uint32_t type = GetShellServices().CustomEditorTypeCode(slot)) visit(type, 1000 + slot);
+  return entries;
+}
+
+Gtk::Menu* VORIzu::BuildOpenWithContextMenu(std::function<void(int tag)> action) {
+  auto entries = ListOpenWithApplications();
+  if (entries.empty()) return nullptr;
+  auto* menu = Gtk::manage(new Gtk::Menu());
+  for (auto& [title, tag] : entries) {
+    auto* item = Gtk::manage(new Gtk::MenuItem(title));
+    int t = tag;
+    item->signal_activate().connect([action, t] { action(t); });
+    menu->append(*item);
+  }
+  menu->show_all();
+  return menu;
+}
+
+std::vector<std::pair<std::string, std::string>> VORIzu::ListDroplets(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> droplets;
+  if (folder.empty() || !DiskUtils::PathExists(folder)) return droplets;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return droplets;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    uint32_t type = 0, creator = 0;
+    if (DiskUtils::GetFileTypeAndCreator(PathUtils::AppendPathComponent(folder, name), &type, &creator) != 0)
+      continue;
+    if (type == FourCC("APPL") && (creator == FourCC("8BDR") || creator == FourCC("MxSA")))
+      droplets.emplace_back(name, name);
+  }
+  closedir(dir);
+  return droplets;
+}
+
+void VORIzu::BuildDropletsMenu(Gtk::Menu& menu, std::function<void(const std::string& name)> action) {
+  for (auto& [title, name] : ListDroplets(GetApplicationSettings().dropletsPath)) {
+    auto* item = Gtk::manage(new Gtk::MenuItem(title));
+    std::string file = name;
+    item->signal_activate().connect([action, file] { action(file); });
+    menu.append(*item);
+    item->show();
+  }
+}
+
+Gtk::Menu* VORIzu::BuildDropletsContextMenu(std::function<void(const std::string& name)> action) {
+  if (ListDroplets(GetApplicationSettings().dropletsPath).empty()) return nullptr;
+  auto* menu = Gtk::manage(new Gtk::Menu());
+  BuildDropletsMenu(*menu, std::move(action));
+  return menu;
+}
+
+void VORIzu::RefreshDroplets() {
+  for (auto& set : m_menus) {
+    if (!set->droplets) continue;
+    auto children = set->droplets->get_children();
+    for (size_t i = 2; i < children.size(); ++i) {
+      set->droplets->remove(*children[i]);
+      delete children[i];
+    }
+    BuildDropletsMenu(*set->droplets, [](const std::string& name) { GetShellServices().RunDroplet(name); });
+  }
+}
+
+void VORIzu::ViewShowUnknownFiles() {
+  if (AppUtils::IsBusy()) {
+    ValidateMenus();
+    return;
+  }
+  GetProxySettings().includeUnknownFilesAsProxies = !GetProxySettings().includeUnknownFilesAsProxies;
+  for (CSKDoc* doc : m_documentController.Documents()) {
+    doc->PrivateClearLastRescanDigest();
+    doc->Rescan(true);
+  }
+}
+
+void VORIzu::ShowInfoTooltips() {
+  GetProxySettings().contactSheetShowTooltips = !GetProxySettings().contactSheetShowTooltips;
+}
+
+void VORIzu::RunIPTCStationeryPad() {
+  ShellBrowserSeam& browser = GetShellBrowserSeam();
+  ContactSheetWindow* key = browser.KeyContactSheetWindow();
+  AppUtils::RunStationeryPad(nullptr, 0);
+  if (key) browser.RedrawSelectedContactSheet(key);
+}
+
+void VORIzu::ShowHelp() {
+  std::string resources = GetResourcesFolder();
+  if (resources.empty()) return;
+  std::string index = resources + "help/index.html";
+  if (!DiskUtils::PathExists(index)) return;
+  char* uri = g_filename_to_uri(index.c_str(), nullptr, nullptr);
+  if (!uri) return;
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+    SKLog("help: %s", error ? error->message : "cannot open");
+    if (error) g_error_free(error);
+  }
+  g_free(uri);
+}
+
+void VORIzu::LaunchDownloadTeamViewer() {
+  std::string site;
+  CPreferences::GetPreferences()->GetNativeString("SupportSiteAddress", site, "https://www.vantrell.com");
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  AppUtils::LaunchURL(site + "/tv/");
+}

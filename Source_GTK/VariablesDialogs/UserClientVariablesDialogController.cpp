@@ -1,0 +1,84 @@
+#include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/entry.h>
+
+#include "Foundation/MessageBoxQueue.h"
+
+void UserClientVariablesDialog::SetControlsFromValues(const UserClientJobValues& values) {
+  for (int i = 0; i < kUserClientJobValueCount; ++i) m_edits[i].SetWindowText(values.Member(i)->c_str());
+}
+
+void UserClientVariablesDialog::GetValuesFromControls(UserClientJobValues& values) {
+  for (int i = 0; i < kUserClientJobValueCount; ++i) m_edits[i].GetWindowText(*values.Member(i));
+}
+
+bool UserClientVariablesDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_logic.InitValues();
+  SetControlsFromValues(m_logic.m_fields);
+  RestoreWindowPosition();
+  if (Gtk::Widget* job = m_edits[0].GetNativeObject().AsWidget()) job->grab_focus();
+  return false;
+}
+
+void UserClientVariablesDialog::OnDestroy() {
+  SaveWindowPosition();
+  CDialog::OnDestroy();
+}
+
+void UserClientVariablesDialog::OnBnClickedOk() {
+  GetValuesFromControls(m_logic.m_fields);
+  m_logic.ConfirmValues();
+  CDialog::OnOK();
+}
+
+void UserClientVariablesDialog::OnBnClickedCancel() {
+  GetValuesFromControls(m_logic.m_fields);
+  switch (m_logic.CancelValues()) {
+    case CUserClientVariablesDialog::CancelOutcome::Confirmed:
+      CDialog::OnOK();
+      break;
+    case CUserClientVariablesDialog::CancelOutcome::Cancelled:
+      CDialog::OnCancel();
+      break;
+    case CUserClientVariablesDialog::CancelOutcome::StayOpen:
+      break;
+  }
+}
+
+UserClientVariablesDialogController::UserClientVariablesDialogController() : SKWindowController("UserClientVariables") {
+  auto* dialog = new UserClientVariablesDialog;
+  SetDialog(dialog);
+  if (!GetWindow()) return;
+  m_frontmost = std::make_unique<FrontmostModalTimer>(GetWindow());
+  for (int i = 0; i < kUserClientJobValueCount; ++i) {
+    AttachOutlet(dialog->m_edits[i], UserClientVariablesDialog::kFirstFieldID + i);
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(dialog->m_edits[i].GetNativeObject().AsWidget()))
+      entry->signal_key_press_event().connect(
+          [this, i](GdkEventKey* event) {
+            if (event->keyval == GDK_KEY_Tab && !(event->state & GDK_SHIFT_MASK)) return MoveFocusFrom(i, false);
+            if (event->keyval == GDK_KEY_ISO_Left_Tab || (event->keyval == GDK_KEY_Tab && (event->state & GDK_SHIFT_MASK)))
+              return MoveFocusFrom(i, true);
+            return false;
+          },
+          false);
+  }
+}
+
+bool UserClientVariablesDialogController::MoveFocusFrom(int index, bool backwards) {
+  const int target = CUserClientVariablesDialog::NextFieldInCycle(index, backwards);
+  if (target < 0) return false;
+  auto* entry = dynamic_cast<Gtk::Entry*>(Dialog()->m_edits[target].GetNativeObject().AsWidget());
+  if (!entry) return false;
+  entry->grab_focus();
+  entry->select_region(0, -1);
+  return true;
+}
+
+void RunUserClientVariablesDialog(CWnd*) {
+  UserClientVariablesDialogController controller;
+  if (!controller.GetWindow()) return;
+  AppUtils::RunModalDialog(controller.Dialog());
+  controller.StopReorderingTimer();
+}

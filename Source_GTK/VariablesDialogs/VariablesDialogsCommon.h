@@ -1,0 +1,29 @@
+// Shared pieces of the variables dialogs' window controllers: the timer that keeps
+// a dialog above the window that was key when it opened. Main thread only.
+#pragma once
+
+#include <gtkmm/window.h>
+#include <sigc++/connection.h>
+
+// Every 0.2 s orders `window` just above the window that was active when the timer
+// started, while the program is active, the window is visible and no mouse button
+// is held. Does nothing when no window was active.
+class FrontmostModalTimer {
+ public:
+  explicit FrontmostModalTimer(Gtk::Window* window);
+  ~FrontmostModalTimer() { Stop(); }
+  FrontmostModalTimer(const FrontmostModalTimer&) = delete;
+  FrontmostModalTimer& operator=(const FrontmostModalTimer&) = delete;
+  void Stop();
+  // One tick; answers whether it reordered the window.
+  bool Fire();
+  Gtk::Window* PriorWindow() const { return m_prior; }
+
+ private:
+  Gtk::Window* m_window;
+  Gtk::Window* m_prior = nullptr;
+  sigc::connection m_timer;
+};
+
+// The active top-level window, or null.
+Gtk::Window* ActiveTopLevelWindow();

@@ -1,0 +1,526 @@
+#include "Browser/ContactSheetSort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "Browser/ContactSheetSortSource.h"
+#include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/VTDateTime.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/SKSortCache.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct FakeItem {
+  FakeItem() = default;
+  FakeItem(std::string n, int64_t c = 0, uint16_t s = 0, int64_t m = 0, int32_t cc = 0, int32_t r = 0,
+           bool t = false, uint8_t sel = 0)
+      : name(std::move(n)), capture(c), subSeconds(s), modification(m), colorClass(cc), rating(r), tag(t),
+        selection(sel) {}
+  std::string name;
+  int64_t capture = 0;
+  uint16_t subSeconds = 0;
+  int64_t modification = 0;
+  int32_t colorClass = 0;
+  int32_t rating = 0;
+  bool tag = false;
+  uint8_t selection = 0;
+  std::optional<SKSortCacheInfo> cached;     // what the sort cache knows
+  std::map<std::string, std::string> custom;  // template -> expanded text
+};
+
+// A document of items in memory; cells are indexes into `items` (a null name: no item).
+class FakeSource : public ContactSheetSortSource {
+ public:
+  std::vector<uint32_t> DocumentIDs() override {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < items.size(); ++i)
+      if (!items[i].name.empty()) out.push_back(i);
+    return out;
+  }
+  std::string ItemName(uint32_t c) override { return items.at(c).name; }
+  bool ItemSortData(uint32_t c, SKSortCacheInfo& info) override {
+    ++sortDataReads;
+    if (!items.at(c).cached) return false;
+    info = *items[c].cached;
+    return true;
+  }
+  void ItemCaptureTime(uint32_t c, VTDateTime& out) override {
+    out.SetFromTime(items.at(c).capture);
+    out.hasFraction = items[c].subSeconds != 0;
+    out.fraction = items[c].subSeconds;
+  }
+  int64_t ItemModificationTime(uint32_t c) override { return items.at(c).modification; }
+  int32_t ItemColorClass(uint32_t c) override { return items.at(c).colorClass; }
+  int32_t ItemRating(uint32_t c) override { return items.at(c).rating; }
+  bool ItemTag(uint32_t c) override { return items.at(c).tag; }
+  uint8_t ItemSelection(uint32_t c) override { return items.at(c).selection; }
+  bool ExpandCustomSort(uint32_t c, const std::string& primary, const std::string& secondary, std::string& p,
+                        std::string& s) override {
+    ++expansions;
+    const FakeItem& item = items.at(c);
+    if (item.custom.empty()) return false;
+    if (!primary.empty()) p = item.custom.count(primary) ? item.custom.at(primary) : "";
+    if (!secondary.empty()) s = item.custom.count(secondary) ? item.custom.at(secondary) : "";
+    return true;
+  }
+
+  std::vector<FakeItem> items;
+  int sortDataReads = 0;
+  int expansions = 0;
+};
+
+class RecordingHost : public ContactSheetSortHost {
+ public:
+  void SortStatusChanged(const std::string& text) override { status.push_back(text); }
+  void SortProgressChanged(double percent) override { progress.push_back(percent); }
+  bool HaveLoadedArrangement() override { return loaded; }
+  void LoadArrangements() override {
+    ++loads;
+    loaded = true;
+  }
+  void SaveArrangements() override { ++saves; }
+  std::vector<std::string> status;
+  std::vector<double> progress;
+  bool loaded = true;
+  int loads = 0;
+  int saves = 0;
+};
+
+// The view's members and the calls of its updateAll and timer, as the view makes them.
+class SortFixture : public ::testing::Test {
+ protected:
+  void Rebuild() {
+    sorter.Stop();
+    sorter.CheckForNewOrRemovedDocumentItems();
+    if (sorter.FillFromDocument() > 0) sorter.Start();
+  }
+  // Fires the timer until the rebuild finishes; answers the number of firings.
+  int RunToEnd(size_t unitsPerFiring = 1000000) {
+    int firings = 0;
+    while (sorter.IsSorting()) {
+      ++firings;
+      if (sorter.FireSortTimer(ContactSheetSortBudget::Units(unitsPerFiring))) break;
+      if (firings > 1000000) ADD_FAILURE() << "sort never finished";
+    }
+    return firings;
+  }
+  std::vector<std::string> ViewNames() {
+    std::vector<std::string> out;
+    for (uint32_t c : viewItems) out.push_back(source.items.at(c).name);
+    return out;
+  }
+  std::vector<std::string> SortAndShow(int32_t type, bool reverse = false) {
+    sorter.Options().sortType = type;
+    sorter.Options().sortReverse = reverse;
+    Rebuild();
+    RunToEnd();
+    return ViewNames();
+  }
+  void UseSampleItems() {
+    // Equal capture times and sub-seconds for IMG_2 and IMG_10; IMG_2 has cached
+    // sort data that differs from its file, to show which one is read.
+    source.items = {
+        {"IMG_10.jpg", 100, 5, 300, 0, 0},
+        {"IMG_2.jpg", 0, 0, 0, 0, 0},
+        {"b.jpg", 50, 0, 200, 8, 3},
+        {"A.jpg", 100, 2, 100, 3, 0},
+    };
+    source.items[1].cached = SKSortCacheInfo(3, 5, 0, 5, 100, 100);
+  }
+
+  FakeSource source;
+  RecordingHost host;
+  std::vector<uint32_t> arrangedItems, sortedItems, viewItems;
+  uint32_t countItems = 0;
+  ContactSheetSorter sorter{{arrangedItems, sortedItems, viewItems, countItems}, &host};
+  void SetUp() override { sorter.SetSource(&source); }
+};
+
+TEST_F(SortFixture, EachSortTypeOrdersAndBreaksTiesByName) {
+  UseSampleItems();
+  struct Case {
+    int32_t type;
+    bool reverse;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {kSortByCaptureTime, false, {"b.jpg", "A.jpg", "IMG_2.jpg", "IMG_10.jpg"}},
+      {kSortByModificationTime, false, {"A.jpg", "IMG_2.jpg", "b.jpg", "IMG_10.jpg"}},
+      {kSortByFilename, false, {"A.jpg", "b.jpg", "IMG_2.jpg", "IMG_10.jpg"}},
+      {kSortByColorClass, false, {"A.jpg", "IMG_2.jpg", "b.jpg", "IMG_10.jpg"}},
+      {kSortByRating, false, {"IMG_2.jpg", "b.jpg", "A.jpg", "IMG_10.jpg"}},
+      // Reversing turns the whole order round, names within a rating included.
+      {kSortByRating, true, {"IMG_10.jpg", "A.jpg", "b.jpg", "IMG_2.jpg"}},
+      {kSortByFilename, true, {"IMG_10.jpg", "IMG_2.jpg", "b.jpg", "A.jpg"}},
+      {kSortByColorClass, true, {"IMG_10.jpg", "b.jpg", "IMG_2.jpg", "A.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << (c.reverse ? " reversed" : ""));
+    EXPECT_EQ(SortAndShow(c.type, c.reverse), c.expected);
+    EXPECT_EQ(countItems, 4u);
+    EXPECT_EQ(sorter.Stage(), kSortStageIdle);
+    EXPECT_FALSE(sorter.IsSorting());
+  }
+}
+
+TEST_F(SortFixture, SortRecordsHoldTheKeysAndDefaults) {
+  UseSampleItems();
+  sorter.Options().sortType = kSortByCaptureTime;
+  ContactSheetSortData record;
+  sorter.SortDataForDocumentCell(record, 3);
+  EXPECT_EQ(record.key, "00000000000000640002");
+  EXPECT_EQ(record.name, "A.jpg");
+  EXPECT_EQ(record.colorClass, kNoColorClassSortValue);
+  sorter.Options().sortType = kSortByModificationTime;
+  sorter.SortDataForDocumentCell(record, 2);
+  EXPECT_EQ(record.key, "00000000000000C8");
+  sorter.Options().sortType = kSortByColorClass;
+  sorter.SortDataForDocumentCell(record, 0);  // no class
+  EXPECT_EQ(record.colorClass, 999);
+  sorter.SortDataForDocumentCell(record, 1);  // cached, not the file's 0
+  EXPECT_EQ(record.colorClass, 3);
+  EXPECT_TRUE(record.key.empty());
+  sorter.Options().sortType = kSortByFilename;
+  const int reads = source.sortDataReads;
+  sorter.SortDataForDocumentCell(record, 1);
+  EXPECT_EQ(source.sortDataReads, reads);  // names need no sort data
+}
+
+TEST_F(SortFixture, ArrangementModeKeepsTheUsersOrderAndSkipsSortData) {
+  UseSampleItems();
+  arrangedItems = {2, 0, 3, 1};
+  sorter.Options().sortType = kSortByArrangement;
+  Rebuild();
+  RunToEnd();
+  EXPECT_EQ(ViewNames(), (std::vector<std::string>{"b.jpg", "IMG_10.jpg", "A.jpg", "IMG_2.jpg"}));
+  EXPECT_EQ(source.sortDataReads, 0);
+  EXPECT_EQ(sorter.CompareCell(0, 1), 0);
+  EXPECT_EQ(host.saves, 0);
+}
+
+TEST_F(SortFixture, CustomSortUsesTemplatesAndSecondaryReversal) {
+  source.items = {{"a.jpg"}, {"b.jpg"}, {"c.jpg"}, {"d.jpg"}, {"e.jpg"}};
+  const char* primary[] = {"2", "1", "2", "1", "1"};
+  const char* secondary[] = {"x", "y", "y", "x", "x"};
+  for (size_t i = 0; i < source.items.size(); ++i)
+    source.items[i].custom = {{"{p}", primary[i]}, {"{s}", secondary[i]}};
+  source.items[4].custom.clear();  // metadata not loadable: empty texts, first by primary
+
+  struct Case {
+    std::string primary, secondary;
+    bool reversed;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"{p}", "{s}", false, {"e.jpg", "d.jpg", "b.jpg", "a.jpg", "c.jpg"}},
+      {"{p}", "{s}", true, {"e.jpg", "b.jpg", "d.jpg", "c.jpg", "a.jpg"}},
+      {"{p}", "", false, {"e.jpg", "b.jpg", "d.jpg", "a.jpg", "c.jpg"}},
+      // Only a secondary: every item equal, document order stays.
+      {"", "{s}", false, {"e.jpg", "d.jpg", "c.jpg", "b.jpg", "a.jpg"}},
+      {"", "", false, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}},
+  };
+  std::reverse(source.items.begin(), source.items.end());  // document order e, d, c, b, a
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.primary + "/" + c.secondary + (c.reversed ? " reversed" : ""));
+    sorter.Options().primaryCustomSort = c.primary;
+    sorter.Options().secondaryCustomSort = c.secondary;
+    sorter.Options().secondaryCustomSortReversed = c.reversed;
+    EXPECT_EQ(SortAndShow(kSortByFirstCustom + 3), c.expected);
+  }
+  // Without templates the item is never read.
+  source.expansions = 0;
+  sorter.Options().primaryCustomSort.clear();
+  sorter.Options().secondaryCustomSort.clear();
+  SortAndShow(kSortByFirstCustom);
+  EXPECT_EQ(source.expansions, 0);
+}
+
+TEST(ContactSheetSortOptions, CustomTemplatesComeFromTheSlotOrTheGeneralPreference) {
+  ContactSheetSortOptions options;
+  SetCustomSortForType(options, kSortByFirstCustom + 2);
+  EXPECT_EQ(options.primaryCustomSort, "{tag}");
+  EXPECT_EQ(options.secondaryCustomSort, "{colorclass}");
+  SetCustomSortForType(options, kSortByFirstCustom + 9);
+  EXPECT_EQ(options.primaryCustomSort, "{iso}");
+  EXPECT_EQ(options.secondaryCustomSort, "");
+  GetContactSheetSettings().customSortSecondaryReversed = true;
+  for (int32_t type : {int32_t(kSortByFilename), int32_t(kSortByFirstCustom + 10)}) {
+    SetCustomSortForType(options, type);
+    EXPECT_EQ(options.primaryCustomSort, "{filenamebase}");
+    EXPECT_TRUE(options.secondaryCustomSortReversed);
+  }
+}
+
+TEST_F(SortFixture, ViewModesAndFiltersChooseTheShownItems) {
+  source.items = {
+      {"a", 0, 0, 0, 0, 0, true, 1}, {"b", 0, 0, 0, 1, 1, false, 0}, {"c", 0, 0, 0, 8, 5, true, 0},
+      {"d", 0, 0, 0, 3, 0, false, 3},
+  };
+  source.items[3].cached = SKSortCacheInfo(8, 5);  // the cache wins over the file
+
+  struct Case {
+    const char* what;
+    int32_t viewType;
+    ContactSheetColorClassFilter colors;
+    ContactSheetRatingFilter ratings;
+    std::vector<std::string> expected;
+  };
+  ContactSheetColorClassFilter all;
+  ContactSheetRatingFilter allRatings;
+  ContactSheetColorClassFilter hide8 = all;
+  hide8.classValues[8] = false;
+  ContactSheetColorClassFilter hide8Off = hide8;
+  hide8Off.filterActive = false;
+  ContactSheetRatingFilter onlyFive = allRatings;
+  for (int i = 0; i < 5; ++i) onlyFive.starValues[i] = false;
+  ContactSheetRatingFilter noUnrated = allRatings;
+  noUnrated.starValues[0] = false;
+  const Case cases[] = {
+      {"all", kViewAll, all, allRatings, {"a", "b", "c", "d"}},
+      {"selected", kViewSelected, all, allRatings, {"a", "d"}},
+      {"tagged", kViewTagged, all, allRatings, {"a", "c"}},
+      {"untagged", kViewUntagged, all, allRatings, {"b", "d"}},
+      {"unknown mode", 7, all, allRatings, {}},
+      {"class none", kViewColorClassNone, all, allRatings, {"a"}},
+      {"class 8", kViewColorClass8, all, allRatings, {"c", "d"}},
+      {"class 9 is no mode", kViewColorClass8 + 1, all, allRatings, {}},
+      {"hide class 8", kViewAll, hide8, allRatings, {"a", "b"}},
+      {"colour filter off", kViewAll, hide8Off, allRatings, {"a", "b", "c", "d"}},
+      {"only five stars", kViewAll, all, onlyFive, {"c", "d"}},
+      {"tagged unrated hidden", kViewTagged, all, noUnrated, {"c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sorter.Options().viewType = c.viewType;
+    sorter.Options().colorClassFilter = c.colors;
+    sorter.Options().ratingFilter = c.ratings;
+    EXPECT_EQ(SortAndShow(kSortByFilename), c.expected);
+    EXPECT_EQ(countItems, c.expected.size());
+    EXPECT_EQ(sortedItems.size(), 4u);  // the sorted list always holds every item
+  }
+}
+
+TEST_F(SortFixture, FilteringReadsSortDataOnlyWhenAFilterExcludes) {
+  UseSampleItems();
+  SortAndShow(kSortByFilename);
+  EXPECT_EQ(source.sortDataReads, 0);
+  sorter.Options().ratingFilter.starValues[3] = false;
+  EXPECT_EQ(SortAndShow(kSortByFilename), (std::vector<std::string>{"A.jpg", "IMG_2.jpg", "IMG_10.jpg"}));
+  EXPECT_EQ(source.sortDataReads, 4);
+}
+
+TEST(ContactSheetFilters, RatingAndColourQueriesClampAndIgnoreTheSwitch) {
+  ContactSheetRatingFilter ratings;
+  ratings.starValues[0] = false;
+  ratings.starValues[5] = false;
+  EXPECT_FALSE(RatingFilterIsActive(ratings, -3));
+  EXPECT_FALSE(RatingFilterIsActive(ratings, 9));
+  EXPECT_TRUE(RatingFilterIsActive(ratings, 2));
+  EXPECT_FALSE(RatingFilterAreAllActive(ratings));
+  ratings.filterActive = false;
+  EXPECT_TRUE(RatingFilterAreAllActive(ratings));
+  EXPECT_FALSE(RatingFilterIsActive(ratings, 0));
+  ContactSheetColorClassFilter colors;
+  colors.classValues[0] = false;
+  EXPECT_FALSE(ColorClassFilterIsActive(colors, -1));
+  EXPECT_FALSE(ColorClassFilterAreAllActive(colors));
+  EXPECT_TRUE(ColorClassFilterIsActive(colors, 999));
+}
+
+TEST(ContactSheetArrangement, MergeDropsRemovedAndAppendsNewInDocumentOrder) {
+  std::vector<uint32_t> arranged = {5, 3, 9, 1};
+  EXPECT_TRUE(MergeArrangedItems(arranged, {1, 2, 3, 5, 7}));
+  EXPECT_EQ(arranged, (std::vector<uint32_t>{5, 3, 1, 2, 7}));
+  EXPECT_FALSE(MergeArrangedItems(arranged, {7, 5, 3, 2, 1}));
+  EXPECT_EQ(arranged, (std::vector<uint32_t>{5, 3, 1, 2, 7}));
+  // A repeated cell of a broken file shows once.
+  arranged = {2, 1, 2};
+  EXPECT_TRUE(MergeArrangedItems(arranged, {1, 2}));
+  EXPECT_EQ(arranged, (std::vector<uint32_t>{2, 1}));
+  // A document list with a repeat cannot be matched: internal error.
+  arranged = {1};
+  EXPECT_THROW(MergeArrangedItems(arranged, {1, 1}), std::logic_error);
+}
+
+TEST_F(SortFixture, RescanMergesTheArrangementAndSavesIt) {
+  source.items = {{"a"}, {"b"}, {"c"}};
+  EXPECT_FALSE(sorter.CheckForNewOrRemovedDocumentItems());  // first fill is no change
+  EXPECT_EQ(arrangedItems, (std::vector<uint32_t>{0, 1, 2}));
+  arrangedItems = {2, 0, 1};
+  source.items[0].name.clear();            // deleted
+  source.items.push_back({"d"});           // new
+  source.items.push_back({"e"});
+  host.loaded = false;
+  sorter.Options().sortType = kSortByArrangement;
+  EXPECT_TRUE(sorter.CheckForNewOrRemovedDocumentItems());
+  EXPECT_EQ(host.loads, 1);
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_EQ(arrangedItems, (std::vector<uint32_t>{2, 1, 3, 4}));
+  EXPECT_FALSE(sorter.CheckForNewOrRemovedDocumentItems());
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_EQ(host.loads, 1);
+}
+
+TEST_F(SortFixture, CompareOfACellWithoutRecordIsOutOfRange) {
+  UseSampleItems();
+  sorter.Options().sortType = kSortByFilename;
+  Rebuild();
+  sorter.FireSortTimer(ContactSheetSortBudget::Units(1));  // one record, for cell 0
+  EXPECT_EQ(sorter.CompareCell(0, 0), 0);
+  EXPECT_THROW(sorter.CompareCell(0, 3), std::out_of_range);
+  EXPECT_THROW(sorter.CompareCell(0, 4000), std::out_of_range);
+}
+
+TEST_F(SortFixture, ThousandsOfItemsFinishInBoundedSlices) {
+  const size_t n = 3000;
+  for (size_t i = 0; i < n; ++i) {
+    FakeItem item;
+    item.name = "IMG_" + std::to_string((i * 7919) % n) + ".jpg";
+    item.rating = int32_t(i % 6);
+    item.capture = int64_t((i * 104729) % 977);
+    if (i % 2) item.cached = SKSortCacheInfo(0, item.rating, 0, 0, item.capture, 0);
+    source.items.push_back(item);
+  }
+  sorter.Options().sortType = kSortByCaptureTime;
+  Rebuild();
+  size_t lastSortIndex = 0, lastFilterIndex = 0;
+  int firings = 0;
+  bool done = false;
+  while (!done) {
+    ASSERT_LT(++firings, 200);
+    done = sorter.FireSortTimer(ContactSheetSortBudget::Units(50));
+    if (done) break;
+    // Each slice does at most its budget of items.
+    if (sorter.Stage() == kSortStageGettingSortData) {
+      EXPECT_LE(sorter.SortDataIndex() - lastSortIndex, 50u);
+      lastSortIndex = sorter.SortDataIndex();
+    } else if (sorter.Stage() == kSortStageFiltering) {
+      EXPECT_LE(sorter.FilterDataIndex() - lastFilterIndex, 50u);
+      EXPECT_EQ(viewItems.size(), sorter.FilterDataIndex());  // the grid can draw what is done
+      lastFilterIndex = sorter.FilterDataIndex();
+    }
+  }
+  EXPECT_GE(firings, int(2 * n / 50));
+  EXPECT_LE(firings, int(2 * n / 50) + 3);
+  ASSERT_EQ(viewItems.size(), n);
+  EXPECT_EQ(countItems, n);
+  // Check the order against the keys directly.
+  for (size_t i = 1; i < n; ++i) {
+    const FakeItem& a = source.items[viewItems[i - 1]];
+    const FakeItem& b = source.items[viewItems[i]];
+    ASSERT_LE(a.capture, b.capture) << i;
+    if (a.capture == b.capture) {
+      ASSERT_LT(CompareNumeric(a.name, b.name), 0) << i;
+    }
+  }
+  EXPECT_EQ(host.status, (std::vector<std::string>{"Getting Sort Data...", "Sort in progress...", "Filtering..."}));
+  // The bar moves in steps of at least 1 and reaches 100.
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_GE(host.progress.back(), 99.0);
+  EXPECT_FALSE(sorter.IsSorting());
+}
+
+TEST_F(SortFixture, RebuildAskedMidRunStartsAgainWithTheNewItems) {
+  UseSampleItems();
+  sorter.Options().sortType = kSortByRating;
+  Rebuild();
+  EXPECT_FALSE(sorter.FireSortTimer(ContactSheetSortBudget::Units(2)));
+  EXPECT_EQ(sorter.Stage(), kSortStageGettingSortData);
+  EXPECT_EQ(sorter.SortDataIndex(), 2u);
+  // A rescan found a new file and the user reversed the order while it ran.
+  source.items.push_back({"Z.jpg", 0, 0, 0, 0, 4});
+  sorter.Options().sortReverse = true;
+  Rebuild();
+  EXPECT_EQ(sorter.SortDataIndex(), 0u);
+  EXPECT_EQ(sorter.Stage(), kSortStageGettingSortData);
+  EXPECT_EQ(countItems, 5u);
+  RunToEnd(3);
+  EXPECT_EQ(ViewNames(), (std::vector<std::string>{"IMG_10.jpg", "A.jpg", "b.jpg", "Z.jpg", "IMG_2.jpg"}));
+  EXPECT_EQ(arrangedItems.size(), 5u);
+
+  // Stopped in the middle of filtering, the lists stay as they were.
+  sorter.Options().sortReverse = false;
+  Rebuild();
+  while (sorter.Stage() != kSortStageFiltering) sorter.FireSortTimer(ContactSheetSortBudget::Units(1));
+  sorter.FireSortTimer(ContactSheetSortBudget::Units(2));
+  sorter.Stop();
+  EXPECT_FALSE(sorter.IsSorting());
+  EXPECT_EQ(viewItems.size(), 2u);
+  EXPECT_FALSE(sorter.FireSortTimer(ContactSheetSortBudget::Units(100)));  // no timer, nothing runs
+  EXPECT_EQ(viewItems.size(), 2u);
+}
+
+TEST_F(SortFixture, EmptyDocumentStartsNoSort) {
+  Rebuild();
+  EXPECT_FALSE(sorter.IsSorting());
+  EXPECT_EQ(countItems, 0u);
+  EXPECT_TRUE(viewItems.empty());
+}
+
+// The engine over a real document of real photos: capture times, names and a
+// custom sort expanded by the variables engine.
+class SortRealDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    VariablesInstall();
+    SKCache::GetCache();
+    folder = sktest::MakeTempDir("sortsheet") + "/";
+  }
+  void TearDown() override {
+    doc.reset();
+    SKCache::ShutdownCache();
+  }
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+};
+
+TEST_F(SortRealDocumentTest, SortsPhotosByCaptureTimeNameAndModel) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg"));
+  const std::pair<const char*, const char*> files[] = {{"Apple_iPhone_6.jpg", "a.jpg"},
+                                                       {"Casio_EX-Z3.jpg", "b.jpg"},
+                                                       {"Canon_EOS_1000D.jpg", "c.jpg"},
+                                                       {"Canon_EOS_350D.jpg", "d.jpg"}};
+  for (auto& [from, to] : files) {
+    const std::string path = sktest::TestDataPath(std::string("jpeg/exif/") + from);
+    ASSERT_FALSE(path.empty());
+    std::filesystem::copy_file(path, folder + to);
+  }
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  KIVPrefs prefs;
+  CSKDocSortSource source(doc.get(), &prefs);
+  std::vector<uint32_t> arranged, sorted, view;
+  uint32_t count = 0;
+  ContactSheetSorter sorter({arranged, sorted, view, count});
+  sorter.SetSource(&source);
+  auto run = [&](int32_t type) {
+    sorter.Options().sortType = type;
+    sorter.Stop();
+    sorter.CheckForNewOrRemovedDocumentItems();
+    if (sorter.FillFromDocument()) sorter.Start();
+    while (sorter.IsSorting() && !sorter.FireSortTimer(ContactSheetSortBudget::Units(3))) {
+    }
+    std::vector<std::string> names;
+    for (uint32_t cell : view) names.push_back(doc->ItemName(cell));
+    return names;
+  };
+  EXPECT_EQ(run(kSortByFilename), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+  // 2003 Casio, 2006 350D, 2008 1000D, 2014 iPhone.
+  EXPECT_EQ(run(kSortByCaptureTime), (std::vector<std::string>{"b.jpg", "d.jpg", "c.jpg", "a.jpg"}));
+  // Models: "Canon EOS 350D DIGITAL" before "Canon EOS 1000D" (digit runs by value).
+  sorter.Options().primaryCustomSort = "{model}";
+  sorter.Options().secondaryCustomSort.clear();
+  EXPECT_EQ(run(kSortByFirstCustom), (std::vector<std::string>{"d.jpg", "c.jpg", "b.jpg", "a.jpg"}));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The contact sheet's drawing over a real document: cells and whole-view states
+// checked at the pixels that show them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Browser/FileTransferQueueSeam.h"
+#include "Cache/SKCache.h"
+#include "Foundation/ColorClasses.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kWidth = 3 * 204 + 10;
+constexpr int kHeight = 700;
+
+class TestSheet : public CContactSheetView {
+ public:
+  uint32_t& LastCellOver() { return m_lastCellOver; }
+  _UnsRect Rect(uint32_t cell) const {
+    _UnsRect r;
+    DrawingRectForCell(&r, cell);
+    return r;
+  }
+};
+
+class OneDocument : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override {
+    out.clear();
+    if (doc) out.push_back(doc);
+  }
+  CSKDoc* doc = nullptr;
+};
+
+// An offscreen picture of the view.
+struct Picture {
+  Picture() : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight)), cr(cairo_create(surface)) {}
+  ~Picture() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  uint32_t At(int x, int y) {
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[y * stride + x] & 0xFFFFFF;
+  }
+  // Pixels in the box for which the test holds.
+  int Count(int x0, int y0, int w, int h, const std::function<bool(int r, int g, int b)>& test) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const uint32_t p = At(x, y);
+        if (test(p >> 16, (p >> 8) & 0xFF, p & 0xFF)) ++n;
+      }
+    return n;
+  }
+  cairo_surface_t* surface;
+  cairo_t* cr;
+};
+
+uint32_t Rgb(uint32_t packed) { return ((packed >> 24) << 16) | (((packed >> 16) & 0xFF) << 8) | (packed & 0xFF); }
+
+FileTransferStatus SentForUid(uint32_t uid);
+uint32_t gSentUid = 0;
+FileTransferStatus SentForUid(uint32_t uid) {
+  FileTransferStatus status;
+  if (uid == gSentUid) status.state = 3;
+  return status;
+}
+
+class ContactSheetCellsTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+  }
+  void TearDown() override {
+    FileTransferQueue::SetItemTransferStatusLookup(nullptr);
+    sheet.reset();
+    doc.reset();
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  bool MakeFolder() {
+    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
+    folder = sktest::MakeTempDir("cells") + "/";
+    for (const char* name : names) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+      if (from.empty()) return false;
+      std::filesystem::copy_file(from, folder + name);
+    }
+    return true;
+  }
+  void Bind(const std::string& path) {
+    sheet.reset();  // the view goes before the document it shows
+    doc = std::make_unique<CSKDoc>();
+    if (!path.empty()) ASSERT_TRUE(doc->SetDocumentPath(path));
+    documents.doc = doc.get();
+    sheet = std::make_unique<TestSheet>();
+    sheet->SetFrameSize(kWidth, kHeight);
+    sheet->SetDocument(doc.get());
+    WaitForSort();
+  }
+  // The rebuild runs on a timer; the grid draws once it is done.
+  void WaitForSort() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+    ASSERT_FALSE(sheet->IsBusy());
+  }
+  // Loads every item's full information and final thumbnail; false after 20 s.
+  bool LoadAll() {
+    for (uint32_t cell : doc->GetDocumentIDs()) {
+      SKImageInfoPtr info;
+      doc->ItemImageInfoPtr(cell, info, &KIVPrefs::GetGlobalKIVPrefs());
+    }
+    Picture scratch;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      SKCache::GetCache()->QueryNeededItems();
+      bool pending = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(SKCache::GetCache()->GetMutex());
+        for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) pending |= sheet->DrawCell(scratch.cr, v);
+      }
+      if (!pending) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void DrawAll(Picture& picture) { sheet->DrawRect(picture.cr, SKViewRect{0, 0, double(kWidth), double(kHeight)}); }
+
+  ContactSheetDispatchingHost host;
+  OneDocument documents;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<TestSheet> sheet;
+};
+
+TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind(folder);
+  ASSERT_EQ(sheet->GetNumItems(), 3u);
+  ASSERT_TRUE(LoadAll());
+  const std::vector<uint32_t> ids = doc->GetDocumentIDs();
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const uint32_t item0 = sheet->VisibleCellToDocumentCell(0), item1 = sheet->VisibleCellToDocumentCell(1);
+  const uint32_t item2 = sheet->VisibleCellToDocumentCell(2);
+  doc->SetItemSelection(item0, 1);
+  doc->SetItemTag(item0, true, prefs);
+  doc->SetItemRating(item1, 3, false, prefs);
+  doc->SetItemColorClass(item2, 1, prefs);
+  gSentUid = doc->ItemUniqueID(item2);
+  FileTransferQueue::SetItemTransferStatusLookup(&SentForUid);
+  WaitForSort();
+
+  Picture picture;
+  DrawAll(picture);
+  const _UnsRect r0 = sheet->Rect(0), r1 = sheet->Rect(1), r2 = sheet->Rect(2);
+
+  // Selection: the box of the selected cell, beside the thumbnail square.
+  EXPECT_EQ(picture.At(r0.left + 1, r0.top + 100), Rgb(0xF5FE00B5u));
+  EXPECT_EQ(picture.At(r1.left + 1, r1.top + 100), Rgb(0x56560056u));
+  // Between cells: the view's background.
+  EXPECT_EQ(picture.At(r1.left - 1, r1.top + 40), Rgb(0x34340034u));
+
+  // Tag box in the bottom-right corner: the check mark only on the tagged item.
+  auto green = [](int r, int g, int b) { return g > 100 && r < 60 && b < 60; };
+  EXPECT_GT(picture.Count(r0.right - 20, r0.bottom - 16, 14, 14, green), 5);
+  EXPECT_EQ(picture.Count(r1.right - 20, r1.bottom - 16, 14, 14, green), 0);
+
+  // Stars: gold only in the first three of the five places of the strip.
+  auto gold = [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; };
+  const int centre1 = (r1.left + r1.right) / 2;
+  const int stripY = r1.bottom - 15;
+  EXPECT_GT(picture.Count(centre1 - 30, stripY, 36, 12, gold), 30);
+  EXPECT_EQ(picture.Count(centre1 + 6, stripY, 24, 12, gold), 0);
+  EXPECT_EQ(picture.Count((r0.left + r0.right) / 2 - 30, r0.bottom - 15, 60, 12, gold), 0);
+
+  // Colour class: the box left of the stars in the class's colour; without a class the empty box colour.
+  EXPECT_EQ(picture.At(r2.left + 30, r2.bottom - 9), Rgb(GetColorClassColor(1)));
+  EXPECT_EQ(picture.At(r1.left + 30, r1.bottom - 9), Rgb(0x31310031u));
+
+  // Upload bar: a full green bar in the top-right corner of the sent item only.
+  EXPECT_EQ(picture.At(r2.right - 14, r2.top + 12), 0x00FF00u);
+  EXPECT_NE(picture.At(r1.right - 14, r1.top + 12), 0x00FF00u);
+}
+
+TEST_F(ContactSheetCellsTest, NarrowCellsDropColourClassAndHoverButtonsReturnAfterRedraw) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", 96);
+  Bind(folder);
+  ASSERT_TRUE(LoadAll());
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  doc->SetItemColorClass(sheet->VisibleCellToDocumentCell(0), 1, prefs);
+  doc->SetItemTag(sheet->VisibleCellToDocumentCell(1), true, prefs);
+  WaitForSort();
+  {
+    Picture picture;
+    DrawAll(picture);
+    const _UnsRect r0 = sheet->Rect(0), r1 = sheet->Rect(1);
+    if (getenv("SK_DUMP")) cairo_surface_write_to_png(picture.surface, "/tmp/hcells/narrow.png");
+    ASSERT_LT(r0.right - r0.left, 128u);
+    EXPECT_NE(picture.At(r0.left + 30, r0.bottom - 9), Rgb(GetColorClassColor(1)));
+    // The tag box stays.
+    EXPECT_GT(picture.Count(r1.right - 20, r1.bottom - 16, 14, 14,
+                            [](int r, int g, int b) { return g > 100 && r < 60 && b < 60; }),
+              5);
+    // Without hover buttons the thumbnail's top-left corner is picture, not a button.
+    sheet->LastCellOver() = 0;
+    Picture withButtons;
+    DrawAll(withButtons);
+    int differing = 0;
+    for (int y = r0.top + 3; y < int(r0.top) + 23; ++y)
+      for (int x = r0.left + 3; x < int(r0.left) + 23; ++x) differing += picture.At(x, y) != withButtons.At(x, y);
+    EXPECT_GT(differing, 20);
+  }
+}
+
+TEST_F(ContactSheetCellsTest, WholeViewMessagesForEmptySheetSearchAndDelete) {
+  auto textPixels = [](Picture& p) {
+    return p.Count(kWidth / 4, kHeight / 2 - 40, kWidth / 2, 80, [](int r, int g, int b) {
+      return r > 0x60 && g > 0x60 && b > 0x60;
+    });
+  };
+  // A new sheet without folders shows the instructions in the middle.
+  Bind("");
+  Picture empty;
+  DrawAll(empty);
+  EXPECT_GT(textPixels(empty), 50);
+  EXPECT_EQ(empty.At(5, 5), Rgb(0x34340034u));
+
+  // A sheet on an empty folder: plain background, then the search message while it runs.
+  const std::string emptyFolder = sktest::MakeTempDir("nothing") + "/";
+  Bind(emptyFolder);
+  ASSERT_EQ(sheet->GetNumItems(), 0u);
+  Picture idle;
+  DrawAll(idle);
+  EXPECT_EQ(textPixels(idle), 0);
+  sheet->SearchDidStart();
+  Picture searching;
+  DrawAll(searching);
+  EXPECT_GT(textPixels(searching), 50);
+  sheet->SearchDidFinish();
+
+  // Deleting marked items replaces the grid with its message; other busy states draw nothing.
+  sheet->SetModalOperationInProgress(kContactSheetBusyDeletingMarked);
+  Picture deleting;
+  DrawAll(deleting);
+  EXPECT_GT(textPixels(deleting), 50);
+  sheet->SetModalOperationInProgress(kContactSheetBusySorting);
+  Picture untouched;
+  cairo_set_source_rgb(untouched.cr, 1, 0, 0);
+  cairo_paint(untouched.cr);
+  DrawAll(untouched);
+  EXPECT_EQ(untouched.At(kWidth / 2, kHeight / 2), 0xFF0000u);
+  sheet->SetModalOperationInProgress(0);
+}
+
+}  // namespace

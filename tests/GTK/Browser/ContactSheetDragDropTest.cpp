@@ -1,0 +1,185 @@
+// Drags out of the grid (the uri-list with attached files), drops of files into the
+// sheet's folder through the replace question, and arranging by dragging within the
+// sheet, over a real document of copied camera files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Cache/SKCache.h"
+#include "Document/FolderArrangement.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class DragSheet : public CContactSheetView {
+ public:
+  using CContactSheetView::m_arrangedItems;
+};
+
+class ContactSheetDragDropTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
+  }
+  void TearDown() override {
+    sheet.reset();
+    doc.reset();
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  bool MakeFolder(const std::vector<std::string>& names) {
+    folder = sktest::MakeTempDir("drag dir") + "/";
+    const std::string from = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+    if (from.empty() || !std::filesystem::exists(from)) return false;
+    for (const std::string& name : names) std::filesystem::copy_file(from, folder + name);
+    return true;
+  }
+  void Bind(uint32_t count) {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    sheet = std::make_unique<DragSheet>();
+    sheet->SetFrameSize(3 * 204 + 10, 700);
+    sheet->SetDocument(doc.get());
+    ASSERT_TRUE(WaitForSort());
+    ASSERT_EQ(sheet->GetNumItems(), count);
+  }
+  bool WaitForSort() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(10);
+    }
+    return true;
+  }
+  void Select(const std::vector<uint32_t>& visible) {
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 0);
+    for (uint32_t v : visible) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 1);
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) names.push_back(doc->ItemName(sheet->VisibleCellToDocumentCell(v)));
+    return names;
+  }
+
+  ContactSheetDispatchingHost host;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<DragSheet> sheet;
+};
+
+using NameList = std::vector<std::string>;
+
+TEST_F(ContactSheetDragDropTest, UriListHoldsTheSelectedFilesEncoded) {
+  if (!MakeFolder({"a photo.jpg", "b.jpg", "c.jpg"})) GTEST_SKIP() << "camera test files not present";
+  Bind(3);
+  Select({0, 2});
+  std::vector<std::string> files;
+  ASSERT_TRUE(sheet->CollectDraggedFiles(&files));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.front(), folder + "a photo.jpg");
+  EXPECT_EQ(files.back(), folder + "c.jpg");
+  EXPECT_EQ(sheet->DraggedDocumentCells().size(), 2u);
+  const std::string list = CContactSheetView::UriListForPaths(files);
+  EXPECT_NE(list.find("a%20photo.jpg\r\n"), std::string::npos);
+  EXPECT_EQ(list.find("a photo"), std::string::npos);
+  EXPECT_EQ(CContactSheetView::PathsFromUriList(list), files);
+
+  // The badge widths by count.
+  EXPECT_EQ(CContactSheetView::DragBadgeWidth(1), 0);
+  EXPECT_EQ(CContactSheetView::DragBadgeWidth(9), 30);
+  EXPECT_EQ(CContactSheetView::DragBadgeWidth(10), 40);
+  EXPECT_EQ(CContactSheetView::DragBadgeWidth(999), 50);
+  EXPECT_EQ(CContactSheetView::DragBadgeWidth(10000), 70);
+  sheet->DraggedImageEndedAt(0);
+  EXPECT_TRUE(sheet->DraggedDocumentCells().empty());
+
+  Select({});
+  EXPECT_FALSE(sheet->CollectDraggedFiles(&files));
+}
+
+TEST_F(ContactSheetDragDropTest, DroppedFileIsCopiedAndAConflictAsks) {
+  if (!MakeFolder({"a.jpg", "b.jpg"})) GTEST_SKIP() << "camera test files not present";
+  Bind(2);
+  const std::string src = sktest::MakeTempDir("source");
+  std::filesystem::copy_file(folder + "a.jpg", src + "/new.jpg");
+  sktest::WriteFile(src + "/a.jpg", "other a");
+  const std::vector<std::string> one = {src + "/new.jpg"};
+
+  // Only copy offered (as from another program): a copy, the source stays.
+  EXPECT_EQ(sheet->DraggingEntered(false, 1, &one, {10, 10}), 1u);
+  EXPECT_TRUE(sheet->PerformDragOperation(false, 1, &one));
+  sheet->ConcludeDragOperation();
+  EXPECT_TRUE(DiskUtils::PathExists(folder + "new.jpg"));
+  EXPECT_TRUE(DiskUtils::PathExists(src + "/new.jpg"));
+
+  // A name that exists asks; Stop keeps the sheet's file.
+  const std::vector<std::string> conflict = {src + "/a.jpg"};
+  EXPECT_EQ(sheet->DraggingEntered(false, 1, &conflict, {10, 10}), 1u);
+  sktest::WhenModal([](Gtk::Window& window) { sktest::ClickButton(window, "Stop"); });
+  EXPECT_TRUE(sheet->PerformDragOperation(false, 1, &conflict));
+  EXPECT_NE(sktest::ReadFile(folder + "a.jpg"), "other a");
+
+  // Mixed files and folders, and lists of nothing that exists, are refused.
+  const std::vector<std::string> mixed = {src + "/a.jpg", src};
+  EXPECT_EQ(sheet->DraggingEntered(false, 17, &mixed, {10, 10}), 0u);
+  const std::vector<std::string> missing = {src + "/none.jpg"};
+  EXPECT_EQ(sheet->DraggingEntered(false, 17, &missing, {10, 10}), 0u);
+  // Same volume with move allowed: a move, unless only copy is offered.
+  EXPECT_EQ(sheet->DraggingEntered(false, 17, &one, {10, 10}), 16u);
+  sheet->DraggingExited();
+}
+
+TEST_F(ContactSheetDragDropTest, ArrangingDragMovesTheItemsAndTheFileReadsBack) {
+  if (!MakeFolder({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})) GTEST_SKIP() << "camera test files not present";
+  Bind(6);
+  sheet->SetSortType(kSortByArrangement);
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  const NameList s = Names();  // the order the arrangement starts from
+  Select({0, 2});
+  EXPECT_TRUE(sheet->AllowArrangements());
+  // The left edge of cell 4 (second row, middle column) is the slot before it.
+  _UnsRect cell4;
+  sheet->DrawingRectForCell(&cell4, 4);
+  const uint32_t left = cell4.left + 2, mid = (cell4.top + cell4.bottom) / 2;
+  EXPECT_EQ(sheet->LogicalPointToArrangeIndex({left, mid}), 4u);
+  _UnsRect cell2;
+  sheet->DrawingRectForCell(&cell2, 2);
+  // Right before a dragged photo: no insertion.
+  EXPECT_EQ(sheet->LogicalPointToArrangeIndex({cell2.left + 2, (cell2.top + cell2.bottom) / 2}), kNoCell);
+
+  EXPECT_EQ(sheet->DraggingEntered(true, 17, nullptr, {double(left), double(mid)}), 16u);
+  EXPECT_TRUE(sheet->PerformDragOperation(true, 17, nullptr));
+  sheet->ConcludeDragOperation();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->SortType(), kSortByArrangement);
+  EXPECT_EQ(Names(), (NameList{s[1], s[3], s[0], s[2], s[4], s[5]}));
+  std::vector<std::string> stored;
+  ASSERT_EQ(ReadArrangementFile(folder + kArrangementFileName, stored), ArrangementFileStatus::kRead);
+  EXPECT_EQ(stored, (NameList{s[1], s[3], s[0], s[2], s[4], s[5]}));
+
+  // Beyond the last row: the dragged photos go to the end.
+  sheet->SetArrangePoint({5, 10000});
+  EXPECT_TRUE(sheet->PerformDragOperation(true, 17, nullptr));
+  sheet->ConcludeDragOperation();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(Names(), (NameList{s[1], s[3], s[4], s[5], s[0], s[2]}));
+
+  // A fresh view over the folder loads the stored order.
+  sheet->LoadArrangements();
+  std::vector<std::string> loaded;
+  for (uint32_t d : sheet->m_arrangedItems) loaded.push_back(doc->ItemName(d));
+  EXPECT_EQ(loaded, (NameList{s[1], s[3], s[4], s[5], s[0], s[2]}));
+}
+
+}  // namespace

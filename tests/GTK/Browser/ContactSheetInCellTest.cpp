@@ -1,0 +1,246 @@
+// The in-cell controls of a contact sheet over a real folder (tag box, stars) and
+// the inline rename of a raw+JPEG pair, with its refusals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "Cache/SKCache.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class InCellSheet : public CContactSheetView {
+ public:
+  void SetCellOver(uint32_t v) { m_cellOver = v; }
+};
+
+class OneDocument : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override {
+    out.clear();
+    if (doc) out.push_back(doc);
+  }
+  CSKDoc* doc = nullptr;
+};
+
+class RecordingAlerts : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    texts.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> texts;
+};
+
+namespace fs = std::filesystem;
+
+class ContactSheetInCellTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+    SetAfxMessageBoxSeam(&alerts);
+  }
+  void TearDown() override {
+    sheet.reset();
+    doc.reset();
+    SetAfxMessageBoxSeam(nullptr);
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  bool MakeFolder() {
+    folder = sktest::MakeTempDir("incell") + "/";
+    const std::pair<const char*, const char*> files[] = {
+        {"jpeg/exif/Apple_iPhone_6.jpg", "A.jpg"},
+        {"jpeg/exif/Canon_EOS_1000D.jpg", "B.jpg"},
+        {"raw/canon/Canon_EOS_350D_stub.cr2", "C.CR2"},
+        {"jpeg/exif/Canon_EOS_350D.jpg", "C.JPG"},
+    };
+    for (const auto& [from, to] : files) {
+      const std::string path = sktest::TestDataPath(from);
+      if (path.empty() || !fs::exists(path)) return false;
+      fs::copy_file(path, folder + to);
+    }
+    return true;
+  }
+  void Bind() {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    documents.doc = doc.get();
+    sheet = std::make_unique<InCellSheet>();
+    sheet->SetFrameSize(3 * 204 + 10, 700);
+    sheet->SetDocument(doc.get());
+    ASSERT_TRUE(WaitForSort());
+    ASSERT_EQ(sheet->GetNumItems(), 3u);
+  }
+  bool WaitForSort() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(10);
+    }
+    return true;
+  }
+  uint32_t VisibleOf(const std::string& name) {
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
+      if (doc->ItemName(sheet->VisibleCellToDocumentCell(v)) == name) return v;
+    return kNoCell;
+  }
+  std::string Exif(const std::string& tag, const std::string& file) {
+    std::string out = sktest::Run({"exiftool", "-s3", "-" + tag, folder + file}).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+
+  ContactSheetDispatchingHost host;
+  OneDocument documents;
+  RecordingAlerts alerts;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<InCellSheet> sheet;
+};
+
+TEST_F(ContactSheetInCellTest, TagBoxClickTogglesTheTag) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  const uint32_t v = VisibleOf("A.jpg");
+  ASSERT_NE(v, kNoCell);
+  const uint32_t d = sheet->VisibleCellToDocumentCell(v);
+  _UnsRect r;
+  sheet->DrawingRectForCell(&r, v);
+  GdkPixbuf* box = CContactSheetView::ClassImage("TagUnchecked.tif");
+  const uint32_t w = box ? gdk_pixbuf_get_width(box) : 0, h = box ? gdk_pixbuf_get_height(box) : 0;
+  const _UnsPoint inBox{r.right - 6 - w / 2, r.bottom - 2 - h / 2};
+  const _UnsPoint outside{r.left + 2, r.top + 2};
+  sheet->SetCellOver(kNoCell);
+  EXPECT_FALSE(sheet->TestTagBox(inBox));
+  sheet->SetCellOver(v);
+  EXPECT_TRUE(sheet->TestTagBox(inBox));
+  EXPECT_FALSE(sheet->TestTagBox(outside));
+
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  ASSERT_FALSE(doc->ItemTag(d, prefs));
+  sheet->TagBoxClickedAtCell(v);
+  EXPECT_TRUE(doc->ItemTag(d, prefs));
+  sheet->TagBoxClickedAtCell(v);
+  EXPECT_FALSE(doc->ItemTag(d, prefs));
+}
+
+TEST_F(ContactSheetInCellTest, ThirdStarRatesThreeAndReleaseWritesTheFile) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  GdkPixbuf* star = CContactSheetView::ClassImage("OneStar.tif");
+  if (!star) GTEST_SKIP() << "star image not among the resources";
+  const uint32_t v = VisibleOf("A.jpg");
+  ASSERT_NE(v, kNoCell);
+  const uint32_t d = sheet->VisibleCellToDocumentCell(v);
+  _UnsRect r;
+  sheet->DrawingRectForCell(&r, v);
+  ASSERT_GE(r.right - r.left, 128u);
+  const double s = gdk_pixbuf_get_width(star);
+  const double x0 = std::trunc(r.left + (r.right - r.left) * 0.5 - 2.5 * s);
+  const _UnsPoint third{static_cast<uint32_t>(x0 + 2.5 * s), r.bottom - 9};
+  const _UnsPoint leftOfStrip{static_cast<uint32_t>(x0 - s / 2), r.bottom - 9};
+  sheet->SetCellOver(v);
+  int16_t value = 9;
+  EXPECT_FALSE(sheet->TestRatingArea(third, kNoCell, &value, false));
+  EXPECT_EQ(value, -1);
+  ASSERT_TRUE(sheet->TestRatingArea(third, v, &value, false));
+  EXPECT_EQ(value, 3);
+  ASSERT_TRUE(sheet->TestRatingArea(leftOfStrip, v, &value, false));
+  EXPECT_EQ(value, 0);
+  // Relaxed, only the horizontal position counts.
+  EXPECT_TRUE(sheet->TestRatingArea(_UnsPoint{third.x, 0}, v, &value, true));
+
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  sheet->ClickOnRatingsAtCell(v, third);
+  EXPECT_EQ(doc->ItemRating(d, prefs), 3);
+  EXPECT_NE(Exif("XMP:Rating", "A.jpg"), "3");  // not written while the mouse is held
+  sheet->RatingReleasedAtCell(v, third);
+  EXPECT_EQ(doc->ItemRating(d, prefs), 3);
+  EXPECT_EQ(Exif("XMP:Rating", "A.jpg"), "3");
+}
+
+TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  const uint32_t v = VisibleOf("C.CR2") != kNoCell ? VisibleOf("C.CR2") : VisibleOf("C.JPG");
+  ASSERT_NE(v, kNoCell);
+  const uint32_t d = sheet->VisibleCellToDocumentCell(v);
+  ASSERT_TRUE(doc->ItemHasCompanion(d));
+
+  sheet->RenameVisibleCell(v);
+  ASSERT_EQ(sheet->RenameDocumentCell(), d);
+  EXPECT_TRUE(sheet->ModalOperationInProgress() & kContactSheetBusyRenaming);
+  EXPECT_EQ(sheet->RenameTextField()->get_text(), "C");
+  // The field refuses the path separator as it is typed.
+  sheet->RenameTextField()->set_text("Be/ach");
+  EXPECT_EQ(sheet->RenameTextField()->get_text(), "Beach");
+  sheet->ControlTextDidEndEditing(16);
+  EXPECT_EQ(sheet->RenameDocumentCell(), kNoCell);
+  EXPECT_FALSE(sheet->ModalOperationInProgress() & kContactSheetBusyRenaming);
+  EXPECT_TRUE(fs::exists(folder + "Beach.cr2") || fs::exists(folder + "Beach.CR2"));
+  EXPECT_TRUE(fs::exists(folder + "Beach.jpg") || fs::exists(folder + "Beach.JPG"));
+  EXPECT_FALSE(fs::exists(folder + "C.CR2"));
+  EXPECT_FALSE(fs::exists(folder + "C.JPG"));
+  ASSERT_TRUE(WaitForSort());
+
+  // An existing name is refused and both files stay whole under their names.
+  const std::string jpegName = fs::exists(folder + "Beach.JPG") ? "Beach.JPG" : "Beach.jpg";
+  const std::string before = sktest::ReadFile(folder + "A.jpg");
+  const std::string taken = sktest::ReadFile(folder + jpegName);
+  const uint32_t a = VisibleOf("A.jpg");
+  ASSERT_NE(a, kNoCell);
+  sheet->RenameVisibleCell(a);
+  sheet->RenameTextField()->set_text("Beach");
+  sheet->ControlTextDidEndEditing(16);
+  ASSERT_TRUE(WaitForSort());
+  // The library gives the restored name the extension case of the preference.
+  const std::string aName = fs::exists(folder + "A.jpg") ? "A.jpg" : "A.JPG";
+  EXPECT_EQ(sktest::ReadFile(folder + aName), before);
+  ASSERT_NE(VisibleOf(aName), kNoCell);
+  EXPECT_EQ(sktest::ReadFile(folder + jpegName), taken);
+
+  // A leading full stop and an empty name are refused with their messages.
+  const struct {
+    const char* typed;
+    const char* message;
+  } refusals[] = {{".hidden", "Error: Filenames cannot begin with a period ( . ) or they will be hidden."},
+                  {"", "Error: Filenames cannot be zero length."}};
+  for (const auto& c : refusals) {
+    alerts.texts.clear();
+    sheet->RenameVisibleCell(VisibleOf(aName));
+    sheet->RenameTextField()->set_text(c.typed);
+    sheet->ControlTextDidEndEditing(16);
+    ASSERT_EQ(alerts.texts.size(), 1u) << c.typed;
+    EXPECT_EQ(alerts.texts[0], c.message);
+    EXPECT_EQ(sheet->RenameDocumentCell(), kNoCell);
+    EXPECT_TRUE(fs::exists(folder + aName));
+  }
+
+  // Any other end of editing leaves the name.
+  sheet->RenameVisibleCell(VisibleOf(aName));
+  sheet->RenameTextField()->set_text("Elsewhere");
+  sheet->ControlTextDidEndEditing(0);
+  EXPECT_TRUE(fs::exists(folder + aName));
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_FALSE(sheet->IsBusy());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Cache/SKCache.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class SelectSheet : public CContactSheetView {
+ public:
+  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
+  uint32_t EndingAnchor() const { return m_endingSelectionAnchor; }
+  void SetAnchors(uint32_t initial, uint32_t ending) {
+    m_initialSelectionAnchor = initial;
+    m_endingSelectionAnchor = ending;
+  }
+  FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
+};
+
+class RecordingAlerts : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    texts.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> texts;
+};
+
+class ContactSheetSelectionTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+  }
+  void TearDown() override {
+    sheet.reset();
+    doc.reset();
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  bool MakeFolder() {
+    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
+                             "Canon_PowerShot_A85.jpg"};
+    const char* names[] = {"IMG_0001.JPG", "img_0002.jpg", "Other.jpg", "IMG_0004.jpeg", "zeta.jpg"};
+    folder = sktest::MakeTempDir("select") + "/";
+    for (int i = 0; i < 5; ++i) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
+      if (from.empty() || !std::filesystem::exists(from)) return false;
+      std::filesystem::copy_file(from, folder + names[i]);
+    }
+    return true;
+  }
+  // Binds a sheet and waits for its first sort (name order).
+  void Bind() {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    sheet = std::make_unique<SelectSheet>();
+    sheet->SetFrameSize(3 * 204 + 10, 700);
+    sheet->SetDocument(doc.get());
+    ASSERT_TRUE(WaitForSort());
+    ASSERT_EQ(sheet->GetNumItems(), 5u);
+    selectionSignals = 0;
+    connection = sheet->SelectionDidChangeSignal()->connect([this] { ++selectionSignals; });
+  }
+  bool WaitForSort() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(10);
+    }
+    return true;
+  }
+  // The selection bytes of the visible cells in display order.
+  std::vector<int> Bytes() {
+    std::vector<int> bytes;
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
+      bytes.push_back(doc->ItemSelection(sheet->VisibleCellToDocumentCell(v)));
+    return bytes;
+  }
+  void SetBytes(const std::vector<int>& bytes) {
+    for (uint32_t v = 0; v < bytes.size(); ++v)
+      doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), static_cast<uint8_t>(bytes[v]));
+  }
+  uint32_t Cell(uint32_t visible) { return sheet->VisibleCellToDocumentCell(visible); }
+
+  ContactSheetDispatchingHost host;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<SelectSheet> sheet;
+  int selectionSignals = 0;
+  boost::signals2::scoped_connection connection;
+};
+
+using Flags = std::vector<int>;
+
+TEST_F(ContactSheetSelectionTest, PrimitivesMarkChangesAndDrawingClearsTheMarks) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  SetBytes({1, 0, 0, 0, 0});
+  sheet->SelectVisibleCell(0);  // already selected: no change mark
+  sheet->SelectVisibleCell(2);
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 3, 0, 0}));
+  sheet->DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 1, 0, 0}));
+  sheet->ClearVisibleCell(2);
+  sheet->ClearVisibleCell(3);
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 6, 0, 0}));
+  sheet->DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 0}));
+
+  SetBytes({1, 0, 1, 0, 1});
+  sheet->SetAnchors(0, 4);
+  sheet->ClearSelectedItemsMarkingChanges(true);
+  EXPECT_EQ(Bytes(), (Flags{6, 0, 6, 0, 6}));
+  EXPECT_EQ(sheet->EndingAnchor(), kNoCell);
+  EXPECT_EQ(sheet->InitialAnchor(), 0u);  // left to the caller
+  SetBytes({1, 3, 1, 0, 1});
+  sheet->ClearSelectedItemsMarkingChanges(false);
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
+  EXPECT_EQ(selectionSignals, 0);  // primitives tell nobody
+}
+
+TEST_F(ContactSheetSelectionTest, RangesRunBetweenTheAnchorsInEitherDirection) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  sheet->SelectRangeFromThrough(3, 1);
+  EXPECT_EQ(Bytes(), (Flags{0, 3, 3, 3, 0}));
+  EXPECT_EQ(sheet->EndingAnchor(), 1u);
+  EXPECT_EQ(sheet->NumItemsSelected(), 3u);
+  SetBytes({0, 0, 0, 0, 0});
+  sheet->SelectRangeFromThrough(1, 3);
+  EXPECT_EQ(Bytes(), (Flags{0, 3, 3, 3, 0}));
+  EXPECT_EQ(sheet->EndingAnchor(), 3u);
+
+  // Extending from anchor 1 through 3 to 1 through 2: the old run is cleared and the
+  // new one selected; a cell selected before, outside both, stays.
+  SetBytes({0, 1, 1, 1, 1});
+  sheet->SetAnchors(1, 3);
+  sheet->ClearRangeFromThrough(1, 3);
+  sheet->SelectRangeFromThrough(1, 2);
+  sheet->DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
+  EXPECT_EQ(sheet->NumItemsSelected(), 3u);
+
+  // A missing anchor changes nothing.
+  sheet->ClearRangeFromThrough(kNoCell, 2);
+  sheet->ClearRangeFromThrough(2, kNoCell);
+  sheet->SelectRangeFromThrough(kNoCell, 0);
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
+  // Ends beyond the grid stop at its last cell.
+  SetBytes({0, 0, 0, 0, 0});
+  sheet->SelectRangeFromThrough(3, 99);
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 3, 3}));
+}
+
+TEST_F(ContactSheetSelectionTest, SelectCommandsRewriteEveryVisibleCell) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+
+  sheet->SelectAll();
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 1, 1, 1}));
+  EXPECT_EQ(sheet->InitialAnchor(), 0u);
+  EXPECT_EQ(sheet->EndingAnchor(), 4u);
+  EXPECT_EQ(sheet->NumItemsSelected(), 5u);
+  EXPECT_EQ(selectionSignals, 1);
+
+  sheet->SelectOthers();  // all selected: nothing
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
+  EXPECT_EQ(sheet->InitialAnchor(), kNoCell);
+  sheet->SelectOthers();  // nothing selected: all
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 1, 1, 1}));
+  SetBytes({1, 0, 3, 0, 1});  // a byte still marked changed is not exactly 1
+  sheet->SelectOthers();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 1, 0}));
+  EXPECT_EQ(sheet->NumItemsSelected(), 3u);
+
+  doc->SetItemTag(Cell(1), true, prefs);
+  doc->SetItemTag(Cell(3), true, prefs);
+  SetBytes({1, 1, 1, 1, 1});
+  sheet->SelectTagged();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 0, 1, 0}));
+  EXPECT_EQ(sheet->NumItemsSelected(), 2u);
+
+  doc->SetItemRating(Cell(0), 3, true, prefs);
+  doc->SetItemRating(Cell(4), 5, true, prefs);
+  sheet->Select3Stars();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 0}));
+  sheet->Select0Stars();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 1, 0}));
+  sheet->SelectAnyStars();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 1}));
+
+  doc->SetItemColorClass(Cell(2), 4, prefs);
+  sheet->SelectColorClass4();
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 1, 0, 0}));
+  sheet->SelectColorClassAny();
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 1, 0, 0}));
+  sheet->SelectColorClassNone();
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 1, 1}));
+
+  // IMG_0001.JPG and zeta.jpg carry EXIF orientations 6 and 8.
+  sheet->SelectRotated();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 1}));
+  sheet->SelectRawPhotos();
+  EXPECT_EQ(sheet->NumItemsSelected(), 0u);
+
+  // Transferred: asks the upload queues' state by the item's id.
+  static uint32_t sentID;
+  sentID = doc->ItemUniqueID(Cell(3));
+  ContactSheetSetTransferStateFn([](uint32_t id) { return id == sentID ? kItemTransferStateSent : 0; });
+  sheet->SelectTransferred();
+  ContactSheetSetTransferStateFn(nullptr);
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 0}));
+
+  sheet->SelectNone();
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
+  EXPECT_EQ(sheet->NumItemsSelected(), 0u);
+  EXPECT_EQ(selectionSignals, 15);
+}
+
+TEST_F(ContactSheetSelectionTest, HiddenCellsKeepTheirSelectionAndOrderFollowsTheSort) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  // Name order, case-insensitive and numeric.
+  std::vector<unsigned long> cells;
+  sheet->AllCellsInSortedOrder(&cells);
+  std::vector<std::string> names;
+  for (unsigned long c : cells) names.push_back(doc->ItemName(static_cast<uint32_t>(c)));
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.JPG", "img_0002.jpg", "IMG_0004.jpeg", "Other.jpg", "zeta.jpg"}));
+
+  SetBytes({0, 1, 0, 1, 1});
+  sheet->SelectedCellsInSortedOrder(&cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{Cell(1), Cell(3), Cell(4)}));
+  EXPECT_EQ(sheet->CalcNumItemsSelected(), 3u);
+
+  // Hide zeta.jpg (the only five-star photo) behind the rating filter.
+  const uint32_t zeta = Cell(4);
+  doc->SetItemRating(zeta, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  sheet->Ratings().starValues[5] = false;
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  ASSERT_EQ(sheet->GetNumItems(), 4u);
+  sheet->SelectNone();
+  sheet->SelectAll();
+  sheet->SelectOthers();
+  EXPECT_EQ(doc->ItemSelection(zeta), 1);
+  EXPECT_EQ(sheet->CalcNumItemsSelected(), 0u);
+  sheet->SelectAll();
+  EXPECT_EQ(sheet->NumItemsSelected(), 4u);
+}
+
+TEST_F(ContactSheetSelectionTest, LocalItemBridgesAndSelectsFileMatching) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  ContactSheetViewRef view = sheet->Handle();
+  EXPECT_FALSE(ContactSheetView_HasSelectedLocalItems(view));
+  SetBytes({0, 1, 0, 1, 0});
+  uint32_t local = 0;
+  uint32_t remote = 0;
+  ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
+  EXPECT_EQ(local, 2u);
+  EXPECT_EQ(remote, 0u);
+  EXPECT_TRUE(ContactSheetView_HasSelectedLocalItems(view));
+  std::vector<uint32_t> cells;
+  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  EXPECT_EQ(cells, (std::vector<uint32_t>{Cell(1), Cell(3)}));
+  EXPECT_TRUE(ContactSheetView_IsLocalCell(view, Cell(0)));
+  EXPECT_FALSE(ContactSheetView_IsLocalCell(view, 9999));
+
+  AfxMessageBoxSeam* previous = &GetAfxMessageBoxSeam();
+  RecordingAlerts alerts;
+  SetAfxMessageBoxSeam(&alerts);
+  selectionSignals = 0;
+  // Lower-case name, bare base name, and a name nothing has.
+  ContactSheetView_SelectFromSelectsFile(view, {"img_0001.jpg", "IMG_0002", "nothing.tif"});
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 0, 0}));
+  EXPECT_EQ(sheet->NumItemsSelected(), 2u);
+  EXPECT_GE(selectionSignals, 1);
+  // One base name that matches two photos of different extensions.
+  ContactSheetView_SelectFromSelectsFile(view, {"OTHER.tif", "zeta.JPG"});
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 1}));
+  SetAfxMessageBoxSeam(previous == &alerts ? nullptr : previous);
+  ASSERT_EQ(alerts.texts.size(), 2u);
+  EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");
+  EXPECT_EQ(alerts.texts[1],
+            "There were 2 items in the selects file(s), all matched one or more files in the Contact Sheet.");
+}
+
+}  // namespace

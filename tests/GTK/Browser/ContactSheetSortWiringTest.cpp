@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Cache/SKCache.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class SortSheet : public CContactSheetView {
+ public:
+  std::vector<std::string> ViewNames() {
+    std::vector<std::string> names;
+    for (uint32_t cell : m_viewItems) names.push_back(m_pDocument->ItemName(cell));
+    return names;
+  }
+  void SetReverse(bool reverse) { m_sortReverse = reverse; }
+  void SetViewType(int32_t type) { m_curViewType = type; }
+  FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
+  ContactSheetColorClassFilter& Colors() { return *m_colorClassFilterSettings; }
+  uint32_t& TopLeftDocumentCell() { return m_topLeftDocumentCell; }
+};
+
+class ContactSheetSortWiringTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+  }
+  void TearDown() override {
+    sheet.reset();
+    doc.reset();
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  // Copies of camera JPEGs under names whose numeric order differs from byte order.
+  bool MakeFolder() {
+    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg"};
+    const char* names[] = {"b.jpg", "a10.jpg", "C.jpg", "a2.jpg"};
+    folder = sktest::MakeTempDir("sort") + "/";
+    for (int i = 0; i < 4; ++i) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
+      if (from.empty() || !std::filesystem::exists(from)) return false;
+      std::filesystem::copy_file(from, folder + names[i]);
+    }
+    return true;
+  }
+  void Bind() {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    sheet = std::make_unique<SortSheet>();
+    sheet->SetFrameSize(3 * 204 + 10, 700);
+    sheet->SetDocument(doc.get());
+  }
+  // Runs the main loop until the rebuild has ended; false after 20 s.
+  bool WaitForSort() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(10);
+    }
+    return true;
+  }
+  uint32_t CellNamed(const std::string& name) {
+    for (uint32_t cell : doc->GetDocumentIDs())
+      if (doc->ItemName(cell) == name) return cell;
+    return kNoCell;
+  }
+
+  ContactSheetDispatchingHost host;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<SortSheet> sheet;
+};
+
+TEST_F(ContactSheetSortWiringTest, TimerSortsByNameAndReversesAndTellsTheListeners) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  int sorts = 0;
+  int completes = 0;
+  const int observer = SKNotificationCenter::AddObserver(VT_ContactSheetSortComplete, [&](const std::string&) {
+    ++completes;
+  });
+  Bind();
+  boost::signals2::scoped_connection connection = sheet->DidSortSignal()->connect([&] { ++sorts; });
+  // The rebuild runs on the timer: busy until it has fired.
+  EXPECT_TRUE(sheet->IsBusy());
+  EXPECT_EQ(sheet->GetNumItems(), 4u);
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"a2.jpg", "a10.jpg", "b.jpg", "C.jpg"}));
+  EXPECT_EQ(sheet->GetNumItems(), 4u);
+  EXPECT_EQ(sorts, 1);
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(sheet->VisibleCellToDocumentCell(0), CellNamed("a2.jpg"));
+
+  sheet->SetReverse(true);
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"C.jpg", "b.jpg", "a10.jpg", "a2.jpg"}));
+  EXPECT_EQ(sorts, 2);
+
+  // A rebuild started during a running one replaces it; only one completes.
+  sheet->SetReverse(false);
+  sheet->UpdateAll();
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"a2.jpg", "a10.jpg", "b.jpg", "C.jpg"}));
+  EXPECT_EQ(sorts, 3);
+  SKNotificationCenter::RemoveObserver(observer);
+}
+
+TEST_F(ContactSheetSortWiringTest, RatingColourAndViewModeFiltersReachTheEngine) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  ASSERT_TRUE(WaitForSort());
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  doc->SetItemRating(CellNamed("b.jpg"), 3, true, prefs);
+  doc->SetItemRating(CellNamed("a2.jpg"), 3, true, prefs);
+  doc->SetItemRating(CellNamed("C.jpg"), 5, true, prefs);
+  ASSERT_EQ(doc->ItemRating(CellNamed("b.jpg"), prefs), 3);
+
+  // Only three-star photos.
+  for (bool& shown : sheet->Ratings().starValues) shown = false;
+  sheet->Ratings().starValues[3] = true;
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"a2.jpg", "b.jpg"}));
+  EXPECT_EQ(sheet->GetNumItems(), 2u);
+
+  // The filter switched off shows everything again.
+  sheet->Ratings().filterActive = false;
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->GetNumItems(), 4u);
+
+  // Colour class: only class 2.
+  doc->SetItemColorClass(CellNamed("a10.jpg"), 2, prefs);
+  for (bool& shown : sheet->Colors().classValues) shown = false;
+  sheet->Colors().classValues[2] = true;
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"a10.jpg"}));
+
+  // View mode "selected": the items selected when the filter runs.
+  for (bool& shown : sheet->Colors().classValues) shown = true;
+  doc->SetItemSelection(CellNamed("C.jpg"), 1);
+  sheet->SetViewType(kViewSelected);
+  sheet->UpdateAll();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"C.jpg"}));
+}
+
+TEST_F(ContactSheetSortWiringTest, EmptyFolderCompletesAtOnceAndClosingStopsTheTimer) {
+  folder = sktest::MakeTempDir("empty") + "/";
+  int completes = 0;
+  const int observer = SKNotificationCenter::AddObserver(VT_ContactSheetSortComplete, [&](const std::string&) {
+    ++completes;
+  });
+  Bind();
+  EXPECT_FALSE(sheet->IsBusy());
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(sheet->GetNumItems(), 0u);
+  SKNotificationCenter::RemoveObserver(observer);
+
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  sheet.reset();
+  doc.reset();
+  Bind();
+  EXPECT_TRUE(sheet->IsBusy());
+  sheet->TabWillClose();
+  EXPECT_FALSE(sheet->IsBusy());
+  sktest::PumpEvents(120);
+  EXPECT_FALSE(sheet->IsBusy());
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The status line of a contact sheet over a real folder (counts, sizes, raw and
+// other files, the single item's path), the display-order walks of the selection and
+// the tooltip's placement.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Cache/SKCache.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class TestSheet : public CContactSheetView {
+ public:
+  void SetViewType(int32_t type) { m_curViewType = type; }
+};
+
+class OneDocument : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override {
+    out.clear();
+    if (doc) out.push_back(doc);
+  }
+  CSKDoc* doc = nullptr;
+};
+
+// Remembers what the view put into the status line.
+class StatusHooks : public ContactSheetViewWindowHooks {
+ public:
+  void SetStatusText(ContactSheetWindow*, const std::string& text) override { last = text; }
+  std::string last;
+};
+
+class ContactSheetStatusTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+    CContactSheetViewSetWindowHooks(&hooks);
+  }
+  void TearDown() override {
+    CContactSheetViewSetWindowHooks(nullptr);
+    sheet.reset();
+    doc.reset();
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  // Two JPEGs and a raw file with its JPEG; false without the test data.
+  bool MakeFolder() {
+    folder = sktest::MakeTempDir("status") + "/";
+    const std::pair<const char*, const char*> files[] = {
+        {"jpeg/exif/Apple_iPhone_6.jpg", "A.jpg"},
+        {"jpeg/exif/Canon_EOS_1000D.jpg", "B.jpg"},
+        {"raw/canon/Canon_EOS_350D_stub.cr2", "C.CR2"},
+        {"jpeg/exif/Canon_EOS_350D.jpg", "C.JPG"},
+    };
+    for (const auto& [from, to] : files) {
+      const std::string path = sktest::TestDataPath(from);
+      if (path.empty()) return false;
+      std::filesystem::copy_file(path, folder + to);
+    }
+    return true;
+  }
+  void Bind() {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    documents.doc = doc.get();
+    sheet = std::make_unique<TestSheet>();
+    sheet->SetFrameSize(640, 480);
+    sheet->SetDocument(doc.get());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+    ASSERT_FALSE(sheet->IsBusy());
+  }
+  uint32_t Cell(const std::string& name) {
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) {
+      const uint32_t d = sheet->VisibleCellToDocumentCell(v);
+      // The pair shows under either of its files' names.
+      if (doc->ItemName(d) == name || (doc->ItemHasCompanion(d) && name.rfind("C.", 0) == 0)) return d;
+    }
+    return kNoCell;
+  }
+  void Select(std::initializer_list<const char*> names) {
+    for (uint32_t cell : doc->GetDocumentIDs()) doc->SetItemSelection(cell, 0);
+    for (const char* name : names) doc->SetItemSelection(Cell(name), 1);
+    sheet->SetStatusSelected(0xFFFFFFF0u);  // forces the size to be computed afresh
+    sheet->UpdateStatusSelected();
+  }
+  static double MB(std::initializer_list<const char*> paths) {
+    double bytes = 0;
+    for (const char* p : paths) bytes += static_cast<double>(std::filesystem::file_size(p));
+    return bytes / 1048576.0;
+  }
+
+  ContactSheetDispatchingHost host;
+  OneDocument documents;
+  StatusHooks hooks;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<TestSheet> sheet;
+};
+
+TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  ASSERT_EQ(sheet->GetNumItems(), 3u);  // the raw file and its JPEG are one item
+  ASSERT_EQ(doc->NumRAWItems(), 1u);
+  ASSERT_TRUE(doc->ItemHasCompanion(Cell("C.CR2")));
+  const std::string counts = StringPrintf("(1 RAW + %u other = %u files, %u unknown)", doc->NumOtherItems(),
+                                          1 + doc->NumOtherItems(), doc->NumUnknownItems());
+  // Before any information is loaded the size of a selection is not known.
+  Select({"A.jpg"});
+  const std::string first = hooks.last;
+  for (uint32_t cell : doc->GetDocumentIDs()) {
+    SKImageInfoPtr info;
+    doc->ItemImageInfoPtr(cell, info, &KIVPrefs::GetGlobalKIVPrefs());
+    doc->ItemCompanionImageInfoPtr(cell, info, &KIVPrefs::GetGlobalKIVPrefs());
+  }
+  const std::string a = (folder + "A.jpg"), b = (folder + "B.jpg"), raw = (folder + "C.CR2"), jpg = (folder + "C.JPG");
+  struct Case {
+    std::initializer_list<const char*> selected;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "0 of 3 items selected, 0.0MB " + counts},
+      {{"A.jpg"}, StringPrintf("1 of 3 items selected, %2.2fMB ", MB({a.c_str()})) + counts + " | " + a},
+      {{"A.jpg", "B.jpg"}, StringPrintf("2 of 3 items selected, %2.2fMB ", MB({a.c_str(), b.c_str()})) + counts},
+      // The pair counts both of its files.
+      {{"C.CR2", "B.jpg"},
+       StringPrintf("2 of 3 items selected, %2.2fMB ", MB({raw.c_str(), jpg.c_str(), b.c_str()})) + counts},
+  };
+  for (const Case& c : cases) {
+    Select(c.selected);
+    EXPECT_EQ(hooks.last, c.expected);
+    EXPECT_EQ(sheet->ObjectCount(), static_cast<int32_t>(c.selected.size()));
+    EXPECT_EQ(sheet->StatusText(), hooks.last);
+  }
+  EXPECT_TRUE(first == "1 of 3 items selected, Size Info Unavailable " + counts + " | " + a ||
+              first == StringPrintf("1 of 3 items selected, %2.2fMB ", MB({a.c_str()})) + counts + " | " + a)
+      << first;
+
+  // The view mode names the subset; without pairing the document's item count is given.
+  sheet->SetViewType(kViewTagged);
+  Select({"B.jpg"});
+  EXPECT_EQ(hooks.last.rfind("1 of 3 tagged items selected, ", 0), 0u) << hooks.last;
+  sheet->SetViewType(kViewAll);
+  doc->SetCombinesRawPlusJPEG(false);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+  Select({});
+  EXPECT_EQ(hooks.last,
+            StringPrintf("0 of %u items selected, 0.0MB (%zu files, %u unknown)", sheet->GetNumItems(),
+                         doc->NumItems(), doc->NumUnknownItems()));
+}
+
+TEST_F(ContactSheetStatusTest, SelectedCellsWalkInDisplayOrder) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  Select({});
+  EXPECT_EQ(sheet->FirstSelectedCell(), kNoCell);
+  EXPECT_FALSE(sheet->AtLeastOneItemSelected());
+  Select({"C.CR2", "A.jpg"});
+  EXPECT_TRUE(sheet->AtLeastOneItemSelected());
+  EXPECT_EQ(sheet->FirstSelectedCell(), Cell("A.jpg"));
+  EXPECT_EQ(sheet->NextSelectedCell(Cell("A.jpg")), Cell("C.CR2"));
+  EXPECT_EQ(sheet->NextSelectedCell(Cell("C.CR2")), kNoCell);
+  EXPECT_EQ(sheet->NextSelectedCell(99999), kNoCell);
+  EXPECT_EQ(sheet->TopLeftVisibleCell(), 0u);
+
+  // An item without sounds plays nothing and is not remembered.
+  sheet->PlaySoundsForCell(Cell("A.jpg"));
+  // Tooltips off: nothing is shown and no cell is remembered.
+  CPreferences::GetPreferences()->SetBool("ContactSheetShowTooltips", false);
+  sheet->ShowTooltip(20, 20);
+  EXPECT_EQ(sheet->LastTooltipCell(), kNoCell);
+}
+
+TEST(ContactSheetTooltipFrame, BesideTheCellAndInsideTheView) {
+  const SKViewRect view{100, 100, 600, 400};
+  // Room on the right: right of the cell, centred on it.
+  SKViewRect f = CContactSheetView::TooltipFrame({110, 200, 200, 100}, view, 150, 80);
+  EXPECT_EQ(f.x, 310);
+  EXPECT_EQ(f.y, 210);
+  // Near the right edge: left of the cell.
+  f = CContactSheetView::TooltipFrame({500, 200, 200, 100}, view, 150, 80);
+  EXPECT_EQ(f.x, 350);
+  // Near the bottom: moved up to stay inside; near the top: moved down.
+  f = CContactSheetView::TooltipFrame({110, 440, 200, 100}, view, 150, 80);
+  EXPECT_EQ(f.y, 420);
+  f = CContactSheetView::TooltipFrame({110, 60, 200, 40}, view, 150, 80);
+  EXPECT_EQ(f.y, 100);
+  // Taller than the view: cut to its height.
+  f = CContactSheetView::TooltipFrame({110, 200, 200, 100}, view, 150, 900);
+  EXPECT_EQ(f.height, 400);
+  EXPECT_EQ(f.y, 100);
+}
+
+}  // namespace

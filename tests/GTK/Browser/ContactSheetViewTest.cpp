@@ -1,0 +1,262 @@
+#include "Source_GTK/Browser/CContactSheetView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Cache/SKCache.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class TestSheet : public CContactSheetView {
+ public:
+  uint32_t& VisibleStart() { return m_visibleStart; }
+  const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
+  uint32_t ThumbSizeNow() const { return m_thumbSize; }
+};
+
+// The cache's pump asks only this test's document.
+class OneDocument : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override {
+    out.clear();
+    if (doc) out.push_back(doc);
+  }
+  CSKDoc* doc = nullptr;
+};
+
+class ContactSheetViewTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+  }
+  void TearDown() override {
+    sheet.reset();
+    doc.reset();
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  // A folder of copies of a few camera JPEGs; false without the test data.
+  bool MakeFolder() {
+    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
+    folder = sktest::MakeTempDir("sheet") + "/";
+    for (const char* name : names) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+      if (from.empty()) return false;
+      std::filesystem::copy_file(from, folder + name);
+    }
+    return true;
+  }
+  void Bind() {
+    doc = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    documents.doc = doc.get();
+    sheet = std::make_unique<TestSheet>();
+    sheet->SetFrameSize(3 * 204 + 10, 700);
+    sheet->SetDocument(doc.get());
+  }
+  // The rebuild runs on the sort timer: runs the main loop until it has ended.
+  void WaitForSort() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+  }
+  // Runs the cache's needed-items passes until the cell is drawn with its final
+  // image, drawing into an offscreen surface each time; false after 20 s.
+  bool DrawUntilFinal(cairo_t* cr, uint32_t visibleCell) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      SKCache::GetCache()->QueryNeededItems();
+      {
+        std::lock_guard<std::recursive_mutex> lock(SKCache::GetCache()->GetMutex());
+        if (!sheet->DrawCell(cr, visibleCell)) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  ContactSheetDispatchingHost host;
+  OneDocument documents;
+  std::string folder;
+  std::unique_ptr<CSKDoc> doc;
+  std::unique_ptr<TestSheet> sheet;
+};
+
+TEST_F(ContactSheetViewTest, BindsToTheDocumentAndDrawsRealThumbnails) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  EXPECT_EQ(sheet->GetNumItems(), 3u);
+  std::vector<uint32_t> ids = doc->GetDocumentIDs();
+  EXPECT_EQ(sheet->ViewItems(), ids);
+  EXPECT_EQ(sheet->VisibleCellToDocumentCell(2), ids[2]);
+  EXPECT_EQ(sheet->VisibleCellToDocumentCell(3), kNoCell);
+  EXPECT_EQ(sheet->DocumentCellToVisibleCell(ids[1]), 1u);
+  EXPECT_EQ(sheet->DocumentCellToVisibleCell(99999), kNoCell);
+
+  // The document hands the cache the view's cells, on screen first.
+  std::vector<DocumentItem> needed;
+  doc->QueryNeededDocumentItems(needed);
+  ASSERT_EQ(needed.size(), 3u);
+  EXPECT_EQ(needed[0].cell, ids[0]);
+  EXPECT_EQ(needed[0].document, doc.get());
+  std::vector<DocumentItem> ahead;
+  doc->QueryPrecachedDocumentItems(ahead);
+  EXPECT_EQ(ahead.size(), 3u);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3 * 204 + 10, 700);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0x34 / 255.0, 0x34 / 255.0, 0x34 / 255.0);
+  cairo_paint(cr);
+  ASSERT_TRUE(DrawUntilFinal(cr, 0));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  // The thumbnail's centre holds picture, not background.
+  const SKIntRect thumb = sheet->ThumbRectForCell(0, 192, 192);
+  const int stride = cairo_image_surface_get_stride(surface) / 4;
+  const uint32_t* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+  const uint32_t centre = pixels[((thumb.top + thumb.bottom) / 2) * stride + (thumb.left + thumb.right) / 2];
+  EXPECT_NE(centre & 0xFFFFFF, 0x343434u);
+  // The cell's corner stays background.
+  EXPECT_EQ(pixels[2 * stride + 2] & 0xFFFFFF, 0x343434u);
+  cairo_surface_destroy(surface);
+}
+
+TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  WaitForSort();
+  int sorts = 0;
+  boost::signals2::scoped_connection connection = sheet->DidSortSignal()->connect([&] { ++sorts; });
+
+  DocumentNotification note;
+  note.name = VT_DocumentCellUpdated;
+  note.document = doc.get();
+  note.updatedCell = 0x05000000u | doc->GetDocumentIDs()[1];  // one cell, hints 5
+  ContactSheetDocumentObservers::Dispatch(note);
+  EXPECT_EQ(sorts, 0);
+  note.updatedCell = kAllDocumentCells;
+  note.updatedCellWhy = 2;  // repaint only
+  ContactSheetDocumentObservers::Dispatch(note);
+  EXPECT_EQ(sorts, 0);
+  note.updatedCellWhy = 1;
+  ContactSheetDocumentObservers::Dispatch(note);
+  EXPECT_EQ(sorts, 0);
+  note.updatedCellWhy = 0;  // the items changed: rebuild
+  ContactSheetDocumentObservers::Dispatch(note);
+  WaitForSort();
+  EXPECT_EQ(sorts, 1);
+  // Another document's notes do not reach this view.
+  CSKDoc other;
+  note.document = &other;
+  ContactSheetDocumentObservers::Dispatch(note);
+  WaitForSort();
+  EXPECT_EQ(sorts, 1);
+
+  // A real rescan that finds a new file rebuilds the grid.
+  std::filesystem::copy_file(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), folder + "extra.jpg");
+  doc->Rescan(true);
+  WaitForSort();
+  EXPECT_EQ(sorts, 2);
+  EXPECT_EQ(sheet->GetNumItems(), 4u);
+}
+
+TEST_F(ContactSheetViewTest, BridgesSignalsAndAccessorReachTheView) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  Bind();
+  ContactSheetViewRef handle = sheet->Handle();
+  EXPECT_EQ(ContactSheetView_Document(handle), doc.get());
+  EXPECT_EQ(ContactSheetView_GetNumItems(handle), 3u);
+  const std::vector<uint32_t> ids = doc->GetDocumentIDs();
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(handle, 1), ids[1]);
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(handle, 7), static_cast<unsigned long>(-1));
+
+  doc->SetItemSelection(ids[2], 1);
+  doc->SetItemSelection(ids[0], 1);
+  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(handle), 2u);
+  std::vector<unsigned long> cells;
+  ContactSheetView_SelectedCellsInSortedOrder(handle, &cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{ids[0], ids[2]}));
+  ContactSheetView_AllCellsInSortedOrder(handle, &cells);
+  EXPECT_EQ(cells.size(), 3u);
+
+  int selectionChanges = 0;
+  unsigned long changedCell = 0;
+  boost::signals2::scoped_connection a =
+      ContactSheetView_SelectionDidChangeSignal(handle)->connect([&] { ++selectionChanges; });
+  boost::signals2::scoped_connection b =
+      ContactSheetView_DocumentCellDidChangeSignal(handle)->connect([&](unsigned long c) { changedCell = c; });
+  ContactSheetView_FinishSelectionWithCount(handle, 2, true);
+  EXPECT_EQ(selectionChanges, 1);
+  sheet->DocumentCellDidChange(ids[1]);
+  EXPECT_EQ(changedCell, ids[1]);
+
+  // The accessor follows focus and leaves the registry with its view.
+  EXPECT_TRUE(sheet->BecomeFirstResponder());
+  DocumentAccessor* accessor = GetFocusedDocumentAccessor();
+  ASSERT_EQ(accessor, sheet->GetDocumentAccessor());
+  EXPECT_EQ(accessor->GetDocument(), doc.get());
+  accessor->GetSelectedCells(&cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{ids[0], ids[2]}));
+  ContactSheetView_SelectNone(handle);
+  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(handle), 0u);
+
+  int closes = 0;
+  boost::signals2::connection c = ContactSheetView_WillCloseSignal(handle)->connect([&] { ++closes; });
+  sheet->TabWillClose();
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(sheet->IsClosing());
+  std::vector<DocumentItem> needed;
+  doc->QueryNeededDocumentItems(needed);
+  EXPECT_TRUE(needed.empty());  // no longer a viewer
+  c.disconnect();
+  a.disconnect();
+  b.disconnect();
+  sheet->FreeResourcesForView();
+  EXPECT_EQ(GetFocusedDocumentAccessor(), nullptr);
+  // Late notifications after the resources went are ignored.
+  DocumentNotification note;
+  note.name = VT_DocumentCellUpdated;
+  note.document = doc.get();
+  ContactSheetDocumentObservers::Dispatch(note);
+  EXPECT_EQ(sheet->GetNumItems(), 0u);
+}
+
+TEST_F(ContactSheetViewTest, ThumbSizeIsClampedAndWrittenBack) {
+  CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", 1000);
+  TestSheet big;
+  EXPECT_EQ(big.ThumbSizeNow(), 512u);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ContactSheetThumbSize", 0), 512);
+  // Labels make room below the thumbnail.
+  EXPECT_EQ(big.BottomThumbMargin(), 18u);
+}
+
+TEST_F(ContactSheetViewTest, StandsAloneInAWindowAndScrollsWithTheWheel) {
+  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  for (int i = 0; i < 12; ++i)
+    std::filesystem::copy_file(folder + "Canon_EOS_350D.jpg", folder + "copy" + std::to_string(i) + ".jpg");
+  Bind();
+  Gtk::Window window;
+  window.set_default_size(2 * 204 + 20, 300);
+  window.add(*sheet);
+  window.show_all();
+  sktest::PumpEvents(150);
+  EXPECT_EQ(sheet->GetNumItems(), 15u);
+  const uint32_t before = sheet->VisibleStart();
+  sheet->ScrollWheel(-1, 0);
+  EXPECT_GT(sheet->VisibleStart(), before);
+  sktest::PumpEvents(50);
+  window.remove();
+}
+
+}  // namespace

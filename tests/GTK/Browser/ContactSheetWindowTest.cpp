@@ -1,0 +1,195 @@
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Browser/ContactSheetViewBridges.h"
+#include "Cache/SKCache.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class AllDocuments : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
+  std::vector<CSKDoc*> docs;
+};
+
+void WaitForSort(CContactSheetView* view) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (view->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+}
+
+}  // namespace
+
+class ContactSheetWindowTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+  }
+  void TearDown() override {
+    ContactSheetWindowController::closeAllWindows();
+    ContactSheetWindowController::deleteClosedControllers();
+    sktest::PumpEvents();
+    docs.clear();
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  CSKDoc* MakeDocument() {
+    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"};
+    std::string folder = sktest::MakeTempDir("window") + "/";
+    for (const char* name : names) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+      if (from.empty()) return nullptr;
+      std::filesystem::copy_file(from, folder + name);
+    }
+    auto doc = std::make_unique<CSKDoc>();
+    if (!doc->SetDocumentPath(folder)) return nullptr;
+    docs.push_back(std::move(doc));
+    documents.docs.push_back(docs.back().get());
+    return docs.back().get();
+  }
+
+  ContactSheetDispatchingHost host;
+  AllDocuments documents;
+  std::vector<std::unique_ptr<CSKDoc>> docs;
+};
+
+TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
+  CSKDoc* first = MakeDocument();
+  CSKDoc* second = MakeDocument();
+  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  CContactSheetView* one = controller->addTabForNewDocument(first);
+  CContactSheetView* two = controller->addTabForNewDocument(second);
+  WaitForSort(one);
+  WaitForSort(two);
+  ASSERT_EQ(two->GetNumItems(), 2u);
+  ContactSheetWindow* window = controller->window();
+
+  // The photos have no colour class: hiding "none" empties the front sheet only.
+  window->colorClassFilterView().toggleForClass(0)->set_active(false);
+  WaitForSort(two);
+  EXPECT_EQ(two->GetNumItems(), 0u);
+  EXPECT_EQ(one->GetNumItems(), 2u);
+
+  // Each sheet keeps its own copy: the bar shows the front tab's.
+  controller->tabView().set_current_page(0);
+  EXPECT_TRUE(window->colorClassFilterView().toggleForClass(0)->get_active());
+  controller->tabView().set_current_page(1);
+  EXPECT_FALSE(window->colorClassFilterView().toggleForClass(0)->get_active());
+
+  // A bar of another window does not reach this one.
+  ContactSheetWindowController* other = ContactSheetWindowController::createWindowController();
+  other->window()->colorClassFilterView().toggleForClass(0)->set_active(true);
+  WaitForSort(two);
+  EXPECT_EQ(two->GetNumItems(), 0u);
+
+  // The star bar: showing only five stars hides the unrated photos of the front sheet.
+  controller->tabView().set_current_page(0);
+  window->fiveStarRatingFilterView().setRatingActive(5);
+  WaitForSort(one);
+  EXPECT_EQ(one->GetNumItems(), 0u);
+}
+
+TEST_F(ContactSheetWindowTest, TheStoredLayoutIsRestoredAndStoredAgain) {
+  CSKDoc* first = MakeDocument();
+  if (!first) GTEST_SKIP() << "camera test files not present";
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetDouble("ContactSheetSplitterWidth", -210);
+  prefs->SetDouble("ContactSheetWidth", 900);
+  prefs->SetDouble("ContactSheetHeight", 640);
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  controller->addTabForNewDocument(first);
+  ContactSheetWindow* window = controller->window();
+  sktest::PumpEvents(100);
+  EXPECT_TRUE(window->madeKeyAlready());
+  EXPECT_TRUE(window->isNavigatorColumnCollapsed());
+  EXPECT_EQ(window->leftPixels(), 210);
+  int width = 0, height = 0;
+  window->get_size(width, height);
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 640);
+
+  // A double click on the divider brings the column back at its width.
+  window->splitViewDidDoubleClickInDivider();
+  EXPECT_FALSE(window->isNavigatorColumnCollapsed());
+  window->splitViewDidDoubleClickInDivider();
+  controller->closeWindow(true);
+  EXPECT_DOUBLE_EQ(prefs->GetDouble("ContactSheetSplitterWidth", 0), -210);
+  EXPECT_DOUBLE_EQ(prefs->GetDouble("ContactSheetWidth", 0), 900);
+  EXPECT_DOUBLE_EQ(prefs->GetDouble("ContactSheetHeight", 0), 640);
+}
+
+TEST_F(ContactSheetWindowTest, PlacementRules) {
+  const SKFrame V{0, 30, 1600, 1170};
+  // Cascades right and down.
+  EXPECT_EQ(ContactSheetWindow::cascadeFrame({100, 100, 800, 600}, V), (SKFrame{122, 122, 800, 600}));
+  // Near the bottom: shrinks, unless that leaves less than 500, then the top at x 0.
+  EXPECT_EQ(ContactSheetWindow::cascadeFrame({100, 600, 800, 600}, V), (SKFrame{122, 622, 800, 578}));
+  EXPECT_EQ(ContactSheetWindow::cascadeFrame({100, 700, 800, 600}, V), (SKFrame{0, 30, 800, 600}));
+  // Near the right edge: narrower, unless under 600 wide.
+  EXPECT_EQ(ContactSheetWindow::cascadeFrame({900, 100, 800, 600}, V), (SKFrame{922, 122, 678, 600}));
+  EXPECT_EQ(ContactSheetWindow::cascadeFrame({1100, 100, 800, 600}, V), (SKFrame{0, 30, 800, 600}));
+  // Saved sizes at the top-left of the work area, else three quarters of it.
+  EXPECT_EQ(ContactSheetWindow::savedOrProportionalFrame(V, 900, 700), (SKFrame{0, 30, 900, 700}));
+  EXPECT_EQ(ContactSheetWindow::savedOrProportionalFrame(V, -1, 700), (SKFrame{0, 30, 1200, 877.5}));
+  const std::vector<SKScreen> screens{{{0, 0, 1600, 1200}, V}, {{1600, 0, 1024, 768}, {1600, 0, 1024, 740}}};
+  EXPECT_EQ(ContactSheetWindow::targetScreenIndex(screens, true, 1600, 0), 1);
+  EXPECT_EQ(ContactSheetWindow::targetScreenIndex(screens, true, 5, 5), 0);
+  EXPECT_EQ(ContactSheetWindow::targetScreenIndex(screens, false, 1600, 0), 0);
+  EXPECT_EQ(ContactSheetWindow::targetScreenIndex({}, true, 0, 0), -1);
+}
+
+TEST_F(ContactSheetWindowTest, ToolbarTabsAndLayoutKeys) {
+  CSKDoc* first = MakeDocument();
+  CSKDoc* second = MakeDocument();
+  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  CContactSheetView* one = controller->addTabForNewDocument(first);
+  ContactSheetWindow* window = controller->window();
+  EXPECT_FALSE(window->validateMenuItem("selectNextTab"));
+  EXPECT_FALSE(window->validateMenuItem("printDocument"));
+  controller->addTabForNewDocument(second);
+  EXPECT_TRUE(window->validateMenuItem("selectNextTab"));
+  window->selectNextTab();
+  EXPECT_EQ(window->tabView().get_current_page(), 0);
+  window->selectPreviousTab();
+  EXPECT_EQ(window->tabView().get_current_page(), 1);
+
+  // The slider follows the sheet's thumbnail size; a removed control is left alone.
+  controller->tabView().set_current_page(0);
+  ASSERT_NE(window->thumbSizeSlider(), nullptr);
+  EXPECT_DOUBLE_EQ(window->thumbSizeSlider()->get_value(), (one->ThumbSize() - 64) / 32.0);
+  window->toolbarDidRemoveItem("SortPopupIdentifier");
+  EXPECT_EQ(window->sortPopup(), nullptr);
+  window->adjustSortPopup();
+  ASSERT_NE(window->viewByPopup(), nullptr);
+  EXPECT_EQ(window->viewByPopup()->get_active_id(), "0");
+
+  auto swatch = ContactSheetWindow::colorClassImageWithColorRef(0xFF000000u);
+  ASSERT_TRUE(swatch);
+  EXPECT_EQ(swatch->get_width(), 22);
+  EXPECT_EQ(swatch->get_height(), 15);
+
+  std::unique_ptr<CPreferences> source(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> target(CPreferences::CreateXMLPreferences());
+  source->SetDouble("ContactSheetSplitterWidth", -300);
+  source->SetBool("ContactSheetLastScreenValid", true);
+  ContactSheetWindow::importExportPreferencesFrom(source.get(), target.get());
+  EXPECT_DOUBLE_EQ(target->GetDouble("ContactSheetSplitterWidth", 0), -300);
+  EXPECT_TRUE(target->GetBool("ContactSheetLastScreenValid", false));
+  EXPECT_DOUBLE_EQ(target->GetDouble("ArchiveSplitterWidth", 0), 250);
+  EXPECT_DOUBLE_EQ(target->GetDouble("ContactSheetHeight", 0), -1);
+}

@@ -1,0 +1,107 @@
+#include "Source_GTK/Browser/SelectDateRangeDialogController.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/calendar.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+
+#include "Foundation/MessageBoxQueue.h"
+#include "Settings/CPreferences.h"
+#include "tests/support/GtkTestSupport.h"
+
+namespace {
+
+class SelectDateRangeDialogTest : public ::testing::Test, public sktest::GtkReady {};
+
+template <class T>
+T* Control(SelectDateRangeDialogController& controller, int32_t tag) {
+  return dynamic_cast<T*>(controller.GetOutletWithTag(tag));
+}
+
+TEST_F(SelectDateRangeDialogTest, ControlsFollowTheKindsAndThePeriodAndOkStoresTheSettings) {
+  SelectDateRangeDialogController controller;
+  ASSERT_NE(controller.GetWindow(), nullptr);
+  SelectDateRangeDialog* dialog = controller.Dialog();
+  auto* capture = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kCaptureDateCheckboxID);
+  auto* modification = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kModificationDateCheckboxID);
+  auto* period = Control<Gtk::ComboBoxText>(controller, SelectDateRangeDialog::kDateStyleComboboxID);
+  auto* start = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kStartDateCtrlID);
+  auto* end = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kEndDateCtrlID);
+  auto* ok = controller.GetOutletWithTag(IDOK);
+  ASSERT_TRUE(capture && modification && period && start && end && ok);
+
+  sktest::WhenModal([&](Gtk::Window& window) {
+    // The defaults: capture date, the last seven days, no dates shown.
+    EXPECT_TRUE(capture->get_active());
+    EXPECT_FALSE(modification->get_active());
+    EXPECT_EQ(period->get_active_row_number(), 0);
+    EXPECT_TRUE(ok->get_sensitive());
+    EXPECT_FALSE(start->get_visible());
+    EXPECT_FALSE(end->get_visible());
+
+    capture->set_active(false);
+    EXPECT_FALSE(ok->get_sensitive());  // no kind chosen
+    modification->set_active(true);
+    EXPECT_TRUE(ok->get_sensitive());
+    period->set_active(3);
+    EXPECT_TRUE(start->get_visible() && start->get_sensitive());
+    EXPECT_TRUE(end->get_visible());
+    start->select_month(2, 2020);  // months count from 0
+    start->select_day(10);
+    end->select_month(2, 2020);
+    end->select_day(12);
+    period->set_active(1);  // the dates are saved whatever the period
+    EXPECT_FALSE(start->get_visible());
+    sktest::ClickButton(window, "OK");
+  });
+  EXPECT_EQ(AppUtils::RunModalDialog(dialog), IDOK);
+
+  CPreferences* prefs = CPreferences::GetPreferences();
+  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByCaptureTime, true));
+  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByCreationTime, true));
+  EXPECT_TRUE(prefs->GetBool(kSelectDateRangeByModificationTime, false));
+  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByIPTCTime, true));
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStyle, -1), 1);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartYear, 0), 2020);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartMonth, 0), 3);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartDay, 0), 10);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndYear, 0), 2020);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndMonth, 0), 3);
+  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndDay, 0), 12);
+}
+
+TEST_F(SelectDateRangeDialogTest, TheNextOpeningShowsTheStoredSettingsAndCancelSavesNothing) {
+  CSelectDateRangeDialog stored;
+  stored.m_captureDate = false;
+  stored.m_iptcDate = true;
+  stored.m_dateStyle = 3;
+  stored.m_startYear = 2001, stored.m_startMonth = 2, stored.m_startDay = 3;
+  stored.m_endYear = 2004, stored.m_endMonth = 5, stored.m_endDay = 6;
+  stored.SaveSettings(CPreferences::GetPreferences());
+
+  SelectDateRangeDialogController controller;
+  ASSERT_NE(controller.GetWindow(), nullptr);
+  auto* capture = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kCaptureDateCheckboxID);
+  auto* iptc = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kIptcDateCheckboxID);
+  auto* period = Control<Gtk::ComboBoxText>(controller, SelectDateRangeDialog::kDateStyleComboboxID);
+  auto* start = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kStartDateCtrlID);
+  auto* end = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kEndDateCtrlID);
+  ASSERT_TRUE(capture && iptc && period && start && end);
+  sktest::WhenModal([&](Gtk::Window& window) {
+    EXPECT_FALSE(capture->get_active());
+    EXPECT_TRUE(iptc->get_active());
+    EXPECT_EQ(period->get_active_row_number(), 3);
+    EXPECT_TRUE(start->get_visible());
+    guint y = 0, m = 0, d = 0;
+    start->get_date(y, m, d);
+    EXPECT_EQ(std::vector<guint>({y, m, d}), std::vector<guint>({2001, 1, 3}));
+    end->get_date(y, m, d);
+    EXPECT_EQ(std::vector<guint>({y, m, d}), std::vector<guint>({2004, 4, 6}));
+    capture->set_active(true);
+    sktest::ClickButton(window, "Cancel");
+  });
+  EXPECT_EQ(AppUtils::RunModalDialog(controller.Dialog()), IDCANCEL);
+  EXPECT_FALSE(CPreferences::GetPreferences()->GetBool(kSelectDateRangeByCaptureTime, true));
+}
+
+}  // namespace
