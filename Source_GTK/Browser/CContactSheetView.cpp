@@ -125,6 +125,7 @@ CContactSheetView::CContactSheetView() {
 
   m_colorClassFilterSettings = std::make_unique<ContactSheetColorClassFilter>();
   m_fiveStarRatingsFilterSettings = FiveStarRatingFilterSettings::allocDefaultSettings();
+  InstallDragAndDrop();
 
   const int32_t stored = PrefInt("ContactSheetThumbSize", 192);
   const int32_t clamped =

@@ -172,7 +172,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   // Any other busy bit (sort, rename, batch edit) leaves what the view shows.
 }
 
-void CContactSheetView::DrawZoomedCell(cairo_t* context, const SKViewRect&) { DrawCenteredText(context, ""); }
+void CContactSheetView::DrawZoomedCell(cairo_t* context, const SKViewRect& dirty) { DrawZoom(context, dirty); }
 
 // ---- Cell ----
 

@@ -172,7 +172,10 @@ void CContactSheetView::FinishSort() {
   if (m_renameNextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_renameNextDocumentCell);
     m_renameNextDocumentCell = kNoCell;
-    if (visible != kNoCell) MakeCellVisible(visible);
+    if (visible != kNoCell) {
+      MakeCellVisible(visible);
+      RenameVisibleCell(visible);
+    }
   }
   m_sorter.SetProgressIndicatorValue(0);
   if (logging) SKLog("finishSort finished");

@@ -146,14 +146,13 @@ class ContactSheetTasksTable : public SKTasksTableView {
 
 void ContactSheetWindowServices::SetCursorType(unsigned) {}
 void ContactSheetWindowServices::RunAbout() { SKLog("ContactSheetWindow: no About box"); }
-void ContactSheetWindowServices::OnThumbnailSize(CContactSheetView&, int) {}
+void ContactSheetWindowServices::OnThumbnailSize(CContactSheetView& sheet, int size) { sheet.OnThumbnailSize(size); }
 void ContactSheetWindowServices::OnSortPopup(CContactSheetView& sheet, int sortType) {
   if (sortType < 0 || sortType >= kSortByFirstCustom + kCustomSortCount) return;
-  sheet.SetSortType(sortType);
-  sheet.UpdateAll();
+  sheet.OnSortPopup(sortType);
 }
-void ContactSheetWindowServices::OnReverseCheckbox(CContactSheetView&, bool) {}
-void ContactSheetWindowServices::OnViewByPopup(CContactSheetView&, int) {}
+void ContactSheetWindowServices::OnReverseCheckbox(CContactSheetView& sheet, bool reversed) { sheet.OnReverseCheckbox(reversed); }
+void ContactSheetWindowServices::OnViewByPopup(CContactSheetView& sheet, int viewType) { sheet.OnViewByPopup(viewType); }
 void ContactSheetWindowServices::OnQuickSearch(CContactSheetView&, const std::string&) {}
 void ContactSheetWindowServices::BurnSelectedPhotosToDisc(CContactSheetView&) {}
 void ContactSheetWindowServices::RunUpload(CContactSheetView&) {}

@@ -11,6 +11,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -74,6 +75,11 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
     if (window) window->focusSelectedContactSheet();
   }
   void NavigateToPath(ContactSheetWindow* window, const std::string& path) override {
+    if (window)
+      if (auto* pane = dynamic_cast<FileSysNavigatorPane*>(window->navigatorControl())) {
+        pane->view().navigateToPath(path);
+        return;
+      }
     ContactSheetTabServices::NavigateToPath(window, path);
   }
   void RedrawSelectedContactSheet(ContactSheetWindow* window) override {
