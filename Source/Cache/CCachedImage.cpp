@@ -183,13 +183,15 @@ bool CCachedImage::GetImageInfoPtr(KIVPrefs* prefs, SKImageInfoPtr& out, bool re
     SKLog("CCachedImage::GetImageInfoPtr() unable to get shallow iip for '%s'", GetFilePath().c_str());
     return false;
   }
+  const bool wasRead = out->infoRead;
   const int status = KIVGetImageInfo(prefs, out.get(), refresh ? 1 : 0);
   if (status != 0) {
     SKLog("Error returned by KIVGetImageInfo(\"%s\"): %d", out->GetFullPath().c_str(), status);
     out.reset();
     return false;
   }
-  if (refresh) out->StoreSortInfo();
+  // A first read (a capture-time sort reads every item) fills the sort cache too.
+  if (refresh || !wasRead) out->StoreSortInfo();
   return true;
 }
 

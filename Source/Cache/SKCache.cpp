@@ -307,6 +307,11 @@ std::vector<std::string> SKCache::GetQueuedRequestKeys() {
   return m_worker->queue.KeysInTakeOrder();
 }
 
+SKCache::HitCounts SKCache::GetHitCounts() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->hits;
+}
+
 // ---- Memory budget ----
 
 void SKCache::ReevaluateBudget() {

@@ -155,6 +155,13 @@ class SKCache {
   void SpawnWorkers(int processorCount);
   // The queued request keys in the order the workers would take them (diagnostics).
   std::vector<std::string> GetQueuedRequestKeys();
+  // Bitmap requests answered from the memory store and renderings loaded from the
+  // disk store since the cache was made (diagnostics).
+  struct HitCounts {
+    uint64_t memory = 0;
+    uint64_t disk = 0;
+  };
+  HitCounts GetHitCounts();
   int GetWorkerThreadCount();
   int GetBaseActiveLimit();
 

@@ -128,6 +128,7 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& renderSpec, int kind, cons
   if (BitmapEntry* entry = store.Find(exact)) {
     result = entry->bitmap;
     if (!precache) store.Use(exact);
+    ++m_worker->hits.memory;
     if (IsErrorTile(result)) {
       error = true;
     } else {
@@ -233,6 +234,9 @@ KIVBitmapBasePtr SKCache::get_closest(const Request& request, int8_t& rotation, 
       loadedFromDisk = tooBig = false;
       std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
       m_worker->disk->Remove(diskName);
+    } else {
+      std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+      ++m_worker->hits.disk;
     }
   }
   return result;

@@ -13,7 +13,22 @@ int64_t SKCacheRequestQueue::QueueKey(uint64_t sequence, int requestClass) {
 
 void SKCacheRequestQueue::Push(const SKCache::Request& request) {
   const uint64_t s = m_sequence++;
-  m_queue[QueueKey(s, request.requestClass)] = request;
+  const int64_t key = QueueKey(s, request.requestClass);
+  auto [it, inserted] = m_queue.insert_or_assign(key, request);
+  (void)inserted;
+  m_byRequestKey[it->second.requestKey].insert(key);
+}
+
+void SKCacheRequestQueue::Unindex(Entry it) {
+  auto found = m_byRequestKey.find(it->second.requestKey);
+  if (found == m_byRequestKey.end()) return;
+  found->second.erase(it->first);
+  if (found->second.empty()) m_byRequestKey.erase(found);
+}
+
+SKCacheRequestQueue::Entry SKCacheRequestQueue::Erase(Entry it) {
+  Unindex(it);
+  return m_queue.erase(it);
 }
 
 bool SKCacheRequestQueue::PushUnlessQueued(const SKCache::Request& request) {
@@ -32,36 +47,34 @@ bool SKCacheRequestQueue::Queue(const SKCache::Request& request) {
 bool SKCacheRequestQueue::Take(SKCache::Request& out) {
   if (m_queue.empty()) return false;
   auto last = std::prev(m_queue.end());
+  Unindex(last);
   out = std::move(last->second);
   m_queue.erase(last);
   return true;
 }
 
 bool SKCacheRequestQueue::Contains(const string_key& requestKey) const {
-  for (const auto& [key, request] : m_queue)
-    if (request.requestKey == requestKey) return true;
-  return false;
+  return m_byRequestKey.count(requestKey) != 0;
 }
 
 void SKCacheRequestQueue::Remove(const string_key& requestKey) {
-  for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-    if (it->second.requestKey == requestKey) {
-      m_queue.erase(it);
-      return;
-    }
-  }
+  // The oldest of the key goes first, as a walk from the front would find it.
+  auto found = m_byRequestKey.find(requestKey);
+  if (found == m_byRequestKey.end()) return;
+  auto it = m_queue.find(*found->second.begin());
+  if (it != m_queue.end()) Erase(it);
 }
 
 void SKCacheRequestQueue::RemoveWithHints(uint8_t hints) {
   for (auto it = m_queue.begin(); it != m_queue.end();) {
-    if (it->second.renderSpec.hints & hints) it = m_queue.erase(it);
+    if (it->second.renderSpec.hints & hints) it = Erase(it);
     else ++it;
   }
 }
 
 void SKCacheRequestQueue::RemoveWithPrefix(const std::string& prefix) {
   for (auto it = m_queue.begin(); it != m_queue.end();) {
-    if (it->second.requestKey.text.compare(0, prefix.size(), prefix) == 0) it = m_queue.erase(it);
+    if (it->second.requestKey.text.compare(0, prefix.size(), prefix) == 0) it = Erase(it);
     else ++it;
   }
 }

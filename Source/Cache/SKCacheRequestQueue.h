@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Cache/SKCache.h"
@@ -36,6 +38,12 @@ class SKCacheRequestQueue {
   static int64_t QueueKey(uint64_t sequence, int requestClass);
 
  private:
+  using Entry = std::map<int64_t, SKCache::Request>::iterator;
+  void Unindex(Entry it);
+  Entry Erase(Entry it);
+
   std::map<int64_t, SKCache::Request> m_queue;
+  // Queue keys by request key, so that lookups do not walk a queue of thousands.
+  std::unordered_map<string_key, std::set<int64_t>, string_key_hash> m_byRequestKey;
   uint64_t m_sequence = 0;
 };

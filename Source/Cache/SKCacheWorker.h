@@ -75,6 +75,7 @@ class SKCache::SKCacheWorker {
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<WorkerThreadState>> threadStates;
   bool diskScanned = false;
+  HitCounts hits;
   bool loadFullResolutionThumbnails = true;
 
   std::recursive_mutex mutex;

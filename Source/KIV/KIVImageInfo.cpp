@@ -10,6 +10,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "Metadata/IPTCRec.h"
+#include "Settings/SKSortCache.h"
 
 namespace {
 
@@ -124,7 +125,18 @@ bool KIVImageInfoRec::IsStale(const std::string& path, bool* missing) {
 }
 
 void KIVImageInfoRec::StoreSortInfo() {
-  // The sort cache is not part of the library yet; its issue hands the data over here.
+  int64_t capture = 0, modified = 0;
+  if (!captureDate.ToTime(capture)) capture = 0;
+  if (!fileDate.ToTime(modified)) modified = 0;
+  int64_t sidecarTime = 0;
+  uint64_t sidecarSize = 0;
+  if (KIVLocalImageInfoRec* local = GetLocalInfo()) {
+    sidecarTime = static_cast<int64_t>(local->xmpSidecarDate);
+    sidecarSize = local->xmpSidecarSize;
+  }
+  SKSortCache::SetSortInfoFor(GetFullPath(), SKSortCacheInfo(colorClass, rating, tag ? 1 : 0, captureDate.fraction,
+                                                             capture, modified, dataForkSize, sidecarTime,
+                                                             sidecarSize));
 }
 
 KIVLocalImageInfoRec::KIVLocalImageInfoRec() = default;

@@ -181,7 +181,7 @@ class KIVImageInfoRec : public KIVImageInfoFields {
   virtual bool IsLocal() const { return false; }
   // True when the file changed (or vanished: missing true) since it was read.
   virtual bool IsStale(const std::string& path, bool* missing);
-  // Hands the record's sort data to the sort cache (a seam until the cache lands).
+  // Hands the record's sort data to the sort cache (nothing when it is not running).
   virtual void StoreSortInfo();
 
   // Every field to its default; frees GPS and IPTC, empties the companion list.

@@ -308,6 +308,35 @@ TEST_F(CachedImageTest, SortInfoComesFromTheDeepRecordOrTheSortCache) {
   delete raw;
 }
 
+TEST_F(CachedImageTest, AFirstReadFillsTheSortCacheForTheNextOpen) {
+  const std::string path = Copy("a.jpg");
+  SKSortCache::InitSortCache(sktest::MakeTempDir("sort"));
+  SKSortCacheInfo none;
+  ASSERT_FALSE(SKSortCache::GetSortInfoFor(path, none));
+  {
+    // A capture-time sort reads the record without a refresh.
+    CCachedImage item("a.jpg", folder, kJPEG, 0);
+    VTDateTime capture;
+    item.GetCaptureTime(prefs(), capture);
+    ASSERT_NE(capture.year, 0);
+  }
+  // The next sheet over the folder knows the file without reading it.
+  cache->RemoveImageInfo(string_key(path));
+  CCachedImage again("a.jpg", folder, kJPEG, 1);
+  SKSortCacheInfo stored;
+  ASSERT_TRUE(again.GetSortInfo(&stored));
+  const DiskUtils::FileInfo file = cachetest::Info(path);
+  EXPECT_EQ(stored.FileSize, static_cast<uint64_t>(file.dataSize));
+  EXPECT_EQ(stored.ModificationTime, file.modificationTime);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(again.GetImageInfoPtr(prefs(), rec, false));
+  int64_t seconds = 0;
+  ASSERT_TRUE(rec->captureDate.ToTime(seconds));
+  EXPECT_EQ(stored.CaptureTime, seconds);
+  EXPECT_EQ(stored.SubSeconds, rec->captureDate.fraction);
+  SKSortCache::TerminateSortCache();
+}
+
 TEST_F(CachedImageTest, RefreshSeesAReplacedFile) {
   const std::string path = Copy("a.jpg");
   CCachedImage item("a.jpg", folder, kJPEG, 0);

@@ -67,6 +67,46 @@ TEST(SKCacheRequestQueue, PrecacheNeverDisplacesUrgentReplaces) {
   EXPECT_EQ(Paths(queue.KeysInTakeOrder()), (std::vector<std::string>{"b"}));
 }
 
+TEST(SKCacheRequestQueue, KeyLookupsFollowEveryRemoval) {
+  // Two requests of one key can be queued through Push; Remove takes the older.
+  SKCacheRequestQueue queue;
+  SKCache::Request older = Req("twice", 1), newer = Req("twice", 0, SKCacheHints::kUrgent);
+  queue.Push(older);
+  queue.Push(newer);
+  queue.Remove(older.requestKey);
+  ASSERT_EQ(queue.Size(), 1u);
+  EXPECT_TRUE(queue.Contains(older.requestKey));
+  SKCache::Request taken;
+  ASSERT_TRUE(queue.Take(taken));
+  EXPECT_EQ(taken.renderSpec.hints, SKCacheHints::kUrgent);
+  EXPECT_FALSE(queue.Contains(older.requestKey));
+
+  // Whichever call removes a request, its key is no longer found and can be queued again.
+  struct Row {
+    const char* what;
+    void (*remove)(SKCacheRequestQueue&, const SKCache::Request&);
+  } rows[] = {
+      {"Take", [](SKCacheRequestQueue& q, const SKCache::Request&) { SKCache::Request r; q.Take(r); }},
+      {"Remove", [](SKCacheRequestQueue& q, const SKCache::Request& r) { q.Remove(r.requestKey); }},
+      {"RemoveWithHints", [](SKCacheRequestQueue& q, const SKCache::Request&) { q.RemoveWithHints(SKCacheHints::kPump); }},
+      {"RemoveWithPrefix", [](SKCacheRequestQueue& q, const SKCache::Request&) { q.RemoveWithPrefix("x/"); }},
+      {"Queue", [](SKCacheRequestQueue& q, const SKCache::Request& r) { q.Queue(r); }},
+  };
+  for (const Row& row : rows) {
+    SKCacheRequestQueue q;
+    const SKCache::Request r = Req("x/a", 0, SKCacheHints::kPump);
+    q.Queue(Req("y/b", 2));
+    q.Queue(r);
+    row.remove(q, r);
+    const bool requeued = std::string(row.what) == "Queue";
+    EXPECT_EQ(q.Contains(r.requestKey), requeued) << row.what;
+    EXPECT_EQ(q.Size(), requeued ? 2u : 1u) << row.what;
+    EXPECT_TRUE(q.PushUnlessQueued(r) != requeued) << row.what;
+    EXPECT_EQ(q.Size(), 2u) << row.what;
+    EXPECT_TRUE(q.Contains(SKCache::MakeRequestKey(Spec("y/b", 128), 0))) << row.what;
+  }
+}
+
 TEST(SKCacheWorkers, ThreadCountsAndNames) {
   struct Row {
     int cores, active, threads;

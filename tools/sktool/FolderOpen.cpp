@@ -1,0 +1,212 @@
+#include "FolderOpen.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Browser/ContactSheetSort.h"
+#include "Browser/ContactSheetSortSource.h"
+#include "Cache/CThumbfileCache.h"
+#include "Cache/SKCache.h"
+#include "Cache/SKDiskCacheIndex.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AppFolders.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapBase.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/SKSortCache.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kCellSize = 256;
+constexpr int kScreens = 3;  // rows asked for beyond the visible ones, in screens
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double PeakRSSMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;  // KiB on Linux
+}
+
+// The one document the cache's pump sees.
+class OneDocument : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override {
+    out.clear();
+    if (doc) out.push_back(doc);
+  }
+  CSKDoc* doc = nullptr;
+};
+
+// The grid: the first `visible` cells not yet drawn are the visible rows; the next
+// screens are asked for behind them, as the rows just below a scrolled sheet.
+class Grid : public DocumentItemViewer {
+ public:
+  Grid(CSKDoc& doc, std::vector<uint32_t> order, size_t visible)
+      : m_doc(doc), m_order(std::move(order)), m_visible(std::max<size_t>(visible, 1)), m_ready(m_order.size(), 0) {}
+
+  void PriorityItems(std::vector<DocumentItem>& items) override {
+    const size_t end = std::min(m_order.size(), m_top + m_visible * (1 + kScreens));
+    for (size_t i = m_top; i < end; ++i) {
+      if (m_ready[i]) continue;
+      DocumentItem item;
+      item.document = &m_doc;
+      item.cell = m_order[i];
+      item.priority = static_cast<uint32_t>(i);
+      item.size = kCellSize;
+      item.thumbnail = true;
+      item.primary = i < m_top + m_visible;
+      item.secondary = !item.primary;
+      items.push_back(item);
+    }
+  }
+
+  // Marks the cells whose final thumbnail is in the cache; answers how many are ready.
+  size_t Update() {
+    const size_t end = std::min(m_order.size(), m_top + m_visible * (1 + kScreens));
+    for (size_t i = m_top; i < end; ++i) {
+      if (m_ready[i]) continue;
+      KIVBitmapBasePtr bitmap =
+          m_doc.ItemThumbnailBitmap(m_order[i], kCellSize, SKCacheHints::kCacheOnly, &KIVPrefs::GetGlobalKIVPrefs(), 0);
+      if (!bitmap) continue;
+      // A stand-in from the embedded thumbnail is drawn at once but is not the final one.
+      const bool final = (bitmap->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsReduced)) ||
+                         std::max(bitmap->width, bitmap->height) == kCellSize;
+      if (!final) continue;
+      m_ready[i] = 1;
+      ++m_count;
+      if (bitmap->flags & kKIVBitmapIsErrorTile) ++m_errors;
+    }
+    while (m_top < m_order.size() && m_ready[m_top]) ++m_top;
+    return m_count;
+  }
+
+  // Counts every remaining cell that has some bitmap (the cache has nothing better to give).
+  void AcceptWhatIsThere() {
+    for (size_t i = m_top; i < m_order.size(); ++i) {
+      if (m_ready[i]) continue;
+      KIVBitmapBasePtr bitmap =
+          m_doc.ItemThumbnailBitmap(m_order[i], kCellSize, SKCacheHints::kCacheOnly, &KIVPrefs::GetGlobalKIVPrefs(), 0);
+      if (bitmap) {
+        m_ready[i] = 1;
+        ++m_count;
+      }
+    }
+    while (m_top < m_order.size() && m_ready[m_top]) ++m_top;
+  }
+
+  size_t Ready() const { return m_count; }
+  size_t Errors() const { return m_errors; }
+  size_t Total() const { return m_order.size(); }
+
+ private:
+  CSKDoc& m_doc;
+  std::vector<uint32_t> m_order;
+  size_t m_visible;
+  std::vector<uint8_t> m_ready;
+  size_t m_top = 0;
+  size_t m_count = 0;
+  size_t m_errors = 0;
+};
+
+// The cells in sheet order, sorted as the view's sort timer would.
+std::vector<uint32_t> SortedCells(CSKDoc& doc, int32_t sortType) {
+  std::vector<uint32_t> arranged, sorted, view;
+  uint32_t count = 0;
+  ContactSheetSorter sorter(ContactSheetItemLists{arranged, sorted, view, count});
+  CSKDocSortSource source(&doc, &KIVPrefs::GetGlobalKIVPrefs());
+  sorter.SetSource(&source);
+  sorter.Options().sortType = sortType;
+  sorter.FillFromDocument();
+  sorter.Start();
+  while (!sorter.FireSortTimer(ContactSheetSortBudget::Units(1u << 30))) {
+    if (!sorter.IsSorting()) break;
+  }
+  return view;
+}
+
+}  // namespace
+
+bool FolderOpenStartLibraries() {
+  static bool started = false;
+  if (started) return true;
+  if (KIVInit() != 0) return false;
+  // The program's start-up order: disk-cache folder, thumbnail files, disk store, sort cache.
+  if (SKLibUtils::GetDiskCachePath().empty()) SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
+  MakeFolderPath(SKLibUtils::GetDiskCachePath());
+  if (CThumbfileCache::GetThumbfileCache()->ShouldQuit()) return false;
+  SKInstallThumbfileDiskStore();
+  SKSortCache::InitSortCache(SKLibUtils::GetDiskCachePath());
+  started = true;
+  return true;
+}
+
+void FolderOpenStopLibraries() {
+  SKCache::ShutdownCache();
+  SKSortCache::TerminateSortCache();
+  CThumbfileCache::DeleteThumbfileCache();
+  KIVTerminate();
+}
+
+FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture) {
+  FolderOpenResult result;
+  OneDocument documents;
+  SKCacheSetDocuments(&documents);
+  SKCache::ShutdownCache();
+  SKCache* cache = SKCache::GetCache();
+  cache->SetMemoryCacheSize(static_cast<uint32_t>(std::max(GetCachingSettings().cacheSizeMemory, 0)));
+  {
+    const Clock::time_point start = Clock::now();
+    CSKDoc doc;
+    if (doc.SetDocumentPath(folder)) {
+      result.opened = true;
+      documents.doc = &doc;
+      Grid grid(doc, SortedCells(doc, byCapture ? kSortByCaptureTime : kSortByFilename), first);
+      doc.AddDocumentItemViewer(&grid);
+      result.items = grid.Total();
+      result.firstCount = std::min(first, grid.Total());
+      double firstMs = -1;
+      Clock::time_point lastProgress = Clock::now();
+      size_t lastReady = 0;
+      std::vector<SKCache::FinishedRequest> finished;
+      // The application timer's work: take the finished notes, redraw, pump.
+      while (grid.Ready() < grid.Total()) {
+        cache->QueryNeededItems();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        cache->TakeFinishedRequests(finished);
+        if (grid.Update() >= result.firstCount && firstMs < 0) firstMs = MillisecondsSince(start);
+        if (grid.Ready() != lastReady || !finished.empty()) {
+          lastReady = grid.Ready();
+          lastProgress = Clock::now();
+        } else if (cache->GetQueuedRequestKeys().empty() && Clock::now() - lastProgress > std::chrono::seconds(10)) {
+          // Nothing queued and nothing finished for a long while: the cache has given all it will.
+          grid.AcceptWhatIsThere();
+          break;
+        }
+      }
+      result.allMs = MillisecondsSince(start);
+      if (firstMs < 0) firstMs = result.allMs;
+      result.firstMs = firstMs;
+      doc.RemoveDocumentItemViewer(&grid);
+      result.notReady = grid.Total() - grid.Ready();
+      result.errorTiles = grid.Errors();
+      documents.doc = nullptr;
+    }
+  }
+  const SKCache::HitCounts hits = cache->GetHitCounts();
+  result.memoryHits = hits.memory;
+  result.diskHits = hits.disk;
+  result.memoryBudgetMiB = cache->GetTotalMemoryBudget() / 1048576.0;
+  SKCache::ShutdownCache();
+  SKCacheSetDocuments(nullptr);
+  result.peakRSSMiB = PeakRSSMiB();
+  return result;
+}

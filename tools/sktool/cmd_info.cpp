@@ -1,0 +1,82 @@
+// sktool info: the image information a contact sheet reads for each file, through
+// the same library calls the image cache's workers make, so that the read path can
+// be timed against exiv2 and exiftool over many files in one process.
+#include <cstdio>
+#include <string>
+
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "Sktool.h"
+
+namespace {
+
+// "offset:length", or "-" when the file has no such block.
+std::string Place(uint32_t offset, uint32_t length) {
+  if (!offset && !length) return "-";
+  return std::to_string(offset) + ":" + std::to_string(length);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  }
+  return out + "\"";
+}
+
+// One line for a read record.
+void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(&rec);
+  std::string capture = "-";
+  if (rec.captureDate.year != 0) capture = rec.captureDate.ToISOString();
+  std::string camera = rec.cameraMake.str();
+  if (!rec.cameraModel.str().empty()) camera += (camera.empty() ? "" : " ") + rec.cameraModel.str();
+  std::string exif = "-", iptc = "-", xmp = "-", thumb = "-", preview = "-";
+  if (L) {
+    exif = Place(L->exifSegmentOffset ? L->exifSegmentOffset : L->exifBlockOffset,
+                 L->exifSegmentOffset ? L->exifSegmentSize : L->exifBlockLength);
+    iptc = L->iptcDataLength ? Place(L->iptcDataOffset, L->iptcDataLength) : Place(L->iptcOffset, L->iptcLength);
+    xmp = L->xmpPacketLength ? Place(L->xmpPacketOffset, L->xmpPacketLength) : Place(L->xmpOffset, L->xmpLength);
+    if (L->thumbJPEGLength || L->thumbStripLength)
+      thumb = (L->thumbJPEGLength ? Place(L->thumbJPEGOffset, L->thumbJPEGLength)
+                                  : Place(L->thumbStripOffset, L->thumbStripLength)) +
+              ":" + std::to_string(L->thumbWidth) + "x" + std::to_string(L->thumbHeight);
+    if (L->previewLength)
+      preview = Place(L->previewOffset, L->previewLength) + ":" + std::to_string(L->previewJPEGWidth) + "x" +
+                std::to_string(L->previewJPEGHeight);
+  }
+  std::printf("%s type=%s size=%dx%d rotation=%d capture=%s camera=%s exif=%s iptc=%s xmp=%s rating=%d color=%d "
+              "thumb=%s preview=%s\n",
+              path.c_str(), KIVFourCCToString(rec.typeCode).c_str(), rec.imageWidth, rec.imageHeight, rec.rotation,
+              capture.c_str(), Quoted(camera).c_str(), exif.c_str(), iptc.c_str(), xmp.c_str(), rec.rating,
+              rec.colorClass, thumb.c_str(), preview.c_str());
+}
+
+}  // namespace
+
+SKTOOL_COMMAND(CmdInfo, "info",
+               "info FILE...  -- the image information a contact sheet reads, one line per file in the order given "
+               "(type, size, orientation, capture time, camera, EXIF/IPTC/XMP places, rating, colour class, "
+               "thumbnail and preview places)") {
+  const sktool::Args files = sktool::Positional(args);
+  if (files.empty()) return sktool::Fail("usage: info FILE...");
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  int failures = 0;
+  for (const std::string& path : files) {
+    // The worker's road: type from the header, shallow record, then the full read.
+    uint32_t type = kKIVUnknownType;
+    KIVImageInfoRec* rec = nullptr;
+    int status = KIVGetType(&prefs, path.c_str(), &type, true, true);
+    if (status == kKIVOK) status = KIVGetDescription(&prefs, path.c_str(), type, &rec);
+    if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
+    if (status == kKIVOK) PrintRecord(path, *rec);
+    else std::printf("%s error=%d\n", path.c_str(), status);
+    if (status != kKIVOK) ++failures;
+    if (rec) KIVCloseImage(&rec);
+  }
+  std::fflush(stdout);
+  KIVTerminate();
+  return failures ? 1 : 0;
+}

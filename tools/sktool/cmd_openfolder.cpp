@@ -1,0 +1,35 @@
+// sktool open-folder: a contact sheet without a window (see FolderOpen.h), timed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "FolderOpen.h"
+#include "Sktool.h"
+
+SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
+               "open-folder FOLDER [--first N] [--sort name|capture]  -- opens FOLDER as a contact sheet without a "
+               "window and asks for its 256-px thumbnails in grid order; prints the time to the first N (40) and to "
+               "all, the peak RSS and the cache hits from memory and disk") {
+  const sktool::Args positional = sktool::Positional(args, {"--first", "--sort"});
+  std::string firstText = "40", sortText = "name";
+  sktool::Option(args, "--first", firstText);
+  sktool::Option(args, "--sort", sortText);
+  if (positional.size() != 1) return sktool::Fail("usage: open-folder FOLDER [--first N] [--sort name|capture]");
+  char* end = nullptr;
+  const long first = std::strtol(firstText.c_str(), &end, 10);
+  if (!end || *end || first < 1 || first > 1000000) return sktool::Fail("--first must be 1 to 1000000");
+  if (sortText != "name" && sortText != "capture") return sktool::Fail("--sort must be name or capture");
+  if (!FolderOpenStartLibraries()) return sktool::Fail("the image library or the disk cache did not start");
+  const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
+  FolderOpenStopLibraries();
+  if (!r.opened) return sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
+  std::printf("first %zu: %.1f ms\n", r.firstCount, r.firstMs);
+  std::printf("all %zu: %.1f ms\n", r.items, r.allMs);
+  if (r.notReady) std::printf("not ready: %zu\n", r.notReady);
+  std::printf("error tiles: %zu\n", r.errorTiles);
+  std::printf("peak RSS: %.1f MiB\n", r.peakRSSMiB);
+  std::printf("memory budget: %.1f MiB\n", r.memoryBudgetMiB);
+  std::printf("memory hits: %llu\n", static_cast<unsigned long long>(r.memoryHits));
+  std::printf("disk hits: %llu\n", static_cast<unsigned long long>(r.diskHits));
+  return r.notReady ? 1 : 0;
+}
