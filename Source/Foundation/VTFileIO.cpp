@@ -468,7 +468,10 @@ bool vtfseek(VTFILE* file, int64_t offset, int whence) {
       whence = SEEK_SET;
     }
     off_t result = -1;
-    if (whence == SEEK_SET || whence == SEEK_END) result = lseek(fileno(file->fptr), static_cast<off_t>(offset), whence);
+    // Reads and writes name their offset (pread, pwrite), so a set position needs no
+    // system call; only the end of the file must be asked for.
+    if (whence == SEEK_SET && offset >= 0) result = static_cast<off_t>(offset);
+    else if (whence == SEEK_SET || whence == SEEK_END) result = lseek(fileno(file->fptr), static_cast<off_t>(offset), whence);
     else errno = EINVAL;
     if (result < 0) {
       FL_LOG("ERROR:could not seek to offset %lld, whence %d in \"%s\", errno is %d", static_cast<long long>(offset),

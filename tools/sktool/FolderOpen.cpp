@@ -9,6 +9,7 @@
 
 #include "Browser/ContactSheetSort.h"
 #include "Browser/ContactSheetSortSource.h"
+#include "Cache/CCachedImage.h"
 #include "Cache/CThumbfileCache.h"
 #include "Cache/SKCache.h"
 #include "Cache/SKDiskCacheIndex.h"
@@ -17,6 +18,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
 #include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
 
 namespace {
@@ -78,8 +80,7 @@ class Grid : public DocumentItemViewer {
           m_doc.ItemThumbnailBitmap(m_order[i], kCellSize, SKCacheHints::kCacheOnly, &KIVPrefs::GetGlobalKIVPrefs(), 0);
       if (!bitmap) continue;
       // A stand-in from the embedded thumbnail is drawn at once but is not the final one.
-      const bool final = (bitmap->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsReduced)) ||
-                         std::max(bitmap->width, bitmap->height) == kCellSize;
+      const bool final = (bitmap->flags & (kKIVBitmapIsErrorTile | kKIVBitmapIsReduced)) || HoldsExact(m_order[i]);
       if (!final) continue;
       m_ready[i] = 1;
       ++m_count;
@@ -101,6 +102,20 @@ class Grid : public DocumentItemViewer {
       }
     }
     while (m_top < m_order.size() && m_ready[m_top]) ++m_top;
+  }
+
+  // The cache holds the cell's own rendering (the key the sheet's request names).
+  bool HoldsExact(uint32_t cell) {
+    CCachedImage* item = m_doc.CachedImageAt(cell);
+    SKImageInfoPtr rec;
+    if (!item || !item->GetShallowImageInfoPtr(rec, false, false) || !rec) return false;
+    KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+    const SKCache::RenderSpec spec =
+        item->MakeRenderSpec(prefs, kCellSize, rec.get(), GetColorManagementSettings().colorManageThumbsForDisplay,
+                             GetContactSheetSettings().sharpenThumbsForDisplay, 0, 0);
+    SKCache::BitmapEntry entry;
+    return SKCache::GetCache()->GetStoredEntry(SKCache::MakeMemoryKey(spec, 0, CCachedImage::MakeFInfo(rec.get()), 3),
+                                               entry);
   }
 
   size_t Ready() const { return m_count; }

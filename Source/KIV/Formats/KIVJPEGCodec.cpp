@@ -68,11 +68,8 @@ jpeg_error_mgr* InstallErrorManager(KIVJPEGErrorManager* manager) {
   return err;
 }
 
-constexpr size_t kSourceBufferSize = 256;
-
 struct KIVJPEGMemorySourceMgr {
   jpeg_source_mgr pub;
-  JOCTET buffer[kSourceBufferSize];
   const uint8_t* data;
   size_t length;
   size_t position;
@@ -95,11 +92,11 @@ boolean SourceFill(j_decompress_ptr cinfo) {
     src->pub.bytes_in_buffer = 2;
     return TRUE;
   }
-  const size_t n = remaining < kSourceBufferSize ? remaining : kSourceBufferSize;
-  std::memcpy(src->buffer, src->data + src->position, n);
-  src->position += n;
-  src->pub.next_input_byte = src->buffer;
-  src->pub.bytes_in_buffer = n;
+  // All of it in place: the library's fast Huffman path needs more than a small
+  // window, and the data is already in memory.
+  src->pub.next_input_byte = src->data + src->position;
+  src->pub.bytes_in_buffer = remaining;
+  src->position = src->length;
   return TRUE;
 }
 

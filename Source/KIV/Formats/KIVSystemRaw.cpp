@@ -153,7 +153,9 @@ Window CameraWindow(int32_t outW, int32_t outH, int32_t declaredW, int32_t decla
 int Open(Decoder& raw, const std::string& path) {
   int64_t fileSize = 0;
   if (!VTFileGetSize(path.c_str(), &fileSize)) return ENOENT;
-  const int status = raw.open_file(path.c_str());
+  // The stdio stream (no size makes LibRaw pick it) seeks within its buffer without a
+  // system call; the C++ stream LibRaw takes for smaller files asks the kernel each time.
+  const int status = raw.open_file(path.c_str(), 0);
   if (status != LIBRAW_SUCCESS) return status;
   if (!RawSizeSane(raw)) return LIBRAW_FILE_UNSUPPORTED;
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
