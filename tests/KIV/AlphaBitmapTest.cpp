@@ -209,7 +209,7 @@ TEST(AlphaBitmapTest, ReadsTiffGifAndPhotoshopLogosThroughTheirModules) {
   for (const char* extension : {"tif", "gif", "psd"}) {
     SCOPED_TRACE(extension);
     const std::string logoPath = sktest::TempRoot() + "/logo." + extension;
-    const sktest::RunResult made = sktest::Run({"convert", png, "-alpha", "off", logoPath});
+    const sktest::RunResult made = sktest::Run({"convert", png, "-alpha", "off", "-compress", "none", logoPath});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     KIVAlphaBitmap logo(logoPath.c_str());
     ASSERT_EQ(6, logo.GetWidth());
