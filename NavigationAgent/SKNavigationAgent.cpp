@@ -275,11 +275,19 @@ void SKNavigationAgent::Run(Mode mode, const SKNavigationLaunchSettings& s) {
       confirmed = saveFile(path, s.defaultPath, s.defaultName, s.title, s.allowedTypes);
       break;
   }
+  if (!multiple) paths.assign(1, path);
+  // One answer is one line: a name holding a line break would reach the caller as
+  // two paths, so the whole answer is refused.
+  for (const std::string& chosen : paths) {
+    if (confirmed && chosen.find_first_of("\r\n") != std::string::npos) {
+      std::fputs("SKNavigationAgent: a chosen name holds a line break; refused\n", stderr);
+      std::fputs("ERROR\n", stdout);
+      return;
+    }
+  }
   if (!confirmed) {
     std::fputs("CANCEL\n", stdout);
-  } else if (multiple) {
-    for (const std::string& chosen : paths) std::printf("CHOSEN:%s\n", chosen.c_str());
   } else {
-    std::printf("CHOSEN:%s\n", path.c_str());
+    for (const std::string& chosen : paths) std::printf("CHOSEN:%s\n", chosen.c_str());
   }
 }

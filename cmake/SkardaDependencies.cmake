@@ -16,6 +16,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip zlib)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
+# The display-profile source reads the X11 root window's properties itself.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 find_library(RESAMPLE_LIBRARY resample REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex thread date_time)

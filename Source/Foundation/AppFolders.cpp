@@ -61,9 +61,13 @@ std::string GetResourcesFolder() {
   if (exe.empty()) return "";
   std::string beside = PathUtils::AppendPathComponent(exe, "Resources");
   if (IsFolder(beside)) return PathUtils::AddTrailingSlash(beside);
-  std::string installed = PathUtils::AppendPathComponent(PathUtils::GetParentPath(PathUtils::RemoveTrailingSlash(exe)),
-                                                         "share/skarda");
-  if (IsFolder(installed)) return PathUtils::AddTrailingSlash(installed);
+  // Installed: the program lies in PREFIX/libexec/skarda (or PREFIX/bin).
+  std::string up = PathUtils::RemoveTrailingSlash(exe);
+  for (int level = 0; level < 2; ++level) {
+    up = PathUtils::GetParentPath(PathUtils::RemoveTrailingSlash(up));
+    std::string installed = PathUtils::AppendPathComponent(up, "share/skarda");
+    if (IsFolder(installed)) return PathUtils::AddTrailingSlash(installed);
+  }
   return "";
 }
 

@@ -12,8 +12,8 @@ std::string GetPreferencesFolder();
 std::string GetDiskCacheFolder();
 
 // The program's resources: "Resources/" beside the executable (build tree), else
-// "../share/skarda/" from the executable's folder (installed); "" when neither
-// exists. Trailing "/" kept.
+// "share/skarda/" one or two folders up from the executable's folder (installed in
+// PREFIX/bin or PREFIX/libexec/skarda); "" when none exists. Trailing "/" kept.
 std::string GetResourcesFolder();
 
 // Creates the folder and its parents (mode 0700 for new ones); true when it exists

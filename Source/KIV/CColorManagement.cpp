@@ -100,6 +100,15 @@ void CColorManagement::Shutdown() {
   gInstance = nullptr;
 }
 
+void CColorManagement::DisplayProfilesChanged() {
+  std::lock_guard<std::recursive_mutex> hold(gMutex);
+  if (!gInstance) return;
+  gInstance->m_displaysToProfiles.clear();
+  gInstance->m_retiredMainProfiles.push_back(gInstance->m_mainDisplayProfile);
+  gInstance->m_mainDisplayProfile = gInstance->GetProfileForMainDisplay();
+  gInstance->m_mainDisplayColorSpace.profile = gInstance->m_mainDisplayProfile;
+}
+
 CColorManagement::CColorManagement() {
   m_mainDisplayProfile = GetProfileForMainDisplay();
   m_mainDisplayColorSpace.profile = m_mainDisplayProfile;
@@ -110,6 +119,8 @@ CColorManagement::~CColorManagement() {
   std::lock_guard<std::recursive_mutex> hold(gMutex);
   CloseProfile(m_mainDisplayProfile);
   m_mainDisplayProfile = nullptr;
+  for (cmsHPROFILE retired : m_retiredMainProfiles) CloseProfile(retired);
+  m_retiredMainProfiles.clear();
   m_mainDisplayColorSpace = KIVDisplayColorSpace();
   for (auto& entry : m_profiles) CloseProfile(entry.second);
   m_profiles.clear();

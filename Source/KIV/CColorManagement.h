@@ -63,6 +63,10 @@ class CColorManagement {
   static CColorManagement* GetColorManagement();
   // Destroys the instance; a later GetColorManagement makes a new one.
   static void Shutdown();
+  // The source's profiles changed: displays are read again on their next use (with
+  // new profile IDs); the IDs handed out so far keep their profiles. Nothing when no
+  // instance exists.
+  static void DisplayProfilesChanged();
 
   // Opens the main display's profile (the caller owns it); sRGB when the display
   // has none; null only when no profile can be opened.
@@ -107,6 +111,7 @@ class CColorManagement {
   ~CColorManagement();
   cmsHPROFILE ReadDisplayProfile(uint32_t displayID);
 
+  std::vector<cmsHPROFILE> m_retiredMainProfiles;  // may still be drawn with; closed at the end
   cmsHPROFILE m_mainDisplayProfile = nullptr;
   KIVDisplayColorSpace m_mainDisplayColorSpace;
   std::map<uint32_t, cmsHPROFILE> m_profiles;

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "Foundation/XMLDocument.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 
 namespace {
@@ -44,11 +48,8 @@ cairo_surface_t* DecodePNG(const std::string& bytes) {
   return Checked(cairo_image_surface_create_from_png_stream(ReadFromMemory, &reader));
 }
 
-// JPEG files have no alpha: an opaque copy of the decoded bitmap.
-cairo_surface_t* DecodeJPEG(const std::string& bytes) {
-  KIVMacBitmap bitmap;
-  if (DecompressJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &bitmap, 0) != kKIVOK)
-    return nullptr;
+// An opaque copy of a decoded bitmap.
+cairo_surface_t* OpaqueCopy(KIVMacBitmap& bitmap) {
   cairo_surface_t* bitmapSurface = bitmap.GetSurface();
   if (!bitmapSurface) return nullptr;
   cairo_surface_t* surface = Checked(cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height));
@@ -65,6 +66,27 @@ cairo_surface_t* DecodeJPEG(const std::string& bytes) {
     return nullptr;
   }
   return surface;
+}
+
+// JPEG files have no alpha.
+cairo_surface_t* DecodeJPEG(const std::string& bytes) {
+  KIVMacBitmap bitmap;
+  if (DecompressJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &bitmap, 0) != kKIVOK)
+    return nullptr;
+  return OpaqueCopy(bitmap);
+}
+
+// TIFF, GIF and Photoshop logos through their format modules, which decode them
+// without their transparency.
+cairo_surface_t* DecodeThroughModule(const char* path) {
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  if (KIVGetType(&prefs, path, &type, false, true) != kKIVOK) return nullptr;
+  if (type != kKIVTIFFType && type != KIVFourCC("GIFf") && type != KIVFourCC("APSD")) return nullptr;
+  int status = kKIVOK;
+  std::unique_ptr<KIVMacBitmap> bitmap(KIVMacLoadImageFromPath(path, 0, &status));
+  if (!bitmap || status != kKIVOK || (bitmap->flags & kKIVBitmapIsErrorTile)) return nullptr;
+  return OpaqueCopy(*bitmap);
 }
 
 }  // namespace
@@ -90,6 +112,8 @@ bool KIVAlphaBitmap::Load(const char* path) {
     surface = DecodePNG(bytes);
   else if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8)
     surface = DecodeJPEG(bytes);
+  else
+    surface = DecodeThroughModule(path);
   if (!surface) return false;
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   if (w <= 0 || h <= 0) {

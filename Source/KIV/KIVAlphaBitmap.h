@@ -1,7 +1,9 @@
 // An image read from a file with its transparency, for drawing over a bitmap at an
 // opacity: the logo of the watermark renderer, which makes one per logo path and
 // keeps it. The image is a Cairo image surface (ARGB32 premultiplied when the file
-// has alpha, RGB24 otherwise); PNG and JPEG files are read.
+// has alpha, RGB24 otherwise). PNG and JPEG files are read directly, TIFF, GIF and
+// Photoshop files through their format modules (opaque: the modules decode no
+// transparency).
 //
 // Threads: reading holds KIVDecodeLock, so any thread may make one. Drawing takes no
 // lock; the destination must not be used by another thread meanwhile.
@@ -32,7 +34,7 @@ class KIVAlphaBitmap {
   virtual int32_t GetHeight() const { return height; }
 
   // Reads the file's image in place of the current one; false (no image, sizes 0)
-  // when the file cannot be read or is neither PNG nor JPEG.
+  // when the file cannot be read or is not PNG, JPEG, TIFF, GIF or Photoshop.
   bool Load(const char* path);
 
   cairo_surface_t* image = nullptr;  // owned; null without image

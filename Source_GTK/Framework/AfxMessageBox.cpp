@@ -131,6 +131,14 @@ int AfxMessageBox(const char* text, uint32_t type, uint32_t helpID) {
   return result;
 }
 
+void SKPostDesktopNotice(const std::string& text) {
+  SK_GUARD("SKPostDesktopNotice", [&] {
+    std::string normalized = SKNormalizeMessageBoxText(text);
+    SanitizeUTF8(normalized);
+    Notifier()->Post(kProgramName, normalized, kNotificationName, kNotificationPriority, false);
+  });
+}
+
 int AfxMessageBox(const Glib::ustring* title, const Glib::ustring& text, uint32_t type, uint32_t) {
   int result = IDOK;
   if ((type & MB_SYSTEMMODAL) && (type & 0xF) == MB_OK && NotificationsOnly() && NotificationsOnly()()) {

@@ -65,6 +65,9 @@ class SKDesktopNotifier {
   virtual void Post(const std::string& title, const std::string& description, const std::string& name,
                     int priority, bool sticky) = 0;
 };
+// A notice that must not stop the program: a desktop notification (a log line when
+// the desktop takes none).
+void SKPostDesktopNotice(const std::string& text);
 // Installs the notifier (null: GIO notifications of the running application).
 void SKSetDesktopNotifier(std::shared_ptr<SKDesktopNotifier> notifier);
 // Where the notifications-only setting is read; null answers false.

@@ -14,6 +14,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
@@ -319,8 +320,35 @@ void CSKDocumentController::VolumeMounted(const std::string& volumePath) {
     HandleDroppedVolume(volumePath, true);
 }
 
-void CSKDocumentController::DoImageCaptureLaunch(int& /*action*/) {
-  // A card offered by the desktop (the x-content/image-dcf handler) arrives as an
-  // opened path, so the launch action is already suppressed and the card's root
-  // goes through HandleDroppedVolume; there is no launching process to test here.
+void CSKDocumentController::DoImageCaptureLaunch(int& action) {
+  // The launching process of the Mac is the camera-card handler's desktop entry here.
+  if (!m_cameraCardLaunch || GetShellServices().IsDiscBurning()) return;
+  const int operation = GetGeneralSettings().mountCameraDisksOperation;
+  if (operation == 0) return;
+  // The card the desktop named first, then the mounted removable media in order.
+  std::vector<std::string> media = *m_cameraCardLaunch;
+  for (const std::string& root : mountedVolumeRoots ? mountedVolumeRoots() : std::vector<std::string>())
+    if (DiskUtils::IsRemovable(root)) media.push_back(root);
+  auto card = std::find_if(media.begin(), media.end(), [](const std::string& root) {
+    return !root.empty() && IsFolder(WithoutTrailingSlash(root) + "/DCIM");
+  });
+  if (card == media.end()) return;
+  const std::string path = WithoutTrailingSlash(*card);
+  action = 0;
+  if (operation == 1)
+    GetShellServices().RunIngestWithSelectedPath(path);
+  else if (operation == 2)
+    HandleDroppedVolume(path, true);
+}
+
+void CSKDocumentController::HandleLaterStart(const std::vector<std::string>& paths, bool cameraCard) {
+  if (cameraCard) {
+    for (const std::string& path : paths) VolumeMounted(path);
+  } else if (!paths.empty()) {
+    for (const std::string& path : paths) ApplicationOpenFile(path);
+  } else if (!m_documents.empty()) {
+    GetShellBrowserSeam().ShowDocumentWindows(m_documents.front().get());
+  } else {
+    NewDocument();
+  }
 }

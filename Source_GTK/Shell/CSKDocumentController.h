@@ -45,6 +45,13 @@ class CSKDocumentController {
   bool IsLaunchComplete() const { return m_launchComplete; }
   bool HasPendingPaths() const { return m_pendingPaths.has_value(); }
   const std::string& StartupCachePath() const { return m_startupCachePath; }
+  // Whether the disk-cache folder lies outside the default one (component-wise).
+  static bool CacheFolderOutsideDefault(const std::string& current, const std::string& defaultPath);
+  // The cache-folder check: asks once when the cache folder is not the default one;
+  // false when the user chose the default folder (the program then quits).
+  bool CheckCacheFolder();
+  // Installs the crash-signal handlers that start the crash reporter beside the program.
+  static void InitializeCrashReporter();
   // "/:a:b::c" style paths become "/a/b/c"; others unchanged.
   static std::string ConvertColonPath(const std::string& path);
   // False before 1 June 2012 (at the same time of day, local time).
@@ -87,6 +94,11 @@ class CSKDocumentController {
   void VolumeMounted(const std::string& volumePath);
   // The camera-card launch: may set the action to 0.
   void DoImageCaptureLaunch(int& action);
+  // The program was started by the camera-card handler's desktop entry, for these
+  // card folders (the desktop's mount roots).
+  void SetCameraCardLaunch(std::vector<std::string> cardPaths) { m_cameraCardLaunch = std::move(cardPaths); }
+  // A later start of the program handed over its paths (none for a bare start).
+  void HandleLaterStart(const std::vector<std::string>& paths, bool cameraCard);
   void RescanPath(const std::string& path, bool force);
   // Brings the document to the front of the order.
   void NoteDocumentShown(CSKDoc* document);
@@ -109,6 +121,7 @@ class CSKDocumentController {
   std::vector<std::unique_ptr<CSKDoc>> m_documents;  // front to back
   std::vector<std::unique_ptr<CSKDoc>> m_closed;
   std::optional<std::vector<std::string>> m_pendingPaths;
+  std::optional<std::vector<std::string>> m_cameraCardLaunch;
   std::string m_startupCachePath = kStartupCachePathUnset;
   bool m_launchComplete = false;
   bool m_untitledMadeEarly = false;

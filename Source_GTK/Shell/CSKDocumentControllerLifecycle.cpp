@@ -29,8 +29,11 @@
 #include "Settings/SKSortCache.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Shell/SingleInstance.h"
+#include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 
@@ -96,6 +99,7 @@ bool CSKDocumentController::ApplicationShouldTerminate() {
 void CSKDocumentController::ApplicationWillTerminate() {
   if (m_terminated) return;
   m_terminated = true;
+  SingleInstance::SetOpenHandler(nullptr);
   ShellServices& services = GetShellServices();
   services.TerminateAllTransferQueues();
   services.DestroyIngestTasks();
@@ -139,8 +143,10 @@ void CSKDocumentController::ApplicationWillTerminate() {
   services.CleanupLeftoverUploadFiles();
   KIVTerminate();
   CColorManagement::Shutdown();
+  UninstallDisplayProfileSource();
   services.SaveAndReleaseVocabulary();
   services.SaveNewsAgencyDataAndRelease();
+  ReleaseSharedPageSetup();
   CPreferences::TerminatePreferences();
   if (emptyOnExit) CThumbfileCache::ClearFolderOnExit();
   xmlCleanupParser();

@@ -21,9 +21,11 @@
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
+#include "Foundation/CrashSignals.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FileNotifications.h"
 #include "Foundation/MD5.h"
+#include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "KIV/CColorManagement.h"
@@ -46,8 +48,11 @@
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/MultiFolderNameDialog.h"
+#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
+#include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
@@ -76,7 +81,41 @@ int ScreenDepth() {
   return visual ? gdk_visual_get_depth(visual) : 24;
 }
 
+constexpr char kMissingDisplayProfileMessage[] =
+    "Skarda was unable to obtain the color profile for your display.  This could be because no profile is currently "
+    "assigned or that a previously assigned profile no longer exists.\n\nIf you have a color calibration device "
+    "please use it to create and assign a profile to your display and then relaunch Skarda.\n\nIf you do not have a "
+    "way to profile your display, then open your System Preferences, click on the Displays icon,then click on the "
+    "Color tab and then pick one of the profiles in the list.\n\nSkarda will use a default profile in the meantime.";
+
+constexpr char kCacheFolderMessage[] =
+    "Your current Skarda cache path may be in a location that will be indexed by Spotlight thus reducing performance "
+    "significantly.  Skarda can reset your cache path to a location that is ignored by Spotlight.\n\nIf you wish to "
+    "continue using the current path, you should make sure that Spotlight is set to not index your current cache "
+    "path.  You can view your current cache path in the Skarda Preferences dialog under the 'Caching' tab.  You can "
+    "prevent Spotlight from indexing your cache folder by selecting the Privacy tab in the Spotlight System "
+    "Preferences control panel.  Add your cache folder by clicking the Add (+) button and choosing your cache "
+    "folder.\n\nWould you like to use the default cache path that is ignored by Spotlight?";
+
 }  // namespace
+
+bool CSKDocumentController::CacheFolderOutsideDefault(const std::string& current, const std::string& defaultPath) {
+  const std::string folder = PathUtils::AddTrailingSlash(current);
+  const std::string base = PathUtils::AddTrailingSlash(defaultPath);
+  return folder.compare(0, base.size(), base) != 0;
+}
+
+bool CSKDocumentController::CheckCacheFolder() {
+  NativeGeneralSettings& native = GetNativeGeneralSettings();
+  if (native.cachePathWarned) return true;
+  const std::string defaultPath = GetDiskCacheFolder();
+  if (!CacheFolderOutsideDefault(SKLibUtils::GetDiskCachePath(), defaultPath)) return true;
+  const bool reset = AfxMessageBox(kCacheFolderMessage, MB_YESNO) == IDYES;
+  native.cachePathWarned = true;
+  if (!reset) return true;
+  SKLibUtils::SetDiskCachePath(defaultPath);
+  return false;
+}
 
 std::string CSKDocumentController::ConvertColonPath(const std::string& path) {
   if (path.size() <= 1 || path.compare(0, 2, "/:") != 0) return path;
@@ -125,6 +164,14 @@ void CSKDocumentController::DateStringCallback(const VTDateTime& dateTime, std::
 
 void CSKDocumentController::TimeStringCallback(const VTDateTime& dateTime, std::string& out) {
   FormatDateTimeString(dateTime, &out, false);
+}
+
+void CSKDocumentController::InitializeCrashReporter() {
+  const std::string reporter = PathUtils::AppendPathComponent(AppUtils::GetBundleContentsPath(), kCrashReporterName);
+  const std::string log = SKGetMainLogger().GetFilePath();
+  const std::string reports = PathUtils::AppendPathComponent(PathUtils::GetParentPath(log), "CrashReports");
+  if (!InstallCrashSignalHandlers(reporter, log, reports)) SKLog("crash reporter: paths too long; no handlers");
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool CSKDocumentController::QuitWithMessage(const char* message) {
@@ -182,6 +229,7 @@ bool CSKDocumentController::DoStartup() {
 
   STARTUP_LOG("doStartup BuiltInCrashReporter runCheckForRecentCrash");
   services.CheckForRecentCrash();
+  InitializeCrashReporter();
 
   STARTUP_LOG("doStartup Checking for bad system clock date");
   time_t now = time(nullptr);
@@ -197,11 +245,18 @@ bool CSKDocumentController::DoStartup() {
     return QuitWithMessage(message);
   }
 
+  STARTUP_LOG("doStartup Checking for Spotlight conflicts");
+  if (!CheckCacheFolder()) return CloseWithoutQuestions();
+
   STARTUP_LOG("doStartup Checking for bad screen depth");
   if (ScreenDepth() <= 23)
     return QuitWithMessage(
         "Your main screen mode is not set to Millions of colors. Due to a problem in Mac OS X, Skarda is not "
         "compatible with screen modes less than Millions of colors. Skarda will now quit.");
+
+  STARTUP_LOG("doStartup Checking for missing monitor profile");
+  InstallDisplayProfileSource();
+  if (!MainDisplayHasProfile()) SKPostDesktopNotice(kMissingDisplayProfileMessage);
 
   STARTUP_LOG("doStartup FavoritesViewData sharedFavoritesViewData");
   FavoritesViewData::SetMultiFolderNameDialog(&RunMultiFolderNameDialog);
@@ -226,6 +281,9 @@ bool CSKDocumentController::DoStartup() {
   services.CleanupLeftoverUploadFiles();
   STARTUP_LOG("doStartup SendPhotosDialog_CleanupLeftoverAttachments()");
   services.CleanupLeftoverMailAttachments();
+
+  STARTUP_LOG("doStartup g_pPreferences->ReadBinary(KEY_PAGESETUP_INFO, NULL, &pageSetupInfoSize)");
+  LoadSharedPageSetup();
 
   STARTUP_LOG("doStartup KIVInit()");
   if (KIVInit() != 0) return CloseWithoutQuestions();
@@ -343,4 +401,7 @@ void CSKDocumentController::ApplicationDidFinishLaunching() {
     }
   }
   m_launchComplete = true;
+  // Later starts of the program hand their paths over from now on.
+  SingleInstance::SetOpenHandler(
+      [this](const std::vector<std::string>& paths, bool cameraCard) { HandleLaterStart(paths, cameraCard); });
 }

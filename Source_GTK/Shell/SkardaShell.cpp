@@ -1,5 +1,6 @@
 #include "Source_GTK/Shell/SkardaShell.h"
 
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <clocale>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "Foundation/AppUtils.h"
+#include "Foundation/SKLog.h"
+#include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
+#include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
 
 namespace {
@@ -23,6 +27,20 @@ std::string Absolute(const std::string& path) {
   g_free(cwd);
   return full;
 }
+// A path or file URI as the desktop gives it; "" for a URI without a local path.
+std::string CommandLinePath(const char* argument) {
+  GFile* file = g_file_new_for_commandline_arg(argument);
+  char* path = g_file_get_path(file);
+  std::string result = path ? path : "";
+  g_free(path);
+  g_object_unref(file);
+  return result;
+}
+
+constexpr char kAnotherInstanceMessage[] =
+    "Another instance of Skarda is already running.  This instance will now terminate.  Please quit the other "
+    "instance of Skarda and launch this one again.";
+
 }  // namespace
 
 int SkardaShellMain(int argc, char** argv) {
@@ -35,15 +53,33 @@ int SkardaShellMain(int argc, char** argv) {
     fprintf(stderr, "Skarda: cannot open the display\n");
     return 1;
   }
+  // The camera-card handler's desktop entry starts "skarda --camera-card URI...".
+  const bool cameraCard = argc > 1 && strcmp(argv[1], "--camera-card") == 0;
   std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) paths.push_back(Absolute(argv[i]));
+  for (int i = cameraCard ? 2 : 1; i < argc; ++i)
+    paths.push_back(cameraCard ? CommandLinePath(argv[i]) : Absolute(argv[i]));
   const char* quit = getenv("SKARDA_QUIT_AFTER_LAUNCH");
   bool quitAfterLaunch = quit && strcmp(quit, "1") == 0;
 
+  // Before anything of the program starts: a second program must neither load nor
+  // save the settings, sequences or caches that the running one holds.
+  SKLogIf(SKDebug::STARTUP_LOGGING, "doStartup Checking for another instance running");
+  switch (SingleInstance::Claim(paths, cameraCard)) {
+    case SingleInstance::Outcome::kHandedOver:
+      return 0;
+    case SingleInstance::Outcome::kAnotherRunning:
+      AfxMessageBox(kAnotherInstanceMessage, MB_OK);
+      return 1;
+    case SingleInstance::Outcome::kFirst:
+      break;
+  }
+
   CSKDocumentController controller;
+  if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
   InstallShellBrowserAdapter();
-  const int status = application.Run(paths, quitAfterLaunch);
+  const int status = application.Run(cameraCard ? std::vector<std::string>() : paths, quitAfterLaunch);
   UninstallShellBrowserAdapter();
+  SingleInstance::Release();
   return status;
 }

@@ -162,7 +162,7 @@ TEST_F(CopyMoveWorkerTest, MoveAcrossVolumesCopiesThenDeletes) {
   }, here{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(src.c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
       access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second writable volume";
+    SK_SKIP_ENVIRONMENT("no second writable volume");
   char pattern[] = "/dev/shm/sk-nav-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string other = pattern;

@@ -207,14 +207,14 @@ TEST(DiskUtils, MakeWritableAndRestoreFileModeNeverChmodThroughALink) {
         return DiskUtils::DeleteFile(file) && !DiskUtils::PathExists(file);
       },
       ok);
-  if (!ran) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (!ran) SK_SKIP_ENVIRONMENT("cannot run as an unprivileged user here");
   EXPECT_TRUE(ok);
 }
 
 TEST(DiskUtils, CrossVolumeMoveThatCannotRemoveTheSourceFails) {
   struct stat a {}, b {};
   if (stat("/dev/shm", &a) != 0 || stat("/tmp", &b) != 0 || a.st_dev == b.st_dev)
-    GTEST_SKIP() << "/dev/shm and /tmp are not two volumes here";
+    SK_SKIP_ENVIRONMENT("/dev/shm and /tmp are not two volumes here");
   SharedDir destination;
   char templ[] = "/dev/shm/skmove.XXXXXX";
   const std::string sourceRoot = mkdtemp(templ);
@@ -234,7 +234,7 @@ TEST(DiskUtils, CrossVolumeMoveThatCannotRemoveTheSourceFails) {
       },
       ok);
   fs::remove_all(sourceRoot);
-  if (!ran) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (!ran) SK_SKIP_ENVIRONMENT("cannot run as an unprivileged user here");
   EXPECT_TRUE(ok);
 }
 
@@ -278,7 +278,7 @@ TEST(DiskUtils, MoveNeverReplacesAnExistingName) {
 TEST(DiskUtils, MoveAcrossVolumesCopiesThenDeletesAndStillNeverReplaces) {
   if (!DiskUtils::IsDirectory("/dev/shm") ||
       DiskUtils::GetVolumeTypeName("/dev/shm") == DiskUtils::GetVolumeTypeName(sktest::TempRoot()))
-    GTEST_SKIP() << "no second volume (/dev/shm) to move to";
+    SK_SKIP_ENVIRONMENT("no second volume (/dev/shm) to move to");
   const std::string dir = sktest::MakeTempDir("xmove");
   char templ[] = "/dev/shm/skmove.XXXXXX";
   const std::string other = mkdtemp(templ);
@@ -347,7 +347,7 @@ TEST(DiskUtils, CopyCarriesTimesModeAndUserAttributes) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 4);  // a, b, c, d: no work files
-  if (!xattrs) GTEST_SKIP() << "the test folder's file system keeps no user attributes; attributes not checked";
+  if (!xattrs) SK_SKIP_ENVIRONMENT("the test folder's file system keeps no user attributes; attributes not checked");
 }
 
 TEST(DiskUtils, CopyFolderCopiesTheTreeWithLinksAsLinks) {
@@ -378,7 +378,7 @@ TEST(DiskUtils, LabelsLiveInUserAttributes) {
   EXPECT_FALSE(DiskUtils::SetLabelColor(dir, 8));
   EXPECT_FALSE(DiskUtils::SetLabelColor(dir + "/none", 2));
   ASSERT_TRUE(DiskUtils::SetLabelColor(dir, 2));
-  if (!UserXattrsSupported(dir + "/f.jpg")) GTEST_SKIP() << "no user attributes on this file system";
+  if (!UserXattrsSupported(dir + "/f.jpg")) SK_SKIP_ENVIRONMENT("no user attributes on this file system");
   ASSERT_TRUE(DiskUtils::GetFolderIconAndLabel(dir, &icon, &label));
   EXPECT_EQ(label, 2);
   ASSERT_TRUE(DiskUtils::SetLabelColor(dir, 0));

@@ -171,7 +171,7 @@ TEST_F(FILEUtilsTest, ReplaceSpanOfAWriteOnlyFileKeepsItsMode) {
       },
       ok);
   fs::remove_all(dir);
-  if (!ran) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (!ran) SK_SKIP_ENVIRONMENT("cannot run as an unprivileged user here");
   EXPECT_TRUE(ok);
 }
 

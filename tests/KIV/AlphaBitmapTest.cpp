@@ -9,6 +9,7 @@
 
 #include "BitmapTestUtil.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
 #include "TestSupport.h"
 
@@ -195,6 +196,34 @@ TEST(AlphaBitmapTest, ReadsJpegLogosAsOpaqueAndLoadReplacesTheImage) {
   EXPECT_EQ(nullptr, logo.image);
   EXPECT_EQ(0, logo.GetWidth());
   EXPECT_EQ(0, logo.GetHeight());
+}
+
+// TIFF, GIF and Photoshop logos (made by ImageMagick from a PNG) come through their
+// format modules: the logo's sizes and colours, drawn opaque.
+TEST(AlphaBitmapTest, ReadsTiffGifAndPhotoshopLogosThroughTheirModules) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  ASSERT_EQ(0, KIVInit());
+  std::vector<Pixel> pixels;
+  for (int i = 0; i < 6 * 4; ++i) pixels.push_back(i % 6 < 3 ? kRed : kGreen);
+  const std::string png = WriteLogo("two.png", 6, 4, pixels);
+  for (const char* extension : {"tif", "gif", "psd"}) {
+    SCOPED_TRACE(extension);
+    const std::string logoPath = sktest::TempRoot() + "/logo." + extension;
+    const sktest::RunResult made = sktest::Run({"convert", png, "-alpha", "off", "-compress", "none", logoPath});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    KIVAlphaBitmap logo(logoPath.c_str());
+    ASSERT_EQ(6, logo.GetWidth());
+    ASSERT_EQ(4, logo.GetHeight());
+    KIVMacBitmap canvas(6, 4, 32, 0u);
+    Fill(canvas, {0, 0, 255});
+    logo.Draw(&canvas, 0, 0, 1.0);
+    EXPECT_LE(Distance({255, 0, 0}, GetRGB(canvas, 1, 1)), 2);
+    EXPECT_LE(Distance({0, 255, 0}, GetRGB(canvas, 4, 2)), 2);
+  }
+  // Another kind of file the library reads (a BMP) is no logo.
+  const std::string bmp = sktest::TempRoot() + "/logo.bmp";
+  ASSERT_EQ(sktest::Run({"convert", png, bmp}).exitCode, 0);
+  EXPECT_FALSE(KIVAlphaBitmap(bmp.c_str()).image);
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST(MetadataSave, UndoRestoresTheExactPreviousBytes) {
 }
 
 TEST(MetadataSave, ReadOnlyFolderKeepsTheFileAndCachesTheRecord) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  if (geteuid() == 0) SK_SKIP_ENVIRONMENT("root may write any folder");
   Start();
   const std::string folder = sktest::MakeTempDir("ro");
   const std::string path = folder + "/photo.jpg";

@@ -4,8 +4,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
+
+namespace {
+
+// Under SK_REQUIRE_TESTDATA=1 a skip means lost coverage: the test fails with the
+// skip's own words, unless the skip names a property of the machine.
+class RequireAllListener : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { mSkips.clear(); }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (!result.skipped()) return;
+    const std::string message = result.message() ? result.message() : "";
+    if (message.find(sktest::kEnvironmentSkip) == std::string::npos) mSkips.push_back(message);
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    for (const std::string& skip : mSkips) ADD_FAILURE() << "skipped under SK_REQUIRE_TESTDATA=1: " << skip;
+    mSkips.clear();
+  }
+  std::vector<std::string> mSkips;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string& root = sktest::TempRoot();
@@ -27,6 +49,7 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
 
   testing::InitGoogleTest(&argc, argv);
+  if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   int rc = RUN_ALL_TESTS();
   if (!getenv("SK_KEEP_TEST_HOME")) {
     std::error_code ec;

@@ -36,11 +36,37 @@ std::string MakeTempDir(const std::string& name) {
   return dir;
 }
 
+namespace {
+thread_local std::string gLastMissing;
+}
+
 std::string TestDataPath(const std::string& relative) {
   const char* base = getenv("SK_TESTDATA");
-  if (!base || !*base) return "";
+  if (!base || !*base) {
+    gLastMissing = relative + " (SK_TESTDATA is not set)";
+    return "";
+  }
   std::string path = std::string(base) + "/" + relative;
-  return std::filesystem::exists(path) ? path : "";
+  if (std::filesystem::exists(path)) return path;
+  gLastMissing = std::filesystem::exists(base) ? path : relative + " (the folder " + base + " is absent)";
+  return "";
+}
+
+std::string LastMissingTestData() { return gLastMissing.empty() ? std::string("(none named)") : gLastMissing; }
+
+bool RequireAll() {
+  const char* v = getenv("SK_REQUIRE_TESTDATA");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+bool HaveProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 std::vector<ExpectedRow> ExpectedTable() {

@@ -53,9 +53,35 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input = "
 // Path of the sktool binary under test.
 std::string SktoolPath();
 
+// SK_REQUIRE_TESTDATA=1: every camera file and peer program must be there, and any
+// other skip than SK_SKIP_ENVIRONMENT fails the test (the test main checks it).
+bool RequireAll();
+// The last camera file TestDataPath() did not find, with the folder it looked in.
+std::string LastMissingTestData();
+// Whether an executable of that name is on PATH.
+bool HaveProgram(const std::string& name);
+inline constexpr char kEnvironmentSkip[] = "environment: ";
+
 }  // namespace sktest
 
-#define SK_SKIP_WITHOUT_TESTDATA(path)                                   \
-  do {                                                                    \
-    if ((path).empty()) GTEST_SKIP() << "camera test files not present"; \
+// A test that cannot run for want of a camera file or a peer program skips on a
+// developer's clone; with SK_REQUIRE_TESTDATA=1 (CI) it fails, naming what is missing.
+#define SK_MISSING(what)                                                                       \
+  do {                                                                                         \
+    if (sktest::RequireAll()) GTEST_FAIL() << "missing: " << what << " (SK_REQUIRE_TESTDATA=1)"; \
+    GTEST_SKIP() << what << " missing";                                                         \
   } while (0)
+
+#define SK_SKIP_WITHOUT_TESTDATA(path) \
+  do {                                 \
+    if ((path).empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData()); \
+  } while (0)
+
+#define SK_SKIP_WITHOUT_PROGRAM(name)                                              \
+  do {                                                                              \
+    if (!sktest::HaveProgram(name)) SK_MISSING("the program " << std::string(name)); \
+  } while (0)
+
+// A skip for a property of the machine that no install step provides (a second
+// volume, an unprivileged user); it stays a skip under SK_REQUIRE_TESTDATA=1.
+#define SK_SKIP_ENVIRONMENT(why) GTEST_SKIP() << sktest::kEnvironmentSkip << why

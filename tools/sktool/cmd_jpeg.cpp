@@ -1,6 +1,7 @@
 // JPEG commands: the module's header scan, the segment list of a file, and thumbnails
 // made through the loader the image cache uses, so that they can be compared with
 // exiv2, exiftool and other thumbnailers on the same files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVScaling.h"
 #include "Sktool.h"
 
 namespace {
@@ -152,6 +154,18 @@ SKTOOL_COMMAND(CmdThumb, "thumb",
       std::fprintf(stderr, "sktool: %s: status %d\n", path.c_str(), status);
       ++failures;
       continue;
+    }
+    // An embedded thumbnail comes at its own size; the cache scales it, so do we.
+    if (std::max(bitmap->width, bitmap->height) != size) {
+      int32_t w = bitmap->width, h = bitmap->height;
+      KIVFitSize(w, h, int32_t(size));
+      try {
+        bitmap.reset(KIVMacNewScaledBitmap(bitmap.get(), std::max(w, 1), std::max(h, 1), 32, true));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "sktool: %s: cannot scale the thumbnail to %ld: %s\n", path.c_str(), size, e.what());
+        ++failures;
+        continue;
+      }
     }
     std::string name = PathUtils::GetLastPathComponent(path);
     const size_t dot = name.find_last_of('.');

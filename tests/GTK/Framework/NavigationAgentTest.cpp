@@ -139,3 +139,16 @@ TEST(NavigationAgent, TypedFileNameIsChosen) {
   }
   EXPECT_EQ(agent.Finish(), "CHOSEN:" + dir + "/chosen photo.jpg\n");
 }
+
+// A name with a line break would reach the caller as two paths: the agent refuses
+// the answer, for a line feed and for a carriage return alike.
+TEST(NavigationAgent, ChosenNameWithALineBreakIsRefused) {
+  SKIP_WITHOUT_XDOTOOL();
+  const std::string dir = sktest::MakeTempDir("agent save");
+  for (const char* name : {"two\nlines.jpg", "carriage\rreturn.jpg"}) {
+    const std::string title = "SKAgentSave" + std::to_string(getpid());
+    RunningAgent agent({"-svFile", "-dp:" + dir, "-dn:" + std::string(name), "-pr:" + title});
+    if (FocusPanel(title)) Xdotool({"key", "Return"});
+    EXPECT_EQ(agent.Finish(), "ERROR\n") << name;
+  }
+}

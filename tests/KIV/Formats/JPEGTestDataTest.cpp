@@ -3,6 +3,7 @@
 // damaged files ending in a status, never a crash.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -173,4 +174,35 @@ TEST(JPEGTestData, SktoolThumbAndBlocks) {
   }
   EXPECT_EQ(ours, theirs);
   EXPECT_NE(sktest::Run({sktest::SktoolPath(), "blocks", dir}).exitCode, 0);
+}
+
+// --embedded hands back the file's own thumbnail or preview; whatever its size, the
+// written thumbnail's longer side is the size asked for.
+TEST(JPEGTestData, SktoolEmbeddedThumbHasTheSizeAsked) {
+  struct Case {
+    const char* file;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"raw/nikon/Nikon_D7100_truncated.nef", "256"},  // a 570x375 preview
+      {"raw/nikon/Nikon_D7100_truncated.nef", "1000"},
+      {"jpeg/exif/Nikon_D90.jpg", "256"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = sktest::TestDataPath(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    const std::string dir = sktest::MakeTempDir("embedded");
+    const sktest::RunResult r =
+        sktest::Run({sktest::SktoolPath(), "thumb", path, "--size", c.size, "--out", dir, "--embedded"});
+    ASSERT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
+    std::string name = c.file;
+    name = name.substr(name.rfind('/') + 1);
+    name = name.substr(0, name.rfind('.')) + ".jpg";
+    SK_SKIP_WITHOUT_PROGRAM("identify");
+    const sktest::RunResult id = sktest::Run({"identify", "-format", "%w %h", dir + "/" + name});
+    ASSERT_EQ(id.exitCode, 0) << id.err;
+    int w = 0, h = 0;
+    std::istringstream(id.out) >> w >> h;
+    EXPECT_EQ(std::max(w, h), std::atoi(c.size)) << c.file << " at " << c.size;
+  }
 }

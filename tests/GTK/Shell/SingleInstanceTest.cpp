@@ -1,0 +1,153 @@
+// One program per settings folder, with the real program: under a session bus
+// (dbus-run-session) a second start hands its folder to the running program and
+// exits 0; without a bus the lock file refuses the second start with the message.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+std::string BesideTest(const std::string& name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  const std::string path(self, static_cast<size_t>(n));
+  return name.empty() ? path : path.substr(0, path.rfind('/')) + "/" + name;
+}
+
+// Polls `done` for up to `seconds`; true once it holds.
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+struct Program {
+  explicit Program(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  }
+  // The exit status, or -1 when it did not end in time (it is killed then).
+  int Wait(int seconds = 60) {
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+};
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = BesideTest("Skarda");
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
+    prefs = std::string(getenv("XDG_CONFIG_HOME")) + "/Skarda";
+    log = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda/SK.log";
+    ASSERT_EQ(system(("mkdir -p '" + prefs + "'").c_str()), 0);
+    sktest::WriteFile(prefs + "/SKDebug.txt", "STARTUP_LOGGING ON\n");
+    const std::string suppressions = sktest::MakeTempDir("lsan") + "/lsan.supp";
+    sktest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\nleak:libgio-2.0.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+    unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
+  }
+  std::string Folder(const std::string& name) {
+    const std::string path = sktest::MakeTempDir(name);
+    sktest::WriteFile(path + "/notes.txt", "not a photo");
+    return path;
+  }
+  bool LogHas(const std::string& text) { return sktest::ReadFile(log).find(text) != std::string::npos; }
+  std::string program, prefs, log;
+};
+
+}  // namespace
+
+// Runs below under a bus of its own; it does not run on its own.
+TEST_F(SingleInstance, DISABLED_HandsOverOnTheSessionBus) {
+  ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  const std::string first = Folder("first"), second = Folder("second");
+  Program running({program, first});
+  ASSERT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + first); })) << sktest::ReadFile(log);
+  // The second start ends at once with 0, and its folder opens in the running program.
+  Program again({program, second});
+  EXPECT_EQ(again.Wait(), 0);
+  EXPECT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + second); })) << sktest::ReadFile(log);
+  // A bare second start also ends with 0.
+  Program bare({program});
+  EXPECT_EQ(bare.Wait(), 0);
+  kill(running.pid, SIGTERM);
+  EXPECT_EQ(running.Wait(), 0);
+  // Only the running program started up: one start-up sequence in the log.
+  const std::string text = sktest::ReadFile(log);
+  EXPECT_EQ(text.find("doStartup enter"), text.rfind("doStartup enter")) << text;
+}
+
+TEST_F(SingleInstance, ASecondStartHandsItsFolderToTheRunningProgram) {
+  SK_SKIP_WITHOUT_PROGRAM("dbus-run-session");
+  const sktest::RunResult r =
+      sktest::Run({"dbus-run-session", "--", BesideTest(""), "--gtest_also_run_disabled_tests",
+                   "--gtest_filter=SingleInstance.DISABLED_HandsOverOnTheSessionBus"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+}
+
+TEST_F(SingleInstance, WithoutABusTheLockRefusesASecondStart) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
+  const std::string first = Folder("first"), second = Folder("second");
+  Program running({program, first});
+  ASSERT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + first); })) << sktest::ReadFile(log);
+  // The running program holds the lock.
+  const int fd = open((prefs + "/instance.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  // The second start shows the message; OK ends it with status 1.
+  Program again({program, second});
+  const std::string pid = std::to_string(again.pid);
+  const sktest::RunResult found =
+      sktest::Run({"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid});
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  sktest::Run({"xdotool", "windowfocus", "--sync", window});
+  sktest::Run({"xdotool", "key", "--window", window, "Return"});
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_FALSE(LogHas("browser: tab for '" + second));
+  kill(running.pid, SIGTERM);
+  EXPECT_EQ(running.Wait(), 0);
+}
