@@ -4,7 +4,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <boost/thread/recursive_mutex.hpp>
 #include <cstdio>
 #include <cstring>
@@ -62,19 +64,113 @@ uint16_t gVersion = 0;
 void QuietData(void*, const char*, const int) {}
 void QuietMemory(void*, const char*, const char*) {}
 
+std::atomic<int64_t> gBudgetMilliseconds{int64_t(kKIVMacRawDecodeSeconds) * 1000};
+// Raised to stop every decode under way (the program quits).
+std::atomic<uint64_t> gCancelEpoch{0};
+
+// Set by libgomp when LibRaw was built with OpenMP: an exception must not leave a
+// parallel region.
+extern "C" int omp_in_parallel() __attribute__((weak));
+
+// The time and cancel budget of one probe or decode, shared by its opens and steps.
+struct Budget {
+  std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(gBudgetMilliseconds.load());
+  uint64_t epoch = gCancelEpoch.load();
+  bool Spent() const { return gCancelEpoch.load() != epoch || std::chrono::steady_clock::now() >= deadline; }
+};
+
+// A damaged header can send LibRaw's parsers round a loop of reads past the end of
+// the file for as long as a 32-bit count lasts. No camera's header needs this many.
+constexpr int kMaxReadsPastEnd = 4096;
+
+// The file as LibRaw reads it, ended (as a cancel, which LibRaw answers with a
+// status) once the budget is spent, and during the open once the header's parse
+// keeps reading past the end of the file.
+class BudgetedStream final : public LibRaw_file_datastream {
+ public:
+  BudgetedStream(const char* path, const Budget& budget, LibRaw& raw)
+      : LibRaw_file_datastream(path), budget_(budget), raw_(raw) {}
+  void SetParsing(bool parsing) { parsing_ = parsing; }
+
+  int read(void* destination, size_t size, size_t count) override {
+    Check();
+    const int got = LibRaw_file_datastream::read(destination, size, count);
+    if (got >= 0 && size_t(got) < count) PastEnd();
+    return got;
+  }
+  int seek(INT64 offset, int whence) override {
+    Check();
+    return LibRaw_file_datastream::seek(offset, whence);
+  }
+  int get_char() override {
+    if ((++calls_ & 1023) == 0) Check();
+    const int c = LibRaw_file_datastream::get_char();
+    if (c < 0) PastEnd();
+    return c;
+  }
+  char* gets(char* destination, int size) override {
+    Check();
+    return LibRaw_file_datastream::gets(destination, size);
+  }
+  int scanf_one(const char* format, void* value) override {
+    Check();
+    return LibRaw_file_datastream::scanf_one(format, value);
+  }
+
+ private:
+  void Check() {
+    if (budget_.Spent()) Stop(LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK);
+  }
+  void PastEnd() {
+    if (parsing_ && ++pastEnd_ > kMaxReadsPastEnd) Stop(LIBRAW_EXCEPTION_IO_CORRUPT);
+  }
+  // Inside a parallel region only LibRaw's own cancel flag may end the work.
+  void Stop(LibRaw_exceptions why) {
+    raw_.setCancelFlag();
+    if (!(omp_in_parallel && omp_in_parallel())) throw why;
+  }
+
+  const Budget& budget_;
+  LibRaw& raw_;
+  bool parsing_ = false;
+  int pastEnd_ = 0;
+  uint32_t calls_ = 0;
+};
+
+int Progress(void* budget, LibRaw_progress, int, int) { return static_cast<const Budget*>(budget)->Spent() ? 1 : 0; }
+
 // LibRaw with the place of the sensor data that its open found, which the sanity
-// checks compare with the file's size.
+// checks compare with the file's size; each open reads through a budgeted stream.
 class Decoder : public LibRaw {
  public:
   Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  ~Decoder() override {
+    // LibRaw still refers to the stream until it is recycled.
+    recycle();
+  }
   int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
   int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  int OpenBudgeted(const std::string& path) {
+    recycle();
+    stream_ = std::make_unique<BudgetedStream>(path.c_str(), budget, *this);
+    if (!stream_->valid()) return LIBRAW_IO_ERROR;
+    stream_->SetParsing(true);
+    const int status = open_datastream(stream_.get());
+    stream_->SetParsing(false);
+    return status;
+  }
+  Budget budget;
+
+ private:
+  std::unique_ptr<BudgetedStream> stream_;
 };
 
 std::unique_ptr<Decoder> NewDecoder() {
   auto raw = std::make_unique<Decoder>();
   raw->set_dataerror_handler(QuietData, nullptr);
   raw->set_memerror_handler(QuietMemory, nullptr);
+  raw->set_progress_handler(Progress, &raw->budget);
   return raw;
 }
 
@@ -87,6 +183,7 @@ void SetOutput(LibRaw& raw, bool half) {
   p.use_camera_wb = 1;
   p.output_color = 1;  // sRGB
   p.half_size = half ? 1 : 0;
+  p.max_raw_memory_mb = kKIVMacRawMaxRawMemoryMB;
 }
 
 enum class Outcome { kDecodes, kCameraRefused, kFileFault };
@@ -153,7 +250,7 @@ Window CameraWindow(int32_t outW, int32_t outH, int32_t declaredW, int32_t decla
 int Open(Decoder& raw, const std::string& path) {
   int64_t fileSize = 0;
   if (!VTFileGetSize(path.c_str(), &fileSize)) return ENOENT;
-  const int status = raw.open_file(path.c_str());
+  const int status = raw.OpenBudgeted(path);
   if (status != LIBRAW_SUCCESS) return status;
   if (!RawSizeSane(raw)) return LIBRAW_FILE_UNSUPPORTED;
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
@@ -313,6 +410,10 @@ constexpr MakerRow kMakers[] = {
 };
 
 }  // namespace
+
+void KIVMacRawSetDecodeBudget(std::chrono::milliseconds budget) { gBudgetMilliseconds = budget.count(); }
+
+void KIVMacRawCancelDecodes() { ++gCancelEpoch; }
 
 uint16_t KIVMacRawPackVersion(long major, long minor, long patch) {
   return uint16_t(((major * 256) & 0xFFFF) | ((minor & 0xF) * 16) | (patch & 0xF));
