@@ -29,10 +29,10 @@ ssize_t CurrentWrite(int fd, const void* data, size_t count) {
 }
 
 // A copy block as large as memory allows, halving from `initial` while the size
-// that failed was at least 2 MiB. No larger than the `needed` bytes to move (64 KiB
+// that failed was at least 2 MiB. No larger than the `needed` bytes to move (4 KiB
 // at least): a block of tens of MiB for a small file costs more to map than to copy.
 std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, int64_t needed, size_t& size) {
-  constexpr size_t kSmallest = 65536;
+  constexpr size_t kSmallest = 4096;
   if (needed >= 0 && static_cast<uint64_t>(needed) < initial)
     initial = std::max(kSmallest, static_cast<size_t>(needed));
   for (size = initial;; size /= 2) {

@@ -73,10 +73,12 @@ std::atomic<uint64_t> gCancelEpoch{0};
 extern "C" int omp_in_parallel() __attribute__((weak));
 
 // The time and cancel budget of one probe or decode, shared by its opens and steps.
+// Made on entry, so that a cancel also reaches a call still waiting for the decoder
+// lock; the time counts from the start of the work.
 struct Budget {
-  std::chrono::steady_clock::time_point deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(gBudgetMilliseconds.load());
   uint64_t epoch = gCancelEpoch.load();
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  void Start() { deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gBudgetMilliseconds.load()); }
   bool Spent() const { return gCancelEpoch.load() != epoch || std::chrono::steady_clock::now() >= deadline; }
 };
 
@@ -144,35 +146,63 @@ int Progress(void* budget, LibRaw_progress, int, int) { return static_cast<const
 // checks compare with the file's size; each open reads through a budgeted stream.
 class Decoder : public LibRaw {
  public:
-  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {
+    set_dataerror_handler(QuietData, nullptr);
+    set_memerror_handler(QuietMemory, nullptr);
+  }
   ~Decoder() override {
     // LibRaw still refers to the stream until it is recycled.
     recycle();
   }
   int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
   int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  // The budget of the work from now until Release.
+  void Take(Budget& budget) {
+    budget.Start();
+    budget_ = &budget;
+    set_progress_handler(Progress, &budget);
+    clearCancelFlag();
+  }
+  void Release() {
+    recycle();
+    stream_.reset();
+    set_progress_handler(nullptr, nullptr);
+    budget_ = nullptr;
+  }
   int OpenBudgeted(const std::string& path) {
     recycle();
-    stream_ = std::make_unique<BudgetedStream>(path.c_str(), budget, *this);
+    clearCancelFlag();
+    stream_ = std::make_unique<BudgetedStream>(path.c_str(), *budget_, *this);
     if (!stream_->valid()) return LIBRAW_IO_ERROR;
     stream_->SetParsing(true);
     const int status = open_datastream(stream_.get());
     stream_->SetParsing(false);
     return status;
   }
-  Budget budget;
 
  private:
+  const Budget* budget_ = nullptr;
   std::unique_ptr<BudgetedStream> stream_;
 };
 
-std::unique_ptr<Decoder> NewDecoder() {
-  auto raw = std::make_unique<Decoder>();
-  raw->set_dataerror_handler(QuietData, nullptr);
-  raw->set_memerror_handler(QuietMemory, nullptr);
-  raw->set_progress_handler(Progress, &raw->budget);
-  return raw;
-}
+// One LibRaw for the process, used under the decoder lock: it takes three quarters
+// of a megabyte to set up, and the modules ask about every raw file they describe.
+class DecoderLease {
+ public:
+  explicit DecoderLease(Budget& budget) : raw_(Shared()) { raw_.Take(budget); }
+  ~DecoderLease() { raw_.Release(); }
+  DecoderLease(const DecoderLease&) = delete;
+  DecoderLease& operator=(const DecoderLease&) = delete;
+  Decoder& operator*() { return raw_; }
+  Decoder* operator->() { return &raw_; }
+
+ private:
+  static Decoder& Shared() {
+    static Decoder decoder;
+    return decoder;
+  }
+  Decoder& raw_;
+};
 
 // Output as the sensor lies (the modules turn images by the record's rotation), 8
 // bits, the camera's own white balance.
@@ -256,8 +286,9 @@ int Open(Decoder& raw, const std::string& path) {
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
 }
 
-Outcome Probe(const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width, int32_t* height) {
-  std::unique_ptr<Decoder> raw = NewDecoder();
+Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
+              int32_t* height) {
+  DecoderLease raw(budget);
   SetOutput(*raw, false);
   int status = Open(*raw, path);
   if (status != LIBRAW_SUCCESS) return Classify(status);
@@ -341,9 +372,9 @@ void ToImageProfile(KIVImageInfoRec* rec, KIVBitmapBase* bitmap) {
   CColorManagement::CloseImageProfile(image, data, owned);
 }
 
-bool Decode(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+bool Decode(Budget& budget, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   const std::string path = rec->GetFullPath();
-  std::unique_ptr<Decoder> raw = NewDecoder();
+  DecoderLease raw(budget);
   SetOutput(*raw, false);
   if (Open(*raw, path) != LIBRAW_SUCCESS) return false;
   int32_t fullW = 0, fullH = 0;
@@ -377,7 +408,7 @@ bool Decode(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
 
   std::unique_ptr<KIVBitmapBase> decoded(bitmap->NewEmpty());
   if (!decoded || !DecodeInto(*raw, decoded.get())) return false;
-  raw.reset();
+  raw->recycle();  // its buffers are not needed for the crop and scale
   if (!whole) {
     std::unique_ptr<KIVBitmapBase> cropped(bitmap->NewEmpty());
     if (!cropped || !CopyWindow(*decoded, window, cropped.get())) return false;
@@ -512,11 +543,12 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
       std::lock_guard<std::recursive_mutex> hold(BlacklistLock());
       if (Blacklist().count(key)) return false;
     }
+    Budget budget;
     int32_t w = 0, h = 0;
     Outcome outcome;
     {
       std::lock_guard<std::recursive_mutex> hold(DecoderLock());
-      outcome = Probe(rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
+      outcome = Probe(budget, rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
     }
     if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
@@ -546,10 +578,11 @@ bool KIVMacRawLoadImage(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t tar
   if (!bitmap || !rec || !KIVMacRawCanDecode() || !CColorManagement::GetColorManagement() ||
       !KIVGetLocalImageInfo(rec))
     return false;
+  Budget budget;
   boost::recursive_mutex::scoped_lock decode(KIVDecodeLock());
   std::lock_guard<std::recursive_mutex> hold(DecoderLock());
   try {
-    if (!Decode(rec, bitmap, targetSize)) return false;
+    if (!Decode(budget, rec, bitmap, targetSize)) return false;
     ToImageProfile(rec, bitmap);
     return true;
   } catch (...) {
