@@ -10,6 +10,7 @@
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -59,15 +60,12 @@ TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
     std::set<std::string> shown;
     for (uint32_t cell : doc.GetDocumentIDs()) {
       const std::string name = doc.ItemName(cell);
-      const std::string path = doc.ItemPathname(cell);
       SCOPED_TRACE(name);
       shown.insert(name);
-      const SKCache::RenderSpec spec = cachetest::Spec(path, 160);
-      SKImageInfoPtr rec;
-      cache.LoadImageInfo(spec.pathKey, rec, false);
+      // As a cell asks for its picture while the sheet draws.
       KIVBitmapBasePtr bitmap;
       ASSERT_TRUE(cachetest::WaitFor(cache, [&] {
-        bitmap = cache.GetBitmap(spec, 0, cachetest::Info(path), SKCache::ItemRef());
+        bitmap = doc.ItemThumbnailBitmap(cell, 160, 0, &KIVPrefs::GetGlobalKIVPrefs(), 0);
         return bitmap != nullptr;
       }));
       const bool tile = (bitmap->flags & kKIVBitmapIsErrorTile) != 0;
@@ -78,7 +76,8 @@ TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
     for (const std::string& name : good) EXPECT_TRUE(shown.count(name)) << name;
     // Sounds are not photos of their own; every other bad file has its cell.
     for (const std::string& name : bad) {
-      if (name.find(".wav") == std::string::npos) EXPECT_TRUE(shown.count(name)) << name;
+      if (name.find(".wav") != std::string::npos) continue;
+      EXPECT_TRUE(shown.count(name)) << name;
     }
     EXPECT_EQ(tiles, int(shown.size()) - 3);
   }
