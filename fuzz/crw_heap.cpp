@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KIV/Formats/KIVCRW.h"
+#include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
@@ -12,7 +13,11 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("crw", ".crw", nullptr); }
+// LibRaw's budget ends a runaway decode well inside libFuzzer's timeout, as the
+// program's longer one does for a cache worker.
+void ShortenRawBudget() { KIVMacRawSetDecodeBudget(std::chrono::seconds(3)); }
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("crw", ".crw", ShortenRawBudget); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPlugin.h"
@@ -20,7 +21,11 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("raw2", "", [] {}); }
+// LibRaw's budget ends a runaway decode well inside libFuzzer's timeout, as the
+// program's longer one does for a cache worker.
+void ShortenRawBudget() { KIVMacRawSetDecodeBudget(std::chrono::seconds(3)); }
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("raw2", "", ShortenRawBudget); }
 
 constexpr KIVPluginRegisterFn kModules[] = {KIVRAFPluginInit,        KIVX3FPluginInit,          KIVRW2PluginInit,
                                             KIVRWLPluginInit,        KIVPanasonicRAWPluginInit, KIVKodakDCSPluginInit,

@@ -212,7 +212,7 @@ std::shared_ptr<KIVMacBitmap> CThumbfileCache::LoadFile(const std::string& name)
     status = DecompressJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), n, bitmap.get(), 0);
   }
   if (status != kKIVOK) {
-    SKLog("KIV failed to load '%s' with error %d\n", path.c_str(), status);
+    SKLog("KIV failed to load '%s': %s\n", path.c_str(), KIVStatusText(status).c_str());
     return ErrorBitmap(status);
   }
   return bitmap;

@@ -7,6 +7,7 @@
 #include "Cache/SKCacheWorker.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVLoadGate.h"
@@ -109,6 +110,8 @@ SKCache::SKCache(int processorCount)
 
 SKCache::~SKCache() {
   // The workers use the settings and the prototype; they must be gone before those are.
+  // A raw decode under way would hold its worker, and so the quit, for its whole budget.
+  KIVMacRawCancelDecodes();
   m_worker->Stop();
   m_worker.reset();
   m_remoteHandler.reset();

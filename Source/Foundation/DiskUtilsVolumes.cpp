@@ -2,15 +2,19 @@
 // removable media from sysfs.
 #include "Foundation/DiskUtilsVolumes.h"
 
+#include <fcntl.h>
 #include <gio/gunixmounts.h>
 #include <glib.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "Foundation/DiskUtils.h"
@@ -20,6 +24,36 @@
 
 namespace DiskUtils {
 namespace {
+
+// The mount table's text, read whole; empty when it cannot be read.
+std::string MountInfoText() {
+  std::string text;
+  const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+// Parsing the table is most of the cost of a write check, and it changes only when
+// something is mounted or unmounted: the last parse serves while the text is the same.
+std::shared_ptr<const std::vector<MountEntry>> CurrentMountTable() {
+  static std::mutex lock;
+  static std::string lastText;
+  static std::shared_ptr<const std::vector<MountEntry>> lastTable;
+  std::string text = MountInfoText();
+  std::lock_guard<std::mutex> hold(lock);
+  if (!lastTable || text != lastText) {
+    lastTable = std::make_shared<const std::vector<MountEntry>>(ParseMountInfo(text));
+    lastText = std::move(text);
+  }
+  return lastTable;
+}
 
 std::atomic<bool> gAllowCameraDiskModifications{false};
 std::atomic<VolumeInfoSource*> gSource{nullptr};
@@ -133,19 +167,19 @@ class SystemVolumeInfo final : public VolumeInfoSource {
     return root.empty() ? PathUtils::GetVolumeRoot(path) : root;
   }
   bool IsRemovable(const std::string& root) override {
-    const auto table = ReadMountTable();
-    const MountEntry* m = MountHolding(table, root);
+    const auto table = CurrentMountTable();
+    const MountEntry* m = MountHolding(*table, root);
     return m != nullptr && SysfsRemovable(m->source);
   }
   bool IsEjectable(const std::string& root) override {
-    const auto table = ReadMountTable();
-    const MountEntry* m = MountHolding(table, root);
+    const auto table = CurrentMountTable();
+    const MountEntry* m = MountHolding(*table, root);
     if (m == nullptr) return false;
     return SysfsRemovable(m->source) || GioGuessCanEject(m->mountPoint);
   }
   std::string FileSystemType(const std::string& path) override {
-    const auto table = ReadMountTable();
-    const MountEntry* m = MountHolding(table, path);
+    const auto table = CurrentMountTable();
+    const MountEntry* m = MountHolding(*table, path);
     return m != nullptr ? m->fsType : std::string();
   }
 };
@@ -194,17 +228,11 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
   return out;
 }
 
-std::vector<MountEntry> ReadMountTable() {
-  std::ifstream in("/proc/self/mountinfo");
-  if (!in) return {};
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return ParseMountInfo(buffer.str());
-}
+std::vector<MountEntry> ReadMountTable() { return *CurrentMountTable(); }
 
 bool VolInfo::Init(const std::string& path) {
-  const auto table = ReadMountTable();
-  const MountEntry* m = MountHolding(table, path);
+  const auto table = CurrentMountTable();
+  const MountEntry* m = MountHolding(*table, path);
   std::string root;
   if (m != nullptr) {
     root = WithSlash(m->mountPoint);
@@ -273,7 +301,7 @@ void GetVolumes(std::vector<VolInfo>& volumes) {
 
 std::string GetMountPointForDevice(const std::string& device) {
   if (device.empty()) return "";
-  for (const auto& m : ReadMountTable())
+  for (const auto& m : *CurrentMountTable())
     if (m.source == device) return m.mountPoint;
   return "";
 }
@@ -289,8 +317,8 @@ void GetVolumeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& tota
 }
 
 bool GetVolumeDeviceName(const std::string& path, std::string& name) {
-  const auto table = ReadMountTable();
-  const MountEntry* m = MountHolding(table, path);
+  const auto table = CurrentMountTable();
+  const MountEntry* m = MountHolding(*table, path);
   if (m == nullptr || m->source.empty()) return false;
   name = PathUtils::GetLastPathComponent(m->source);
   return !name.empty();
@@ -298,8 +326,8 @@ bool GetVolumeDeviceName(const std::string& path, std::string& name) {
 
 std::string GetMountedVolumeRoot(const std::string& path) {
   if (path.empty() || path[0] != '/') return "";
-  const auto table = ReadMountTable();
-  const MountEntry* m = MountHolding(table, path);
+  const auto table = CurrentMountTable();
+  const MountEntry* m = MountHolding(*table, path);
   return m != nullptr ? WithSlash(m->mountPoint) : std::string();
 }
 
@@ -314,21 +342,21 @@ bool IsEjectable(const std::string& path) {
 }
 
 bool IsOpticalDisc(const std::string& path) {
-  const auto table = ReadMountTable();
-  const MountEntry* m = MountHolding(table, path);
+  const auto table = CurrentMountTable();
+  const MountEntry* m = MountHolding(*table, path);
   if (m == nullptr) return false;
   if (m->fsType == "iso9660" || m->fsType == "udf") return true;
   return PathUtils::GetLastPathComponent(m->source).rfind("sr", 0) == 0;
 }
 
 bool IsNetworkVolume(const std::string& path) {
-  const auto table = ReadMountTable();
-  const MountEntry* m = MountHolding(table, path);
+  const auto table = CurrentMountTable();
+  const MountEntry* m = MountHolding(*table, path);
   return m != nullptr && IsNetworkType(m->fsType);
 }
 
 bool IsMountedVolume(const std::string& path) {
-  for (const auto& m : ReadMountTable())
+  for (const auto& m : *CurrentMountTable())
     if (m.mountPoint == path) return true;
   return false;
 }

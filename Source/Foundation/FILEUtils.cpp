@@ -29,8 +29,12 @@ ssize_t CurrentWrite(int fd, const void* data, size_t count) {
 }
 
 // A copy block as large as memory allows, halving from `initial` while the size
-// that failed was at least 2 MiB.
-std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, size_t& size) {
+// that failed was at least 2 MiB. No larger than the `needed` bytes to move (4 KiB
+// at least): a block of tens of MiB for a small file costs more to map than to copy.
+std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, int64_t needed, size_t& size) {
+  constexpr size_t kSmallest = 4096;
+  if (needed >= 0 && static_cast<uint64_t>(needed) < initial)
+    initial = std::max(kSmallest, static_cast<size_t>(needed));
   for (size = initial;; size /= 2) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
     if (block) return block;
@@ -57,7 +61,7 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) 
   if (!file || end < start) return kFILEParamErr;
   try {
     size_t blockSize = 0;
-    std::unique_ptr<uint8_t[]> block = AllocateBlock(20971520, blockSize);
+    std::unique_ptr<uint8_t[]> block = AllocateBlock(20971520, end - start, blockSize);
     if (!block) return kFILEMemErr;
     const int64_t size = static_cast<int64_t>(blockSize);
     if (shift > 0) {
@@ -126,7 +130,7 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
     size_t blockSize = 0;
     std::unique_ptr<uint8_t[]> block;
     if (status == kFILENoErr) {
-      block = AllocateBlock(25165824, blockSize);
+      block = AllocateBlock(25165824, static_cast<int64_t>(st.st_size), blockSize);
       if (!block) status = kFILEMemErr;
     }
     if (status == kFILENoErr) {

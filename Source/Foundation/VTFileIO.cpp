@@ -52,7 +52,7 @@ void LogStatistics(const char* firstLineFormat, const char* name, const VTFileSt
 // ---- VTFileBuffer ----
 
 bool VTFileBuffer::allocate(uint32_t size) {
-  data.reset(new (std::nothrow) uint8_t[size]());
+  data.reset(new (std::nothrow) uint8_t[size]);  // only filled bytes are ever read
   bufferSize = data ? size : 0;
   offset = 0;
   fillCount = bufferOffset = bufferCount = bufferTime = 0;
@@ -141,10 +141,9 @@ void VTFileBuffer::dump() const {
 // ---- VTFILE ----
 
 VTFILE::VTFILE(FILE* stream, const std::string& path) : fptr(stream), name(path) {
-  for (auto& b : buffers) {
-    b.owner = this;
-    b.allocate(kSmallBufferSize);
-  }
+  // The small buffers are made as reads need them: most files are opened for a few
+  // reads of a header.
+  for (auto& b : buffers) b.owner = this;
   ioLogging = FileLayer::SwitchOn(SKDebug::VTFILE_IO_LOGGING);
   readCacheMissesLogging = FileLayer::SwitchOn(SKDebug::VTFILE_READ_CACHE_MISSES_LOGGING);
   readCacheLogging = readCacheMissesLogging || FileLayer::SwitchOn(SKDebug::VTFILE_READ_CACHE_LOGGING);
@@ -226,6 +225,8 @@ VTFileBuffer* VTFILE::findReadBuffer(uint32_t remaining) {
       if (buffers[i].bufferTime < buffers[pick].bufferTime) pick = i;
     buffers[pick].clear();
   }
+  // A buffer that cannot be made leaves the read to go straight to the caller.
+  if (!buffers[pick].data) buffers[pick].allocate(kSmallBufferSize);
   ++stats.numMisses;
   if (readCacheMissesLogging) {
     std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());

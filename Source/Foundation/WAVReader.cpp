@@ -78,6 +78,14 @@ bool SkipChunk(WAVByteSource& s, uint64_t size) {
   return true;
 }
 
+// What the player plays; a header may claim any count or rate, and the resampler
+// costs a filter per channel.
+constexpr uint16_t kMaxChannels = 8;
+constexpr uint32_t kMinSampleRate = 1000;
+constexpr uint32_t kMaxSampleRate = 384000;
+// Far more chunks before "data" than any recorder writes.
+constexpr int kMaxChunks = 4096;
+
 bool ReadChunks(WAVByteSource& s, WAVSound& sound) {
   char id[4];
   if (!s.Read(id, 4)) {
@@ -100,7 +108,12 @@ bool ReadChunks(WAVByteSource& s, WAVSound& sound) {
 
   bool haveFormat = false;
   uint16_t bits = 0;
-  for (;;) {
+  // Each pass reads at least a chunk's 8-byte header, so the walk ends with the data.
+  for (int chunks = 0;; ++chunks) {
+    if (chunks == kMaxChunks) {
+      SKLog("Error: too many RIFF chunks before 'data'.");
+      return false;
+    }
     if (!s.Read(id, 4)) return false;  // the file ended before "data"
     if (std::memcmp(id, "fmt ", 4) == 0) {
       uint32_t size = 0;
@@ -110,7 +123,13 @@ bool ReadChunks(WAVByteSource& s, WAVSound& sound) {
       sound.channels = U16(f + 2);
       sound.sampleRate = U32(f + 4);
       bits = U16(f + 14);
-      if (tag != 1 || (bits != 8 && bits != 16) || sound.channels == 0 || sound.sampleRate == 0) return false;
+      if (tag != 1 || (bits != 8 && bits != 16)) return false;
+      if (sound.channels == 0 || sound.channels > kMaxChannels || sound.sampleRate < kMinSampleRate ||
+          sound.sampleRate > kMaxSampleRate) {
+        SKLog("Error: WAVE format of %u channels at %u Hz is not played.", unsigned(sound.channels),
+              unsigned(sound.sampleRate));
+        return false;
+      }
       if (!SkipChunk(s, uint64_t(size) - 16)) return false;
       haveFormat = true;
     } else if (std::memcmp(id, "data", 4) == 0) {

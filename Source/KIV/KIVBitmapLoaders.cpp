@@ -20,6 +20,7 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 
 extern char** environ;
@@ -67,7 +68,7 @@ KIVMacBitmap* RunLoad(const std::string& path, uint32_t profileID, int* status, 
   if (status) *status = result;
   if (result == kKIVOK) return bitmap.release();
   if (!(quietNoThumbnail && result == kKIVNoThumbnail))
-    SKLog("KIV failed to load '%s' with error %d\n", path.c_str(), result);
+    SKLog("KIV failed to load '%s': %s\n", path.c_str(), KIVStatusText(result).c_str());
   bitmap.reset();
   return tile ? KIVMacCreateErrorBitmap(result, tileSize) : nullptr;
 }
@@ -234,7 +235,7 @@ KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs*, KIVImageInfoRec* rec, uint32_t p
   }
   if (status) *status = result;
   if (result == kKIVOK) return bitmap.release();
-  SKLog("KIV failed to render '%s' with error %d\n", path.c_str(), result);
+  SKLog("KIV failed to render '%s': %s\n", path.c_str(), KIVStatusText(result).c_str());
   bitmap.reset();
   return KIVMacCreateErrorBitmap(result, 256);
 }

@@ -17,6 +17,7 @@
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/EXIFUpdate.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
@@ -134,7 +135,7 @@ int KIVWriteXMPSidecar(const std::string& path, const uint8_t* data, uint32_t le
   if (oldSize >= 0 && static_cast<uint64_t>(oldSize) < kKIVMaxFileSize)
     status = FILEReplaceDataInFile(path.c_str(), 0, static_cast<uint32_t>(oldSize), length, data);
   if (status != kFILENoErr) {
-    SKLog("Could not write the XMP sidecar '%s', error: %d", path.c_str(), status);
+    SKLog("Could not write the XMP sidecar '%s': %s", path.c_str(), KIVStatusText(status).c_str());
     if (created) unlink(path.c_str());
     return kKIVFileError;
   }

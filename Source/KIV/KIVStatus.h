@@ -27,6 +27,15 @@ enum : int {
   kKIVTypeChanged = 0xA001,     // GetImageInfo only: the record's type changed, read again
 };
 
+// What a status means, in words a user reads, then the number: "the file ends
+// inside its EXIF data (status 4099)". Knows the image library's codes and those of
+// the layers it passes on (EXIF, IPTC, file rewrites, disk operations).
+// The EXIF file reader numbers a few of its refusals on its own (5, 10, 11).
+enum class KIVStatusFrom { kImageLibrary, kEXIFFileReader };
+std::string KIVStatusText(int status, KIVStatusFrom from = KIVStatusFrom::kImageLibrary);
+// The words alone ("an unknown error" for a code of no layer).
+const char* KIVStatusWords(int status, KIVStatusFrom from = KIVStatusFrom::kImageLibrary);
+
 // Four-character code from a text of exactly four characters ("PEF " keeps its space).
 constexpr uint32_t KIVFourCC(const char (&s)[5]) {
   return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |

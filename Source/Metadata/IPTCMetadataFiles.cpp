@@ -16,6 +16,7 @@
 #include "Foundation/VTFileIO.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCInternal.h"
@@ -94,7 +95,7 @@ bool WriteFileSafely(const char* path, const std::string& text) {
                                    text.data());
   }
   if (status != kFILENoErr) {
-    SKLog("Could not write \"%s\", error: %d", path, status);
+    SKLog("Could not write \"%s\": %s", path, KIVStatusText(status).c_str());
     if (created) unlink(path);
     return false;
   }

@@ -60,6 +60,7 @@ TEST(WAVReader, ChunkLayouts) {
       {"LIST around", Riff(list + Fmt(1, 2, 44100, 16) + data + list)},
       {"odd chunk before fmt", Riff(Chunk("junk", "x") + Fmt(1, 2, 44100, 16) + data)},
       {"later fmt replaces", Riff(Fmt(1, 1, 8000, 8) + Fmt(1, 2, 44100, 16) + data)},
+      {"empty chunks", Riff(Chunk("junk", "") + Chunk("junk", "") + Fmt(1, 2, 44100, 16) + data)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +96,15 @@ TEST(WAVReader, RefusesBrokenAndUnsupportedFiles) {
       Riff(data + Fmt(1, 1, 44100, 16)),        // data before fmt
       Riff(Chunk("fmt ", "short")),             // fmt too small
       Riff(Fmt(1, 1, 44100, 16) + "LIST\xff\xff\xff\x7f"),  // skip past the end
+      Riff(Fmt(1, 9, 44100, 16) + data),        // more channels than the player has
+      Riff(Fmt(1, 8193, 23364, 16) + data),     // a filter per claimed channel would take minutes
+      Riff(Fmt(1, 1, 999, 16) + data),          // rates the resampler cannot reach
+      Riff(Fmt(1, 1, 4294923195u, 16) + data),
+      [] {  // chunks without end before the data
+        std::string many;
+        for (int i = 0; i < 5000; ++i) many += Chunk("junk", "");
+        return Riff(Fmt(1, 1, 44100, 16) + many + Chunk("data", Pcm16({1, 2})));
+      }(),
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     WAVSound s;

@@ -8,6 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/KIVStatus.h"
 #include "Sktool.h"
 
 namespace {
@@ -44,14 +45,14 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& out) {
 SKTOOL_COMMAND(CmdCopy, "copy", "copy SRC DST  -- copies a file with its permissions, times and user attributes") {
   if (args.size() != 2) return sktool::Fail("usage: copy SRC DST");
   int status = FILECopyFile(args[0].c_str(), args[1].c_str());
-  if (status != kFILENoErr) return sktool::Fail("copy failed with status " + std::to_string(status));
+  if (status != kFILENoErr) return sktool::Fail("copy failed: " + KIVStatusText(status));
   return 0;
 }
 
 SKTOOL_COMMAND(CmdMove, "move", "move SRC DST  -- moves a file; never replaces an existing DST") {
   if (args.size() != 2) return sktool::Fail("usage: move SRC DST");
   int status = FILEMoveFile(args[0].c_str(), args[1].c_str());
-  if (status != kFILENoErr) return sktool::Fail("move failed with status " + std::to_string(status));
+  if (status != kFILENoErr) return sktool::Fail("move failed: " + KIVStatusText(status));
   return 0;
 }
 
@@ -65,7 +66,7 @@ SKTOOL_COMMAND(CmdReplaceSpan, "replace-span",
   if (!ParseHex(args[3], bytes) || bytes.size() > UINT32_MAX) return sktool::Fail("bad HEXBYTES: " + args[3]);
   int status = FILEReplaceDataInFile(args[0].c_str(), offset, static_cast<uint32_t>(length),
                                      static_cast<uint32_t>(bytes.size()), bytes.data());
-  if (status != kFILENoErr) return sktool::Fail("replace-span failed with status " + std::to_string(status));
+  if (status != kFILENoErr) return sktool::Fail("replace-span failed: " + KIVStatusText(status));
   return 0;
 }
 
@@ -79,7 +80,7 @@ SKTOOL_COMMAND(CmdMakeRoom, "make-room", "make-room FILE START END SHIFT  -- mov
   if (!file) return sktool::Fail("cannot open " + args[0]);
   int status = FILEMakeRoomInFile(file, start, end, static_cast<int32_t>(shift));
   vtfclose(file);
-  if (status != kFILENoErr) return sktool::Fail("make-room failed with status " + std::to_string(status));
+  if (status != kFILENoErr) return sktool::Fail("make-room failed: " + KIVStatusText(status));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KIV/KIVStatus.h"
 #include "Metadata/IPTCUtils.h"
 #include "Sktool.h"
 #include "SktoolJPEG.h"
@@ -143,7 +144,7 @@ SKTOOL_COMMAND(cmd_iptc, "iptc",
   rec.dateCreated.month = 0;
   int status = IPTCUnpackRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(iim.data()),
                                        static_cast<uint32_t>(iim.size()), false, &rec);
-  if (status != 0) return sktool::Fail("reading the IPTC block failed with status " + std::to_string(status));
+  if (status != 0) return sktool::Fail("reading the IPTC block failed: " + KIVStatusText(status));
   for (const FieldName& f : kFields) {
     std::string value;
     if (f.id == kIPTCDateCreated && rec.dateCreated.month == 0) continue;
@@ -239,7 +240,7 @@ SKTOOL_COMMAND(cmd_iptc_pack, "iptc-pack",
   uint8_t* block = nullptr;
   uint32_t length = 0;
   int status = IPTCPackRecToBinary(&prefs, &rec, &block, &length, stationery);
-  if (status != 0) return sktool::Fail("packing failed with status " + std::to_string(status));
+  if (status != 0) return sktool::Fail("packing failed: " + KIVStatusText(status));
   size_t written = std::fwrite(block, 1, length, stdout);
   std::free(block);
   if (written != length || std::fflush(stdout) != 0) return sktool::Fail("could not write the block");

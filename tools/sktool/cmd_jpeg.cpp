@@ -14,6 +14,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
+#include "KIV/KIVStatus.h"
 #include "Sktool.h"
 
 namespace {
@@ -64,10 +65,10 @@ SKTOOL_COMMAND(CmdJPEGInfo, "jpeg-info",
                "jpeg-info FILE  -- the JPEG module's header scan: size, block places, thumbnail and preview") {
   const sktool::Args positional = sktool::Positional(args);
   if (positional.size() != 1) return sktool::Fail("usage: jpeg-info FILE");
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   int status = 0;
   KIVImageInfoRec* rec = DescribeFile(positional[0], &status);
-  if (!rec) return sktool::Fail("cannot read " + positional[0] + ": status " + std::to_string(status));
+  if (!rec) return sktool::Fail("cannot read " + positional[0] + ": " + KIVStatusText(status));
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   std::printf("type: %s\n", KIVFourCCToString(rec->typeCode).c_str());
   std::printf("width: %d\nheight: %d\n", rec->imageWidth, rec->imageHeight);
@@ -138,7 +139,7 @@ SKTOOL_COMMAND(CmdThumb, "thumb",
   const bool embedded = sktool::Flag(args, "--embedded");
   const sktool::Args files = sktool::Positional(args, {"--size", "--out"});
   if (files.empty()) return sktool::Fail("no files given");
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   int failures = 0;
   for (const std::string& path : files) {
     int status = 0;
@@ -151,7 +152,8 @@ SKTOOL_COMMAND(CmdThumb, "thumb",
       KIVCloseImage(&rec);
     }
     if (status != kKIVOK || !bitmap) {
-      std::fprintf(stderr, "sktool: %s: status %d\n", path.c_str(), status);
+      std::fprintf(stderr, "sktool: %s: %s\n", path.c_str(),
+                   status ? KIVStatusText(status).c_str() : "no picture could be made from the file");
       ++failures;
       continue;
     }
@@ -173,7 +175,7 @@ SKTOOL_COMMAND(CmdThumb, "thumb",
     const std::string out = PathUtils::AppendPathComponent(outDir, name + ".jpg");
     status = bitmap->SaveJPEG(out.c_str(), 85, 0, false, true, true);
     if (status != kKIVOK) {
-      std::fprintf(stderr, "sktool: cannot write %s: status %d\n", out.c_str(), status);
+      std::fprintf(stderr, "sktool: cannot write %s: %s\n", out.c_str(), KIVStatusText(status).c_str());
       ++failures;
       continue;
     }

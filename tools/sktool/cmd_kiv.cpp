@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "KIV/KIV.h"
+#include "KIV/KIVStatus.h"
 #include "Sktool.h"
 
 namespace {
 
 int StartLibrary() {
   int status = KIVInit();
-  if (status != kKIVOK) std::fprintf(stderr, "sktool: the image library did not start (status %d)\n", status);
+  if (status != kKIVOK) std::fprintf(stderr, "sktool: the image library did not start: %s\n", KIVStatusText(status).c_str());
   return status;
 }
 
@@ -29,7 +30,7 @@ SKTOOL_COMMAND(kiv_type, "type", "type FILE...  -- the image type of each file (
     } else if (status == kKIVUnsupportedFile) {
       std::printf("%s: ????\n", file.c_str());
     } else {
-      std::fprintf(stderr, "sktool: type: %s: cannot be read (status %d)\n", file.c_str(), status);
+      std::fprintf(stderr, "sktool: type: %s: cannot be read: %s\n", file.c_str(), KIVStatusText(status).c_str());
       exitCode = 1;
     }
   }
@@ -45,7 +46,7 @@ SKTOOL_COMMAND(kiv_companions, "companions", "companions FILE  -- the companion 
   int status = KIVGetAttachedFilesListForPath(files[0].c_str(), nullptr, found);
   KIVTerminate();
   if (status != kKIVOK) {
-    std::fprintf(stderr, "sktool: companions: %s: no type (status %d)\n", files[0].c_str(), status);
+    std::fprintf(stderr, "sktool: companions: %s: no type: %s\n", files[0].c_str(), KIVStatusText(status).c_str());
     return 1;
   }
   for (const std::string& path : found) std::printf("%s\n", path.c_str());

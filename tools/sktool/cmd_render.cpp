@@ -90,7 +90,8 @@ SKTOOL_COMMAND(CmdICCPrimaries, "icc-primaries",
   for (float& v : values) v = -1.0f;
   const int status = ReadICCProfilePrimaries(values, bytes.data(), bytes.size());
   if (status != kICCPrimariesOK)
-    return sktool::Fail("not a usable ICC profile (status " + std::to_string(status) + "): " + args[0]);
+    return sktool::Fail("not a usable ICC profile: it is cut short or inconsistent (status " + std::to_string(status) +
+                        "): " + args[0]);
 
   static const char* const kNames[kICCPrimariesCount] = {"gamma",   "white-x", "white-y", "red-x", "red-y",
                                                          "green-x", "green-y", "blue-x",  "blue-y"};

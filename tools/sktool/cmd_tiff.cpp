@@ -7,6 +7,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Sktool.h"
@@ -55,7 +56,7 @@ SKTOOL_COMMAND(CmdTIFFInfo, "tiff-info", "tiff-info FILE  -- the IFD chain of a 
   const sktool::Args positional = sktool::Positional(args);
   if (positional.size() != 1) return sktool::Fail("usage: tiff-info FILE");
   const std::string& path = positional[0];
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   if (!PrintIFDChain(path)) return sktool::Fail(path + " is not a TIFF file");
 
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
@@ -64,7 +65,7 @@ SKTOOL_COMMAND(CmdTIFFInfo, "tiff-info", "tiff-info FILE  -- the IFD chain of a 
   if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
   if (status != kKIVOK) {
     KIVCloseImage(&rec);
-    return sktool::Fail("cannot read " + path + ": status " + std::to_string(status));
+    return sktool::Fail("cannot read " + path + ": " + KIVStatusText(status));
   }
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   std::printf("width: %d\nheight: %d\n", rec->imageWidth, rec->imageHeight);

@@ -7,6 +7,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "Sktool.h"
+#include "KIV/KIVStatus.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
@@ -38,7 +39,7 @@ SKTOOL_COMMAND(CmdExpand, "expand",
   if (sktool::Option(args, "--file", photo)) {
     if (!DiskUtils::PathExists(photo)) return sktool::Fail("no such photo: " + photo);
     const int status = KIVInit();
-    if (status != kKIVOK) return sktool::Fail("the image library did not start (status " + std::to_string(status) + ")");
+    if (status != kKIVOK) return sktool::Fail("the image library did not start: " + KIVStatusText(status));
     SetLoadIPTCForImageFunction(&LoadIPTCForImage);
     const bool ok = ExpandVariablesForFile(&KIVPrefs::GetGlobalKIVPrefs(), photo, text);
     KIVTerminate();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
@@ -33,6 +34,8 @@ constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
 constexpr size_t kXMPNamespaceLength = 28;
 constexpr size_t kXMPCompareLength = 23;  // all but the version part
 constexpr uint16_t kMaxICCChunks = 64;
+// Far above any profile a camera or editor embeds, far below what a header can claim.
+constexpr uint32_t kMaxICCProfileSize = 8u << 20;
 
 void SetIfZero(uint32_t& field, uint64_t value) {
   if (field == 0) field = static_cast<uint32_t>(value);
@@ -318,9 +321,16 @@ int KIVJPEGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint3
   VTFILE* file = use.get();
   if (!file) return kKIVFileError;
 
-  uint8_t* buffer = nullptr;
-  uint32_t total = 0, got = 0;
-  int status = kKIVBadArgument;  // a profile whose last chunk never comes
+  // The chunks are found and checked before anything is allocated: a header may
+  // claim any size and count, the file holds only what it holds.
+  struct Chunk {
+    uint64_t pos;
+    uint32_t size;
+  };
+  std::vector<Chunk> chunks;
+  uint32_t declared = 0, count = 0;
+  uint64_t total = 0;
+  int status = kKIVBadArgument;  // a bad set of chunks, or a profile whose last chunk never comes
   uint64_t pos = R->iccSegmentOffsets[0];
   // At most 255 chunks plus other APP2 segments between them.
   for (int n = 0; n < 1024; ++n) {
@@ -336,61 +346,53 @@ int KIVJPEGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint3
       pos += L + 2;
       continue;
     }
-    const uint8_t seq = b[16], count = b[17];
-    if (seq == 1) {
-      uint32_t size = L - 16;
+    const uint8_t seq = b[16];
+    const uint32_t chunk = L - 16;
+    if (chunks.empty()) {
+      if (seq != 1) break;
+      count = std::max<uint8_t>(b[17], 1);
+      declared = chunk;
       if (count >= 2) {
-        if (int err = EXIFReadULongAt(file, pos + 18, true, &size)) {
+        if (int err = EXIFReadULongAt(file, pos + 18, true, &declared)) {
           status = err;
           break;
         }
       }
-      if (size != R->iccProfileSize) {
-        status = kKIVBadArgument;
+      if (declared != R->iccProfileSize || declared > kMaxICCProfileSize ||
+          uint64_t(declared) > uint64_t(count) * 65519)
         break;
-      }
-      std::free(buffer);
-      buffer = static_cast<uint8_t*>(std::calloc(size, 1));
-      if (!buffer) {
-        status = kKIVOutOfMemory;
-        break;
-      }
-      total = size;
-      got = 0;
-    } else if (!buffer) {
-      status = kKIVOutOfMemory;
-      break;
-    } else if (seq > count) {
-      status = kKIVBadArgument;
+    } else if (seq != chunks.size() + 1 || std::max<uint8_t>(b[17], 1) != count) {
       break;
     }
-    const uint32_t chunk = L - 16;
-    if (uint64_t(got) + chunk > total) {
-      status = kKIVFileError;
-      break;
-    }
-    if (chunk) {
-      if (int err = EXIFReadAt(file, pos + 18, buffer + got, chunk)) {
-        status = err;
-        break;
-      }
-    }
-    got += chunk;
-    if (seq == count) {
-      const bool valid = got == total && got >= 40 && std::memcmp(buffer + 36, "acsp", 4) == 0 &&
-                         EXIFGetULong(buffer, true) <= got;
-      status = valid ? kKIVOK : kKIVBadArgument;
+    total += chunk;
+    if (total > declared) break;
+    chunks.push_back({pos + 18, chunk});
+    if (chunks.size() == count) {
+      status = total == declared ? kKIVOK : kKIVBadArgument;
       break;
     }
     pos += L + 2;
   }
+
+  uint8_t* buffer = nullptr;
+  if (status == kKIVOK) {
+    buffer = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(declared, 1)));
+    if (!buffer) status = kKIVOutOfMemory;
+  }
+  uint32_t got = 0;
+  for (size_t i = 0; status == kKIVOK && i < chunks.size(); ++i) {
+    if (chunks[i].size) status = EXIFReadAt(file, chunks[i].pos, buffer + got, chunks[i].size);
+    got += chunks[i].size;
+  }
+  if (status == kKIVOK && !(got >= 40 && std::memcmp(buffer + 36, "acsp", 4) == 0 && EXIFGetULong(buffer, true) <= got))
+    status = kKIVBadArgument;
   if (status != kKIVOK) {
     std::free(buffer);
     ForgetProfile(R);
     return status;
   }
   *data = buffer;
-  *length = R->iccProfileSize;
+  *length = declared;
   return kKIVOK;
 }
 

@@ -7,12 +7,12 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPlugin.h"
-#include "KIV/KIVStatus.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/Formats/KIVRawModules.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 
 int KIVPluginGenericOpenImage(KIVPrefs*, KIVImageInfoRec* rec) { return rec ? kKIVOK : kKIVBadArgument; }
 
@@ -121,7 +121,7 @@ int DecodePreview(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, KIVBitmapBase* 
     KIVPluginRotateByOrientation(bitmap, rec);
     return kKIVOK;
   }
-  if (failureMessage) SKLog(failureMessage, path.c_str(), status);
+  if (failureMessage) SKLog(failureMessage, path.c_str(), KIVStatusText(status).c_str());
   if (status != kKIVOutOfMemory) L->previewOffset = L->previewLength = 0;
   return status;
 }
@@ -165,7 +165,7 @@ int KIVPluginFuzzyLoadHighQualityThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVB
     return kKIVBadArgument;
   }
   return DecodePreview(rec, L, bitmap, targetSize,
-                       "KIVPluginFuzzyLoadHighQualityThumbnail failed to load '%s' with error %d\n");
+                       "KIVPluginFuzzyLoadHighQualityThumbnail failed to load '%s': %s\n");
 }
 
 int KIVPluginRawLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize,
@@ -176,7 +176,7 @@ int KIVPluginRawLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* 
   if ((!hasPreview || !preferPreview) && SystemDecoderTakes(L) && KIVMacRawLoadImage(rec, bitmap, targetSize))
     return kKIVOK;
   if (!hasPreview) return kKIVNoPreviewNoDecoder;
-  return DecodePreview(rec, L, bitmap, targetSize, "KIVPluginRawLoadImageScaled() failed to load '%s' with error %d\n");
+  return DecodePreview(rec, L, bitmap, targetSize, "KIVPluginRawLoadImageScaled() failed to load '%s': %s\n");
 }
 
 int KIVPluginRawLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool preferPreview) {
@@ -254,7 +254,7 @@ int KIVPluginGenericLoadJpegThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmap
     KIVPluginRotateByOrientation(bitmap, rec);
     return kKIVOK;
   }
-  SKLog("KIVPluginGenericLoadJpegThumbnail() failed to load '%s' with error %d\n", path.c_str(), status);
+  SKLog("KIVPluginGenericLoadJpegThumbnail() failed to load '%s': %s\n", path.c_str(), KIVStatusText(status).c_str());
   if (status != kKIVOutOfMemory) L->thumbJPEGOffset = L->thumbJPEGLength = 0;
   return kKIVNoThumbnail;
 }

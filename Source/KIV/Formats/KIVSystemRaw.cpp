@@ -4,7 +4,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <boost/thread/recursive_mutex.hpp>
 #include <cstdio>
 #include <cstring>
@@ -62,21 +64,145 @@ uint16_t gVersion = 0;
 void QuietData(void*, const char*, const int) {}
 void QuietMemory(void*, const char*, const char*) {}
 
-// LibRaw with the place of the sensor data that its open found, which the sanity
-// checks compare with the file's size.
-class Decoder : public LibRaw {
- public:
-  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {}
-  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
-  int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+std::atomic<int64_t> gBudgetMilliseconds{int64_t(kKIVMacRawDecodeSeconds) * 1000};
+// Raised to stop every decode under way (the program quits).
+std::atomic<uint64_t> gCancelEpoch{0};
+
+// Set by libgomp when LibRaw was built with OpenMP: an exception must not leave a
+// parallel region.
+extern "C" int omp_in_parallel() __attribute__((weak));
+
+// The time and cancel budget of one probe or decode, shared by its opens and steps.
+// Made on entry, so that a cancel also reaches a call still waiting for the decoder
+// lock; the time counts from the start of the work.
+struct Budget {
+  uint64_t epoch = gCancelEpoch.load();
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  void Start() { deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gBudgetMilliseconds.load()); }
+  bool Spent() const { return gCancelEpoch.load() != epoch || std::chrono::steady_clock::now() >= deadline; }
 };
 
-std::unique_ptr<Decoder> NewDecoder() {
-  auto raw = std::make_unique<Decoder>();
-  raw->set_dataerror_handler(QuietData, nullptr);
-  raw->set_memerror_handler(QuietMemory, nullptr);
-  return raw;
-}
+// A damaged header can send LibRaw's parsers round a loop of reads past the end of
+// the file for as long as a 32-bit count lasts. No camera's header needs this many.
+constexpr int kMaxReadsPastEnd = 4096;
+
+// The file as LibRaw reads it, ended (as a cancel, which LibRaw answers with a
+// status) once the budget is spent, and during the open once the header's parse
+// keeps reading past the end of the file.
+class BudgetedStream final : public LibRaw_file_datastream {
+ public:
+  BudgetedStream(const char* path, const Budget& budget, LibRaw& raw)
+      : LibRaw_file_datastream(path), budget_(budget), raw_(raw) {}
+  void SetParsing(bool parsing) { parsing_ = parsing; }
+
+  int read(void* destination, size_t size, size_t count) override {
+    Check();
+    const int got = LibRaw_file_datastream::read(destination, size, count);
+    if (got >= 0 && size_t(got) < count) PastEnd();
+    return got;
+  }
+  int seek(INT64 offset, int whence) override {
+    Check();
+    return LibRaw_file_datastream::seek(offset, whence);
+  }
+  int get_char() override {
+    if ((++calls_ & 1023) == 0) Check();
+    const int c = LibRaw_file_datastream::get_char();
+    if (c < 0) PastEnd();
+    return c;
+  }
+  char* gets(char* destination, int size) override {
+    Check();
+    return LibRaw_file_datastream::gets(destination, size);
+  }
+  int scanf_one(const char* format, void* value) override {
+    Check();
+    return LibRaw_file_datastream::scanf_one(format, value);
+  }
+
+ private:
+  void Check() {
+    if (budget_.Spent()) Stop(LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK);
+  }
+  void PastEnd() {
+    if (parsing_ && ++pastEnd_ > kMaxReadsPastEnd) Stop(LIBRAW_EXCEPTION_IO_CORRUPT);
+  }
+  // Inside a parallel region only LibRaw's own cancel flag may end the work.
+  void Stop(LibRaw_exceptions why) {
+    raw_.setCancelFlag();
+    if (!(omp_in_parallel && omp_in_parallel())) throw why;
+  }
+
+  const Budget& budget_;
+  LibRaw& raw_;
+  bool parsing_ = false;
+  int pastEnd_ = 0;
+  uint32_t calls_ = 0;
+};
+
+int Progress(void* budget, LibRaw_progress, int, int) { return static_cast<const Budget*>(budget)->Spent() ? 1 : 0; }
+
+// LibRaw with the place of the sensor data that its open found, which the sanity
+// checks compare with the file's size; each open reads through a budgeted stream.
+class Decoder : public LibRaw {
+ public:
+  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {
+    set_dataerror_handler(QuietData, nullptr);
+    set_memerror_handler(QuietMemory, nullptr);
+  }
+  ~Decoder() override {
+    // LibRaw still refers to the stream until it is recycled.
+    recycle();
+  }
+  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+  int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  // The budget of the work from now until Release.
+  void Take(Budget& budget) {
+    budget.Start();
+    budget_ = &budget;
+    set_progress_handler(Progress, &budget);
+    clearCancelFlag();
+  }
+  void Release() {
+    recycle();
+    stream_.reset();
+    set_progress_handler(nullptr, nullptr);
+    budget_ = nullptr;
+  }
+  int OpenBudgeted(const std::string& path) {
+    recycle();
+    clearCancelFlag();
+    stream_ = std::make_unique<BudgetedStream>(path.c_str(), *budget_, *this);
+    if (!stream_->valid()) return LIBRAW_IO_ERROR;
+    stream_->SetParsing(true);
+    const int status = open_datastream(stream_.get());
+    stream_->SetParsing(false);
+    return status;
+  }
+
+ private:
+  const Budget* budget_ = nullptr;
+  std::unique_ptr<BudgetedStream> stream_;
+};
+
+// One LibRaw for the process, used under the decoder lock: it takes three quarters
+// of a megabyte to set up, and the modules ask about every raw file they describe.
+class DecoderLease {
+ public:
+  explicit DecoderLease(Budget& budget) : raw_(Shared()) { raw_.Take(budget); }
+  ~DecoderLease() { raw_.Release(); }
+  DecoderLease(const DecoderLease&) = delete;
+  DecoderLease& operator=(const DecoderLease&) = delete;
+  Decoder& operator*() { return raw_; }
+  Decoder* operator->() { return &raw_; }
+
+ private:
+  static Decoder& Shared() {
+    static Decoder decoder;
+    return decoder;
+  }
+  Decoder& raw_;
+};
 
 // Output as the sensor lies (the modules turn images by the record's rotation), 8
 // bits, the camera's own white balance.
@@ -87,6 +213,7 @@ void SetOutput(LibRaw& raw, bool half) {
   p.use_camera_wb = 1;
   p.output_color = 1;  // sRGB
   p.half_size = half ? 1 : 0;
+  p.max_raw_memory_mb = kKIVMacRawMaxRawMemoryMB;
 }
 
 enum class Outcome { kDecodes, kCameraRefused, kFileFault };
@@ -153,16 +280,15 @@ Window CameraWindow(int32_t outW, int32_t outH, int32_t declaredW, int32_t decla
 int Open(Decoder& raw, const std::string& path) {
   int64_t fileSize = 0;
   if (!VTFileGetSize(path.c_str(), &fileSize)) return ENOENT;
-  // The stdio stream (no size makes LibRaw pick it) seeks within its buffer without a
-  // system call; the C++ stream LibRaw takes for smaller files asks the kernel each time.
-  const int status = raw.open_file(path.c_str(), 0);
+  const int status = raw.OpenBudgeted(path);
   if (status != LIBRAW_SUCCESS) return status;
   if (!RawSizeSane(raw)) return LIBRAW_FILE_UNSUPPORTED;
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
 }
 
-Outcome Probe(const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width, int32_t* height) {
-  std::unique_ptr<Decoder> raw = NewDecoder();
+Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
+              int32_t* height) {
+  DecoderLease raw(budget);
   SetOutput(*raw, false);
   int status = Open(*raw, path);
   if (status != LIBRAW_SUCCESS) return Classify(status);
@@ -246,9 +372,9 @@ void ToImageProfile(KIVImageInfoRec* rec, KIVBitmapBase* bitmap) {
   CColorManagement::CloseImageProfile(image, data, owned);
 }
 
-bool Decode(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+bool Decode(Budget& budget, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   const std::string path = rec->GetFullPath();
-  std::unique_ptr<Decoder> raw = NewDecoder();
+  DecoderLease raw(budget);
   SetOutput(*raw, false);
   if (Open(*raw, path) != LIBRAW_SUCCESS) return false;
   int32_t fullW = 0, fullH = 0;
@@ -282,7 +408,7 @@ bool Decode(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
 
   std::unique_ptr<KIVBitmapBase> decoded(bitmap->NewEmpty());
   if (!decoded || !DecodeInto(*raw, decoded.get())) return false;
-  raw.reset();
+  raw->recycle();  // its buffers are not needed for the crop and scale
   if (!whole) {
     std::unique_ptr<KIVBitmapBase> cropped(bitmap->NewEmpty());
     if (!cropped || !CopyWindow(*decoded, window, cropped.get())) return false;
@@ -315,6 +441,10 @@ constexpr MakerRow kMakers[] = {
 };
 
 }  // namespace
+
+void KIVMacRawSetDecodeBudget(std::chrono::milliseconds budget) { gBudgetMilliseconds = budget.count(); }
+
+void KIVMacRawCancelDecodes() { ++gCancelEpoch; }
 
 uint16_t KIVMacRawPackVersion(long major, long minor, long patch) {
   return uint16_t(((major * 256) & 0xFFFF) | ((minor & 0xF) * 16) | (patch & 0xF));
@@ -413,11 +543,12 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
       std::lock_guard<std::recursive_mutex> hold(BlacklistLock());
       if (Blacklist().count(key)) return false;
     }
+    Budget budget;
     int32_t w = 0, h = 0;
     Outcome outcome;
     {
       std::lock_guard<std::recursive_mutex> hold(DecoderLock());
-      outcome = Probe(rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
+      outcome = Probe(budget, rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
     }
     if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
@@ -447,10 +578,11 @@ bool KIVMacRawLoadImage(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t tar
   if (!bitmap || !rec || !KIVMacRawCanDecode() || !CColorManagement::GetColorManagement() ||
       !KIVGetLocalImageInfo(rec))
     return false;
+  Budget budget;
   boost::recursive_mutex::scoped_lock decode(KIVDecodeLock());
   std::lock_guard<std::recursive_mutex> hold(DecoderLock());
   try {
-    if (!Decode(rec, bitmap, targetSize)) return false;
+    if (!Decode(budget, rec, bitmap, targetSize)) return false;
     ToImageProfile(rec, bitmap);
     return true;
   } catch (...) {

@@ -16,6 +16,7 @@
 // KIVDecodeLock first.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -57,3 +58,14 @@ std::string KIVMacRawKey(const KIVImageInfoRec* rec);
 inline constexpr size_t kKIVMacRawMaxModelLength = 200;
 // Sensors of more pixels than this are refused before their data is unpacked.
 inline constexpr uint64_t kKIVMacRawMaxRawPixels = uint64_t(1) << 29;
+// What LibRaw may allocate for one file's sensor data: the largest sensor above.
+inline constexpr unsigned kKIVMacRawMaxRawMemoryMB = 1024;
+
+// Every probe or decode ends, unfinished and failed, after this long, so a file that
+// sends LibRaw into a loop costs a cache worker no more than that.
+inline constexpr int kKIVMacRawDecodeSeconds = 30;
+// The budget of the probes and decodes that start after the call.
+void KIVMacRawSetDecodeBudget(std::chrono::milliseconds budget);
+// Ends every probe and decode under way (as failed) at its next read or step; later
+// ones run as usual. Called when the program quits.
+void KIVMacRawCancelDecodes();

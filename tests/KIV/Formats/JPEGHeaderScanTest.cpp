@@ -222,3 +222,53 @@ TEST(JPEGHeaderScan, ICCProfileInThreeChunks) {
   EXPECT_EQ(KIVJPEGCanMaskUnmask(nullptr, &whole.rec, true, true, true, &can), 0);
   EXPECT_TRUE(can);
 }
+
+// Chunk sets whose fields disagree with each other or with the bytes present give no
+// profile, and nothing is allocated for what a field claims.
+TEST(JPEGHeaderScan, ICCChunksThatDisagreeGiveNoProfile) {
+  const std::string jpeg = EncodeGradient(16, 16);
+  // One APP2 chunk: sequence, count, and the profile bytes it carries (the first
+  // chunk's first four bytes are the profile's declared size).
+  auto chunk = [](int seq, int count, const std::string& bytes) {
+    return Segment(0xE2, std::string("ICC_PROFILE") + '\0' + char(seq) + char(count) + bytes);
+  };
+  auto profile = [](uint32_t declared, size_t size) {
+    std::string p = BE32(declared) + std::string(32, 'p') + "acsp";
+    return p + std::string(size - p.size(), 'q');
+  };
+  const std::string a = profile(2000, 1000), b(1000, 'r');
+  struct Case {
+    const char* name;
+    std::string segments;
+  } cases[] = {
+      {"claims 3.9 GB in 235 chunks", chunk(1, 235, profile(3958107115u, 100))},
+      {"claims 2.4 GB in 3 chunks", chunk(1, 3, profile(2415919105u, 100)) + chunk(2, 3, b)},
+      {"claims more than its count can carry", chunk(1, 2, profile(200000, 1000)) + chunk(2, 2, b)},
+      {"counts disagree", chunk(1, 2, a) + chunk(2, 3, b)},
+      {"sequence repeats", chunk(1, 2, a) + chunk(1, 2, b)},
+      {"sequence skips", chunk(1, 3, a) + chunk(3, 3, b)},
+      {"chunks hold more than declared", chunk(1, 2, a) + chunk(2, 2, b + b)},
+      {"chunks hold less than declared", chunk(1, 2, a) + chunk(2, 2, b.substr(0, 10))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scan scan;
+    ScanBytes(scan, WithSegments(jpeg, c.segments));
+    ASSERT_EQ(scan.status, 0);
+    ASSERT_EQ(scan.rec.profileKind, 1);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    EXPECT_NE(KIVJPEGLoadICCProfile(nullptr, &scan.rec, &data, &length, nullptr), 0);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(scan.rec.profileKind, 0);
+  }
+  // The same two chunks that agree give the profile.
+  Scan good;
+  ScanBytes(good, WithSegments(jpeg, chunk(1, 2, a) + chunk(2, 2, b)));
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(KIVJPEGLoadICCProfile(nullptr, &good.rec, &data, &length, nullptr), 0);
+  EXPECT_EQ(length, 2000u);
+  EXPECT_EQ(data[1999], 'r');
+  std::free(data);
+}

@@ -291,7 +291,9 @@ TEST_F(SystemRaw, CutAndDamagedRawFilesAreRefused) {
                         "raw/sony/Sony_SLT-A55V_truncated.arw", "damaged/Apple_iPhone12Pro_truncated.dng",
                         "raw/nikon/Nikon_D70_stub.nef", "raw/dng/Canon_EOS_350D_converted_stub.dng",
                         "raw/canon/Canon_EOS_M50_stub.cr3", "raw/panasonic/Panasonic_DMC-LX3_stub.rw2",
-                        "damaged/exiv2_issue_1097_poc.crw", "damaged/exiv2_issue_857_poc.raf"}) {
+                        "damaged/exiv2_issue_1097_poc.crw", "damaged/exiv2_issue_857_poc.raf",
+                        // Headers that sent LibRaw's Phase One parser round for billions of reads.
+                        "regress/raw_decode_hang_1.pef", "regress/raw_decode_hang_2.mos"}) {
     const std::string p = sktest::TestDataPath(f);
     if (!p.empty()) files.push_back(p);
   }
@@ -310,6 +312,24 @@ TEST_F(SystemRaw, CutAndDamagedRawFilesAreRefused) {
     EXPECT_FALSE(KIVMacRawLoadImage(&r, &bitmap, 300));
     EXPECT_EQ(bitmap.pixels, nullptr);
   }
+}
+
+// A decode whose budget is spent ends as a failure of that file, not of its camera;
+// a cancel stops only the decodes already under way.
+TEST_F(SystemRaw, ASpentBudgetEndsTheDecodeAndBlamesNoCamera) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kD30));
+  DescribeD30();
+  rec.cameraModel = "budget case";  // a key of its own, not yet sized
+  int32_t w = 0, h = 0;
+  KIVMacBitmap bitmap;
+  KIVMacRawSetDecodeBudget(std::chrono::milliseconds(0));
+  EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&rec, kCRW, &w, &h));
+  EXPECT_FALSE(KIVMacRawLoadImage(&rec, &bitmap, 256));
+  EXPECT_EQ(bitmap.pixels, nullptr);
+  KIVMacRawSetDecodeBudget(std::chrono::seconds(kKIVMacRawDecodeSeconds));
+  KIVMacRawCancelDecodes();
+  EXPECT_TRUE(ImageIOCheckModelAndMaxDim(&rec, kCRW, &w, &h));
+  EXPECT_TRUE(KIVMacRawLoadImage(&rec, &bitmap, 256));
 }
 
 }  // namespace
