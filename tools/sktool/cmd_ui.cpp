@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/fixed.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "Foundation/StringUtils.h"
 #include "Sktool.h"
@@ -16,6 +19,7 @@
 #include "Source_GTK/Framework/CListBox.h"
 #include "Source_GTK/Framework/CStatic.h"
 #include "Source_GTK/Framework/SKFramework.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
 
 namespace {
@@ -91,6 +95,66 @@ int VerbListBox(const sktool::Args& args) {
   return 0;
 }
 
+void Pump() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// Shows the field alone in a window and gives it the keyboard focus.
+void ShowFocused(Gtk::Window& window, Gtk::Widget& field) {
+  auto* fixed = Gtk::manage(new Gtk::Fixed());
+  window.add(*fixed);
+  field.set_size_request(240, 22);
+  fixed->put(field, 10, 10);
+  window.show_all();
+  field.grab_focus();
+  Pump();
+}
+
+// Sends one character to the window as a key press and release.
+void TypeCharacter(Gtk::Window& window, gunichar c) {
+  guint keyval = gdk_unicode_to_keyval(c);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (seat && gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(GTK_WIDGET(window.gobj()), event);
+    gdk_event_free(event);
+  }
+  Pump();
+}
+
+// Pastes the X clipboard into a one-line field and prints the field's text.
+int VerbOneLine(const sktool::Args& args) {
+  if (!sktool::Flag(args, "--paste")) return sktool::Fail("oneline needs --paste");
+  Gtk::Window window;
+  SKTextField field;
+  ShowFocused(window, field);
+  g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+  Pump();
+  std::printf("%s\n", field.StringValue().c_str());
+  return 0;
+}
+
+// Types the text into a rename field; prints what it kept and how often it beeped.
+int VerbRename(const sktool::Args& args) {
+  std::string typed;
+  if (!sktool::Option(args, "--type", typed)) return sktool::Fail("rename needs --type TEXT");
+  if (!IsValidUTF8(typed)) return sktool::Fail("--type needs UTF-8 text");
+  int beeps = 0;
+  SKSetBeeper([&beeps] { ++beeps; });
+  Gtk::Window window;
+  InlineRenameTextField field;
+  ShowFocused(window, field);
+  for (const char* p = typed.c_str(); *p; p = g_utf8_next_char(p)) TypeCharacter(window, g_utf8_get_char(p));
+  std::printf("%s\nbeeps=%d\n", field.StringValue().c_str(), beeps);
+  SKSetBeeper(nullptr);
+  return 0;
+}
+
 struct Verb {
   const char* name;
   const char* usage;
@@ -100,12 +164,14 @@ struct Verb {
 const Verb kVerbs[] = {
     {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
+    {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
+    {"rename", "rename --type TEXT  -- types into a rename field; prints its text and beeps=N", VerbRename},
 };
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox");
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename") {
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

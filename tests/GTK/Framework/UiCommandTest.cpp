@@ -29,6 +29,24 @@ TEST(UiCommandTest, ReturnPressesTheDefaultButtonOfTheCodeBuiltDialog) {
   EXPECT_EQ(result.out, "id=1 code=0\n");
 }
 
+TEST(UiCommandTest, OneLineFieldPastesTheXClipboardOnOneLine) {
+  // xclip serves the clipboard in the foreground until it is stopped.
+  sktest::RunResult result = sktest::Run(
+      {"sh", "-c",
+       "printf 'a\\nb' | xclip -quiet -selection clipboard >/dev/null 2>&1 & x=$!; "
+       "until xclip -o -selection clipboard >/dev/null 2>&1; do :; done; "
+       "\"$0\" ui oneline --paste; rc=$?; kill $x; exit $rc",
+       sktest::SktoolPath()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "a b\n");
+}
+
+TEST(UiCommandTest, RenameFieldRefusesSlashAndColon) {
+  sktest::RunResult result = sktest::Run({sktest::SktoolPath(), "ui", "rename", "--type", "a/b:c"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "abc\nbeeps=2\n");
+}
+
 TEST(UiCommandTest, WithoutADisplayItSaysSo) {
   sktest::RunResult result = sktest::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", sktest::SktoolPath(), "ui", "listbox"});
   EXPECT_EQ(result.exitCode, 2);
