@@ -23,7 +23,7 @@ struct ActionRecorder : WindowActionCallbackHandler {
 
 // A window with a Gtk::Fixed content, wrapped by a window object; `dark` gives it
 // the dark look that code-built dialogs have.
-struct ControlHost {
+struct ControlHost : GtkReady {
   explicit ControlHost(bool dark = false) {
     EnsureGtk();
     window = std::make_unique<Gtk::Window>();
