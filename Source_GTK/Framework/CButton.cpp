@@ -85,6 +85,12 @@ int CButton::Create(const char* caption, uint32_t style, const RECT& rect, CWnd*
   }
   m_pTarget = std::move(target);
 
+  if (kind != BS_DEFPUSHBUTTON) {
+    // Only the default button answers Return, even when another one has the focus.
+    raw->Track(button->signal_key_press_event().connect(
+        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
+        false));
+  }
   if (kind == BS_DEFPUSHBUTTON) {
     button->set_can_default(true);
     SKNativeObject handle(button);

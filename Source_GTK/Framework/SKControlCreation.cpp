@@ -51,6 +51,10 @@ void SKPlaceControl(const SKControlPlacement& placement, Gtk::Widget& control, c
 }
 
 void SKFinishControlCreation(CWnd& control, uint32_t style) {
-  if (style & kControlStyleDisabled) control.EnableWindow(false);
+  if (style & kControlStyleDisabled) {
+    control.EnableWindow(false);
+    // A group box has no enabled state of its own; its contents follow it.
+    if (Gtk::Widget* widget = control.GetNativeObject().AsWidget()) widget->set_sensitive(false);
+  }
   if (!(style & kControlStyleVisible)) control.ShowWindow(SW_HIDE);
 }

@@ -198,7 +198,7 @@ TEST(ButtonTest, StyleBitsHideAndDisable) {
     Gtk::Widget* widget = button.GetNativeObject().AsWidget();
     EXPECT_EQ(widget->get_parent(), &host.fixed);
     EXPECT_EQ(button.IsWindowVisible(), row.visible) << std::hex << row.style;
-    EXPECT_EQ(button.IsWindowEnabled(), row.enabled) << std::hex << row.style;
+    EXPECT_EQ(widget->get_sensitive(), row.enabled) << std::hex << row.style;
   }
   host.window->show_all();
   CButton hidden;
