@@ -1,0 +1,82 @@
+// Themed table, scroller and text frame, the date picker's highlight rule, and
+// the text and colour helpers of fields and buttons. Main thread only.
+#pragma once
+
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
+
+#include <string>
+
+#include "Foundation/TextFieldRules.h"
+#include "Source_GTK/Framework/SKTheme.h"
+
+// A tree view in the panel colours with alternating rows ("sk-table-view").
+class SKTableView : public Gtk::TreeView {
+ public:
+  SKTableView();
+  SKTableView(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+
+ private:
+  void CommonInit();
+};
+
+// A scrolled window with the themed scrollers ("sk-scroll-view"); text frames
+// embed only these.
+class SKScrollView : public Gtk::ScrolledWindow {
+ public:
+  SKScrollView();
+  SKScrollView(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+};
+
+// Draws a rounded, themed frame around the one scroller it holds.
+class SKTextViewFrame : public Gtk::Fixed {
+ public:
+  SKTextViewFrame(int width, int height);
+  // Stores the insets and refits the subview.
+  void SetInset(double x, double y);
+  // Puts the only subview at the frame inset by the insets; nothing with any other
+  // number of subviews.
+  void AdjustSubviewsToFrame();
+  void SetDarkUI(bool dark) { m_dark = dark; }
+  bool IsDarkUI() const { return m_dark; }
+  double XInset() const { return m_xInset; }
+  double YInset() const { return m_yInset; }
+
+  // Puts a frame around the text view's SKScrollView (kept in the scroller's place
+  // in its Gtk::Fixed or Gtk::Layout parent). Answers the frame, the one already
+  // there when called twice, or null when the view is not in an SKScrollView.
+  static SKTextViewFrame* EmbedTextViewInFrame(Gtk::TextView& view, bool forceDarkUI = false);
+  static SKTextViewFrame* EmbedTableViewInFrame(Gtk::TreeView& view);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  static SKTextViewFrame* Embed(Gtk::Widget& view, bool dark);
+  int m_width;
+  int m_height;
+  double m_xInset = 1;
+  double m_yInset = 1;
+  bool m_dark = false;
+};
+
+// The theme colour a date picker highlights its selected field with: the key
+// colour only when the picker has the focus in the active window.
+class SKDatePickerCell {
+ public:
+  static const char* HighlightColorKey(Gtk::Widget& picker);
+};
+
+// A field's text as the program's UTF-8 string, and back.
+std::string VTStringValue(const Gtk::Entry& field);
+void SetVTStringValue(Gtk::Entry& field, const std::string& text);
+
+// The colour of a button's title (a CSS colour on its label); `set` false when
+// the title carries no colour of its own.
+void SetButtonTextColor(Gtk::Button& button, const SKColor& color);
+SKColor ButtonTextColor(Gtk::Button& button, bool* set = nullptr);

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/window.h>
+
+#include <string>
+#include <vector>
+
+#include "GtkTestSupport.h"
+#include "Settings/PreferencesAutocomplete.h"
+#include "Source_GTK/Framework/SKFrameworkLogSink.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
+
+namespace {
+
+struct TextWidgetsTest : sktest::GtkReady, testing::Test {
+  TextWidgetsTest() {
+    SKSetBeeper([this] { ++beeps; });
+    window.add(fixed);
+    window.show_all();
+  }
+  ~TextWidgetsTest() override { SKSetBeeper(nullptr); }
+  void Put(Gtk::Widget& widget, int width = 200, int height = 24) {
+    widget.set_size_request(width, height);
+    fixed.put(widget, 0, 0);
+    widget.show();
+    sktest::PumpEvents();
+  }
+  // Puts text (and markup when given) on the clipboard as another program would.
+  void SetClipboard(const std::string& text, const std::string& markup = "") {
+    auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
+    if (markup.empty()) {
+      clipboard->set_text(text);
+    } else {
+      std::vector<Gtk::TargetEntry> targets = {Gtk::TargetEntry("text/html"), Gtk::TargetEntry("UTF8_STRING"),
+                                               Gtk::TargetEntry("text/plain;charset=utf-8")};
+      clipboard->set(targets, [text, markup](Gtk::SelectionData& data, guint) {
+        if (data.get_target() == "text/html")
+          data.set("text/html", markup);
+        else
+          data.set_text(text);
+      }, [] {});
+    }
+    sktest::PumpEvents();
+  }
+  Gtk::Window window;
+  Gtk::Fixed fixed;
+  int beeps = 0;
+};
+
+TEST_F(TextWidgetsTest, PasteTable) {
+  struct Row {
+    const char* what;
+    std::string clipboard, markup;
+    bool field;
+    std::string result;
+  } rows[] = {
+      {"two lines into a field", "a\nb", "", true, "a b"},
+      {"two lines into a text view", "a\nb", "", false, "a\nb"},
+      {"CRLF into a field", "a\r\nb", "", true, "a  b"},
+      {"markup into a field", "bold text", "<b>bold</b> text", true, "bold text"},
+      {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
+  };
+  for (const Row& row : rows) {
+    SetClipboard(row.clipboard, row.markup);
+    if (row.field) {
+      SKTextField field;
+      Put(field);
+      field.grab_focus();
+      g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+      EXPECT_EQ(field.StringValue(), row.result) << row.what;
+      field.UndoManager().Undo();
+      EXPECT_EQ(field.StringValue(), "") << row.what << ": a paste is one undo step";
+    } else {
+      SKTextView view;
+      Put(view, 200, 100);
+      g_signal_emit_by_name(view.gobj(), "paste-clipboard");
+      EXPECT_EQ(view.StringValue(), row.result) << row.what;
+    }
+  }
+}
+
+TEST_F(TextWidgetsTest, EmptyClipboardRunsTheDefaultPaste) {
+  auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
+  clipboard->clear();
+  sktest::PumpEvents();
+  SKTextField field;
+  Put(field);
+  field.SetStringValueNoUndo("kept");
+  bool reachedDefault = false;
+  field.signal_event_after().connect([](GdkEvent*) {});
+  g_signal_connect_after(field.gobj(), "paste-clipboard", G_CALLBACK(+[](GtkEntry*, gpointer data) {
+                           *static_cast<bool*>(data) = true;
+                         }),
+                         &reachedDefault);
+  g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+  sktest::PumpEvents(20);
+  EXPECT_TRUE(reachedDefault);
+  EXPECT_EQ(field.StringValue(), "kept");
+}
+
+TEST_F(TextWidgetsTest, RenameFieldFilterTable) {
+  struct Delegate : InlineRenameDelegate {
+    int cancels = 0;
+    void controlTextDidCancelEditing(InlineRenameTextField*) override { ++cancels; }
+  } delegate;
+  InlineRenameTextField field;
+  field.SetDelegate(&delegate);
+  Put(field);
+  field.grab_focus();
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    const char* text;
+    int beeps;
+  } rows[] = {
+      {"typed a", [&] { sktest::PressKey(window, GDK_KEY_a); }, "a", 0},
+      {"typed /", [&] { sktest::PressKey(window, GDK_KEY_slash); }, "a", 1},
+      {"typed :", [&] { sktest::PressKey(window, GDK_KEY_colon, GDK_SHIFT_MASK); }, "a", 2},
+      {"typed b", [&] { sktest::PressKey(window, GDK_KEY_b); }, "ab", 2},
+      {"paste with /", [&] {
+         SetClipboard("x/y");
+         g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+       }, "ab", 3},
+      {"paste plain", [&] {
+         SetClipboard("cd");
+         g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+       }, "abcd", 3},
+      {"deletion", [&] { sktest::PressKey(window, GDK_KEY_BackSpace); }, "abc", 3},
+  };
+  for (const Row& row : rows) {
+    row.act();
+    sktest::PumpEvents();
+    EXPECT_EQ(field.StringValue(), row.text) << row.what;
+    EXPECT_EQ(beeps, row.beeps) << row.what;
+  }
+  EXPECT_EQ(field.LastError(), "The following characters are illegal for filenames: / and :");
+  sktest::PressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(delegate.cancels, 1);
+  EXPECT_TRUE(field.has_focus()) << "Escape does not end editing";
+  // The program's own text is not filtered.
+  field.SetStringValue("a/b");
+  EXPECT_EQ(field.StringValue(), "a/b");
+
+  InlineRenameFormatter formatter;
+  DoNothingFormatter nothing;
+  std::string error;
+  EXPECT_TRUE(formatter.IsPartialStringValid("ab", 1, 2, &error)) << "deletion";
+  EXPECT_FALSE(formatter.IsPartialStringValid("a:b", 2, 1, &error));
+  EXPECT_TRUE(formatter.IsPartialStringValid("a:b", 3, 2, &error)) << "only what was entered counts";
+  EXPECT_TRUE(nothing.IsPartialStringValid("a:b", 2, 1, &error));
+}
+
+TEST_F(TextWidgetsTest, UndoSteps) {
+  SKTextView view;
+  Put(view, 200, 100);
+  std::vector<bool> undergoing;
+  int changes = 0;
+  view.signal_text_changed().connect([&] {
+    ++changes;
+    undergoing.push_back(UndoChangeDetector::isUndergoingUndo());
+  });
+  GetAutocompleteSettings().enabled = true;
+  view.SetStringValue("first");
+  EXPECT_TRUE(GetAutocompleteSettings().enabled);
+  EXPECT_GT(changes, 0);
+  EXPECT_TRUE(view.UndoManager().UndoAction()->get_enabled());
+  undergoing.clear();
+  view.UndoManager().Undo();
+  EXPECT_EQ(view.StringValue(), "");
+  ASSERT_FALSE(undergoing.empty());
+  for (bool u : undergoing) EXPECT_TRUE(u);
+  EXPECT_FALSE(UndoChangeDetector::isUndergoingUndo());
+  view.UndoManager().Redo();
+  EXPECT_EQ(view.StringValue(), "first");
+
+  changes = 0;
+  view.SetStringValueNoUndo("second");
+  EXPECT_EQ(view.StringValue(), "second");
+  EXPECT_EQ(changes, 0) << "no change signal";
+  EXPECT_FALSE(view.UndoManager().CanUndo());
+  view.UndoManager().Undo();
+  EXPECT_EQ(view.StringValue(), "second");
+  GetAutocompleteSettings().enabled = false;
+  view.SetStringValue("third");
+  EXPECT_FALSE(GetAutocompleteSettings().enabled);
+
+  // Ctrl+Z in a field goes to its own manager.
+  SKTextField field;
+  Put(field);
+  field.grab_focus();
+  for (guint key : {GDK_KEY_x, GDK_KEY_y}) sktest::PressKey(window, key);
+  EXPECT_EQ(field.StringValue(), "xy");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(field.StringValue(), "") << "a typing run is one step";
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(field.StringValue(), "xy");
+  EXPECT_EQ(view.StringValue(), "third");
+}
+
+TEST_F(TextWidgetsTest, NoUndoManagerBeepsAndDisablesTheMenuItems) {
+  SKTextView view;
+  Put(view, 200, 100);
+  view.SetUndoManager(std::unique_ptr<SKUndoManager>(new NoUndoUndoManager()));
+  view.SetStringValue("text");
+  EXPECT_FALSE(view.UndoManager().CanUndo());
+  EXPECT_FALSE(view.UndoManager().UndoAction()->get_enabled());
+  EXPECT_FALSE(view.UndoManager().RedoAction()->get_enabled());
+  view.UndoManager().Undo();
+  view.UndoManager().Redo();
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(view.StringValue(), "text");
+}
+
+TEST_F(TextWidgetsTest, PasswordShowsBulletsAndLogsNothing) {
+  SKSecureTextField field;
+  Put(field, 120, 22);
+  field.grab_focus();
+  SKSetFrameworkLogSink(&sktest::LogCapture::Sink);
+  int changes = 0;
+  field.signal_text_changed().connect([&] { ++changes; });
+  for (guint key : {GDK_KEY_s, GDK_KEY_e, GDK_KEY_c, GDK_KEY_r, GDK_KEY_e, GDK_KEY_t}) sktest::PressKey(window, key);
+  SKSetFrameworkLogSink(nullptr);
+  EXPECT_EQ(field.StringValue(), "secret");
+  EXPECT_EQ(field.ShownText(), PasswordBullets("secret"));
+  EXPECT_FALSE(sktest::LogCapture::Contains("secret"));
+  EXPECT_FALSE(field.UndoManager().CanUndo()) << "a password keeps no history";
+}
+
+TEST_F(TextWidgetsTest, ControlSizeFontsAndFrameEmbedding) {
+  InlineRenameTextField rename;
+  EXPECT_EQ(rename.GetControlSize(), SKControlSize::kMini);
+  rename.setSmall();
+  EXPECT_EQ(rename.GetControlSize(), SKControlSize::kSmall);
+  Put(rename);
+  double size = rename.get_style_context()->get_font().get_size() / double(PANGO_SCALE);
+  EXPECT_NEAR(size, 9.4, 0.01);
+
+  SKScrollView themed;
+  Gtk::ScrolledWindow plain;
+  SKTextView inThemed, inPlain;
+  themed.add(inThemed);
+  plain.add(inPlain);
+  fixed.put(themed, 10, 20);
+  fixed.put(plain, 10, 200);
+  themed.set_size_request(200, 100);
+  SKTextViewFrame* frame = SKTextViewFrame::EmbedTextViewInFrame(inThemed, true);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsDarkUI());
+  EXPECT_EQ(themed.get_parent(), frame);
+  EXPECT_EQ(frame->get_parent(), &fixed);
+  int w = 0, h = 0;
+  themed.get_size_request(w, h);
+  EXPECT_EQ(w, 198);
+  EXPECT_EQ(h, 98);
+  EXPECT_EQ(SKTextViewFrame::EmbedTextViewInFrame(inThemed), frame);
+  EXPECT_EQ(SKTextViewFrame::EmbedTextViewInFrame(inPlain), nullptr);
+  EXPECT_EQ(plain.get_parent(), &fixed);
+  frame->SetInset(4, 2);
+  themed.get_size_request(w, h);
+  EXPECT_EQ(w, 192);
+  EXPECT_EQ(h, 96);
+}
+
+TEST_F(TextWidgetsTest, DatePickerHighlightFollowsFocus) {
+  SKTextField picker, other;
+  Put(picker);
+  fixed.put(other, 0, 40);
+  other.show();
+  window.present();
+  sktest::PumpEvents(100);
+  other.grab_focus();
+  EXPECT_STREQ(SKDatePickerCell::HighlightColorKey(picker), "SelectionHilightNonKey");
+  Gtk::Window inactive;
+  SKTextField alone;
+  inactive.add(alone);
+  alone.grab_focus();
+  EXPECT_STREQ(SKDatePickerCell::HighlightColorKey(alone), "SelectionHilightNonKey");
+}
+
+}  // namespace

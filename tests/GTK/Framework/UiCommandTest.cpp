@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+TEST(UiCommandTest, ListBoxPrintsAnswersThenRows) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;
+  } rows[] = {{{"--sorted", "--add", "b,d,c"}, "0\n1\n2\nb\nc\nd\n"}, {{"--add", "b,d,c"}, "0\n1\n2\nb\nd\nc\n"}};
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {sktest::SktoolPath(), "ui", "listbox"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    sktest::RunResult result = sktest::Run(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, row.out);
+  }
+}
+
+TEST(UiCommandTest, ReturnPressesTheDefaultButtonOfTheCodeBuiltDialog) {
+  sktest::RunResult result = sktest::Run(
+      {"sh", "-c",
+       "\"$0\" ui controls & pid=$!; xdotool search --sync --name '^Controls$' windowfocus --sync key Return; wait $pid",
+       sktest::SktoolPath()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "id=1 code=0\n");
+}
+
+TEST(UiCommandTest, OneLineFieldPastesTheXClipboardOnOneLine) {
+  // xclip serves the clipboard in the foreground until it is stopped.
+  sktest::RunResult result = sktest::Run(
+      {"sh", "-c",
+       "printf 'a\\nb' | xclip -quiet -selection clipboard >/dev/null 2>&1 & x=$!; "
+       "until xclip -o -selection clipboard >/dev/null 2>&1; do :; done; "
+       "\"$0\" ui oneline --paste; rc=$?; kill $x; exit $rc",
+       sktest::SktoolPath()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "a b\n");
+}
+
+TEST(UiCommandTest, RenameFieldRefusesSlashAndColon) {
+  sktest::RunResult result = sktest::Run({sktest::SktoolPath(), "ui", "rename", "--type", "a/b:c"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "abc\nbeeps=2\n");
+}
+
+TEST(UiCommandTest, WithoutADisplayItSaysSo) {
+  sktest::RunResult result = sktest::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", sktest::SktoolPath(), "ui", "listbox"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("needs a display"), std::string::npos) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The GUI harness: `sktool ui VERB …` builds one of the program's controls or
+// dialogs in code, drives it and prints what it reports. Every verb needs a
+// display. Add a verb by adding a row to kVerbs.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
+
+#include "Foundation/StringUtils.h"
+#include "Sktool.h"
+#include "Source_GTK/Framework/CButton.h"
+#include "Source_GTK/Framework/CComboBox.h"
+#include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CListBox.h"
+#include "Source_GTK/Framework/CStatic.h"
+#include "Source_GTK/Framework/SKFramework.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
+#include "Source_GTK/Framework/SKWindowStyle.h"
+
+namespace {
+
+// A dialog built in code with one of each control; it prints every action report
+// and ends on its OK (id 1) or Cancel (id 2) button.
+class ControlsDialog : public CDialog, public WindowActionCallbackHandler {
+ public:
+  void Build() {
+    Create(kStyleCaption | kStyleSysMenu, nullptr);
+    SetWindowText("Controls");
+    MoveWindow(0, 0, 439, 299);
+    m_check.Create("Mixed", BS_AUTOCHECKBOX | kControlStyleVisible, {20, 20, 139, 41}, this, 3);
+    m_check.SetCheck(BST_INDETERMINATE);
+    m_group.Create("Choice", BS_GROUPBOX | kControlStyleVisible, {160, 10, 419, 69}, this, 0);
+    m_radio1.Create("One", BS_RADIOBUTTON | kControlStyleVisible, {170, 35, 269, 56}, this, 4);
+    m_radio2.Create("Two", BS_RADIOBUTTON | kControlStyleVisible, {280, 35, 379, 56}, this, 5);
+    m_label.Create("Label", kControlStyleVisible, {20, 80, 139, 99}, this, 6);
+    m_progress.Create(kControlStyleVisible, {160, 84, 419, 95}, this, 7);
+    m_progress.SetRange32(0, 100);
+    m_progress.SetPos(40);
+    m_popup.Create(CBS_SORT | kControlStyleVisible, {20, 110, 199, 131}, this, 8);
+    for (const char* item : {"Gamma", "Alpha", "Beta"}) m_popup.AddString(item);
+    m_popup.SetCurSel(0);
+    m_combo.Create(CBS_DROPDOWN | kControlStyleVisible, {220, 110, 419, 131}, this, 9);
+    m_combo.AddString("Paris");
+    m_list.Create(LBS_SORT | kControlStyleVisible, {20, 145, 419, 229}, this, 10);
+    for (const char* item : {"Oslo", "Rome", "Bern"}) m_list.AddString(item);
+    m_cancel.Create("Cancel", BS_PUSHBUTTON | kControlStyleVisible, {240, 250, 329, 279}, this, 2);
+    m_ok.Create("OK", BS_DEFPUSHBUTTON | kControlStyleVisible, {340, 250, 419, 279}, this, 1);
+    for (CWnd* control : std::initializer_list<CWnd*>{&m_check, &m_radio1, &m_radio2, &m_popup, &m_combo, &m_list,
+                                                      &m_cancel, &m_ok})
+      control->SetWindowActionCallbackHandler(this);
+  }
+  void OnWindowAction(CWnd*, uint32_t controlID, int action) override {
+    std::printf("id=%" PRIu32 " code=%d\n", controlID, action);
+    std::fflush(stdout);
+    if (controlID == 1) EndDialog(IDOK);
+    if (controlID == 2) EndDialog(IDCANCEL);
+  }
+
+ private:
+  CButton m_check, m_group, m_radio1, m_radio2, m_cancel, m_ok;
+  CStatic m_label;
+  CProgressCtrl m_progress;
+  CComboBox m_popup, m_combo;
+  CListBox m_list;
+};
+
+int VerbControls(const sktool::Args&) {
+  ControlsDialog dialog;
+  dialog.Build();
+  dialog.DoModal();
+  return 0;
+}
+
+// Fills a list box built in code, printing what each AddString answers, then the
+// rows in the order the table shows them.
+int VerbListBox(const sktool::Args& args) {
+  std::string add;
+  if (sktool::Flag(args, "--add") && !sktool::Option(args, "--add", add)) return sktool::Fail("--add needs a list");
+  std::vector<std::string> items;
+  SplitCommas(add, items);
+  CDialog host;
+  host.Create(kStyleCaption, nullptr);
+  CListBox list;
+  list.Create((sktool::Flag(args, "--sorted") ? LBS_SORT : 0) | kControlStyleVisible, {0, 0, 199, 199}, &host, 1);
+  for (const std::string& item : items) std::printf("%d\n", list.AddString(item.c_str()));
+  Gtk::TreeView* table = list.Table();
+  const auto& columns = list.DataSource().GetColumns();
+  for (const Gtk::TreeRow& row : table->get_model()->children())
+    std::printf("%s\n", Glib::ustring(row[columns.text]).c_str());
+  return 0;
+}
+
+void Pump() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// Shows the field alone in a window and gives it the keyboard focus.
+void ShowFocused(Gtk::Window& window, Gtk::Widget& field) {
+  auto* fixed = Gtk::manage(new Gtk::Fixed());
+  window.add(*fixed);
+  field.set_size_request(240, 22);
+  fixed->put(field, 10, 10);
+  window.show_all();
+  field.grab_focus();
+  Pump();
+}
+
+// Sends one character to the window as a key press and release.
+void TypeCharacter(Gtk::Window& window, gunichar c) {
+  guint keyval = gdk_unicode_to_keyval(c);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (seat && gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(GTK_WIDGET(window.gobj()), event);
+    gdk_event_free(event);
+  }
+  Pump();
+}
+
+// Pastes the X clipboard into a one-line field and prints the field's text.
+int VerbOneLine(const sktool::Args& args) {
+  if (!sktool::Flag(args, "--paste")) return sktool::Fail("oneline needs --paste");
+  Gtk::Window window;
+  SKTextField field;
+  ShowFocused(window, field);
+  g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+  Pump();
+  std::printf("%s\n", field.StringValue().c_str());
+  return 0;
+}
+
+// Types the text into a rename field; prints what it kept and how often it beeped.
+int VerbRename(const sktool::Args& args) {
+  std::string typed;
+  if (!sktool::Option(args, "--type", typed)) return sktool::Fail("rename needs --type TEXT");
+  if (!IsValidUTF8(typed)) return sktool::Fail("--type needs UTF-8 text");
+  int beeps = 0;
+  SKSetBeeper([&beeps] { ++beeps; });
+  Gtk::Window window;
+  InlineRenameTextField field;
+  ShowFocused(window, field);
+  for (const char* p = typed.c_str(); *p; p = g_utf8_next_char(p)) TypeCharacter(window, g_utf8_get_char(p));
+  std::printf("%s\nbeeps=%d\n", field.StringValue().c_str(), beeps);
+  SKSetBeeper(nullptr);
+  return 0;
+}
+
+struct Verb {
+  const char* name;
+  const char* usage;
+  int (*run)(const sktool::Args& args);
+};
+
+const Verb kVerbs[] = {
+    {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
+    {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
+    {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
+    {"rename", "rename --type TEXT  -- types into a rename field; prints its text and beeps=N", VerbRename},
+};
+
+}  // namespace
+
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename") {
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename");
+  for (const Verb& verb : kVerbs) {
+    if (args[0] != verb.name) continue;
+    if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
+    return verb.run(sktool::Args(args.begin() + 1, args.end()));
+  }
+  std::string usage;
+  for (const Verb& verb : kVerbs) usage += std::string("\n  ui ") + verb.usage;
+  return sktool::Fail("unknown ui verb '" + args[0] + "'; verbs:" + usage);
+}
