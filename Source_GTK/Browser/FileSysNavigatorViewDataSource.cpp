@@ -153,7 +153,9 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
   FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny();
   if (!model) return;
   m_isBusy = true;
-  // The top-level item the path lies in: "/" or the mounted volume (the longest match).
+  // The top-level item the path lies in, the longest match: "/", a mounted volume or
+  // a sidebar folder such as the home folder ("/" hides "home" and "tmp", so their
+  // folders are reached only from their own items).
   FileSysNode* root = model->rootNode();
   FileSysNode* current = nullptr;
   size_t bestLength = 0;
@@ -161,8 +163,7 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
     FileSysNode* top = root->childAtIndex(static_cast<long>(i), FileSysNode::kNameAscending);
     if (!top) continue;
     const std::string topPath = Trimmed(top->pathName());
-    const bool isVolume = topPath == "/" || FileSysNode::pathIsRootVolume(topPath);
-    if (!isVolume || !NavigatorPathIsInside(path, topPath)) continue;
+    if (!NavigatorPathIsInside(path, topPath)) continue;
     if (!current || topPath.size() > bestLength) {
       current = top;
       bestLength = topPath.size();
