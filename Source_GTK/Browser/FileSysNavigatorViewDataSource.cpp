@@ -176,13 +176,20 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
     std::string currentPath = Trimmed(current->pathName());
     for (size_t i = skip; i < all.size(); ++i) {
       currentPath = currentPath == "/" ? "/" + all[i] : currentPath + "/" + all[i];
-      FileSysNode* next = nullptr;
-      for (size_t c = 0; c < current->childrenCount(); ++c) {
-        FileSysNode* child = current->childAtIndex(static_cast<long>(c), FileSysNode::kNameAscending);
-        if (child && Trimmed(child->pathName()) == currentPath) {
-          next = child;
-          break;
+      auto childWithPath = [&current, &currentPath]() -> FileSysNode* {
+        for (size_t c = 0; c < current->childrenCount(); ++c) {
+          FileSysNode* child = current->childAtIndex(static_cast<long>(c), FileSysNode::kNameAscending);
+          if (child && Trimmed(child->pathName()) == currentPath) return child;
         }
+        return nullptr;
+      };
+      FileSysNode* next = childWithPath();
+      if (!next && DiskUtils::IsDirectory(currentPath)) {
+        // A folder made since the node last looked: read it again, and the rows with it.
+        current->rescanForChildren();
+        m_view.reloadData();
+        next = childWithPath();
+        if (next) m_view.expandItem(current);
       }
       if (!next) break;
       m_view.expandItem(next);

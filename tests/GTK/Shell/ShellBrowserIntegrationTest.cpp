@@ -213,7 +213,7 @@ TEST_F(ShellBrowserIntegrationTest, KeyFilterGivesAltKeysToTheFocusedFieldFirst)
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.gobj()))));
     event->key.state = c.state;
-    event->key.keyval = GDK_KEY_x;
+    event->key.keyval = GDK_KEY_y;  // not x, c or v: those edit while the program starts up
     EXPECT_EQ(app.FilterKeyEvent(&event->key), c.consumed) << c.state;
     EXPECT_EQ(seen.size(), c.consumed ? 1u : 0u) << c.state;
     gdk_event_free(event);

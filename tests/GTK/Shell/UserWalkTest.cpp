@@ -2,7 +2,6 @@
 // window with its left column, the grid's context menu, Ctrl+A, a colour class
 // from the Image menu, a dialog from the Tools menu and a photo that appears by
 // itself. Mouse and keys come through the X server (xdotool).
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +35,9 @@
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+// From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
@@ -238,7 +240,8 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   EXPECT_EQ(second->get_accessible()->get_name(), GetColorClassName(2));
   bar->cancel();
   second->activate();
-  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && doc->ItemColorClass(first, &KIVPrefs::GetGlobalKIVPrefs()) == 2; }, 30));
+  ASSERT_TRUE(WaitFor(
+      [&] { return !sheet->IsBusy() && doc->ItemColorClass(first, &KIVPrefs::GetGlobalKIVPrefs()) == 2; }, 30));
   if (!FindProgram("exiftool").empty()) {
     sktest::RunResult read = sktest::Run({"exiftool", "-s", "-s", "-s", "-XMP-skarda:ColorClass", file});
     EXPECT_EQ(read.out, "2\n") << read.err;

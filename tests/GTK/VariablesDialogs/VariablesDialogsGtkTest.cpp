@@ -223,6 +223,14 @@ TEST_F(VariablesDialogsGtkTest, AutocompleteSettingsEnableStoreAndCancel) {
   EXPECT_EQ(s.keys, 0);
   EXPECT_EQ(s.textPath, words);
   EXPECT_EQ(AutocompleteSettingsDialog::GetWordList(), (std::vector<std::string>{"Olomouc", "Ostrava"}));
+
+  // Escape is Cancel.
+  sktest::WhenModal([&](Gtk::Window& w) {
+    check(w, W::kEnableCheckID)->set_active(false);
+    sktest::PressKey(w, GDK_KEY_Escape);
+  });
+  RunAutocompleteSettingsDialog();
+  EXPECT_TRUE(s.enabled);
   s = AutocompleteSettings();
 }
 
