@@ -31,11 +31,6 @@ constexpr int kNo = 7;
 constexpr char kVolumeMounted[] = "VT_VolumeMounted";
 constexpr char kVolumeUnmounted[] = "VT_VolumeUnmounted";
 
-struct DelayedCall {
-  bool mounted;
-};
-void DeleteDelayedCall(void* data) { delete static_cast<DelayedCall*>(data); }
-
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -173,7 +168,6 @@ FavoritesViewData::~FavoritesViewData() {
   if (&GetMultiFolderFavoritesSeam() == &m_documentsSeam) SetMultiFolderFavoritesSeam(nullptr);
   for (int id : m_notificationIDs) SKNotificationCenter::RemoveObserver(id);
   FileSysNodeNotifications::RemoveObserver(m_nodeObserverID);
-  for (unsigned source : m_pendingSources) g_source_remove(source);
   m_rootNode.reset();
   if (s_shared == this) s_shared = nullptr;
 }
@@ -326,28 +320,9 @@ std::string FavoritesViewData::getInternalDocumentName(const std::string& path, 
   return text.empty() ? defaultName : text;
 }
 
-int FavoritesViewData::OnDelayedVolumeCall(void* data) {
-  const auto* call = static_cast<const DelayedCall*>(data);
-  if (!s_shared) return G_SOURCE_REMOVE;
-  auto& pending = s_shared->m_pendingSources;
-  if (GSource* current = g_main_current_source())
-    pending.erase(std::remove(pending.begin(), pending.end(), g_source_get_id(current)), pending.end());
-  if (call->mounted)
-    s_shared->volumeMounted();
-  else
-    s_shared->volumeUnmounted();
-  return G_SOURCE_REMOVE;
-}
+void FavoritesViewData::handleVolumeMounted() { m_volumeCalls.Schedule(true); }
 
-void FavoritesViewData::handleVolumeMounted() {
-  m_pendingSources.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, 10, &FavoritesViewData::OnDelayedVolumeCall,
-                                                new DelayedCall{true}, &DeleteDelayedCall));
-}
-
-void FavoritesViewData::handleVolumeUnmounted() {
-  m_pendingSources.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, 10, &FavoritesViewData::OnDelayedVolumeCall,
-                                                new DelayedCall{false}, &DeleteDelayedCall));
-}
+void FavoritesViewData::handleVolumeUnmounted() { m_volumeCalls.Schedule(false); }
 
 void FavoritesViewData::volumeMounted() {
   if (s_shared != this || !m_sources.preferences) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Browser/FileSysNavigatorViewData.h"
+#include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Document/FileSysNode.h"
 #include "Document/MultiFolderFavorites.h"
 
@@ -113,7 +114,6 @@ class FavoritesViewData {
   void save();
 
  private:
-  static int OnDelayedVolumeCall(void* data);
   std::string storedPathOf(const FileSysNode& node) const;
   FileSysNode* favoriteWithExactPath(const std::string& path) const;
 
@@ -140,5 +140,5 @@ class FavoritesViewData {
   std::unique_ptr<FileSysNode> m_rootNode;
   std::vector<int> m_notificationIDs;
   int m_nodeObserverID = 0;
-  std::vector<unsigned> m_pendingSources;
+  DelayedVolumeCalls m_volumeCalls{[this](bool mounted) { mounted ? volumeMounted() : volumeUnmounted(); }};
 };

@@ -19,15 +19,10 @@ namespace {
 
 FileSysNavigatorViewData* s_shared = nullptr;
 
-// The delayed volume calls carry which of the two they are.
 // Posted by the shell's volume monitor; several headers of the program name them.
 constexpr char kVolumeMounted[] = "VT_VolumeMounted";
 constexpr char kVolumeUnmounted[] = "VT_VolumeUnmounted";
 
-struct DelayedCall {
-  bool mounted;
-};
-void DeleteDelayedCall(void* data) { delete static_cast<DelayedCall*>(data); }
 
 bool VolumeHoldsPath(const std::vector<NavigatorPlace>& volumes, const std::string& path) {
   for (const NavigatorPlace& volume : volumes) {
@@ -124,7 +119,6 @@ FileSysNavigatorViewData::FileSysNavigatorViewData(Sources sources) : m_sources(
 FileSysNavigatorViewData::~FileSysNavigatorViewData() {
   for (int id : m_notificationIDs) SKNotificationCenter::RemoveObserver(id);
   FileSysNodeNotifications::RemoveObserver(m_nodeObserverID);
-  for (unsigned source : m_pendingSources) g_source_remove(source);
   m_rootNode.reset();
   if (s_shared == this) s_shared = nullptr;
 }
@@ -172,28 +166,9 @@ void FileSysNavigatorViewData::addItemWithName(const std::string& name, const st
   m_rootNode->addChild(std::move(node));
 }
 
-int FileSysNavigatorViewData::OnDelayedVolumeCall(void* data) {
-  const auto* call = static_cast<const DelayedCall*>(data);
-  if (!s_shared) return G_SOURCE_REMOVE;
-  auto& pending = s_shared->m_pendingSources;
-  if (GSource* current = g_main_current_source())
-    pending.erase(std::remove(pending.begin(), pending.end(), g_source_get_id(current)), pending.end());
-  if (call->mounted)
-    s_shared->volumeMounted();
-  else
-    s_shared->volumeUnmounted();
-  return G_SOURCE_REMOVE;
-}
+void FileSysNavigatorViewData::handleVolumeMounted() { m_volumeCalls.Schedule(true); }
 
-void FileSysNavigatorViewData::handleVolumeMounted() {
-  m_pendingSources.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, 10, &FileSysNavigatorViewData::OnDelayedVolumeCall,
-                                                new DelayedCall{true}, &DeleteDelayedCall));
-}
-
-void FileSysNavigatorViewData::handleVolumeUnmounted() {
-  m_pendingSources.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, 10, &FileSysNavigatorViewData::OnDelayedVolumeCall,
-                                                new DelayedCall{false}, &DeleteDelayedCall));
-}
+void FileSysNavigatorViewData::handleVolumeUnmounted() { m_volumeCalls.Schedule(false); }
 
 void FileSysNavigatorViewData::volumeMounted() {
   if (s_shared != this) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Document/FileSysNode.h"
 
 // Notifications posted through SKNotificationCenter (no payload; the object is the
@@ -80,11 +81,10 @@ class FileSysNavigatorViewData {
   void handlePathTrashed(const std::string& path);
 
  private:
-  static int OnDelayedVolumeCall(void* data);
 
   Sources m_sources;
   std::unique_ptr<FileSysNode> m_rootNode;
   std::vector<int> m_notificationIDs;
   int m_nodeObserverID = 0;
-  std::vector<unsigned> m_pendingSources;
+  DelayedVolumeCalls m_volumeCalls{[this](bool mounted) { mounted ? volumeMounted() : volumeUnmounted(); }};
 };

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Document/FileSysNode.h"
@@ -129,4 +130,31 @@ void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation) {
   AppUtils::SetBusy(false);
   job.reset();
   AppUtils::RescanAllDocuments(true);
+}
+
+namespace {
+struct DelayedVolumeCall {
+  DelayedVolumeCalls* owner;
+  bool mounted;
+};
+void DeleteDelayedVolumeCall(void* data) { delete static_cast<DelayedVolumeCall*>(data); }
+}  // namespace
+
+DelayedVolumeCalls::~DelayedVolumeCalls() {
+  for (unsigned source : m_pending) g_source_remove(source);
+}
+
+void DelayedVolumeCalls::Schedule(bool mounted) {
+  m_pending.push_back(
+      g_timeout_add_full(G_PRIORITY_DEFAULT, 10, &DelayedVolumeCalls::OnFire, new DelayedVolumeCall{this, mounted},
+                         &DeleteDelayedVolumeCall));
+}
+
+int DelayedVolumeCalls::OnFire(void* data) {
+  const auto* call = static_cast<const DelayedVolumeCall*>(data);
+  auto& pending = call->owner->m_pending;
+  if (GSource* current = g_main_current_source())
+    pending.erase(std::remove(pending.begin(), pending.end(), g_source_get_id(current)), pending.end());
+  if (call->owner->m_handler) call->owner->m_handler(call->mounted);
+  return G_SOURCE_REMOVE;
 }

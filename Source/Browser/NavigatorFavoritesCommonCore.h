@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,20 @@ NavigatorCopySelectionSeam& GetNavigatorCopySelectionSeam();
 // node's folder behind the job's progress window, then rescans every document.
 // Nothing without a node, a frontmost sheet, its document or a job.
 void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation);
+
+// The models act on a volume event 0.01 s after it, on the main context, so the
+// mount is complete by then. Pending calls end with their owner.
+class DelayedVolumeCalls {
+ public:
+  explicit DelayedVolumeCalls(std::function<void(bool mounted)> handler) : m_handler(std::move(handler)) {}
+  ~DelayedVolumeCalls();
+  DelayedVolumeCalls(const DelayedVolumeCalls&) = delete;
+  DelayedVolumeCalls& operator=(const DelayedVolumeCalls&) = delete;
+  void Schedule(bool mounted);
+  size_t PendingCount() const { return m_pending.size(); }
+
+ private:
+  static int OnFire(void* data);
+  std::function<void(bool)> m_handler;
+  std::vector<unsigned> m_pending;
+};

@@ -1,16 +1,19 @@
 #include "Document/CSKDoc.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/MultiFolderFavorites.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/FileNotifications.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -65,6 +68,9 @@ class ItemsBracket {
   SKCache* m_cache = nullptr;
 };
 
+// Documents showing each watched folder.
+std::map<std::string, int> s_watchCounts;
+
 }  // namespace
 
 void CSKDocSetHost(CSKDocHost* host) { gHost = host ? host : &gNullHost; }
@@ -95,6 +101,18 @@ bool CSKDoc::CheckFolder(const std::string& resolved) {
     return false;
   }
   return true;
+}
+
+void CSKDoc::WatchFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  if (s_watchCounts[folder]++ == 0) FileNotifications::AddFolderForNotifications(folder.c_str());
+}
+
+void CSKDoc::UnwatchFolder(const std::string& folder) {
+  auto it = s_watchCounts.find(folder);
+  if (it == s_watchCounts.end() || --it->second > 0) return;
+  s_watchCounts.erase(it);
+  FileNotifications::RemoveFolderForNotifications(folder.c_str());
 }
 
 bool CSKDoc::SetDocumentPath(const std::string& path) {
@@ -147,6 +165,7 @@ void CSKDoc::AddDocumentPath(const std::string& path) {
   if (path.empty()) return;
   const std::string folder = WithSlash(path);
   m_documentPaths.push_back({folder, folder});
+  WatchFolder(folder);
   if (m_documentPaths.size() == 1) {
     std::string trimmed = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
     SetDocumentName(PathUtils::GetLastPathComponent(trimmed));
@@ -157,6 +176,7 @@ void CSKDoc::AddDocumentPath(const std::string& path) {
 void CSKDoc::ClearAllDocumentPaths() {
   m_multiFolderFavoritesNodeID = 0;
   m_searchFavoritesNodeID = 0;
+  for (const FolderAlias& alias : m_documentPaths) UnwatchFolder(alias.lastKnownPath);
   m_documentPaths.clear();
   PrivateClearLastRescanDigest();
 }
@@ -186,8 +206,10 @@ void CSKDoc::DocumentPathChangedTo(const std::string& oldPathIn, const std::stri
     // Linux keeps no alias that follows the folder, so the stored paths move here.
     for (FolderAlias& alias : m_documentPaths) {
       if (StartsWith(alias.lastKnownPath, oldPath)) {
+        UnwatchFolder(alias.lastKnownPath);
         ReplaceAll(alias.lastKnownPath, oldPath, newPath);
         alias.currentPath = alias.lastKnownPath;
+        WatchFolder(alias.lastKnownPath);
       }
     }
     for (uint32_t cell : m_pDocumentItemIDs) {
@@ -367,7 +389,21 @@ void CSKDoc::Rescan(bool force) {
     return;
   }
   if (m_documentPaths.empty()) return;
-  if (!force && GetSystemTickCount() - m_lastRescanTime < kRescanIntervalTicks) return;
+  const uint32_t elapsed = GetSystemTickCount() - m_lastRescanTime;
+  if (!force && elapsed < kRescanIntervalTicks) {
+    // A folder change inside the interval is not dropped: it rescans when the interval ends.
+    if (!m_deferredRescanSource)
+      m_deferredRescanSource = g_timeout_add(
+          (kRescanIntervalTicks - elapsed) * 1000 / 60 + 1,
+          [](gpointer data) -> gboolean {
+            auto* doc = static_cast<CSKDoc*>(data);
+            doc->m_deferredRescanSource = 0;
+            doc->Rescan(false);
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    return;
+  }
   bool changed = false;
   {
     ItemsBracket bracket;
@@ -405,6 +441,8 @@ void CSKDoc::Close() {
   // Before the flag: a closed document names no folder, and the lock file would stay behind.
   DeleteLockFile();
   m_documentClosed = 1;
+  if (m_deferredRescanSource) g_source_remove(m_deferredRescanSource);
+  m_deferredRescanSource = 0;
   if (m_preferencesObserver) SKNotificationCenter::RemoveObserver(m_preferencesObserver);
   m_preferencesObserver = 0;
   if (m_favoriteNodeObserver) FavoriteNodeNotifications::RemoveObserver(m_favoriteNodeObserver);

@@ -337,6 +337,10 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   void HandleMultiFolderFavoriteChanged(uint32_t nodeID, const std::string* newName);
 
  private:
+  // Folder-change watching of the folders shown; one watch per folder however
+  // many documents show it, ended with the last of them.
+  static void WatchFolder(const std::string& folder);
+  static void UnwatchFolder(const std::string& folder);
   // One folder: its path now and the path it last had (the same here: Linux has no
   // folder aliases, so a folder that moved is followed through DocumentPathChangedTo).
   struct FolderAlias {
@@ -361,6 +365,8 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   bool m_hasDocumentName = false;
   RescanCounters m_counters;
   uint32_t m_lastRescanTime = 0;
+  // A change rescan that came too soon after the last one, waiting for the interval.
+  unsigned m_deferredRescanSource = 0;
   uint8_t m_lastRescanDigest[16] = {};
   uint32_t m_documentIdentifier = 0;
   uint8_t m_joinRAW_plus_JPEG = 1;

@@ -43,6 +43,7 @@ bool CSKDoc::LoadPathsFromArray(const std::vector<std::string>& paths, uint32_t 
     }
     const std::string folder = WithSlash(path);
     m_documentPaths.push_back({folder, folder});
+    WatchFolder(folder);
     ++found;
   }
   if (missing > 0) {

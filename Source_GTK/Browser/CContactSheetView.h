@@ -543,6 +543,11 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   // ---- Context menu, validation, key equivalents (CContactSheetViewContextMenu.cpp) ----
   // The menu for a click at the view point (x, y); null when busy or outside the view.
   std::unique_ptr<Gtk::Menu> MenuForEvent(double x, double y);
+  // Pops up the menu for the click (the right button, or Ctrl+Alt with the first);
+  // false when there is none.
+  bool ShowContextMenu(const GdkEventButton* event);
+  // The menu shown last (kept alive while it is up), or null.
+  Gtk::Menu* ShownContextMenu() const { return m_shownContextMenu.get(); }
   // Whether the command is enabled; sets *checked (may be null) for the view modes.
   bool ValidateMenuItem(const std::string& action, bool* checked);
   // True when the grid handled the key itself.
@@ -673,6 +678,7 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   int32_t m_cellButtonPressed = -1;
   uint32_t m_cellWhoseButtonWasPressed = kNoCell;
   uint32_t m_contextDocumentCell = kNoCell;
+  std::unique_ptr<Gtk::Menu> m_shownContextMenu;
   uint32_t m_lastPreviewedDocumentCell = kNoCell;
   uint32_t m_lastSoundPlayedDocumentCell = kNoCell;
   int32_t m_curSortType = kSortByFilename;

@@ -126,6 +126,40 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       {"runSlideshow", &CContactSheetView::RunSlideshow},
       {"runRotateJPEGsLosslessly", &CContactSheetView::RunRotateJPEGsLosslessly},
       {"onRevertQuickSearch", &CContactSheetView::OnRevertQuickSearch},
+      {"selectDateRange", &CContactSheetView::SelectDateRange},
+      {"loadSelection", &CContactSheetView::LoadSelection},
+      {"saveSelection", &CContactSheetView::SaveSelection},
+      {"tagSelectedPhotos", &CContactSheetView::TagSelectedPhotos},
+      {"untagSelectedPhotos", &CContactSheetView::UntagSelectedPhotos},
+      {"rotatePhotosCW", &CContactSheetView::RotatePhotosCW},
+      {"rotatePhotosCCW", &CContactSheetView::RotatePhotosCCW},
+      {"viewAll", &CContactSheetView::ViewAll},
+      {"viewSelected", &CContactSheetView::ViewSelected},
+      {"viewTagged", &CContactSheetView::ViewTagged},
+      {"viewUntagged", &CContactSheetView::ViewUntagged},
+      {"viewColorClassNone", &CContactSheetView::ViewColorClassNone},
+      {"viewCombinedRawPlusJPEG", &CContactSheetView::ViewCombinedRawPlusJPEG},
+      {"viewRefreshView", &CContactSheetView::ViewRefreshView},
+      {"viewMakeArrangement", &CContactSheetView::ViewMakeArrangement},
+      {"runPreview", &CContactSheetView::RunPreview},
+      {"runSendPhotosViaEmail", &CContactSheetView::RunSendPhotosViaEmail},
+      {"runEmbedICCProfiles", &CContactSheetView::RunEmbedICCProfiles},
+      {"runExportHTML", &CContactSheetView::RunExportHTML},
+      {"runUploadToPhotoShelter", &CContactSheetView::RunUploadToPhotoShelter},
+      {"runExtractPreviews", &CContactSheetView::RunExtractPreviews},
+      {"runConvertIptcTextEncodings", &CContactSheetView::RunConvertIptcTextEncodings},
+      {"runAdjustCaptureTimes", &CContactSheetView::RunAdjustCaptureTimes},
+      {"runMaskUnmask", &CContactSheetView::RunMaskUnmask},
+      {"runSetDPI", &CContactSheetView::RunSetDPI},
+      {"runUpdateIPTCXMP", &CContactSheetView::RunUpdateIPTCXMP},
+      {"runRevertRawFiles", &CContactSheetView::RunRevertRawFiles},
+      {"runRemapColorClass", &CContactSheetView::RunRemapColorClass},
+      {"runRemapRating", &CContactSheetView::RunRemapRating},
+      {"runConvertRawToDng", &CContactSheetView::RunConvertRawToDng},
+      {"runDeleteMetadata", &CContactSheetView::RunDeleteMetadata},
+      {"runSetGPSCoordinates", &CContactSheetView::RunSetGPSCoordinates},
+      {"runImportGPSCoordinates", &CContactSheetView::RunImportGPSCoordinates},
+      {"setGPSHome", &CContactSheetView::SetGPSHome},
   };
   if (action == "setSelectionRating") {
     SetSelectionRating(static_cast<int16_t>(tag));
@@ -161,6 +195,26 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
     OnContextPasteSnapshot(static_cast<unsigned long>(tag < 0 ? 0 : tag));
     return true;
   }
+  // The menu bar's commands on the whole selection.
+  for (int i = 1; i <= 8; ++i)
+    if (action == "setColorClass" + std::to_string(i)) {
+      SetSelectionColorClass(static_cast<int16_t>(i));
+      return true;
+    }
+  if (action == "setColorClassNone") {
+    SetSelectionColorClass(0);
+    return true;
+  }
+  for (int i = 0; i <= 5; ++i)
+    if (action == "set" + std::to_string(i) + "Stars") {
+      SetSelectionRating(static_cast<int16_t>(i));
+      return true;
+    }
+  for (int i = 1; i <= 8; ++i)
+    if (action == "viewColorClass" + std::to_string(i)) {
+      ViewColorClass(i);
+      return true;
+    }
   for (int i = 1; i <= 8; ++i)
     if (action == "selectColorClass" + std::to_string(i)) {
       SelectColorClass(i);
@@ -397,6 +451,18 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   b.Add(Localized("Reveal in Finder"), "onContextRevealInFinder");
   if (info && KIVHasGPSInfo(info.get())) b.Add("Show map", "onContextShowMap");
   return menu;
+}
+
+bool CContactSheetView::ShowContextMenu(const GdkEventButton* event) {
+  if (!event) return false;
+  std::unique_ptr<Gtk::Menu> menu = MenuForEvent(event->x, event->y);
+  if (!menu) return false;
+  if (m_shownContextMenu && m_shownContextMenu->get_attach_widget()) m_shownContextMenu->detach();
+  m_shownContextMenu = std::move(menu);
+  m_shownContextMenu->attach_to_widget(DrawingArea());
+  m_shownContextMenu->show_all();
+  m_shownContextMenu->popup_at_pointer(reinterpret_cast<const GdkEvent*>(event));
+  return true;
 }
 
 // ---- Menu validation ----

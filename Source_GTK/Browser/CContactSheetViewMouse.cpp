@@ -94,6 +94,13 @@ CContactSheetView::GridEvents::GridEvents(CContactSheetView* view) {
   area.set_can_focus(true);
   area.signal_button_press_event().connect(
       [view](GdkEventButton* event) {
+        // The Mac's Control-click is Ctrl+Alt with the first button here.
+        const guint controlKey = GDK_CONTROL_MASK | GDK_MOD1_MASK;
+        if (event->type == GDK_BUTTON_PRESS &&
+            (event->button == 3 || (event->button == 1 && (event->state & controlKey) == controlKey))) {
+          view->ShowContextMenu(event);
+          return true;
+        }
         if (event->button != 1) return false;
         if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
           view->m_gridEvents.clickCount = event->type == GDK_2BUTTON_PRESS ? 2 : 3;

@@ -1,5 +1,6 @@
 #include "Source_GTK/Browser/ColorClassFilterView.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -23,6 +24,8 @@ ColorClassFilterView::ColorClassFilterView() : Gtk::Box(Gtk::ORIENTATION_HORIZON
   set_name("ColorClassFilterView");
   activeButton.set_active(true);
   activeButton.set_tooltip_text("Show/hide color classes");
+  // The swatches carry no text: screen readers (and GUI tests) read these names.
+  activeButton.get_accessible()->set_name("Color class filter");
   pack_start(activeButton, Gtk::PACK_SHRINK);
   for (int n = 0; n < 9; ++n) {
     auto toggle = std::make_unique<Gtk::ToggleButton>();
@@ -60,7 +63,9 @@ void ColorClassFilterView::refreshColors() {
       continue;
     }
     m_toggles[n]->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    if (n > 0) m_toggles[n]->set_tooltip_text(GetColorClassName(n));
+    const std::string name = n == 0 ? std::string("No color class") : GetColorClassName(n);
+    m_toggles[n]->set_tooltip_text(name);
+    m_toggles[n]->get_accessible()->set_name(name);
   }
 }
 

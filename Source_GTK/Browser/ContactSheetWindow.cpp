@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <atkmm/object.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/separatortoolitem.h>
 
 #include <algorithm>
@@ -15,9 +17,12 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Browser/FavoritesView.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
 
 namespace {
@@ -115,10 +120,65 @@ WindowHooks s_hooks;
 
 }  // namespace
 
-// The Tasks pane: one row per background task, its status text.
+// One row of the Tasks pane: the status square, the text and the task's bars.
+class ContactSheetTaskRow : public Gtk::DrawingArea {
+ public:
+  explicit ContactSheetTaskRow(const SKTaskInfo& info) : m_info(info) {
+    set_size_request(-1, 30);
+    set_name("TaskRow");
+    get_accessible()->set_name(info.text);
+  }
+  const SKTaskInfo& info() const { return m_info; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const SKTaskRowLayout layout = SKTaskLayoutRow(0, 0, w, h, m_info.barPercentages);
+    double red = 0, green = 0, blue = 0;
+    SKTaskStatusRGB(m_info.statusColor, &red, &green, &blue);
+    cr->set_source_rgb(red, green, blue);
+    cr->rectangle(layout.statusSquare.x, layout.statusSquare.y, layout.statusSquare.width, layout.statusSquare.height);
+    cr->fill();
+    auto themed = [&cr](const char* key, double r, double g, double b) {
+      if (const SKColor* c = SKTheme::ColorFor(key)) cr->set_source_rgba(c->red, c->green, c->blue, c->alpha);
+      else cr->set_source_rgb(r, g, b);
+    };
+    themed("TasksText", 0.1, 0.1, 0.1);
+    Glib::RefPtr<Pango::Layout> text = create_pango_layout(m_info.text);
+    Pango::FontDescription font;
+    font.set_size(10 * PANGO_SCALE);
+    text->set_font_description(font);
+    text->set_width(static_cast<int>(std::max(0.0, layout.text.width) * PANGO_SCALE));
+    text->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    cr->move_to(layout.text.x, layout.text.y);
+    text->show_in_cairo_context(cr);
+    for (size_t j = 0; j < layout.bars.size(); ++j) {
+      const SKTaskRowRect& bar = layout.bars[j];
+      themed("TasksProgressBarFill", 0.3, 0.5, 0.9);
+      cr->rectangle(bar.x, bar.y, layout.barFillWidths[j], bar.height);
+      cr->fill();
+      if (!layout.outlineBars) continue;
+      themed("TasksProgressBarOutline", 0.4, 0.4, 0.4);
+      cr->set_line_width(1);
+      cr->rectangle(bar.x + 0.5, bar.y + 0.5, std::max(0.0, bar.width - 1), std::max(0.0, bar.height - 1));
+      cr->stroke();
+    }
+    return true;
+  }
+
+ private:
+  SKTaskInfo m_info;
+};
+
+// The Tasks pane: one drawn row per background task; a double click tells the task's owner.
 class ContactSheetTasksTable : public SKTasksTableView {
  public:
-  explicit ContactSheetTasksTable(Gtk::ListBox& list) : m_list(list) {}
+  explicit ContactSheetTasksTable(Gtk::ListBox& list) : m_list(list) {
+    m_list.set_activate_on_single_click(false);
+    m_list.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+      if (m_panel && row) SK_GUARD("TasksView::doubleClick", [&] { m_panel->DoubleClick(row->get_index()); });
+    });
+  }
   bool HasWindow() override { return m_panel && m_list.get_toplevel() && m_list.get_toplevel()->get_is_toplevel(); }
   void ReloadTable() override {
     for (Gtk::Widget* child : m_list.get_children()) {
@@ -128,11 +188,9 @@ class ContactSheetTasksTable : public SKTasksTableView {
     if (!m_panel) return;
     for (int32_t row = 0; row < m_panel->NumberOfRows(); ++row) {
       const SKTaskInfo* info = m_panel->RowAt(row);
-      auto* label = new Gtk::Label(info ? info->text : std::string());
-      label->set_xalign(0);
-      label->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-      m_list.append(*label);
-      label->show();
+      auto* cell = Gtk::manage(new ContactSheetTaskRow(info ? *info : SKTaskInfo()));
+      m_list.append(*cell);
+      cell->show();
     }
   }
   void SetPanel(SKTasksPanel* panel) { m_panel = panel; }
@@ -205,6 +263,8 @@ ContactSheetWindow::~ContactSheetWindow() {
   m_tasksPanel.reset();
   setNavigatorControl(nullptr);
   setFavoritesControl(nullptr);
+  m_navigatorPane.reset();
+  m_favoritesPane.reset();
   if (m_menuBar) {
     // The application keeps the bar's items for validation: the bar outlives the window.
     static std::vector<Gtk::MenuBar*> s_parkedMenuBars;
@@ -238,6 +298,10 @@ void ContactSheetWindow::buildLayout() {
   m_tasksTable = std::make_unique<ContactSheetTasksTable>(m_tasksList);
   m_tasksPanel = std::make_unique<SKTasksPanel>(m_tasksTable.get());
   m_tasksTable->SetPanel(m_tasksPanel.get());
+  m_favoritesPane = std::make_unique<FavoritesPane>();
+  m_navigatorPane = std::make_unique<FileSysNavigatorPane>();
+  setFavoritesControl(m_favoritesPane.get());
+  setNavigatorControl(m_navigatorPane.get());
   splitNaviFavorites.pack1(m_favoritesBox, true, true);
   splitNaviFavorites.pack2(m_navigatorBox, true, true);
   splitNaviTasks.pack1(splitNaviFavorites, true, true);
@@ -923,6 +987,9 @@ void ContactSheetWindow::windowWillClose() {
   }
   for (int id : m_observers) SKNotificationCenter::RemoveObserver(id);
   m_observers.clear();
+  // The panes stop following their models with the window.
+  if (m_navigatorPane) m_navigatorPane->view().handleWindowWillClose();
+  if (m_favoritesPane) m_favoritesPane->view().handleWindowWillClose();
 }
 
 void ContactSheetWindow::importExportPreferencesFrom(CPreferences* source, CPreferences* target) {
@@ -954,6 +1021,16 @@ bool ContactSheetWindow::on_key_press_event(GdkEventKey* event) {
     if (sheet) m_controller->onCloseAllButThisTab(sheet);
     return true;
   }
+  Gtk::Widget* focus = get_focus();
+  const bool textFocus = focus && (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()));
+  // A text field keeps its own editing keys (Ctrl+A, Ctrl+C…) before the menus'.
+  if (textFocus && gtk_window_propagate_key_event(gobj(), event)) return true;
+  CContactSheetView* sheet = textFocus ? nullptr : selectedContactSheetView();
+  bool handled = false;
+  SK_GUARD("CContactSheetView::PerformKeyEquivalent", [&] { handled = sheet && sheet->PerformKeyEquivalent(event); });
+  if (handled) return true;
+  // Accelerators act only on enabled items: the items follow the state first.
+  if (mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) s_services->ValidateMenus();
   Gtk::Window::on_key_press_event(event);
   // Keys nobody took go no further and make no sound.
   return true;

@@ -39,6 +39,8 @@ class CSKDoc;
 class CPreferences;
 class CThumbnailViewScroller;
 class ContactSheetWindowController;
+class FavoritesPane;
+class FileSysNavigatorPane;
 class SKTasksPanel;
 
 // What the window asks of the application and of the grid's commands that live
@@ -50,6 +52,8 @@ class ContactSheetWindowServices {
   // The application's menu bar for the window (managed by it), its accelerators
   // added to the window; null: none.
   virtual Gtk::MenuBar* BuildMenuBar(Gtk::Window&) { return nullptr; }
+  // Brings the menu items' enabled states up to date (before a key equivalent).
+  virtual void ValidateMenus() {}
   virtual unsigned CursorType() { return 0; }
   virtual void SetCursorType(unsigned mode);
   // The application is quitting: closing a window asks nothing.
@@ -120,6 +124,9 @@ class ContactSheetWindow : public Gtk::Window {
   void setNavigatorControl(Gtk::Widget* control);
   Gtk::Widget* navigatorControl() const { return m_navigatorControl; }
   Gtk::Widget* favoritesControl() const { return m_favoritesControl; }
+  // The window's own panes (null once the window closed).
+  FileSysNavigatorPane* navigatorPane() const { return m_navigatorPane.get(); }
+  FavoritesPane* favoritesPane() const { return m_favoritesPane.get(); }
 
   // ---- Tabs (driven by the controller) ----
   Gtk::Notebook& tabView() { return m_tabView; }
@@ -233,6 +240,8 @@ class ContactSheetWindow : public Gtk::Window {
   FiveStarRatingFilterView m_fiveStarRatingFilterView;
   Gtk::Widget* m_navigatorControl = nullptr;
   Gtk::Widget* m_favoritesControl = nullptr;
+  std::unique_ptr<FavoritesPane> m_favoritesPane;
+  std::unique_ptr<FileSysNavigatorPane> m_navigatorPane;
 
   // Live toolbar controls; null once removed.
   Gtk::ToolItem* cursorModeItem = nullptr;

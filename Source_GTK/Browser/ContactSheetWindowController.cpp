@@ -390,6 +390,10 @@ void ContactSheetWindowController::tabViewDidSelect(CContactSheetView* item) {
   if (CSKDoc* document = item->Document()) {
     addWindowController(document, this);
     setDocument(document);
+    // The navigator follows the tab in front.
+    if (PrefBool("FileSysNavigatorShowPath", false) && !document->IsEmptyDocument() &&
+        !document->IsSearchResultsDocument())
+      s_tabServices->NavigateToPath(m_window.get(), document->PrimaryDocumentPath());
   }
   item->DidActivate();
 }

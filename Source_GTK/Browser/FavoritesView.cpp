@@ -23,7 +23,6 @@ void FavoritesView::stopObserving() {
 
 void FavoritesView::awakeFromNib() {
   m_hasAwakenFromNib = false;
-  m_expandedItems.clear();
   setDragInProgress(false);
   FavoritesViewData::sharedFavoritesViewData();
   m_observers.push_back(
@@ -64,25 +63,11 @@ void FavoritesView::handleDataUpdate() {
   reloadData();
 }
 
-void FavoritesView::handlePrepareRefreshVisible() {
-  if (numberOfRows() == 0) return;
-  m_expandedItems = expandedPaths();
-  for (const std::string& path : topLevelPaths())
-    if (std::find(m_expandedItems.begin(), m_expandedItems.end(), path) == m_expandedItems.end())
-      m_expandedItems.push_back(path);
-}
+void FavoritesView::handlePrepareRefreshVisible() { prepareRefreshVisible(true); }
 
 void FavoritesView::handleRefreshVisible() {
-  if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny())
-    for (const std::string& path : m_expandedItems) {
-      std::vector<FileSysNode*> nodes;
-      model->rootNode()->findNodesWithPath(path, nodes);
-      for (FileSysNode* node : nodes) {
-        node->rescanForChildren();
-        node->rescanChildrenForChildren();
-      }
-    }
-  m_expandedItems.clear();
+  FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny();
+  refreshVisible(model ? model->rootNode() : nullptr);
 }
 
 void FavoritesView::handleWindowWillClose() {
@@ -92,10 +77,10 @@ void FavoritesView::handleWindowWillClose() {
 }
 
 void FavoritesView::viewRefreshView() {
-  const int rows = numberOfRows();
-  for (int row = 0; row < rows; ++row)
-    if (FileSysNode* node = itemAtRow(row)) node->rescanForChildren();
-  if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny()) model->propagateChanges();
+  FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny();
+  if (!model) return;
+  rescanVisibleRows(model->rootNode());
+  model->propagateChanges();
 }
 
 FavoritesPane::FavoritesPane() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {

@@ -56,7 +56,6 @@ class FavoritesView : public SKOutlineView {
   Gtk::ComboBoxText* m_sortPopup = nullptr;
   FavoritesViewDataSource* m_dataSource = nullptr;
   bool m_hasAwakenFromNib = false;
-  std::vector<std::string> m_expandedItems;
   std::vector<int> m_observers;
 };
 

@@ -34,7 +34,6 @@ void FileSysNavigatorView::stopObserving() {
 
 void FileSysNavigatorView::awakeFromNib() {
   m_hasAwakenFromNib = false;
-  m_expandedItems.clear();
   setDragInProgress(false);
   FileSysNavigatorViewData::sharedNavigatorViewData();
   m_observers.push_back(
@@ -71,23 +70,11 @@ void FileSysNavigatorView::handleDataUpdate() {
   reloadData();
 }
 
-void FileSysNavigatorView::handlePrepareRefreshVisible() {
-  if (numberOfRows() == 0) return;
-  m_expandedItems = expandedPaths();
-}
+void FileSysNavigatorView::handlePrepareRefreshVisible() { prepareRefreshVisible(false); }
 
 void FileSysNavigatorView::handleRefreshVisible() {
   FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny();
-  if (model)
-    for (const std::string& path : m_expandedItems) {
-      std::vector<FileSysNode*> nodes;
-      model->rootNode()->findNodesWithPath(path, nodes);
-      for (FileSysNode* node : nodes) {
-        node->rescanForChildren();
-        node->rescanChildrenForChildren();
-      }
-    }
-  m_expandedItems.clear();
+  refreshVisible(model ? model->rootNode() : nullptr);
 }
 
 void FileSysNavigatorView::handleWindowWillClose() {
@@ -97,10 +84,10 @@ void FileSysNavigatorView::handleWindowWillClose() {
 }
 
 void FileSysNavigatorView::viewRefreshView() {
-  const int rows = numberOfRows();
-  for (int row = 0; row < rows; ++row)
-    if (FileSysNode* node = itemAtRow(row)) node->rescanForChildren();
-  if (FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny()) model->propagateChanges();
+  FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny();
+  if (!model) return;
+  rescanVisibleRows(model->rootNode());
+  model->propagateChanges();
 }
 
 void FileSysNavigatorView::navigateToPath(const std::string& path) {

@@ -51,7 +51,6 @@ class FileSysNavigatorView : public SKOutlineView {
   Gtk::ComboBoxText* m_sortPopup = nullptr;
   FileSysNavigatorViewDataSource* m_dataSource = nullptr;
   bool m_hasAwakenFromNib = false;
-  std::vector<std::string> m_expandedItems;
   std::vector<int> m_observers;
 };
 

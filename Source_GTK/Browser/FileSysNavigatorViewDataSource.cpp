@@ -153,7 +153,9 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
   FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny();
   if (!model) return;
   m_isBusy = true;
-  // The top-level item the path lies in: "/" or the mounted volume (the longest match).
+  // The top-level item the path lies in, the longest match: "/", a mounted volume or
+  // a sidebar folder such as the home folder ("/" hides "home" and "tmp", so their
+  // folders are reached only from their own items).
   FileSysNode* root = model->rootNode();
   FileSysNode* current = nullptr;
   size_t bestLength = 0;
@@ -161,8 +163,7 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
     FileSysNode* top = root->childAtIndex(static_cast<long>(i), FileSysNode::kNameAscending);
     if (!top) continue;
     const std::string topPath = Trimmed(top->pathName());
-    const bool isVolume = topPath == "/" || FileSysNode::pathIsRootVolume(topPath);
-    if (!isVolume || !NavigatorPathIsInside(path, topPath)) continue;
+    if (!NavigatorPathIsInside(path, topPath)) continue;
     if (!current || topPath.size() > bestLength) {
       current = top;
       bestLength = topPath.size();
@@ -175,13 +176,20 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
     std::string currentPath = Trimmed(current->pathName());
     for (size_t i = skip; i < all.size(); ++i) {
       currentPath = currentPath == "/" ? "/" + all[i] : currentPath + "/" + all[i];
-      FileSysNode* next = nullptr;
-      for (size_t c = 0; c < current->childrenCount(); ++c) {
-        FileSysNode* child = current->childAtIndex(static_cast<long>(c), FileSysNode::kNameAscending);
-        if (child && Trimmed(child->pathName()) == currentPath) {
-          next = child;
-          break;
+      auto childWithPath = [&current, &currentPath]() -> FileSysNode* {
+        for (size_t c = 0; c < current->childrenCount(); ++c) {
+          FileSysNode* child = current->childAtIndex(static_cast<long>(c), FileSysNode::kNameAscending);
+          if (child && Trimmed(child->pathName()) == currentPath) return child;
         }
+        return nullptr;
+      };
+      FileSysNode* next = childWithPath();
+      if (!next && DiskUtils::IsDirectory(currentPath)) {
+        // A folder made since the node last looked: read it again, and the rows with it.
+        current->rescanForChildren();
+        m_view.reloadData();
+        next = childWithPath();
+        if (next) m_view.expandItem(current);
       }
       if (!next) break;
       m_view.expandItem(next);

@@ -1,5 +1,6 @@
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
@@ -83,6 +84,11 @@ void ArcTo(cairo_t* cr, float x1, float y1, float x2, float y2, float r) {
 FiveStarRatingFilterView::FiveStarRatingFilterView() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
   pack_start(activeButton, Gtk::PACK_SHRINK);
   pack_start(m_segments, Gtk::PACK_SHRINK);
+  // Neither control carries text: these are the names screen readers (and GUI tests) read.
+  activeButton.get_accessible()->set_name("Rating filter");
+  m_segments.get_accessible()->set_name("Star ratings shown");
+  m_segments.get_accessible()->set_role(Atk::ROLE_PANEL);
+  m_segments.set_name("FiveStarRatingSegments");
   m_segments.set_size_request(kBarWidth, 17);
   m_segments.set_valign(Gtk::ALIGN_CENTER);
   m_segments.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);

@@ -186,6 +186,40 @@ void SKOutlineView::reloadData() {
   queue_draw();
 }
 
+void SKOutlineView::prepareRefreshVisible(bool withTopLevel) {
+  if (numberOfRows() == 0) return;
+  m_refreshPaths = expandedPaths();
+  if (!withTopLevel) return;
+  for (const std::string& path : topLevelPaths())
+    if (std::find(m_refreshPaths.begin(), m_refreshPaths.end(), path) == m_refreshPaths.end())
+      m_refreshPaths.push_back(path);
+}
+
+void SKOutlineView::refreshVisible(FileSysNode* root) {
+  if (root)
+    for (const std::string& path : m_refreshPaths) {
+      std::vector<FileSysNode*> nodes;
+      root->findNodesWithPath(path, nodes);
+      for (FileSysNode* node : nodes) {
+        node->rescanForChildren();
+        node->rescanChildrenForChildren();
+      }
+    }
+  m_refreshPaths.clear();
+}
+
+void SKOutlineView::rescanVisibleRows(FileSysNode* root) {
+  if (!root) return;
+  std::vector<std::string> paths;
+  for (const Gtk::TreeModel::Path& path : visibleRows())
+    if (Gtk::TreeModel::iterator iter = m_store->get_iter(path)) paths.push_back(Glib::ustring((*iter)[m_columns.path]));
+  for (const std::string& path : paths) {
+    std::vector<FileSysNode*> nodes;
+    root->findNodesWithPath(path, nodes);
+    for (FileSysNode* node : nodes) node->rescanForChildren();
+  }
+}
+
 std::vector<Gtk::TreeModel::Path> SKOutlineView::visibleRows() {
   std::vector<Gtk::TreeModel::Path> rows;
   std::function<void(const Gtk::TreeNodeChildren&)> walk = [&](const Gtk::TreeNodeChildren& children) {

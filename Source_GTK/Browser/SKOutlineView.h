@@ -108,6 +108,16 @@ class SKOutlineView : public Gtk::TreeView, public NavigatorDragSource {
   // The row's rectangle in the rows' window; empty when there is no such row.
   Gdk::Rectangle rectOfRow(int row);
 
+  // ---- Re-reading the rows' folders ----
+  // Notes the expanded rows' paths (and the top-level rows' with `withTopLevel`).
+  void prepareRefreshVisible(bool withTopLevel);
+  // Each noted folder, found again under `root`, re-reads its children and theirs.
+  void refreshVisible(FileSysNode* root);
+  // Every visible row's folder re-reads its children. The folders are found by
+  // path under `root` one after another: a rescan frees the nodes of folders that
+  // went, and later rows may show them.
+  void rescanVisibleRows(FileSysNode* root);
+
   // ---- Inline editing ----
   // Selects the row alone and starts editing its name with the text selected.
   void editRow(int row);
@@ -189,6 +199,7 @@ class SKOutlineView : public Gtk::TreeView, public NavigatorDragSource {
   bool dropTargetAt(int x, int y, FileSysNode*& item, long& childIndex, int& highlightRow);
 
   std::string m_columnIdentifier;
+  std::vector<std::string> m_refreshPaths;
   Columns m_columns;
   Glib::RefPtr<Gtk::TreeStore> m_store;
   Gtk::TreeViewColumn m_column;

@@ -1,5 +1,7 @@
 #include "Source_GTK/Framework/SKWindowController.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -113,8 +115,16 @@ void SKWindowController::ApplyTags() {
 void SKWindowController::BindStandardButtons() {
   if (auto* ok = dynamic_cast<Gtk::Button*>(GetOutletWithTag(IDOK)))
     ok->signal_clicked().connect([this] { OnBnClickedOk(); });
-  if (auto* cancel = dynamic_cast<Gtk::Button*>(GetOutletWithTag(IDCANCEL)))
+  if (auto* cancel = dynamic_cast<Gtk::Button*>(GetOutletWithTag(IDCANCEL))) {
     cancel->signal_clicked().connect([this] { OnBnClickedCancel(); });
+    // Escape is the Cancel button's key, as users of dialogs expect.
+    m_window->signal_key_press_event().connect([cancel](GdkEventKey* event) {
+      const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+      if (event->keyval != GDK_KEY_Escape || mods != 0 || !cancel->is_sensitive()) return false;
+      cancel->clicked();
+      return true;
+    });
+  }
 }
 
 Gtk::Widget* SKWindowController::GetOutlet(const std::string& id) const {

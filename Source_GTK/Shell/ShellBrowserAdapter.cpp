@@ -146,6 +146,9 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
         false);
     return app->BuildMainMenu();
   }
+  void ValidateMenus() override {
+    if (VORIzu* app = VORIzu::Shared()) app->ValidateMenus();
+  }
   unsigned CursorType() override { return VORIzu::Shared() ? VORIzu::Shared()->CursorType() : 0; }
   void SetCursorType(unsigned mode) override {
     if (VORIzu::Shared()) VORIzu::Shared()->SetCursorType(mode);

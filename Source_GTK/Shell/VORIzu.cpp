@@ -17,6 +17,8 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Browser/FavoritesViewData.h"
+#include "Browser/FileSysNavigatorViewData.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -42,6 +44,12 @@ class VORIzuShellSeam : public AppShellSeam {
     return Controller().NewMultiFolderDocument(definition, nodeID, name);
   }
   void Terminate() override { m_app.Terminate(); }
+  void RefreshNavigator() override {
+    if (FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny()) model->refresh();
+  }
+  void RefreshFavorites() override {
+    if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny()) model->refresh();
+  }
   std::vector<CSKDoc*> GetDocuments() override { return Controller().Documents(); }
   uint64_t DocumentIdentifier(CSKDoc* doc) override { return doc ? doc->DocumentIdentifier() : 0; }
   void Rescan(CSKDoc* doc, bool force) override {

@@ -101,6 +101,12 @@ class VORIzu {
   void ShowHelp();
   void RunIPTCStationeryPad();
   void LaunchDownloadTeamViewer();
+  // The dialogs of the Tools menu.
+  void RunSetSequence();
+  void RunUserClientVariables();
+  void RunCodeReplacements();
+  // A colour-class item shows its colour's swatch before its name.
+  static void SetColorClassItemLook(Gtk::MenuItem& item, int colorClass);
 
  private:
   // The items of one menu bar that validation and the preferences reach.
@@ -118,11 +124,21 @@ class VORIzu {
     std::vector<Gtk::MenuItem*> selectColorClass;  // editSelectColorClassSubmenu
     std::vector<Gtk::MenuItem*> setColorClass;     // setColorClassSubmenu
     Gtk::Menu* droplets = nullptr;                 // sendToDropletSubmenu
+    // Commands of the key window's contact sheet, validated by it.
+    struct SheetItem {
+      Gtk::MenuItem* item;
+      std::string action;
+    };
+    std::vector<SheetItem> sheetItems;
     bool updating = false;
   };
   void InstallVolumeMonitor();
   void AddMenuItem(Gtk::Menu& menu, const char* title, std::function<void()> action, guint key = 0,
                    Gdk::ModifierType mods = Gdk::CONTROL_MASK);
+  // An item that sends the action to the key window's contact sheet; a check item
+  // when `checkable` (the sheet's validation sets the mark).
+  Gtk::MenuItem* AddSheetItem(Gtk::Menu& menu, const char* title, const std::string& action, int tag = 0,
+                              guint key = 0, Gdk::ModifierType mods = Gdk::CONTROL_MASK, bool checkable = false);
 
   CSKDocumentController& m_documentController;
   unsigned m_cursorType = 0;

@@ -1,7 +1,10 @@
 // The menu bar and the application-wide commands. GTK has no menu validation, so
 // each menu validates its items when it opens.
+#include <atkmm/object.h>
 #include <gio/gio.h>
+#include <gtkmm/box.h>
 #include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/separatormenuitem.h>
 
 #include <dirent.h>
@@ -26,6 +29,11 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Shell/VORIzu.h"
+#include "Source_GTK/VariablesDialogs/AutocompleteSettingsDialogController.h"
+#include "Source_GTK/VariablesDialogs/CodeReplacementDialogController.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
+#include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
+#include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 
 namespace {
@@ -58,6 +66,59 @@ void VORIzu::AddMenuItem(Gtk::Menu& menu, const char* title, std::function<void(
   m_menus.back()->commands.push_back(item);
 }
 
+Gtk::MenuItem* VORIzu::AddSheetItem(Gtk::Menu& menu, const char* title, const std::string& action, int tag,
+                                     guint key, Gdk::ModifierType mods, bool checkable) {
+  Gtk::MenuItem* item;
+  if (checkable) item = Gtk::manage(new Gtk::CheckMenuItem(title, true));
+  else if (*title) item = Gtk::manage(new Gtk::MenuItem(title, true));
+  else item = Gtk::manage(new Gtk::MenuItem());  // its look comes later (a swatch)
+  MenuSet* owner = m_menus.back().get();
+  item->signal_activate().connect([owner, action, tag] {
+    if (owner->updating) return;
+    if (CContactSheetView* sheet = KeySheet()) sheet->PerformMenuAction(action, tag);
+  });
+  if (key) item->add_accelerator("activate", m_accelGroup, key, mods, Gtk::ACCEL_VISIBLE);
+  menu.append(*item);
+  owner->sheetItems.push_back({item, action});
+  return item;
+}
+
+void VORIzu::SetColorClassItemLook(Gtk::MenuItem& item, int colorClass) {
+  const std::string name = GetColorClassName(colorClass);
+  Glib::RefPtr<Gdk::Pixbuf> swatch = ContactSheetWindow::colorClassImageWithColorRef(GetColorClassColor(colorClass));
+  // The box is made once; a change of the class's name or colour updates it in place.
+  auto* box = dynamic_cast<Gtk::Box*>(item.get_child());
+  if (!box) {
+    if (item.get_child()) item.remove();
+    box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    box->pack_start(*Gtk::manage(new Gtk::Image()), Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::manage(new Gtk::Label()), Gtk::PACK_SHRINK);
+    item.add(*box);
+  }
+  std::vector<Gtk::Widget*> parts = box->get_children();
+  if (parts.size() == 2) {
+    if (auto* image = dynamic_cast<Gtk::Image*>(parts[0])) {
+      if (swatch) image->set(swatch);
+      else image->clear();
+    }
+    if (auto* label = dynamic_cast<Gtk::Label*>(parts[1])) label->set_text(name);
+  }
+  box->show_all();
+  // The swatch carries no text: screen readers and tests read the name.
+  item.get_accessible()->set_name(name);
+}
+
+void VORIzu::RunSetSequence() { RunSetSequenceDialog(CSequence::GetGlobal()); }
+
+void VORIzu::RunUserClientVariables() { RunUserClientVariablesDialog(nullptr); }
+
+void VORIzu::RunCodeReplacements() {
+  CodeReplacementDialog* dialog = CreateCodeReplacementDialog();
+  if (!dialog) return;
+  dialog->DoModal();
+  ReleaseCodeReplacementDialog(dialog);
+}
+
 Gtk::MenuBar* VORIzu::BuildMainMenu() {
   m_menus.push_back(std::make_unique<MenuSet>());
   MenuSet& set = *m_menus.back();
@@ -84,14 +145,12 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
     return item;
   };
   auto separator = [](Gtk::Menu& menu) { menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem())); };
-  auto colorClassMenu = [&](Gtk::Menu& menu, std::vector<Gtk::MenuItem*>& items,
-                            std::function<void(int colorClass)> action) {
-    for (int n = 0; n < 8; ++n) {
-      auto* item = Gtk::manage(new Gtk::MenuItem(GetColorClassName(n + 1)));
-      if (action) item->signal_activate().connect([action, n] { action(n + 1); });
-      menu.append(*item);
+  // Eight items sending `prefix` + 1 … 8 to the key sheet.
+  auto colorClassMenu = [&](Gtk::Menu& menu, std::vector<Gtk::MenuItem*>& items, const std::string& prefix) {
+    for (int n = 1; n <= 8; ++n) {
+      Gtk::MenuItem* item = AddSheetItem(menu, "", prefix + std::to_string(n));
+      SetColorClassItemLook(*item, n);
       items.push_back(item);
-      set.commands.push_back(item);
     }
   };
 
@@ -124,32 +183,31 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); });
   AddMenuItem(*file, "Upload to _PhotoShelter…", [&s] { s.RunUpload("PhotoShelter"); });
 
-  // No accelerators on the select commands: they would take Ctrl+A and the like
-  // from the text fields of the browser window.
+  // The select commands' keys reach text fields first (the window hands them on).
   Gtk::Menu* edit = submenu(*set.bar, "_Edit");
-  AddMenuItem(*edit, "Select _All", OnSheet([](CContactSheetView& v) { v.SelectAll(); }));
-  AddMenuItem(*edit, "Select _None", OnSheet([](CContactSheetView& v) { v.SelectNone(); }));
-  AddMenuItem(*edit, "Select _Tagged", OnSheet([](CContactSheetView& v) { v.SelectTagged(); }));
-  AddMenuItem(*edit, "Select _Rotated", OnSheet([](CContactSheetView& v) { v.SelectRotated(); }));
-  AddMenuItem(*edit, "Select Photos with A_udio", OnSheet([](CContactSheetView& v) { v.SelectPhotosWithAudio(); }));
-  AddMenuItem(*edit, "Select Photos with _GPS", OnSheet([](CContactSheetView& v) { v.SelectPhotosWithGPS(); }));
-  AddMenuItem(*edit, "Select Trans_ferred", OnSheet([](CContactSheetView& v) { v.SelectTransferred(); }));
-  AddMenuItem(*edit, "Select RA_W Photos", OnSheet([](CContactSheetView& v) { v.SelectRawPhotos(); }));
-  AddMenuItem(*edit, "Select _Others", OnSheet([](CContactSheetView& v) { v.SelectOthers(); }));
+  AddSheetItem(*edit, "Select _All", "selectAll", 0, GDK_KEY_a);
+  AddSheetItem(*edit, "Select _None", "selectNone", 0, GDK_KEY_a, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  AddSheetItem(*edit, "Select _Tagged", "selectTagged");
+  AddSheetItem(*edit, "Select _Rotated", "selectRotated");
+  AddSheetItem(*edit, "Select Photos with A_udio", "selectPhotosWithAudio");
+  AddSheetItem(*edit, "Select Photos with _GPS", "selectPhotosWithGPS");
+  AddSheetItem(*edit, "Select Trans_ferred", "selectTransferred");
+  AddSheetItem(*edit, "Select RA_W Photos", "selectRawPhotos");
+  AddSheetItem(*edit, "Select _Others", "selectOthers");
   Gtk::Menu* selectCC = submenu(*edit, "Select by _Color Class");
-  colorClassMenu(*selectCC, set.selectColorClass, [](int colorClass) {
-    if (CContactSheetView* sheet = KeySheet()) sheet->SelectColorClass(colorClass);
-  });
+  colorClassMenu(*selectCC, set.selectColorClass, "selectColorClass");
   separator(*selectCC);
-  AddMenuItem(*selectCC, "No Color Class", OnSheet([](CContactSheetView& v) { v.SelectColorClassNone(); }));
-  AddMenuItem(*selectCC, "Any Color Class", OnSheet([](CContactSheetView& v) { v.SelectColorClassAny(); }));
+  AddSheetItem(*selectCC, "No Color Class", "selectColorClassNone");
+  AddSheetItem(*selectCC, "Any Color Class", "selectColorClassAny");
   Gtk::Menu* selectRating = submenu(*edit, "Select by _Rating");
-  for (int stars = 0; stars <= 5; ++stars) {
-    static const char* const kTitles[] = {"No Stars", "1 Star", "2 Stars", "3 Stars", "4 Stars", "5 Stars"};
-    AddMenuItem(*selectRating, kTitles[stars], OnSheet([stars](CContactSheetView& v) { v.SelectRating(stars); }));
-  }
-  AddMenuItem(*selectRating, "Any Stars", OnSheet([](CContactSheetView& v) { v.SelectAnyStars(); }));
-  AddMenuItem(*edit, "Clear Transferred Status", OnSheet([](CContactSheetView& v) { v.ClearTransferredStatus(); }));
+  static const char* const kStarTitles[] = {"No Stars", "1 Star", "2 Stars", "3 Stars", "4 Stars", "5 Stars"};
+  for (int stars = 0; stars <= 5; ++stars)
+    AddSheetItem(*selectRating, kStarTitles[stars], "select" + std::to_string(stars) + "Stars");
+  AddSheetItem(*selectRating, "Any Stars", "selectAnyStars");
+  AddSheetItem(*edit, "Select by _Date Range…", "selectDateRange");
+  AddSheetItem(*edit, "_Load Selection…", "loadSelection");
+  AddSheetItem(*edit, "Sa_ve Selection…", "saveSelection");
+  AddSheetItem(*edit, "Clear Transferred Status", "clearTransferredStatus");
   separator(*edit);
   AddMenuItem(*edit, "_Find…", [&s] {
     if (s.SearchAvailable()) s.RunSearchPanel();
@@ -172,21 +230,32 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
                   ContactSheetWindowGetServices().OnSortPopup(v, sort);
                 }));
   Gtk::Menu* viewBy = submenu(*view, "_View By");
-  static const char* const kViewTitles[] = {"All", "Selected", "Tagged", "Untagged"};
-  for (int tag = 0; tag < 4; ++tag)
-    AddMenuItem(*viewBy, kViewTitles[tag], [tag] {
-      ShellBrowserSeam& browser = GetShellBrowserSeam();
-      ContactSheetWindow* key = browser.KeyContactSheetWindow();
-      CContactSheetView* sheet = key ? browser.SelectedContactSheetView(key) : nullptr;
-      if (!sheet) return;
-      ContactSheetWindowGetServices().OnViewByPopup(*sheet, tag);
-      key->adjustViewByPopup();
-    });
+  static const char* const kViewTitles[] = {"_All", "_Selected", "_Tagged", "_Untagged"};
+  static const char* const kViewActions[] = {"viewAll", "viewSelected", "viewTagged", "viewUntagged"};
+  for (int tag = 0; tag < 4; ++tag) AddSheetItem(*viewBy, kViewTitles[tag], kViewActions[tag], 0, 0, Gdk::CONTROL_MASK, true);
+  separator(*viewBy);
+  for (int n = 1; n <= 8; ++n) SetColorClassItemLook(*AddSheetItem(*viewBy, "", "viewColorClass" + std::to_string(n)), n);
+  AddSheetItem(*viewBy, "No Color Class", "viewColorClassNone");
+  AddSheetItem(*view, "_Combine RAW + JPEG", "viewCombinedRawPlusJPEG", 0, 0, Gdk::CONTROL_MASK, true);
+  AddSheetItem(*view, "Make _Arrangement", "viewMakeArrangement");
+  AddSheetItem(*view, "_Refresh", "viewRefreshView");
 
   Gtk::Menu* image = submenu(*set.bar, "_Image");
   Gtk::Menu* setCC = submenu(*image, "Set _Color Class");
-  // The grid has no command yet that sets the colour class of its selection.
-  colorClassMenu(*setCC, set.setColorClass, nullptr);
+  colorClassMenu(*setCC, set.setColorClass, "setColorClass");
+  separator(*setCC);
+  AddSheetItem(*setCC, "None", "setColorClassNone");
+  Gtk::Menu* setRating = submenu(*image, "Set _Rating");
+  for (int stars = 0; stars <= 5; ++stars)
+    AddSheetItem(*setRating, kStarTitles[stars], "set" + std::to_string(stars) + "Stars");
+  AddSheetItem(*image, "_Tag", "tagSelectedPhotos");
+  AddSheetItem(*image, "U_ntag", "untagSelectedPhotos");
+  AddSheetItem(*image, "Rotate _Clockwise", "rotatePhotosCW");
+  AddSheetItem(*image, "Rotate Counter-Clockwise", "rotatePhotosCCW");
+  separator(*image);
+  AddSheetItem(*image, "Take IPTC Snapshot", "takeIPTCSnapshot");
+  AddSheetItem(*image, "Paste IPTC Snapshot", "pasteIPTCSnapshot");
+  AddSheetItem(*image, "Apply IPTC Stationery", "applyStationeryToSelectedPhotos");
   set.droplets = submenu(*image, "Send to _Droplet");
   AddMenuItem(*set.droplets, "_Refresh Droplets", [this] { RefreshDroplets(); });
   separator(*set.droplets);
@@ -197,12 +266,43 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*image, "Controlled _Vocabulary", [&s] { s.RunControlledVocabulary(); });
   AddMenuItem(*image, "Photo _Displayer…", [&s] { s.RunPhotoDisplayer(); });
 
+  // The grid's commands on the selected photos.
+  Gtk::Menu* photos = submenu(*set.bar, "_Photos");
+  AddSheetItem(*photos, "_Preview", "runPreview");
+  AddSheetItem(*photos, "_Slideshow", "runSlideshow");
+  separator(*photos);
+  AddSheetItem(*photos, "_Rename Photos…", "runRenamePhotos");
+  AddSheetItem(*photos, "_Copy Photos…", "runCopyPhotos");
+  AddSheetItem(*photos, "Save Photos _As…", "runSavePhotosAs");
+  AddSheetItem(*photos, "_Delete Photos", "runDeletePhotos");
+  AddSheetItem(*photos, "Send Photos via _Email…", "runSendPhotosViaEmail");
+  AddSheetItem(*photos, "Export _HTML…", "runExportHTML");
+  separator(*photos);
+  AddSheetItem(*photos, "Rotate JPEGs _Losslessly", "runRotateJPEGsLosslessly");
+  AddSheetItem(*photos, "Remove Crops", "runBatchRemoveCrops");
+  AddSheetItem(*photos, "Embed ICC Profiles…", "runEmbedICCProfiles");
+  AddSheetItem(*photos, "Extract Previews…", "runExtractPreviews");
+  AddSheetItem(*photos, "Adjust Capture Times…", "runAdjustCaptureTimes");
+  AddSheetItem(*photos, "Convert IPTC Text Encodings…", "runConvertIptcTextEncodings");
+  AddSheetItem(*photos, "Mask/Unmask…", "runMaskUnmask");
+  AddSheetItem(*photos, "Set DPI…", "runSetDPI");
+  AddSheetItem(*photos, "Update IPTC/XMP…", "runUpdateIPTCXMP");
+  AddSheetItem(*photos, "Revert RAW Files…", "runRevertRawFiles");
+  AddSheetItem(*photos, "Remap Color Class to Rating…", "runRemapColorClass");
+  AddSheetItem(*photos, "Remap Rating to Color Class…", "runRemapRating");
+  AddSheetItem(*photos, "Convert RAW to DNG…", "runConvertRawToDng");
+  AddSheetItem(*photos, "Delete Metadata…", "runDeleteMetadata");
+  separator(*photos);
+  AddSheetItem(*photos, "Set GPS Coordinates…", "runSetGPSCoordinates");
+  AddSheetItem(*photos, "Import GPS Coordinates…", "runImportGPSCoordinates");
+  AddSheetItem(*photos, "Set GPS Home…", "setGPSHome");
+
   Gtk::Menu* tools = submenu(*set.bar, "_Tools");
-  AddMenuItem(*tools, "Set _Sequence…", [&s] { s.RunSetSequence(); });
+  AddMenuItem(*tools, "Set _Sequence…", [this] { RunSetSequence(); });
   AddMenuItem(*tools, "Set _Info Text…", [&s] { s.RunInfoText(); });
-  AddMenuItem(*tools, "_User/Client Variables…", [&s] { s.RunUserClientVariables(); });
-  AddMenuItem(*tools, "_Autocomplete Settings…", [&s] { s.RunAutocompleteSettings(); });
-  AddMenuItem(*tools, "_Code Replacements…", [&s] { s.RunCodeReplacements(); });
+  AddMenuItem(*tools, "_User/Client Variables…", [this] { RunUserClientVariables(); });
+  AddMenuItem(*tools, "_Autocomplete Settings…", [] { RunAutocompleteSettingsDialog(); });
+  AddMenuItem(*tools, "_Code Replacements…", [this] { RunCodeReplacements(); });
   AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
@@ -232,6 +332,15 @@ void VORIzu::ValidateMenus() {
     set->updating = false;
     for (Gtk::MenuItem* item : set->commands) item->set_sensitive(!modal);
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
+    // The sheet's commands: its own validation, or greyed without a sheet.
+    CContactSheetView* sheet = modal ? nullptr : KeySheet();
+    set->updating = true;
+    for (const MenuSet::SheetItem& entry : set->sheetItems) {
+      bool checked = false;
+      entry.item->set_sensitive(sheet && sheet->ValidateMenuItem(entry.action, &checked));
+      if (auto* check = dynamic_cast<Gtk::CheckMenuItem*>(entry.item)) check->set_active(checked);
+    }
+    set->updating = false;
   }
 }
 
@@ -263,7 +372,7 @@ void VORIzu::PreferencesChanged() {
     for (auto* items : {&set->selectColorClass, &set->setColorClass}) {
       for (int n = 0; n < 8 && n < static_cast<int>(items->size()); ++n) {
         Gtk::MenuItem* item = (*items)[n];
-        item->set_label(GetColorClassName(n + 1));
+        SetColorClassItemLook(*item, n + 1);
         uint32_t color = GetColorClassColor(n + 1);
         char tip[16];
         snprintf(tip, sizeof tip, "#%02x%02x%02x", (color >> 24) & 0xFF, (color >> 16) & 0xFF, color & 0xFF);

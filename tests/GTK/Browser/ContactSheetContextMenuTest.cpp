@@ -9,6 +9,7 @@
 #include "KIV/KIV.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,53 +34,19 @@ Gtk::MenuItem* Find(Gtk::Menu& menu, const std::string& title) {
   return nullptr;
 }
 
-class ContactSheetContextMenuTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetContextMenuTest : public sktest::ContactSheetFixture<MenuSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
   }
-  void TearDown() override {
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
-  }
   bool Bind() {
-    folder = sktest::MakeTempDir("ctxmenu") + "/";
-    for (int i = 0; i < 3; ++i) {
-      const std::string from = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
-      if (from.empty() || !std::filesystem::exists(from)) return false;
-      std::filesystem::copy_file(from, folder + "p" + std::to_string(i) + ".jpg");
-    }
-    doc = std::make_unique<CSKDoc>();
-    EXPECT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<MenuSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-    EXPECT_EQ(sheet->GetNumItems(), 3u);
+    if (!CopyPhotos({"Canon_EOS_350D.jpg", "Canon_EOS_350D.jpg", "Canon_EOS_350D.jpg"}, {"p0.jpg", "p1.jpg", "p2.jpg"},
+                    "ctxmenu"))
+      return false;
+    ContactSheetFixture::Bind(3);
     return true;
   }
-  void Select(std::initializer_list<uint32_t> visibles) {
-    for (uint32_t v = 0; v < 3; ++v) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 0);
-    for (uint32_t v : visibles) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 1);
-    sheet->SetNumItemsSelected(sheet->CalcNumItemsSelected());
-  }
-  // The centre of the thumbnail of visible cell v.
-  std::pair<double, double> CellCentre(uint32_t v) {
-    _UnsRect r;
-    sheet->DrawingRectForCell(&r, v);
-    return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0 + 10};
-  }
-
-  ContactSheetDispatchingHost host;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<MenuSheet> sheet;
 };
 
 TEST_F(ContactSheetContextMenuTest, ClickOnACellVersusOutside) {
@@ -184,6 +151,60 @@ TEST_F(ContactSheetContextMenuTest, KeyEquivalentsAreHandledEvenWithoutSelection
   key.hardware_keycode = 72;  // F6 with Command+Shift is not handled
   key.keyval = GDK_KEY_F6;
   EXPECT_FALSE(sheet->PerformKeyEquivalent(&key));
+}
+
+// A press of the button on the grid, as the mouse gives it.
+void PressOnGrid(CContactSheetView& sheet, guint button, guint state, double x, double y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* window = sheet.DrawingArea().get_window()->gobj();
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.button = button;
+    event->button.state = state;
+    event->button.x = x;
+    event->button.y = y;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (seat && gdk_seat_get_pointer(seat)) gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_widget_event(GTK_WIDGET(sheet.DrawingArea().gobj()), event);
+    gdk_event_free(event);
+  }
+  sktest::PumpEvents(20);
+}
+
+// The right button and the Mac's Control-click (Ctrl+Alt with the first button) pop
+// up the clicked photo's menu and leave the selection alone; Ctrl+click toggles.
+TEST_F(ContactSheetContextMenuTest, RightClickPopsUpTheClickedPhotosMenu) {
+  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  Gtk::Window window;
+  window.set_default_size(700, 500);
+  window.add(*sheet);
+  window.show_all();
+  sktest::PumpEvents(50);
+  struct Case {
+    guint button, state;
+    bool popsUp;
+  } cases[] = {{3, 0, true}, {1, GDK_CONTROL_MASK | GDK_MOD1_MASK, true}, {1, GDK_CONTROL_MASK, false}};
+  for (const Case& c : cases) {
+    Select({1});
+    Gtk::Menu* before = sheet->ShownContextMenu();
+    if (before) before->popdown();
+    auto [x, y] = CellCentre(0);
+    PressOnGrid(*sheet, c.button, c.state, x, y);
+    Gtk::Menu* menu = sheet->ShownContextMenu();
+    const bool poppedUp = menu && menu != before && menu->get_mapped();
+    EXPECT_EQ(poppedUp, c.popsUp) << "button " << c.button << " state " << c.state;
+    if (c.popsUp) {
+      EXPECT_EQ(sheet->ContextDocumentCell(), Cell(0));
+      EXPECT_EQ(doc->ItemSelection(Cell(0)) & 1, 0);
+      EXPECT_EQ(sheet->NumItemsSelected(), 1u);
+      menu->popdown();
+    } else {
+      EXPECT_EQ(doc->ItemSelection(Cell(0)) & 1, 1);
+    }
+  }
+  window.remove();
 }
 
 }  // namespace

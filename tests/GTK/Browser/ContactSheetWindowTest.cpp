@@ -11,6 +11,11 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Browser/FavoritesView.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Browser/FileSysNavigatorViewData.h"
+#include "Document/FileSysNode.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -192,4 +197,68 @@ TEST_F(ContactSheetWindowTest, ToolbarTabsAndLayoutKeys) {
   EXPECT_TRUE(target->GetBool("ContactSheetLastScreenValid", false));
   EXPECT_DOUBLE_EQ(target->GetDouble("ArchiveSplitterWidth", 0), 250);
   EXPECT_DOUBLE_EQ(target->GetDouble("ContactSheetHeight", 0), -1);
+}
+
+// The left column holds the favourites over the navigator; the navigator's rows
+// survive a rescan that drops folders the rows show (under AddressSanitizer a row
+// that still pointed at a freed node would stop the test).
+TEST_F(ContactSheetWindowTest, LeftColumnPanesSurviveRescansThatDropFolders) {
+  const std::string vol = sktest::MakeTempDir("Vol");
+  for (const char* dir : {"/alpha/inner/deep", "/beta/one", "/gamma"})
+    ASSERT_TRUE(std::filesystem::create_directories(vol + dir));
+  FileSysNavigatorViewData::Sources sources;
+  sources.volumes = [vol] { return std::vector<NavigatorPlace>{{"Vol", vol}}; };
+  sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
+  new FileSysNavigatorViewData(sources);
+
+  auto doc = std::make_unique<CSKDoc>();
+  ASSERT_TRUE(doc->SetDocumentPath(sktest::MakeTempDir("empty")));
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  controller->addTabForNewDocument(doc.get());
+  ContactSheetWindow* window = controller->window();
+  sktest::PumpEvents(50);
+  ASSERT_NE(window->navigatorPane(), nullptr);
+  ASSERT_NE(window->favoritesPane(), nullptr);
+  EXPECT_EQ(window->navigatorControl(), window->navigatorPane());
+  EXPECT_EQ(window->favoritesControl(), window->favoritesPane());
+  auto* split = dynamic_cast<Gtk::Paned*>(window->favoritesBox().get_parent());
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->get_child1(), &window->favoritesBox());
+  EXPECT_EQ(split->get_child2(), &window->navigatorBox());
+  EXPECT_TRUE(window->navigatorPane()->get_mapped());
+
+  FileSysNavigatorView& view = window->navigatorPane()->view();
+  auto names = [&view] {
+    std::vector<std::string> out;
+    for (int r = 0; r < view.numberOfRows(); ++r)
+      if (FileSysNode* node = view.itemAtRow(r)) out.push_back(node->itemName());
+    return out;
+  };
+  auto expandNamed = [&](const std::string& name) {
+    for (int r = 0; r < view.numberOfRows(); ++r)
+      if (FileSysNode* node = view.itemAtRow(r); node && node->itemName() == name) view.expandItem(node);
+    sktest::PumpEvents(150);
+  };
+  expandNamed("Vol");
+  expandNamed("alpha");
+  expandNamed("inner");
+  expandNamed("beta");
+  ASSERT_EQ(names(), (std::vector<std::string>{"Vol", "alpha", "inner", "deep", "beta", "one", "gamma"}));
+
+  // The Refresh command: "alpha" goes while its row and its children's rows stand.
+  std::filesystem::remove_all(vol + "/alpha");
+  view.viewRefreshView();
+  sktest::PumpEvents(150);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Vol", "beta", "one", "gamma"}));
+
+  // The model's refresh (what moving a folder to the Trash asks for).
+  std::filesystem::remove_all(vol + "/beta");
+  FileSysNavigatorViewData::sharedInstanceIfAny()->refresh();
+  sktest::PumpEvents(150);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Vol", "gamma"}));
+
+  controller->closeWindow(true);
+  ContactSheetWindowController::deleteClosedControllers();
+  sktest::PumpEvents();
+  FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
 }

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/entry.h>
+
+#include "Browser/FileSysNavigatorViewData.h"
+#include "Browser/NavigatorNotifications.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
 #include "KIV/KIV.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
@@ -124,4 +130,94 @@ TEST_F(ShellBrowserIntegrationTest, CloseWindowClosesTheKeyWindowWithItsTab) {
   sktest::PumpEvents(20);
   EXPECT_EQ(GetShellBrowserSeam().KeyContactSheetWindow(), nullptr);
   EXPECT_EQ(AppUtils::GetFrontmostContactSheet(), nullptr);
+}
+
+// The navigator's open requests: open in new once per folder, replacing swaps the
+// front sheet's folder.
+TEST_F(ShellBrowserIntegrationTest, NavigatorOpenRequestsOpenOrBringForward) {
+  const std::string a = root + "/a", b = root + "/b";
+  ASSERT_EQ(system(("mkdir -p '" + a + "' '" + b + "'").c_str()), 0);
+  NavigatorOpenRequest request;
+  request.path = a;
+  SKNotificationCenter::PostNotification(VT_NavigatorNodeOpenInNew, &request);
+  sktest::PumpEvents(50);
+  ASSERT_EQ(controller.Documents().size(), 1u);
+  CSKDoc* doc = controller.Documents()[0];
+  EXPECT_TRUE(doc->ContainsPath(a));
+  SKNotificationCenter::PostNotification(VT_NavigatorNodeOpenInNew, &request);
+  sktest::PumpEvents(50);
+  EXPECT_EQ(controller.Documents().size(), 1u);
+
+  request.path = b;
+  SKNotificationCenter::PostNotification(VT_NavigatorNodeOpenReplacing, &request);
+  sktest::PumpEvents(50);
+  ASSERT_EQ(controller.Documents().size(), 1u);
+  EXPECT_TRUE(doc->ContainsPath(b));
+  EXPECT_FALSE(doc->ContainsPath(a));
+}
+
+// A volume mounted and unmounted reaches the window's navigator pane as a top-level row.
+TEST_F(ShellBrowserIntegrationTest, VolumeEventsReachTheNavigatorPane) {
+  auto places = std::make_shared<std::vector<NavigatorPlace>>();
+  FileSysNavigatorViewData::Sources sources;
+  sources.volumes = [places] { return *places; };
+  sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
+  new FileSysNavigatorViewData(sources);
+  ASSERT_NE(Open("sheet"), nullptr);
+  ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_TRUE(key && key->navigatorPane());
+  FileSysNavigatorView& view = key->navigatorPane()->view();
+  EXPECT_EQ(view.numberOfRows(), 0);
+
+  const std::string card = root + "/CARD";
+  ASSERT_EQ(system(("mkdir -p '" + card + "/DCIM'").c_str()), 0);
+  places->push_back({"CARD", card});
+  app.PostVolumeEvent(card, true);
+  sktest::PumpEvents(100);
+  ASSERT_EQ(view.numberOfRows(), 1);
+  EXPECT_EQ(view.rowForPath(card), 0);
+  const int16_t reference = app.VolumeReference(card);
+  EXPECT_GT(reference, 0);
+
+  places->clear();
+  ASSERT_EQ(system(("rm -rf '" + card + "'").c_str()), 0);
+  app.PostVolumeEvent(card, false);
+  sktest::PumpEvents(100);
+  EXPECT_EQ(view.numberOfRows(), 0);
+  EXPECT_EQ(app.VolumeReference(card), reference);  // the same number for the run
+  FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
+}
+
+// The key filter hands Alt and Shift combinations to the focused field before the
+// menus; Ctrl combinations go to the menus' accelerators first.
+TEST_F(ShellBrowserIntegrationTest, KeyFilterGivesAltKeysToTheFocusedFieldFirst) {
+  Gtk::Window window;
+  Gtk::Entry entry;
+  window.add(entry);
+  window.show_all();
+  entry.grab_focus();
+  std::vector<guint> seen;
+  entry.signal_key_press_event().connect(
+      [&seen](GdkEventKey* event) {
+        seen.push_back(event->keyval);
+        return true;
+      },
+      false);
+  gtk_grab_add(GTK_WIDGET(entry.gobj()));
+  struct Case {
+    guint state;
+    bool consumed;
+  } cases[] = {{GDK_MOD1_MASK, true}, {GDK_SHIFT_MASK, true}, {GDK_CONTROL_MASK, false}, {0, false}};
+  for (const Case& c : cases) {
+    seen.clear();
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.gobj()))));
+    event->key.state = c.state;
+    event->key.keyval = GDK_KEY_y;  // not x, c or v: those edit while the program starts up
+    EXPECT_EQ(app.FilterKeyEvent(&event->key), c.consumed) << c.state;
+    EXPECT_EQ(seen.size(), c.consumed ? 1u : 0u) << c.state;
+    gdk_event_free(event);
+  }
+  gtk_grab_remove(GTK_WIDGET(entry.gobj()));
+  window.remove();
 }

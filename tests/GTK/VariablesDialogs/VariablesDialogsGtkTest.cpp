@@ -10,9 +10,14 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+
+#include "Source_GTK/VariablesDialogs/AutocompleteSettingsDialogController.h"
 #include "Source_GTK/VariablesDialogs/CodeReplacementDialogController.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Source_GTK/VariablesDialogs/TextFieldChangeTracker.h"
+#include "Source_GTK/VariablesDialogs/TextViewChangeTracker.h"
 #include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
@@ -170,3 +175,105 @@ TEST_F(VariablesDialogsGtkTest, FieldTrackerOffersAndAcceptsCompletions) {
 }
 
 }  // namespace
+
+// The Autocomplete Settings dialog: the controls follow the two switches, OK stores
+// every control and rebuilds the word list, Cancel changes nothing.
+TEST_F(VariablesDialogsGtkTest, AutocompleteSettingsEnableStoreAndCancel) {
+  const std::string words = sktest::TempRoot() + "/autocomplete-words.txt";
+  sktest::WriteFile(words, "Ostrava\nOlomouc\n");
+  AutocompleteSettings& s = GetAutocompleteSettings();
+  s = AutocompleteSettings();
+  s.variables = false;
+  s.iptcFields = false;
+  AutocompleteSettingsDialog::RebuildWordList();
+  using W = AutocompleteSettingsWindow;
+  auto check = [](Gtk::Window& w, int tag) { return dynamic_cast<Gtk::CheckButton*>(SKFindWidgetWithTag(&w, tag)); };
+
+  sktest::WhenModal([&](Gtk::Window& w) {
+    Gtk::CheckButton* enable = check(w, W::kEnableCheckID);
+    ASSERT_NE(enable, nullptr);
+    EXPECT_FALSE(enable->get_active());
+    EXPECT_FALSE(SKFindWidgetWithTag(&w, W::kWhenITypePopupID)->get_sensitive());
+    enable->set_active(true);
+    EXPECT_TRUE(SKFindWidgetWithTag(&w, W::kWhenITypePopupID)->get_sensitive());
+    EXPECT_FALSE(SKFindWidgetWithTag(&w, W::kTextFilePathEditID)->get_sensitive());
+    check(w, W::kFromTextFileCheckID)->set_active(true);
+    EXPECT_TRUE(SKFindWidgetWithTag(&w, W::kTextFilePathEditID)->get_sensitive());
+    EXPECT_TRUE(SKFindWidgetWithTag(&w, W::kChooseTextFileButtonID)->get_sensitive());
+    EntryWithTag(w, W::kTextFilePathEditID)->set_text(words);
+    dynamic_cast<Gtk::ComboBoxText*>(SKFindWidgetWithTag(&w, W::kWhenITypePopupID))->set_active(0);
+    sktest::ClickButton(w, "Cancel");
+  });
+  RunAutocompleteSettingsDialog();
+  EXPECT_FALSE(s.enabled);
+  EXPECT_TRUE(s.textPath.empty());
+
+  sktest::WhenModal([&](Gtk::Window& w) {
+    check(w, W::kEnableCheckID)->set_active(true);
+    check(w, W::kFromTextFileCheckID)->set_active(true);
+    check(w, W::kOnlyIPTCFieldsCheckID)->set_active(true);
+    EntryWithTag(w, W::kTextFilePathEditID)->set_text(words);
+    dynamic_cast<Gtk::ComboBoxText*>(SKFindWidgetWithTag(&w, W::kWhenITypePopupID))->set_active(0);
+    sktest::ClickButton(w, "OK");
+  });
+  RunAutocompleteSettingsDialog();
+  EXPECT_TRUE(s.enabled);
+  EXPECT_TRUE(s.text);
+  EXPECT_TRUE(s.iptcFieldsOnly);
+  EXPECT_EQ(s.keys, 0);
+  EXPECT_EQ(s.textPath, words);
+  EXPECT_EQ(AutocompleteSettingsDialog::GetWordList(), (std::vector<std::string>{"Olomouc", "Ostrava"}));
+
+  // Escape is Cancel.
+  sktest::WhenModal([&](Gtk::Window& w) {
+    check(w, W::kEnableCheckID)->set_active(false);
+    sktest::PressKey(w, GDK_KEY_Escape);
+  });
+  RunAutocompleteSettingsDialog();
+  EXPECT_TRUE(s.enabled);
+  s = AutocompleteSettings();
+}
+
+
+// The multi-line tracker: typing offers the words for the word before the cursor
+// (not after a deletion), accepting replaces only that word on its line.
+TEST_F(VariablesDialogsGtkTest, TextViewTrackerOffersAndAcceptsCompletions) {
+  const std::string words = sktest::TempRoot() + "/view-words.txt";
+  sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
+  AutocompleteSettings& s = GetAutocompleteSettings();
+  s = AutocompleteSettings();
+  s.enabled = true;
+  s.keys = 0;  // two typed characters
+  s.text = true;
+  s.textPath = words;
+  s.variables = false;
+  s.iptcFields = false;
+  AutocompleteSettingsDialog::RebuildWordList();
+
+  Gtk::Window window;
+  Gtk::TextView view;
+  window.add(view);
+  window.show_all();
+  sktest::PumpEvents(20);
+  int changes = 0;
+  TextViewChangeTracker tracker(view, nullptr, [&] { ++changes; });
+  Glib::RefPtr<Gtk::TextBuffer> buffer = view.get_buffer();
+  buffer->set_text("first line\nin P");
+  EXPECT_TRUE(tracker.OfferedCandidates().empty());  // one letter
+  buffer->insert_at_cursor("r");
+  EXPECT_EQ(tracker.OfferedCandidates(), (std::vector<std::string>{"Prague", "Prater"}));
+  ASSERT_NE(tracker.CompletionMenu(), nullptr);  // made for the candidates (no pointer here to pop it up)
+  tracker.AcceptCandidate("Prater");
+  EXPECT_EQ(buffer->get_text(), "first line\nin Prater");
+  // Deleting never opens the list.
+  Gtk::TextBuffer::iterator end = buffer->end(), last = end;
+  last.backward_char();
+  buffer->erase(last, end);
+  EXPECT_TRUE(tracker.OfferedCandidates().empty());
+  EXPECT_GE(changes, 3);
+  tracker.StopTracking();
+  buffer->insert_at_cursor("xx");
+  EXPECT_TRUE(tracker.OfferedCandidates().empty());
+  window.remove();
+  s = AutocompleteSettings();
+}

@@ -1,0 +1,276 @@
+// Walks the program as a user does, on a copy of a sample folder: the browser
+// window with its left column, the grid's context menu, Ctrl+A, a colour class
+// from the Image menu, a dialog from the Tools menu and a photo that appears by
+// itself. Mouse and keys come through the X server (xdotool).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Browser/FavoritesViewData.h"
+#include "Browser/FileSysNavigatorViewData.h"
+#include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/ColorClasses.h"
+#include "Foundation/FileNotifications.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Browser/FavoritesView.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/ShellBrowserAdapter.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/VORIzu.h"
+#include "Variables/CSequence.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+// From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+// Runs xdotool (bounded by timeout(1)), then lets the program take the events.
+bool Xdotool(const Strings& arguments) {
+  Strings argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  sktest::PumpEvents(200);
+  return r.exitCode == 0;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+// A mapped pop-up window that shows a menu (GTK puts each open menu in one).
+bool MenuPopupMapped() {
+  bool mapped = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWindow* window = GTK_WINDOW(w->data);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+        child && GTK_IS_MENU(child))
+      mapped = true;
+  }
+  g_list_free(windows);
+  return mapped;
+}
+
+Gtk::MenuBar* FindMenuBar(Gtk::Widget* root) {
+  if (auto* bar = dynamic_cast<Gtk::MenuBar*>(root)) return bar;
+  auto* container = dynamic_cast<Gtk::Container*>(root);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children())
+    if (Gtk::MenuBar* bar = FindMenuBar(child)) return bar;
+  return nullptr;
+}
+
+// The item whose title (mnemonic left out) or accessible name is `title`.
+Gtk::MenuItem* FindItem(Gtk::MenuShell& shell, const std::string& title) {
+  for (Gtk::Widget* child : shell.get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (!item) continue;
+    std::string label = item->get_label();
+    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+    if (label == title || item->get_accessible()->get_name() == title) return item;
+  }
+  return nullptr;
+}
+
+// Opens the menu of the bar's item, then its submenu `submenu` (when given), as the
+// pointer would; the menus validate their items when they show.
+Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const std::string& submenu = "") {
+  Gtk::MenuItem* top = FindItem(bar, title);
+  if (!top || !top->get_submenu()) return nullptr;
+  bar.select_item(*top);
+  sktest::PumpEvents(50);
+  Gtk::Menu* menu = top->get_submenu();
+  if (submenu.empty()) return menu;
+  Gtk::MenuItem* inner = FindItem(*menu, submenu);
+  if (!inner || !inner->get_submenu()) return nullptr;
+  menu->select_item(*inner);
+  sktest::PumpEvents(50);
+  return inner->get_submenu();
+}
+
+class ControllerDocuments : public CSKDocCacheDocuments {
+ public:
+  explicit ControllerDocuments(CSKDocumentController& controller) : m_controller(controller) {}
+  void GetDocuments(std::vector<CSKDoc*>& out) override { out = m_controller.Documents(); }
+
+ private:
+  CSKDocumentController& m_controller;
+};
+
+}  // namespace
+
+class UserWalkTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    SKCacheSetDocuments(&documents);
+    InstallShellBrowserAdapter();
+    CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 1);
+    GetLaunchingSettings().fileSysNavigatorShowPath = 1;
+    GetContactSheetSettings().autoRescan = true;
+    FileNotifications::SetAutoRescanContactSheet(true);
+    FileNotifications::InitializeFileNotifications();
+    CSequence::InitGlobalSequence();
+    FavoritesViewData::sharedFavoritesViewData();
+    FileSysNavigatorViewData::sharedNavigatorViewData();
+  }
+  void TearDown() override {
+    ContactSheetWindowController::closeAllWindows();
+    ContactSheetWindowController::deleteClosedControllers();
+    sktest::PumpEvents();
+    FileNotifications::TerminateFileNotifications();
+    FileNotifications::SetAutoRescanContactSheet(false);
+    FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
+    FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
+    UninstallShellBrowserAdapter();
+    SKCacheSetDocuments(nullptr);
+    SKCache::ShutdownCache();
+    CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
+    GetLaunchingSettings().fileSysNavigatorShowPath = 0;
+  }
+  static bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(20);
+    }
+    return true;
+  }
+
+  CSKDocumentController controller;
+  VORIzu app{controller};
+  ControllerDocuments documents{controller};
+};
+
+TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+  const std::string samples = sktest::TestDataPath("jpeg/exif");
+  if (samples.empty() || !std::filesystem::is_directory(samples)) GTEST_SKIP() << "camera test files not present";
+  // Under the home folder, which the navigator shows as a top-level item.
+  const std::string folder = std::string(getenv("HOME")) + "/Pictures/exif";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(samples, folder);
+
+  CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
+  ASSERT_NE(doc, nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  CContactSheetView* sheet = window->selectedContactSheetView();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 44; }, 60)) << sheet->GetNumItems();
+
+  // The left column: favourites on top, the navigator below showing the folder.
+  ASSERT_NE(window->navigatorPane(), nullptr);
+  ASSERT_NE(window->favoritesPane(), nullptr);
+  EXPECT_TRUE(window->navigatorPane()->get_mapped());
+  EXPECT_TRUE(window->favoritesPane()->get_mapped());
+  int navigatorX = 0, navigatorY = 0, favoritesX = 0, favoritesY = 0;
+  window->navigatorPane()->translate_coordinates(*window, 0, 0, navigatorX, navigatorY);
+  window->favoritesPane()->translate_coordinates(*window, 0, 0, favoritesX, favoritesY);
+  EXPECT_LT(favoritesY, navigatorY);
+  EXPECT_EQ(window->navigatorPane()->view().selectedPath(), folder + "/");
+
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", XidOf(*window)}));
+  sheet->SetFocus();
+  sktest::PumpEvents(100);
+
+  // A right click on the first cell maps the context menu; Escape closes it.
+  _UnsRect cell;
+  sheet->DrawingRectForCell(&cell, 0);
+  int originX = 0, originY = 0;
+  sheet->DrawingArea().get_window()->get_origin(originX, originY);
+  const std::string x = std::to_string(originX + (cell.left + cell.right) / 2);
+  const std::string y = std::to_string(originY + (cell.top + cell.bottom) / 2);
+  ASSERT_TRUE(Xdotool({"mousemove", "--sync", x, y}));
+  ASSERT_TRUE(Xdotool({"click", "3"}));
+  EXPECT_TRUE(WaitFor(MenuPopupMapped, 5));
+  Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor([] { return !MenuPopupMapped(); }, 5));
+
+  // Ctrl+A selects every cell.
+  sheet->SetFocus();
+  Xdotool({"key", "ctrl+a"});
+  EXPECT_TRUE(WaitFor([&] { return window->statusText().get_text().find("44 of 44 items selected") == 0; }, 5))
+      << window->statusText().get_text();
+
+  // A click keeps only the first photo; Image > Set Color Class reaches its file.
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 5)) << sheet->NumItemsSelected();
+  const uint32_t first = sheet->VisibleCellToDocumentCell(0);
+  ASSERT_EQ(doc->ItemSelection(first) & 1, 1);
+  const std::string file = doc->ItemPathToFile(first);
+  Gtk::MenuBar* bar = FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* colours = OpenMenu(*bar, "Image", "Set Color Class");
+  ASSERT_NE(colours, nullptr);
+  Gtk::MenuItem* second = FindItem(*colours, GetColorClassName(2));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->get_sensitive());
+  EXPECT_EQ(second->get_accessible()->get_name(), GetColorClassName(2));
+  bar->cancel();
+  second->activate();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !sheet->IsBusy() && doc->ItemColorClass(first, &KIVPrefs::GetGlobalKIVPrefs()) == 2; }, 30));
+  if (!FindProgram("exiftool").empty()) {
+    sktest::RunResult read = sktest::Run({"exiftool", "-s", "-s", "-s", "-XMP-skarda:ColorClass", file});
+    EXPECT_EQ(read.out, "2\n") << read.err;
+  }
+
+  // With nothing selected the Image menu's selection commands grey out.
+  sheet->SelectNone();
+  colours = OpenMenu(*bar, "Image", "Set Color Class");
+  ASSERT_NE(colours, nullptr);
+  EXPECT_FALSE(FindItem(*colours, GetColorClassName(2))->get_sensitive());
+  bar->cancel();
+
+  // Tools > Set Sequence opens its dialog; Escape closes it.
+  Gtk::Menu* tools = OpenMenu(*bar, "Tools");
+  ASSERT_NE(tools, nullptr);
+  Gtk::MenuItem* setSequence = FindItem(*tools, "Set Sequence…");
+  ASSERT_NE(setSequence, nullptr);
+  bar->cancel();
+  std::string dialogTitle;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    dialogTitle = dialog.get_title();
+    Xdotool({"windowfocus", "--sync", XidOf(dialog)});
+    Xdotool({"key", "Escape"});
+  });
+  setSequence->activate();
+  EXPECT_FALSE(dialogTitle.empty());
+  EXPECT_EQ(SKModal::Depth(), 0);
+
+  // A photo copied into the folder by another program appears by itself.
+  std::filesystem::copy_file(samples + "/Canon_EOS_350D.jpg", folder + "/Added by hand.jpg");
+  EXPECT_TRUE(WaitFor([&] { return sheet->GetNumItems() == 45; }, 15)) << sheet->GetNumItems();
+}
