@@ -155,6 +155,28 @@ TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
   EXPECT_NE(back.out.find("supplementalCategory2: two\n"), std::string::npos);
 }
 
+// With the default settings non-ASCII text reads back in both peers unprompted.
+TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
+  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
+    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.city = "Z\xC3\xBCrich";
+  rec.caption = "le\xC3\xA7on \xE2\x82\xAC";
+  uint8_t* out = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(IPTCPackRecToBinary(&prefs, &rec, &out, &length, false), 0);
+  const std::string block(reinterpret_cast<char*>(out), length);
+  std::free(out);
+  const std::string path = sktest::MakeTempDir("utf8") + "/z.jpg";
+  sktest::WriteFile(path, TinyJPEG(PhotoshopSegment(block)));
+  EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IPTC:City", "-IPTC:Caption-Abstract", path}).out,
+            rec.city + "\n" + rec.caption + "\n");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.City", "-Pv", path}).out, rec.city + "\n");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", path}).out,
+            rec.caption + "\n");
+}
+
 TEST(IIMPeerTest, SktoolRejectsBadInput) {
   std::string dir = sktest::MakeTempDir("bad");
   sktest::WriteFile(dir + "/rec.txt", "nosuchfield=1\n");

@@ -18,6 +18,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFMakerNotes.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -180,8 +181,10 @@ int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes,
 }
 
 // Puts the new header (or whole file image) in place of the old one: only the bytes
-// that differ, in place when the size stays, else through a replaced file.
-int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes) {
+// that differ, in place when the size stays, else through a replaced file. With the
+// record, maker-note offsets of a preview behind the image data move with it.
+int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes,
+                 const KIVLocalImageInfoRec* L = nullptr) {
   const size_t common = std::min(oldBytes.size(), newBytes.size());
   size_t prefix = 0;
   while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
@@ -196,6 +199,15 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
     ++suffix;
   const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
   if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
+  if (L) {
+    const auto fixes = EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan);
+    if (!fixes.empty()) {
+      std::vector<uint8_t> fixed = newBytes;
+      for (const auto& [pos, bytes] : fixes)
+        if (pos + bytes.size() <= fixed.size()) std::memcpy(fixed.data() + pos, bytes.data(), bytes.size());
+      return CommitHeader(path, oldBytes, fixed);
+    }
+  }
   return FILEReplaceDataInFile(path.c_str(), int64_t(prefix), uint32_t(oldSpan), uint32_t(newSpan),
                                newBytes.data() + prefix);
 }
@@ -518,7 +530,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr)) return err;
       WritableFile writable(path);
       if (!writable.ok()) return kKIVCannotMakeWritable;
-      status = CommitHeader(path, header, fresh);
+      status = CommitHeader(path, header, fresh, L);
     }
     return status == kKIVOK && xmpKept ? kKIVBadJPEGData : status;
   } catch (const std::bad_alloc&) {
@@ -560,7 +572,7 @@ int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) 
     if (!ApplySplices(header, {{off, oldSize, segment, 0}}, fresh)) return kKIVBadArgument;
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
-    return CommitHeader(path, header, fresh);
+    return CommitHeader(path, header, fresh, L);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }
@@ -601,7 +613,7 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
     if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
-    const int status = CommitHeader(path, header, fresh);
+    const int status = CommitHeader(path, header, fresh, L);
     int64_t size = 0;
     if (status == kKIVOK && VTFileGetSize(path.c_str(), &size)) rec->dataForkSize = uint64_t(size);
     return status;
@@ -794,7 +806,7 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
       if (copy) out.insert(out.end(), data.begin() + pos, data.begin() + segEnd);
       pos = segEnd;
     }
-    return CommitHeader(path, data, out);
+    return CommitHeader(path, data, out, L);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }
