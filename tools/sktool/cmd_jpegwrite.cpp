@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
@@ -106,11 +108,13 @@ SKTOOL_COMMAND(cmd_jpeg_write_iptc, "jpeg-write-iptc",
     return sktool::Fail("cannot read the metadata of '" + pos[0] + "': " + StatusWords(status) +
                         "; nothing was written");
   }
+  std::vector<std::pair<std::string, IPTCFieldID>> named;
   for (size_t i = 1; i < pos.size(); ++i) {
     const size_t eq = pos[i].find('=');
     const IPTCFieldID id = eq == std::string::npos ? 0 : FieldFromName(pos[i].substr(0, eq));
     if (!id || !IPTCSetDataSet(&iptc, id, 0, pos[i].substr(eq + 1)))
       return sktool::Fail("bad field '" + pos[i] + "' (expected FIELD=VALUE); nothing was written");
+    named.emplace_back(pos[i].substr(0, eq), id);
   }
   const int status = KIVJPEGUpdateIPTC(&prefs, image.rec, &iptc);
   if (status == kKIVBadJPEGData) {
@@ -119,6 +123,12 @@ SKTOOL_COMMAND(cmd_jpeg_write_iptc, "jpeg-write-iptc",
     return 1;
   }
   if (status != kKIVOK) return sktool::Fail("writing '" + pos[0] + "' failed: " + StatusWords(status));
+  const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
+  for (IPTCFieldID id : IPTCFieldsTooLongForIIM(&coding, &iptc))
+    for (const auto& [name, namedID] : named)
+      if (namedID == id)
+        std::printf("note: %s is longer than the %u bytes IIM allows: the IIM copy is cut, XMP keeps it whole\n",
+                    name.c_str(), IIMMaxDataLength(id));
   std::printf("written: %s\n", pos[0].c_str());
   return 0;
 }

@@ -484,7 +484,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
     if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
     edit.copyrighted = !iptc->copyrightNotice.empty();
-    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     std::string now;
     if (edit.writeIPTC) {
       if (int err = PackIIM(coding, iptc, now)) return err;
@@ -505,14 +505,6 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       before = &unpacked;
     }
     edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
-    if (edit.writeIPTC) {
-      std::string was;
-      IPTCRec copy(*before);
-      if (int err = PackIIM(coding, &copy, was)) return err;
-      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
-        edit.iim = now;
-      edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
-    }
     // A packet that does not parse is kept byte for byte; the IIM is still written.
     const std::string oldPacket = OldPacket(L, header);
     const bool xmpKept =
@@ -523,7 +515,19 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       edit.writeXMP = false;
     }
     if (edit.writeXMP && !KIVJPEGPrepareIPTCPacket(&P, rec, iptc, oldPacket, edit.packet)) edit.writeXMP = false;
+    // Where XMP holds the whole text, the IIM copy is cut to what IIM allows.
+    coding.boundToIIMLengths = edit.writeXMP;
     if (edit.writeXMP && edit.packet == oldPacket) edit.writeXMP = false;
+    if (edit.writeIPTC) {
+      if (coding.boundToIIMLengths)
+        if (int err = PackIIM(coding, iptc, now)) return err;
+      std::string was;
+      IPTCRec copy(*before);
+      if (int err = PackIIM(coding, &copy, was)) return err;
+      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
+        edit.iim = now;
+      edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
+    }
     int status = kKIVOK;
     if (edit.writeIPTC || edit.writeXMP) {
       std::vector<uint8_t> fresh;
