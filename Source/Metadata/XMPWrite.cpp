@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -122,6 +125,15 @@ void WriteYesNo(XMPMeta* tree, const IPTCRec* rec, IPTCFieldID field, bool onlyF
   }
 }
 
+template <typename F>
+void Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED(where);
+  }
+}
+
 // One top-level property of a tree.
 struct TopProperty {
   std::string ns;
@@ -170,7 +182,7 @@ void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
   uint32_t options = 0;
   while (it.Next(&ns, &path, &value, &options)) {
     const uint32_t form = options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_ARRAY_FORM_MASK);
-    if (!xmp_set_property(to.get(), ns.c_str(), path.c_str(), form ? nullptr : value.c_str(), form))
+    if (!xmp_set_property(to.get(), ns.c_str(), path.c_str(), form ? "" : value.c_str(), form))
       throw XMPError(xmp_get_error(), "xmp_set_property");
   }
 }
@@ -193,22 +205,62 @@ bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
   return !(prefs && prefs->alwaysUpdateXMPLabel) && has && !label.empty() && !IsColorClassLabel(label);
 }
 
+// The toolkit's parse gives every item of a language alternative that has an
+// "x-default" item the default's text: the other languages are put back from the
+// packet's own XML (top-level properties, which is where they occur).
+void RepairLanguageAlternatives(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
+  static const char kRDF[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+  auto isRDF = [](xmlNodePtr n, const char* name) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kRDF) &&
+           xmlStrEqual(n->name, BAD_CAST name);
+  };
+  xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(packet), int(length), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return;
+  std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) pending.push_back(c);
+    if (!node || !isRDF(node, "Description")) continue;
+    for (xmlNodePtr prop = node->children; prop; prop = prop->next) {
+      if (prop->type != XML_ELEMENT_NODE || !prop->ns) continue;
+      xmlNodePtr alt = prop->children;
+      while (alt && alt->type != XML_ELEMENT_NODE) alt = alt->next;
+      if (!isRDF(alt, "Alt")) continue;
+      const char* ns = reinterpret_cast<const char*>(prop->ns->href);
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() languages", [&] {
+        const std::string path = XMPComposeQualifiedName(ns, reinterpret_cast<const char*>(prop->name));
+        const int32_t count = tree.CountArrayItems(ns, path);
+        for (xmlNodePtr li = alt->children; li; li = li->next) {
+          if (!isRDF(li, "li")) continue;
+          xmlChar* lang = xmlNodeGetLang(li);
+          xmlChar* text = xmlNodeGetContent(li);
+          for (int32_t i = 1; lang && text && i <= count; ++i) {
+            const std::string item = XMPComposeArrayItemPath(path, i);
+            std::string itemLang;
+            if (tree.GetProperty(ns, item + "/?xml:lang", &itemLang) &&
+                itemLang == reinterpret_cast<const char*>(lang) && itemLang != "x-default")
+              tree.SetProperty(ns, item, reinterpret_cast<const char*>(text));
+          }
+          xmlFree(lang);
+          xmlFree(text);
+        }
+      });
+    }
+  }
+  xmlFreeDoc(doc);
+}
+
 bool ParseOldPacket(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
   try {
     tree.ParseFromBuffer(reinterpret_cast<const char*>(packet), length);
-    return true;
   } catch (const XMPError&) {
     return false;
   }
-}
-
-template <typename F>
-void Guarded(const char* where, F&& f) {
-  try {
-    f();
-  } catch (...) {
-    IPTC_LOG_UNEXPECTED(where);
-  }
+  RepairLanguageAlternatives(tree, packet, length);
+  return true;
 }
 
 bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
@@ -688,6 +740,14 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
         if (PropertyText(tree, p) == mine) return;
         tree.DeleteProperty(p.ns.c_str(), p.path);
         CopyProperty(now, tree, p);
+        // A date created the user changed is the capture date too, where the packet has one.
+        std::string date;
+        const std::string original = Q(kXMPNS_exif, "DateTimeOriginal");
+        if (p.ns == kXMPNS_photoshop && p.path == Q(kXMPNS_photoshop, "DateCreated") &&
+            now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
+          tree.DeleteProperty(kXMPNS_exif, original);
+          tree.SetProperty(kXMPNS_exif, original, date);
+        }
       });
     }
     if (clearCameraRaw) {
