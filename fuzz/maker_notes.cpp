@@ -38,6 +38,7 @@ const Maker kMakers[] = {
     {"Leica", "LEICA M (Typ 240)"},     {"SAMSUNG", "NX10"},
     {"Phase One", "IQ180"},             {"SIGMA", "SIGMA DP1"},
     {"SONY", "DSC-H9"},                 {"FUJIFILM", "FinePix F40fd"},
+    {"Minolta Co., Ltd.", "DiMAGE A1"}, {"KONICA MINOLTA", "DYNAX 7D"},
 };
 
 }  // namespace

@@ -22,6 +22,12 @@
 namespace {
 
 std::atomic<FILEWriteFunction> gWrite{nullptr};
+std::atomic<FILESyncFunction> gSync{nullptr};
+
+int CurrentSync(int fd) {
+  FILESyncFunction fn = gSync.load();
+  return fn ? fn(fd) : ::fsync(fd);
+}
 
 ssize_t CurrentWrite(int fd, const void* data, size_t count) {
   FILEWriteFunction fn = gWrite.load();
@@ -55,6 +61,7 @@ int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size
 }  // namespace
 
 void FILESetWriteFunctionForTesting(FILEWriteFunction fn) { gWrite.store(fn); }
+void FILESetSyncFunctionForTesting(FILESyncFunction fn) { gSync.store(fn); }
 
 int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) {
   if (shift == 0) return kFILENoErr;
@@ -148,7 +155,7 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
       if (fchmod(work, mode) != 0 || !FileLayer::CopyUserAttributes(source, work)) status = kFILEWriteErr;
     }
     // The new bytes must be on disk before the name points at them.
-    if (status == kFILENoErr && fsync(work) != 0) status = kFILEWriteErr;
+    if (status == kFILENoErr && CurrentSync(work) != 0) status = kFILEWriteErr;
     if (work >= 0) {
       if (close(work) != 0 && status == kFILENoErr) status = kFILEWriteErr;
       work = -1;
@@ -171,6 +178,61 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
   if (!workPath.empty()) unlink(workPath.c_str());
   if (status != kFILENoErr && madeReadable) DiskUtils::RestoreFileMode(target, savedMode);
   return status;
+}
+
+int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
+  if (!path) return kFILEParamErr;
+  // A span this small is one write of one page or two; larger ones take the work file.
+  constexpr int64_t kInPlaceLimit = 65536;
+  int fd = -1;
+  try {
+    int64_t lo = INT64_MAX, hi = 0;
+    for (const FILEPatch& p : patches) {
+      if (p.bytes.empty()) continue;
+      if (p.offset < 0) return kFILEParamErr;
+      lo = std::min(lo, p.offset);
+      hi = std::max(hi, p.offset + static_cast<int64_t>(p.bytes.size()));
+    }
+    if (hi == 0) return kFILENoErr;
+    if (hi - lo > UINT32_MAX) return kFILEParamErr;
+    fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return kFILESourceErr;
+    struct stat st {};
+    int status = kFILENoErr;
+    std::string old(static_cast<size_t>(hi - lo), '\0');
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) status = kFILESourceErr;
+    else if (hi > st.st_size) status = kFILEParamErr;
+    else if (!FileLayer::ReadAllAt(fd, old.data(), old.size(), lo)) status = kFILEReadErr;
+    std::string span = old;
+    if (status == kFILENoErr)
+      for (const FILEPatch& p : patches)
+        if (!p.bytes.empty()) span.replace(static_cast<size_t>(p.offset - lo), p.bytes.size(), p.bytes);
+    const bool unchanged = span == old;
+    if (status == kFILENoErr && !unchanged && hi - lo > kInPlaceLimit) {
+      close(fd);
+      fd = -1;
+      return FILEReplaceDataInFile(path, lo, static_cast<uint32_t>(span.size()), static_cast<uint32_t>(span.size()),
+                                   span.data());
+    }
+    if (status == kFILENoErr && !unchanged) {
+      const bool written = lseek(fd, lo, SEEK_SET) == lo && FileLayer::WriteAll(fd, span.data(), span.size(), &CurrentWrite);
+      if (!written) {
+        status = kFILEWriteErr;
+        const bool restored = lseek(fd, lo, SEEK_SET) == lo && FileLayer::WriteAll(fd, old.data(), old.size(), &CurrentWrite);
+        if (!restored) FL_LOG("FILEWritePatches(): the old bytes of '%s' could not be put back", path);
+        CurrentSync(fd);
+      } else if (CurrentSync(fd) != 0) {
+        FL_LOG("FILEWritePatches(): '%s' was written but could not be synced (errno %d)", path, errno);
+        status = kFILESyncErr;
+      }
+    }
+    close(fd);
+    return status;
+  } catch (...) {
+    FL_LOG("Unexpected exception in FILEWritePatches()");
+    if (fd >= 0) close(fd);
+    return kFILEExceptionErr;
+  }
 }
 
 int FILECopyResourceFork(const char* source, const char* destination) {

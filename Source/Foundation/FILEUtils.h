@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class VTFILE;
 
@@ -23,6 +25,7 @@ enum : int {
   kFILERenameErr = 0x500B,
   kFILEMoveErr = 0x500C,
   kFILEExceptionErr = 0x500D,
+  kFILESyncErr = 0x500E,       // the new bytes were written but could not be synced to disk
 };
 
 // Moves the bytes [start, end) of the open file by `shift` (towards the end when
@@ -39,6 +42,20 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift);
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes);
 
+// Bytes to put at an absolute offset of a file.
+struct FILEPatch {
+  int64_t offset = 0;
+  std::string bytes;
+};
+
+// Puts every patch into the file so that it is either wholly old or wholly new: the
+// span from the first patch to the end of the last is written in one write, and put
+// back when that write fails; a span above 64 KiB goes through FILEReplaceDataInFile.
+// 0; kFILEParamErr for a patch outside the file; kFILEWriteErr when the write failed
+// (the old bytes are back); kFILESyncErr when the new bytes are written but their
+// sync to disk failed; the open and read errors.
+int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches);
+
 // This platform keeps no resource forks: 0, and nothing is created.
 int FILECopyResourceFork(const char* source, const char* destination);
 // 0, or kFILEDeleteErr when the file is still there.
@@ -54,5 +71,9 @@ int FILEIsLocked(const char* path, bool* locked);
 
 // Test hook: the function through which FILEReplaceDataInFile writes its new file
 // (nullptr restores write(2)). Lets a test make a write fail as a full disk would.
+// FILEWritePatches writes through it too.
 using FILEWriteFunction = ssize_t (*)(int fd, const void* data, size_t count);
 void FILESetWriteFunctionForTesting(FILEWriteFunction fn);
+// Test hook: the fsync(2) of FILEReplaceDataInFile and FILEWritePatches.
+using FILESyncFunction = int (*)(int fd);
+void FILESetSyncFunctionForTesting(FILESyncFunction fn);

@@ -321,6 +321,16 @@ struct KIVModuleWorkData {
   float whiteBalanceLevels[3] = {};
   uint8_t pictureControlData[58] = {};
   int16_t captureRotation = 0;                   // degrees
+  // Maker-note offsets of previews (Minolta, Sony and Olympus notes), which may
+  // point past the image data into the JPEG trailer: where each 32-bit value sits,
+  // what it counts from and the file position it names. A write that moves the
+  // trailer shifts them.
+  struct TrailerPreviewPlace {
+    uint32_t valuePos = 0, reference = 0, target = 0;
+    bool bigEndian = false;
+  };
+  TrailerPreviewPlace trailerPreviewPlaces[2];
+  uint16_t trailerPreviewPlaceCount = 0;
   // DNG DefaultCropSize (width, height); 0 when the file has none.
   int32_t dngDefaultCropWidth = 0, dngDefaultCropHeight = 0;
 

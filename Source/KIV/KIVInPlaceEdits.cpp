@@ -4,6 +4,7 @@
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
@@ -78,38 +79,16 @@ int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePat
   if (patches.empty()) return kKIVOK;
   ImageLoadGate::ExclusiveHolder gate;
   ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
-  VTFILE* f = vtfopen(path.c_str(), "r+b", true);
-  if (!f) return kKIVFileError;
-  int64_t size = 0;
-  if (!VTFileGetSize(path.c_str(), &size)) size = 0;
-  // The old bytes first, so a failed write can be undone.
-  std::vector<std::string> old(patches.size());
-  bool ok = true;
-  for (size_t i = 0; ok && i < patches.size(); ++i) {
-    const KIVFilePatch& p = patches[i];
-    if (p.bytes.empty()) continue;
-    if (p.offset + p.bytes.size() > uint64_t(size)) {
-      ok = false;
-      break;
-    }
-    old[i].assign(p.bytes.size(), '\0');
-    ok = EXIFReadAt(f, p.offset, old[i].data(), uint32_t(p.bytes.size())) == 0;
+  std::vector<FILEPatch> spans;
+  spans.reserve(patches.size());
+  for (const KIVFilePatch& p : patches) {
+    if (p.offset > uint64_t(INT64_MAX)) return kKIVFileError;
+    spans.push_back({int64_t(p.offset), p.bytes});
   }
-  size_t written = 0;
-  for (; ok && written < patches.size(); ++written) {
-    const KIVFilePatch& p = patches[written];
-    if (p.bytes.empty()) continue;
-    ok = vtfseek(f, int64_t(p.offset), SEEK_SET) && vtfwrite(f, p.bytes.data(), uint32_t(p.bytes.size()));
-  }
-  if (ok) ok = vtfflush(f);
-  if (!ok) {
-    for (size_t i = 0; i < written && i < patches.size(); ++i)
-      if (!old[i].empty() && vtfseek(f, int64_t(patches[i].offset), SEEK_SET))
-        vtfwrite(f, old[i].data(), uint32_t(old[i].size()));
-    vtfflush(f);
-  }
-  vtfclose(f);
-  return ok ? kKIVOK : kKIVFileError;
+  // One span in one write (or through a work file): never some places old, some new.
+  const int err = FILEWritePatches(path.c_str(), spans);
+  if (err == kFILESyncErr) SKLog("KIVWritePatchesInPlace(): '%s' is written but not synced to disk", path.c_str());
+  return err ? kKIVFileError : kKIVOK;
 }
 
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,

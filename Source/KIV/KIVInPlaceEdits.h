@@ -24,9 +24,10 @@ struct KIVFilePatch {
   std::string bytes;
 };
 
-// Writes every patch into the file ("r+b") under the exclusive load gate. All or
-// nothing: when a write fails, the bytes already written are put back. 0, or 5 when
-// the file cannot be opened, read or written (a patch past the end counts as failed).
+// Writes every patch into the file under the exclusive load gate, as one span in one
+// write (FILEWritePatches): the file is old or new, never between. 0, or 5 when the
+// file cannot be opened, read, written or synced (a patch past the end counts as
+// failed).
 int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePatch>& patches);
 
 // New capture time into the EXIF date texts, optionally the IPTC creation date and

@@ -47,7 +47,8 @@ class KIVPrefs {
   bool rawAddXMPSidecar = true;
   bool rawUpdateXMPSidecarIfIPTC = true;
   std::string iptcReadEncoding = "MACROMAN";
-  std::string iptcWriteEncoding = "MACROMAN";
+  // IIM is written as UTF-8 (marked by 1:90) unless the user picks an older form.
+  std::string iptcWriteEncoding = "UTF-8";
 };
 
 // The settings variables KIVPrefs copies. The settings storage implements this and

@@ -266,8 +266,9 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   r.model = record->cameraModel.str();
   if (r.model.size() > 6) r.canonModel = r.model.substr(6);
   r.families = FamiliesOf(r.make, r.model, r.canonModel);
-  if (!r.families) return 0;
   r.fileSize = EXIFGetFileSize(file, record);
+  FindTrailerPreviewPlaces(r);
+  if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;
 
   if (r.Has(kNikon)) {

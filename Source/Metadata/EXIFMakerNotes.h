@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class VTFILE;
 class KIVImageInfoRec;
+class KIVLocalImageInfoRec;
 
 // Reads the maker note at base + noteOffset into the record. By then IFD0 has been
 // read, so the record's make, model and software are known. 0 (also for a maker we
@@ -16,6 +19,13 @@ class KIVImageInfoRec;
 // caught exception, or the error of a failed header or entry read.
 int EXIFMakerParser(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
                     KIVImageInfoRec* record);
+
+// For a write that replaces the file's bytes [start, end) by newLength bytes: the
+// new 32-bit values of the maker-note preview offsets the reader recorded
+// (trailerPreviewPlaces) whose preview moves against what they count from, each
+// with its position in the new file. Places inside the replaced span are left out.
+std::vector<std::pair<uint64_t, std::string>> EXIFTrailerPreviewFixes(const KIVLocalImageInfoRec& L, uint64_t start,
+                                                                      uint64_t end, uint64_t newLength);
 
 // Sets the record's lens model from the Canon lens-type number; an unknown number
 // leaves it unchanged.

@@ -133,6 +133,9 @@ void SigmaEntry(NoteReader& r, const NoteEntry& e);
 void SigmaFinish(NoteReader& r);
 void SamsungEntry(NoteReader& r, const NoteEntry& e);
 void LeicaEntry(NoteReader& r, const NoteEntry& e);
+// Records the preview offsets of Minolta, Sony and Olympus notes (any model), which
+// writers must shift when the JPEG trailer moves.
+void FindTrailerPreviewPlaces(NoteReader& r);
 // Phase One keeps its own directory at the note offset counted from the file start.
 void ParsePhaseOne(NoteReader& r, uint64_t block);
 

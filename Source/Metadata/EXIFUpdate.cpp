@@ -19,8 +19,10 @@
 #include "KIV/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
+#include "Metadata/EXIFMakerNotes.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPImageSettings.h"
 
 namespace {
 
@@ -54,6 +56,58 @@ class WritableScope {
 
 bool WriteAt(VTFILE* file, uint64_t pos, const void* data, uint32_t n) {
   return vtfseek(file, static_cast<int64_t>(pos), SEEK_SET) && vtfwrite(file, data, n);
+}
+
+// NULs after the terminator: readers that keep trailing blanks would show spaces.
+std::string PaddedText(const std::string& text, uint32_t count) {
+  std::string bytes = text.substr(0, count - 1);
+  bytes.resize(count, '\0');
+  return bytes;
+}
+
+// Stores the outcome for the caller that asked; true when the EXIF holds the values.
+bool Report(int* status, int code) {
+  if (status) *status = code;
+  return code == 0 || code == kEXIFUpdateXMPLeft;
+}
+
+void ReadAgain(KIVPrefs* prefs, KIVImageInfoRec* record);
+
+// The file's XMP GPS brought in line with the record just read from its EXIF, in one
+// write at the packet's place and size. 0 also when the packet has no GPS.
+int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
+  if (!L || !record->gps) return 0;
+  const bool jpeg = L->xmpPacketOffset && L->xmpPacketLength;
+  const uint64_t offset = jpeg ? L->xmpPacketOffset : L->xmpOffset;
+  const uint32_t length = jpeg ? L->xmpPacketLength : L->xmpLength;
+  if (!offset || !length) return 0;
+  const std::string path = record->GetFullPath();
+  std::string packet(length, '\0');
+  {
+    FilePtr file(vtfopen(path.c_str(), "rb", false, true));
+    if (!file || EXIFReadAt(file.get(), offset, packet.data(), length)) return kEXIFUpdateXMPLeft;
+  }
+  bool changed = false;
+  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, record, &changed)) {
+    SKLog("UpdateGPSInExif(): the XMP of '%s' does not parse or fit; its GPS was left as it was", path.c_str());
+    return kEXIFUpdateXMPLeft;
+  }
+  if (!changed) return 0;
+  int err = 0;
+  {
+    WritableScope writable(path);
+    if (!writable.ok()) return kEXIFUpdateXMPLeft;
+    err = FILEWritePatches(path.c_str(), {{int64_t(offset), packet}});
+  }
+  if (err == kFILESyncErr) return kEXIFUpdateSyncFailed;
+  if (err) return kEXIFUpdateXMPLeft;
+  ReadAgain(prefs, record);
+  return 0;
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(std::string(kWhiteSpace) + '\0') == std::string::npos;
 }
 
 void SetShared(InternedString& field, const std::string& text) {
@@ -290,6 +344,12 @@ int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
   std::string newSeg("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
   EXIFPutUShort(newSeg.data() + 2, static_cast<uint16_t>(tiff.size() + 8), true);
   newSeg += tiff;
+  // The old TIFF block keeps its place; only what follows the segment moves, and
+  // with it a maker note's preview in the JPEG trailer.
+  const uint64_t segEnd = segPos + segSize;
+  for (const auto& [pos, bytes] : EXIFTrailerPreviewFixes(*local, segEnd, segEnd, newSeg.size() - segSize))
+    if (pos >= segPos + kTIFFInSegment && pos + bytes.size() <= segEnd)
+      newSeg.replace(size_t(pos - segPos), bytes.size(), bytes);
   const int err = FILEReplaceDataInFile(path.c_str(), int64_t(segPos), segSize,
                                         static_cast<uint32_t>(newSeg.size()), newSeg.data());
   if (err) {
@@ -331,13 +391,12 @@ int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& 
 int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, uint64_t offset) {
   if (!file) return kEXIFUpdateFileError;
   if (count == 0) return 0;
-  std::string bytes = text.substr(0, count - 1);
-  bytes.resize(count - 1, ' ');
-  bytes += '\0';
+  const std::string bytes = PaddedText(text, count);
   return WriteAt(file, offset, bytes.data(), count) ? 0 : kEXIFUpdateFileError;
 }
 
-bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record) {
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
+  if (status) *status = kEXIFUpdateFileError;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
     if (!L || !record->gps || !DiskUtils::CanModifyPath(record->GetFolderPath())) return false;
@@ -352,7 +411,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record) {
       bool ok = false;
       {
         WritableScope writable(path);
-        if (!writable.ok()) return false;
+        if (!writable.ok()) return Report(status, kEXIFUpdateNotWritable);
         EXIFSegmentEdits edits;
         edits.setGPS = true;
         edits.latitude = gps.latitude;
@@ -361,42 +420,42 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record) {
         edits.altitude = gps.altitude;
         ok = EXIFRewriteJPEGExifSegment(record, edits) == 0;
       }
-      if (ok) ReadAgain(prefs, record);
-      return ok;
+      if (!ok) return Report(status, kEXIFUpdateFileError);
+      ReadAgain(prefs, record);
+      return Report(status, UpdateXMPGPS(prefs, record));
     }
 
     const bool be = L->bigEndian;
-    uint8_t lat[24], lon[24];
-    EXIFWriteGPSCoordinate(lat, std::fabs(gps.latitude), be);
-    EXIFWriteGPSCoordinate(lon, std::fabs(gps.longitude), be);
-    const uint8_t latRef[4] = {uint8_t(gps.latitude < 0 ? 'S' : 'N'), 0, 0, 0};
-    const uint8_t lonRef[4] = {uint8_t(gps.longitude < 0 ? 'W' : 'E'), 0, 0, 0};
+    std::string lat(24, '\0'), lon(24, '\0');
+    EXIFWriteGPSCoordinate(lat.data(), std::fabs(gps.latitude), be);
+    EXIFWriteGPSCoordinate(lon.data(), std::fabs(gps.longitude), be);
+    std::vector<FILEPatch> patches = {
+        {L->gpsLatitudeRefPos, std::string(1, gps.latitude < 0 ? 'S' : 'N') + std::string(3, '\0')},
+        {L->gpsLatitudePos, lat},
+        {L->gpsLongitudeRefPos, std::string(1, gps.longitude < 0 ? 'W' : 'E') + std::string(3, '\0')},
+        {L->gpsLongitudePos, lon}};
+    if (gps.hasAltitude) {
+      uint32_t r[2];
+      AltitudeRational(gps.altitude, r);
+      std::string alt(8, '\0');
+      EXIFPutRational(alt.data(), r, be);
+      patches.push_back({L->gpsAltitudeRefPos, std::string(1, gps.altitude < 0 ? '\1' : '\0') + std::string(3, '\0')});
+      patches.push_back({L->gpsAltitudePos, alt});
+    }
+    int err = 0;
     {
       WritableScope writable(path);
-      if (!writable.ok()) return false;
-      FilePtr file(vtfopen(path.c_str(), "r+b", false, true));
-      if (!file) return false;
-      bool ok = WriteAt(file.get(), L->gpsLatitudeRefPos, latRef, 4) &&
-                WriteAt(file.get(), L->gpsLatitudePos, lat, 24) &&
-                WriteAt(file.get(), L->gpsLongitudeRefPos, lonRef, 4) &&
-                WriteAt(file.get(), L->gpsLongitudePos, lon, 24);
-      if (ok && gps.hasAltitude) {
-        const uint8_t altRef[4] = {uint8_t(gps.altitude < 0 ? 1 : 0), 0, 0, 0};
-        uint32_t r[2];
-        AltitudeRational(gps.altitude, r);
-        uint8_t alt[8];
-        EXIFPutRational(alt, r, be);
-        ok = WriteAt(file.get(), L->gpsAltitudeRefPos, altRef, 4) &&
-             WriteAt(file.get(), L->gpsAltitudePos, alt, 8);
-      }
-      ok = ok && vtfflush(file.get());
-      if (!ok) {
-        SKLog("UpdateGPSInExif(): writing the GPS values of '%s' failed", path.c_str());
-        return false;
-      }
+      if (!writable.ok()) return Report(status, kEXIFUpdateNotWritable);
+      // One span, so a failed write leaves the old position rather than half of each.
+      err = FILEWritePatches(path.c_str(), patches);
+    }
+    if (err && err != kFILESyncErr) {
+      SKLog("UpdateGPSInExif(): writing the GPS values of '%s' failed (%d); the file is unchanged", path.c_str(), err);
+      return Report(status, kEXIFUpdateFileError);
     }
     ReadAgain(prefs, record);
-    return true;
+    if (err) return Report(status, kEXIFUpdateSyncFailed);
+    return Report(status, UpdateXMPGPS(prefs, record));
   } catch (...) {
     SKLog("Unexpected exception in UpdateGPSInExif()");
     return false;
@@ -419,8 +478,10 @@ int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
   const std::string path = record->GetFullPath();
   WritableScope writable(path);
   if (!writable.ok()) return kEXIFUpdateNotWritable;
-  FilePtr file(vtfopen(path.c_str(), "r+b", false, true));
+  FilePtr file(vtfopen(path.c_str(), "rb", false, true));
   if (!file) return kEXIFUpdateFileError;
+  // Every change goes into one write at the end, so the file is old or new.
+  std::vector<FILEPatch> patches;
   const bool be = L->bigEndian;
   const uint64_t seg = L->exifSegmentOffset;
   const uint64_t segEnd = seg + L->exifSegmentSize;
@@ -463,7 +524,9 @@ int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
       continue;
     }
     const std::string& N = *slot->iptcText;
-    if (!N.empty() && CompareCaseInsensitive(N, slot->exifText->str()) == 0) {
+    const bool bothBlank = N.empty() && IsBlank(slot->exifText->str());
+    // A blank entry already says what an empty IPTC text says: it is kept.
+    if (bothBlank || (!N.empty() && CompareCaseInsensitive(N, slot->exifText->str()) == 0)) {
       ++i;
       continue;
     }
@@ -493,18 +556,20 @@ int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
       std::memset(e + 8, 0, 4);
       std::memcpy(e + 8, N.data(), N.size());
       changed = true;
-    } else if (EXIFWriteTextPadded(N, file.get(), entryCount, base + value)) {
-      return kEXIFUpdateFileError;
+    } else {
+      patches.push_back({int64_t(base + value), PaddedText(N, entryCount)});
     }
     SetShared(*slot->exifText, N);
     ++i;
   }
   if (changed) {
     EXIFPutUShort(table.data(), static_cast<uint16_t>(n), be);
-    if (!WriteAt(file.get(), base + ifd0, table.data(), n * 12u + 6u)) return kEXIFUpdateFileError;
+    patches.push_back({int64_t(base + ifd0), std::string(reinterpret_cast<const char*>(table.data()), n * 12u + 6u)});
   }
-  if (!vtfflush(file.get())) return kEXIFUpdateFileError;
-  return 0;
+  file.reset();
+  const int err = FILEWritePatches(path.c_str(), patches);
+  if (err == kFILESyncErr) return kEXIFUpdateSyncFailed;
+  return err ? kEXIFUpdateFileError : 0;
 }
 
 }  // namespace

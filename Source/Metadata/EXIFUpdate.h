@@ -20,22 +20,28 @@ enum : int {
   kEXIFUpdateFileError = 5,      // open, seek, read or write failed, or a rewrite was refused
   kEXIFUpdateNotWritable = 6,    // the file could not be made writable
   kEXIFUpdateNoMemory = 7,
+  kEXIFUpdateSyncFailed = 9,     // the new values are written but could not be synced to disk
+  kEXIFUpdateXMPLeft = 10,       // the EXIF holds the values; the XMP's GPS could not be updated
 };
 
 // Puts the record's GPS sub-record (latitude, longitude and, when it has one,
-// altitude) into the file. True when the file now holds them; the record is then
-// read again from the file. False, with the file untouched, without a record, local
-// part or GPS sub-record, when the folder may not be changed (a camera card), or
-// when a file that is not a JPEG lacks the entries.
-bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record);
+// altitude) into the file. True when the file's EXIF now holds them; the record is
+// then read again from the file, and GPS properties the file's XMP has are set to
+// what the EXIF now says (kEXIFUpdateXMPLeft when that was not possible). False, with the file untouched, without a record, local
+// part or GPS sub-record, when the folder may not be changed (a camera card), when a
+// file that is not a JPEG lacks the entries, or when the write failed (the file keeps
+// its old values). *status, when given, gets 0 or one of the codes above; after
+// kEXIFUpdateSyncFailed the file holds the new values but they may not be on disk.
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status = nullptr);
 
 // Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC
-// copyright notice, by-line and caption. 0 when done or nothing to do, else one of
+// copyright notice, by-line and caption (an empty IPTC text removes the entry, unless
+// the entry is blank already). 0 when done or nothing to do, else one of
 // the codes above.
 int EXIFSyncIFD0TextsWithIPTC(KIVPrefs* prefs, KIVImageInfoRec* record, IPTCRec* iptc);
 
-// Writes exactly `count` bytes at the absolute offset: the text cut or padded with
-// blanks to count - 1 characters, then a zero byte. 0 or 5.
+// Writes exactly `count` bytes at the absolute offset: the text cut to count - 1
+// bytes, then zero bytes up to `count`. 0 or 5.
 int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, uint64_t offset);
 
 // What a rewrite of the APP1 segment changes.

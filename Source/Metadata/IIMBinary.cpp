@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCEncodings.h"
@@ -21,6 +22,7 @@ std::atomic<bool> gSynchColorClassAndUrgency{false};
 constexpr uint8_t kTagMarker = 0x1C;
 constexpr uint32_t kExtendedThreshold = 0x8000;
 const char kUTF8Designation[] = "\x1B%G";
+const char kLatin1Designation[] = "\x1B.A";  // ISO 2022: ISO 8859-1 as G2
 constexpr IPTCFieldID kSCCUDataSet = 0x02F3;  // where a stray 0:0 "SCCU" dataset is kept
 
 // Datasets that the record models (and so are read in the read encoding).
@@ -74,6 +76,26 @@ void AddExtras(BlockWriter& w, const IPTCRec& rec, bool recordOne) {
 
 bool ToWriteEncoding(std::string& text, bool utf8, const std::string& encoding) {
   return utf8 || IPTCConvertEncoding(text, "UTF-8", encoding);
+}
+
+// The UTF-8 text in the write encoding, cut by whole characters until it fits `max`
+// bytes (0: no bound). *cut tells whether anything was dropped.
+bool ToBoundedWriteEncoding(std::string& text, bool utf8, const std::string& encoding, uint32_t max, bool* cut) {
+  *cut = false;
+  std::string source = text;
+  for (;;) {
+    std::string converted = source;
+    if (!ToWriteEncoding(converted, utf8, encoding)) return false;
+    if (max == 0 || converted.size() <= max) {
+      text.swap(converted);
+      return true;
+    }
+    *cut = true;
+    // Drop the last character: back over continuation bytes to its lead byte.
+    size_t end = source.size();
+    while (end > 0 && (static_cast<unsigned char>(source[end - 1]) & 0xC0) == 0x80) --end;
+    source.resize(end > 0 ? end - 1 : 0);
+  }
 }
 
 void KeepExtraDataSet(IPTCRec& rec, IPTCFieldID id, const uint8_t* data, uint32_t n) {
@@ -168,6 +190,8 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
         continue;
       }
 
+      const uint32_t bound = prefs->boundToIIMLengths && !stationery ? IIMMaxDataLength(id) : 0;
+      bool cut = false;
       if (IPTCIsRepeatableField(id) && !isSupp) {
         if (text.empty()) {
           if (stationery) w.Add(id, "");
@@ -177,13 +201,17 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
         IPTCGetRepeatableItemsAsVector(text, items);
         for (std::string& item : items) {
           if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
-          if (!ToWriteEncoding(item, utf8, encoding)) return kIPTCErrEncoding;
+          bool itemCut = false;
+          if (!ToBoundedWriteEncoding(item, utf8, encoding, bound, &itemCut)) return kIPTCErrEncoding;
+          cut = cut || itemCut;
           w.Add(id, item);
         }
+        if (cut) SKLog("IPTCPackRecToBinary(): dataset 2:%d cut to the %u bytes IIM allows", id & 0xFF, bound);
         continue;
       }
 
-      if (!ToWriteEncoding(text, utf8, encoding)) return kIPTCErrEncoding;
+      if (!ToBoundedWriteEncoding(text, utf8, encoding, bound, &cut)) return kIPTCErrEncoding;
+      if (cut) SKLog("IPTCPackRecToBinary(): dataset 2:%d cut to the %u bytes IIM allows", id & 0xFF, bound);
       if (id == kIPTCUrgency && text.size() != 1) continue;
       if (id == kIPTCCountryCode && text.size() != 3) continue;
       if (text.empty()) {
@@ -222,6 +250,7 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
   if (!prefs || !data || !rec || length == 0) return kIPTCErrNullArgument;
   try {
     bool dataUTF8 = prefs->iptcReadEncoding == "UTF-8";
+    std::string readEncoding = prefs->iptcReadEncoding;
     const char separator = IPTCGetFieldSeparator();
     uint8_t suppOccurrence = 0;
     uint64_t pos = 0;
@@ -250,13 +279,15 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
         if (raw.compare(0, 3, kUTF8Designation) == 0) {
           rec->isUTF8 = true;
           dataUTF8 = true;
+        } else if (raw == kLatin1Designation && !dataUTF8) {
+          readEncoding = "ISO-8859-1";
         }
         continue;
       }
 
       if (IsRecordField(id)) {
         std::string text = raw;
-        if (!dataUTF8) IPTCConvertEncoding(text, prefs->iptcReadEncoding, "UTF-8");
+        if (!dataUTF8) IPTCConvertEncoding(text, readEncoding, "UTF-8");
 
         if (id == kIPTCSupplementalCategory) {
           if (suppOccurrence < 4) ++suppOccurrence;
@@ -313,6 +344,47 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
     return kIPTCErrException;
   }
+}
+
+uint32_t IIMMaxDataLength(IPTCFieldID id) {
+  switch (id) {
+    case 0x0205: case 0x0207: case 0x0219: case 0x021B: case 0x0265: return 64;  // names, keywords
+    case 0x0214: case 0x0216: case 0x0241: case 0x0250: case 0x0255: case 0x025A: case 0x025C:
+    case 0x025F: case 0x0267: case 0x026E: case 0x0273: case 0x027A: return 32;
+    case 0x020A: case 0x024B: case 0x0283: return 1;
+    case 0x020F: case 0x021A: case 0x0264: case 0x0287: return 3;
+    case 0x022A: case 0x0282: return 2;
+    case 0x020C: return 236;
+    case 0x0228: case 0x0269: return 256;
+    case 0x022D: case 0x0246: return 10;
+    case 0x0274: case 0x0276: return 128;
+    default: return 0;
+  }
+}
+
+std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, const IPTCRec* rec) {
+  std::vector<IPTCFieldID> out;
+  if (!prefs || !rec) return out;
+  const bool utf8 = rec->isUTF8 || prefs->iptcWriteEncoding == "UTF-8";
+  uint8_t suppOccurrence = 0;
+  for (int pos = 0; pos < kIPTCFieldCount; ++pos) {
+    const IPTCFieldID id = IPTCFieldTable[pos];
+    const uint8_t occurrence = id == kIPTCSupplementalCategory ? ++suppOccurrence : 0;
+    const uint32_t bound = IIMMaxDataLength(id);
+    std::string text;
+    if (!bound || !IPTCGetDataSet(rec, id, occurrence, false, text) || text.empty()) continue;
+    std::vector<std::string> items;
+    if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetRepeatableItemsAsVector(text, items);
+    else items.push_back(text);
+    bool cut = false;
+    for (std::string& item : items) {
+      if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
+      bool itemCut = false;
+      if (ToBoundedWriteEncoding(item, utf8, prefs->iptcWriteEncoding, bound, &itemCut)) cut = cut || itemCut;
+    }
+    if (cut && (out.empty() || out.back() != id)) out.push_back(id);
+  }
+  return out;
 }
 
 IPTCCodingPrefs IPTCCodingFromKIVPrefs(const KIVPrefs& prefs) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Metadata/IPTCRec.h"
 
@@ -11,10 +12,22 @@
 // carries these fields under the same names.
 struct IPTCCodingPrefs {
   std::string iptcReadEncoding = "MACROMAN";
-  std::string iptcWriteEncoding = "MACROMAN";
+  std::string iptcWriteEncoding = "UTF-8";
   // A line break written becomes CR (0), LF (1) or CR LF (any other value).
   int16_t iptcLineEndings = 0;
+  // Set by writers that keep the whole text in XMP beside the IIM copy: normal-mode
+  // packing then cuts each dataset to the length the IIM standard allows it (at a
+  // character boundary). Off, the IIM block is the only copy and nothing is cut.
+  bool boundToIIMLengths = false;
 };
+
+// The IIM standard's maximum data length of a dataset, in bytes; 0 where this
+// program sets none (dates and times have their fixed forms, the caption keeps its
+// long form).
+uint32_t IIMMaxDataLength(IPTCFieldID id);
+// The fields whose IIM copy a bounded packing would cut (their text, in the write
+// encoding, is longer than IIMMaxDataLength), for the caller to tell the user.
+std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, const IPTCRec* rec);
 
 class KIVPrefs;
 // The encodings and line endings the image library's preferences give.

@@ -224,7 +224,7 @@ void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info) {
       const auto tenths = static_cast<long long>(static_cast<double>(g.speed) * 10.0);
       Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSpeed"), StringPrintf("%lld/10", tenths)); });
     }
-    if (g.hasTime) {
+    if (g.hasTime && GPSDateIsValid(g)) {
       Guarded([&] {
         tree->SetProperty(ns, Q(ns, "GPSTimeStamp"),
                           StringPrintf("%04d-%02d-%02dT%02d:%02d:%02dZ", g.gpsTime[0], g.gpsTime[1], g.gpsTime[2],
@@ -235,6 +235,50 @@ void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info) {
     if (!g.mapDatum.empty()) Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSMapDatum"), g.mapDatum); });
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddGPSToXMP()");
+  }
+}
+
+bool GPSDateIsValid(const KIVGPSInfo& g) {
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int y = g.gpsTime[0], m = g.gpsTime[1], d = g.gpsTime[2];
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1];
+}
+
+bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed) {
+  if (changed) *changed = false;
+  if (!info || packet.empty()) return false;
+  static const char* const kOwned[] = {"GPSLatitude", "GPSLongitude", "GPSAltitudeRef", "GPSAltitude",
+                                       "GPSSpeedRef", "GPSSpeed",     "GPSTimeStamp",   "GPSSatellites",
+                                       "GPSMapDatum"};
+  try {
+    if (!InitXMP()) return false;
+    XMPMeta tree;
+    tree.ParseFromBuffer(packet.data(), packet.size());
+    const char* ns = kXMPNS_exif;
+    bool any = false;
+    for (const char* name : kOwned) any = any || tree.DoesPropertyExist(ns, Q(ns, name));
+    if (!any) return true;
+    for (const char* name : kOwned) tree.DeleteProperty(ns, Q(ns, name));
+    const uint32_t size = static_cast<uint32_t>(packet.size());
+    std::string out;
+    auto atSize = [&](const XMPMeta& t) {
+      try {
+        t.SerializeToBuffer(out, XMP_SERIAL_USECOMPACTFORMAT | XMP_SERIAL_EXACTPACKETLENGTH, size);
+        return out.size() == size;
+      } catch (...) {
+        return false;
+      }
+    };
+    if (!atSize(tree)) return false;  // not even with the GPS gone
+    const std::string withoutGPS = out;
+    AddGPSToXMP(&tree, info);
+    if (!atSize(tree)) out = withoutGPS;
+    packet = out;
+    if (changed) *changed = true;
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPReplaceGPSInPacket()");
+    return false;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "KIV/KIVNormalizedCrop.h"
 
 class KIVImageInfoRec;
+struct KIVGPSInfo;
 class XMPMeta;
 
 namespace IPTC_XMP_Utils {
@@ -19,8 +20,18 @@ namespace IPTC_XMP_Utils {
 // exif:GPS* into the image info's GPS sub-record; the sub-record is freed again
 // when nothing was found. False when the image info is null or has no local part.
 bool ReadGPSFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
-// exif:GPS* from the image info; writes nothing unless it has a GPS position.
+// exif:GPS* from the image info; writes nothing unless it has a GPS position. A
+// GPS date that is damaged or absent leaves the time stamp out.
 void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info);
+// Whether the GPS sub-record's date is a real one (a damaged EXIF date reads as 0).
+bool GPSDateIsValid(const KIVGPSInfo& gps);
+
+// The packet with the exif:GPS properties that AddGPSToXMP writes replaced by the
+// image info's, at the packet's own size. When the new ones do not fit that size,
+// they are removed, so the XMP never contradicts the EXIF. A packet without any of
+// them is left alone (*changed false). False, packet untouched, when the packet does
+// not parse or cannot be written at its size.
+bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed);
 // The GPS of the image info into the tree. False when either is null or on a
 // logged failure.
 bool BuildMetaXMP(XMPMeta* tree, KIVImageInfoRec* info);

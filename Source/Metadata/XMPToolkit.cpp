@@ -87,7 +87,12 @@ XMPMeta::~XMPMeta() {
 }
 
 void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
-  Required(xmp_parse(mXmp, text, length), "xmp_parse");
+  // xmp_parse insists on the x:xmpmeta element, which the XMP specification makes
+  // optional (without it the packet reads as empty); the parse of xmp_new does not.
+  XmpPtr parsed = xmp_new(text, length);
+  if (!parsed) throw XMPError(xmp_get_error(), "xmp_new: the packet does not parse");
+  xmp_free(mXmp);
+  mXmp = parsed;
 }
 
 bool XMPMeta::DoesPropertyExist(const char* ns, const std::string& path) const {

@@ -53,7 +53,8 @@ class XMPMeta {
   XMPMeta(const XMPMeta&) = delete;
   XMPMeta& operator=(const XMPMeta&) = delete;
 
-  // Adds the packet's properties to the tree. Throws XMPError on malformed text.
+  // Replaces the tree by the packet's (the x:xmpmeta wrapper is optional). Throws
+  // XMPError on malformed text, the tree then unchanged.
   void ParseFromBuffer(const char* text, size_t length);
 
   bool DoesPropertyExist(const char* ns, const std::string& path) const;

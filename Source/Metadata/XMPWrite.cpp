@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -16,6 +19,7 @@
 #include "Metadata/XMPImageSettings.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPQWCustom.h"
+#include "Metadata/XMPRead.h"
 #include "Metadata/XMPSerialize.h"
 #include "Metadata/XMPToolkit.h"
 
@@ -128,6 +132,135 @@ void Guarded(const char* where, F&& f) {
   } catch (...) {
     IPTC_LOG_UNEXPECTED(where);
   }
+}
+
+// One top-level property of a tree.
+struct TopProperty {
+  std::string ns;
+  std::string path;
+};
+
+std::vector<TopProperty> TopProperties(const XMPMeta& tree) {
+  std::vector<TopProperty> out;
+  XMPIterator schemas(tree, nullptr, nullptr, XMP_ITER_JUSTCHILDREN);
+  std::string ns, path, value;
+  uint32_t options = 0;
+  std::vector<std::string> uris;
+  while (schemas.Next(&ns, &path, &value, &options)) uris.push_back(ns);
+  for (const std::string& uri : uris) {
+    XMPIterator props(tree, uri.c_str(), nullptr, XMP_ITER_JUSTCHILDREN);
+    while (props.Next(&ns, &path, &value, &options))
+      if (!path.empty()) out.push_back({uri, path});
+  }
+  return out;
+}
+
+// The property with all its items, members and qualifiers as one text; empty when absent.
+std::string PropertyText(const XMPMeta& tree, const TopProperty& p) {
+  std::string text;
+  if (!tree.DoesPropertyExist(p.ns.c_str(), p.path)) return text;
+  XMPIterator it(tree, p.ns.c_str(), p.path.c_str(), 0);
+  std::string ns, path, value;
+  uint32_t options = 0;
+  while (it.Next(&ns, &path, &value, &options)) {
+    text += path;
+    text += '\x1f';
+    text += value;
+    text += '\x1f';
+    text += std::to_string(options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_IS_QUALIFIER | XMP_PROP_ARRAY_FORM_MASK));
+    text += '\x1e';
+  }
+  return text;
+}
+
+// Copies the property with everything below it; node by node in the iterator's
+// order, which creates each parent before its children.
+void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
+  if (!from.DoesPropertyExist(p.ns.c_str(), p.path)) return;
+  XMPIterator it(from, p.ns.c_str(), p.path.c_str(), 0);
+  std::string ns, path, value;
+  uint32_t options = 0;
+  while (it.Next(&ns, &path, &value, &options)) {
+    const uint32_t form = options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_ARRAY_FORM_MASK);
+    if (!xmp_set_property(to.get(), ns.c_str(), path.c_str(), form ? "" : value.c_str(), form))
+      throw XMPError(xmp_get_error(), "xmp_set_property");
+  }
+}
+
+bool IsLabel(const TopProperty& p) { return p.ns == kXMPNS_xmp && p.path == Q(kXMPNS_xmp, "Label"); }
+
+bool IsMark(const TopProperty& p) {
+  if (p.ns == kXMPNS_skarda) return p.path != Q(kXMPNS_skarda, "EditStatus");
+  return IsLabel(p) || (p.ns == kXMPNS_xmp && p.path == Q(kXMPNS_xmp, "Rating")) ||
+         (p.ns == kXMPNS_aux && p.path == Q(kXMPNS_aux, "ImageNumber"));
+}
+
+bool IsColorClassLabel(const std::string& label);
+
+// A label of the user's own (none of the colour-class names) is kept unless the
+// preference says to always rewrite it.
+bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
+  std::string label;
+  const bool has = tree.GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label);
+  return !(prefs && prefs->alwaysUpdateXMPLabel) && has && !label.empty() && !IsColorClassLabel(label);
+}
+
+// The toolkit's parse gives every item of a language alternative that has an
+// "x-default" item the default's text: the other languages are put back from the
+// packet's own XML (top-level properties, which is where they occur).
+void RepairLanguageAlternatives(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
+  static const char kRDF[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+  auto isRDF = [](xmlNodePtr n, const char* name) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kRDF) &&
+           xmlStrEqual(n->name, BAD_CAST name);
+  };
+  xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(packet), int(length), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return;
+  std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) pending.push_back(c);
+    if (!node || !isRDF(node, "Description")) continue;
+    for (xmlNodePtr prop = node->children; prop; prop = prop->next) {
+      if (prop->type != XML_ELEMENT_NODE || !prop->ns) continue;
+      xmlNodePtr alt = prop->children;
+      while (alt && alt->type != XML_ELEMENT_NODE) alt = alt->next;
+      if (!isRDF(alt, "Alt")) continue;
+      const char* ns = reinterpret_cast<const char*>(prop->ns->href);
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() languages", [&] {
+        const std::string path = XMPComposeQualifiedName(ns, reinterpret_cast<const char*>(prop->name));
+        const int32_t count = tree.CountArrayItems(ns, path);
+        for (xmlNodePtr li = alt->children; li; li = li->next) {
+          if (!isRDF(li, "li")) continue;
+          xmlChar* lang = xmlNodeGetLang(li);
+          xmlChar* text = xmlNodeGetContent(li);
+          for (int32_t i = 1; lang && text && i <= count; ++i) {
+            const std::string item = XMPComposeArrayItemPath(path, i);
+            std::string itemLang;
+            if (tree.GetProperty(ns, item + "/?xml:lang", &itemLang) &&
+                itemLang == reinterpret_cast<const char*>(lang) && itemLang != "x-default")
+              tree.SetProperty(ns, item, reinterpret_cast<const char*>(text));
+          }
+          xmlFree(lang);
+          xmlFree(text);
+        }
+      });
+    }
+  }
+  xmlFreeDoc(doc);
+}
+
+bool ParseOldPacket(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
+  try {
+    tree.ParseFromBuffer(reinterpret_cast<const char*>(packet), length);
+  } catch (const XMPError&) {
+    return false;
+  }
+  RepairLanguageAlternatives(tree, packet, length);
+  return true;
 }
 
 bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
@@ -560,81 +693,67 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
   try {
     if (!InitXMP()) return false;
     XMPMeta tree;
-    if (*packet && *length > 0) {
-      try {
-        std::string text(reinterpret_cast<const char*>(*packet), *length);
-        tree.ParseFromBuffer(text.data(), text.size());
-      } catch (...) {
-        // A packet that does not parse is replaced by ours.
-      }
+    if (*packet && *length > 0 && !ParseOldPacket(tree, *packet, *length)) {
+      IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPUpdateIPTC() existing packet does not parse");
+      return false;
     }
-    struct Owned {
-      const char* ns;
-      const char* name;
-    };
-    static const Owned kOwned[] = {
-        {kXMPNS_photoshop, "City"}, {kXMPNS_photoshop, "State"}, {kXMPNS_photoshop, "Country"},
-        {kXMPNS_photoshop, "Category"}, {kXMPNS_photoshop, "AuthorsPosition"}, {kXMPNS_photoshop, "Credit"},
-        {kXMPNS_photoshop, "Source"}, {kXMPNS_photoshop, "CaptionWriter"}, {kXMPNS_photoshop, "Headline"},
-        {kXMPNS_photoshop, "Instructions"}, {kXMPNS_photoshop, "TransmissionReference"},
-        {kXMPNS_photoshop, "Urgency"}, {kXMPNS_photoshop, "WebStatement"}, {kXMPNS_skarda, "EditStatus"},
-        {kXMPNS_photoshop, "SupplementalCategories"}, {kXMPNS_dc, "description"}, {kXMPNS_photoshop, "Caption"},
-        {kXMPNS_dc, "creator"}, {kXMPNS_photoshop, "Author"}, {kXMPNS_dc, "title"}, {kXMPNS_photoshop, "Title"},
-        {kXMPNS_dc, "rights"}, {kXMPNS_photoshop, "Copyright"}, {kXMPNS_xmpRights, "Marked"},
-        {kXMPNS_xmpRights, "WebStatement"}, {kXMPNS_Iptc4xmpCore, "CountryCode"}, {kXMPNS_skarda, "CountryCode"},
-        {kXMPNS_dc, "subject"}, {kXMPNS_photoshop, "Keywords"}, {kXMPNS_lr, "hierarchicalSubject"},
-        {kXMPNS_photoshop, "DateCreated"}, {kXMPNS_photoshop, "CreateDate"}, {kXMPNS_xmp, "CreateDate"},
-        {kXMPNS_skarda, "TimeCreated"}, {kXMPNS_skarda, "Prefs"}, {kXMPNS_xmp, "Rating"},
-        {kXMPNS_skarda, "ColorClass"}, {kXMPNS_skarda, "Tagged"}, {kXMPNS_skarda, "PreferredTimeValue"},
-        {kXMPNS_skarda, "PreferredTimeScale"}, {kXMPNS_aux, "ImageNumber"}, {kXMPNS_skarda, "SKVersion"},
-    };
-    for (const Owned& o : kOwned)
-      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete", [&] { tree.DeleteProperty(o.ns, Q(o.ns, o.name)); });
-
-    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() label", [&] {
-      std::string label;
-      const bool has = tree.GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label);
-      const bool keep = !(prefs && prefs->alwaysUpdateXMPLabel) && has && !label.empty() && !IsColorClassLabel(label);
-      if (!keep) tree.DeleteProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"));
-    });
-
-    const char* core = kXMPNS_Iptc4xmpCore;
-    const char* ext = kXMPNS_Iptc4xmpExt;
-    const char* plus = kXMPNS_plus;
-    const char* gift = kXMPNS_GettyImagesGIFT;
-    static const Owned kOwnedExt[] = {
-        {core, "Location"}, {core, "Scene"}, {core, "SubjectCode"}, {core, "IntellectualGenre"},
-        {kXMPNS_xmpRights, "UsageTerms"}, {ext, "AddlModelInfo"}, {ext, "ModelAge"},
-        {plus, "MinorModelAgeDisclosure"}, {plus, "ModelReleaseStatus"}, {plus, "ModelReleaseID"},
-        {plus, "PropertyReleaseStatus"}, {plus, "PropertyReleaseID"}, {ext, "PersonInImage"},
-        {ext, "OrganisationInImageName"}, {ext, "OrganisationInImageCode"}, {ext, "Event"},
-        {ext, "ArtworkOrObject"}, {plus, "CopyrightOwner"}, {plus, "ImageCreator"}, {ext, "RegistryId"},
-        {plus, "ImageSupplier"}, {plus, "ImageSupplierImageID"}, {ext, "LocationCreated"}, {ext, "LocationShown"},
-        {ext, "MaxAvailWidth"}, {ext, "MaxAvailHeight"}, {ext, "DigitalSourceType"}, {gift, "Personality"},
-        {gift, "Composition"}, {gift, "RoutingDestinations"}, {gift, "RoutingExclusions"}, {gift, "ImageRank"},
-        {gift, "CallForImage"}, {gift, "ExclusiveCoverage"},
-    };
-    static const char* const kContact[] = {"CiAdrExtadr", "CiAdrCity", "CiAdrRegion", "CiAdrPcode",
-                                           "CiAdrCtry",   "CiTelWork", "CiEmailWork", "CiUrlWork"};
-    for (int i = 0; i < 4; ++i)
-      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete",
-              [&] { tree.DeleteProperty(kOwnedExt[i].ns, Q(kOwnedExt[i].ns, kOwnedExt[i].name)); });
-    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete", [&] { tree.DeleteProperty(kXMPNS_xmpRights, Q(kXMPNS_xmpRights, "UsageTerms")); });
-    for (const char* f : kContact)
-      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete contact", [&] {
-        tree.DeleteProperty(core, XMPComposeStructFieldPath(Q(core, "CreatorContactInfo"), core, f));
+    // What the program would write for the values it last read, and for the new
+    // ones: only properties that differ between the two are replaced, so every
+    // property (and every member or language) it does not change stays as it was.
+    IPTCRec read;
+    const IPTCRec* before = info->iptc;
+    if (!before || before == rec) {
+      ReadIPTCFromXMPTree(&tree, false, false, &read);
+      before = &read;
+    }
+    XMPMeta was, now;
+    if (!BuildMetaXMPWithIPTC(prefs, &was, info, before, false, false)) return false;
+    if (!BuildMetaXMPWithIPTC(prefs, &now, info, rec, false, false)) return false;
+    // The crop too is written only where it changes; a dropped crop always goes.
+    if (dropCrop) {
+      WriteCropToXMPTree(&tree, info, true);
+    } else {
+      WriteCropToXMPTree(&was, info, false);
+      WriteCropToXMPTree(&now, info, false);
+    }
+    std::vector<TopProperty> names = TopProperties(was);
+    for (const TopProperty& p : TopProperties(now)) names.push_back(p);
+    for (const TopProperty& p : names) {
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
+        const std::string mine = PropertyText(now, p);
+        if (IsMark(p)) {
+          // The photo's marks and the program's own properties follow the image
+          // info, which was read from the file: compared with the file's own.
+          if (mine.empty()) return;
+          if (IsLabel(p) && KeepsOwnLabel(prefs, tree)) return;
+          // No rating is rating 0: a file without one does not get one invented.
+          std::string simple;
+          // The image number comes from the camera's files, not from the user.
+          const bool absent = !tree.DoesPropertyExist(p.ns.c_str(), p.path);
+          if (absent && p.ns == kXMPNS_aux) return;
+          if (p.ns != kXMPNS_skarda && absent && now.GetSimpleProperty(p.ns.c_str(), p.path, &simple) &&
+              (simple == "0" || simple.empty()))
+            return;
+        } else if (mine == PropertyText(was, p)) {
+          return;
+        }
+        if (PropertyText(tree, p) == mine) return;
+        tree.DeleteProperty(p.ns.c_str(), p.path);
+        CopyProperty(now, tree, p);
+        // A date created the user changed is the capture date too, where the packet has one.
+        std::string date;
+        const std::string original = Q(kXMPNS_exif, "DateTimeOriginal");
+        if (p.ns == kXMPNS_photoshop && p.path == Q(kXMPNS_photoshop, "DateCreated") &&
+            now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
+          tree.DeleteProperty(kXMPNS_exif, original);
+          tree.SetProperty(kXMPNS_exif, original, date);
+        }
       });
-    for (size_t i = 5; i < sizeof(kOwnedExt) / sizeof(kOwnedExt[0]); ++i)
-      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() delete",
-              [&] { tree.DeleteProperty(kOwnedExt[i].ns, Q(kOwnedExt[i].ns, kOwnedExt[i].name)); });
-    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() custom fields", [&] { DeleteQWCustomBagsFromXMP(&tree); });
-
-    if (!BuildMetaXMPWithIPTC(prefs, &tree, info, rec, false, false)) return false;
+    }
     if (clearCameraRaw) {
       tree.DeleteNamespaceProperties(kXMPNS_crs);
       tree.DeleteNamespaceProperties(kXMPNS_crss);
     }
-    WriteCropToXMPTree(&tree, info, dropCrop);
 
     std::string out;
     SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");
@@ -650,6 +769,17 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
     return true;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPUpdateIPTC()");
+    return false;
+  }
+}
+
+bool XMPPacketParses(const uint8_t* packet, uint32_t length) {
+  if (!packet || !length) return true;
+  try {
+    if (!InitXMP()) return false;
+    XMPMeta tree;
+    return ParseOldPacket(tree, packet, length);
+  } catch (...) {
     return false;
   }
 }

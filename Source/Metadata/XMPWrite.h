@@ -28,12 +28,19 @@ bool BuildIPTCRecordAsXMP(const KIVPrefs* prefs, KIVImageInfoRec* info, const IP
 bool BuildMetaXMPWithIPTC(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, const IPTCRec* rec,
                           bool onlyFlagged, bool withStationery);
 
-// Rewrites an existing packet with the record: the program's properties are
-// replaced, foreign ones kept. *packet is a malloc'ed block: on success it is freed
-// and replaced and *length set; on failure before serialising both are unchanged;
-// an empty result gives false with *packet null and *length 0.
+// Rewrites an existing packet with the record: only the properties whose values
+// the record changes (against the image info's cached record, else the packet's
+// own reading) are replaced; every other property stays. The marks and the
+// program's namespace are compared with the packet itself. *packet is a malloc'ed
+// block: on success it is freed and replaced and *length set; on failure before
+// serialising (also a packet that does not parse) both are unchanged; an empty
+// result gives false with *packet null and *length 0.
 bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
+
+// True when the packet parses (or is empty): XMPUpdateIPTC refuses one that does
+// not, so that a caller can keep it byte for byte.
+bool XMPPacketParses(const uint8_t* packet, uint32_t length);
 
 // A complete packet of exactly `size` bytes in `buffer` (header, text, blank
 // padding with a line feed every 100 bytes, trailer). False, buffer untouched, when

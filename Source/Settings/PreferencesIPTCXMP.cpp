@@ -73,7 +73,7 @@ void LoadIPTCXMPPreferences(CPreferences* p) {
   m.rawAddXMPSidecar = p->GetBool("IPTCXMP_RawAddXMPSidecar", true);
   m.rawUpdateXMPSidecarIfIPTC = p->GetBool("IPTCXMP_RawUpdateXMPSidecarIfIPTC", true);
   m.readEncoding = p->GetString("DefaultIPTCReadEncoding", "MACROMAN");
-  m.writeEncoding = p->GetString("DefaultIPTCWriteEncoding", "MACROMAN");
+  m.writeEncoding = p->GetString("DefaultIPTCWriteEncoding", "UTF-8");
   s.lineEndings = p->GetInt("IPTCLineEndings", 0);
   s.readFirstIPTCRecordIfMultiple = p->GetInt("ReadFirstIPTCRecordIfMultiple", 0) != 0 ? 1 : 0;
   s.fieldSeparator = static_cast<signed char>(p->GetInt("IPTCFieldSeparator", 44) & 0xFF);

@@ -26,7 +26,7 @@ struct MetadataIOSettings {
   bool rawUpdateXMPSidecarIfIPTC = true;
   bool spare = false;  // no key sets it
   std::string readEncoding = "MACROMAN";
-  std::string writeEncoding = "MACROMAN";
+  std::string writeEncoding = "UTF-8";
 };
 MetadataIOSettings& GetMetadataIOSettings();
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Foundation/FILEUtils.h"
 #include "Foundation/ProcessUtils.h"
@@ -76,10 +77,70 @@ bool RunAsNobody(const std::function<bool()>& body, bool& result) {
 
 class FILEUtilsTest : public ::testing::Test {
  protected:
-  void TearDown() override { FILESetWriteFunctionForTesting(nullptr); }
+  void TearDown() override {
+    FILESetWriteFunctionForTesting(nullptr);
+    FILESetSyncFunctionForTesting(nullptr);
+  }
 };
 
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+// A write that lands half its bytes and then fails, once; later writes go through.
+bool gFailedOnce = false;
+ssize_t HalfThenFailOnce(int fd, const void* data, size_t count) {
+  if (gFailedOnce) return ::write(fd, data, count);
+  gFailedOnce = true;
+  if (::write(fd, data, count / 2) < 0) return -1;
+  errno = EIO;
+  return -1;
+}
+
 }  // namespace
+
+// Patches land as one span: a write that fails part way (the old bytes put back),
+// a failed sync (reported as such, the new bytes there), a span too wide for one
+// write (through the work file) and a patch past the end (nothing written).
+TEST_F(FILEUtilsTest, WritePatchesLeavesTheFileOldOrNew) {
+  const std::string original(200000, 'o');
+  const struct {
+    const char* name;
+    std::vector<FILEPatch> patches;
+    int writesAllowed;  // -1: no hook; -2: half a write, then one failure
+    bool failSync;
+    int status;
+    bool changed;
+  } cases[] = {
+      {"in place", {{10, "ab"}, {300, "cd"}}, -1, false, kFILENoErr, true},
+      {"write fails half way", {{10, "ab"}, {300, "cd"}}, -2, false, kFILEWriteErr, false},
+      {"sync fails", {{10, "ab"}, {300, "cd"}}, -1, true, kFILESyncErr, true},
+      {"wide span", {{10, "ab"}, {150000, "cd"}}, -1, false, kFILENoErr, true},
+      {"wide span, write fails", {{10, "ab"}, {150000, "cd"}}, 1, false, kFILEWriteErr, false},
+      {"past the end", {{10, "ab"}, {199999, "cd"}}, -1, false, kFILEParamErr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = sktest::MakeTempDir("patches") + "/f.bin";
+    sktest::WriteFile(path, original);
+    gFailedOnce = false;
+    if (c.writesAllowed == -2) FILESetWriteFunctionForTesting(&HalfThenFailOnce);
+    if (c.writesAllowed >= 0) {
+      gWritesAllowed = c.writesAllowed;
+      FILESetWriteFunctionForTesting(&FailingWrite);
+    }
+    if (c.failSync) FILESetSyncFunctionForTesting(&FailingSync);
+    EXPECT_EQ(FILEWritePatches(path.c_str(), c.patches), c.status);
+    FILESetWriteFunctionForTesting(nullptr);
+    FILESetSyncFunctionForTesting(nullptr);
+    std::string expected = original;
+    if (c.changed)
+      for (const FILEPatch& p : c.patches) expected.replace(size_t(p.offset), p.bytes.size(), p.bytes);
+    EXPECT_TRUE(sktest::ReadFile(path) == expected);
+    EXPECT_EQ(Entries(fs::path(path).parent_path().string()), std::set<std::string>{"f.bin"});
+  }
+}
 
 TEST_F(FILEUtilsTest, MakeRoomShiftsTheTailByteForByte) {
   const std::string dir = sktest::MakeTempDir("room");

@@ -2,7 +2,11 @@
 // of real camera files, read back with exiftool and exiv2.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -19,6 +24,8 @@
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPNamespaces.h"
+#include "Metadata/XMPToolkit.h"
 #include "TIFFTestBuilder.h"
 #include "TestSupport.h"
 
@@ -192,6 +199,107 @@ TEST(EXIFUpdateGPS, JPEGWithoutGPSOrAltitudeTakesTheRewrite) {
   }
 }
 
+// GPS entries with altitude, a time stamp and a damaged date stamp (12 bytes, as a
+// camera wrote it), followed by an XMP segment that holds an older position.
+std::string GPSWithXMPJPEG(bool be) {
+  TIFFBuilder b(be);
+  b.Ascii(0, 271, "Canon");
+  const int gps = b.AddIFD();
+  b.Pointer(0, 34853, gps);
+  b.Ascii(gps, 1, "S");
+  b.Rational(gps, 2, {{40, 1}, {26, 1}, {4608, 100}});
+  b.Ascii(gps, 3, "E");
+  b.Rational(gps, 4, {{3, 1}, {0, 1}, {0, 1}});
+  b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
+  b.Rational(gps, 6, {{120, 1}});
+  b.Rational(gps, 7, {{13, 1}, {5, 1}, {12, 1}});
+  b.Ascii(gps, 29, "2014:09:259");
+  EXPECT_TRUE(IPTC_XMP_Utils::InitXMP());
+  XMPMeta xmp;
+  const char* ns = kXMPNS_exif;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"GPSLatitude", "40,26.768S"}, {"GPSLongitude", "3,0.000E"},
+           {"GPSAltitudeRef", "0"}, {"GPSAltitude", "1200/10"},
+           {"GPSTimeStamp", "2001-01-01T13:05:12Z"}})
+    xmp.SetProperty(ns, XMPComposeQualifiedName(ns, name), value);
+  std::string packet;
+  xmp.SerializeToBuffer(packet, XMP_SERIAL_USECOMPACTFORMAT, 2048);
+  std::string seg = std::string("http://ns.adobe.com/xap/1.0/", 29) + packet;
+  std::string app1("\xFF\xE1", 2);
+  app1 += char((seg.size() + 2) >> 8), app1 += char((seg.size() + 2) & 0xFF);
+  return tifftest::WrapInJPEG(b.Build(), app1 + seg + tifftest::TinyJPEG(8, 8).substr(2));
+}
+
+// The XMP exif:GPS property as exiftool reads it ("" when absent).
+std::string XMPGPS(const std::string& path, const char* tag) {
+  return Tag(path, std::string("XMP-exif:") + tag);
+}
+
+TEST(EXIFUpdateGPSPeer, SetGPSMovesTheXMPPositionAndDropsADamagedDate) {
+  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  const std::string path = sktest::MakeTempDir("gpsxmp") + "/t.jpg";
+  const std::string bytes = GPSWithXMPJPEG(true);
+  sktest::WriteFile(path, bytes);
+  ASSERT_EQ(XMPGPS(path, "GPSLatitude"), "-40.4461333333333");
+  auto run = sktest::Run({sktest::SktoolPath(), "set-gps", path, "48.75", "-2.5", "--alt", "-10.04"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(sktest::ReadFile(path).size(), bytes.size());
+  ExpectGPSReadBack(path);
+  EXPECT_EQ(XMPGPS(path, "GPSLatitude"), "48.75");
+  EXPECT_EQ(XMPGPS(path, "GPSLongitude"), "-2.5");
+  EXPECT_EQ(XMPGPS(path, "GPSAltitudeRef"), "1");
+  EXPECT_NEAR(std::stod(XMPGPS(path, "GPSAltitude")), 10.04, 0.05);
+  // The camera's damaged date stays in EXIF, and no date is made up for XMP.
+  EXPECT_EQ(XMPGPS(path, "GPSDateTime"), "");
+  EXPECT_EQ(Tag(path, "GPS:GPSTimeStamp"), "13:05:12");
+  const std::string exiv2 = sktest::Run({"exiv2", "-q", "-g", "Xmp.exif.GPSLatitude", "-Pv", path}).out;
+  EXPECT_EQ(exiv2, "48,45.000N\n");
+}
+
+// A write that fails half way leaves the old position (the file is old or new,
+// never between); a failed sync is reported as such.
+std::atomic<int> gFailingWrites{0};
+ssize_t HalfThenFail(int fd, const void* data, size_t count) {
+  if (gFailingWrites.fetch_sub(1) > 0) {
+    if (::write(fd, data, count / 2) < 0) return -1;
+    errno = EIO;
+    return -1;
+  }
+  return ::write(fd, data, count);
+}
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+TEST(EXIFUpdateGPS, InjectedWriteErrorLeavesTheOldFileSyncErrorIsReported) {
+  for (const bool be : {false, true}) {
+    SCOPED_TRACE(be ? "MM" : "II");
+    const std::string path = sktest::MakeTempDir("torn") + "/t.jpg";
+    const std::string bytes = GPSWithXMPJPEG(be);
+    sktest::WriteFile(path, bytes);
+    auto rec = Load(path);
+    ASSERT_TRUE(rec->gpsPositionValid);
+    SetGPS(rec.get(), 48.75f, -2.5f, true, -10.04f);
+    gFailingWrites = 1;
+    FILESetWriteFunctionForTesting(&HalfThenFail);
+    int status = 0;
+    EXPECT_FALSE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &status));
+    FILESetWriteFunctionForTesting(nullptr);
+    EXPECT_EQ(gFailingWrites.load(), -1);  // the failed write and the one that put the old bytes back
+    EXPECT_EQ(status, kEXIFUpdateFileError);
+    EXPECT_EQ(sktest::ReadFile(path), bytes);
+
+    FILESetSyncFunctionForTesting(&FailingSync);
+    EXPECT_FALSE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &status));
+    FILESetSyncFunctionForTesting(nullptr);
+    EXPECT_EQ(status, kEXIFUpdateSyncFailed);
+    auto back = Load(path);
+    ASSERT_NE(back->gps, nullptr);
+    EXPECT_NEAR(back->gps->latitude, 48.75, 1e-5);
+  }
+}
+
 // A source that puts every path on a removable FAT card with a DCIM folder.
 class CameraCard : public DiskUtils::VolumeInfoSource {
  public:
@@ -360,6 +468,39 @@ TEST_P(EXIFUpdateTexts, CaseOnlyDifferenceLeavesTheFileAlone) {
   IPTCDisposeRecord(&iptc);
   EXPECT_EQ(sktest::ReadFile(path), bytes);
   EXPECT_EQ(rec->artist.str(), "Bob");
+}
+
+// A shorter text ends in NULs, not blanks a peer would show; a blank neighbouring
+// entry that an empty IPTC field matches already stays.
+TEST_P(EXIFUpdateTexts, ShorterTextNULPaddedBlankNeighbourKept) {
+  TIFFBuilder b(GetParam());
+  b.Ascii(0, 270, std::string(19, ' '));
+  b.Ascii(0, 271, "Canon");
+  b.Ascii(0, 33432, "(c) Jane!");
+  const std::string bytes = tifftest::WrapInJPEG(b.Build(), tifftest::TinyJPEG(8, 8).substr(2));
+  const std::string path = sktest::MakeTempDir("texts") + "/t.jpg";
+  sktest::WriteFile(path, bytes);
+  auto rec = Load(path);
+  ASSERT_TRUE(rec->hasDescriptionEntry);
+  const uint32_t entry = rec->copyrightEntryPos;
+  ASSERT_NE(entry, 0u);
+  IPTCRec* iptc = IPTCNewRecord();
+  iptc->copyrightNotice = "(c) Jo";
+  EXPECT_EQ(EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), iptc), 0);
+  IPTCDisposeRecord(&iptc);
+  const std::string after = sktest::ReadFile(path);
+  ASSERT_EQ(after.size(), bytes.size());
+  const auto* u = reinterpret_cast<const uint8_t*>(after.data());
+  const uint32_t value = EXIFGetULong(u + entry + 8, GetParam()) + 12;  // TIFF header at 12
+  EXPECT_EQ(after.substr(value, 10), std::string("(c) Jo\0\0\0\0", 10));
+  size_t differing = 0;
+  for (size_t i = 0; i < after.size(); ++i) differing += after[i] != bytes[i];
+  EXPECT_EQ(differing, 4u);  // "ane!" became NULs; the blank description is untouched
+  auto back = Load(path);
+  EXPECT_TRUE(back->hasDescriptionEntry);
+  if (HaveTool("exiv2")) {
+    EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Exif.Image.Copyright", "-Pv", path}).out, "(c) Jo\n");
+  }
 }
 
 TEST(EXIFUpdateTextsPeer, CameraFileReadsBackAndNothingElseChanges) {

@@ -172,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PackTable, ::testing::ValuesIn(kPackCases),
 
 TEST(IIMBinary, UnpacksWhatWasPacked) {
   IPTCCodingPrefs prefs;
+  prefs.iptcWriteEncoding = "MACROMAN";  // the older form, still offered
   IPTCRec rec;
   rec.supplementalCategory3 = "third";
   rec.keywords = "a, b|c";
@@ -243,8 +244,33 @@ TEST(IIMBinary, OtherCharacterSetMarkIsDropped) {
   EXPECT_EQ(rec.objectName, "\xC3\xA9");
 }
 
+// New records are UTF-8 with the 1:90 mark; records of older writers still read.
+TEST(IIMBinary, WritesUTF8ByDefaultAndReadsMacRomanAndLatin1) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.city = "Z\xC3\xBCrich";
+  const std::string block = Pack(rec, prefs);
+  EXPECT_EQ(block.compare(0, kUTF8Lead.size(), kUTF8Lead), 0) << Hex(block);
+  EXPECT_NE(block.find(DS(2, 90, "Z\xC3\xBCrich")), std::string::npos) << Hex(block);
+
+  const struct {
+    const char* name;
+    std::string block;
+  } reads[] = {
+      {"unmarked Mac Roman", kVersion + DS(2, 90, "Z\x9Frich")},
+      {"marked Latin-1", DS(1, 90, "\x1B.A") + kVersion + DS(2, 90, "Z\xFCrich")},
+      {"marked UTF-8", kUTF8Lead + kVersion + DS(2, 90, "Z\xC3\xBCrich")},
+  };
+  for (const auto& r : reads) {
+    IPTCRec back;
+    ASSERT_EQ(Unpack(r.block, back, prefs), 0) << r.name;
+    EXPECT_EQ(back.city, "Z\xC3\xBCrich") << r.name;
+  }
+}
+
 TEST(IIMBinary, KeepsTwentyUnknownDataSetsInOrder) {
   IPTCCodingPrefs prefs;
+  prefs.iptcWriteEncoding = "MACROMAN";  // the older form, still offered
   std::string block;
   for (int i = 0; i < 25; ++i) block += DS(i % 2 ? 1 : 3, 10 + i, "u" + std::to_string(i));
   block += DS(0, 0, "SCCUxyz");
@@ -273,6 +299,7 @@ TEST(IIMBinary, SCCUDataSetIsKeptAs2_243) {
 
 TEST(IIMBinary, StationeryRoundTripSetsApplyFlags) {
   IPTCCodingPrefs prefs;
+  prefs.iptcWriteEncoding = "MACROMAN";  // the older form, still offered
   IPTCRec pad;
   pad.headline = "Head";
   pad.applyFlags[19] = true;

@@ -155,6 +155,77 @@ TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
   EXPECT_NE(back.out.find("supplementalCategory2: two\n"), std::string::npos);
 }
 
+// With the default settings non-ASCII text reads back in both peers unprompted.
+TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
+  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
+    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  rec.city = "Z\xC3\xBCrich";
+  rec.caption = "le\xC3\xA7on \xE2\x82\xAC";
+  uint8_t* out = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(IPTCPackRecToBinary(&prefs, &rec, &out, &length, false), 0);
+  const std::string block(reinterpret_cast<char*>(out), length);
+  std::free(out);
+  const std::string path = sktest::MakeTempDir("utf8") + "/z.jpg";
+  sktest::WriteFile(path, TinyJPEG(PhotoshopSegment(block)));
+  EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IPTC:City", "-IPTC:Caption-Abstract", path}).out,
+            rec.city + "\n" + rec.caption + "\n");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.City", "-Pv", path}).out, rec.city + "\n");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", path}).out,
+            rec.caption + "\n");
+}
+
+// XMP keeps every value whole; only the IIM copy is cut to what IIM allows, at a
+// character boundary, and the command says so. Text an older tool wrote into the
+// IIM in Latin-1 never replaces the XMP's own.
+TEST(IIMPeerTest, LongValuesAreCutOnlyInTheIIMCopy) {
+  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
+    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  const std::string dir = sktest::MakeTempDir("bound");
+  const std::string path = dir + "/b.jpg";
+  sktest::WriteFile(path, TinyJPEG());
+  const std::string lecon = "le\xC3\xA7on";
+  const std::string oldCredit = "Agence France-Presse photo service";  // 34 bytes
+  // exiftool cuts the IIM Credit to 32 bytes and writes IIM in Latin-1 by default.
+  auto w = sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP-photoshop:Credit=" + oldCredit,
+                        "-IPTC:Credit=" + oldCredit, "-XMP-dc:Description=" + lecon, "-IPTC:Caption-Abstract=" + lecon,
+                        path});
+  ASSERT_EQ(w.exitCode, 0) << w.err;
+
+  // 33 bytes whose last character straddles IIM's 32.
+  const std::string credit = "\xC3\x89" "ditions du Monde, service pho" "\xC3\xA9";
+  const std::string writer = "Picture desk of the Daily Gazette, evening edition";
+  auto run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "headline=Test", "2:122=" + writer});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto xmp = [&](const char* tag) {
+    std::string v = sktest::Run({"exiftool", "-s3", std::string("-XMP:") + tag, path}).out;
+    if (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+  };
+  EXPECT_EQ(xmp("Credit"), oldCredit);
+  EXPECT_EQ(xmp("Description"), lecon);
+  EXPECT_EQ(xmp("CaptionWriter").size(), writer.size()) << xmp("CaptionWriter");
+  // Each Writer/Editor dataset fits the 32 bytes IIM gives it.
+  const std::string writers = sktest::Run({"exiftool", "-s3", "-sep", "|", "-IPTC:Writer-Editor", path}).out;
+  size_t start = 0;
+  for (size_t bar = writers.find('|'); start < writers.size(); bar = writers.find('|', start)) {
+    const size_t end = bar == std::string::npos ? writers.size() - 1 : bar;
+    EXPECT_LE(end - start, 32u) << writers;
+    start = end + 1;
+  }
+
+  run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "credit=" + credit});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("note: credit is longer than the 32 bytes IIM allows"), std::string::npos) << run.out;
+  EXPECT_EQ(xmp("Credit"), credit);
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Xmp.photoshop.Credit", "-Pv", path}).out, credit + "\n");
+  const std::string cut = credit.substr(0, 31);
+  EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IPTC:Credit", path}).out, cut + "\n");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Credit", "-Pv", path}).out, cut + "\n");
+}
+
 TEST(IIMPeerTest, SktoolRejectsBadInput) {
   std::string dir = sktest::MakeTempDir("bad");
   sktest::WriteFile(dir + "/rec.txt", "nosuchfield=1\n");

@@ -111,6 +111,77 @@ TEST_F(XMPImageSettings, GPSRoundTrip) {
   EXPECT_FALSE(ReadGPSFromXMPTree(&t, nullptr));
 }
 
+// A damaged EXIF GPS date reads as zeros; XMP never gets "0000-00-00" from it.
+TEST_F(XMPImageSettings, GPSTimeStampOnlyWithARealDate) {
+  const struct {
+    int16_t y, m, d;
+    const char* expected;
+  } cases[] = {
+      {2014, 9, 25, "2014-09-25T13:05:12Z"}, {0, 0, 0, "<absent>"},
+      {2014, 2, 30, "<absent>"},             {2014, 13, 1, "<absent>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    KIVLocalImageInfoRec info;
+    KIVGPSInfo* g = info.GetGPSInfo();
+    g->valid = true;
+    g->latitude = 1.5f;
+    g->hasTime = true;
+    const int16_t when[6] = {c.y, c.m, c.d, 13, 5, 12};
+    std::memcpy(g->gpsTime, when, sizeof when);
+    XMPMeta t;
+    AddGPSToXMP(&t, &info);
+    EXPECT_EQ(Get(t, kXMPNS_exif, "GPSTimeStamp"), c.expected);
+  }
+}
+
+// The GPS of a packet follows the record at the packet's size; a packet without
+// GPS, or one that cannot be written at its size, is left as it was.
+TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
+  XMPMeta t;
+  Set(t, kXMPNS_exif, "GPSLatitude", "10,0.000N");
+  Set(t, kXMPNS_exif, "GPSLongitude", "20,0.000E");
+  Set(t, kXMPNS_exif, "GPSAltitude", "50/10");
+  Set(t, kXMPNS_exif, "GPSTimeStamp", "2001-01-01T00:00:00Z");
+  t.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
+  std::string packet;
+  t.SerializeToBuffer(packet, XMP_SERIAL_USECOMPACTFORMAT, 2048);
+  const size_t size = packet.size();
+
+  KIVLocalImageInfoRec info;
+  KIVGPSInfo* g = info.GetGPSInfo();
+  g->valid = true;
+  g->latitude = 48.75f;
+  g->longitude = -2.5f;
+  g->hasTime = true;  // with a damaged date: the old time stamp goes, none comes
+  bool changed = false;
+  ASSERT_TRUE(XMPReplaceGPSInPacket(packet, &info, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(packet.size(), size);
+  XMPMeta back;
+  back.ParseFromBuffer(packet.data(), packet.size());
+  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLatitude"), "48,45.000N");
+  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLongitude"), "2,30.000W");
+  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSAltitude"), "<absent>");
+  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSTimeStamp"), "<absent>");
+  EXPECT_EQ(Get(back, kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
+
+  XMPMeta noGPS;
+  noGPS.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Oslo");
+  std::string plain;
+  noGPS.SerializeToBuffer(plain, XMP_SERIAL_USECOMPACTFORMAT, 2048);
+  const std::string plainBefore = plain;
+  ASSERT_TRUE(XMPReplaceGPSInPacket(plain, &info, &changed));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(plain, plainBefore);
+
+  for (std::string bad : {std::string("<x:xmpmeta><rdf:RDF"), std::string()}) {
+    const std::string before = bad;
+    EXPECT_FALSE(XMPReplaceGPSInPacket(bad, &info, &changed));
+    EXPECT_EQ(bad, before);
+  }
+}
+
 TEST_F(XMPImageSettings, GPSSubRecordKeptOnlyWithData) {
   {
     XMPMeta t;

@@ -115,8 +115,15 @@ SKTOOL_COMMAND(cmd_set_gps, "set-gps",
   gps->valid = true;
   gps->hasAltitude = hasAlt;
   gps->altitude = static_cast<float>(alt);
-  if (!UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), &rec))
-    return sktool::Fail(pos[0] + ": the GPS data could not be written");
+  int status = 0;
+  const bool written = UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), &rec, &status);
+  if (status == kEXIFUpdateSyncFailed)
+    return sktool::Fail(pos[0] + ": the GPS data was written but could not be synced to disk");
+  if (status == kEXIFUpdateNotWritable)
+    return sktool::Fail(pos[0] + ": the file could not be made writable; it is unchanged");
+  if (!written) return sktool::Fail(pos[0] + ": the GPS data could not be written; the file is unchanged");
+  if (status == kEXIFUpdateXMPLeft)
+    std::printf("note: %s: the XMP does not parse or has no room; its GPS was left as it was\n", pos[0].c_str());
   std::printf("updated: %s\n", pos[0].c_str());
   return 0;
 }

@@ -258,6 +258,42 @@ int ReadBlock(VTFILE* file, uint64_t offset, uint32_t length, uint8_t** out) {
   return kKIVOK;
 }
 
+// An IIM block that runs past the end of its Photoshop segment goes on in the next
+// one (Photoshop continues long resources there): its bytes without the headers of
+// the segments between. 0; 9 when no continuing segment is where one must be.
+int ReadIIMAcrossSegments(VTFILE* file, const KIVLocalImageInfoRec* R, uint8_t** out) {
+  const uint64_t start = R->iptcDataOffset, length = R->iptcDataLength;
+  uint64_t segEnd = uint64_t(R->photoshopSegmentOffset) + R->photoshopSegmentSize;
+  if (!R->photoshopSegmentSize || start < R->photoshopSegmentOffset || start + length <= segEnd || start >= segEnd)
+    return ReadBlock(file, start, uint32_t(length), out);
+  auto* buffer = static_cast<uint8_t*>(std::malloc(length));
+  if (!buffer) return kKIVOutOfMemory;
+  uint64_t got = 0, at = start;
+  int status = kKIVOK;
+  while (got < length && status == kKIVOK) {
+    const uint64_t n = std::min(length - got, segEnd - at);
+    status = EXIFReadAt(file, at, buffer + got, uint32_t(n));
+    got += n;
+    if (status != kKIVOK || got == length) break;
+    uint8_t head[18];
+    status = EXIFReadAt(file, segEnd, head, 18);
+    if (status != kKIVOK) break;
+    const uint32_t L = (uint32_t(head[2]) << 8) | head[3];
+    if (head[0] != 0xFF || head[1] != 0xED || L < 17 || std::memcmp(head + 4, "Photoshop 3.0\0", 14) != 0) {
+      status = kKIVBadFormat;
+      break;
+    }
+    at = segEnd + 18;
+    segEnd += L + 2;
+  }
+  if (status != kKIVOK) {
+    std::free(buffer);
+    return status;
+  }
+  *out = buffer;
+  return kKIVOK;
+}
+
 }  // namespace
 
 int KIVJPEGProbeFile(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {
@@ -403,7 +439,7 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   KIVModuleFileUse use(given, rec);
   if (!use.get()) return kKIVFileError;
   uint8_t* data = nullptr;
-  int status = ReadBlock(use.get(), R->iptcDataOffset, R->iptcDataLength, &data);
+  int status = ReadIIMAcrossSegments(use.get(), R, &data);
   if (status == kKIVOK) {
     IPTCCodingPrefs coding;
     if (prefs) {

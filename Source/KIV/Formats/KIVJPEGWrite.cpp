@@ -8,6 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
+#include "Foundation/MD5.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEG.h"
@@ -17,7 +18,9 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFMakerNotes.h"
 #include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 #include "Metadata/XMPWrite.h"
@@ -178,8 +181,10 @@ int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes,
 }
 
 // Puts the new header (or whole file image) in place of the old one: only the bytes
-// that differ, in place when the size stays, else through a replaced file.
-int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes) {
+// that differ, in place when the size stays, else through a replaced file. With the
+// record, maker-note offsets of a preview behind the image data move with it.
+int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes,
+                 const KIVLocalImageInfoRec* L = nullptr) {
   const size_t common = std::min(oldBytes.size(), newBytes.size());
   size_t prefix = 0;
   while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
@@ -194,28 +199,109 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
     ++suffix;
   const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
   if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
+  if (L) {
+    const auto fixes = EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan);
+    if (!fixes.empty()) {
+      std::vector<uint8_t> fixed = newBytes;
+      for (const auto& [pos, bytes] : fixes)
+        if (pos + bytes.size() <= fixed.size()) std::memcpy(fixed.data() + pos, bytes.data(), bytes.size());
+      return CommitHeader(path, oldBytes, fixed);
+    }
+  }
   return FILEReplaceDataInFile(path.c_str(), int64_t(prefix), uint32_t(oldSpan), uint32_t(newSpan),
                                newBytes.data() + prefix);
 }
 
-// A new Photoshop segment: IPTC resource, resolution info when asked, copyright flag.
-std::string PhotoshopSegment(const KIVPrefs& prefs, const std::string& iim, bool copyrighted) {
-  std::string payload(kPhotoshopID, sizeof(kPhotoshopID));
-  payload += ResourceHeader(kPSResIPTC, uint32_t(iim.size()));
-  payload += iim;
-  if (iim.size() & 1) payload += '\0';
-  if (prefs.addPhotoshopResolution) {
-    payload += ResourceHeader(kPSResResolutionInfo, 16);
-    char info[16] = {};
-    PSDSetResolutionInfo(info, prefs.resolutionUnit == 2 ? 2 : 1, prefs.jpegResolution);
-    payload.append(info, 16);
+constexpr uint16_t kPSResIPTCDigest = 1061;
+constexpr size_t kPhotoshopChunk = 65535 - 2 - 14;  // resource bytes one segment holds
+
+bool IsPhotoshopSegment(const std::vector<uint8_t>& h, uint64_t off, uint64_t* size) {
+  return SegmentAt(h, off, 0xED, size) && BytesAt(h, off + 4, kPhotoshopID, 14);
+}
+
+// Photoshop continues a long resource block in the next APP13 segment: the
+// consecutive segments from `off` carry one resource stream together.
+uint64_t PhotoshopStream(const std::vector<uint8_t>& h, uint64_t off, std::string& stream) {
+  stream.clear();
+  uint64_t size = 0;
+  while (IsPhotoshopSegment(h, off, &size)) {
+    stream.append(reinterpret_cast<const char*>(h.data() + off + 18), size - 18);
+    off += size;
   }
-  payload += ResourceHeader(kPSResCopyrightFlag, 1);
-  payload += char(copyrighted ? 1 : 0);
-  payload += '\0';
-  std::string s("\xFF\xED", 2);
-  AppendBE16(s, uint32_t(payload.size() + 2));
-  return s + payload;
+  return off;
+}
+
+// One resource block: "8BIM", id and name as they stand, then its data.
+struct PSResource {
+  uint16_t id = 0;
+  std::string head;
+  std::string data;
+};
+
+// The blocks of a stream; what follows the last whole block stays in `rest`.
+std::vector<PSResource> ParseResources(const std::string& s, std::string& rest) {
+  std::vector<PSResource> out;
+  size_t pos = 0;
+  while (pos + 12 <= s.size() && s.compare(pos, 4, "8BIM") == 0) {
+    const uint16_t id = uint16_t((uint8_t(s[pos + 4]) << 8) | uint8_t(s[pos + 5]));
+    size_t name = 1 + uint8_t(s[pos + 6]);
+    name += name & 1;
+    if (pos + 6 + name + 4 > s.size()) break;
+    const uint8_t* z = reinterpret_cast<const uint8_t*>(s.data() + pos + 6 + name);
+    const uint64_t size = (uint64_t(z[0]) << 24) | (uint64_t(z[1]) << 16) | (uint64_t(z[2]) << 8) | z[3];
+    const size_t data = pos + 10 + name;
+    if (data + size > s.size()) break;
+    out.push_back({id, s.substr(pos, 6 + name), s.substr(data, size_t(size))});
+    pos = data + size_t(size) + size_t(size & 1);
+  }
+  rest = pos < s.size() ? s.substr(pos) : std::string();
+  return out;
+}
+
+std::string ResourceBytes(const PSResource& r) {
+  std::string b = r.head;
+  const uint32_t n = uint32_t(r.data.size());
+  b += char(n >> 24);
+  b += char(n >> 16);
+  b += char(n >> 8);
+  b += char(n);
+  b += r.data;
+  if (n & 1) b += '\0';
+  return b;
+}
+
+// The stream as APP13 segments, split only where one segment cannot hold it.
+std::string PhotoshopSegments(const std::string& stream) {
+  std::string out;
+  size_t at = 0;
+  do {
+    const size_t n = std::min(kPhotoshopChunk, stream.size() - at);
+    out += "\xFF\xED";
+    AppendBE16(out, uint32_t(n + 16));
+    out.append(kPhotoshopID, sizeof(kPhotoshopID));
+    out.append(stream, at, n);
+    at += n;
+  } while (at < stream.size());
+  return out;
+}
+
+// The IIM block the file's Photoshop resources hold (the last one, as the reader takes it).
+std::string OldIIM(const std::vector<uint8_t>& h, const KIVLocalImageInfoRec* L) {
+  if (!L->photoshopSegmentSize) return std::string();
+  std::string stream, rest, iim;
+  PhotoshopStream(h, L->photoshopSegmentOffset, stream);
+  for (const PSResource& r : ParseResources(stream, rest))
+    if (r.id == kPSResIPTC) iim = r.data;
+  return iim;
+}
+
+std::string IPTCDigest(const std::string& iim) {
+  MD5Context ctx;
+  MD5Init(&ctx);
+  MD5Update(&ctx, iim.data(), iim.size());
+  uint8_t digest[16];
+  MD5Final(digest, &ctx);
+  return std::string(reinterpret_cast<const char*>(digest), 16);
 }
 
 uint64_t SpliceGrowthBefore(const std::vector<Splice>& splices, uint64_t at) {
@@ -233,6 +319,30 @@ std::string OldPacket(KIVLocalImageInfoRec* L, const std::vector<uint8_t>& heade
     return std::string();
   }
   return std::string(reinterpret_cast<const char*>(header.data() + L->xmpPacketOffset), L->xmpPacketLength);
+}
+
+// The record as IIM; 7 when packing gives nothing.
+int PackIIM(const IPTCCodingPrefs& coding, IPTCRec* rec, std::string& out) {
+  uint8_t* iim = nullptr;
+  uint32_t n = 0;
+  if (int err = IPTCPackRecToBinary(&coding, rec, &iim, &n, false)) return err;
+  if (!iim || !n) {
+    std::free(iim);
+    return kKIVOutOfMemory;
+  }
+  out.assign(reinterpret_cast<const char*>(iim), n);
+  std::free(iim);
+  return kKIVOK;
+}
+
+// A block worth adding to a file that has none: more than the version and the
+// character set.
+bool IIMHoldsFields(const std::string& iim) {
+  std::vector<IIMDataSetBytes> sets;
+  IIMSplitDataSets(iim, sets);
+  for (const IIMDataSetBytes& d : sets)
+    if (!(d.record == 1 && (d.number == 0 || d.number == 90)) && !(d.record == 2 && d.number == 0)) return true;
+  return false;
 }
 
 struct GateHold {
@@ -301,30 +411,45 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   if (edit.writeIPTC && !psSize && !AtMarker(h, psOff)) return kKIVBadArgument;
   if (edit.writeXMP && !xmpSize && !AtMarker(h, xmpOff)) return kKIVBadArgument;
   std::vector<Splice> splices;
+  std::string stream;
+  const uint64_t psEnd = psSize ? PhotoshopStream(h, psOff, stream) : psOff;
   if (edit.writeIPTC) {
-    const uint64_t n = edit.iim.size(), padded = n + (n & 1);
-    if (psSize) {
-      const uint64_t psEnd = psOff + psSize;
-      const uint64_t res = L->iptcResourceOffset, data = L->iptcDataOffset, len = L->iptcDataLength;
-      // IIM data the segment does not hold counts as absent.
-      const bool held = data && res >= psOff + 18 && res + L->iptcResourceHeaderSize == data && data + len <= psEnd &&
-                        BytesAt(h, res, "8BIM\x04\x04", 6);
-      const uint64_t oldStart = held ? res : psOff + 18;
-      const uint64_t oldEnd = held ? std::min(psEnd, data + len + (len & 1)) : oldStart;
-      std::string resource = ResourceHeader(kPSResIPTC, uint32_t(n)) + edit.iim;
-      if (n & 1) resource += '\0';
-      const int64_t d1 = int64_t(resource.size()) - int64_t(oldEnd - oldStart);
-      const int64_t newSize = int64_t(psSize) + d1;
-      if (newSize > int64_t(kMaxSegmentSize)) return kKIVOutOfMemory;
-      if (d1) splices.push_back({psOff + 2, 2, BE16(uint32_t(newSize - 2)), 0});
-      splices.push_back({oldStart, oldEnd - oldStart, resource, 0});
-      const uint64_t flag = L->copyrightFlagOffset;
-      if (flag >= psOff + 18 && flag < psEnd && (flag < oldStart || flag >= oldEnd))
-        splices.push_back({flag, 1, std::string(1, char(edit.copyrighted ? 1 : 0)), 0});
-    } else {
-      if (padded + 44 + (P.addPhotoshopResolution ? 28 : 0) > kMaxSegmentSize) return kKIVOutOfMemory;
-      splices.push_back({psOff, 0, PhotoshopSegment(P, edit.iim, edit.copyrighted), 0});
+    std::string rest;
+    std::vector<PSResource> resources = ParseResources(stream, rest);
+    PSResource* iptc = nullptr;
+    for (PSResource& r : resources)
+      if (r.id == kPSResIPTC) iptc = &r;
+    if (!iptc) {
+      resources.insert(resources.begin(), {kPSResIPTC, ResourceHeader(kPSResIPTC, 0).substr(0, 8), {}});
+      iptc = &resources.front();
     }
+    iptc->data = edit.iim;
+    if (!psSize) {
+      if (P.addPhotoshopResolution) {
+        // The resolution the file gives (EXIF or JFIF), else the preference's.
+        const bool given = (L->resolutionSlotCount > 0 || L->jfifDataOffset) && L->resolution > 0 &&
+                           (L->resolutionUnit == 1 || L->resolutionUnit == 2);
+        char info[16] = {};
+        if (given)
+          PSDSetResolutionInfo(info, L->resolutionUnit, L->resolution);
+        else
+          PSDSetResolutionInfo(info, P.resolutionUnit == 2 ? 2 : 1, P.jpegResolution);
+        resources.push_back({kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8),
+                             std::string(info, 16)});
+      }
+      resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                           std::string(1, char(edit.copyrighted ? 1 : 0))});
+    }
+    for (PSResource& r : resources) {
+      // The digest tells other programs whether the IIM was changed behind the XMP.
+      if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(edit.iim);
+      if (r.id == kPSResCopyrightFlag && !r.data.empty() && edit.copyrightChanged)
+        r.data[0] = char(edit.copyrighted ? 1 : 0);
+    }
+    std::string fresh;
+    for (const PSResource& r : resources) fresh += ResourceBytes(r);
+    fresh += rest;
+    splices.push_back({psOff, psEnd - psOff, PhotoshopSegments(fresh), 0});
   }
   if (edit.writeXMP) {
     const std::string segment = XMPSegment(0xE1, edit.packet);
@@ -335,8 +460,9 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
         edit.writeXMP = false;
       else
         splices.push_back({xmpOff, xmpSize, segment, 1});
-    } else if (edit.writeIPTC) {
-      splices.push_back({psSize ? psOff + psSize : psOff, 0, segment, 1});
+    } else if (edit.writeIPTC || (psSize && xmpOff > psOff && xmpOff < psEnd)) {
+      // Never between the segments of one resource stream.
+      splices.push_back({psEnd, 0, segment, 1});
     } else {
       splices.push_back({xmpOff, 0, segment, 1});
     }
@@ -358,31 +484,59 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
     if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
     edit.copyrighted = !iptc->copyrightNotice.empty();
+    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    std::string now;
     if (edit.writeIPTC) {
-      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
-      uint8_t* iim = nullptr;
-      uint32_t iimLength = 0;
-      if (int err = IPTCPackRecToBinary(&coding, iptc, &iim, &iimLength, false)) return err;
-      if (!iim || !iimLength) {
-        std::free(iim);
-        return kKIVOutOfMemory;
-      }
-      edit.iim.assign(reinterpret_cast<const char*>(iim), iimLength);
-      std::free(iim);
+      if (int err = PackIIM(coding, iptc, now)) return err;
     }
 
     const std::string path = rec->GetFullPath();
     GateHold gate;
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
-    if (edit.writeXMP && !KIVJPEGPrepareIPTCPacket(&P, rec, iptc, OldPacket(L, header), edit.packet))
+    // The record as last read: what the edit is measured against.
+    IPTCRec unpacked;
+    const std::string oldIIM = OldIIM(header, L);
+    const IPTCRec* before = rec->iptc && rec->iptc != iptc ? rec->iptc : nullptr;
+    if (!before) {
+      if (!oldIIM.empty())
+        IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
+                                false, &unpacked);
+      before = &unpacked;
+    }
+    edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
+    // A packet that does not parse is kept byte for byte; the IIM is still written.
+    const std::string oldPacket = OldPacket(L, header);
+    const bool xmpKept =
+        edit.writeXMP && !IPTC_XMP_Utils::XMPPacketParses(reinterpret_cast<const uint8_t*>(oldPacket.data()),
+                                                          uint32_t(oldPacket.size()));
+    if (xmpKept) {
+      SKLog("The XMP packet of '%s' could not be parsed; it is left unchanged", path.c_str());
       edit.writeXMP = false;
-    if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
-    std::vector<uint8_t> fresh;
-    if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr)) return err;
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
-    return CommitHeader(path, header, fresh);
+    }
+    if (edit.writeXMP && !KIVJPEGPrepareIPTCPacket(&P, rec, iptc, oldPacket, edit.packet)) edit.writeXMP = false;
+    // Where XMP holds the whole text, the IIM copy is cut to what IIM allows.
+    coding.boundToIIMLengths = edit.writeXMP;
+    if (edit.writeXMP && edit.packet == oldPacket) edit.writeXMP = false;
+    if (edit.writeIPTC) {
+      if (coding.boundToIIMLengths)
+        if (int err = PackIIM(coding, iptc, now)) return err;
+      std::string was;
+      IPTCRec copy(*before);
+      if (int err = PackIIM(coding, &copy, was)) return err;
+      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
+        edit.iim = now;
+      edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
+    }
+    int status = kKIVOK;
+    if (edit.writeIPTC || edit.writeXMP) {
+      std::vector<uint8_t> fresh;
+      if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr)) return err;
+      WritableFile writable(path);
+      if (!writable.ok()) return kKIVCannotMakeWritable;
+      status = CommitHeader(path, header, fresh, L);
+    }
+    return status == kKIVOK && xmpKept ? kKIVBadJPEGData : status;
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }
@@ -422,7 +576,7 @@ int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) 
     if (!ApplySplices(header, {{off, oldSize, segment, 0}}, fresh)) return kKIVBadArgument;
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
-    return CommitHeader(path, header, fresh);
+    return CommitHeader(path, header, fresh, L);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }
@@ -463,7 +617,7 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
     if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
-    const int status = CommitHeader(path, header, fresh);
+    const int status = CommitHeader(path, header, fresh, L);
     int64_t size = 0;
     if (status == kKIVOK && VTFileGetSize(path.c_str(), &size)) rec->dataForkSize = uint64_t(size);
     return status;
@@ -656,7 +810,7 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
       if (copy) out.insert(out.end(), data.begin() + pos, data.begin() + segEnd);
       pos = segEnd;
     }
-    return CommitHeader(path, data, out);
+    return CommitHeader(path, data, out, L);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }

@@ -19,7 +19,11 @@ class KIVLocalImageInfoRec;
 class IPTCRec;
 
 // Writes the IPTC record as IIM (Photoshop segment) and XMP, each when the preferences
-// ask for it or the file holds it already. 0 also when the folder may not be changed;
+// ask for it or the file holds it already. Only what the record changes against the
+// record last read (the image info's cached one, else the file's IIM) is written;
+// datasets and properties nobody changed keep their bytes. 0 also when the folder
+// may not be changed; 10 when the IIM was written but the file's XMP packet does
+// not parse and was left as it was;
 // 1 no local part or record, no place for a block, block data that does not match the
 // file; 5 I/O failure; 6 cannot make writable; 7 no memory or a segment above 64 KiB;
 // IIM packing and FILEReplaceDataInFile codes pass through. The trailing arguments
@@ -60,6 +64,7 @@ struct KIVJPEGIPTCEdit {
   std::string iim;
   std::string packet;
   bool copyrighted = false;
+  bool copyrightChanged = true;  // an existing copyright flag is set only then
 };
 
 // The new header for the edit: `header` holds the file's bytes from 0 up to at least

@@ -30,6 +30,7 @@
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPWrite.h"
 
@@ -530,6 +531,32 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   if (int s = LoadEOF(f.get(), L->eofReservedSize, eof)) return s;
   if (eof.size() > size || size - eof.size() < 16) return kBadStructure;
   const uint64_t W = size - eof.size();
+
+  if (writeIPTC) {
+    // Only the datasets the edit changes against the record last read are
+    // replaced; the others keep their bytes.
+    std::string old;
+    if (L->iptcOffset && L->iptcLength && BlockInData(L->iptcOffset, L->iptcLength, W)) {
+      old.assign(L->iptcLength, '\0');
+      if (EXIFReadAt(f.get(), L->iptcOffset, old.data(), L->iptcLength)) old.clear();
+    }
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    IPTCRec before;
+    if (rec->iptc && rec->iptc != iptc)
+      before = *rec->iptc;
+    else if (!old.empty())
+      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), false,
+                              &before);
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    std::string merged;
+    if (IPTCPackRecToBinary(&coding, &before, &block, &length, false) == 0 &&
+        IIMMergeChanges(old, std::string(reinterpret_cast<const char*>(block), block ? length : 0), iim, merged,
+                        IIMTextToUTF8(old, coding.iptcReadEncoding)) &&
+        !merged.empty())
+      iim = merged;
+    std::free(block);
+  }
 
   if (writeIPTC) {
     const uint32_t L4 = uint32_t(RoundUp(iim.size(), 4));

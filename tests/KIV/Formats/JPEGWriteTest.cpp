@@ -172,9 +172,9 @@ TEST(JPEGWrite, NewPhotoshopSegmentLayout) {
   EXPECT_EQ(after.iptcDataOffset, insertion + 30);
   EXPECT_EQ(after.xmpPacketOffset, 0u);
   EXPECT_NE(after.copyrightFlagOffset, 0u);
-  // IIM padded + 44, + 28 for the resolution resource.
+  // IIM padded + 44, + 28 for the resolution resource, which takes the file's EXIF 72 dpi.
   EXPECT_EQ(after.photoshopSegmentSize, after.iptcDataLength + (after.iptcDataLength & 1) + 72);
-  EXPECT_EQ(Exiftool(path, {"Photoshop:CopyrightFlag", "Photoshop:XResolution"}), "True\n200\n");
+  EXPECT_EQ(Exiftool(path, {"Photoshop:CopyrightFlag", "Photoshop:XResolution"}), "True\n72\n");
 }
 
 TEST(JPEGWrite, SameSizeWritesInPlaceGrowthRewritesTheFile) {

@@ -1,0 +1,34 @@
+// Rewriting a file's IIM block so that only the datasets a record edit changes are
+// replaced: datasets nobody named keep their bytes, order and encoding. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One dataset of an IIM block: record, number and its whole bytes (marker, tag,
+// length and data).
+struct IIMDataSetBytes {
+  uint8_t record = 0;
+  uint8_t number = 0;
+  std::string bytes;
+};
+
+// The datasets of a block, in file order; false when a dataset runs past the end or
+// bytes other than datasets follow (the list then holds the datasets before).
+bool IIMSplitDataSets(const std::string& block, std::vector<IIMDataSetBytes>& out);
+
+// The block to write: `old` (the file's block) with the datasets that differ
+// between `before` (the record as last read, packed) and `now` (the edited record,
+// packed) taken from `now`. When the coded character set (1:90) changes to the one
+// `now` declares, the kept text datasets of record 2 are passed through `recode`
+// (old text to the new encoding) so that one encoding serves the block. False when
+// `old` cannot be split; the caller then writes `now` whole.
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const std::function<std::string(const std::string&)>& recode = {});
+
+// The recoder for IIMMergeChanges: text of `oldBlock` (read as its 1:90 says, else
+// in `readEncoding`, as the reader takes it) in UTF-8.
+std::function<std::string(const std::string&)> IIMTextToUTF8(const std::string& oldBlock,
+                                                              const std::string& readEncoding);

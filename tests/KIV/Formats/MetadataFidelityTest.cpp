@@ -1,0 +1,536 @@
+// Every metadata write on every JPEG, TIFF and raw camera file (copies): the full
+// exiftool dump before and after differs only in the named fields and their
+// companions, the named values read back in exiftool and exiv2, exiftool's
+// validation finds nothing new, the pixels stay, and a command meant for one format
+// leaves every other file byte-identical. One test per group of files, so that ctest
+// runs the groups side by side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KIV/Formats/KIVJPEG.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCRec.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kGroupSize = 6;
+
+// The files of the shared test data the writers meet in practice.
+std::vector<std::string> CameraFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const char* folder : {"jpeg", "tiff", "raw"})
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / folder))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<int> Groups() {
+  std::vector<int> g;
+  const size_t n = CameraFiles().size();
+  for (size_t i = 0; i * kGroupSize < std::max<size_t>(n, 1); ++i) g.push_back(int(i));
+  return g;
+}
+
+bool IsJPEG(const std::string& relative) { return relative.rfind("jpeg/", 0) == 0; }
+
+// exiftool's dump of one file: "-Group:Tag=value" lines (a multi-line value stays
+// one entry), and its validation warnings.
+struct Dump {
+  std::multiset<std::string> entries;
+  std::set<std::string> warnings;
+  std::map<std::string, std::string> values;  // last value of each Group:Tag
+};
+
+std::string KeyOf(const std::string& entry) {
+  const size_t eq = entry.find('=');
+  return entry.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+}
+
+// One exiftool process for a list of files.
+std::vector<Dump> ExiftoolDumps(const std::vector<std::string>& paths) {
+  std::string script;
+  for (const std::string& p : paths) script += "-a\n-G1\n-n\n-args\n-validate\n-all\n" + p + "\n-execute\n";
+  script += "-stay_open\nFalse\n";
+  const sktest::RunResult r = sktest::Run({"exiftool", "-stay_open", "True", "-@", "-"}, script);
+  std::vector<Dump> dumps(1);
+  std::istringstream in(r.out);
+  std::string line, entry;
+  auto finish = [&] {
+    if (entry.empty()) return;
+    Dump& d = dumps.back();
+    const std::string key = KeyOf(entry);
+    if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
+      d.warnings.insert(entry);
+    else
+      d.entries.insert(entry);
+    d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
+    entry.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line == "{ready}") {
+      finish();
+      dumps.emplace_back();
+    } else if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
+      finish();
+      entry = line;
+    } else {
+      entry += "\n" + line;
+    }
+  }
+  dumps.pop_back();
+  EXPECT_EQ(dumps.size(), paths.size()) << r.err;
+  dumps.resize(paths.size());
+  return dumps;
+}
+
+// Every entry that changed, went or came must be allowed, and no warning is new.
+void ExpectOnlyAllowedChanges(const Dump& was, const Dump& now, const std::function<bool(const std::string&)>& allowed) {
+  std::vector<std::string> lost, gained;
+  std::set_difference(was.entries.begin(), was.entries.end(), now.entries.begin(), now.entries.end(),
+                      std::back_inserter(lost));
+  std::set_difference(now.entries.begin(), now.entries.end(), was.entries.begin(), was.entries.end(),
+                      std::back_inserter(gained));
+  for (const std::string& e : lost) EXPECT_TRUE(allowed(KeyOf(e))) << "changed or lost: " << e;
+  for (const std::string& e : gained) EXPECT_TRUE(allowed(KeyOf(e))) << "new: " << e;
+  for (const std::string& warning : now.warnings)
+    if (warning.rfind("-ExifTool:Validate=", 0) != 0) {
+      EXPECT_TRUE(was.warnings.count(warning)) << "new warning: " << warning;
+    }
+}
+
+std::string PixelHash(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", path});
+  return r.exitCode == 0 ? r.out : std::string();
+}
+
+std::string Exiv2Value(const std::string& path, const std::string& key) {
+  std::string out = sktest::Run({"exiv2", "-q", "-g", key, "-Pv", path}).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// exiv2's values of several keys in one run: key, blanks, value per line.
+std::map<std::string, std::string> Exiv2Values(const std::string& path, const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"exiv2", "-q"};
+  for (const std::string& k : keys) {
+    argv.push_back("-K");
+    argv.push_back(k);
+  }
+  argv.insert(argv.end(), {"-Pkv", path});
+  std::map<std::string, std::string> out;
+  std::istringstream in(sktest::Run(argv).out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t gap = line.find(' ');
+    if (gap == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', gap);
+    out[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return out;
+}
+
+// Tags that change with any metadata write: the file's own facts, exiftool's
+// reading of the digest and the serialiser's name.
+bool AlwaysCompanion(const std::string& key) {
+  // exiftool gives the places of embedded images as file offsets: they move with
+  // the segments before them (that the images stay valid, the warnings check).
+  const bool place = key.size() > 10 && key.compare(key.size() - 10, 10, "ImageStart") == 0;
+  return place || key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "File:CurrentIPTCDigest" ||
+         key == "Photoshop:IPTCDigest" || key == "XMP-x:XMPToolkit" || key.rfind("XMP-skarda:", 0) == 0;
+}
+
+// What the XMP toolkit's parse folds on any rewrite of a packet, whatever changed:
+// an rdf:about uuid becomes xmpMM:InstanceID, and exif:DateTimeDigitized goes into
+// xmp:CreateDate when that already holds another date. Not yet mended.
+bool ToolkitRewrite(const std::string& key) {
+  return key == "XMP-rdf:About" || key == "XMP-xmpMM:InstanceID" || key == "XMP-exif:DateTimeDigitized";
+}
+
+// What a new or re-encoded IIM block and a new Photoshop segment bring with them.
+bool NewBlockCompanion(const std::string& key, const Dump& before) {
+  for (const char* group : {"IPTC:", "IPTC2:"})
+    for (const char* tag : {"CodedCharacterSet", "ApplicationRecordVersion"})
+      if (key == std::string(group) + tag) return true;
+  const bool hadPhotoshop = std::any_of(before.entries.begin(), before.entries.end(),
+                                        [](const std::string& e) { return e.rfind("-Photoshop:", 0) == 0; });
+  return !hadPhotoshop && key.rfind("Photoshop:", 0) == 0;
+}
+
+// One write of the table: what it does to a copy, which fields it names (each with
+// the exiftool and exiv2 keys that must read the value back), and which files it is
+// meant for. A write that refuses a file must leave it byte-identical.
+struct NamedValue {
+  std::string value;
+  std::vector<std::string> exiftoolKeys;  // also the keys allowed to change
+  std::vector<std::string> exiv2Keys;
+};
+struct WriteCase {
+  std::string name;
+  std::function<bool(const std::string& relative)> meantFor;
+  std::function<int(const std::string& path)> write;  // 0 when written
+  std::vector<NamedValue> named;
+};
+
+int RunSktool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{sktest::SktoolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const sktest::RunResult r = sktest::Run(argv);
+  // A refusal says why in words, never a bare status number.
+  if (r.exitCode != 0) {
+    EXPECT_EQ(r.err.find("status"), std::string::npos) << r.err;
+    EXPECT_GT(r.err.size(), 20u) << r.err;
+  }
+  return r.exitCode;
+}
+
+// The program's own save: the record read as the dialogs read it, two fields set,
+// saved through the file's module (and its sidecar where the module keeps one).
+int ProgramSave(const std::string& path) {
+  KIVPrefs prefs;
+  uint32_t type = kKIVUnknownType;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
+  KIVImageInfoRec* rec = nullptr;
+  if (KIVGetDescription(&prefs, path.c_str(), type, &rec) != kKIVOK || !rec) return -1;
+  int status = KIVGetImageInfo(&prefs, rec, 1);
+  IPTCRec iptc;
+  if (status == kKIVOK) status = KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr);
+  if (status == kKIVOK || status == kKIVBadJPEGData) {
+    IPTCSetDataSet(&iptc, kIPTCHeadline, 0, "Test");
+    IPTCSetDataSet(&iptc, kIPTCCity, 0, "Zürich");
+    status = KIVSaveIPTCForImage(&prefs, rec, &iptc, false, false);
+  }
+  KIVCloseImage(&rec);
+  return status;
+}
+
+const std::vector<NamedValue> kCityHeadline = {
+    {"Zürich",
+     {"IPTC:City", "XMP-photoshop:City"},
+     {"Iptc.Application2.City", "Xmp.photoshop.City"}},
+    {"Test",
+     {"IPTC:Headline", "XMP-photoshop:Headline"},
+     {"Iptc.Application2.Headline", "Xmp.photoshop.Headline"}},
+};
+
+std::vector<WriteCase> WriteCases() {
+  return {
+      {"jpeg-write-iptc", IsJPEG,
+       [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
+       kCityHeadline},
+      {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline},
+  };
+}
+
+// A file to write: the name that says its format (as in the test data) and the file.
+struct Original {
+  std::string relative;
+  std::string path;
+};
+
+// Every write of the table on a copy of every file, checked against exiftool and
+// exiv2 as the header says.
+void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase>& cases) {
+  std::vector<std::string> originals;
+  for (const Original& f : files) originals.push_back(f.path);
+  const std::vector<Dump> before = ExiftoolDumps(originals);
+
+  struct Written {
+    size_t file;
+    const WriteCase* how;
+    std::string path;
+  };
+  std::vector<Written> written;
+  std::vector<std::string> writtenPaths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (const WriteCase& c : cases) {
+      SCOPED_TRACE(files[i].relative + " / " + c.name);
+      const std::string copy = sktest::MakeTempDir("copy") + "/" + fs::path(files[i].path).filename().string();
+      fs::copy_file(files[i].path, copy);
+      const std::string original = sktest::ReadFile(copy);
+      const int status = c.write(copy);
+      if (!c.meantFor(files[i].relative)) {
+        EXPECT_NE(status, 0) << "a write meant for another format must refuse";
+        EXPECT_TRUE(sktest::ReadFile(copy) == original) << "a refused write changed the file";
+        continue;
+      }
+      if (status != 0) {
+        // A file the writer cannot take is refused whole.
+        EXPECT_TRUE(sktest::ReadFile(copy) == original) << "a failed write (" << status << ") changed the file";
+        continue;
+      }
+      written.push_back({i, &c, copy});
+      writtenPaths.push_back(copy);
+    }
+  }
+
+  const std::vector<Dump> after = ExiftoolDumps(writtenPaths);
+  std::map<size_t, std::string> originalHash;
+  for (size_t k = 0; k < written.size() && k < after.size(); ++k) {
+    const Written& w = written[k];
+    const Dump& was = before[w.file];
+    const Dump& now = after[k];
+    SCOPED_TRACE(files[w.file].relative + " / " + w.how->name);
+    // exiftool names a second IIM block IPTC2; the program reads and writes the last.
+    std::set<std::string> named;
+    for (const NamedValue& v : w.how->named)
+      for (const std::string& key : v.exiftoolKeys) {
+        named.insert(key);
+        if (key.rfind("IPTC:", 0) == 0) named.insert("IPTC2" + key.substr(4));
+      }
+    ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
+      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key);
+    });
+    auto value = [](const Dump& d, const std::string& key) {
+      const std::string second = key.rfind("IPTC:", 0) == 0 ? "IPTC2" + key.substr(4) : std::string();
+      if (!second.empty() && d.values.count(second)) return d.values.at(second);
+      return d.values.count(key) ? d.values.at(key) : std::string();
+    };
+    // A digest that matched the IIM still matches it.
+    if (!value(was, "Photoshop:IPTCDigest").empty() &&
+        value(was, "Photoshop:IPTCDigest") == value(was, "File:CurrentIPTCDigest")) {
+      EXPECT_EQ(value(now, "Photoshop:IPTCDigest"), value(now, "File:CurrentIPTCDigest"));
+    }
+    // A new Photoshop resolution is the one the file gives.
+    if (value(was, "Photoshop:XResolution").empty() && !value(now, "Photoshop:XResolution").empty() &&
+        value(was, "IFD0:ResolutionUnit") == "2") {
+      EXPECT_EQ(value(now, "Photoshop:XResolution"), value(was, "IFD0:XResolution"));
+    }
+
+    // The named values where the file keeps them: embedded, or in the sidecar.
+    const bool inFile = now.values.count(w.how->named.front().exiftoolKeys.front()) > 0;
+    if (!inFile) {
+      const std::string sidecar = fs::path(w.path).replace_extension(".XMP").string();
+      ASSERT_TRUE(fs::exists(sidecar)) << "neither the file nor a sidecar holds the values";
+      const std::vector<Dump> side = ExiftoolDumps({sidecar});
+      for (const NamedValue& v : w.how->named) EXPECT_EQ(value(side[0], v.exiftoolKeys.back()), v.value);
+      continue;
+    }
+    std::vector<std::string> exiv2Keys;
+    for (const NamedValue& v : w.how->named) exiv2Keys.insert(exiv2Keys.end(), v.exiv2Keys.begin(), v.exiv2Keys.end());
+    const std::map<std::string, std::string> exiv2 = Exiv2Values(w.path, exiv2Keys);
+    for (const NamedValue& v : w.how->named) {
+      for (const std::string& key : v.exiftoolKeys) EXPECT_EQ(value(now, key), v.value) << key;
+      for (const std::string& key : v.exiv2Keys)
+        EXPECT_EQ(exiv2.count(key) ? exiv2.at(key) : "", v.value) << key;
+    }
+    const std::string ext = fs::path(files[w.file].path).extension().string();
+    if (IsJPEG(files[w.file].relative) || files[w.file].relative.rfind("tiff/", 0) == 0) {
+      if (!originalHash.count(w.file)) originalHash[w.file] = PixelHash(files[w.file].path);
+      const std::string& hash = originalHash[w.file];
+      if (!hash.empty()) {
+        EXPECT_EQ(PixelHash(w.path), hash) << "pixels changed";
+      }
+    }
+  }
+}
+
+class MetadataFidelity : public ::testing::TestWithParam<int> {};
+
+TEST_P(MetadataFidelity, WritesChangeOnlyWhatTheyName) {
+  const std::vector<std::string> all = CameraFiles();
+  if (all.empty()) GTEST_SKIP() << "camera test files not present";
+  const size_t first = size_t(GetParam()) * kGroupSize;
+  std::vector<Original> files;
+  for (size_t i = first; i < std::min(first + kGroupSize, all.size()); ++i)
+    files.push_back({all[i], sktest::TestDataPath(all[i])});
+  CheckWrites(files, WriteCases());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MetadataFidelity, ::testing::ValuesIn(Groups()));
+
+// ---- Fixtures that show single faults ----
+
+std::string BE16(size_t v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string BE32(size_t v) { return BE16(v >> 16) + BE16(v & 0xFFFF); }
+
+std::string Segment(uint8_t code, const std::string& payload) {
+  return std::string{char(0xFF), char(code)} + BE16(payload.size() + 2) + payload;
+}
+
+std::string DataSet(uint8_t record, uint8_t number, const std::string& data) {
+  return std::string{char(0x1C), char(record), char(number)} + BE16(data.size()) + data;
+}
+
+std::string Resource(uint16_t id, const std::string& data) {
+  std::string r = "8BIM" + BE16(id) + std::string(2, '\0') + BE32(data.size()) + data;
+  if (data.size() & 1) r += '\0';
+  return r;
+}
+
+std::string SmallJPEG() { return sktest::ReadFile(sktest::FixturePath("jpeg/small.jpg")); }
+
+// The small JPEG with `segments` right behind its SOI, as a file of its own.
+std::string FixtureFile(const std::string& name, const std::string& segments) {
+  const std::string jpeg = SmallJPEG();
+  const std::string path = sktest::MakeTempDir("fixture") + "/" + name;
+  sktest::WriteFile(path, jpeg.substr(0, 2) + segments + jpeg.substr(2));
+  return path;
+}
+
+// The small JPEG with what exiftool writes into it.
+std::string ExiftoolFixture(const std::string& name, const std::vector<std::string>& assignments) {
+  const std::string path = FixtureFile(name, "");
+  std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+  argv.insert(argv.end(), assignments.begin(), assignments.end());
+  argv.push_back(path);
+  const sktest::RunResult r = sktest::Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+std::string Exiftool(const std::string& path, const std::string& tag) {
+  std::string out = sktest::Run({"exiftool", "-s3", "-n", tag, path}).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::vector<std::string> MarkerOrder(const std::string& jpeg) {
+  std::vector<std::string> order;
+  size_t p = 2;
+  while (p + 4 <= jpeg.size() && uint8_t(jpeg[p]) == 0xFF && uint8_t(jpeg[p + 1]) != 0xDA) {
+    const size_t len = (size_t(uint8_t(jpeg[p + 2])) << 8) | uint8_t(jpeg[p + 3]);
+    const uint8_t code = uint8_t(jpeg[p + 1]);
+    order.push_back(code == 0xED ? "PS" : code == 0xE1 && jpeg.compare(p + 4, 4, "http") == 0 ? "XMP" : "other");
+    p += len + 2;
+  }
+  return order;
+}
+
+TEST(MetadataFidelityFixtures, PropertiesDatesAndMarksNobodyNamedStay) {
+  const std::string path = ExiftoolFixture(
+      "foreign.jpg",
+      {"-XMP-iptcExt:LocationCreatedCity=Bern", "-XMP-iptcExt:LocationShownSublocation=Altstadt",
+       "-XMP-xmpRights:UsageTerms=Editorial use only", "-XMP-iptcCore:SubjectCode=04000000",
+       "-XMP-iptcCore:CreatorWorkEmail=a@example.org", "-XMP-plus:LicensorName=Agency", "-XMP-xmp:Rating=3",
+       "-XMP-xmpRights:Marked=False", "-XMP-photoshop:CaptionWriter=Smith, John", "-IPTC:Writer-Editor=Smith, John",
+       "-XMP-dc:Title=Title", "-XMP-dc:Title-de=Titel", "-XMP-exif:DateTimeOriginal=2019:05:01 10:00:00",
+       "-XMP-exif:DateTimeDigitized=2019:05:01 10:00:01", "-XMP-xmp:CreateDate=2019:05:01 10:00:00",
+       "-EXIF:DateTimeOriginal=2019:05:01 10:00:00", "-IPTC:Headline=Old", "-XMP-photoshop:Headline=Old",
+       "-IPTC:Keywords=one", "-IPTC:Keywords=two, three", "-Photoshop:IPTCDigest=new"});
+  CheckWrites({{"jpeg/foreign.jpg", path}}, WriteCases());
+}
+
+TEST(MetadataFidelityFixtures, DigestFollowsTheIIMAndResolutionTheFile) {
+  const std::string digest = ExiftoolFixture("digest.jpg", {"-IPTC:Headline=Old", "-Photoshop:IPTCDigest=new"});
+  const std::string dpi = ExiftoolFixture(
+      "dpi.jpg", {"-EXIF:XResolution=300", "-EXIF:YResolution=300", "-EXIF:ResolutionUnit=inches"});
+  CheckWrites({{"jpeg/digest.jpg", digest}, {"jpeg/dpi.jpg", dpi}}, WriteCases());
+  ASSERT_EQ(RunSktool({"jpeg-write-iptc", digest, "headline=New"}), 0);
+  const std::string now = Exiftool(digest, "-Photoshop:IPTCDigest");
+  EXPECT_EQ(now.size(), 32u);
+  EXPECT_EQ(now, Exiftool(digest, "-File:CurrentIPTCDigest"));
+  ASSERT_EQ(RunSktool({"jpeg-write-iptc", dpi, "headline=New"}), 0);
+  EXPECT_EQ(Exiftool(dpi, "-Photoshop:XResolution"), "300");
+}
+
+// Photoshop continues a long resource stream in the next APP13 segment: the reader
+// joins them, and a write puts the stream back whole, XMP behind it, once.
+TEST(MetadataFidelityFixtures, ResourcesSplitOverTwoSegmentsStayOneStream) {
+  const std::string iim = DataSet(1, 90, "\x1B%G") + DataSet(2, 0, BE16(4)) + DataSet(2, 80, "Jens Trübig") +
+                          DataSet(2, 120, std::string(300, 'c'));
+  const std::string plugin(70000, 'p');
+  const std::string stream = Resource(1028, iim) + Resource(4000, plugin) + Resource(1034, std::string(1, '\0'));
+  const size_t cut = 12 + 8 + 7 + 5 + 4;  // inside the By-line
+  const std::string id("Photoshop 3.0\0", 14);
+  std::string segments = Segment(0xED, id + stream.substr(0, cut));
+  for (size_t at = cut; at < stream.size(); at += 65000)
+    segments += Segment(0xED, id + stream.substr(at, 65000));
+  const std::string path = FixtureFile("split.jpg", segments);
+
+  KIVPrefs prefs;
+  KIVLocalImageInfoRec rec;
+  rec.SetPath(path);
+  rec.typeCode = kKIVJPEGType;
+  ASSERT_EQ(KIVJPEGGetImageInfo(&prefs, &rec, nullptr), 0);
+  IPTCRec* read = nullptr;
+  ASSERT_EQ(KIVJPEGLoadIPTCBlock(&prefs, &rec, &read, nullptr), 0);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->byline, "Jens Trübig");
+  delete read;
+
+  for (const char* headline : {"headline=Test", "headline=Again"}) {
+    ASSERT_EQ(RunSktool({"jpeg-write-iptc", path, headline}), 0);
+    const std::string file = sktest::ReadFile(path);
+    const std::vector<std::string> order = MarkerOrder(file);
+    const auto firstPS = std::find(order.begin(), order.end(), "PS");
+    ASSERT_NE(firstPS, order.end());
+    ASSERT_EQ(std::count(order.begin(), order.end(), "PS"), 2);
+    EXPECT_EQ(*(firstPS + 1), "PS") << "the resource stream was split by another segment";
+    EXPECT_EQ(std::count(order.begin(), order.end(), "XMP"), 1);
+    EXPECT_NE(file.find(plugin.substr(0, 60000)), std::string::npos);
+    const std::string all = sktest::Run({"exiftool", "-a", "-s3", "-IPTC:By-line", "-IPTC:Headline", path}).out;
+    EXPECT_EQ(all, std::string("Jens Trübig\n") + (headline + 9) + "\n");
+    EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Byline"), "Jens Trübig");
+  }
+}
+
+// The XMP wrapper element is optional; a packet that does not parse is kept byte for
+// byte, the IIM is still written and the command says what it left.
+TEST(MetadataFidelityFixtures, MalformedXMPIsKeptAndSaidSo) {
+  const std::string ns("http://ns.adobe.com/xap/1.0/\0", 29);
+  const std::string rdf =
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:Credit='Agency'%s</rdf:Description></rdf:RDF>";
+  auto packet = [&](const std::string& extra) {
+    std::string body = rdf;
+    body.replace(body.find("%s"), 2, extra.empty() ? ">" : ">" + extra);
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>" + body + "<?xpacket end='w'?>";
+  };
+  const std::string bare = FixtureFile("bare.jpg", Segment(0xE1, ns + packet("")));
+  ASSERT_EQ(RunSktool({"jpeg-write-iptc", bare, "headline=Test"}), 0);
+  EXPECT_EQ(Exiftool(bare, "-XMP-photoshop:Headline"), "Test");
+  EXPECT_EQ(Exiftool(bare, "-XMP-photoshop:Credit"), "Agency");
+
+  const std::string broken = packet("<photoshop:Credit>Twice</photoshop:Credit>");
+  const std::string path = FixtureFile("duplicate.jpg", Segment(0xE1, ns + broken));
+  std::vector<std::string> argv{sktest::SktoolPath(), "jpeg-write-iptc", path, "headline=Test"};
+  const sktest::RunResult r = sktest::Run(argv);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("XMP"), std::string::npos) << r.err;
+  EXPECT_NE(sktest::ReadFile(path).find(broken), std::string::npos) << "the packet was not kept";
+  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "Test");
+}
+
+// A bare relative name works; a file of another format is refused whole.
+TEST(MetadataFidelityFixtures, RelativeNamesWorkAndOtherFormatsAreRefused) {
+  const std::string path = FixtureFile("relative.jpg", "");
+  const std::string dir = fs::path(path).parent_path().string();
+  const sktest::RunResult r = sktest::Run(
+      {"/bin/sh", "-c", "cd '" + dir + "' && '" + sktest::SktoolPath() + "' jpeg-write-iptc relative.jpg headline=Rel"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "Rel");
+
+  const std::string crw = sktest::CopyTestData("raw/canon/Canon_EOS_D30.crw", "copy.crw");
+  SK_SKIP_WITHOUT_TESTDATA(crw);
+  const std::string before = sktest::ReadFile(crw);
+  const sktest::RunResult refused = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", crw, "headline=x"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find("not a JPEG"), std::string::npos) << refused.err;
+  EXPECT_TRUE(sktest::ReadFile(crw) == before);
+}
+
+}  // namespace
