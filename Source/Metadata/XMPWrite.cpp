@@ -710,10 +710,13 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
     if (!BuildMetaXMPWithIPTC(prefs, &was, info, before, false, false)) return false;
     if (!BuildMetaXMPWithIPTC(prefs, &now, info, rec, false, false)) return false;
     // The crop too is written only where it changes; a dropped crop always goes.
+    // Nothing to change keeps the packet's own bytes (a new serialisation would
+    // reorder namespaces for nothing).
+    bool changed = clearCameraRaw || dropCrop;
     if (dropCrop) {
       WriteCropToXMPTree(&tree, info, true);
     } else {
-      WriteCropToXMPTree(&was, info, false);
+      // The image info holds the new crop only: compared with the file's own below.
       WriteCropToXMPTree(&now, info, false);
     }
     std::vector<TopProperty> names = TopProperties(was);
@@ -738,6 +741,7 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
           return;
         }
         if (PropertyText(tree, p) == mine) return;
+        changed = true;
         tree.DeleteProperty(p.ns.c_str(), p.path);
         CopyProperty(now, tree, p);
         // A date created the user changed is the capture date too, where the packet has one.
@@ -750,10 +754,22 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
         }
       });
     }
+    // A colour class taken away has no name to write: the file's colour-class label
+    // goes with it, or it would read back as the old class.
+    Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() label", [&] {
+      std::string cc, label;
+      if (now.GetSimpleProperty(kXMPNS_skarda, Q(kXMPNS_skarda, "ColorClass"), &cc) && cc == "0" &&
+          tree.GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label) && IsColorClassLabel(label)) {
+        tree.DeleteProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"));
+        changed = true;
+      }
+    });
     if (clearCameraRaw) {
       tree.DeleteNamespaceProperties(kXMPNS_crs);
       tree.DeleteNamespaceProperties(kXMPNS_crss);
     }
+
+    if (!changed && *packet && *length > 0 && (!usePadding || paddedSize == *length)) return true;
 
     std::string out;
     SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");

@@ -5,6 +5,13 @@
 
 #include "Sktool.h"
 
+// The ui verbs open a display: fontconfig keeps its caches until exit and GLib
+// its first quark block, which a sanitizer build would report as leaks.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:_dl_init\n";
+}
+
 namespace sktool {
 namespace {
 struct Entry {
