@@ -87,8 +87,8 @@ XMPMeta::~XMPMeta() {
 }
 
 void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
-  // xmp_parse insists on the x:xmpmeta element, which the XMP specification makes
-  // optional (without it the packet reads as empty); the parse of xmp_new does not.
+  // xmp_parse insists on the x:xmpmeta element, which packets may leave out
+  // (without it the packet reads as empty); the parse of xmp_new does not.
   XmpPtr parsed = xmp_new(text, length);
   if (!parsed) throw XMPError(xmp_get_error(), "xmp_new: the packet does not parse");
   xmp_free(mXmp);

@@ -110,11 +110,11 @@ class Grid : public DocumentItemViewer {
     SKImageInfoPtr rec;
     if (!item || !item->GetShallowImageInfoPtr(rec, false, false) || !rec) return false;
     KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-    const SKCache::RenderSpec spec =
+    const SKCache::RenderSpec render =
         item->MakeRenderSpec(prefs, kCellSize, rec.get(), GetColorManagementSettings().colorManageThumbsForDisplay,
                              GetContactSheetSettings().sharpenThumbsForDisplay, 0, 0);
     SKCache::BitmapEntry entry;
-    return SKCache::GetCache()->GetStoredEntry(SKCache::MakeMemoryKey(spec, 0, CCachedImage::MakeFInfo(rec.get()), 3),
+    return SKCache::GetCache()->GetStoredEntry(SKCache::MakeMemoryKey(render, 0, CCachedImage::MakeFInfo(rec.get()), 3),
                                                entry);
   }
 
