@@ -166,9 +166,10 @@ bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t er
   if (m_companion) m_companion->GetShallowImageInfoPtr(companion, false, false);
 
   SKCache* cache = ExistingCache();
+  const int failed = cache && rec && !rec->infoRead ? cache->FailedImageInfoStatus(GetPathKey(), rec.get()) : 0;
   if (cache && !(hints & SKCacheHints::kCacheOnly)) {
     const uint8_t infoHints = hints | SKCacheHints::kImageInfo;
-    if (!rec || KIVIsUntypedImage(rec.get()) || !rec->infoRead)
+    if (!rec || KIVIsUntypedImage(rec.get()) || (!rec->infoRead && failed == 0))
       cache->RequestImageInfo(GetPathKey(), item, infoHints, false);
     if (m_companion && (!companion || KIVIsUntypedImage(companion.get()) || !companion->infoRead))
       cache->RequestImageInfo(m_companion->GetPathKey(), item, infoHints, false);
@@ -177,6 +178,9 @@ bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t er
   bool ready = false;
   if (rec && KIVIsUntypedImage(rec.get())) {
     bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, errorTileSize));
+  } else if (failed != 0) {
+    // The file could not be read (a refused or stopped raw decode among others).
+    bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(failed, errorTileSize));
   } else if (rec) {
     ready = rec->infoRead && !(m_companion && (!companion || !companion->infoRead));
   }

@@ -219,6 +219,20 @@ bool SKCache::LoadImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool
 void SKCache::RemoveImageInfo(const string_key& pathKey) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->imageInfos.Remove(pathKey);
+  m_worker->failedInfos.erase(pathKey.text);
+}
+
+int SKCache::FailedImageInfoStatus(const string_key& pathKey, const KIVImageInfoRec* rec) {
+  if (!rec) return 0;
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const auto found = m_worker->failedInfos.find(pathKey.text);
+  if (found == m_worker->failedInfos.end()) return 0;
+  const SKImageInfoPtr failed = found->second.first.lock();
+  if (!failed) {
+    m_worker->failedInfos.erase(found);
+    return 0;
+  }
+  return failed.get() == rec ? found->second.second : 0;
 }
 
 void SKCache::RenameImageInfo(const string_key& oldKey, const string_key& newKey) {
@@ -260,6 +274,7 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
     SKImageInfoPtr rec;
     FindImageInfo(pathKey, rec, false);
     if (rec && rec->infoRead && !KIVIsUntypedImage(rec.get())) return;
+    if (rec && FailedImageInfoStatus(pathKey, rec.get()) != 0) return;
   }
   Request request;
   request.type = 1;

@@ -133,6 +133,10 @@ class SKCache {
   // cached; false with an empty result when the file cannot be typed or described.
   bool LoadImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool checkStale);
   void RemoveImageInfo(const string_key& pathKey);
+  // The status of the failed deep read of this very record, else 0. Such a record is
+  // not read again on every redraw (a refused raw file costs its whole decode budget
+  // each time); its cell shows an error tile instead.
+  int FailedImageInfoStatus(const string_key& pathKey, const KIVImageInfoRec* rec);
   void RenameImageInfo(const string_key& oldKey, const string_key& newKey);
   // Records held now (retained and unreferenced).
   size_t GetImageInfoCount();

@@ -154,20 +154,22 @@ KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& renderSpec, int kind, cons
   }
 
   if (!error && !(renderSpec.hints & SKCacheHints::kCacheOnly)) {
-    bool haveThumbnail = remote, canPreview = remote;
+    bool haveThumbnail = remote, canPreview = remote, nothingToShow = false;
     if (!remote) {
       SKImageInfoPtr rec;
       FindImageInfo(renderSpec.pathKey, rec, false);
       if (rec && rec->infoRead) {
         KIVHaveThumbnail(&m_prefs, rec.get(), &haveThumbnail);
         KIVCanPreview(&m_prefs, rec.get(), &canPreview);
+        // Still asked for: the worker answers with the error tile the cell shows.
+        nothingToShow = !haveThumbnail && !canPreview && !result;
       } else if (rec) {
         // Asking the library about a shallow record would read the file with the
         // cache's mutex held; the worker finds out unlocked instead.
         haveThumbnail = canPreview = true;
       }
     }
-    if (remote || haveThumbnail || canPreview) {
+    if (remote || haveThumbnail || canPreview || nothingToShow) {
       Request request;
       request.type = 0;
       request.renderSpec = renderSpec;
@@ -439,9 +441,14 @@ void SKCache::load_best_fastest(const Request& request) {
         }
         return;
       }
-      if (!canPreview) return;
       int status = 0;
-      if (request.kind == 0) {
+      if (!canPreview) {
+        if (request.kind != 0 || precache) return;
+        // The embedded thumbnail was the only picture and it cannot be read.
+        bitmap.reset(KIVMacCreateErrorBitmap(kKIVNoThumbnail, 128));
+        if (bitmap) bitmap->flags |= kKIVBitmapIsReduced;
+        highQuality = false;
+      } else if (request.kind == 0) {
         bitmap.reset(
             KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), renderSpec.size, renderSpec.displayProfileID, &status));
         highQuality = false;

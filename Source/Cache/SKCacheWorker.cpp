@@ -151,8 +151,8 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       StepTimer step(timing, "SKCache::SKCacheWorker::do_work get bitmap shared lock", 0.1, __LINE__);
       ImageLoadGate::AcquireShared(gate);
     }
+    int status = 0;
     try {
-      int status = 0;
       {
         StepTimer step(timing, "SKCache::SKCacheWorker::do_work kiv get image info", 0.1, __LINE__);
         status = KIVGetImageInfo(&cache.m_prefs, rec.get(), 1);
@@ -163,6 +163,9 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       throw;
     }
     ImageLoadGate::ReleaseShared(gate);
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
+    else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
   }
 }
 

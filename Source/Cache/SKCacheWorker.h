@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Cache/SKCache.h"
@@ -60,6 +62,8 @@ class SKCache::SKCacheWorker {
 
   SKCache& cache;
   retain_mru_cache<iip_cache_elem> imageInfos{10000};
+  // Records whose deep read failed, by path key, with the status.
+  std::unordered_map<std::string, std::pair<std::weak_ptr<KIVImageInfoRec>, int>> failedInfos;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
   std::unique_ptr<SKCacheDiskStore> disk;

@@ -74,6 +74,7 @@ XMLDocument::~XMLDocument() { FreeDocument(); }
 void XMLDocument::FreeDocument() {
   if (document) xmlFreeDoc(document);
   document = nullptr;
+  ++generation;
 }
 
 std::string XMLDocument::EscapeName(const std::string& name) const {
@@ -120,6 +121,29 @@ std::string XMLDocument::UnescapeName(const std::string& name) const {
     }
   }
   return out;
+}
+
+bool XMLDocument::UnescapedNameEquals(const char* escaped, std::string_view name) const {
+  if (!escaped) return name.empty();
+  if (!escapeNames) return name == escaped;
+  const std::string_view e(escaped);
+  size_t i = 0, j = 0;
+  const size_t mark = sizeof kFirstByteMark - 1;
+  if (e.size() >= mark + 2 && e.compare(0, mark, kFirstByteMark) == 0) {
+    if (name.empty() || name[0] != static_cast<char>((HexValue(e[mark]) << 4) | HexValue(e[mark + 1]))) return false;
+    i = mark + 2;
+    j = 1;
+  }
+  for (; i < e.size(); ++i, ++j) {
+    if (j >= name.size()) return false;
+    char c = e[i];
+    if (c == '-' && i + 2 < e.size()) {
+      c = static_cast<char>((HexValue(e[i + 1]) << 4) | HexValue(e[i + 2]));
+      i += 2;
+    }
+    if (c != name[j]) return false;
+  }
+  return j == name.size();
 }
 
 bool XMLDocument::LoadFromFile(const std::string& path) {
@@ -181,6 +205,7 @@ xmlNodePtr XMLDocument::CreateRootElement(const std::string& name) {
   if (!root) return nullptr;
   xmlNodePtr old = xmlDocSetRootElement(document, root);
   if (old) xmlFreeNode(old);
+  ++generation;
   return root;
 }
 
@@ -194,7 +219,7 @@ std::string XMLDocument::GetNodeName(xmlNodePtr node) const {
 
 xmlNodePtr XMLDocument::FindChild(xmlNodePtr parent, const std::string& name) const {
   for (xmlNodePtr c = GetFirstChild(parent); c; c = c->next)
-    if (GetNodeName(c) == name) return c;
+    if (UnescapedNameEquals(reinterpret_cast<const char*>(c->name), name)) return c;
   return nullptr;
 }
 

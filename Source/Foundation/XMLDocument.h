@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class XMLDocument {
@@ -25,6 +26,9 @@ class XMLDocument {
   bool NewDocument();
   xmlNodePtr GetRootElement() const;
   xmlNodePtr CreateRootElement(const std::string& name);
+  // Changes whenever the document or its root element is replaced, so that an
+  // index of nodes kept elsewhere knows it is stale.
+  uint64_t Generation() const { return generation; }
 
   static xmlNodePtr GetFirstChild(xmlNodePtr node);
   static xmlNodePtr GetNextSibling(xmlNodePtr node);
@@ -56,6 +60,9 @@ class XMLDocument {
 
   std::string EscapeName(const std::string& name) const;
   std::string UnescapeName(const std::string& name) const;
+  // UnescapeName(escaped) == name without building the string: lookups walk every
+  // child and this runs once per child.
+  bool UnescapedNameEquals(const char* escaped, std::string_view name) const;
 
   // Off for files made elsewhere, whose names are not escaped.
   bool escapeNames = true;
@@ -63,6 +70,7 @@ class XMLDocument {
  private:
   void FreeDocument();
   xmlDocPtr document = nullptr;
+  uint64_t generation = 1;
 };
 
 // Reads a whole file as bytes; the output keeps the file's size even when the read

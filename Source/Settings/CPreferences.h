@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Foundation/XMLDocument.h"
@@ -164,7 +165,16 @@ class CPreferences {
   xmlNodePtr FindKeyElement(const std::string& key) const;
   // Removes every element of the key and appends a new empty one; null without root.
   xmlNodePtr ReplaceKeyElement(const std::string& key);
+  // Removes every element of the key.
+  void RemoveKeyElements(const std::string& key);
   bool SetTextToXML(const std::string& key, const std::string& text);
+  // The root's elements by key, in document order; built on first use after the
+  // document changed (a lookup per key walked every element, and archives hold
+  // thousands).
+  std::unordered_map<std::string, std::vector<xmlNodePtr>>& KeyIndex() const;
+
+  mutable std::unordered_map<std::string, std::vector<xmlNodePtr>> keyIndex;
+  mutable uint64_t keyIndexGeneration = 0;
 
   bool writable = false;
   XMLDocument document;

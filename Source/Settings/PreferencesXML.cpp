@@ -27,39 +27,46 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-namespace {
-
-void RemoveKeyElements(const XMLDocument& document, xmlNodePtr root, const std::string& key) {
-  for (xmlNodePtr c = XMLDocument::GetFirstChild(root); c;) {
-    xmlNodePtr next = c->next;
-    if (c->type == XML_ELEMENT_NODE && CPreferences::ElementNameToKey(document.GetNodeName(c)) == key) {
-      xmlUnlinkNode(c);
-      xmlFreeNode(c);
-    }
-    c = next;
-  }
-}
-
-}  // namespace
-
 // The document's own escaping also mends names that cannot start an XML name.
 std::string CPreferences::KeyToElementName(const std::string& key) { return Escaper().EscapeName(key); }
 
 std::string CPreferences::ElementNameToKey(const std::string& name) { return Escaper().UnescapeName(name); }
 
-xmlNodePtr CPreferences::FindKeyElement(const std::string& key) const {
-  for (xmlNodePtr c = XMLDocument::GetFirstChild(document.GetRootElement()); c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE) continue;
-    if (ElementNameToKey(document.GetNodeName(c)) == key) return c;
+std::unordered_map<std::string, std::vector<xmlNodePtr>>& CPreferences::KeyIndex() const {
+  if (keyIndexGeneration != document.Generation()) {
+    keyIndex.clear();
+    for (xmlNodePtr c = XMLDocument::GetFirstChild(document.GetRootElement()); c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) keyIndex[ElementNameToKey(document.GetNodeName(c))].push_back(c);
+    keyIndexGeneration = document.Generation();
   }
-  return nullptr;
+  return keyIndex;
+}
+
+xmlNodePtr CPreferences::FindKeyElement(const std::string& key) const {
+  if (!document.GetRootElement()) return nullptr;
+  const auto& index = KeyIndex();
+  const auto found = index.find(key);
+  return found == index.end() || found->second.empty() ? nullptr : found->second.front();
+}
+
+void CPreferences::RemoveKeyElements(const std::string& key) {
+  auto& index = KeyIndex();
+  const auto found = index.find(key);
+  if (found == index.end()) return;
+  for (xmlNodePtr c : found->second) {
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+  }
+  index.erase(found);
 }
 
 xmlNodePtr CPreferences::ReplaceKeyElement(const std::string& key) {
   xmlNodePtr root = document.GetRootElement();
   if (!root) return nullptr;
-  RemoveKeyElements(document, root, key);
-  return document.AddChild(root, KeyToElementName(key));
+  RemoveKeyElements(key);
+  xmlNodePtr node = document.AddChild(root, KeyToElementName(key));
+  if (node) KeyIndex()[key].push_back(node);
+  return node;
 }
 
 bool CPreferences::SetTextToXML(const std::string& key, const std::string& text) {
@@ -145,8 +152,10 @@ bool CPreferences::SetStringArrayToXML(const std::string& key, const std::vector
   Guard guard(GetPreferencesLock());
   xmlNodePtr root = document.GetRootElement();
   if (Terminated() || !root) return false;
-  RemoveKeyElements(document, root, key);
-  return document.AddStringArray(root, KeyToElementName(key), list) != nullptr;
+  RemoveKeyElements(key);
+  xmlNodePtr node = document.AddStringArray(root, KeyToElementName(key), list);
+  if (node) KeyIndex()[key].push_back(node);
+  return node != nullptr;
 }
 
 bool CPreferences::GetBinaryDataFromXML(const std::string& key, void* buffer, size_t& length) {

@@ -1,9 +1,10 @@
 // A contact sheet over a folder of files that once hung or exhausted the parsers,
-// beside three good photos: every cell ends with a thumbnail or an error tile, and
+// beside three good photos: every photo ends with a thumbnail or an error tile, and
 // the cache shuts down while work may still be in flight.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "Cache/SKCache.h"
@@ -30,9 +31,7 @@ class QuietHost : public CSKDocHost {
   void RemoveDocument(CSKDoc*) override {}
 };
 
-// Off until mended: the cache hands out no picture for the raw reproducers, and a
-// picture that is not an error tile for some of the others.
-TEST(BadFilesSheet, DISABLED_ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
+TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
   const std::string regress = sktest::TestDataPath("regress");
   SK_SKIP_WITHOUT_TESTDATA(regress);
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg"));
@@ -49,6 +48,14 @@ TEST(BadFilesSheet, DISABLED_ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
     std::filesystem::permissions(folder + name, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     bad.insert(name);
   }
+  // Cut photos as a card holds them after a failed copy.
+  {
+    const std::string head = sktest::ReadFile(sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg"));
+    for (size_t n : {4, 12, 30, 200}) {
+      std::ofstream(folder + "cut" + std::to_string(n) + ".jpg", std::ios::binary) << head.substr(0, n);
+      bad.insert("cut" + std::to_string(n) + ".jpg");
+    }
+  }
   for (const char* name : {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}) {
     std::filesystem::copy_file(sktest::TestDataPath(std::string("jpeg/exif/") + name), folder + name);
     good.insert(name);
@@ -58,15 +65,12 @@ TEST(BadFilesSheet, DISABLED_ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
     CSKDoc doc;
     ASSERT_TRUE(doc.SetDocumentPath(folder));
     SKCache& cache = *SKCache::GetCache();
-    int thumbnails = 0, tiles = 0;
+    int thumbnails = 0, tiles = 0, cards = 0;
     std::set<std::string> shown;
     for (uint32_t cell : doc.GetDocumentIDs()) {
       const std::string name = doc.ItemName(cell);
       SCOPED_TRACE(name);
       shown.insert(name);
-      // The cache still hands out no picture at all for a raw file whose decode is
-      // refused (the cell stays empty); left out until that is mended.
-      if (name.rfind("raw_decode_hang_", 0) == 0) continue;
       // As a cell asks for its picture while the sheet draws.
       KIVBitmapBasePtr bitmap;
       ASSERT_TRUE(cachetest::WaitFor(cache, [&] {
@@ -74,17 +78,19 @@ TEST(BadFilesSheet, DISABLED_ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
         return bitmap != nullptr;
       }));
       const bool tile = (bitmap->flags & kKIVBitmapIsErrorTile) != 0;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0) {
+        // A sound of no photo is a placeholder card; nothing is read from it.
+        EXPECT_FALSE(tile);
+        ++cards;
+        continue;
+      }
       EXPECT_EQ(tile, bad.count(name) != 0);
       (tile ? tiles : thumbnails) += 1;
     }
+    EXPECT_EQ(shown.size(), bad.size() + good.size());
     EXPECT_EQ(thumbnails, 3);
-    for (const std::string& name : good) EXPECT_TRUE(shown.count(name)) << name;
-    // Sounds are not photos of their own; every other bad file has its cell.
-    for (const std::string& name : bad) {
-      if (name.find(".wav") != std::string::npos) continue;
-      EXPECT_TRUE(shown.count(name)) << name;
-    }
-    EXPECT_EQ(tiles, int(shown.size()) - 3 - 2);
+    EXPECT_EQ(cards, 8);
+    EXPECT_EQ(tiles, int(bad.size()) - cards);
   }
   SKCache::ShutdownCache();
   CSKDocSetHost(nullptr);

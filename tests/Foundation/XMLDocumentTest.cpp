@@ -39,6 +39,14 @@ TEST(XMLDocument, EscapedNames) {
     EXPECT_NE(in.FindChild(in.GetRootElement(), name), nullptr) << name;
   }
 
+  // The comparison that lookups use agrees with UnescapeName, odd names included.
+  for (const char* escaped : {"My-20Pref-2E1", "_--31st", "a-4", "x-3G1", "_--", "_--4", "-", "a--2D", "", "plain"}) {
+    const std::string name = doc.UnescapeName(escaped);
+    EXPECT_TRUE(doc.UnescapedNameEquals(escaped, name)) << escaped;
+    EXPECT_FALSE(doc.UnescapedNameEquals(escaped, name + "x")) << escaped;
+    if (!name.empty()) EXPECT_FALSE(doc.UnescapedNameEquals(escaped, name.substr(0, name.size() - 1))) << escaped;
+  }
+
   doc.escapeNames = false;
   EXPECT_EQ(doc.EscapeName("My-20Pref"), "My-20Pref");
   EXPECT_EQ(doc.UnescapeName("My-20Pref"), "My-20Pref");
