@@ -82,20 +82,35 @@ bool ToWriteEncoding(std::string& text, bool utf8, const std::string& encoding) 
 // bytes (0: no bound). *cut tells whether anything was dropped.
 bool ToBoundedWriteEncoding(std::string& text, bool utf8, const std::string& encoding, uint32_t max, bool* cut) {
   *cut = false;
-  std::string source = text;
-  for (;;) {
-    std::string converted = source;
-    if (!ToWriteEncoding(converted, utf8, encoding)) return false;
-    if (max == 0 || converted.size() <= max) {
-      text.swap(converted);
-      return true;
-    }
-    *cut = true;
-    // Drop the last character: back over continuation bytes to its lead byte.
-    size_t end = source.size();
-    while (end > 0 && (static_cast<unsigned char>(source[end - 1]) & 0xC0) == 0x80) --end;
-    source.resize(end > 0 ? end - 1 : 0);
+  std::string converted = text;
+  if (!ToWriteEncoding(converted, utf8, encoding)) return false;
+  if (max == 0 || converted.size() <= max) {
+    text.swap(converted);
+    return true;
   }
+  *cut = true;
+  // The longest prefix that ends at a character boundary and fits once converted.
+  // A longer prefix never converts shorter, so halving finds it; dropping one
+  // character at a time converted a long text thousands of times.
+  std::vector<size_t> ends{0};
+  for (size_t i = 1; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  size_t fits = 0, tooLong = ends.size();  // ends[fits] fits; ends[tooLong] (the whole text) does not
+  std::string best;
+  if (!ToWriteEncoding(best, utf8, encoding)) return false;
+  while (tooLong - fits > 1) {
+    const size_t mid = fits + (tooLong - fits) / 2;
+    std::string probe = text.substr(0, ends[mid]);
+    if (!ToWriteEncoding(probe, utf8, encoding)) return false;
+    if (probe.size() <= max) {
+      fits = mid;
+      best.swap(probe);
+    } else {
+      tooLong = mid;
+    }
+  }
+  text.swap(best);
+  return true;
 }
 
 void KeepExtraDataSet(IPTCRec& rec, IPTCFieldID id, const uint8_t* data, uint32_t n) {

@@ -386,6 +386,38 @@ TEST(IIMBinary, LongDataUsesTheExtendedLength) {
   }
 }
 
+TEST(IIMBinary, TextsOverTheirBoundAreCutToTheLongestWholeCharacterPrefix) {
+  std::string e40, ae30, e70;
+  for (int i = 0; i < 40; ++i) e40 += "\xC3\xA9";
+  for (int i = 0; i < 30; ++i) ae30 += "a\xC3\xA9";
+  for (int i = 0; i < 70; ++i) e70 += "\xC3\xA9";
+  struct Case {
+    const char* encoding;
+    std::string title;
+    std::string expected;
+  };
+  // Object name, 64 bytes at most.
+  const Case cases[] = {
+      {"UTF-8", e40, e40.substr(0, 64)},
+      {"UTF-8", ae30, ae30.substr(0, 64)},
+      {"UTF-8", std::string(100, 'x'), std::string(64, 'x')},
+      {"MACROMAN", e70, e70.substr(0, 128)},
+      {"MACROMAN", e40, e40},
+  };
+  for (const Case& c : cases) {
+    IPTCCodingPrefs prefs;
+    prefs.iptcWriteEncoding = c.encoding;
+    prefs.iptcReadEncoding = c.encoding;
+    prefs.boundToIIMLengths = true;
+    IPTCRec rec;
+    rec.objectName = c.title;
+    const std::string block = Pack(rec, prefs);
+    IPTCRec back;
+    ASSERT_EQ(Unpack(block, back, prefs), 0) << c.encoding;
+    EXPECT_EQ(back.objectName, c.expected) << c.encoding << " " << c.title.size();
+  }
+}
+
 TEST(IIMBinary, DataSetRunningPastTheEndStopsTheReader) {
   IPTCCodingPrefs prefs;
   std::string good = DS(2, 5, "Title") + DS(2, 90, "City");
