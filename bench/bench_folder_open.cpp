@@ -114,14 +114,17 @@ void Report(benchmark::State& state, const FolderOpenResult& r) {
   state.counters["not_ready"] = static_cast<double>(r.notReady);
 }
 
-// Every iteration opens a folder no cache has seen.
-void BM_OpenFolderCold(benchmark::State& state) {
+// Each iteration makes a folder no cache has seen; with `warm` it is opened once
+// untimed first, so the sort cache and the disk cache know every file. The timed
+// open is the last one.
+void RunOpen(benchmark::State& state, bool byCapture, bool warm) {
   if (!Started(state)) return;
-  const bool byCapture = state.range(1) != 0;
   FolderOpenResult r;
   for (auto _ : state) {
     state.PauseTiming();
     const fs::path folder = MakeFolder(static_cast<size_t>(state.range(0)));
+    if (folder.empty()) return state.SkipWithError("the folder could not be made");
+    if (warm) FolderOpenRun(folder.string(), kFirst, byCapture);
     state.ResumeTiming();
     r = FolderOpenRun(folder.string(), kFirst, byCapture);
     if (!r.opened) return state.SkipWithError("the folder did not open");
@@ -129,34 +132,12 @@ void BM_OpenFolderCold(benchmark::State& state) {
   Report(state, r);
 }
 
-// Opened once untimed, then again: the sort cache and the disk cache know every file.
-void BM_OpenFolderSecond(benchmark::State& state) {
-  if (!Started(state)) return;
-  const bool byCapture = state.range(1) != 0;
-  FolderOpenResult r;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path folder = MakeFolder(static_cast<size_t>(state.range(0)));
-    FolderOpenRun(folder.string(), kFirst, byCapture);
-    state.ResumeTiming();
-    r = FolderOpenRun(folder.string(), kFirst, byCapture);
-    if (!r.opened) return state.SkipWithError("the folder did not open");
-  }
-  Report(state, r);
-}
+void BM_OpenFolderCold(benchmark::State& state) { RunOpen(state, state.range(1) != 0, false); }
+
+void BM_OpenFolderSecond(benchmark::State& state) { RunOpen(state, state.range(1) != 0, true); }
 
 // Peak memory over a cold open of a big folder.
-void BM_OpenFolderMemory(benchmark::State& state) {
-  if (!Started(state)) return;
-  FolderOpenResult r;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path folder = MakeFolder(static_cast<size_t>(state.range(0)));
-    state.ResumeTiming();
-    r = FolderOpenRun(folder.string(), kFirst, false);
-  }
-  Report(state, r);
-}
+void BM_OpenFolderMemory(benchmark::State& state) { RunOpen(state, false, false); }
 
 // What `sktool thumb FILE... --size 256 --out DIR --embedded` does, in one thread.
 void BM_EmbeddedThumbnailsOneThread(benchmark::State& state) {

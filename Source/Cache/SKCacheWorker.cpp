@@ -1,5 +1,7 @@
 #include "Cache/SKCacheWorker.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -51,6 +53,11 @@ SKCache::SKCacheWorker::~SKCacheWorker() {
 
 void SKCache::SKCacheWorker::Spawn(int processorCount) {
   Stop();
+  // glibc raises its mmap threshold to the largest block freed, after which every
+  // pixel and file buffer of the workers comes from the heaps and stays there when
+  // freed: the process grew to twice the memory budget. A fixed threshold hands
+  // those buffers back to the system as they go.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::lock_guard<std::recursive_mutex> lock(mutex);
   stop = false;
   const int m = processorCount <= 0 ? 1 : std::min(processorCount, 4);

@@ -4,7 +4,13 @@
 
 namespace {
 constexpr size_t kBucketHint = 100;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
 }
+}  // namespace
 
 DirCache::DirCache() : m_folders(kBucketHint) {}
 
@@ -15,6 +21,7 @@ void DirCache::AddDirectory(const std::string& folder, const std::vector<DiskUti
     auto it = m_folders.find(folderKey);
     if (it == m_folders.end()) it = m_folders.emplace(folderKey, EntryMap(kBucketHint)).first;
     it->second[entryKey] = record;
+    m_lowerNames.erase(folderKey);
   }
 }
 
@@ -24,6 +31,26 @@ int DirCache::Lookup(const std::string& path, DiskUtils::FileInfo* out) const {
   auto entry = folder->second.find(string_key(PathUtils::GetLastPathComponent(path)));
   if (entry == folder->second.end()) return 0;
   if (out) *out = entry->second;
+  return 1;
+}
+
+int DirCache::LookupNoCase(const std::string& path, std::string* found) const {
+  const std::string parent = PathUtils::GetParentPath(path);
+  const string_key folderKey(parent);
+  auto folder = m_folders.find(folderKey);
+  if (folder == m_folders.end()) return -1;
+  auto names = m_lowerNames.find(folderKey);
+  if (names == m_lowerNames.end()) {
+    names = m_lowerNames.emplace(folderKey, std::unordered_map<std::string, std::string>()).first;
+    names->second.reserve(folder->second.size());
+    for (const auto& entry : folder->second) {
+      const std::string name = PathUtils::GetLastPathComponent(entry.second.name);
+      names->second.emplace(Lower(name), name);
+    }
+  }
+  auto entry = names->second.find(Lower(PathUtils::GetLastPathComponent(path)));
+  if (entry == names->second.end()) return 0;
+  if (found) *found = parent + entry->second;
   return 1;
 }
 

@@ -25,6 +25,9 @@ class DirCache {
   // -1 the path's folder is not cached, 0 cached but no such entry, 1 found (and
   // `out`, when given, holds a copy of the record).
   int Lookup(const std::string& path, DiskUtils::FileInfo* out = nullptr) const;
+  // As Lookup, with the name matched without regard to ASCII case; `found` gets the
+  // path with the name as listed.
+  int LookupNoCase(const std::string& path, std::string* found) const;
   // Answers from the cache; asks the disk only when the folder is not cached.
   virtual bool FileExists(const std::string& path) const;
   // The stored record's dates and sizes; the disk's when the folder is not cached;
@@ -35,6 +38,8 @@ class DirCache {
  private:
   using EntryMap = std::unordered_map<string_key, DiskUtils::FileInfo, string_key_hash>;
   std::unordered_map<string_key, EntryMap, string_key_hash> m_folders;
+  // Per folder, lower-case name to listed name; made on the first question.
+  mutable std::unordered_map<string_key, std::unordered_map<std::string, std::string>, string_key_hash> m_lowerNames;
 };
 
 // The process-wide cache, never filled: every question goes to the disk.

@@ -1,6 +1,7 @@
 // Extensions of a type, and the companion files found beside a photo.
 #include <cstring>
 
+#include "Foundation/DirCache.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
@@ -209,8 +210,10 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
       return true;
     }
   }
-  // Mixed case as cards and copies leave it (IMG_0001.Xmp).
-  std::string found = FindNoCase(basePath + upper);
+  // Mixed case as cards and copies leave it (IMG_0001.Xmp); a listed folder answers
+  // without a question to the disk.
+  std::string found;
+  if (!cache || cache->LookupNoCase(basePath + upper, &found) < 0) found = FindNoCase(basePath + upper);
   if (!found.empty()) {
     foundPath = found;
     return true;

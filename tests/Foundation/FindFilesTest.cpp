@@ -156,6 +156,39 @@ TEST(DirCache, AnswersFromMemoryForCachedFolders) {
   EXPECT_TRUE(GetDirCache()->FileExists(other + "/x.jpg"));
 }
 
+// Companions left in mixed case (IMG_0001.Xmp) are found in a listed folder with no
+// question to the disk; a later listing of the folder is seen.
+TEST(DirCache, FindsNamesWithoutRegardToCase) {
+  std::string root = sktest::MakeTempDir("case") + "/";
+  sktest::WriteFile(root + "IMG_0001.Xmp", "x");
+  sktest::WriteFile(root + "img_0002.CR2", "r");
+  FindFiles walker(root, 2, FindFiles::AcceptAll());
+  DirCache cache;
+  cache.AddDirectory(root, walker.GetEntries());
+  struct Case {
+    const char* asked;
+    int answer;
+    const char* found;
+  };
+  for (const Case& c : {Case{"IMG_0001.XMP", 1, "IMG_0001.Xmp"}, Case{"img_0001.xmp", 1, "IMG_0001.Xmp"},
+                        Case{"IMG_0002.cr2", 1, "img_0002.CR2"}, Case{"IMG_0003.XMP", 0, ""}}) {
+    SCOPED_TRACE(c.asked);
+    std::string found;
+    EXPECT_EQ(cache.LookupNoCase(root + c.asked, &found), c.answer);
+    if (c.answer == 1) {
+      EXPECT_EQ(found, root + c.found);
+    }
+  }
+  // Made after the listing: unknown until the folder is listed again.
+  sktest::WriteFile(root + "IMG_0003.xmp", "x");
+  std::string found;
+  EXPECT_EQ(cache.LookupNoCase(root + "IMG_0003.XMP", &found), 0);
+  cache.AddDirectory(root, FindFiles(root, 2, FindFiles::AcceptAll()).GetEntries());
+  EXPECT_EQ(cache.LookupNoCase(root + "IMG_0003.XMP", &found), 1);
+  EXPECT_EQ(found, root + "IMG_0003.xmp");
+  EXPECT_EQ(cache.LookupNoCase(sktest::MakeTempDir("unlisted") + "/a.xmp", &found), -1);
+}
+
 TEST(DirCache, FolderAddedWithoutSlashNeverAnswersTopLevel) {
   std::string root = MakeTree();
   FindFiles walker(root, 3, FindFiles::AcceptAll());

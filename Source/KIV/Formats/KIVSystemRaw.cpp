@@ -28,12 +28,8 @@
 
 namespace {
 
-// Process-wide state, alive until exit. Lock order: KIVDecodeLock, then the decoder
-// lock; the cache locks are taken alone and never around a LibRaw call.
-std::recursive_mutex& DecoderLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
+// Process-wide state, alive until exit. The cache locks are taken alone and never
+// around a LibRaw call.
 std::recursive_mutex& VersionLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -185,11 +181,12 @@ class Decoder : public LibRaw {
   std::unique_ptr<BudgetedStream> stream_;
 };
 
-// One LibRaw for the process, used under the decoder lock: it takes three quarters
-// of a megabyte to set up, and the modules ask about every raw file they describe.
+// One LibRaw per thread: its objects share nothing, so the cache's workers probe and
+// decode side by side; each takes three quarters of a megabyte to set up and is kept
+// for the thread's life, as the modules ask about every raw file they describe.
 class DecoderLease {
  public:
-  explicit DecoderLease(Budget& budget) : raw_(Shared()) { raw_.Take(budget); }
+  explicit DecoderLease(Budget& budget) : raw_(Own()) { raw_.Take(budget); }
   ~DecoderLease() { raw_.Release(); }
   DecoderLease(const DecoderLease&) = delete;
   DecoderLease& operator=(const DecoderLease&) = delete;
@@ -197,8 +194,8 @@ class DecoderLease {
   Decoder* operator->() { return &raw_; }
 
  private:
-  static Decoder& Shared() {
-    static Decoder decoder;
+  static Decoder& Own() {
+    thread_local Decoder decoder;
     return decoder;
   }
   Decoder& raw_;
@@ -286,19 +283,16 @@ int Open(Decoder& raw, const std::string& path) {
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
 }
 
+// The header's parse and the sanity checks tell a short or damaged file; the sensor
+// data is not unpacked, so a probe costs a read of the header, not of the file.
 Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
               int32_t* height) {
   DecoderLease raw(budget);
   SetOutput(*raw, false);
-  int status = Open(*raw, path);
+  const int status = Open(*raw, path);
   if (status != LIBRAW_SUCCESS) return Classify(status);
   int32_t outW = 0, outH = 0;
   if (!OutputSize(*raw, &outW, &outH)) return Outcome::kCameraRefused;
-  raw->recycle();
-  SetOutput(*raw, false);
-  status = Open(*raw, path);
-  if (status == LIBRAW_SUCCESS) status = raw->unpack();
-  if (status != LIBRAW_SUCCESS) return Classify(status);
   const Window w = CameraWindow(outW, outH, declaredW, declaredH);
   *width = w.width;
   *height = w.height;
@@ -491,7 +485,6 @@ bool KIVMacRawIsUTISupported(const char* uti) {
   try {
     const char* maker = KIVMacRawMakerForIdentifier(uti);
     if (!maker || !KIVMacRawCheckImageIOVersion()) return false;
-    std::lock_guard<std::recursive_mutex> hold(DecoderLock());
     const char** cameras = LibRaw::cameraList();
     if (!cameras) return false;
     const size_t n = std::strlen(maker);
@@ -546,10 +539,7 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
     Budget budget;
     int32_t w = 0, h = 0;
     Outcome outcome;
-    {
-      std::lock_guard<std::recursive_mutex> hold(DecoderLock());
-      outcome = Probe(budget, rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
-    }
+    outcome = Probe(budget, rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
     if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
       SizeCache()[key] = {w, h};
@@ -580,7 +570,6 @@ bool KIVMacRawLoadImage(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t tar
     return false;
   Budget budget;
   boost::recursive_mutex::scoped_lock decode(KIVDecodeLock());
-  std::lock_guard<std::recursive_mutex> hold(DecoderLock());
   try {
     if (!Decode(budget, rec, bitmap, targetSize)) return false;
     ToImageProfile(rec, bitmap);
