@@ -9,7 +9,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ const std::string& ScratchPath() { return skfuzz::ScratchPath("crw", ".crw", Sho
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = KIVFourCC("CCRW");
-  rec.dataForkSize = size;
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, KIVFourCC("CCRW"), rec)) return 0;
   if (KIVCRWGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
   KIVMacBitmap bitmap;
   KIVCRWLoadThumbnail(&prefs, &rec, &bitmap, 64);

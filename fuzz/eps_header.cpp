@@ -8,7 +8,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
@@ -17,11 +17,9 @@ const std::string& ScratchPath() { return skfuzz::ScratchPath("eps", ".eps", [] 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = KIVFourCC("EPSF");
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, KIVFourCC("EPSF"), rec)) return 0;
   if (KIVEPSGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
   KIVMacBitmap bitmap;
   KIVEPSLoadImageScaled(&prefs, &rec, &bitmap, 64, false);

@@ -11,7 +11,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
@@ -20,11 +20,9 @@ const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_iptc_edit", 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = kKIVJPEGType;
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, kKIVJPEGType, rec)) return 0;
   if (KIVJPEGGetImageInfo(&prefs, &rec, nullptr) != 0 || rec.imageDataOffset > size) return 0;
   const std::vector<uint8_t> header(data, data + rec.imageDataOffset);
   for (int shape = 0; shape < 3; ++shape) {

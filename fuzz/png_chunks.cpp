@@ -12,7 +12,7 @@
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
@@ -25,12 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   KIVPNGExtractITXtText(std::string(reinterpret_cast<const char*>(data), size), text);
 
-  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = KIVFourCC("PNGf");
-  rec.dataForkSize = size;
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, KIVFourCC("PNGf"), rec)) return 0;
   const int info = KIVPNGGetImageInfo(&prefs, &rec, nullptr);
   IPTCRec* iptc = nullptr;
   KIVPNGLoadIPTCBlock(&prefs, &rec, &iptc, nullptr);

@@ -13,7 +13,7 @@
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ const std::string& ScratchPath() { return skfuzz::ScratchPath("psd", ".psd", nul
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = kKIVPSDType;
-  rec.dataForkSize = size;
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, kKIVPSDType, rec)) return 0;
   if (KIVPSDGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
   KIVMacBitmap thumbnail;
   KIVPSDLoadThumbnail(&prefs, &rec, &thumbnail, 64);

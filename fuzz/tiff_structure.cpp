@@ -15,23 +15,18 @@
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
 const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff", "", [] { KIVTIFFInitPlugin(nullptr, nullptr); }); }
 
-bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!WriteScratch(data, size)) return 0;
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;
-  rec.SetPath(ScratchPath());
-  rec.typeCode = kKIVTIFFType;
-  rec.dataForkSize = size;
+  if (!skfuzz::WriteScratchImage(ScratchPath(), data, size, kKIVTIFFType, rec)) return 0;
   if (KIVTIFFGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
   KIVMacBitmap bitmap;
   KIVBasicTIFFLoadThumbnail(&prefs, &rec, &bitmap);

@@ -40,7 +40,7 @@ void ContactSheetSetMenuAction(const std::string& action, ContactSheetMenuAction
 struct ContactSheetContextMenuHooks {
   std::function<Gtk::Menu*(std::function<void(int tag)>)> buildOpenWithMenu;
   std::function<Gtk::Menu*(std::function<void(const std::string& dropletName)>)> buildDropletsMenu;
-  std::function<bool(CContactSheetView&, const struct _UnsPoint&)> testColorClassButton;
+  std::function<bool(CContactSheetView&, const _UnsPoint&)> testColorClassButton;
   std::function<bool()> systemHasDiscBurner;
   std::function<bool()> isDiscBurning;
 };

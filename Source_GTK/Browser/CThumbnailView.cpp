@@ -683,13 +683,6 @@ uint32_t CThumbnailView::ThumbSizeInPixels() {
   return static_cast<uint32_t>(static_cast<float>(m_thumbSize) * GetPointToPixelScale() + 0.5f);
 }
 
-void CThumbnailView::UnpackRGBColor(uint32_t packed, float rgba[4]) {
-  rgba[0] = static_cast<float>(packed >> 24) / 255.0f;
-  rgba[1] = static_cast<float>((packed >> 16) & 0xFF) / 255.0f;
-  rgba[2] = static_cast<float>(packed & 0xFF) / 255.0f;
-  rgba[3] = 1.0f;
-}
-
 // ---- Events ----
 
 bool CThumbnailView::IsInWindow() { return get_toplevel() && get_toplevel()->get_is_toplevel(); }

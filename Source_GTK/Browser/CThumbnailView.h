@@ -21,22 +21,15 @@
 #include <vector>
 
 #include "Document/CSKDoc.h"
+#include "Foundation/DrawingFunctions.h"
 #include "KIV/KIVCropRect2D.h"
 
 // -1 (all bits set): no cell.
 inline constexpr uint32_t kNoCell = 0xFFFFFFFFu;
 
-struct _UnsPoint {
-  uint32_t x = 0;
-  uint32_t y = 0;
-};
-
-struct _UnsRect {
-  uint32_t left = 0;
-  uint32_t top = 0;
-  uint32_t right = 0;
-  uint32_t bottom = 0;
-};
+// The grid's cell geometry uses the shared unsigned point and rectangle.
+using _UnsPoint = SKUnsPoint;
+using _UnsRect = SKUnsRect;
 
 struct SKIntRect {
   int32_t left = 0;
@@ -215,8 +208,6 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   // Moves what the view shows by dy view pixels (negative: content up) and repaints
   // only the exposed strip; repaints everything when it cannot copy.
   virtual void ScrollRectBy(int rest, int dy);
-  // The packed colour unpacked to red, green, blue (alpha 1).
-  static void UnpackRGBColor(uint32_t packed, float rgba[4]);
   static uint32_t GetPrefsColor(const char* key, uint32_t defaultValue);
 
   CThumbnailViewScroller* verticalScroller = nullptr;

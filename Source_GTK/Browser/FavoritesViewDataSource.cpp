@@ -370,34 +370,16 @@ Gtk::Menu* FavoritesViewDataSource::contextMenuForItem(FileSysNode* node) {
   const bool search = node->isSearchNode();
   const bool multi = node->isMultiFolderNode();
   const bool folder = online && !search && !multi;
-  if (online)
-    if (Gtk::MenuItem* label = NFC::addContextualMenu(*menu, "Color Label", NFC::NodeAction(), node))
-      label->set_submenu(*NFC::colorLabelMenuForNode(node, this));
+  if (online) NFC::addColorLabelMenu(*menu, node, this);
   if (online && search) {
     add("Execute search", &FavoritesViewDataSource::executeSearch);
     add("Execute search in new Contact Sheet", &FavoritesViewDataSource::executeSearchNewCSheet);
     add("Edit search", &FavoritesViewDataSource::editSearch);
   }
-  if (folder) {
-    add("New Folder", &FavoritesViewDataSource::newFolder);
-    add("Reveal in Finder", &FavoritesViewDataSource::revealInFinder);
-  }
-  if (folder || (online && multi)) {
-    add("Open in new Contact Sheet", &FavoritesViewDataSource::openInNewContactSheet);
-    add("Open in current Contact Sheet", &FavoritesViewDataSource::openInExistingContactSheet);
-  }
-  if (folder && node->childrenCount() > 0) {
-    add("Open Folder and Subfolders in new Contact Sheet", &FavoritesViewDataSource::openSubFoldersInNewContactSheet);
-    add("Open Folder and Subfolders replacing Contact Sheet",
-        &FavoritesViewDataSource::openSubFoldersReplacingContactSheet);
-  }
   if (folder)
-    if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
-      if (!GetNavigatorCopySelectionSeam().SelectedCellsInSortedOrder(sheet).empty()) {
-        add("Copy selected items here", &FavoritesViewDataSource::copySelectionHere);
-        add("Move selected items here", &FavoritesViewDataSource::moveSelectionHere);
-      }
-  if (folder) add("Refresh", &FavoritesViewDataSource::refreshItem);
+    NFC::addFolderMenuItems(*menu, node, this);
+  else if (online && multi)
+    NFC::addOpenMenuItems(*menu, node, this);
   const std::string path = node->pathName();
   const bool folderRenames = folder && !path.empty() && !DiskUtils::IsMountedVolume(PathUtils::RemoveTrailingSlash(path));
   if ((online && (search || multi)) || folderRenames) add("Rename", &FavoritesViewDataSource::renameItem);

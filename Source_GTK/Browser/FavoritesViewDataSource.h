@@ -15,7 +15,7 @@
 class FavoritesView;
 class FileSysNode;
 
-class FavoritesViewDataSource : public SKOutlineViewDelegate, public NavigatorColorLabelTarget {
+class FavoritesViewDataSource : public SKOutlineViewDelegate, public NavigatorFolderMenuTarget {
  public:
   explicit FavoritesViewDataSource(FavoritesView& view);
   ~FavoritesViewDataSource() override;
@@ -52,15 +52,15 @@ class FavoritesViewDataSource : public SKOutlineViewDelegate, public NavigatorCo
   void executeSearchNewCSheet(FileSysNode* node);
   void editSearch(FileSysNode* node);
   void renameItem(FileSysNode* node);
-  void openInNewContactSheet(FileSysNode* node);
-  void openInExistingContactSheet(FileSysNode* node);
-  void newFolder(FileSysNode* node);
-  void revealInFinder(FileSysNode* node);
-  void openSubFoldersInNewContactSheet(FileSysNode* node);
-  void openSubFoldersReplacingContactSheet(FileSysNode* node);
-  void copySelectionHere(FileSysNode* node);
-  void moveSelectionHere(FileSysNode* node);
-  void refreshItem(FileSysNode* node);
+  void openInNewContactSheet(FileSysNode* node) override;
+  void openInExistingContactSheet(FileSysNode* node) override;
+  void newFolder(FileSysNode* node) override;
+  void revealInFinder(FileSysNode* node) override;
+  void openSubFoldersInNewContactSheet(FileSysNode* node) override;
+  void openSubFoldersReplacingContactSheet(FileSysNode* node) override;
+  void copySelectionHere(FileSysNode* node) override;
+  void moveSelectionHere(FileSysNode* node) override;
+  void refreshItem(FileSysNode* node) override;
   void moveItemToTrash(FileSysNode* node);
   void removeFromFavorites(FileSysNode* node);
   void runPreferencesDialog(FileSysNode* node);

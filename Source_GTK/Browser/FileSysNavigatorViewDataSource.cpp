@@ -442,24 +442,8 @@ Gtk::Menu* FileSysNavigatorViewDataSource::contextMenuForItem(FileSysNode* node)
   auto add = [this, menu, node](const char* title, void (FileSysNavigatorViewDataSource::*action)(FileSysNode*)) {
     return NFC::addContextualMenu(*menu, title, [this, action](FileSysNode* n) { (this->*action)(n); }, node);
   };
-  if (Gtk::MenuItem* label = NFC::addContextualMenu(*menu, "Color Label", NFC::NodeAction(), node))
-    label->set_submenu(*NFC::colorLabelMenuForNode(node, this));
-  add("New Folder", &FileSysNavigatorViewDataSource::newFolder);
-  add("Reveal in Finder", &FileSysNavigatorViewDataSource::revealInFinder);
-  add("Open in new Contact Sheet", &FileSysNavigatorViewDataSource::openInNewContactSheet);
-  add("Open in current Contact Sheet", &FileSysNavigatorViewDataSource::openInExistingContactSheet);
-  if (node->childrenCount() > 0) {
-    add("Open Folder and Subfolders in new Contact Sheet",
-        &FileSysNavigatorViewDataSource::openSubFoldersInNewContactSheet);
-    add("Open Folder and Subfolders replacing Contact Sheet",
-        &FileSysNavigatorViewDataSource::openSubFoldersReplacingContactSheet);
-  }
-  if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
-    if (!GetNavigatorCopySelectionSeam().SelectedCellsInSortedOrder(sheet).empty()) {
-      add("Copy selected items here", &FileSysNavigatorViewDataSource::copySelectionHere);
-      add("Move selected items here", &FileSysNavigatorViewDataSource::moveSelectionHere);
-    }
-  add("Refresh", &FileSysNavigatorViewDataSource::refreshItem);
+  NFC::addColorLabelMenu(*menu, node, this);
+  NFC::addFolderMenuItems(*menu, node, this);
   if (!isTopLevel(node)) {
     add("Rename", &FileSysNavigatorViewDataSource::renameItem);
     add("Move to Trash", &FileSysNavigatorViewDataSource::moveItemToTrash);

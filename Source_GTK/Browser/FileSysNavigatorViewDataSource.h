@@ -41,7 +41,7 @@ bool NavigatorPathIsInside(const std::string& path, const std::string& folder);
 // True when the path lies directly in the folder.
 bool NavigatorPathIsDirectlyIn(const std::string& path, const std::string& folder);
 
-class FileSysNavigatorViewDataSource : public SKOutlineViewDelegate, public NavigatorColorLabelTarget {
+class FileSysNavigatorViewDataSource : public SKOutlineViewDelegate, public NavigatorFolderMenuTarget {
  public:
   explicit FileSysNavigatorViewDataSource(FileSysNavigatorView& view);
   ~FileSysNavigatorViewDataSource() override;
@@ -77,15 +77,15 @@ class FileSysNavigatorViewDataSource : public SKOutlineViewDelegate, public Navi
   void setColorLabelRed(FileSysNode* node) override { setNodeLabelColor(node, 6); }
   void setColorLabelOrange(FileSysNode* node) override { setNodeLabelColor(node, 7); }
   void setNodeLabelColor(FileSysNode* node, int label);
-  void newFolder(FileSysNode* node);
-  void revealInFinder(FileSysNode* node);
-  void openInNewContactSheet(FileSysNode* node);
-  void openInExistingContactSheet(FileSysNode* node);
-  void openSubFoldersInNewContactSheet(FileSysNode* node);
-  void openSubFoldersReplacingContactSheet(FileSysNode* node);
-  void copySelectionHere(FileSysNode* node);
-  void moveSelectionHere(FileSysNode* node);
-  void refreshItem(FileSysNode* node);
+  void newFolder(FileSysNode* node) override;
+  void revealInFinder(FileSysNode* node) override;
+  void openInNewContactSheet(FileSysNode* node) override;
+  void openInExistingContactSheet(FileSysNode* node) override;
+  void openSubFoldersInNewContactSheet(FileSysNode* node) override;
+  void openSubFoldersReplacingContactSheet(FileSysNode* node) override;
+  void copySelectionHere(FileSysNode* node) override;
+  void moveSelectionHere(FileSysNode* node) override;
+  void refreshItem(FileSysNode* node) override;
   void renameItem(FileSysNode* node);
   void moveItemToTrash(FileSysNode* node);
   void ejectVolume(FileSysNode* node);

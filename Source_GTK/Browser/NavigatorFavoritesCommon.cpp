@@ -37,6 +37,14 @@ LabelAction ActionForIndex(int index) {
   return actions[index < 0 || index > 7 ? 0 : index];
 }
 
+using FolderAction = void (NavigatorFolderMenuTarget::*)(FileSysNode*);
+
+void AddFolderAction(Gtk::Menu& menu, const char* title, FileSysNode* node, NavigatorFolderMenuTarget* target,
+                     FolderAction action) {
+  NavigatorFavoritesCommon::addContextualMenu(menu, title, [target, action](FileSysNode* n) { (target->*action)(n); },
+                                              node);
+}
+
 }  // namespace
 
 Gtk::MenuItem* NavigatorFavoritesCommon::addContextualMenu(Gtk::Menu& menu, const std::string& title, NodeAction action,
@@ -108,6 +116,37 @@ Gtk::Menu* NavigatorFavoritesCommon::colorLabelMenuForNode(FileSysNode* node, Na
     menu->append(*buildMenuItemWithLabel(title, actionFor(index), r, g, b, true, current == index, node));
   }
   return menu;
+}
+
+void NavigatorFavoritesCommon::addColorLabelMenu(Gtk::Menu& menu, FileSysNode* node, NavigatorColorLabelTarget* target) {
+  if (Gtk::MenuItem* label = addContextualMenu(menu, "Color Label", NodeAction(), node))
+    label->set_submenu(*colorLabelMenuForNode(node, target));
+}
+
+void NavigatorFavoritesCommon::addOpenMenuItems(Gtk::Menu& menu, FileSysNode* node, NavigatorFolderMenuTarget* target) {
+  AddFolderAction(menu, "Open in new Contact Sheet", node, target, &NavigatorFolderMenuTarget::openInNewContactSheet);
+  AddFolderAction(menu, "Open in current Contact Sheet", node, target,
+                  &NavigatorFolderMenuTarget::openInExistingContactSheet);
+}
+
+void NavigatorFavoritesCommon::addFolderMenuItems(Gtk::Menu& menu, FileSysNode* node,
+                                                  NavigatorFolderMenuTarget* target) {
+  using T = NavigatorFolderMenuTarget;
+  AddFolderAction(menu, "New Folder", node, target, &T::newFolder);
+  AddFolderAction(menu, "Reveal in Finder", node, target, &T::revealInFinder);
+  addOpenMenuItems(menu, node, target);
+  if (node->childrenCount() > 0) {
+    AddFolderAction(menu, "Open Folder and Subfolders in new Contact Sheet", node, target,
+                    &T::openSubFoldersInNewContactSheet);
+    AddFolderAction(menu, "Open Folder and Subfolders replacing Contact Sheet", node, target,
+                    &T::openSubFoldersReplacingContactSheet);
+  }
+  if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
+    if (!GetNavigatorCopySelectionSeam().SelectedCellsInSortedOrder(sheet).empty()) {
+      AddFolderAction(menu, "Copy selected items here", node, target, &T::copySelectionHere);
+      AddFolderAction(menu, "Move selected items here", node, target, &T::moveSelectionHere);
+    }
+  AddFolderAction(menu, "Refresh", node, target, &T::refreshItem);
 }
 
 FileSysNode* NavigatorFavoritesCommon::representedNode(Gtk::MenuItem* item) {

@@ -32,6 +32,20 @@ class NavigatorColorLabelTarget {
   virtual void setColorLabelOrange(FileSysNode* node) = 0;
 };
 
+// The pane's data source answers the items of a folder's menu.
+class NavigatorFolderMenuTarget : public NavigatorColorLabelTarget {
+ public:
+  virtual void newFolder(FileSysNode* node) = 0;
+  virtual void revealInFinder(FileSysNode* node) = 0;
+  virtual void openInNewContactSheet(FileSysNode* node) = 0;
+  virtual void openInExistingContactSheet(FileSysNode* node) = 0;
+  virtual void openSubFoldersInNewContactSheet(FileSysNode* node) = 0;
+  virtual void openSubFoldersReplacingContactSheet(FileSysNode* node) = 0;
+  virtual void copySelectionHere(FileSysNode* node) = 0;
+  virtual void moveSelectionHere(FileSysNode* node) = 0;
+  virtual void refreshItem(FileSysNode* node) = 0;
+};
+
 // A widget of the program that starts drags tells which operations it allows for
 // a drop inside the program.
 class NavigatorDragSource {
@@ -61,6 +75,14 @@ class NavigatorFavoritesCommon {
   static std::string labelTextFromFinderForIndex(int index, const std::string& defaultText);
   // The colour-label submenu: "None", then Red, Orange, Yellow, Green, Blue, Purple, Gray.
   static Gtk::Menu* colorLabelMenuForNode(FileSysNode* node, NavigatorColorLabelTarget* target);
+  // "Color Label" with the colour-label submenu.
+  static void addColorLabelMenu(Gtk::Menu& menu, FileSysNode* node, NavigatorColorLabelTarget* target);
+  // The two items that open the node in a new or the current contact sheet.
+  static void addOpenMenuItems(Gtk::Menu& menu, FileSysNode* node, NavigatorFolderMenuTarget* target);
+  // A folder's items: New Folder, Reveal in Finder, the two opens, the two opens with
+  // the sub-folders when it has children, copying or moving the frontmost sheet's
+  // selection here when it has one, and Refresh.
+  static void addFolderMenuItems(Gtk::Menu& menu, FileSysNode* node, NavigatorFolderMenuTarget* target);
   // The node an item of these menus stands for; null for other items.
   static FileSysNode* representedNode(Gtk::MenuItem* item);
 

@@ -199,10 +199,9 @@ TEST(EXIFUpdateGPS, JPEGWithoutGPSOrAltitudeTakesTheRewrite) {
   }
 }
 
-// GPS entries with altitude, a time stamp and a damaged date stamp (12 bytes, as a
-// camera wrote it), followed by an XMP segment that holds an older position.
-std::string GPSWithXMPJPEG(bool be) {
-  TIFFBuilder b(be);
+// A Canon's IFD0 with a GPS IFD of a southern latitude and an eastern longitude;
+// answers the GPS IFD.
+int AddGPSPosition(TIFFBuilder& b) {
   b.Ascii(0, 271, "Canon");
   const int gps = b.AddIFD();
   b.Pointer(0, 34853, gps);
@@ -210,6 +209,14 @@ std::string GPSWithXMPJPEG(bool be) {
   b.Rational(gps, 2, {{40, 1}, {26, 1}, {4608, 100}});
   b.Ascii(gps, 3, "E");
   b.Rational(gps, 4, {{3, 1}, {0, 1}, {0, 1}});
+  return gps;
+}
+
+// GPS entries with altitude, a time stamp and a damaged date stamp (12 bytes, as a
+// camera wrote it), followed by an XMP segment that holds an older position.
+std::string GPSWithXMPJPEG(bool be) {
+  TIFFBuilder b(be);
+  const int gps = AddGPSPosition(b);
   b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
   b.Rational(gps, 6, {{120, 1}});
   b.Rational(gps, 7, {{13, 1}, {5, 1}, {12, 1}});
@@ -335,13 +342,7 @@ TEST_P(EXIFUpdateGPSOrders, BuiltJPEGInPlaceAndWithoutAltitudeEntries) {
   for (const bool withAltitude : {true, false}) {
     SCOPED_TRACE(withAltitude ? "altitude entries" : "no altitude entries");
     TIFFBuilder b(GetParam());
-    b.Ascii(0, 271, "Canon");
-    const int gps = b.AddIFD();
-    b.Pointer(0, 34853, gps);
-    b.Ascii(gps, 1, "S");
-    b.Rational(gps, 2, {{40, 1}, {26, 1}, {4608, 100}});
-    b.Ascii(gps, 3, "E");
-    b.Rational(gps, 4, {{3, 1}, {0, 1}, {0, 1}});
+    const int gps = AddGPSPosition(b);
     if (withAltitude) {
       b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
       b.Rational(gps, 6, {{120, 1}});

@@ -14,6 +14,7 @@
 #include "Cache/SKCache.h"
 #include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
+#include "Document/CSKDocCacheOneDocument.h"
 #include "Foundation/AppFolders.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
@@ -37,16 +38,6 @@ double PeakRSSMiB() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;  // KiB on Linux
 }
-
-// The one document the cache's pump sees.
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
-};
 
 // The grid: the first `visible` cells not yet drawn are the visible rows; the next
 // screens are asked for behind them, as the rows just below a scrolled sheet.
@@ -173,7 +164,7 @@ void FolderOpenStopLibraries() {
 
 FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture) {
   FolderOpenResult result;
-  OneDocument documents;
+  CSKDocCacheOneDocument documents;  // the one document the cache's pump sees
   SKCacheSetDocuments(&documents);
   SKCache::ShutdownCache();
   SKCache* cache = SKCache::GetCache();

@@ -3,11 +3,9 @@
 // damaged file in the middle of the selection.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
-#include "Cache/SKCache.h"
 #include "Foundation/DiskUtilsTrash.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
@@ -15,6 +13,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,100 +21,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
-};
-
 class StatusHooks : public ContactSheetViewWindowHooks {
  public:
   void SetStatusText(ContactSheetWindow*, const std::string& text) override { texts.push_back(text); }
   std::vector<std::string> texts;
 };
 
-class ContactSheetBatchEditsTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetBatchEditsTest : public sktest::ContactSheetFixture<> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
+    FeedTheCache();
     CContactSheetViewSetWindowHooks(&hooks);
   }
   void TearDown() override {
     CContactSheetViewSetWindowHooks(nullptr);
-    sheet.reset();
-    doc.reset();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
-  bool MakeFolder(const char* third = "jpeg/exif/Casio_EX-Z3.jpg") {
-    folder = sktest::MakeTempDir("batch") + "/";
-    const std::pair<const char*, const char*> files[] = {
-        {"jpeg/exif/Apple_iPhone_6.jpg", "A.jpg"},
-        {"jpeg/exif/Canon_EOS_1000D.jpg", "B.jpg"},
-        {third, "C.jpg"},
-        {"jpeg/exif/Canon_EOS_350D.jpg", "D.jpg"},
-    };
-    for (const auto& [from, to] : files) {
-      const std::string path = sktest::TestDataPath(from);
-      if (path.empty() || !fs::exists(path)) return false;
-      fs::copy_file(path, folder + to);
-    }
-    return true;
+  bool MakeFolder() {
+    return CopyPhotos({"Apple_iPhone_6.jpg", "Canon_EOS_1000D.jpg", "Casio_EX-Z3.jpg", "Canon_EOS_350D.jpg"},
+                      {"A.jpg", "B.jpg", "C.jpg", "D.jpg"}, "batch");
   }
-  void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    documents.doc = doc.get();
-    sheet = std::make_unique<CContactSheetView>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    ASSERT_TRUE(WaitForSort());
-    ASSERT_EQ(sheet->GetNumItems(), 4u);
-  }
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
-  }
-  uint32_t Cell(const std::string& name) {
-    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) {
-      const uint32_t d = sheet->VisibleCellToDocumentCell(v);
-      if (doc->ItemName(d) == name) return d;
-    }
-    return kNoCell;
-  }
+  void Bind() { ContactSheetFixture::Bind(4); }
+  uint32_t Cell(const std::string& name) { return ContactSheetFixture::Cell(VisibleNamed(name)); }
   void Select(std::initializer_list<const char*> names) {
     for (uint32_t cell : doc->GetDocumentIDs()) doc->SetItemSelection(cell, 0);
     for (const char* name : names) doc->SetItemSelection(Cell(name), 1);
     sheet->UpdateStatusSelected();
   }
-  std::string Rating(const std::string& file) {
-    std::string out = sktest::Run({"exiftool", "-s3", "-XMP:Rating", folder + file}).out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
+  std::string Rating(const std::string& file) { return Exif("XMP:Rating", file); }
   void ExpectBracketClosed() {
     EXPECT_FALSE(sheet->ModalOperationInProgress() & kContactSheetBusyBatchEdit);
     EXPECT_FALSE(AppUtils::IsBusy());
   }
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  ContactSheetDispatchingHost host;
-  OneDocument documents;
   StatusHooks hooks;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<CContactSheetView> sheet;
 };
 
 TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection) {

@@ -14,6 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,15 +31,6 @@ class TestSheet : public CContactSheetView {
     DrawingRectForCell(&r, cell);
     return r;
   }
-};
-
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
 };
 
 // An offscreen picture of the view.
@@ -77,47 +69,23 @@ FileTransferStatus SentForUid(uint32_t uid) {
   return status;
 }
 
-class ContactSheetCellsTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetCellsTest : public sktest::ContactSheetFixture<TestSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
+    ContactSheetFixture::SetUp();
+    FeedTheCache();
   }
   void TearDown() override {
     FileTransferQueue::SetItemTransferStatusLookup(nullptr);
-    sheet.reset();
-    doc.reset();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {
-    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
-    folder = sktest::MakeTempDir("cells") + "/";
-    for (const char* name : names) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (from.empty()) return false;
-      std::filesystem::copy_file(from, folder + name);
-    }
-    return true;
+    return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}, {}, "cells");
   }
+  // The grid draws once the first sort is done.
   void Bind(const std::string& path) {
-    sheet.reset();  // the view goes before the document it shows
-    doc = std::make_unique<CSKDoc>();
-    if (!path.empty()) ASSERT_TRUE(doc->SetDocumentPath(path));
-    documents.doc = doc.get();
-    sheet = std::make_unique<TestSheet>();
-    sheet->SetFrameSize(kWidth, kHeight);
-    sheet->SetDocument(doc.get());
-    WaitForSort();
-  }
-  // The rebuild runs on a timer; the grid draws once it is done.
-  void WaitForSort() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-    ASSERT_FALSE(sheet->IsBusy());
+    Open(path, kWidth, kHeight);
+    ASSERT_TRUE(WaitForSort());
   }
   // Loads every item's full information and final thumbnail; false after 20 s.
   bool LoadAll() {
@@ -140,12 +108,6 @@ class ContactSheetCellsTest : public ::testing::Test, public sktest::GtkReady {
     return false;
   }
   void DrawAll(Picture& picture) { sheet->DrawRect(picture.cr, SKViewRect{0, 0, double(kWidth), double(kHeight)}); }
-
-  ContactSheetDispatchingHost host;
-  OneDocument documents;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<TestSheet> sheet;
 };
 
 TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
@@ -163,7 +125,7 @@ TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
   doc->SetItemColorClass(item2, 1, prefs);
   gSentUid = doc->ItemUniqueID(item2);
   FileTransferQueue::SetItemTransferStatusLookup(&SentForUid);
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
 
   Picture picture;
   DrawAll(picture);
@@ -205,7 +167,7 @@ TEST_F(ContactSheetCellsTest, NarrowCellsDropColourClassAndHoverButtonsReturnAft
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   doc->SetItemColorClass(sheet->VisibleCellToDocumentCell(0), 1, prefs);
   doc->SetItemTag(sheet->VisibleCellToDocumentCell(1), true, prefs);
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
   {
     Picture picture;
     DrawAll(picture);

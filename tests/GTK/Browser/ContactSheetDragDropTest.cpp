@@ -3,16 +3,15 @@
 // sheet, over a real document of copied camera files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Browser/ContactSheetViewCommon.h"
-#include "Cache/SKCache.h"
 #include "Document/FolderArrangement.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,58 +22,21 @@ class DragSheet : public CContactSheetView {
   using CContactSheetView::m_arrangedItems;
 };
 
-class ContactSheetDragDropTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetDragDropTest : public sktest::ContactSheetFixture<DragSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
   }
-  void TearDown() override {
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
-  }
+  // Copies of one photo under these names.
   bool MakeFolder(const std::vector<std::string>& names) {
-    folder = sktest::MakeTempDir("drag dir") + "/";
-    const std::string from = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
-    if (from.empty() || !std::filesystem::exists(from)) return false;
-    for (const std::string& name : names) std::filesystem::copy_file(from, folder + name);
-    return true;
-  }
-  void Bind(uint32_t count) {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<DragSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    ASSERT_TRUE(WaitForSort());
-    ASSERT_EQ(sheet->GetNumItems(), count);
-  }
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
-  }
-  void Select(const std::vector<uint32_t>& visible) {
-    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 0);
-    for (uint32_t v : visible) doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), 1);
+    return CopyPhotos(std::vector<std::string>(names.size(), "Canon_EOS_350D.jpg"), names, "drag dir");
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) names.push_back(doc->ItemName(sheet->VisibleCellToDocumentCell(v)));
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) names.push_back(doc->ItemName(Cell(v)));
     return names;
   }
-
-  ContactSheetDispatchingHost host;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<DragSheet> sheet;
 };
 
 using NameList = std::vector<std::string>;

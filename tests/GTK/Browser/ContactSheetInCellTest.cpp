@@ -2,17 +2,16 @@
 // the inline rename of a raw+JPEG pair, with its refusals.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 
-#include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,15 +20,6 @@ namespace {
 class InCellSheet : public CContactSheetView {
  public:
   void SetCellOver(uint32_t v) { m_cellOver = v; }
-};
-
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
 };
 
 class RecordingAlerts : public AfxMessageBoxSeam {
@@ -46,80 +36,28 @@ class RecordingAlerts : public AfxMessageBoxSeam {
 
 namespace fs = std::filesystem;
 
-class ContactSheetInCellTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetInCellTest : public sktest::ContactSheetFixture<InCellSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
+    FeedTheCache();
     SetAfxMessageBoxSeam(&alerts);
   }
   void TearDown() override {
-    sheet.reset();
-    doc.reset();
     SetAfxMessageBoxSeam(nullptr);
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
-  bool MakeFolder() {
-    folder = sktest::MakeTempDir("incell") + "/";
-    const std::pair<const char*, const char*> files[] = {
-        {"jpeg/exif/Apple_iPhone_6.jpg", "A.jpg"},
-        {"jpeg/exif/Canon_EOS_1000D.jpg", "B.jpg"},
-        {"raw/canon/Canon_EOS_350D_stub.cr2", "C.CR2"},
-        {"jpeg/exif/Canon_EOS_350D.jpg", "C.JPG"},
-    };
-    for (const auto& [from, to] : files) {
-      const std::string path = sktest::TestDataPath(from);
-      if (path.empty() || !fs::exists(path)) return false;
-      fs::copy_file(path, folder + to);
-    }
-    return true;
-  }
-  void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    documents.doc = doc.get();
-    sheet = std::make_unique<InCellSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    ASSERT_TRUE(WaitForSort());
-    ASSERT_EQ(sheet->GetNumItems(), 3u);
-  }
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
-  }
-  uint32_t VisibleOf(const std::string& name) {
-    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
-      if (doc->ItemName(sheet->VisibleCellToDocumentCell(v)) == name) return v;
-    return kNoCell;
-  }
-  std::string Exif(const std::string& tag, const std::string& file) {
-    std::string out = sktest::Run({"exiftool", "-s3", "-" + tag, folder + file}).out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
+  bool MakeFolder() { return CopyPhotosWithRawPair("incell"); }
+  void Bind() { ContactSheetFixture::Bind(3); }
 
-  ContactSheetDispatchingHost host;
-  OneDocument documents;
   RecordingAlerts alerts;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<InCellSheet> sheet;
 };
 
 TEST_F(ContactSheetInCellTest, TagBoxClickTogglesTheTag) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
-  const uint32_t v = VisibleOf("A.jpg");
+  const uint32_t v = VisibleNamed("A.jpg");
   ASSERT_NE(v, kNoCell);
   const uint32_t d = sheet->VisibleCellToDocumentCell(v);
   _UnsRect r;
@@ -147,7 +85,7 @@ TEST_F(ContactSheetInCellTest, ThirdStarRatesThreeAndReleaseWritesTheFile) {
   Bind();
   GdkPixbuf* star = CContactSheetView::ClassImage("OneStar.tif");
   if (!star) GTEST_SKIP() << "star image not among the resources";
-  const uint32_t v = VisibleOf("A.jpg");
+  const uint32_t v = VisibleNamed("A.jpg");
   ASSERT_NE(v, kNoCell);
   const uint32_t d = sheet->VisibleCellToDocumentCell(v);
   _UnsRect r;
@@ -180,7 +118,7 @@ TEST_F(ContactSheetInCellTest, ThirdStarRatesThreeAndReleaseWritesTheFile) {
 TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
-  const uint32_t v = VisibleOf("C.CR2") != kNoCell ? VisibleOf("C.CR2") : VisibleOf("C.JPG");
+  const uint32_t v = VisibleNamed("C.CR2") != kNoCell ? VisibleNamed("C.CR2") : VisibleNamed("C.JPG");
   ASSERT_NE(v, kNoCell);
   const uint32_t d = sheet->VisibleCellToDocumentCell(v);
   ASSERT_TRUE(doc->ItemHasCompanion(d));
@@ -205,7 +143,7 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   const std::string jpegName = fs::exists(folder + "Beach.JPG") ? "Beach.JPG" : "Beach.jpg";
   const std::string before = sktest::ReadFile(folder + "A.jpg");
   const std::string taken = sktest::ReadFile(folder + jpegName);
-  const uint32_t a = VisibleOf("A.jpg");
+  const uint32_t a = VisibleNamed("A.jpg");
   ASSERT_NE(a, kNoCell);
   sheet->RenameVisibleCell(a);
   sheet->RenameTextField()->set_text("Beach");
@@ -214,7 +152,7 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   // The library gives the restored name the extension case of the preference.
   const std::string aName = fs::exists(folder + "A.jpg") ? "A.jpg" : "A.JPG";
   EXPECT_EQ(sktest::ReadFile(folder + aName), before);
-  ASSERT_NE(VisibleOf(aName), kNoCell);
+  ASSERT_NE(VisibleNamed(aName), kNoCell);
   EXPECT_EQ(sktest::ReadFile(folder + jpegName), taken);
 
   // A leading full stop and an empty name are refused with their messages.
@@ -225,7 +163,7 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
                   {"", "Error: Filenames cannot be zero length."}};
   for (const auto& c : refusals) {
     alerts.texts.clear();
-    sheet->RenameVisibleCell(VisibleOf(aName));
+    sheet->RenameVisibleCell(VisibleNamed(aName));
     sheet->RenameTextField()->set_text(c.typed);
     sheet->ControlTextDidEndEditing(16);
     ASSERT_EQ(alerts.texts.size(), 1u) << c.typed;
@@ -235,7 +173,7 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   }
 
   // Any other end of editing leaves the name.
-  sheet->RenameVisibleCell(VisibleOf(aName));
+  sheet->RenameVisibleCell(VisibleNamed(aName));
   sheet->RenameTextField()->set_text("Elsewhere");
   sheet->ControlTextDidEndEditing(0);
   EXPECT_TRUE(fs::exists(folder + aName));

@@ -2,17 +2,16 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
-#include "Cache/SKCache.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,51 +34,26 @@ class RecordingServices : public ContactSheetCommandServices {
   std::vector<uint32_t> previewed;
 };
 
-class ContactSheetMouseKeysTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetMouseKeysTest : public sktest::ContactSheetFixture<InputSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
     SetContactSheetCommandServices(&services);
   }
   void TearDown() override {
     SetContactSheetCommandServices(nullptr);
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {
-    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
-                             "Canon_PowerShot_A85.jpg"};
-    folder = sktest::MakeTempDir("input") + "/";
-    for (int i = 0; i < 5; ++i) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
-      if (from.empty() || !std::filesystem::exists(from)) return false;
-      std::filesystem::copy_file(from, folder + "IMG_000" + std::to_string(i) + ".jpg");
-    }
-    return true;
+    return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
+                       "Canon_PowerShot_A85.jpg"},
+                      {"IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg"}, "input");
   }
   // Three columns, two rows (3 + 2 cells); `height` shows both rows unless smaller.
   void Bind(int height = 700) {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<InputSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, height);
-    sheet->SetDocument(doc.get());
-    ASSERT_TRUE(WaitForSort());
-    ASSERT_EQ(sheet->GetNumItems(), 5u);
+    ContactSheetFixture::Bind(5, 3, height);
     ASSERT_EQ(sheet->Wide(), 3u);
-  }
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
   }
   // The view point at the centre of a visible cell.
   void Centre(uint32_t visible, double* x, double* y) {
@@ -97,16 +71,12 @@ class ContactSheetMouseKeysTest : public ::testing::Test, public sktest::GtkRead
   std::vector<int> Selected() {
     std::vector<int> bits;
     for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
-      bits.push_back(doc->ItemSelection(sheet->VisibleCellToDocumentCell(v)) & 1);
+      bits.push_back(doc->ItemSelection(Cell(v)) & 1);
     return bits;
   }
   bool Key(guint keyval, guint state = 0) { return sheet->KeyDownWithModifiers(keyval, state, false); }
 
-  ContactSheetDispatchingHost host;
   RecordingServices services;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<InputSheet> sheet;
 };
 
 using Bits = std::vector<int>;
@@ -114,12 +84,11 @@ using Bits = std::vector<int>;
 TEST_F(ContactSheetMouseKeysTest, ClicksSelectToggleAndExtend) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
-  int signals = 0;
-  boost::signals2::scoped_connection c = sheet->SelectionDidChangeSignal()->connect([&] { ++signals; });
+  CountSelectionSignals();
   Click(1);
   EXPECT_EQ(Selected(), (Bits{0, 1, 0, 0, 0}));
   EXPECT_EQ(sheet->NumItemsSelected(), 1u);
-  EXPECT_GT(signals, 0);
+  EXPECT_GT(selectionSignals, 0);
   Click(3, GDK_CONTROL_MASK);
   EXPECT_EQ(Selected(), (Bits{0, 1, 0, 1, 0}));
   Click(3, GDK_CONTROL_MASK);  // toggles back off

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Browser/PasteWorkers.h"
-#include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -17,6 +15,7 @@
 #include "Metadata/IPTCSnapshots.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,56 +39,26 @@ int FieldPosition(IPTCFieldID id) {
   return -1;
 }
 
-class ContactSheetPasteTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetPasteTest : public sktest::ContactSheetFixture<> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
+    ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
     SetAfxMessageBoxSeam(&alerts);
   }
   void TearDown() override {
     SetAfxMessageBoxSeam(nullptr);
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {
-    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Casio_EX-Z3.jpg"};
-    folder = sktest::MakeTempDir("paste") + "/";
-    for (int i = 0; i < 3; ++i) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
-      if (from.empty() || !std::filesystem::exists(from)) return false;
-      std::filesystem::copy_file(from, folder + "photo" + std::to_string(i) + ".jpg");
-    }
-    return true;
+    return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Casio_EX-Z3.jpg"},
+                      {"photo0.jpg", "photo1.jpg", "photo2.jpg"}, "paste");
   }
-  void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<CContactSheetView>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-    ASSERT_FALSE(sheet->IsBusy());
-    ASSERT_EQ(sheet->GetNumItems(), 3u);
-  }
-  uint32_t Cell(uint32_t visible) { return sheet->VisibleCellToDocumentCell(visible); }
-  std::string PathOf(uint32_t visible) { return folder + "photo" + std::to_string(visible) + ".jpg"; }
-  void Select(std::initializer_list<uint32_t> visibles) {
-    for (uint32_t v = 0; v < 3; ++v) doc->SetItemSelection(Cell(v), 0);
-    for (uint32_t v : visibles) doc->SetItemSelection(Cell(v), 1);
-    sheet->SetNumItemsSelected(sheet->CalcNumItemsSelected());
-  }
+  void Bind() { ContactSheetFixture::Bind(3); }
+  // A tag of the photo in visible cell v, after the document has written its records.
   std::string Exif(const std::string& tag, uint32_t visible) {
     doc->FlushIPTCRecords();
-    sktest::RunResult r = sktest::Run({"exiftool", "-s3", "-" + tag, PathOf(visible)});
-    std::string out = r.out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return ContactSheetFixture::Exif(tag, "photo" + std::to_string(visible) + ".jpg");
   }
   bool SetCaption(uint32_t visible, const std::string& caption) {
     IPTCRec* rec = IPTCNewRecord();
@@ -100,13 +69,8 @@ class ContactSheetPasteTest : public ::testing::Test, public sktest::GtkReady {
     return ok;
   }
 
-  ContactSheetDispatchingHost host;
   YesAlerts alerts;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<CContactSheetView> sheet;
 };
-
 
 TEST_F(ContactSheetPasteTest, SnapshotCaptionPastesIntoTheSelectedOthers) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
@@ -126,7 +90,9 @@ TEST_F(ContactSheetPasteTest, SnapshotCaptionPastesIntoTheSelectedOthers) {
   EXPECT_EQ(Exif("Caption-Abstract", 2), "Harbour at dawn");
   // The paste keeps each photo's own creation date.
   const std::string dateAfter = Exif("DateCreated", 1);
-  if (!dateBefore.empty()) EXPECT_EQ(dateAfter, dateBefore);
+  if (!dateBefore.empty()) {
+    EXPECT_EQ(dateAfter, dateBefore);
+  }
 }
 
 TEST_F(ContactSheetPasteTest, ContextPasteIntoTheSelectionAsksFirst) {

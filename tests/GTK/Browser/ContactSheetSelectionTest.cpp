@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Browser/ContactSheetViewCommon.h"
-#include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,70 +36,29 @@ class RecordingAlerts : public AfxMessageBoxSeam {
   std::vector<std::string> texts;
 };
 
-class ContactSheetSelectionTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetSelectionTest : public sktest::ContactSheetFixture<SelectSheet> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-  }
-  void TearDown() override {
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
-  }
   bool MakeFolder() {
-    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
-                             "Canon_PowerShot_A85.jpg"};
-    const char* names[] = {"IMG_0001.JPG", "img_0002.jpg", "Other.jpg", "IMG_0004.jpeg", "zeta.jpg"};
-    folder = sktest::MakeTempDir("select") + "/";
-    for (int i = 0; i < 5; ++i) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
-      if (from.empty() || !std::filesystem::exists(from)) return false;
-      std::filesystem::copy_file(from, folder + names[i]);
-    }
-    return true;
+    return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
+                       "Canon_PowerShot_A85.jpg"},
+                      {"IMG_0001.JPG", "img_0002.jpg", "Other.jpg", "IMG_0004.jpeg", "zeta.jpg"}, "select");
   }
   // Binds a sheet and waits for its first sort (name order).
   void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<SelectSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-    ASSERT_TRUE(WaitForSort());
-    ASSERT_EQ(sheet->GetNumItems(), 5u);
-    selectionSignals = 0;
-    connection = sheet->SelectionDidChangeSignal()->connect([this] { ++selectionSignals; });
-  }
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
+    ContactSheetFixture::Bind(5);
+    CountSelectionSignals();
   }
   // The selection bytes of the visible cells in display order.
   std::vector<int> Bytes() {
     std::vector<int> bytes;
     for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
-      bytes.push_back(doc->ItemSelection(sheet->VisibleCellToDocumentCell(v)));
+      bytes.push_back(doc->ItemSelection(Cell(v)));
     return bytes;
   }
   void SetBytes(const std::vector<int>& bytes) {
     for (uint32_t v = 0; v < bytes.size(); ++v)
-      doc->SetItemSelection(sheet->VisibleCellToDocumentCell(v), static_cast<uint8_t>(bytes[v]));
+      doc->SetItemSelection(Cell(v), static_cast<uint8_t>(bytes[v]));
   }
-  uint32_t Cell(uint32_t visible) { return sheet->VisibleCellToDocumentCell(visible); }
-
-  ContactSheetDispatchingHost host;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<SelectSheet> sheet;
-  int selectionSignals = 0;
-  boost::signals2::scoped_connection connection;
 };
 
 using Flags = std::vector<int>;

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Browser/ContactSheetViewCommon.h"
-#include "Cache/SKCache.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,57 +27,20 @@ class SortSheet : public CContactSheetView {
   uint32_t& TopLeftDocumentCell() { return m_topLeftDocumentCell; }
 };
 
-class ContactSheetSortWiringTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetSortWiringTest : public sktest::ContactSheetFixture<SortSheet> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-  }
-  void TearDown() override {
-    sheet.reset();
-    doc.reset();
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
-  }
   // Copies of camera JPEGs under names whose numeric order differs from byte order.
   bool MakeFolder() {
-    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg"};
-    const char* names[] = {"b.jpg", "a10.jpg", "C.jpg", "a2.jpg"};
-    folder = sktest::MakeTempDir("sort") + "/";
-    for (int i = 0; i < 4; ++i) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
-      if (from.empty() || !std::filesystem::exists(from)) return false;
-      std::filesystem::copy_file(from, folder + names[i]);
-    }
-    return true;
+    return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg"},
+                      {"b.jpg", "a10.jpg", "C.jpg", "a2.jpg"}, "sort");
   }
-  void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet = std::make_unique<SortSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-  }
-  // Runs the main loop until the rebuild has ended; false after 20 s.
-  bool WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(10);
-    }
-    return true;
-  }
+  // The first sort is left to the test.
+  void Bind() { Open(folder); }
   uint32_t CellNamed(const std::string& name) {
     for (uint32_t cell : doc->GetDocumentIDs())
       if (doc->ItemName(cell) == name) return cell;
     return kNoCell;
   }
-
-  ContactSheetDispatchingHost host;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<SortSheet> sheet;
 };
 
 TEST_F(ContactSheetSortWiringTest, TimerSortsByNameAndReversesAndTellsTheListeners) {

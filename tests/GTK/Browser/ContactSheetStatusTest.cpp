@@ -6,13 +6,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "Cache/SKCache.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,15 +23,6 @@ class TestSheet : public CContactSheetView {
   void SetViewType(int32_t type) { m_curViewType = type; }
 };
 
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
-};
-
 // Remembers what the view put into the status line.
 class StatusHooks : public ContactSheetViewWindowHooks {
  public:
@@ -39,49 +30,21 @@ class StatusHooks : public ContactSheetViewWindowHooks {
   std::string last;
 };
 
-class ContactSheetStatusTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetStatusTest : public sktest::ContactSheetFixture<TestSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
+    ContactSheetFixture::SetUp();
+    FeedTheCache();
     CContactSheetViewSetWindowHooks(&hooks);
   }
   void TearDown() override {
     CContactSheetViewSetWindowHooks(nullptr);
-    sheet.reset();
-    doc.reset();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::TearDown();
   }
-  // Two JPEGs and a raw file with its JPEG; false without the test data.
-  bool MakeFolder() {
-    folder = sktest::MakeTempDir("status") + "/";
-    const std::pair<const char*, const char*> files[] = {
-        {"jpeg/exif/Apple_iPhone_6.jpg", "A.jpg"},
-        {"jpeg/exif/Canon_EOS_1000D.jpg", "B.jpg"},
-        {"raw/canon/Canon_EOS_350D_stub.cr2", "C.CR2"},
-        {"jpeg/exif/Canon_EOS_350D.jpg", "C.JPG"},
-    };
-    for (const auto& [from, to] : files) {
-      const std::string path = sktest::TestDataPath(from);
-      if (path.empty()) return false;
-      std::filesystem::copy_file(path, folder + to);
-    }
-    return true;
-  }
+  bool MakeFolder() { return CopyPhotosWithRawPair("status"); }
   void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    documents.doc = doc.get();
-    sheet = std::make_unique<TestSheet>();
-    sheet->SetFrameSize(640, 480);
-    sheet->SetDocument(doc.get());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-    ASSERT_FALSE(sheet->IsBusy());
+    Open(folder, 640, 480);
+    ASSERT_TRUE(WaitForSort());
   }
   uint32_t Cell(const std::string& name) {
     for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) {
@@ -103,12 +66,7 @@ class ContactSheetStatusTest : public ::testing::Test, public sktest::GtkReady {
     return bytes / 1048576.0;
   }
 
-  ContactSheetDispatchingHost host;
-  OneDocument documents;
   StatusHooks hooks;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<TestSheet> sheet;
 };
 
 TEST_F(ContactSheetStatusTest, StatusLineForSelections) {

@@ -10,6 +10,7 @@
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,55 +23,16 @@ class TestSheet : public CContactSheetView {
   uint32_t ThumbSizeNow() const { return m_thumbSize; }
 };
 
-// The cache's pump asks only this test's document.
-class OneDocument : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
-    out.clear();
-    if (doc) out.push_back(doc);
-  }
-  CSKDoc* doc = nullptr;
-};
-
-class ContactSheetViewTest : public ::testing::Test, public sktest::GtkReady {
+class ContactSheetViewTest : public sktest::ContactSheetFixture<TestSheet> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
-  }
-  void TearDown() override {
-    sheet.reset();
-    doc.reset();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    ContactSheetFixture::SetUp();
+    FeedTheCache();  // only this test's document
   }
   // A folder of copies of a few camera JPEGs; false without the test data.
-  bool MakeFolder() {
-    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
-    folder = sktest::MakeTempDir("sheet") + "/";
-    for (const char* name : names) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (from.empty()) return false;
-      std::filesystem::copy_file(from, folder + name);
-    }
-    return true;
-  }
-  void Bind() {
-    doc = std::make_unique<CSKDoc>();
-    ASSERT_TRUE(doc->SetDocumentPath(folder));
-    documents.doc = doc.get();
-    sheet = std::make_unique<TestSheet>();
-    sheet->SetFrameSize(3 * 204 + 10, 700);
-    sheet->SetDocument(doc.get());
-  }
-  // The rebuild runs on the sort timer: runs the main loop until it has ended.
-  void WaitForSort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-  }
+  bool MakeFolder() { return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}); }
+  // The first sort is left to the test.
+  void Bind() { Open(folder); }
   // Runs the cache's needed-items passes until the cell is drawn with its final
   // image, drawing into an offscreen surface each time; false after 20 s.
   bool DrawUntilFinal(cairo_t* cr, uint32_t visibleCell) {
@@ -85,12 +47,6 @@ class ContactSheetViewTest : public ::testing::Test, public sktest::GtkReady {
     }
     return false;
   }
-
-  ContactSheetDispatchingHost host;
-  OneDocument documents;
-  std::string folder;
-  std::unique_ptr<CSKDoc> doc;
-  std::unique_ptr<TestSheet> sheet;
 };
 
 TEST_F(ContactSheetViewTest, BindsToTheDocumentAndDrawsRealThumbnails) {
@@ -135,7 +91,7 @@ TEST_F(ContactSheetViewTest, BindsToTheDocumentAndDrawsRealThumbnails) {
 TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
   int sorts = 0;
   boost::signals2::scoped_connection connection = sheet->DidSortSignal()->connect([&] { ++sorts; });
 
@@ -154,19 +110,19 @@ TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
   EXPECT_EQ(sorts, 0);
   note.updatedCellWhy = 0;  // the items changed: rebuild
   ContactSheetDocumentObservers::Dispatch(note);
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
   EXPECT_EQ(sorts, 1);
   // Another document's notes do not reach this view.
   CSKDoc other;
   note.document = &other;
   ContactSheetDocumentObservers::Dispatch(note);
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
   EXPECT_EQ(sorts, 1);
 
   // A real rescan that finds a new file rebuilds the grid.
   std::filesystem::copy_file(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), folder + "extra.jpg");
   doc->Rescan(true);
-  WaitForSort();
+  ASSERT_TRUE(WaitForSort());
   EXPECT_EQ(sorts, 2);
   EXPECT_EQ(sheet->GetNumItems(), 4u);
 }

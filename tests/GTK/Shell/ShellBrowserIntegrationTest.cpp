@@ -25,37 +25,14 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
-
-class ControllerDocuments : public CSKDocCacheDocuments {
- public:
-  explicit ControllerDocuments(CSKDocumentController& controller) : m_controller(controller) {}
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = m_controller.Documents(); }
-
- private:
-  CSKDocumentController& m_controller;
-};
-
-}  // namespace
-
-class ShellBrowserIntegrationTest : public ::testing::Test, public sktest::GtkReady {
+class ShellBrowserIntegrationTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    SKCacheSetDocuments(&documents);
-    InstallShellBrowserAdapter();
+    ShellBrowserFixture::SetUp();
     root = sktest::MakeTempDir("integration");
-  }
-  void TearDown() override {
-    ContactSheetWindowController::closeAllWindows();
-    ContactSheetWindowController::deleteClosedControllers();
-    sktest::PumpEvents();
-    UninstallShellBrowserAdapter();
-    SKCacheSetDocuments(nullptr);
-    SKCache::ShutdownCache();
   }
   CSKDoc* Open(const std::string& name) {
     std::string path = root + "/" + name;
@@ -65,9 +42,6 @@ class ShellBrowserIntegrationTest : public ::testing::Test, public sktest::GtkRe
     return doc;
   }
 
-  CSKDocumentController controller;
-  VORIzu app{controller};
-  ControllerDocuments documents{controller};
   std::string root;
 };
 

@@ -34,6 +34,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
@@ -117,24 +118,12 @@ Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const std::stri
   return inner->get_submenu();
 }
 
-class ControllerDocuments : public CSKDocCacheDocuments {
- public:
-  explicit ControllerDocuments(CSKDocumentController& controller) : m_controller(controller) {}
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = m_controller.Documents(); }
-
- private:
-  CSKDocumentController& m_controller;
-};
-
 }  // namespace
 
-class UserWalkTest : public ::testing::Test, public sktest::GtkReady {
+class UserWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    SKCacheSetDocuments(&documents);
-    InstallShellBrowserAdapter();
+    ShellBrowserFixture::SetUp();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 1);
     GetLaunchingSettings().fileSysNavigatorShowPath = 1;
     GetContactSheetSettings().autoRescan = true;
@@ -145,16 +134,12 @@ class UserWalkTest : public ::testing::Test, public sktest::GtkReady {
     FileSysNavigatorViewData::sharedNavigatorViewData();
   }
   void TearDown() override {
-    ContactSheetWindowController::closeAllWindows();
-    ContactSheetWindowController::deleteClosedControllers();
-    sktest::PumpEvents();
+    CloseAllWindows();
     FileNotifications::TerminateFileNotifications();
     FileNotifications::SetAutoRescanContactSheet(false);
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
     FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
-    UninstallShellBrowserAdapter();
-    SKCacheSetDocuments(nullptr);
-    SKCache::ShutdownCache();
+    ShellBrowserFixture::TearDown();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
     GetLaunchingSettings().fileSysNavigatorShowPath = 0;
   }
@@ -166,10 +151,6 @@ class UserWalkTest : public ::testing::Test, public sktest::GtkReady {
     }
     return true;
   }
-
-  CSKDocumentController controller;
-  VORIzu app{controller};
-  ControllerDocuments documents{controller};
 };
 
 TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {

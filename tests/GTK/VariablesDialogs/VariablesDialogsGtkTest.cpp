@@ -32,6 +32,22 @@ Gtk::Entry* EntryWithTag(Gtk::Window& window, int tag) {
 
 class VariablesDialogsGtkTest : public sktest::GtkReady, public testing::Test {
  protected:
+  // Completions from a word file only (Prague, prairie, Prater) after two typed characters.
+  static AutocompleteSettings& CompleteFromWordFile() {
+    const std::string words = sktest::TempRoot() + "/words.txt";
+    sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
+    AutocompleteSettings& s = GetAutocompleteSettings();
+    s = AutocompleteSettings();
+    s.enabled = true;
+    s.keys = 0;  // two typed characters
+    s.text = true;
+    s.textPath = words;
+    s.variables = false;
+    s.iptcFields = false;
+    AutocompleteSettingsDialog::RebuildWordList();
+    return s;
+  }
+
   CPreferences* prefs = CPreferences::GetPreferences();
 };
 
@@ -136,17 +152,7 @@ TEST_F(VariablesDialogsGtkTest, UserClientFieldsStoreOnOkAndTabCycles) {
 }
 
 TEST_F(VariablesDialogsGtkTest, FieldTrackerOffersAndAcceptsCompletions) {
-  const std::string words = sktest::TempRoot() + "/words.txt";
-  sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
-  AutocompleteSettings& s = GetAutocompleteSettings();
-  s = AutocompleteSettings();
-  s.enabled = true;
-  s.keys = 0;  // two typed characters
-  s.text = true;
-  s.textPath = words;
-  s.variables = false;
-  s.iptcFields = false;
-  AutocompleteSettingsDialog::RebuildWordList();
+  CompleteFromWordFile();
 
   Gtk::Window window;
   Gtk::Entry entry;
@@ -234,21 +240,10 @@ TEST_F(VariablesDialogsGtkTest, AutocompleteSettingsEnableStoreAndCancel) {
   s = AutocompleteSettings();
 }
 
-
 // The multi-line tracker: typing offers the words for the word before the cursor
 // (not after a deletion), accepting replaces only that word on its line.
 TEST_F(VariablesDialogsGtkTest, TextViewTrackerOffersAndAcceptsCompletions) {
-  const std::string words = sktest::TempRoot() + "/view-words.txt";
-  sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
-  AutocompleteSettings& s = GetAutocompleteSettings();
-  s = AutocompleteSettings();
-  s.enabled = true;
-  s.keys = 0;  // two typed characters
-  s.text = true;
-  s.textPath = words;
-  s.variables = false;
-  s.iptcFields = false;
-  AutocompleteSettingsDialog::RebuildWordList();
+  AutocompleteSettings& s = CompleteFromWordFile();
 
   Gtk::Window window;
   Gtk::TextView view;
