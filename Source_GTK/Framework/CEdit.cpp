@@ -156,6 +156,8 @@ SKEditChangeTracker::SKEditChangeTracker(Gtk::Widget& widget, CFocusEdit* focusE
   }
 }
 
+SKEditChangeTracker::~SKEditChangeTracker() { stopTracking(); }
+
 void SKEditChangeTracker::stopTracking() {
   for (sigc::connection& c : m_connections) c.disconnect();
   m_connections.clear();

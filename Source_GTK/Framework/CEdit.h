@@ -47,7 +47,7 @@ class CFocusNotify {
 class SKEditChangeTracker {
  public:
   SKEditChangeTracker(Gtk::Widget& widget, CFocusEdit* focusEdit, CFocusNotify* notify);
-  ~SKEditChangeTracker() { stopTracking(); }
+  ~SKEditChangeTracker();
   SKEditChangeTracker(const SKEditChangeTracker&) = delete;
   SKEditChangeTracker& operator=(const SKEditChangeTracker&) = delete;
   void stopTracking();
