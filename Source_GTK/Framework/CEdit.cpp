@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -483,10 +482,14 @@ void CFocusEdit::SetFontScale(float scale) {
   m_fontScale = scale;
   Gtk::Widget* widget = WidgetOf(m_pNativeObject);
   if (!widget) return;
-  char css[96];
-  // Absolute units, as every text widget of the program sizes its font.
-  std::snprintf(css, sizeof css, "* { font-size: %.2fpx; }", 12.0 * scale);
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  // Absolute units, as every text widget of the program sizes its font; the
+  // number in the C locale whatever the user's.
+  char size[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(size, sizeof size, "%.2f", 12.0 * scale);
+  std::string css = std::string("* { font-size: ") + size + "px; }";
+  if (!m_fontCss) {
+    m_fontCss = Gtk::CssProvider::create();
+    widget->get_style_context()->add_provider(m_fontCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  }
+  m_fontCss->load_from_data(css);
 }

@@ -5,6 +5,7 @@
 // to GTK's characters through SKEditText. Main thread only.
 #pragma once
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinbutton.h>
 
@@ -170,6 +171,6 @@ class CFocusEdit : public CRichEditCtrl {
   bool m_spellCheckingSaved = false;
   bool m_spellChecking = false;
   float m_fontScale = 1.0f;
-  SKNativeObject m_outerFrame;
+  Glib::RefPtr<Gtk::CssProvider> m_fontCss;
   SKOrphanedControl m_orphan;
 };
