@@ -8,16 +8,7 @@
 #include <string>
 #include <vector>
 
-// The completion provider of an IPTC field (its pick list); the dialogs that own
-// such fields give one to the tracker.
-class AutocompleteHelper {
- public:
-  virtual ~AutocompleteHelper() = default;
-  // Appends the field's own candidates for the word; true when it found any.
-  virtual bool GetCompletions(const std::string& partialWord, std::vector<std::string>& completions) = 0;
-  // Whether the global word list is asked when the field found none.
-  virtual bool UseGlobalAutocomplete() = 0;
-};
+#include "Foundation/AutocompleteHelper.h"
 
 // The partial word before `insertionPoint` (UTF-16 units) as UTF-8: the units back
 // to the start or to a line feed, carriage return or space. Empty for an empty

@@ -185,10 +185,11 @@ int CComboBox::SelectString(int start, const char* text) {
   return found;
 }
 
-void CComboBox::GetLBText(int index, std::string& text) {
+int CComboBox::GetLBText(int index, std::string& text) {
   SK_GUARD("CComboBox::GetLBText", [&] {
     if (index >= 0 && index < GetCount()) text = ItemText(index);
   });
+  return static_cast<int>(text.size());
 }
 
 void CComboBox::SetWindowText(const char* text) {

@@ -45,14 +45,17 @@ class CComboBox : public CWnd {
   int GetCount();
   // Pop-up: the new item's index (sorted position when sorted). Editable: -1.
   int AddString(const char* text);
+  int AddString(const std::string& text) { return AddString(text.c_str()); }
   // The new count, or -1 for an index at or beyond the count.
   int DeleteString(uint32_t index);
   // Pop-up: selects the first title after `start` that begins with the text
   // (ignoring case, wrapping once) and answers it, or -1. Editable: selects the
   // equal value, sets the field, answers -1.
   int SelectString(int start, const char* text);
-  // Leaves the string as it was for an index out of range.
-  void GetLBText(int index, std::string& text);
+  int SelectString(int start, const std::string& text) { return SelectString(start, text.c_str()); }
+  // Leaves the string as it was for an index out of range. Answers its length in
+  // bytes afterwards.
+  int GetLBText(int index, std::string& text);
 
   bool IsEditable() const;
   bool IsSorted() const { return m_sorted; }

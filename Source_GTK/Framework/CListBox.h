@@ -99,6 +99,7 @@ class CListBox : public CWnd {
   // The item count - 1 (also on a sorted list, where the item may stand elsewhere);
   // -1 for a null text.
   int AddString(const char* text);
+  int AddString(const std::string& text) { return AddString(text.c_str()); }
   // The new count; -1 for an index at or beyond the count.
   int DeleteString(uint32_t index);
   void DeleteSelectedItems();
@@ -116,6 +117,7 @@ class CListBox : public CWnd {
   int GetSelItems(int maxItems, int* items);
   // From start + 1, ignoring case, wrapping once unless start is -1.
   int FindStringExact(int start, const char* text);
+  int FindStringExact(int start, const std::string& text) { return FindStringExact(start, text.c_str()); }
   int GetTopIndex();
   void SetTopIndex(int row);
 

@@ -106,6 +106,7 @@ class CWnd {
   virtual void ClientToScreen(RECT* rect);
   virtual void SetWindowText(const char* text);
   virtual void GetWindowText(std::string& text);
+  void SetWindowText(const std::string& text) { SetWindowText(text.c_str()); }
   virtual int Reserved1() { return 0; }
   virtual void DoDataExchange(CDataExchange* dx);
   // True without exchanging anything; dialogs exchange their controls.

@@ -23,9 +23,22 @@ std::function<void()>& Beeper() {
 
 bool g_undergoingUndo = false;
 
-// The clipboard's text, never its markup; nullopt when it holds no text.
+// The clipboard's text, never its markup; nullopt when it holds no text. The
+// UTF-8 target is read as it stands first: GTK's own text conversion turns CRLF
+// into LF, and a field makes each line-break character a blank of its own.
 std::optional<std::string> ClipboardText(GtkWidget* widget) {
   GtkClipboard* clipboard = gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD);
+  for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string(target));
+    if (!data) continue;
+    const guchar* bytes = gtk_selection_data_get_data(data);
+    gint length = gtk_selection_data_get_length(data);
+    std::optional<std::string> raw;
+    if (bytes && length >= 0 && g_utf8_validate(reinterpret_cast<const char*>(bytes), length, nullptr))
+      raw = std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    gtk_selection_data_free(data);
+    if (raw) return raw;
+  }
   gchar* text = gtk_clipboard_wait_for_text(clipboard);
   if (!text) return std::nullopt;
   std::string out(text);
@@ -395,6 +408,10 @@ void SKTextView::PastePlainText(const std::string& text) {
   buffer->insert_interactive_at_cursor(pasted, get_editable());
   m_undo->EndGroup();
   scroll_to(buffer->get_insert());
+}
+
+bool SKTextView::ShouldChangeTextInRange(size_t, size_t, const std::string&) {
+  return get_editable() && !UndoChangeDetector::isUndergoingUndo();
 }
 
 void SKTextView::Bind(SKUndoManager& manager) {

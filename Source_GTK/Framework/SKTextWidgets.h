@@ -119,6 +119,8 @@ class SKTextField : public Gtk::Entry, public SKTextBehaviour {
   SKControlSize GetControlSize() const { return m_size; }
   // Completion lists that never preview a word inline.
   void SetCompletionWords(const std::vector<std::string>& words);
+  // Whether the program itself is replacing the whole text now.
+  bool IsSettingText() const { return m_settingText; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -190,6 +192,9 @@ class SKTextView : public Gtk::TextView, public SKTextBehaviour {
   bool IsFieldEditor() const { return m_fieldEditor; }
   // Inserts the text as typed, one line in a field editor, as one undo step.
   void PastePlainText(const std::string& text);
+  // Whether the characters [start, end) may become `replacement`: not while the
+  // view is read-only or an undo or redo is being applied.
+  virtual bool ShouldChangeTextInRange(size_t start, size_t end, const std::string& replacement);
 
  protected:
   void ReplaceAll(const std::string& text) override;

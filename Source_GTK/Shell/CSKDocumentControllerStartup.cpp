@@ -53,6 +53,7 @@
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
@@ -206,6 +207,7 @@ bool CSKDocumentController::DoStartup() {
   // The pushes and transfers must be in place before the first load.
   KIVInstallPreferencesHooks();
   VariablesInstall();
+  InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();
 

@@ -17,12 +17,17 @@ bool UserClientVariablesDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   m_logic.InitValues();
   SetControlsFromValues(m_logic.m_fields);
+  // After the stored values are in, so that only what the user types is replaced.
+  for (int i = 0; i < kUserClientJobValueCount; ++i)
+    if (Gtk::Widget* field = m_edits[i].GetNativeObject().AsWidget())
+      m_trackers[i] = std::make_unique<SKEditChangeTracker>(*field, nullptr, nullptr);
   RestoreWindowPosition();
   if (Gtk::Widget* job = m_edits[0].GetNativeObject().AsWidget()) job->grab_focus();
   return false;
 }
 
 void UserClientVariablesDialog::OnDestroy() {
+  for (auto& tracker : m_trackers) tracker.reset();
   SaveWindowPosition();
   CDialog::OnDestroy();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/VariablesDialogs/VariablesDialogsCommon.h"
@@ -30,6 +31,10 @@ class UserClientVariablesDialog : public CDialog, public CWindowPosition {
 
   CUserClientVariablesDialog m_logic;
   std::array<CWnd, kUserClientJobValueCount> m_edits;
+
+ private:
+  // Typing a code in a field replaces it with its text at once.
+  std::array<std::unique_ptr<SKEditChangeTracker>, kUserClientJobValueCount> m_trackers;
 };
 
 class UserClientVariablesDialogController : public SKWindowController {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
@@ -16,11 +17,14 @@
 #include "Source_GTK/Framework/CButton.h"
 #include "Source_GTK/Framework/CComboBox.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CListBox.h"
 #include "Source_GTK/Framework/CStatic.h"
+#include "Source_GTK/Framework/SKEditServices.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
+#include "Variables/CodeReplacement.h"
 
 namespace {
 
@@ -155,6 +159,80 @@ int VerbRename(const sktool::Args& args) {
   return 0;
 }
 
+// "A,B" into two integers; false for anything else.
+bool ParsePair(const std::string& text, int32_t& a, int32_t& b) {
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%" SCNd32 ",%" SCNd32 "%c", &a, &b, &tail) == 2;
+}
+
+// A multi-line edit holding the text: selects, prints what GetSel answers, then
+// the text of the range.
+int VerbEdit(const sktool::Args& args) {
+  std::string text, sel = "0,0", range = "0,-1";
+  if (!sktool::Option(args, "--text", text)) return sktool::Fail("edit needs --text TEXT");
+  if (!IsValidUTF8(text)) return sktool::Fail("--text needs UTF-8 text");
+  int32_t selStart = 0, selEnd = 0, rangeStart = 0, rangeEnd = 0;
+  if (sktool::Flag(args, "--sel") && (!sktool::Option(args, "--sel", sel) || !ParsePair(sel, selStart, selEnd)))
+    return sktool::Fail("--sel needs START,END");
+  if (sktool::Flag(args, "--range") &&
+      (!sktool::Option(args, "--range", range) || !ParsePair(range, rangeStart, rangeEnd)))
+    return sktool::Fail("--range needs START,END");
+  CDialog host;
+  host.Create(kStyleCaption, nullptr);
+  CEdit edit;
+  edit.CreateEx(0, nullptr, text.c_str(), ES_MULTILINE | kControlStyleVisible, {0, 0, 299, 99}, &host, 1);
+  edit.SetSel(selStart, selEnd);
+  int32_t start = 0, end = 0;
+  edit.GetSel(start, end);
+  CRichEditCtrl rich;
+  rich.Attach(edit.GetNativeObject());
+  std::string part;
+  rich.GetTextRange(rangeStart, rangeEnd, part);
+  std::printf("%" PRId32 " %" PRId32 "\n%s\n", start, end, part.c_str());
+  return 0;
+}
+
+// A window "Focus Edit" with a multi-line focus edit that replaces the codes of
+// the file as they are typed; Escape closes it and prints the text and the caret.
+int VerbFocusEdit(const sktool::Args& args) {
+  std::string codes;
+  if (sktool::Flag(args, "--codes")) {
+    if (!sktool::Option(args, "--codes", codes)) return sktool::Fail("--codes needs a file");
+    if (!g_file_test(codes.c_str(), G_FILE_TEST_IS_REGULAR)) return sktool::Fail("cannot read the code file " + codes);
+    CodeReplacement::LoadCodeFile(codes);
+  }
+  SKEditServices& services = GetEditServices();
+  services.lookupCode = &CodeReplacement::LookupCode;
+  services.delimiter = &CodeReplacement::GetDelimiter;
+  CWnd window;
+  window.CreateEx(0, nullptr, "Focus Edit", kStyleCaption | kStyleSysMenu, {100, 100, 499, 299}, nullptr, 0);
+  Gtk::Window* native = window.GetNativeObject().AsWindow();
+  CFocusEdit edit;
+  edit.Create(0, ES_MULTILINE | kControlStyleVisible, {10, 10, 389, 189}, &window, 1);
+  auto loop = Glib::MainLoop::create();
+  native->signal_key_press_event().connect(
+      [loop](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape) return false;
+        loop->quit();
+        return true;
+      },
+      false);
+  native->signal_delete_event().connect([loop](GdkEventAny*) {
+    loop->quit();
+    return true;
+  });
+  native->show_all();
+  native->present();
+  edit.GetNativeObject().AsWidget()->grab_focus();
+  loop->run();
+  std::string text;
+  edit.GetWindowText(text);
+  int32_t start = 0, end = 0;
+  edit.GetSel(start, end);
+  std::printf("%s|%" PRId32 "\n", text.c_str(), end);
+  return 0;
+}
+
 struct Verb {
   const char* name;
   const char* usage;
@@ -166,12 +244,19 @@ const Verb kVerbs[] = {
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
     {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
     {"rename", "rename --type TEXT  -- types into a rename field; prints its text and beeps=N", VerbRename},
+    {"edit", "edit --text TEXT [--sel S,E] [--range S,E]  -- prints GetSel after SetSel, then the range's text",
+     VerbEdit},
+    {"focusedit",
+     "focusedit [--codes FILE]  -- a window \"Focus Edit\" replacing typed \\CODE\\ live; Escape prints TEXT|CARET. "
+     "FILE holds one code a line: CODE<TAB>replacement text",
+     VerbFocusEdit},
 };
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename");
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename, edit, focusedit;\n"
+              "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename, edit, focusedit");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

@@ -1,7 +1,11 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <glibmm/spawn.h>
 #include <gtkmm/eventbox.h>
+
+#include <string>
+#include <vector>
 
 #include "GtkTestSupport.h"
 #include "Source_GTK/Framework/SmallControls.h"
@@ -10,8 +14,7 @@ namespace {
 
 // Real clicks through the X server, so that the window system's hit-testing decides
 // who gets them.
-// Off until a real click through the X server reaches the view behind the page.
-TEST(NoHitTabViewTest, DISABLED_EmptyPageLetsClicksThroughButNotItsControls) {
+TEST(NoHitTabViewTest, EmptyPageLetsClicksThroughButNotItsControls) {
   sktest::EnsureGtk();
   Gtk::Window window;
   NoHitTabView tabs;
@@ -34,14 +37,18 @@ TEST(NoHitTabViewTest, DISABLED_EmptyPageLetsClicksThroughButNotItsControls) {
   window.present();
   sktest::PumpEvents(300);
 
+  // xdotool moves the real pointer and clicks through XTest, so the server and
+  // GDK decide which window gets the press.
   auto click = [&](Gtk::Widget& target, int x, int y) {
-    int wx = 0, wy = 0;
+    int wx = 0, wy = 0, ox = 0, oy = 0;
     target.translate_coordinates(window, x, y, wx, wy);
-    GdkWindow* gdkWindow = window.get_window()->gobj();
-    gdk_test_simulate_button(gdkWindow, wx, wy, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    sktest::PumpEvents(50);
-    gdk_test_simulate_button(gdkWindow, wx, wy, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    sktest::PumpEvents(100);
+    window.get_window()->get_origin(ox, oy);
+    std::vector<std::string> argv = {"xdotool", "mousemove", "--sync", std::to_string(ox + wx),
+                                     std::to_string(oy + wy), "click", "1"};
+    int status = -1;
+    Glib::spawn_sync("", argv, Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &status);
+    ASSERT_EQ(status, 0) << "xdotool failed";
+    sktest::PumpEvents(200);
   };
   click(page, page.get_allocated_width() - 10, page.get_allocated_height() - 10);
   EXPECT_EQ(behindPresses, 1);

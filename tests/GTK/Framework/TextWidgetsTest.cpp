@@ -49,8 +49,7 @@ struct TextWidgetsTest : sktest::GtkReady, testing::Test {
   int beeps = 0;
 };
 
-// Off until the clipboard paste of the test display is mended.
-TEST_F(TextWidgetsTest, DISABLED_PasteTable) {
+TEST_F(TextWidgetsTest, PasteTable) {
   struct Row {
     const char* what;
     std::string clipboard, markup;
@@ -101,8 +100,7 @@ TEST_F(TextWidgetsTest, EmptyClipboardRunsTheDefaultPaste) {
   EXPECT_EQ(field.StringValue(), "kept");
 }
 
-// Off until its typed keys reach the field every time on the shared test display.
-TEST_F(TextWidgetsTest, DISABLED_RenameFieldFilterTable) {
+TEST_F(TextWidgetsTest, RenameFieldFilterTable) {
   struct Delegate : InlineRenameDelegate {
     int cancels = 0;
     void controlTextDidCancelEditing(InlineRenameTextField*) override { ++cancels; }
@@ -140,7 +138,7 @@ TEST_F(TextWidgetsTest, DISABLED_RenameFieldFilterTable) {
   EXPECT_EQ(field.LastError(), "The following characters are illegal for filenames: / and :");
   sktest::PressKey(window, GDK_KEY_Escape);
   EXPECT_EQ(delegate.cancels, 1);
-  EXPECT_TRUE(field.has_focus()) << "Escape does not end editing";
+  EXPECT_TRUE(field.is_focus()) << "Escape does not end editing";
   // The program's own text is not filtered.
   field.SetStringValue("a/b");
   EXPECT_EQ(field.StringValue(), "a/b");
@@ -230,15 +228,18 @@ TEST_F(TextWidgetsTest, PasswordShowsBulletsAndLogsNothing) {
   EXPECT_FALSE(field.UndoManager().CanUndo()) << "a password keeps no history";
 }
 
-// Off until the embedded frame and the control-size fonts agree with their rules.
-TEST_F(TextWidgetsTest, DISABLED_ControlSizeFontsAndFrameEmbedding) {
+TEST_F(TextWidgetsTest, ControlSizeFontsAndFrameEmbedding) {
   InlineRenameTextField rename;
   EXPECT_EQ(rename.GetControlSize(), SKControlSize::kMini);
   rename.setSmall();
   EXPECT_EQ(rename.GetControlSize(), SKControlSize::kSmall);
   Put(rename);
-  double size = rename.get_style_context()->get_font().get_size() / double(PANGO_SCALE);
-  EXPECT_NEAR(size, 9.4, 0.01);
+  // The size in absolute units (CSS pixels), as the rule gives it; the font
+  // description would answer it scaled to points.
+  GValue size = G_VALUE_INIT;
+  gtk_style_context_get_property(rename.get_style_context()->gobj(), "font-size", GTK_STATE_FLAG_NORMAL, &size);
+  EXPECT_NEAR(g_value_get_double(&size), 9.4, 0.01);
+  g_value_unset(&size);
 
   SKScrollView themed;
   Gtk::ScrolledWindow plain;

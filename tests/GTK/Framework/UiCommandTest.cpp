@@ -47,6 +47,38 @@ TEST(UiCommandTest, RenameFieldRefusesSlashAndColon) {
   EXPECT_EQ(result.out, "abc\nbeeps=2\n");
 }
 
+TEST(UiCommandTest, EditSelectsAndReadsRanges) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;
+  } rows[] = {
+      {{"--text", "abcdef", "--sel", "1,3", "--range", "4,-1"}, "1 3\nef\n"},
+      {{"--text", "\xF0\x9F\x93\xB7" "abc", "--sel", "2,-1", "--range", "0,3"}, "2 5\n\xF0\x9F\x93\xB7" "a\n"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {sktest::SktoolPath(), "ui", "edit"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    sktest::RunResult result = sktest::Run(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, row.out);
+  }
+  EXPECT_EQ(sktest::Run({sktest::SktoolPath(), "ui", "edit", "--text", "a", "--sel", "x"}).exitCode, 2);
+}
+
+// Real keys through the X server, as the user types them.
+TEST(UiCommandTest, FocusEditReplacesATypedCodeLive) {
+  const std::string codes = sktest::TempRoot() + "/codes.txt";
+  sktest::WriteFile(codes, "ny\tNew York\n");
+  sktest::RunResult result = sktest::Run(
+      {"sh", "-c",
+       "\"$0\" ui focusedit --codes \"$1\" & pid=$!; "
+       "xdotool search --sync --name '^Focus Edit$' windowfocus --sync type --delay 40 '\\ny\\'; "
+       "xdotool key Escape; wait $pid",
+       sktest::SktoolPath(), codes});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "New York|8\n");
+}
+
 TEST(UiCommandTest, WithoutADisplayItSaysSo) {
   sktest::RunResult result = sktest::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", sktest::SktoolPath(), "ui", "listbox"});
   EXPECT_EQ(result.exitCode, 2);

@@ -9,12 +9,14 @@
 #include "GtkTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
+#include "Source_GTK/Framework/SKEditServices.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 
 #include "Source_GTK/VariablesDialogs/AutocompleteSettingsDialogController.h"
 #include "Source_GTK/VariablesDialogs/CodeReplacementDialogController.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Source_GTK/VariablesDialogs/TextFieldChangeTracker.h"
 #include "Source_GTK/VariablesDialogs/TextViewChangeTracker.h"
@@ -149,6 +151,31 @@ TEST_F(VariablesDialogsGtkTest, UserClientFieldsStoreOnOkAndTabCycles) {
   });
   EXPECT_EQ(AppUtils::RunModalDialog(controller.Dialog()), IDCANCEL);
   controller.StopReorderingTimer();
+}
+
+// What the user does: opens User/Client Variables, types a code into the city
+// field, sees its text at once and keeps it with OK.
+TEST_F(VariablesDialogsGtkTest, UserClientFieldReplacesATypedCode) {
+  const std::string codes = sktest::TempRoot() + "/codes.txt";
+  sktest::WriteFile(codes, "ny\tNew York\n");
+  CodeReplacement::Clear();
+  CodeReplacement::LoadCodeFile(codes);
+  CodeReplacement::SetDelimiter('\\');
+  InstallEditServices();
+  sktest::WhenModal([](Gtk::Window& w) {
+    Gtk::Entry* city = EntryWithTag(w, 1005);
+    city->set_text("");
+    city->grab_focus();
+    for (guint key : {GDK_KEY_backslash, GDK_KEY_n, GDK_KEY_y, GDK_KEY_backslash}) sktest::PressKey(w, key);
+    sktest::PumpEvents();
+    EXPECT_EQ(city->get_text(), "New York");
+    EXPECT_EQ(city->get_position(), 8);
+    sktest::ClickButton(w, "OK");
+  });
+  RunUserClientVariablesDialog(nullptr);
+  EXPECT_EQ(GetGlobalUserClientJobValues().m_userCity, "New York");
+  GetEditServices() = SKEditServices();
+  CodeReplacement::Clear();
 }
 
 TEST_F(VariablesDialogsGtkTest, FieldTrackerOffersAndAcceptsCompletions) {
