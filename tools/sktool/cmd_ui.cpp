@@ -171,7 +171,10 @@ void PrintSkinned(Gtk::Widget& widget, int depth) {
   const char* id = gtk_buildable_get_name(GTK_BUILDABLE(widget.gobj()));
   std::string classes;
   for (const std::string& name : SKSkinClassesOf(widget)) classes += (classes.empty() ? "" : ",") + name;
-  std::printf("%*s%s %s %s\n", depth * 2, "", G_OBJECT_TYPE_NAME(widget.gobj()), id && *id ? id : "-",
+  // gtkmm names its own subtypes "gtkmm__<GTK type>".
+  std::string type = G_OBJECT_TYPE_NAME(widget.gobj());
+  if (StartsWith(type, "gtkmm__")) type.erase(0, 7);
+  std::printf("%*s%s %s %s\n", depth * 2, "", type.c_str(), id && *id ? id : "-",
               classes.empty() ? "-" : classes.c_str());
   // A button's or a combo box's insides belong to it, as the skinning treats them.
   if (!GTK_IS_CONTAINER(widget.gobj()) || GTK_IS_BUTTON(widget.gobj()) || GTK_IS_COMBO_BOX(widget.gobj())) return;
@@ -197,6 +200,7 @@ int VerbSkin(const sktool::Args& args) {
   if (!window) return sktool::Fail(pos[0] + " holds no window that loads");
   SKTheme::skinWindow(*window);
   if (sktool::Flag(args, "--print")) PrintSkinned(*window, 0);
+  std::fflush(stdout);
   return 0;
 }
 
