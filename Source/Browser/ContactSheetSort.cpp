@@ -28,15 +28,6 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 // ---- Filters ----
 
-bool ColorClassFilterAreAllActive(const ContactSheetColorClassFilter& filter) {
-  if (!filter.filterActive) return true;
-  return std::all_of(std::begin(filter.classValues), std::end(filter.classValues), [](bool b) { return b; });
-}
-
-bool ColorClassFilterIsActive(const ContactSheetColorClassFilter& filter, int32_t colorClass) {
-  return filter.classValues[std::clamp<int32_t>(colorClass, 0, 8)];
-}
-
 bool RatingFilterAreAllActive(const ContactSheetRatingFilter& filter) {
   if (!filter.filterActive) return true;
   return std::all_of(std::begin(filter.starValues), std::end(filter.starValues), [](bool b) { return b; });
@@ -241,7 +232,8 @@ bool ContactSheetSorter::PassesViewMode(uint32_t cell) {
 void ContactSheetSorter::StepFilter() {
   const size_t count = m_lists.sortedItems.size();
   if (m_filterDataIndex < count) {
-    const bool needsColorFilter = !ColorClassFilterAreAllActive(m_options.colorClassFilter);
+    const bool needsColorFilter =
+        !ColorClassFilterSettings::backingStoreSettingsAreAllColorClassesActive(&m_options.colorClassFilter);
     const bool needsRatingFilter = !RatingFilterAreAllActive(m_options.ratingFilter);
     const uint32_t cell = m_lists.sortedItems[m_filterDataIndex];
     if (m_source && PassesViewMode(cell) &&
@@ -397,7 +389,8 @@ bool ContactSheetSorter::DoAddViewItem(uint32_t cell, bool needsColorFilter, boo
         colorClass = m_source ? m_source->ItemColorClass(cell) : 0;
         if (doLogging) SKLog("doAddViewItem: got itemColorClass");
       }
-      if (!ColorClassFilterIsActive(m_options.colorClassFilter, colorClass)) return false;
+      if (!ColorClassFilterSettings::backingStoreSettingsIsColorClassActive(&m_options.colorClassFilter, colorClass))
+        return false;
     }
     if (needsRatingFilter) {
       int32_t rating = cached.Rating;

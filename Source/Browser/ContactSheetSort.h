@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ColorClassFilterSettings.h"
+
 class ContactSheetSortSource;
 
 // Sort types: the index of the window's sort popup.
@@ -58,16 +60,6 @@ struct ContactSheetSortData {
   std::string customSecondary;
 };
 
-// A sheet's colour-class filter: on/off and, for class 0 (none) to 8, shown.
-struct ContactSheetColorClassFilter {
-  bool filterActive = true;
-  bool classValues[9] = {true, true, true, true, true, true, true, true, true};
-};
-// True when the filter is off or every class is shown.
-bool ColorClassFilterAreAllActive(const ContactSheetColorClassFilter& filter);
-// The stored choice for the class (clamped to 0..8); the on/off flag is not read.
-bool ColorClassFilterIsActive(const ContactSheetColorClassFilter& filter, int32_t colorClass);
-
 // A sheet's star-rating filter: the six choices (no star, 1..5) and the on/off
 // flag of its settings record, read here without the bar.
 struct ContactSheetRatingFilter {
@@ -87,7 +79,7 @@ struct ContactSheetSortOptions {
   std::string primaryCustomSort;       // `m_primaryCustomSort`
   std::string secondaryCustomSort;     // `m_secondaryCustomSort`
   bool secondaryCustomSortReversed = false;
-  ContactSheetColorClassFilter colorClassFilter;
+  ColorClassFilterSettings colorClassFilter;
   ContactSheetRatingFilter ratingFilter;
   bool logging = false;  // the CONTACT_SHEET_SORT_LOGGING switch
 };

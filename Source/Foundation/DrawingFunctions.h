@@ -1,6 +1,9 @@
-// Colour and rectangle helpers shared by the grid, preview and filter views.
-// Pure and allocation-free; any thread.
+// Colour, rectangle and gradient helpers shared by the grid, preview, filter and
+// themed views. The gradients draw into the context given; any thread, one
+// context per thread.
 #pragma once
+
+#include <cairo.h>
 
 #include <cstdint>
 
@@ -23,3 +26,18 @@ float* UnpackRGBColor(uint32_t color, float rgba[4]);
 bool RectContainsPoint(SKUnsPoint point, SKUnsRect rect);
 // Rectangles that only touch do not intersect.
 bool RectsIntersect(SKUnsRect a, SKUnsRect b);
+
+// A rectangle in a drawing's user space.
+struct SKDrawRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Failure of the gradient fills: the shading could not be made.
+inline constexpr int32_t kDrawGradientErr = -108;
+
+// Fill the rectangle with a vertical linear gradient from the start colour at
+// (x, y) to the end colour at (x, y + height), the bottom and the top edge of a
+// y-up drawing, alpha 1, nothing beyond the rectangle. The grey form gives the
+// level to red, green and blue. Answer 0, or kDrawGradientErr.
+int32_t DrawGradientRect(cairo_t* cr, float startGrey, float endGrey, SKDrawRect rect);
+int32_t DrawGradientRectRGB(cairo_t* cr, const float start[3], const float end[3], SKDrawRect rect);

@@ -53,16 +53,11 @@ void AddWordListFile(const std::string& path, WordList& list) {
 }
 
 void AddVariableNames(WordList& list) {
-  const VariableCodeTable* table = GetVariableCodeTable(gMilitaryMode);
-  const int rows = GetVariableCodeRowCount(table);
   std::vector<std::string> names;
-  for (int i = 0; i < rows; ++i) {
-    names.clear();
-    GetVariableCodeNames(table[i], names);
-    // The entry is the name after its opening brace, so a typed name completes to
-    // the closing one.
-    for (const std::string& name : names) list.insert(name + "}");
-  }
+  BuildVariableNameList(names, gMilitaryMode);
+  // The entry is the name after its opening brace, so a typed name completes to
+  // the closing one.
+  for (const std::string& name : names) list.insert(name.substr(1));
 }
 
 void BuildWhenEmpty() {

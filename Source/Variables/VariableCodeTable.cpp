@@ -1236,3 +1236,12 @@ void GetVariableCodeNames(const VariableCodeTable& row, std::vector<std::string>
     start = comma + 2;
   }
 }
+
+void BuildVariableNameList(std::vector<std::string>& list, bool militaryMode) {
+  const VariableCodeTable* table = GetVariableCodeTable(militaryMode);
+  std::vector<std::string> names;
+  for (int i = 0; table[i].names[0]; ++i) {
+    GetVariableCodeNames(table[i], names);
+    for (const std::string& name : names) list.push_back("{" + name + "}");
+  }
+}

@@ -28,3 +28,8 @@ bool IsVariableCodeHeading(const VariableCodeTable& row);
 std::string GetVariableCodeHeadingName(const VariableCodeTable& row);
 // The names of a code row, long name first; nothing for a heading.
 void GetVariableCodeNames(const VariableCodeTable& row, std::vector<std::string>& names);
+
+// Appends "{name}" for every name and alias of every code row of the table that
+// `militaryMode` selects, in table order; headings and empty names add nothing.
+// Entries already in the list stay, and nothing is sorted or made unique.
+void BuildVariableNameList(std::vector<std::string>& list, bool militaryMode);

@@ -123,7 +123,7 @@ CContactSheetView::CContactSheetView() {
   m_overlay.add_overlay(*m_zoomProgressIndicator);
   m_zoomProgressIndicator->hide();
 
-  m_colorClassFilterSettings = std::make_unique<ContactSheetColorClassFilter>();
+  m_colorClassFilterSettings.reset(ColorClassFilterSettings::allocDefaultSettings());
   m_fiveStarRatingsFilterSettings = FiveStarRatingFilterSettings::allocDefaultSettings();
   InstallDragAndDrop();
 

@@ -61,8 +61,8 @@ class ContactSheetViewWindowHooks {
   // Thumbnail-size slider, sort popup, reverse check box and view-by popup.
   virtual void AdjustControlsForView(ContactSheetWindow*, CContactSheetView&) {}
   // The window's two filter bars into (or from) the tab's settings.
-  virtual void SaveFilterBars(ContactSheetWindow*, ContactSheetColorClassFilter*, FiveStarRatingFilterSettings*) {}
-  virtual void RestoreFilterBars(ContactSheetWindow*, const ContactSheetColorClassFilter*,
+  virtual void SaveFilterBars(ContactSheetWindow*, ColorClassFilterSettings*, FiveStarRatingFilterSettings*) {}
+  virtual void RestoreFilterBars(ContactSheetWindow*, const ColorClassFilterSettings*,
                                  const FiveStarRatingFilterSettings*) {}
   // Asks the tab controller to close the view's tab.
   virtual void CloseTabWithView(ContactSheetWindow*, CContactSheetView&) {}
@@ -738,7 +738,7 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   SKViewSize m_lastThumbRectSize{-1, -1};
   cairo_path_t* m_colorClassRoundRect = nullptr;  // owned
   int32_t m_lastColorClassRoundRectWidth = -1;
-  std::unique_ptr<ContactSheetColorClassFilter> m_colorClassFilterSettings;
+  std::unique_ptr<ColorClassFilterSettings> m_colorClassFilterSettings;
   FiveStarRatingFilterSettings* m_fiveStarRatingsFilterSettings = nullptr;  // owned (releaseSettings)
   GdkPixbuf* m_tabIcon = nullptr;
   int32_t m_tabObjectCount = 0;

@@ -63,13 +63,11 @@ void CContactSheetView::ViewAll() {
   // The filter bars report each change; only the final mode change rebuilds.
   m_ignoreUpdates = true;
   if (m_contactSheetWindow) {
-    ColorClassFilterView& classes = m_contactSheetWindow->colorClassFilterView();
-    for (int c = 0; c <= 8; ++c)
-      if (Gtk::ToggleButton* toggle = classes.toggleForClass(c)) toggle->set_active(true);
+    m_contactSheetWindow->colorClassFilterView().setAllColorClassesActive();
     m_contactSheetWindow->fiveStarRatingFilterView().setAllRatingsActive();
   }
   if (m_colorClassFilterSettings)
-    for (bool& shown : m_colorClassFilterSettings->classValues) shown = true;
+    for (bool& shown : m_colorClassFilterSettings->colorClassValues) shown = true;
   m_ignoreUpdates = false;
   SetCurViewType(kViewAll);
 }

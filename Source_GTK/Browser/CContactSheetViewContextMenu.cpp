@@ -535,14 +535,6 @@ enum : uint16_t {
 
 int FunctionKeyNumber(uint16_t code) { return code >= kKeyF1 && code <= kKeyF9 ? code - kKeyF1 + 1 : 0; }
 
-void ShowOnlyColorClass(ColorClassFilterView& bar, int colorClass, bool hideOnly) {
-  ContactSheetColorClassFilter filter;
-  filter.filterActive = true;
-  for (int i = 0; i < 9; ++i) filter.classValues[i] = hideOnly ? i != colorClass : i == colorClass;
-  bar.restoreSettings(&filter);
-  bar.setFilterActivity();
-}
-
 }  // namespace
 
 bool CContactSheetView::PerformKeyEquivalent(const GdkEventKey* event) {
@@ -576,7 +568,13 @@ bool CContactSheetView::PerformKeyEquivalent(const GdkEventKey* event) {
       return true;
     }
     if (control) {
-      if (window) ShowOnlyColorClass(window->colorClassFilterView(), fkey == 9 ? 0 : fkey, shift);
+      if (window) {
+        ColorClassFilterView& strip = window->colorClassFilterView();
+        if (shift)
+          strip.setColorClassInactive(fkey == 9 ? 0 : fkey);
+        else
+          strip.setColorClassActive(fkey == 9 ? 0 : fkey);
+      }
       return true;
     }
     return false;

@@ -41,7 +41,7 @@ void CContactSheetView::ApplySortOptions() {
   options.primaryCustomSort = m_primaryCustomSort;
   options.secondaryCustomSort = m_secondaryCustomSort;
   options.secondaryCustomSortReversed = m_secondaryCustomSortReversed;
-  options.colorClassFilter = m_colorClassFilterSettings ? *m_colorClassFilterSettings : ContactSheetColorClassFilter{};
+  options.colorClassFilter = m_colorClassFilterSettings ? *m_colorClassFilterSettings : ColorClassFilterSettings{};
   const FiveStarRatingFilterSettings* rating = m_fiveStarRatingsFilterSettings;
   options.ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
   for (int i = 0; i < 6; ++i)

@@ -86,13 +86,13 @@ class WindowHooks : public ContactSheetViewWindowHooks {
     window->adjustReverseCheckbox();
     window->adjustViewByPopup();
   }
-  void SaveFilterBars(ContactSheetWindow* window, ContactSheetColorClassFilter* colorClass,
+  void SaveFilterBars(ContactSheetWindow* window, ColorClassFilterSettings* colorClass,
                       FiveStarRatingFilterSettings* rating) override {
     if (!Alive(window)) return;
     window->colorClassFilterView().getCurrentSettings(colorClass);
     window->fiveStarRatingFilterView().getCurrentSettings(rating);
   }
-  void RestoreFilterBars(ContactSheetWindow* window, const ContactSheetColorClassFilter* colorClass,
+  void RestoreFilterBars(ContactSheetWindow* window, const ColorClassFilterSettings* colorClass,
                          const FiveStarRatingFilterSettings* rating) override {
     if (!Alive(window)) return;
     window->colorClassFilterView().restoreSettings(colorClass);
@@ -235,10 +235,11 @@ ContactSheetWindow::ContactSheetWindow(ContactSheetWindowController* controller)
   m_fiveStarRatingFilterView.setContactSheetWindow(this);
   m_fiveStarRatingFilterView.awakeFromNib();
   m_colorClassFilterView.setContactSheetWindow(this);
+  m_colorClassFilterView.awakeFromNib();
   m_observers.push_back(SKNotificationCenter::AddObserver(VT_PREFERENCES_CHANGED, [this](const std::string&) {
     SK_GUARD("ContactSheetWindow::preferencesChanged", [&] { preferencesChanged(); });
   }));
-  m_observers.push_back(ColorClassFilterView::AddDataChangedObserver(this, [this] {
+  m_observers.push_back(ColorClassFilter::AddDataChangedObserver(this, [this] {
     SK_GUARD("ContactSheetWindow::colorClassFilterChanged", [&] { colorClassFilterChanged(); });
   }));
   m_observers.push_back(FiveStarRatingFilter::AddDataChangedObserver(this, [this] {
@@ -813,7 +814,6 @@ bool ContactSheetWindow::validateMenuItem(const std::string& action) {
 
 void ContactSheetWindow::preferencesChanged() {
   adjustColorSpaceState();
-  m_colorClassFilterView.refreshColors();
   if (m_viewByPopup) {
     m_updatingControls = true;
     buildViewByPopupMenu(*m_viewByPopup);

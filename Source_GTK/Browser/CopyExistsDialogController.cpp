@@ -12,6 +12,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/StringUtils.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ CopyExistsDialogController::CopyExistsDialogController() : SKWindowController("C
     button->signal_clicked().connect([this] { dontReplaceClicked(); });
   if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet("stopButton")))
     button->signal_clicked().connect([this] { stopClicked(); });
+  if (GetWindow()) SKTheme::skinWindow(*GetWindow());
 }
 
 CopyExistsDialogController::~CopyExistsDialogController() { m_pendingQuestion.disconnect(); }

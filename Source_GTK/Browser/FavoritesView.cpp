@@ -83,12 +83,10 @@ void FavoritesView::viewRefreshView() {
   model->propagateChanges();
 }
 
-FavoritesPane::FavoritesPane() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+FavoritesPane::FavoritesPane() : FavoritesTabBox("Favorites") {
   FillNavigatorSortPopup(m_sortPopup);
-  m_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  m_scroller.add(m_view);
-  pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(m_sortPopup, Gtk::PACK_SHRINK);
+  scrollView().add(m_view);
+  cornerView().pack_end(m_sortPopup, Gtk::PACK_EXPAND_WIDGET);
   m_view.setSortPopup(&m_sortPopup);
   m_dataSource = std::make_unique<FavoritesViewDataSource>(m_view);
   m_view.setDataSource(m_dataSource.get());

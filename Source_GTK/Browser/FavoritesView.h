@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Source_GTK/Browser/SKOutlineView.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 
 class FavoritesViewDataSource;
 
@@ -59,8 +60,9 @@ class FavoritesView : public SKOutlineView {
   std::vector<int> m_observers;
 };
 
-// What the browser window packs: the scrolled outline, its sort pop-up and its data source.
-class FavoritesPane : public Gtk::Box {
+// What the browser window packs: the tab box with the scrolled outline, its sort
+// pop-up in the strip's corner, and the data source.
+class FavoritesPane : public FavoritesTabBox {
  public:
   FavoritesPane();
   ~FavoritesPane() override;
@@ -70,7 +72,6 @@ class FavoritesPane : public Gtk::Box {
 
  private:
   Gtk::ComboBoxText m_sortPopup;
-  Gtk::ScrolledWindow m_scroller;
   FavoritesView m_view;
   std::unique_ptr<FavoritesViewDataSource> m_dataSource;
 };

@@ -96,12 +96,10 @@ void FileSysNavigatorView::navigateToPath(const std::string& path) {
 
 std::string FileSysNavigatorView::selectedPath() { return m_dataSource ? m_dataSource->selectedPath() : std::string(); }
 
-FileSysNavigatorPane::FileSysNavigatorPane() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+FileSysNavigatorPane::FileSysNavigatorPane() : NavigatorTabBox("Navigator") {
   FillNavigatorSortPopup(m_sortPopup);
-  m_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  m_scroller.add(m_view);
-  pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(m_sortPopup, Gtk::PACK_SHRINK);
+  scrollView().add(m_view);
+  setSortPopup(m_sortPopup);
   m_view.setSortPopup(&m_sortPopup);
   m_dataSource = std::make_unique<FileSysNavigatorViewDataSource>(m_view);
   m_view.setDataSource(m_dataSource.get());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Source_GTK/Browser/SKOutlineView.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 
 class FileSysNavigatorViewDataSource;
 
@@ -59,7 +60,7 @@ void FillNavigatorSortPopup(Gtk::ComboBoxText& popup);
 
 // What the browser window packs: the scrolled outline, its sort pop-up and its
 // data source, set up as the window's layout would.
-class FileSysNavigatorPane : public Gtk::Box {
+class FileSysNavigatorPane : public NavigatorTabBox {
  public:
   FileSysNavigatorPane();
   ~FileSysNavigatorPane() override;
@@ -69,7 +70,6 @@ class FileSysNavigatorPane : public Gtk::Box {
 
  private:
   Gtk::ComboBoxText m_sortPopup;
-  Gtk::ScrolledWindow m_scroller;
   FileSysNavigatorView m_view;
   std::unique_ptr<FileSysNavigatorViewDataSource> m_dataSource;
 };

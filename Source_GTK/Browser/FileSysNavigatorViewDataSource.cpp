@@ -22,6 +22,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ int NavigatorPaneServices::runCopyMoveFolder(const std::string& from, const std:
   return RunCopyMoveDrop({from}, toDestinationFolder, move ? CopyMoveWorker::kMove : CopyMoveWorker::kCopy, {}) ? 0
                                                                                                                 : -1;
 }
+
+void NavigatorPaneServices::runPreferences() { FavoritesNavigatorPrefsDialog::runPreferences(); }
 
 void SetNavigatorPaneServices(NavigatorPaneServices* services) { s_services = services ? services : &s_nullServices; }
 NavigatorPaneServices& GetNavigatorPaneServices() { return *s_services; }

@@ -22,8 +22,8 @@ class NavigatorPaneServices {
   // Moves or copies the folder into the destination folder behind a progress
   // window; 0 on success.
   virtual int runCopyMoveFolder(const std::string& from, const std::string& toDestinationFolder, bool move);
-  // The favourites and navigator preferences dialog.
-  virtual void runPreferences() {}
+  // The favourites and navigator preferences dialog, modal.
+  virtual void runPreferences();
   // The search panel: runs a saved search, or shows it with its settings.
   virtual void executeSearchFromPath(const std::string& /*path*/, const std::string& /*name*/, uint32_t /*nodeID*/,
                                      bool /*inNewDocument*/) {}

@@ -10,6 +10,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ SelectDateRangeDialogController::SelectDateRangeDialogController()
   Gtk::Window* window = GetWindow();
   if (!window) return;
   if (!RestoreFrame()) window->move(0, 0);
+  SKTheme::skinWindow(*window);
   AttachOutlet(dialog->m_captureDateCheckbox, SelectDateRangeDialog::kCaptureDateCheckboxID);
   AttachOutlet(dialog->m_creationDateCheckbox, SelectDateRangeDialog::kCreationDateCheckboxID);
   AttachOutlet(dialog->m_modificationDateCheckbox, SelectDateRangeDialog::kModificationDateCheckboxID);

@@ -7,6 +7,7 @@
 
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 constexpr unsigned kPollMilliseconds = 50;
@@ -23,8 +24,9 @@ CProgressDialog::CProgressDialog(bool navAgent)
   if (navAgent) {
     window->set_position(Gtk::WIN_POS_CENTER);
     SetAlpha(0);
-  } else if (!RestoreFrame()) {
-    window->move(0, 0);
+  } else {
+    if (!RestoreFrame()) window->move(0, 0);
+    SKTheme::skinWindow(*window);
   }
 }
 

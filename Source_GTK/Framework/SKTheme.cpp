@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Foundation/StringUtils.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 
 namespace {
 
@@ -163,6 +164,24 @@ std::string SKTheme::BuildCSS() const {
   css += ".sk-window:backdrop entry selection, .sk-window:backdrop textview text selection { background-color: " +
          c("SelectedNonKeyTextViewBackground") + "; }\n";
   css += ".sk-panel { background-color: " + c("PanelBackground") + "; color: " + c("PanelText") + "; }\n";
+  // The classes that skinWindow gives.
+  const std::string textView = "color: " + c("TextViewText") + "; background-color: " + c("TextViewBackground");
+  css += ".sk-skin-window, .sk-skin-clip { background-color: " + c("WindowBackground") + "; }\n";
+  css += "label.sk-skin-label, checkbutton.sk-skin-checkbox label, radiobutton.sk-skin-checkbox label, "
+         "frame.sk-skin-box > label { color: " + c("LabelText") + "; }\n";
+  css += "combobox.sk-skin-combo entry { " + textView + "; border-style: none; }\n";
+  css += "entry.sk-skin-sktextfield { color: " + c("TextViewText") +
+         "; background: none; border-style: solid; border-width: 1px; outline-style: none; }\n";
+  css += "entry.sk-skin-textview-field { " + textView + "; }\n";
+  css += "entry.sk-skin-panel-field { color: " + c("LabelText") + "; background-color: " + c("PanelBackground") +
+         "; }\n";
+  css += "calendar.sk-skin-datepicker { " + textView + "; border-style: none; }\n";
+  css += "scrolledwindow.sk-skin-scroll { background: none; }\n";
+  css += "treeview.sk-skin-table { color: " + c("LabelText") + "; background-color: " + c("WindowBackground") +
+         "; }\n";
+  css += "textview.sk-skin-textview text { " + textView + "; caret-color: " + c("InsertionPoint") + "; }\n";
+  css += "textview.sk-skin-textview text selection { color: " + c("SelectedTextViewText") +
+         "; background-color: " + c("SelectedTextViewBackground") + "; }\n";
   return css;
 }
 
@@ -196,7 +215,11 @@ void SKThemeInstallCSS() {
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(g_cssProvider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  gtk_css_provider_load_from_data(g_cssProvider, theme->BuildCSS().c_str(), -1, nullptr);
+  std::string css = theme->BuildCSS();
+  // The light look's HUD controls, once their theme is registered.
+  if (dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
+    css += SKGradientTheme::BuildHUDCSS();
+  gtk_css_provider_load_from_data(g_cssProvider, css.c_str(), -1, nullptr);
 }
 
 uint32_t ThemeBrowserRowColor(int kind) {

@@ -11,6 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Gtk {
+class Widget;
+class Window;
+}  // namespace Gtk
+
 // One colour in device RGB, components 0..1. Grey levels of either white space
 // become equal components: GTK has one (sRGB) colour space.
 struct SKColor {
@@ -63,6 +68,13 @@ class SKTheme {
   // CSS that gives the widgets of the program the table's colours, for a
   // provider at application priority.
   std::string BuildCSS() const;
+
+  // Gives a window (unless it is a HUD panel, style class "sk-hud") and every
+  // control in it the program's colours: each widget gets the "sk-skin-..." style
+  // class of its kind, whose colours the theme's CSS carries. Main thread.
+  static void skinWindow(Gtk::Window& window);
+  // The same for the widgets of the list and everything below them; null does nothing.
+  static void skinSubviews(const std::vector<Gtk::Widget*>* views);
 
  private:
   bool m_light = true;

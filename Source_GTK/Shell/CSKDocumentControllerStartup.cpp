@@ -45,6 +45,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SKSortCache.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/MultiFolderNameDialog.h"
@@ -219,6 +220,8 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup Getting SKTheme");
   STARTUP_LOG("doStartup rebuildColorCache");
   SKThemeApplyStoredLook(GetAccessibilitySettings().useLightUITheme);
+  SKGradientThemeRegisterAtStartup(GetAccessibilitySettings().useLightUITheme);
+  SKThemeInstallCSS();
 
   STARTUP_LOG("doStartup Checking OS requirements");
   if (!IsSystemVersionAtLeast(10, 6, 1)) return QuitWithMessage("This version of Skarda requires Mac OS X 10.6.1 or higher.");

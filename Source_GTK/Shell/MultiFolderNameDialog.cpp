@@ -10,6 +10,7 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Source_GTK/Framework/CDataExchange.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ MultiFolderNameDialogController::MultiFolderNameDialogController() : SKWindowCon
   SetDialog(dialog);
   Gtk::Window* window = GetWindow();
   if (!window) return;
+  SKTheme::skinWindow(*GetWindow());
   if (!RestoreFrame()) window->move(20, 40);
   priorFrontmostWindow = ActiveWindow();
   if (priorFrontmostWindow == window) priorFrontmostWindow = nullptr;

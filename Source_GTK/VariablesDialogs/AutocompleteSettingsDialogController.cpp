@@ -10,6 +10,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Source_GTK/Framework/Pickers.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Variables/Autocomplete.h"
 
 namespace {
@@ -85,6 +86,7 @@ AutocompleteSettingsDialogController::AutocompleteSettingsDialogController()
   auto* dialog = new AutocompleteSettingsWindow;
   SetDialog(dialog);
   if (!GetWindow()) return;
+  SKTheme::skinWindow(*GetWindow());
   using W = AutocompleteSettingsWindow;
   auto check = [this](int32_t tag) { return dynamic_cast<Gtk::CheckButton*>(GetOutletWithTag(tag)); };
   dialog->m_enableAutocompleteCheck = check(W::kEnableCheckID);

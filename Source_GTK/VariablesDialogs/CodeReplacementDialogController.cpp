@@ -8,6 +8,7 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 bool OpenFileWithDefaultApplication(const std::string& path) {
   try {
@@ -104,6 +105,7 @@ CodeReplacementDialogController::CodeReplacementDialogController() : SKWindowCon
   auto* dialog = new CodeReplacementDialog;
   SetDialog(dialog);
   if (!GetWindow()) return;
+  SKTheme::skinWindow(*GetWindow());
   m_frontmost = std::make_unique<FrontmostModalTimer>(GetWindow());
   dialog->SetUpFilesList(dynamic_cast<Gtk::TreeView*>(GetOutletWithTag(CodeReplacementDialog::kFilesListID)));
   AttachOutlet(dialog->m_removeButton, CodeReplacementDialog::kRemoveButtonID);

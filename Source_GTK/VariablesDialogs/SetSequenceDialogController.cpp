@@ -6,6 +6,7 @@
 #include <gtkmm/checkmenuitem.h>
 
 #include "Foundation/MessageBoxQueue.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 Gtk::Entry* EntryOf(CWnd& control) { return dynamic_cast<Gtk::Entry*>(control.GetNativeObject().AsWidget()); }
@@ -90,6 +91,7 @@ SetSequenceDialogController::SetSequenceDialogController() : SKWindowController(
   auto* dialog = new SetSequenceDialog;
   SetDialog(dialog);
   if (!GetWindow()) return;
+  SKTheme::skinWindow(*GetWindow());
   AttachOutlet(dialog->m_sequenceEdit, SetSequenceDialog::kSequenceEditID);
   AttachOutlet(dialog->m_sequencePopupMenuButton, CSetSequence::kPopupButtonID);
   if (Gtk::Entry* entry = EntryOf(dialog->m_sequenceEdit))

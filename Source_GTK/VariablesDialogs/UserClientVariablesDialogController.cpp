@@ -4,6 +4,7 @@
 #include <gtkmm/entry.h>
 
 #include "Foundation/MessageBoxQueue.h"
+#include "Source_GTK/Framework/SKTheme.h"
 
 void UserClientVariablesDialog::SetControlsFromValues(const UserClientJobValues& values) {
   for (int i = 0; i < kUserClientJobValueCount; ++i) m_edits[i].SetWindowText(values.Member(i)->c_str());
@@ -56,6 +57,7 @@ UserClientVariablesDialogController::UserClientVariablesDialogController() : SKW
   auto* dialog = new UserClientVariablesDialog;
   SetDialog(dialog);
   if (!GetWindow()) return;
+  SKTheme::skinWindow(*GetWindow());
   m_frontmost = std::make_unique<FrontmostModalTimer>(GetWindow());
   for (int i = 0; i < kUserClientJobValueCount; ++i) {
     AttachOutlet(dialog->m_edits[i], UserClientVariablesDialog::kFirstFieldID + i);

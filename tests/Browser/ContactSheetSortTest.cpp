@@ -271,15 +271,15 @@ TEST_F(SortFixture, ViewModesAndFiltersChooseTheShownItems) {
   struct Case {
     const char* what;
     int32_t viewType;
-    ContactSheetColorClassFilter colors;
+    ColorClassFilterSettings colors;
     ContactSheetRatingFilter ratings;
     std::vector<std::string> expected;
   };
-  ContactSheetColorClassFilter all;
+  ColorClassFilterSettings all;
   ContactSheetRatingFilter allRatings;
-  ContactSheetColorClassFilter hide8 = all;
-  hide8.classValues[8] = false;
-  ContactSheetColorClassFilter hide8Off = hide8;
+  ColorClassFilterSettings hide8 = all;
+  hide8.colorClassValues[8] = false;
+  ColorClassFilterSettings hide8Off = hide8;
   hide8Off.filterActive = false;
   ContactSheetRatingFilter onlyFive = allRatings;
   for (int i = 0; i < 5; ++i) onlyFive.starValues[i] = false;
@@ -330,11 +330,11 @@ TEST(ContactSheetFilters, RatingAndColourQueriesClampAndIgnoreTheSwitch) {
   ratings.filterActive = false;
   EXPECT_TRUE(RatingFilterAreAllActive(ratings));
   EXPECT_FALSE(RatingFilterIsActive(ratings, 0));
-  ContactSheetColorClassFilter colors;
-  colors.classValues[0] = false;
-  EXPECT_FALSE(ColorClassFilterIsActive(colors, -1));
-  EXPECT_FALSE(ColorClassFilterAreAllActive(colors));
-  EXPECT_TRUE(ColorClassFilterIsActive(colors, 999));
+  ColorClassFilterSettings colors;
+  colors.colorClassValues[0] = false;
+  EXPECT_FALSE(ColorClassFilterSettings::backingStoreSettingsIsColorClassActive(&colors, -1));
+  EXPECT_FALSE(ColorClassFilterSettings::backingStoreSettingsAreAllColorClassesActive(&colors));
+  EXPECT_TRUE(ColorClassFilterSettings::backingStoreSettingsIsColorClassActive(&colors, 999));
 }
 
 TEST(ContactSheetArrangement, MergeDropsRemovedAndAppendsNewInDocumentOrder) {

@@ -1,6 +1,7 @@
 // The code catalogue's shape and the dispatch frame of ExpandVariableCode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -142,6 +143,44 @@ TEST_F(DispatchTest, SwitchGroupsSeeOnlyCodesUpToSixteenBytes) {
   EXPECT_TRUE(Code("abcdefghijklmnopq", value, nullptr, false));
   EXPECT_EQ(value, "user");
   EXPECT_EQ(seen, std::vector<std::string>{"abcdefghijklmnop"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariableCodeTableTest, VariableNameListFollowsTheModeInTableOrder) {
+  struct Case {
+    bool military;
+    const char* present;
+    const char* absent;
+  };
+  const Case cases[] = {{false, "{headline}", "{virin}"}, {true, "{virin}", "{headline}"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> list = {"kept"};
+    BuildVariableNameList(list, c.military);
+    ASSERT_GT(list.size(), 100u);
+    EXPECT_EQ(list.front(), "kept");  // entries already there stay first
+    auto count = [&](const std::string& entry) { return std::count(list.begin(), list.end(), entry); };
+    EXPECT_EQ(count(c.present), 1) << c.military;
+    EXPECT_EQ(count(c.absent), 0) << c.military;
+    EXPECT_EQ(count(c.military ? "{virn}" : "{head}"), 1);
+    EXPECT_EQ(count("{clrv}"), 2);  // shared by two variables, kept twice
+    EXPECT_EQ(count("{}"), 0);
+    EXPECT_EQ(count("{Camera]}"), 0);  // headings add nothing
+    // A name comes right before its aliases.
+    auto at = std::find(list.begin(), list.end(), "{colorclasscolor}");
+    ASSERT_NE(at, list.end());
+    EXPECT_EQ(*(at + 1), "{clrc}");
+    EXPECT_EQ(*(at + 2), "{clrv}");
+  }
+}
+
+TEST(VariableCodeTableTest, EmptyPiecesOfANameListGiveNoName) {
+  const VariableCodeTable row = {"aperture, , f, ", "Aperture."};
+  std::vector<std::string> names;
+  GetVariableCodeNames(row, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"aperture", "f"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The GUI harness: `sktool ui VERB …` builds one of the program's controls or
 // dialogs in code, drives it and prints what it reports. Every verb needs a
 // display. Add a verb by adding a row to kVerbs.
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -12,8 +14,13 @@
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
+#include "Foundation/AppUtils.h"
 #include "Foundation/StringUtils.h"
+#include "KIV/KIVPrefsFromPreferences.h"
+#include "Settings/CPreferences.h"
+#include "Settings/SKNotificationCenter.h"
 #include "Sktool.h"
+#include "Source_GTK/Browser/ColorClassFilterView.h"
 #include "Source_GTK/Framework/CButton.h"
 #include "Source_GTK/Framework/CComboBox.h"
 #include "Source_GTK/Framework/CDialog.h"
@@ -22,6 +29,9 @@
 #include "Source_GTK/Framework/CStatic.h"
 #include "Source_GTK/Framework/SKEditServices.h"
 #include "Source_GTK/Framework/SKFramework.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemeSkinning.h"
+#include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
 #include "Variables/CodeReplacement.h"
@@ -230,6 +240,95 @@ int VerbFocusEdit(const sktool::Args& args) {
   int32_t start = 0, end = 0;
   edit.GetSel(start, end);
   std::printf("%s|%" PRId32 "\n", text.c_str(), end);
+// One line per widget under `widget`, indented by depth: its type, its .ui id (or
+// "-") and the style classes the skinning gave it (or "-").
+void PrintSkinned(Gtk::Widget& widget, int depth) {
+  const char* id = gtk_buildable_get_name(GTK_BUILDABLE(widget.gobj()));
+  std::string classes;
+  for (const std::string& name : SKSkinClassesOf(widget)) classes += (classes.empty() ? "" : ",") + name;
+  // gtkmm names its own subtypes "gtkmm__<GTK type>".
+  std::string type = G_OBJECT_TYPE_NAME(widget.gobj());
+  if (StartsWith(type, "gtkmm__")) type.erase(0, 7);
+  std::printf("%*s%s %s %s\n", depth * 2, "", type.c_str(), id && *id ? id : "-",
+              classes.empty() ? "-" : classes.c_str());
+  // A button's or a combo box's insides belong to it, as the skinning treats them.
+  if (!GTK_IS_CONTAINER(widget.gobj()) || GTK_IS_BUTTON(widget.gobj()) || GTK_IS_COMBO_BOX(widget.gobj())) return;
+  std::vector<GtkWidget*> children;
+  gtk_container_forall(
+      GTK_CONTAINER(widget.gobj()),
+      [](GtkWidget* child, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(child); },
+      &children);
+  for (GtkWidget* child : children) PrintSkinned(*Glib::wrap(child), depth + 1);
+}
+
+// Loads a .ui file's window, skins it in the light or dark look and prints what
+// each widget became.
+int VerbSkin(const sktool::Args& args) {
+  const sktool::Args pos = sktool::Positional(args);
+  if (pos.size() != 1) return sktool::Fail("skin needs one .ui file");
+  if (!EndsWith(pos[0], ".ui")) return sktool::Fail("not a .ui file: " + pos[0]);
+  if (access(pos[0].c_str(), R_OK) != 0) return sktool::Fail("cannot read " + pos[0]);
+  SKThemeRegisterAtStartup(!sktool::Flag(args, "--dark"));
+  SKThemeInstallCSS();
+  SKWindowController controller(pos[0]);
+  Gtk::Window* window = controller.GetWindow();
+  if (!window) return sktool::Fail(pos[0] + " holds no window that loads");
+  SKTheme::skinWindow(*window);
+  if (sktool::Flag(args, "--print")) PrintSkinned(*window, 0);
+  std::fflush(stdout);
+  return 0;
+}
+
+// The keyboard word the strip reads while the verb clicks.
+struct HeldKeys : AppNativeSeam {
+  uint16_t word = 0;
+  uint16_t ReadModifierWord() override { return word; }
+};
+
+// Builds the colour-class strip in a window from the stored defaults, clicks one
+// class (with Alt or Ctrl held when asked), optionally stores the result as the
+// default, and prints the classes 0-8, the check box and the announcements.
+int VerbFilterStrip(const sktool::Args& args) {
+  int click = -1;
+  std::string text;
+  if (sktool::Flag(args, "--click")) {
+    if (!sktool::Option(args, "--click", text) || text.size() != 1 || text[0] < '0' || text[0] > '8')
+      return sktool::Fail("--click needs a colour class 0-8");
+    click = text[0] - '0';
+  }
+  KIVInstallPreferencesHooks();
+  CPreferences* prefs = CPreferences::GetPreferences();
+  if (!prefs || !prefs->GetStore()) return sktool::Fail("cannot open the preferences database");
+  int posts = 0;
+  const int observer = ColorClassFilter::AddDataChangedObserver(nullptr, [&posts] { ++posts; });
+  HeldKeys keys;
+  AppUtils::SetNativeSeam(&keys);
+  {
+    Gtk::Window window;
+    ColorClassFilterView strip;
+    window.add(strip);
+    window.show_all();
+    Pump();
+    strip.awakeFromNib();
+    posts = 0;
+    if (click >= 0) {
+      if (sktool::Flag(args, "--alt")) keys.word = AppUtils::kOptionKeyBit;
+      if (sktool::Flag(args, "--ctrl")) keys.word = AppUtils::kCommandKeyBit;
+      const double x = (click == 0 ? 8 : click - 1) * ColorClassFilterView::kSegmentWidth + 8.0;
+      strip.mouseDown(x, strip.getStripArea().get_allocated_height() / 2.0);
+      strip.mouseUp();
+      keys.word = 0;
+    }
+    if (sktool::Flag(args, "--set-default")) strip.onContextSetAsDefault();
+    ColorClassFilterSettings state;
+    strip.getCurrentSettings(&state);
+    const std::string text = ColorClassFilter::FormatDefaults(state.colorClassValues, state.filterActive);
+    std::printf("shown=%s active=%c posts=%d\n", text.substr(0, 9).c_str(), text[9], posts);
+  }
+  AppUtils::SetNativeSeam(nullptr);
+  SKNotificationCenter::RemoveObserver(observer);
+  // Saves every group, the stored default among them.
+  CPreferences::TerminatePreferences();
   return 0;
 }
 
@@ -240,6 +339,8 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
+    {"filterstrip", "filterstrip [--click CLASS [--alt|--ctrl]] [--set-default]  -- the colour-class strip; prints shown=, active=, posts=", VerbFilterStrip},
+    {"skin", "skin [--dark] FILE.ui [--print]  -- skins the file's window; prints each widget's type, id and style classes", VerbSkin},
     {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
     {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
@@ -257,6 +358,8 @@ const Verb kVerbs[] = {
 SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename, edit, focusedit;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
   if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename, edit, focusedit");
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, filterstrip, listbox, oneline, rename, skin") {
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, filterstrip, listbox, oneline, rename, skin");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

@@ -6,10 +6,15 @@
 #include "Sktool.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
-// its first quark block, which a sanitizer build would report as leaks.
+// its first quark block, which a sanitizer build would report as leaks. GLib has
+// no frame pointers, so the allocation stacks are taken the slow way to reach the
+// start-up frame that names the quark block.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:_dl_init\n";
+}
+extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
 }
 
 namespace sktool {

@@ -23,7 +23,7 @@ class SortSheet : public CContactSheetView {
   void SetReverse(bool reverse) { m_sortReverse = reverse; }
   void SetViewType(int32_t type) { m_curViewType = type; }
   FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
-  ContactSheetColorClassFilter& Colors() { return *m_colorClassFilterSettings; }
+  ColorClassFilterSettings& Colors() { return *m_colorClassFilterSettings; }
   uint32_t& TopLeftDocumentCell() { return m_topLeftDocumentCell; }
 };
 
@@ -104,14 +104,14 @@ TEST_F(ContactSheetSortWiringTest, RatingColourAndViewModeFiltersReachTheEngine)
 
   // Colour class: only class 2.
   doc->SetItemColorClass(CellNamed("a10.jpg"), 2, prefs);
-  for (bool& shown : sheet->Colors().classValues) shown = false;
-  sheet->Colors().classValues[2] = true;
+  for (bool& shown : sheet->Colors().colorClassValues) shown = false;
+  sheet->Colors().colorClassValues[2] = true;
   sheet->UpdateAll();
   ASSERT_TRUE(WaitForSort());
   EXPECT_EQ(sheet->ViewNames(), (std::vector<std::string>{"a10.jpg"}));
 
   // View mode "selected": the items selected when the filter runs.
-  for (bool& shown : sheet->Colors().classValues) shown = true;
+  for (bool& shown : sheet->Colors().colorClassValues) shown = true;
   doc->SetItemSelection(CellNamed("C.jpg"), 1);
   sheet->SetViewType(kViewSelected);
   sheet->UpdateAll();

@@ -84,20 +84,20 @@ TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
   ContactSheetWindow* window = controller->window();
 
   // The photos have no colour class: hiding "none" empties the front sheet only.
-  window->colorClassFilterView().toggleForClass(0)->set_active(false);
+  window->colorClassFilterView().setColorClassInactive(0);
   WaitForSort(two);
   EXPECT_EQ(two->GetNumItems(), 0u);
   EXPECT_EQ(one->GetNumItems(), 2u);
 
   // Each sheet keeps its own copy: the bar shows the front tab's.
   controller->tabView().set_current_page(0);
-  EXPECT_TRUE(window->colorClassFilterView().toggleForClass(0)->get_active());
+  EXPECT_TRUE(window->colorClassFilterView().isColorClassActive(0));
   controller->tabView().set_current_page(1);
-  EXPECT_FALSE(window->colorClassFilterView().toggleForClass(0)->get_active());
+  EXPECT_FALSE(window->colorClassFilterView().isColorClassActive(0));
 
   // A bar of another window does not reach this one.
   ContactSheetWindowController* other = ContactSheetWindowController::createWindowController();
-  other->window()->colorClassFilterView().toggleForClass(0)->set_active(true);
+  other->window()->colorClassFilterView().setAllColorClassesActive();
   WaitForSort(two);
   EXPECT_EQ(two->GetNumItems(), 0u);
 

@@ -79,6 +79,51 @@ TEST(UiCommandTest, FocusEditReplacesATypedCodeLive) {
   EXPECT_EQ(result.out, "New York|8\n");
 }
 
+TEST(UiCommandTest, FilterStripClickStoredAsDefaultReachesThePreferences) {
+  sktest::RunResult result = sktest::Run({sktest::SktoolPath(), "ui", "filterstrip", "--click", "3", "--set-default"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "shown=111011111 active=1 posts=1\n");
+  result = sktest::Run({sktest::SktoolPath(), "prefs", "get", "ColorClassDefaults"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("value: 1110111111\n"), std::string::npos) << result.out;
+  // A later start takes the stored default; Alt-click then leaves one class.
+  result = sktest::Run({sktest::SktoolPath(), "ui", "filterstrip", "--click", "5", "--alt"});
+  EXPECT_EQ(result.out, "shown=000001000 active=1 posts=1\n") << result.err;
+  result = sktest::Run({sktest::SktoolPath(), "ui", "filterstrip", "--click", "9"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.err.find("colour class 0-8"), std::string::npos) << result.err;
+  sktest::Run({sktest::SktoolPath(), "prefs", "delete", "ColorClassDefaults", "--flush"});
+}
+
+TEST(UiCommandTest, SkinPrintsTheClassOfEachWidgetOfAUiFile) {
+  sktest::RunResult result =
+      sktest::Run({sktest::SktoolPath(), "ui", "skin", "--dark", sktest::FixturePath("ui/SkinSample.ui"), "--print"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  struct Row {
+    const char* line;
+  } rows[] = {
+      {"GtkWindow window sk-skin-window\n"},
+      {"  GtkBox content -\n"},
+      {"    GtkLabel plainLabel sk-skin-label\n"},
+      {"    GtkEntry editableField sk-skin-textview-field\n"},
+      {"    GtkEntry readOnlyField sk-skin-panel-field\n"},
+      {"    GtkEntry bezeledUnborderedField -\n"},
+      {"    GtkCheckButton checkBox sk-skin-checkbox\n"},
+      {"    GtkButton pushButton -\n"},
+      {"    GtkComboBoxText comboBox sk-skin-combo\n"},
+      {"    GtkFrame box sk-skin-box\n"},
+      {"    GtkScrolledWindow oneColumnScroll sk-skin-scroll\n"},
+      {"      GtkTreeView oneColumnTable sk-skin-table\n"},
+      {"    GtkScrolledWindow twoColumnScroll sk-skin-scroll\n"},
+      {"      GtkTreeView twoColumnTable -\n"},
+      {"      GtkTextView textView sk-skin-textview\n"},
+  };
+  for (const Row& row : rows) EXPECT_NE(result.out.find(row.line), std::string::npos) << row.line << result.out;
+  result = sktest::Run({sktest::SktoolPath(), "ui", "skin", "/nonexistent.ui"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.err.find("cannot read"), std::string::npos) << result.err;
+}
+
 TEST(UiCommandTest, WithoutADisplayItSaysSo) {
   sktest::RunResult result = sktest::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", sktest::SktoolPath(), "ui", "listbox"});
   EXPECT_EQ(result.exitCode, 2);

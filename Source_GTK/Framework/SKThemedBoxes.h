@@ -1,0 +1,264 @@
+// The themed panels of the browser and preview windows: tab boxes with a title
+// strip, flat-colour containers, the scroll view with a border in its background
+// colour, the preview's gallery layout and fixed-width scroller, gradient boxes and
+// the embossed label. Each paints itself in the theme's colours. The layout rules
+// are given in a y-up box (origin at the bottom-left, as the numbers of the rules
+// read) and turned into GTK's y-down space once, in SKFlipRect. Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/container.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Source_GTK/Framework/SKTheme.h"
+
+struct SKBoxRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const SKBoxRect&) const = default;
+};
+
+// A y-up rectangle of a box `boxHeight` high in GTK's y-down space.
+SKBoxRect SKFlipRect(SKBoxRect r, double boxHeight);
+
+// The layout rules, y-up.
+struct SKTabBoxLayout {
+  SKBoxRect scrollView;
+  SKBoxRect cornerView;  // the favourites box's sort controls, the navigator box's sort pop-up
+};
+SKTabBoxLayout FavoritesTabBoxLayout(double width, double height);
+SKTabBoxLayout NavigatorTabBoxLayout(double width, double height);
+
+struct SKGalleryLayout {
+  SKBoxRect galleryView, verticalScroller, horizontalScroller;
+  bool galleryVertical = false;
+  bool verticalShown = false, horizontalShown = false;
+};
+// `sideBySide`: the split view shows its panes next to each other.
+SKGalleryLayout GalleryContainerLayout(double width, double height, bool sideBySide);
+
+// The preview scroller's frame, whatever was asked: the superview's right edge, 17
+// wide and as high as the superview; (−17, 0, 17, 0) without a superview.
+SKBoxRect PreviewControlsScrollerFrame(bool hasSuperview, double superWidth, double superHeight);
+
+// A scroll view that fills and frames itself in its background colour; its frame
+// is one line.
+class BackgroundBorderScrollView : public Gtk::ScrolledWindow {
+ public:
+  BackgroundBorderScrollView();
+  void setBackgroundColor(const std::string& themeColorName);
+  const std::string& backgroundColorName() const { return m_background; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::string m_background = "PanelBackground";
+};
+
+// A container whose children are placed by a rule over its size, drawn over a
+// background it paints itself. Children are added with `place`.
+class SKBoxContainer : public Gtk::Container {
+ public:
+  SKBoxContainer();
+  ~SKBoxContainer() override;
+  // Adds the child; the slot numbers the rule's rectangles.
+  void place(Gtk::Widget& child, int slot);
+  // The rectangle (y-down, relative to the box) the child got at the last layout.
+  SKBoxRect childFrame(const Gtk::Widget& child) const;
+
+ protected:
+  // The rule: the y-up rectangle of a slot for the box's size; an empty rectangle
+  // hides the child.
+  virtual SKBoxRect frameForSlot(int slot, double width, double height) = 0;
+  virtual void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) = 0;
+
+  void on_add(Gtk::Widget* child) override;
+  void on_remove(Gtk::Widget* child) override;
+  void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+  GType child_type_vfunc() const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  struct Child {
+    Gtk::Widget* widget;
+    int slot;
+    SKBoxRect frame;
+  };
+  std::vector<Child> m_children;
+};
+
+// The favourites pane's box: a title strip 22 high over its scroll view, the sort
+// controls in the strip's right corner.
+class FavoritesTabBox : public SKBoxContainer {
+ public:
+  explicit FavoritesTabBox(const std::string& title = "");
+  BackgroundBorderScrollView& scrollView() { return m_scrollView; }
+  Gtk::Box& cornerView() { return m_cornerView; }
+  void setTitle(const std::string& title);
+  const std::string& title() const { return m_title; }
+  // Draws into a context whose origin is the box's top-left (GTK's space).
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
+
+ protected:
+  SKBoxRect frameForSlot(int slot, double width, double height) override;
+
+ private:
+  std::string m_title;
+  BackgroundBorderScrollView m_scrollView;
+  Gtk::Box m_cornerView;
+};
+
+// The navigator pane's box: a strip 21 high, the sort pop-up in its right corner.
+class NavigatorTabBox : public SKBoxContainer {
+ public:
+  explicit NavigatorTabBox(const std::string& title = "");
+  BackgroundBorderScrollView& scrollView() { return m_scrollView; }
+  // The pop-up lives in the pane; the box only places it.
+  void setSortPopup(Gtk::Widget& popup);
+  void setTitle(const std::string& title);
+  const std::string& title() const { return m_title; }
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
+
+ protected:
+  SKBoxRect frameForSlot(int slot, double width, double height) override;
+
+ private:
+  std::string m_title;
+  BackgroundBorderScrollView m_scrollView;
+};
+
+// A bin filled with one colour: a theme colour by name, or a grey level.
+class SKFilledBin : public Gtk::EventBox {
+ public:
+  explicit SKFilledBin(const std::string& themeColorName);
+  SKFilledBin(double greyLevel);
+  // Calibrated white of that level, alpha 1.
+  void setBackgroundShade(double level);
+  void setBackgroundColor(const SKColor& color);
+  SKColor backgroundColor() const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::string m_themeColor;
+  SKColor m_color;
+};
+
+// The gallery strip's box: "PanelBackground".
+class GalleryBox : public SKFilledBin {
+ public:
+  GalleryBox() : SKFilledBin("PanelBackground") {}
+};
+
+// White until told otherwise.
+class PlainBackgroundView : public SKFilledBin {
+ public:
+  PlainBackgroundView() : SKFilledBin(1.0) {}
+};
+
+// Grey 0.85 until told otherwise; the dark look gives child panes "WindowBackground".
+class ArchiveScrolledContainer : public SKFilledBin {
+ public:
+  ArchiveScrolledContainer() : SKFilledBin(0.85) {}
+};
+
+// A "PanelBackground" box that redraws whenever the favourites and navigator
+// colours change, until its window closes.
+class FavNavColorBox : public SKFilledBin {
+ public:
+  FavNavColorBox();
+  ~FavNavColorBox() override;
+  void handleColorsChanged();
+  void handleWindowWillClose();
+  int colorChanges() const { return m_colorChanges; }
+  bool observing() const { return m_observer != 0; }
+
+ private:
+  void watchWindow();
+  int m_observer = 0;
+  int m_colorChanges = 0;
+  sigc::connection m_windowHide;
+};
+
+// The preview's fixed-width scroller: 17 wide at its parent's right edge.
+class PreviewControlsScroller : public Gtk::Scrollbar {
+ public:
+  PreviewControlsScroller();
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+};
+
+// The preview's gallery: the gallery view and its two scrollers, laid out by the
+// split view's orientation. Nothing is laid out until all four are set.
+class GalleryContainerView : public SKBoxContainer {
+ public:
+  void setOutlets(Gtk::Widget* galleryView, Gtk::Scrollbar* verticalScroller, Gtk::Scrollbar* horizontalScroller,
+                  Gtk::Paned* splitView);
+  // Told whether the gallery runs vertically after each layout.
+  void setGalleryOrientationReceiver(std::function<void(bool vertical)> receiver) { m_receiver = std::move(receiver); }
+
+ protected:
+  SKBoxRect frameForSlot(int slot, double width, double height) override;
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  bool sideBySide() const;
+  Gtk::Widget* m_galleryView = nullptr;
+  Gtk::Scrollbar* m_verticalScroller = nullptr;
+  Gtk::Scrollbar* m_horizontalScroller = nullptr;
+  Gtk::Paned* m_splitView = nullptr;
+  std::function<void(bool)> m_receiver;
+};
+
+// A box with a title and a fill from grey 0.075 to 0.4; the tab form fills only a
+// 14 high strip at the top from grey 0.5 to 1.0.
+class CGradientBox : public Gtk::EventBox {
+ public:
+  explicit CGradientBox(const std::string& title = "", bool tabStyle = false);
+  void setTitle(const std::string& title);
+  // Draws into a context whose origin is the box's top-left.
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::string m_title;
+  bool m_tab;
+};
+
+class CGradientTabBox : public CGradientBox {
+ public:
+  explicit CGradientTabBox(const std::string& title = "") : CGradientBox(title, true) {}
+};
+
+// A label drawn twice in bold, black one point lower under white at alpha 0.7.
+class CEmbossedTextField : public Gtk::DrawingArea {
+ public:
+  explicit CEmbossedTextField(const std::string& text = "", double pointSize = 11);
+  void setStringValue(const std::string& text);
+  const std::string& stringValue() const { return m_text; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::string m_text;
+  double m_pointSize;
+};

@@ -1,0 +1,183 @@
+// The browser window as a user meets the pieces of the themed panes: the colour
+// strip of the filter bar (clicks, a drag and its context menu), the tab boxes of
+// the left column, and the panes' preferences dialog from the navigator's menu.
+#include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/menuitem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+
+#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/FileSysNavigatorViewData.h"
+#include "Cache/SKCache.h"
+#include "Document/FileSysNode.h"
+#include "KIV/KIV.h"
+#include "Settings/PreferencesNative.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Browser/FavoritesView.h"
+#include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class AllDocuments : public CSKDocCacheDocuments {
+ public:
+  void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
+  std::vector<CSKDoc*> docs;
+};
+
+// A button or motion event at (x, y) of the widget's own window, through GTK's dispatch.
+void SendPointer(Gtk::Widget& widget, GdkEventType type, double x, double y, unsigned button, unsigned state = 0) {
+  GdkEvent* event = gdk_event_new(type);
+  GdkWindow* window = widget.get_window()->gobj();
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  if (type == GDK_MOTION_NOTIFY) {
+    event->motion.window = GDK_WINDOW(g_object_ref(window));
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.state = state;
+    event->motion.time = GDK_CURRENT_TIME;
+  } else {
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    event->button.state = state;
+    event->button.time = GDK_CURRENT_TIME;
+  }
+  if (seat && gdk_seat_get_pointer(seat)) gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  sktest::PumpEvents();
+}
+
+class BrowserPanesWalkTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    SKCacheSetDocuments(&documents);
+  }
+  void TearDown() override {
+    ContactSheetWindowController::closeAllWindows();
+    ContactSheetWindowController::deleteClosedControllers();
+    sktest::PumpEvents();
+    documents.docs.clear();
+    doc.reset();
+    SKCacheSetDocuments(nullptr);
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+    FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
+    GetFavoritesNavigatorSettings() = FavoritesNavigatorSettings();
+  }
+  bool OpenTwoPhotos() {
+    const std::string folder = sktest::MakeTempDir("walk") + "/";
+    for (const char* name : {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"}) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+      if (from.empty()) return false;
+      std::filesystem::copy_file(from, folder + name);
+    }
+    doc = std::make_unique<CSKDoc>();
+    if (!doc->SetDocumentPath(folder)) return false;
+    documents.docs.push_back(doc.get());
+    return true;
+  }
+  static void WaitForSort(CContactSheetView* view) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+  }
+  ContactSheetDispatchingHost host;
+  AllDocuments documents;
+  std::unique_ptr<CSKDoc> doc;
+};
+
+TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
+  const std::string vol = sktest::MakeTempDir("Vol");
+  FileSysNavigatorViewData::Sources sources;
+  sources.volumes = [vol] { return std::vector<NavigatorPlace>{{"Vol", vol}}; };
+  sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
+  new FileSysNavigatorViewData(sources);
+  if (!OpenTwoPhotos()) GTEST_SKIP() << "camera test files not present";
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  CContactSheetView* sheet = controller->addTabForNewDocument(doc.get());
+  ContactSheetWindow* window = controller->window();
+  window->present();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!window->is_active() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
+  ASSERT_TRUE(window->is_active());
+  WaitForSort(sheet);
+  ASSERT_EQ(sheet->GetNumItems(), 2u);
+
+  // The left column: the panes are tab boxes, their lists under the title strips.
+  FileSysNavigatorPane* navigator = window->navigatorPane();
+  ASSERT_NE(navigator, nullptr);
+  EXPECT_EQ(navigator->scrollView().get_allocated_height(), navigator->get_allocated_height() - 21);
+  FavoritesPane* favorites = window->favoritesPane();
+  ASSERT_NE(favorites, nullptr);
+  EXPECT_EQ(favorites->scrollView().get_allocated_height(), std::max(0, favorites->get_allocated_height() - 22));
+
+  // The strip: the photos have no colour class; a click on "none" (the ninth
+  // segment) empties the sheet, a drag from class 1 across class 2 changes nothing more.
+  Gtk::DrawingArea& strip = window->colorClassFilterView().getStripArea();
+  ASSERT_EQ(strip.get_allocated_width(), 144);
+  const double y = strip.get_allocated_height() / 2.0;
+  SendPointer(strip, GDK_BUTTON_PRESS, 136, y, 1);
+  SendPointer(strip, GDK_BUTTON_RELEASE, 136, y, 1);
+  WaitForSort(sheet);
+  EXPECT_FALSE(window->colorClassFilterView().isColorClassActive(0));
+  EXPECT_EQ(sheet->GetNumItems(), 0u);
+  SendPointer(strip, GDK_BUTTON_PRESS, 8, y, 1);
+  SendPointer(strip, GDK_MOTION_NOTIFY, 24, y, 0, GDK_BUTTON1_MASK);
+  SendPointer(strip, GDK_BUTTON_RELEASE, 24, y, 1);
+  EXPECT_FALSE(window->colorClassFilterView().isColorClassActive(1));
+  EXPECT_FALSE(window->colorClassFilterView().isColorClassActive(2));
+
+  // Its context menu restores the defaults: everything shown again.
+  SendPointer(strip, GDK_BUTTON_PRESS, 60, y, 3);
+  Gtk::Menu* menu = window->colorClassFilterView().menuForEvent();
+  ASSERT_NE(menu, nullptr);
+  for (Gtk::Widget* child : menu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "Restore default values")
+      item->activate();
+  menu->popdown();
+  WaitForSort(sheet);
+  EXPECT_TRUE(window->colorClassFilterView().areAllColorClassesActive());
+  EXPECT_EQ(sheet->GetNumItems(), 2u);
+
+  // The navigator's context menu opens the panes' preferences; OK keeps the choice.
+  sktest::PumpEvents(100);
+  FileSysNode* node = navigator->view().itemAtRow(0);
+  ASSERT_NE(node, nullptr);
+  std::unique_ptr<Gtk::Menu> rowMenu(navigator->dataSource().contextMenuForItem(node));
+  ASSERT_NE(rowMenu, nullptr);
+  Gtk::MenuItem* preferences = nullptr;
+  for (Gtk::Widget* child : rowMenu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "Preferences...") preferences = item;
+  ASSERT_NE(preferences, nullptr);
+  bool shown = false;
+  sktest::WhenModal([&shown](Gtk::Window& w) {
+    shown = w.get_title() == "Favorites and Navigator Preferences";
+    std::function<void(Gtk::Widget&)> untick = [&](Gtk::Widget& widget) {
+      const char* id = gtk_buildable_get_name(GTK_BUILDABLE(widget.gobj()));
+      if (id && std::string(id) == "m_alwaysCheckFoldersForSubfoldersOnServers")
+        dynamic_cast<Gtk::CheckButton&>(widget).set_active(true);
+      if (auto* c = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : c->get_children()) untick(*child);
+    };
+    untick(w);
+    sktest::ClickButton(w, "OK");
+  });
+  preferences->activate();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(GetFavoritesNavigatorSettings().searchForChildFoldersOnServers);
+}
+
+}  // namespace

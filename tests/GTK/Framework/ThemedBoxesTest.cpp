@@ -1,0 +1,155 @@
+#include "Source_GTK/Framework/SKThemedBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "GtkTestSupport.h"
+#include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
+
+namespace {
+
+TEST(ThemedBoxLayout, RulesInTheBoxesOwnNumbers) {
+  struct Case {
+    SKBoxRect got, expected;
+  };
+  const Case cases[] = {
+      {FavoritesTabBoxLayout(200, 100).scrollView, {0, 0, 200, 78}},
+      {FavoritesTabBoxLayout(200, 10).scrollView, {0, 0, 200, 0}},
+      {FavoritesTabBoxLayout(200, 100).cornerView, {135, 78, 65, 22}},
+      {NavigatorTabBoxLayout(200, 100).scrollView, {0, 0, 200, 79}},
+      {NavigatorTabBoxLayout(200, 100).cornerView, {141, 79, 55, 25}},
+      {PreviewControlsScrollerFrame(true, 300, 200), {283, 0, 17, 200}},
+      {PreviewControlsScrollerFrame(false, 0, 0), {-17, 0, 17, 0}},
+      {GalleryContainerLayout(300, 100, true).galleryView, {0, 0, 283, 99}},
+      {GalleryContainerLayout(300, 100, true).verticalScroller, {283, 0, 17, 99}},
+      {GalleryContainerLayout(300, 100, true).horizontalScroller, {0, 83, 300, 17}},
+      {GalleryContainerLayout(300, 100, false).galleryView, {0, 17, 300, 82}},
+      {GalleryContainerLayout(300, 100, false).horizontalScroller, {0, 0, 300, 17}},
+      {SKFlipRect({0, 0, 200, 78}, 100), {0, 22, 200, 78}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].got.x, cases[i].expected.x) << i;
+    EXPECT_EQ(cases[i].got.y, cases[i].expected.y) << i;
+    EXPECT_EQ(cases[i].got.width, cases[i].expected.width) << i;
+    EXPECT_EQ(cases[i].got.height, cases[i].expected.height) << i;
+  }
+  EXPECT_TRUE(GalleryContainerLayout(300, 100, true).verticalShown);
+  EXPECT_FALSE(GalleryContainerLayout(300, 100, true).horizontalShown);
+  EXPECT_FALSE(GalleryContainerLayout(300, 100, false).verticalShown);
+  EXPECT_TRUE(GalleryContainerLayout(300, 100, false).horizontalShown);
+}
+
+struct ThemedBoxes : sktest::GtkReady, ::testing::Test {
+  ThemedBoxes() { SKThemeRegisterAtStartup(true); }
+  void Show(Gtk::Widget& child, int width, int height) {
+    window.set_default_size(width, height);
+    window.add(child);
+    window.show_all();
+    sktest::PumpEvents(80);
+  }
+  Gtk::Window window;
+};
+
+TEST_F(ThemedBoxes, FavoritesBoxPlacesItsScrollViewUnderTheStrip) {
+  FavoritesTabBox box("Favorites");
+  Gtk::Label rows("rows");
+  box.scrollView().add(rows);
+  box.set_size_request(200, 100);
+  Show(box, 200, 100);
+  const Gtk::Allocation a = box.scrollView().get_allocation();
+  EXPECT_EQ(a.get_height(), 78);
+  EXPECT_EQ(a.get_y() - box.get_allocation().get_y(), 22);
+  EXPECT_EQ(box.childFrame(box.cornerView()).x, 135);
+}
+
+TEST_F(ThemedBoxes, AFixedWidthScrollerSticksToTheRightEdge) {
+  Gtk::Fixed fixed;
+  PreviewControlsScroller scroller;
+  scroller.set_size_request(40, 50);
+  fixed.put(scroller, 0, 0);
+  fixed.set_size_request(300, 120);
+  Show(fixed, 300, 120);
+  const Gtk::Allocation a = scroller.get_allocation(), p = fixed.get_allocation();
+  EXPECT_EQ(a.get_width(), 17);
+  EXPECT_EQ(a.get_x() + a.get_width(), p.get_x() + p.get_width());
+  EXPECT_EQ(a.get_height(), p.get_height());
+}
+
+TEST_F(ThemedBoxes, SplitOrientationShowsTheOtherGalleryScroller) {
+  GalleryContainerView gallery;
+  Gtk::Label view("gallery");
+  Gtk::Scrollbar vertical(Glib::RefPtr<Gtk::Adjustment>(), Gtk::ORIENTATION_VERTICAL);
+  Gtk::Scrollbar horizontal(Glib::RefPtr<Gtk::Adjustment>(), Gtk::ORIENTATION_HORIZONTAL);
+  Gtk::Paned split(Gtk::ORIENTATION_HORIZONTAL);
+  bool galleryVertical = false;
+  gallery.setGalleryOrientationReceiver([&](bool v) { galleryVertical = v; });
+  gallery.setOutlets(&view, &vertical, &horizontal, &split);
+  gallery.set_size_request(300, 100);
+  Show(gallery, 300, 100);
+  EXPECT_TRUE(vertical.get_visible());
+  EXPECT_FALSE(horizontal.get_visible());
+  EXPECT_TRUE(galleryVertical);
+  split.set_orientation(Gtk::ORIENTATION_VERTICAL);
+  gallery.queue_resize();
+  sktest::PumpEvents(80);
+  EXPECT_FALSE(vertical.get_visible());
+  EXPECT_TRUE(horizontal.get_visible());
+  EXPECT_FALSE(galleryVertical);
+  EXPECT_EQ(gallery.childFrame(horizontal).y, 83);  // y-down: the bottom 17 rows
+}
+
+TEST_F(ThemedBoxes, ColorBoxRedrawsOnEachChangeUntilItsWindowCloses) {
+  FavNavColorBox box;
+  Show(box, 50, 50);
+  const int before = box.colorChanges();
+  SKNotificationCenter::PostNotification(VTFavoritesNavigatorColorsChanged);
+  EXPECT_EQ(box.colorChanges(), before + 1);
+  window.hide();
+  EXPECT_FALSE(box.observing());
+  SKNotificationCenter::PostNotification(VTFavoritesNavigatorColorsChanged);
+  EXPECT_EQ(box.colorChanges(), before + 1);
+}
+
+TEST_F(ThemedBoxes, TabStripDrawsTextOnlyForATitle) {
+  auto render = [](FavoritesTabBox& box) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 120, 60);
+    auto cr = Cairo::Context::create(surface);
+    box.drawBox(cr, 120, 60);
+    surface->flush();
+    return surface;
+  };
+  auto pixel = [](const Cairo::RefPtr<Cairo::ImageSurface>& s, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(s->get_data() + y * s->get_stride())[x] & 0xFFFFFF;
+  };
+  FavoritesTabBox empty(""), titled("Favorites");
+  auto plain = render(empty), text = render(titled);
+  // Grey 0.3 and 0.17, give or take Cairo's rounding.
+  auto near = [](uint32_t p, int level) { return std::abs(static_cast<int>((p >> 8) & 0xFF) - level) <= 1; };
+  EXPECT_TRUE(near(pixel(plain, 60, 10), 77));
+  EXPECT_TRUE(near(pixel(plain, 60, 40), 43));
+  int differing = 0;
+  for (int y = 3; y < 20; ++y)
+    for (int x = 8; x < 60; ++x) {
+      EXPECT_TRUE(near(pixel(plain, x, y), 77)) << x << "," << y;
+      differing += !near(pixel(text, x, y), 77);
+    }
+  EXPECT_GT(differing, 20);
+}
+
+TEST_F(ThemedBoxes, GradientBoxLightensUpward) {
+  CGradientBox box("");
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 40, 40);
+  box.drawBox(Cairo::Context::create(surface), 40, 40);
+  surface->flush();
+  auto green = [&](int y) { return (reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride())[5] >> 8) & 0xFF; };
+  EXPECT_NEAR(static_cast<int>(green(0)), 102, 4);   // grey 0.4 at the top
+  EXPECT_NEAR(static_cast<int>(green(39)), 19, 4);   // grey 0.075 at the bottom
+}
+
+}  // namespace
