@@ -240,6 +240,9 @@ int VerbFocusEdit(const sktool::Args& args) {
   int32_t start = 0, end = 0;
   edit.GetSel(start, end);
   std::printf("%s|%" PRId32 "\n", text.c_str(), end);
+  return 0;
+}
+
 // One line per widget under `widget`, indented by depth: its type, its .ui id (or
 // "-") and the style classes the skinning gave it (or "-").
 void PrintSkinned(Gtk::Widget& widget, int depth) {
