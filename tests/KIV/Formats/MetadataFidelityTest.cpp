@@ -44,12 +44,6 @@ std::vector<std::string> CameraFiles() {
   for (const char* folder : {"jpeg", "tiff", "raw"})
     for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / folder))
       if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
-  // Open faults, each still to mend: a second IIM block in its own APP13 segment
-  // does not read back as written, and a failed write of this progressive JPEG
-  // leaves it changed.
-  const std::set<std::string> knownFaults = {"jpeg/iptc/two-APP13-segments-each-with-IPTC.jpg",
-                                             "jpeg/progressive/Nikon_D300_progressive.jpg"};
-  std::erase_if(files, [&](const std::string& f) { return knownFaults.count(f) != 0; });
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -199,6 +193,9 @@ struct WriteCase {
   std::function<bool(const std::string& relative)> meantFor;
   std::function<int(const std::string& path)> write;  // 0 when written
   std::vector<NamedValue> named;
+  // The status that says the IIM was written but the file's XMP packet does not
+  // parse and was kept as it stood; 0 when the write has none.
+  int xmpKept = 0;
 };
 
 int RunSktool(const std::vector<std::string>& args) {
@@ -216,6 +213,8 @@ int RunSktool(const std::vector<std::string>& args) {
 // The program's own save: the record read as the dialogs read it, two fields set,
 // saved through the file's module (and its sidecar where the module keeps one).
 int ProgramSave(const std::string& path) {
+  static const int started = KIVInit();
+  if (started != kKIVOK) return -1;
   KIVPrefs prefs;
   uint32_t type = kKIVUnknownType;
   if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
@@ -246,8 +245,8 @@ std::vector<WriteCase> WriteCases() {
   return {
       {"jpeg-write-iptc", IsJPEG,
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
-       kCityHeadline},
-      {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline},
+       kCityHeadline, 1},
+      {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData},
   };
 }
 
@@ -268,6 +267,7 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     size_t file;
     const WriteCase* how;
     std::string path;
+    bool xmpKept;
   };
   std::vector<Written> written;
   std::vector<std::string> writtenPaths;
@@ -283,12 +283,13 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
         EXPECT_TRUE(sktest::ReadFile(copy) == original) << "a refused write changed the file";
         continue;
       }
-      if (status != 0) {
+      const bool xmpKept = status != 0 && status == c.xmpKept;
+      if (status != 0 && !xmpKept) {
         // A file the writer cannot take is refused whole.
         EXPECT_TRUE(sktest::ReadFile(copy) == original) << "a failed write (" << status << ") changed the file";
         continue;
       }
-      written.push_back({i, &c, copy});
+      written.push_back({i, &c, copy, xmpKept});
       writtenPaths.push_back(copy);
     }
   }
@@ -302,12 +303,16 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     SCOPED_TRACE(files[w.file].relative + " / " + w.how->name);
     // exiftool names a second IIM block IPTC2; the program reads and writes the last.
     std::set<std::string> named;
+    // A packet that does not parse stays as it was, to the byte.
+    auto kept = [&](const std::string& key) { return w.xmpKept && key.rfind("XMP", 0) == 0; };
     for (const NamedValue& v : w.how->named)
       for (const std::string& key : v.exiftoolKeys) {
+        if (kept(key)) continue;
         named.insert(key);
         if (key.rfind("IPTC:", 0) == 0) named.insert("IPTC2" + key.substr(4));
       }
     ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
+      if (kept(key)) return false;
       return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key);
     });
     auto value = [](const Dump& d, const std::string& key) {
@@ -339,9 +344,14 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     for (const NamedValue& v : w.how->named) exiv2Keys.insert(exiv2Keys.end(), v.exiv2Keys.begin(), v.exiv2Keys.end());
     const std::map<std::string, std::string> exiv2 = Exiv2Values(w.path, exiv2Keys);
     for (const NamedValue& v : w.how->named) {
-      for (const std::string& key : v.exiftoolKeys) EXPECT_EQ(value(now, key), v.value) << key;
+      for (const std::string& key : v.exiftoolKeys)
+        if (!kept(key)) {
+          EXPECT_EQ(value(now, key), v.value) << key;
+        }
       for (const std::string& key : v.exiv2Keys)
-        EXPECT_EQ(exiv2.count(key) ? exiv2.at(key) : "", v.value) << key;
+        if (!(w.xmpKept && key.rfind("Xmp.", 0) == 0)) {
+          EXPECT_EQ(exiv2.count(key) ? exiv2.at(key) : "", v.value) << key;
+        }
     }
     const std::string ext = fs::path(files[w.file].path).extension().string();
     if (IsJPEG(files[w.file].relative) || files[w.file].relative.rfind("tiff/", 0) == 0) {
