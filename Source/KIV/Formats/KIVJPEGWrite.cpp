@@ -181,6 +181,65 @@ int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes,
   return ok ? kKIVOK : kKIVFileError;
 }
 
+// The MPF segments of a header (file offsets), and where the header's segments end.
+std::vector<uint64_t> MPFSegments(const std::vector<uint8_t>& h, uint64_t soi, uint64_t* end) {
+  std::vector<uint64_t> found;
+  uint64_t p = soi + 2, size = 0;
+  while (p + 4 <= h.size() && h[p] == 0xFF) {
+    if (h[p + 1] == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (h[p + 1] == 0xDA || h[p + 1] == 0xD9 || !SegmentAt(h, p, h[p + 1], &size)) break;
+    if (h[p + 1] == 0xE2 && BytesAt(h, p + 4, "MPF\0", 4)) found.push_back(p);
+    p += size;
+  }
+  *end = p;
+  return found;
+}
+
+// MPF gives the places of the further images counting from its own TIFF header, so
+// they change wherever the segment moves against the image data behind the header:
+// the new offsets for the new header, each with its position there.
+std::vector<std::pair<uint64_t, std::string>> MPFOffsetFixes(const std::vector<uint8_t>& old,
+                                                             const std::vector<uint8_t>& now, uint64_t soi) {
+  std::vector<std::pair<uint64_t, std::string>> fixes;
+  uint64_t oldEnd = 0, newEnd = 0;
+  const std::vector<uint64_t> was = MPFSegments(old, soi, &oldEnd), is = MPFSegments(now, soi, &newEnd);
+  if (was.size() != is.size()) return fixes;
+  for (size_t n = 0; n < is.size(); ++n) {
+    const int64_t shift = (int64_t(newEnd) - int64_t(oldEnd)) - (int64_t(is[n]) - int64_t(was[n]));
+    uint64_t size = 0;
+    if (shift == 0 || !SegmentAt(now, is[n], 0xE2, &size)) continue;
+    const uint64_t base = is[n] + 8, limit = is[n] + size;
+    if (base + 8 > limit) continue;
+    const bool be = now[base] == 'M';
+    auto u16 = [&](uint64_t at) {
+      return uint32_t(be ? (now[at] << 8) | now[at + 1] : (now[at + 1] << 8) | now[at]);
+    };
+    auto u32 = [&](uint64_t at) { return be ? (u16(at) << 16) | u16(at + 2) : (u16(at + 2) << 16) | u16(at); };
+    const uint64_t ifd = base + u32(base + 4);
+    if (ifd + 2 > limit) continue;
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count && ifd + 2 + 12 * (uint64_t(i) + 1) <= limit; ++i) {
+      const uint64_t e = ifd + 2 + 12 * uint64_t(i);
+      if (u16(e) != 0xB002 || u16(e + 2) != 7) continue;  // the MP entries, UNDEFINED
+      const uint32_t bytes = u32(e + 4);
+      const uint64_t list = bytes <= 4 ? e + 8 : base + u32(e + 8);
+      for (uint64_t k = 0; k + 16 <= bytes && list + k + 16 <= limit; k += 16) {
+        const uint64_t at = list + k + 8;
+        const uint32_t offset = u32(at);
+        if (offset == 0) continue;  // the first image: this one
+        const uint32_t moved = uint32_t(int64_t(offset) + shift);
+        std::string v(4, '\0');
+        for (int b = 0; b < 4; ++b) v[size_t(b)] = char(be ? moved >> (24 - 8 * b) : moved >> (8 * b));
+        fixes.push_back({at, v});
+      }
+    }
+  }
+  return fixes;
+}
+
 // Puts the new header (or whole file image) in place of the old one: only the bytes
 // that differ, in place when the size stays, else through a replaced file. With the
 // record, maker-note offsets of a preview behind the image data move with it.
@@ -189,19 +248,14 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
   const size_t common = std::min(oldBytes.size(), newBytes.size());
   size_t prefix = 0;
   while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
-  if (oldBytes.size() == newBytes.size()) {
-    if (prefix == common) return kKIVOK;
-    size_t last = common;
-    while (last > prefix && oldBytes[last - 1] == newBytes[last - 1]) --last;
-    return WriteInPlace(path, prefix, newBytes.data() + prefix, oldBytes.data() + prefix, uint32_t(last - prefix));
-  }
   size_t suffix = 0;
   while (suffix < common - prefix && oldBytes[oldBytes.size() - 1 - suffix] == newBytes[newBytes.size() - 1 - suffix])
     ++suffix;
   const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
-  if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
   if (L) {
-    const auto fixes = EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan);
+    auto fixes = MPFOffsetFixes(oldBytes, newBytes, L->soiOffset);
+    if (oldSpan != newSpan)
+      for (auto& fix : EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan)) fixes.push_back(std::move(fix));
     if (!fixes.empty()) {
       std::vector<uint8_t> fixed = newBytes;
       for (const auto& [pos, bytes] : fixes)
@@ -209,6 +263,11 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
       return CommitHeader(path, oldBytes, fixed);
     }
   }
+  if (oldBytes.size() == newBytes.size()) {
+    if (prefix == common) return kKIVOK;
+    return WriteInPlace(path, prefix, newBytes.data() + prefix, oldBytes.data() + prefix, uint32_t(oldSpan));
+  }
+  if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
   return FILEReplaceDataInFile(path.c_str(), int64_t(prefix), uint32_t(oldSpan), uint32_t(newSpan),
                                newBytes.data() + prefix);
 }
