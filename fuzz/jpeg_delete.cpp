@@ -1,6 +1,6 @@
 // Fuzz target of the JPEG module's metadata deletion: the header scan, then the
-// segment walk that rebuilds the file without the chosen blocks. The first byte
-// picks the blocks; the rest is the file.
+// segment walk that rebuilds the file without the chosen blocks (and moves the MPF
+// image offsets with it). The first byte picks the blocks; the rest is the file.
 #include <cstdint>
 #include <string>
 

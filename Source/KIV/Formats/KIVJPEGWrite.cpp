@@ -15,6 +15,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
@@ -180,6 +181,65 @@ int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes,
   return ok ? kKIVOK : kKIVFileError;
 }
 
+// The MPF segments of a header (file offsets), and where the header's segments end.
+std::vector<uint64_t> MPFSegments(const std::vector<uint8_t>& h, uint64_t soi, uint64_t* end) {
+  std::vector<uint64_t> found;
+  uint64_t p = soi + 2, size = 0;
+  while (p + 4 <= h.size() && h[p] == 0xFF) {
+    if (h[p + 1] == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (h[p + 1] == 0xDA || h[p + 1] == 0xD9 || !SegmentAt(h, p, h[p + 1], &size)) break;
+    if (h[p + 1] == 0xE2 && BytesAt(h, p + 4, "MPF\0", 4)) found.push_back(p);
+    p += size;
+  }
+  *end = p;
+  return found;
+}
+
+// MPF gives the places of the further images counting from its own TIFF header, so
+// they change wherever the segment moves against the image data behind the header:
+// the new offsets for the new header, each with its position there.
+std::vector<std::pair<uint64_t, std::string>> MPFOffsetFixes(const std::vector<uint8_t>& old,
+                                                             const std::vector<uint8_t>& now, uint64_t soi) {
+  std::vector<std::pair<uint64_t, std::string>> fixes;
+  uint64_t oldEnd = 0, newEnd = 0;
+  const std::vector<uint64_t> was = MPFSegments(old, soi, &oldEnd), is = MPFSegments(now, soi, &newEnd);
+  if (was.size() != is.size()) return fixes;
+  for (size_t n = 0; n < is.size(); ++n) {
+    const int64_t shift = (int64_t(newEnd) - int64_t(oldEnd)) - (int64_t(is[n]) - int64_t(was[n]));
+    uint64_t size = 0;
+    if (shift == 0 || !SegmentAt(now, is[n], 0xE2, &size)) continue;
+    const uint64_t base = is[n] + 8, limit = is[n] + size;
+    if (base + 8 > limit) continue;
+    const bool be = now[base] == 'M';
+    auto u16 = [&](uint64_t at) {
+      return uint32_t(be ? (now[at] << 8) | now[at + 1] : (now[at + 1] << 8) | now[at]);
+    };
+    auto u32 = [&](uint64_t at) { return be ? (u16(at) << 16) | u16(at + 2) : (u16(at + 2) << 16) | u16(at); };
+    const uint64_t ifd = base + u32(base + 4);
+    if (ifd + 2 > limit) continue;
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count && ifd + 2 + 12 * (uint64_t(i) + 1) <= limit; ++i) {
+      const uint64_t e = ifd + 2 + 12 * uint64_t(i);
+      if (u16(e) != 0xB002 || u16(e + 2) != 7) continue;  // the MP entries, UNDEFINED
+      const uint32_t bytes = u32(e + 4);
+      const uint64_t list = bytes <= 4 ? e + 8 : base + u32(e + 8);
+      for (uint64_t k = 0; k + 16 <= bytes && list + k + 16 <= limit; k += 16) {
+        const uint64_t at = list + k + 8;
+        const uint32_t offset = u32(at);
+        if (offset == 0) continue;  // the first image: this one
+        const uint32_t moved = uint32_t(int64_t(offset) + shift);
+        std::string v(4, '\0');
+        for (int b = 0; b < 4; ++b) v[size_t(b)] = char(be ? moved >> (24 - 8 * b) : moved >> (8 * b));
+        fixes.push_back({at, v});
+      }
+    }
+  }
+  return fixes;
+}
+
 // Puts the new header (or whole file image) in place of the old one: only the bytes
 // that differ, in place when the size stays, else through a replaced file. With the
 // record, maker-note offsets of a preview behind the image data move with it.
@@ -188,19 +248,14 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
   const size_t common = std::min(oldBytes.size(), newBytes.size());
   size_t prefix = 0;
   while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
-  if (oldBytes.size() == newBytes.size()) {
-    if (prefix == common) return kKIVOK;
-    size_t last = common;
-    while (last > prefix && oldBytes[last - 1] == newBytes[last - 1]) --last;
-    return WriteInPlace(path, prefix, newBytes.data() + prefix, oldBytes.data() + prefix, uint32_t(last - prefix));
-  }
   size_t suffix = 0;
   while (suffix < common - prefix && oldBytes[oldBytes.size() - 1 - suffix] == newBytes[newBytes.size() - 1 - suffix])
     ++suffix;
   const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
-  if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
   if (L) {
-    const auto fixes = EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan);
+    auto fixes = MPFOffsetFixes(oldBytes, newBytes, L->soiOffset);
+    if (oldSpan != newSpan)
+      for (auto& fix : EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan)) fixes.push_back(std::move(fix));
     if (!fixes.empty()) {
       std::vector<uint8_t> fixed = newBytes;
       for (const auto& [pos, bytes] : fixes)
@@ -208,6 +263,11 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
       return CommitHeader(path, oldBytes, fixed);
     }
   }
+  if (oldBytes.size() == newBytes.size()) {
+    if (prefix == common) return kKIVOK;
+    return WriteInPlace(path, prefix, newBytes.data() + prefix, oldBytes.data() + prefix, uint32_t(oldSpan));
+  }
+  if (oldSpan > UINT32_MAX || newSpan > UINT32_MAX) return kKIVFileError;
   return FILEReplaceDataInFile(path.c_str(), int64_t(prefix), uint32_t(oldSpan), uint32_t(newSpan),
                                newBytes.data() + prefix);
 }
@@ -238,9 +298,12 @@ struct PSResource {
   std::string data;
 };
 
-// The blocks of a stream; what follows the last whole block stays in `rest`.
-std::vector<PSResource> ParseResources(const std::string& s, std::string& rest) {
+// The blocks of a stream; what follows the last whole block stays in `rest`. With
+// `starts`, where each block begins in the stream.
+std::vector<PSResource> ParseResources(const std::string& s, std::string& rest,
+                                       std::vector<size_t>* starts = nullptr) {
   std::vector<PSResource> out;
+  if (starts) starts->clear();
   size_t pos = 0;
   while (pos + 12 <= s.size() && s.compare(pos, 4, "8BIM") == 0) {
     const uint16_t id = uint16_t((uint8_t(s[pos + 4]) << 8) | uint8_t(s[pos + 5]));
@@ -252,6 +315,7 @@ std::vector<PSResource> ParseResources(const std::string& s, std::string& rest) 
     const size_t data = pos + 10 + name;
     if (data + size > s.size()) break;
     out.push_back({id, s.substr(pos, 6 + name), s.substr(data, size_t(size))});
+    if (starts) starts->push_back(pos);
     pos = data + size_t(size) + size_t(size & 1);
   }
   rest = pos < s.size() ? s.substr(pos) : std::string();
@@ -285,14 +349,91 @@ std::string PhotoshopSegments(const std::string& stream) {
   return out;
 }
 
-// The IIM block the file's Photoshop resources hold (the last one, as the reader takes it).
-std::string OldIIM(const std::vector<uint8_t>& h, const KIVLocalImageInfoRec* L) {
+// Photoshop segments that carry one resource stream together: consecutive APP13
+// segments where a block runs on from one into the next. A segment that starts with
+// a whole block of its own begins a group (some files hold one whole stream, each
+// with its own IIM block, per segment).
+struct PSGroup {
+  uint64_t begin = 0, end = 0;
+  std::string stream;
+  std::vector<std::pair<uint64_t, size_t>> segments;  // file offset, stream position
+};
+
+std::vector<PSGroup> PhotoshopGroups(const std::vector<uint8_t>& h, uint64_t soi) {
+  std::vector<PSGroup> groups;
+  uint64_t p = soi + 2, size = 0;
+  while (p + 4 <= h.size() && h[p] == 0xFF) {
+    if (h[p + 1] == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (h[p + 1] == 0xDA || h[p + 1] == 0xD9 || !SegmentAt(h, p, h[p + 1], &size)) break;
+    if (!IsPhotoshopSegment(h, p, &size)) {
+      p += size;
+      continue;
+    }
+    PSGroup run;
+    run.begin = p;
+    while (IsPhotoshopSegment(h, p, &size)) {
+      run.segments.push_back({p, run.stream.size()});
+      run.stream.append(reinterpret_cast<const char*>(h.data() + p + 18), size - 18);
+      p += size;
+    }
+    run.end = p;
+    std::string rest;
+    std::vector<size_t> starts;
+    ParseResources(run.stream, rest, &starts);
+    // Split the run where a segment begins with a block.
+    size_t first = 0;
+    for (size_t i = 1; i <= run.segments.size(); ++i) {
+      const bool last = i == run.segments.size();
+      if (!last && !std::binary_search(starts.begin(), starts.end(), run.segments[i].second)) continue;
+      PSGroup g;
+      const size_t from = run.segments[first].second;
+      const size_t to = last ? run.stream.size() : run.segments[i].second;
+      g.begin = run.segments[first].first;
+      g.end = last ? run.end : run.segments[i].first;
+      g.stream = run.stream.substr(from, to - from);
+      for (size_t k = first; k < i; ++k) g.segments.push_back({run.segments[k].first, run.segments[k].second - from});
+      groups.push_back(std::move(g));
+      first = i;
+    }
+  }
+  return groups;
+}
+
+// The IIM resource the reader takes as the record in the group holding the segment
+// at `segment`: the last that begins in that segment (the first with `readFirst`);
+// -1 when none does.
+int RecordResource(const PSGroup& g, const std::vector<size_t>& starts, const std::vector<PSResource>& resources,
+                   uint64_t segment, bool readFirst) {
+  size_t from = 0, to = 0;
+  for (size_t k = 0; k < g.segments.size(); ++k)
+    if (g.segments[k].first == segment) {
+      from = g.segments[k].second;
+      to = k + 1 < g.segments.size() ? g.segments[k + 1].second : g.stream.size();
+    }
+  int found = -1;
+  for (size_t i = 0; i < resources.size(); ++i)
+    if (resources[i].id == kPSResIPTC && starts[i] >= from && starts[i] < to) {
+      found = int(i);
+      if (readFirst) break;
+    }
+  return found;
+}
+
+// The IIM block the file's Photoshop resources hold as the record.
+std::string OldIIM(const std::vector<uint8_t>& h, const KIVLocalImageInfoRec* L, bool readFirst) {
   if (!L->photoshopSegmentSize) return std::string();
-  std::string stream, rest, iim;
-  PhotoshopStream(h, L->photoshopSegmentOffset, stream);
-  for (const PSResource& r : ParseResources(stream, rest))
-    if (r.id == kPSResIPTC) iim = r.data;
-  return iim;
+  for (const PSGroup& g : PhotoshopGroups(h, L->soiOffset)) {
+    if (L->photoshopSegmentOffset < g.begin || L->photoshopSegmentOffset >= g.end) continue;
+    std::string rest;
+    std::vector<size_t> starts;
+    const std::vector<PSResource> resources = ParseResources(g.stream, rest, &starts);
+    const int i = RecordResource(g, starts, resources, L->photoshopSegmentOffset, readFirst);
+    return i < 0 ? std::string() : resources[size_t(i)].data;
+  }
+  return std::string();
 }
 
 std::string IPTCDigest(const std::string& iim) {
@@ -413,43 +554,69 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   std::vector<Splice> splices;
   std::string stream;
   const uint64_t psEnd = psSize ? PhotoshopStream(h, psOff, stream) : psOff;
-  if (edit.writeIPTC) {
-    std::string rest;
-    std::vector<PSResource> resources = ParseResources(stream, rest);
-    PSResource* iptc = nullptr;
-    for (PSResource& r : resources)
-      if (r.id == kPSResIPTC) iptc = &r;
-    if (!iptc) {
-      resources.insert(resources.begin(), {kPSResIPTC, ResourceHeader(kPSResIPTC, 0).substr(0, 8), {}});
-      iptc = &resources.front();
+  // Where the consecutive Photoshop segments around the record's begin.
+  uint64_t runStart = psOff;
+  const std::vector<PSGroup> groups = PhotoshopGroups(h, L->soiOffset);
+  for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+    if ((runStart >= g->begin && runStart < g->end) || g->end == runStart) runStart = g->begin;
+  if (edit.writeIPTC && !psSize) {
+    // A new segment: the record, and the resources its layout asks for.
+    std::vector<PSResource> resources{{kPSResIPTC, ResourceHeader(kPSResIPTC, 0).substr(0, 8), edit.iim}};
+    if (P.addPhotoshopResolution) {
+      // The resolution the file gives (EXIF or JFIF), else the preference's.
+      const bool given = (L->resolutionSlotCount > 0 || L->jfifDataOffset) && L->resolution > 0 &&
+                         (L->resolutionUnit == 1 || L->resolutionUnit == 2);
+      char info[16] = {};
+      if (given)
+        PSDSetResolutionInfo(info, L->resolutionUnit, L->resolution);
+      else
+        PSDSetResolutionInfo(info, P.resolutionUnit == 2 ? 2 : 1, P.jpegResolution);
+      resources.push_back(
+          {kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8), std::string(info, 16)});
     }
-    iptc->data = edit.iim;
-    if (!psSize) {
-      if (P.addPhotoshopResolution) {
-        // The resolution the file gives (EXIF or JFIF), else the preference's.
-        const bool given = (L->resolutionSlotCount > 0 || L->jfifDataOffset) && L->resolution > 0 &&
-                           (L->resolutionUnit == 1 || L->resolutionUnit == 2);
-        char info[16] = {};
-        if (given)
-          PSDSetResolutionInfo(info, L->resolutionUnit, L->resolution);
-        else
-          PSDSetResolutionInfo(info, P.resolutionUnit == 2 ? 2 : 1, P.jpegResolution);
-        resources.push_back({kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8),
-                             std::string(info, 16)});
-      }
-      resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
-                           std::string(1, char(edit.copyrighted ? 1 : 0))});
-    }
-    for (PSResource& r : resources) {
-      // The digest tells other programs whether the IIM was changed behind the XMP.
-      if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(edit.iim);
-      if (r.id == kPSResCopyrightFlag && !r.data.empty() && edit.copyrightChanged)
-        r.data[0] = char(edit.copyrighted ? 1 : 0);
-    }
+    resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                         std::string(1, char(edit.copyrighted ? 1 : 0))});
     std::string fresh;
     for (const PSResource& r : resources) fresh += ResourceBytes(r);
-    fresh += rest;
-    splices.push_back({psOff, psEnd - psOff, PhotoshopSegments(fresh), 0});
+    splices.push_back({psOff, 0, PhotoshopSegments(fresh), 0});
+  } else if (edit.writeIPTC) {
+    // Every group of segments is rewritten on its own, and only where it changes: the
+    // record takes the new block, any other IIM block the named changes (readers
+    // differ in which block they take).
+    bool recordPlaced = false;
+    for (const PSGroup& g : groups) {
+      std::string rest;
+      std::vector<size_t> starts;
+      std::vector<PSResource> resources = ParseResources(g.stream, rest, &starts);
+      const bool holdsRecord = psOff >= g.begin && psOff < g.end;
+      int record = holdsRecord ? RecordResource(g, starts, resources, psOff, P.readFirstIPTCRecordIfMultiple) : -1;
+      if (holdsRecord && record < 0) {
+        resources.insert(resources.begin(), {kPSResIPTC, ResourceHeader(kPSResIPTC, 0).substr(0, 8), {}});
+        record = 0;
+      }
+      recordPlaced = recordPlaced || holdsRecord;
+      std::string iim;
+      for (size_t i = 0; i < resources.size(); ++i) {
+        if (resources[i].id != kPSResIPTC) continue;
+        if (int(i) == record)
+          resources[i].data = edit.iim;
+        else if (edit.otherIIM)
+          resources[i].data = edit.otherIIM(resources[i].data);
+        iim = resources[i].data;
+      }
+      if (record >= 0) iim = resources[size_t(record)].data;
+      for (PSResource& r : resources) {
+        // The digest tells other programs whether the IIM was changed behind the XMP.
+        if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(iim);
+        if (r.id == kPSResCopyrightFlag && !r.data.empty() && edit.copyrightChanged)
+          r.data[0] = char(edit.copyrighted ? 1 : 0);
+      }
+      std::string fresh;
+      for (const PSResource& r : resources) fresh += ResourceBytes(r);
+      fresh += rest;
+      if (fresh != g.stream) splices.push_back({g.begin, g.end - g.begin, PhotoshopSegments(fresh), 0});
+    }
+    if (!recordPlaced) return kKIVBadArgument;
   }
   if (edit.writeXMP) {
     const std::string segment = XMPSegment(0xE1, edit.packet);
@@ -460,7 +627,7 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
         edit.writeXMP = false;
       else
         splices.push_back({xmpOff, xmpSize, segment, 1});
-    } else if (edit.writeIPTC || (psSize && xmpOff > psOff && xmpOff < psEnd)) {
+    } else if (edit.writeIPTC || (psSize && xmpOff > runStart && xmpOff < psEnd)) {
       // Never between the segments of one resource stream.
       splices.push_back({psEnd, 0, segment, 1});
     } else {
@@ -490,14 +657,20 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       if (int err = PackIIM(coding, iptc, now)) return err;
     }
 
+    // The record as last read: what the edit is measured against. Without a cached
+    // one it is read as the reader takes it (a packet that does not parse leaves the
+    // values that stand in for it), so those values are not taken for edits.
+    IPTCRec unpacked, asRead;
+    const IPTCRec* before = rec->iptc && rec->iptc != iptc ? rec->iptc : nullptr;
+    if (!before && !rec->iptc) {
+      const int read = KIVLoadIPTC(&P, rec, &asRead, false, nullptr);
+      if (read == kKIVOK || read == kKIVBadJPEGData) before = &asRead;
+    }
     const std::string path = rec->GetFullPath();
     GateHold gate;
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
-    // The record as last read: what the edit is measured against.
-    IPTCRec unpacked;
-    const std::string oldIIM = OldIIM(header, L);
-    const IPTCRec* before = rec->iptc && rec->iptc != iptc ? rec->iptc : nullptr;
+    const std::string oldIIM = OldIIM(header, L, P.readFirstIPTCRecordIfMultiple);
     if (!before) {
       if (!oldIIM.empty())
         IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
@@ -526,6 +699,11 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       if (int err = PackIIM(coding, &copy, was)) return err;
       if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
         edit.iim = now;
+      const std::string readEncoding = coding.iptcReadEncoding;
+      edit.otherIIM = [was, now, readEncoding](const std::string& block) {
+        std::string merged;
+        return IIMMergeChanges(block, was, now, merged, IIMTextToUTF8(block, readEncoding)) ? merged : block;
+      };
       edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
     }
     int status = kKIVOK;

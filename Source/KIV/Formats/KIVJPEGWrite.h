@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct KIVJPEGIPTCEdit {
   std::string packet;
   bool copyrighted = false;
   bool copyrightChanged = true;  // an existing copyright flag is set only then
+  // Any IIM block other than the record, in the new form; unset: kept as it is.
+  std::function<std::string(const std::string&)> otherIIM;
 };
 
 // The new header for the edit: `header` holds the file's bytes from 0 up to at least
