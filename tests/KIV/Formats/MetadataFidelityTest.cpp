@@ -166,14 +166,15 @@ bool AlwaysCompanion(const std::string& key) {
   // the segments before them (that the images stay valid, the warnings check).
   const bool place = key.size() > 10 && key.compare(key.size() - 10, 10, "ImageStart") == 0;
   return place || key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "File:CurrentIPTCDigest" ||
-         key == "Photoshop:IPTCDigest" || key == "XMP-x:XMPToolkit" || key.rfind("XMP-skarda:", 0) == 0;
+         key == "Photoshop:IPTCDigest" || key.rfind("XMP-skarda:", 0) == 0;
 }
 
-// What the XMP toolkit's parse folds on any rewrite of a packet, whatever changed:
-// an rdf:about uuid becomes xmpMM:InstanceID, and exif:DateTimeDigitized goes into
-// xmp:CreateDate when that already holds another date. Not yet mended.
-bool ToolkitRewrite(const std::string& key) {
-  return key == "XMP-rdf:About" || key == "XMP-xmpMM:InstanceID" || key == "XMP-exif:DateTimeDigitized";
+// What the XMP toolkit brings to a packet it makes anew: its name. A packet the file
+// has keeps its own.
+bool ToolkitRewrite(const std::string& key, const Dump& before) {
+  const bool hadXMP = std::any_of(before.entries.begin(), before.entries.end(),
+                                  [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
+  return !hadXMP && key == "XMP-x:XMPToolkit";
 }
 
 // What a new or re-encoded IIM block and a new Photoshop segment bring with them.
@@ -308,7 +309,7 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
         if (key.rfind("IPTC:", 0) == 0) named.insert("IPTC2" + key.substr(4));
       }
     ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
-      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key);
+      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was);
     });
     auto value = [](const Dump& d, const std::string& key) {
       const std::string second = key.rfind("IPTC:", 0) == 0 ? "IPTC2" + key.substr(4) : std::string();
@@ -426,8 +427,7 @@ std::vector<std::string> MarkerOrder(const std::string& jpeg) {
   return order;
 }
 
-// Off until the other languages of a language alternative survive the rewrite.
-TEST(MetadataFidelityFixtures, DISABLED_PropertiesDatesAndMarksNobodyNamedStay) {
+TEST(MetadataFidelityFixtures, PropertiesDatesAndMarksNobodyNamedStay) {
   const std::string path = ExiftoolFixture(
       "foreign.jpg",
       {"-XMP-iptcExt:LocationCreatedCity=Bern", "-XMP-iptcExt:LocationShownSublocation=Altstadt",
