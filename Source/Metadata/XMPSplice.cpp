@@ -540,13 +540,25 @@ bool Splice(const std::string& s, const XMPMeta& before, const XMPMeta& after, s
   return true;
 }
 
+// A packet for a file is wrapped: the header and trailer are added where missing.
+void EnsureWrapper(std::string& s, size_t rootEnd) {
+  size_t p = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (p < s.size() && IsBlank(s[p])) ++p;
+  if (s.find("<?xpacket end=", rootEnd) == std::string::npos) s.insert(rootEnd, "\n<?xpacket end='w'?>");
+  if (s.compare(p, 16, "<?xpacket begin=") != 0)
+    s.insert(0, "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n");
+}
+
 // Grows or shrinks the blanks between the root element and the trailer by `change`
 // bytes; where they are too few, the packet gets 4096 bytes of fresh padding.
 bool AdjustPadding(std::string& s, long change) {
-  if (change == 0) return true;
   Elem root;
   Scanner scan(s);
   if (!scan.Document(root)) return false;
+  const size_t before = s.size();
+  EnsureWrapper(s, scan.rootEnd());
+  if (s.size() != before) return AdjustPadding(s, change - long(s.size() - before));
+  if (change == 0) return true;
   const size_t padStart = scan.rootEnd();
   size_t padEnd = padStart;
   while (padEnd < s.size() && IsBlank(s[padEnd])) ++padEnd;

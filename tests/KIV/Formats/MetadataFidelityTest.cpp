@@ -541,3 +541,74 @@ TEST(MetadataFidelityFixtures, RelativeNamesWorkAndOtherFormatsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own save of the given fields, as ProgramSave does it.
+int SaveFields(const std::string& path, const std::vector<std::pair<IPTCFieldID, std::string>>& fields) {
+  KIVPrefs prefs;
+  uint32_t type = kKIVUnknownType;
+  if (KIVInit() != kKIVOK || KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
+  KIVImageInfoRec* rec = nullptr;
+  if (KIVGetDescription(&prefs, path.c_str(), type, &rec) != kKIVOK || !rec) return -1;
+  int status = KIVGetImageInfo(&prefs, rec, 1);
+  IPTCRec iptc;
+  if (status == kKIVOK) status = KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr);
+  if (status == kKIVOK) {
+    for (const auto& [field, text] : fields) IPTCSetDataSet(&iptc, field, 0, text);
+    status = KIVSaveIPTCForImage(&prefs, rec, &iptc, false, false);
+  }
+  KIVCloseImage(&rec);
+  return status;
+}
+
+// set-gps on a raw file with a sidecar: the sidecar's GPS follows the file's, and
+// the rest of the sidecar keeps its bytes.
+TEST(MetadataFidelityFixtures, SidecarGPSFollowsTheFile) {
+  const std::string raw = sktest::CopyTestData("raw/sony/Sony_SLT-A55V_truncated.arw", "gps.arw");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  const std::string sidecar = fs::path(raw).replace_extension(".XMP").string();
+  const std::string head =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other Tool 1.0'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about='uuid:0a1b2c3d' xmlns:exif='http://ns.adobe.com/exif/1.0/'\n"
+      "   xmlns:dc='http://purl.org/dc/elements/1.1/'\n";
+  const std::string tail =
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Title</rdf:li><rdf:li xml:lang='de'>Titel</rdf:li>"
+      "</rdf:Alt></dc:title>\n";
+  sktest::WriteFile(sidecar, head + "   exif:GPSLatitude='34,0.42317N' exif:GPSLongitude='118,0.1W'>\n" + tail +
+                                 " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n");
+  ASSERT_EQ(RunSktool({"set-gps", raw, "47.5", "8.25"}), 0);
+  const std::string now = sktest::ReadFile(sidecar);
+  EXPECT_EQ(now.compare(0, head.size(), head), 0) << now;
+  EXPECT_NE(now.find(tail), std::string::npos) << now;
+  EXPECT_EQ(Exiftool(raw, "-GPS:GPSLatitude"), "47.5");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-exif:GPSLatitude"), "47.5");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-exif:GPSLongitude"), "8.25");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-dc:Title-de"), "Titel");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-x:XMPToolkit"), "Other Tool 1.0");
+  EXPECT_EQ(Exiv2Value(sidecar, "Xmp.exif.GPSLatitude"), "47,30.000N");
+  EXPECT_EQ(Exiv2Value(sidecar, "Xmp.exif.GPSLongitude"), "8,15.000E");
+}
+
+// A TIFF keeps a long text whole in XMP; only its IIM copy is cut, at a character
+// boundary, to what IIM allows.
+TEST(MetadataFidelityFixtures, TIFFCutsOnlyTheIIMCopyOfALongText) {
+  const std::string path = sktest::MakeTempDir("tiff") + "/long.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "8x8", "xc:gray", path}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Old", "-XMP-photoshop:Headline=Old",
+                         path})
+                .exitCode,
+            0);
+  // "ü" takes the 32nd and 33rd bytes: the cut leaves it out whole.
+  const std::string credit = "Agence fran\xC3\xA7" "aise de press \xC3\xA0 Z\xC3\xBCrich";
+  ASSERT_EQ(SaveFields(path, {{kIPTCCredit, credit}}), kKIVOK);
+  EXPECT_EQ(Exiftool(path, "-XMP-photoshop:Credit"), credit);
+  EXPECT_EQ(Exiftool(path, "-IPTC:Credit"), credit.substr(0, 31));
+  EXPECT_EQ(Exiv2Value(path, "Xmp.photoshop.Credit"), credit);
+  EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Credit"), credit.substr(0, 31));
+  const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out;
+  EXPECT_EQ(warnings.find("Credit"), std::string::npos) << warnings;
+}
+
+}  // namespace
