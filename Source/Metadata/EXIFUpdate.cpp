@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,8 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
@@ -104,6 +107,39 @@ int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
   if (err) return kEXIFUpdateXMPLeft;
   ReadAgain(prefs, record);
   return 0;
+}
+
+// The sidecar's XMP GPS too, where the record has one: it may grow, and is
+// replaced whole through the sidecar writer's work file.
+int UpdateSidecarGPS(KIVImageInfoRec* record) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
+  if (!L || !record->gps || !L->hasXMPSidecar) return 0;
+  const std::string path = KIVGetXMPSidecarPath(record);
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  if (path.empty() || LoadXMPFile(path.c_str(), &data, &length) != 0 || !data) {
+    std::free(data);
+    return kEXIFUpdateXMPLeft;
+  }
+  std::string packet(reinterpret_cast<const char*>(data), length);
+  std::free(data);
+  bool changed = false;
+  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, record, &changed, false)) {
+    SKLog("UpdateGPSInExif(): the XMP sidecar '%s' does not parse; its GPS was left as it was", path.c_str());
+    return kEXIFUpdateXMPLeft;
+  }
+  if (!changed) return 0;
+  if (KIVWriteXMPSidecar(path, reinterpret_cast<const uint8_t*>(packet.data()), uint32_t(packet.size())) != 0)
+    return kEXIFUpdateXMPLeft;
+  return 0;
+}
+
+// The embedded XMP and the sidecar, each left as it was on its own failure.
+int UpdateAllXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  const int embedded = UpdateXMPGPS(prefs, record);
+  if (embedded == kEXIFUpdateSyncFailed) return embedded;
+  const int sidecar = UpdateSidecarGPS(record);
+  return embedded ? embedded : sidecar;
 }
 
 bool IsBlank(const std::string& text) {
@@ -422,7 +458,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
       }
       if (!ok) return Report(status, kEXIFUpdateFileError);
       ReadAgain(prefs, record);
-      return Report(status, UpdateXMPGPS(prefs, record));
+      return Report(status, UpdateAllXMPGPS(prefs, record));
     }
 
     const bool be = L->bigEndian;
@@ -455,7 +491,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
     }
     ReadAgain(prefs, record);
     if (err) return Report(status, kEXIFUpdateSyncFailed);
-    return Report(status, UpdateXMPGPS(prefs, record));
+    return Report(status, UpdateAllXMPGPS(prefs, record));
   } catch (...) {
     SKLog("Unexpected exception in UpdateGPSInExif()");
     return false;

@@ -13,6 +13,7 @@
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSerialize.h"
+#include "Metadata/XMPSplice.h"
 #include "Metadata/XMPToolkit.h"
 
 namespace {
@@ -244,7 +245,7 @@ bool GPSDateIsValid(const KIVGPSInfo& g) {
   return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1];
 }
 
-bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed) {
+bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed, bool keepSize) {
   if (changed) *changed = false;
   if (!info || packet.empty()) return false;
   static const char* const kOwned[] = {"GPSLatitude", "GPSLongitude", "GPSAltitudeRef", "GPSAltitude",
@@ -252,8 +253,10 @@ bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* cha
                                        "GPSMapDatum"};
   try {
     if (!InitXMP()) return false;
-    XMPMeta tree;
-    tree.ParseFromBuffer(packet.data(), packet.size());
+    XMPMeta old, tree;
+    if (!XMPParsePacketText(old, packet.data(), packet.size()) ||
+        !XMPParsePacketText(tree, packet.data(), packet.size()))
+      return false;
     const char* ns = kXMPNS_exif;
     bool any = false;
     for (const char* name : kOwned) any = any || tree.DoesPropertyExist(ns, Q(ns, name));
@@ -261,18 +264,24 @@ bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* cha
     for (const char* name : kOwned) tree.DeleteProperty(ns, Q(ns, name));
     const uint32_t size = static_cast<uint32_t>(packet.size());
     std::string out;
-    auto atSize = [&](const XMPMeta& t) {
+    // The packet's own text with only the GPS rewritten, else the toolkit's.
+    auto write = [&](const XMPMeta& t) {
+      if (XMPSplicePacket(packet, old, t, keepSize ? size : 0, out) && (!keepSize || out.size() == size)) return true;
       try {
-        t.SerializeToBuffer(out, XMP_SERIAL_USECOMPACTFORMAT | XMP_SERIAL_EXACTPACKETLENGTH, size);
-        return out.size() == size;
+        if (keepSize)
+          t.SerializeToBuffer(out, XMP_SERIAL_USECOMPACTFORMAT | XMP_SERIAL_EXACTPACKETLENGTH, size);
+        else
+          t.SerializeToBuffer(out, XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_USECOMPACTFORMAT, 0);
+        return !out.empty() && (!keepSize || out.size() == size);
       } catch (...) {
         return false;
       }
     };
-    if (!atSize(tree)) return false;  // not even with the GPS gone
+    if (!write(tree)) return false;  // not even with the GPS gone
     const std::string withoutGPS = out;
     AddGPSToXMP(&tree, info);
-    if (!atSize(tree)) out = withoutGPS;
+    if (!write(tree)) out = withoutGPS;
+    if (out == packet) return true;
     packet = out;
     if (changed) *changed = true;
     return true;

@@ -27,11 +27,13 @@ void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info);
 bool GPSDateIsValid(const KIVGPSInfo& gps);
 
 // The packet with the exif:GPS properties that AddGPSToXMP writes replaced by the
-// image info's, at the packet's own size. When the new ones do not fit that size,
-// they are removed, so the XMP never contradicts the EXIF. A packet without any of
-// them is left alone (*changed false). False, packet untouched, when the packet does
-// not parse or cannot be written at its size.
-bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed);
+// image info's, in the packet's own text (every other byte stays where the text
+// allows). With keepSize at the packet's own size: when the new ones do not fit
+// that size, they are removed, so the XMP never contradicts the EXIF; without it (a
+// sidecar) the packet may grow. A packet without any of them is left alone
+// (*changed false). False, packet untouched, when the packet does not parse or
+// cannot be written at its size.
+bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed, bool keepSize = true);
 // The GPS of the image info into the tree. False when either is null or on a
 // logged failure.
 bool BuildMetaXMP(XMPMeta* tree, KIVImageInfoRec* info);

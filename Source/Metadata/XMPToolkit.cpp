@@ -64,6 +64,12 @@ std::string XMPGetNamespacePrefix(const char* uri) {
   return StripColon(out.str());
 }
 
+std::string XMPGetPrefixNamespace(const std::string& prefix) {
+  XmpString out;
+  if (!xmp_prefix_namespace_uri((prefix + ":").c_str(), out)) return {};
+  return out.str();
+}
+
 std::string XMPComposeArrayItemPath(const std::string& arrayPath, int32_t index) {
   return arrayPath + "[" + std::to_string(index) + "]";
 }

@@ -35,6 +35,9 @@ void XMPRegisterNamespace(const char* uri, const char* suggestedPrefix, std::str
 // The prefix (without colon) the toolkit uses for a registered namespace. Throws
 // XMPError when the namespace is not registered.
 std::string XMPGetNamespacePrefix(const char* uri);
+// The namespace the toolkit has registered for a prefix (without colon); empty when
+// none.
+std::string XMPGetPrefixNamespace(const std::string& prefix);
 
 // "arrayPath[index]".
 std::string XMPComposeArrayItemPath(const std::string& arrayPath, int32_t index);

@@ -5,9 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -21,6 +18,7 @@
 #include "Metadata/XMPQWCustom.h"
 #include "Metadata/XMPRead.h"
 #include "Metadata/XMPSerialize.h"
+#include "Metadata/XMPSplice.h"
 #include "Metadata/XMPToolkit.h"
 
 namespace {
@@ -134,44 +132,10 @@ void Guarded(const char* where, F&& f) {
   }
 }
 
-// One top-level property of a tree.
-struct TopProperty {
-  std::string ns;
-  std::string path;
-};
+using TopProperty = XMPTopProperty;
 
-std::vector<TopProperty> TopProperties(const XMPMeta& tree) {
-  std::vector<TopProperty> out;
-  XMPIterator schemas(tree, nullptr, nullptr, XMP_ITER_JUSTCHILDREN);
-  std::string ns, path, value;
-  uint32_t options = 0;
-  std::vector<std::string> uris;
-  while (schemas.Next(&ns, &path, &value, &options)) uris.push_back(ns);
-  for (const std::string& uri : uris) {
-    XMPIterator props(tree, uri.c_str(), nullptr, XMP_ITER_JUSTCHILDREN);
-    while (props.Next(&ns, &path, &value, &options))
-      if (!path.empty()) out.push_back({uri, path});
-  }
-  return out;
-}
-
-// The property with all its items, members and qualifiers as one text; empty when absent.
-std::string PropertyText(const XMPMeta& tree, const TopProperty& p) {
-  std::string text;
-  if (!tree.DoesPropertyExist(p.ns.c_str(), p.path)) return text;
-  XMPIterator it(tree, p.ns.c_str(), p.path.c_str(), 0);
-  std::string ns, path, value;
-  uint32_t options = 0;
-  while (it.Next(&ns, &path, &value, &options)) {
-    text += path;
-    text += '\x1f';
-    text += value;
-    text += '\x1f';
-    text += std::to_string(options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_IS_QUALIFIER | XMP_PROP_ARRAY_FORM_MASK));
-    text += '\x1e';
-  }
-  return text;
-}
+std::vector<TopProperty> TopProperties(const XMPMeta& tree) { return XMPTopProperties(tree); }
+std::string PropertyText(const XMPMeta& tree, const TopProperty& p) { return XMPPropertyText(tree, p); }
 
 // Copies the property with everything below it; node by node in the iterator's
 // order, which creates each parent before its children.
@@ -205,62 +169,8 @@ bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
   return !(prefs && prefs->alwaysUpdateXMPLabel) && has && !label.empty() && !IsColorClassLabel(label);
 }
 
-// The toolkit's parse gives every item of a language alternative that has an
-// "x-default" item the default's text: the other languages are put back from the
-// packet's own XML (top-level properties, which is where they occur).
-void RepairLanguageAlternatives(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
-  static const char kRDF[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-  auto isRDF = [](xmlNodePtr n, const char* name) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kRDF) &&
-           xmlStrEqual(n->name, BAD_CAST name);
-  };
-  xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(packet), int(length), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (!doc) return;
-  std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc)};
-  while (!pending.empty()) {
-    xmlNodePtr node = pending.back();
-    pending.pop_back();
-    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
-      if (c->type == XML_ELEMENT_NODE) pending.push_back(c);
-    if (!node || !isRDF(node, "Description")) continue;
-    for (xmlNodePtr prop = node->children; prop; prop = prop->next) {
-      if (prop->type != XML_ELEMENT_NODE || !prop->ns) continue;
-      xmlNodePtr alt = prop->children;
-      while (alt && alt->type != XML_ELEMENT_NODE) alt = alt->next;
-      if (!isRDF(alt, "Alt")) continue;
-      const char* ns = reinterpret_cast<const char*>(prop->ns->href);
-      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() languages", [&] {
-        const std::string path = XMPComposeQualifiedName(ns, reinterpret_cast<const char*>(prop->name));
-        const int32_t count = tree.CountArrayItems(ns, path);
-        for (xmlNodePtr li = alt->children; li; li = li->next) {
-          if (!isRDF(li, "li")) continue;
-          xmlChar* lang = xmlNodeGetLang(li);
-          xmlChar* text = xmlNodeGetContent(li);
-          for (int32_t i = 1; lang && text && i <= count; ++i) {
-            const std::string item = XMPComposeArrayItemPath(path, i);
-            std::string itemLang;
-            if (tree.GetProperty(ns, item + "/?xml:lang", &itemLang) &&
-                itemLang == reinterpret_cast<const char*>(lang) && itemLang != "x-default")
-              tree.SetProperty(ns, item, reinterpret_cast<const char*>(text));
-          }
-          xmlFree(lang);
-          xmlFree(text);
-        }
-      });
-    }
-  }
-  xmlFreeDoc(doc);
-}
-
 bool ParseOldPacket(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
-  try {
-    tree.ParseFromBuffer(reinterpret_cast<const char*>(packet), length);
-  } catch (const XMPError&) {
-    return false;
-  }
-  RepairLanguageAlternatives(tree, packet, length);
-  return true;
+  return XMPParsePacketText(tree, reinterpret_cast<const char*>(packet), length);
 }
 
 bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
@@ -771,8 +681,16 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
 
     if (!changed && *packet && *length > 0 && (!usePadding || paddedSize == *length)) return true;
 
+    // The packet's own text with only the changed properties rewritten; the
+    // toolkit's serialisation only where that cannot be done.
     std::string out;
-    SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");
+    if (*packet && *length > 0) {
+      XMPMeta old;
+      const std::string text(reinterpret_cast<const char*>(*packet), *length);
+      if (ParseOldPacket(old, *packet, *length))
+        XMPSplicePacket(text, old, tree, usePadding ? paddedSize : 0, out);
+    }
+    if (out.empty()) SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");
     std::free(*packet);
     *packet = nullptr;
     *length = 0;

@@ -508,12 +508,26 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   const bool be = L->bigEndian;
   const bool hasGPS = KIVHasGPSInfo(rec);
 
+  // The new packet first: the IIM copy is cut to IIM's lengths only where XMP
+  // keeps the whole text.
+  bool xmpMade = false;
+  if (writeXMP) {
+    uint32_t n = havePacket ? uint32_t(packet.size()) : 0;
+    uint8_t* buf = havePacket ? MallocCopy(packet) : nullptr;
+    if (havePacket && !buf) n = 0;
+    const bool ok = XMPUpdateIPTC(&P, &buf, &n, rec, iptc, true, L->xmpLength, false, false);
+    packet = ok ? PacketText(buf, n) : std::string();
+    std::free(buf);
+    xmpMade = ok && !packet.empty();
+  }
+
   // 8. The IIM block.
   std::string iim;
   uint32_t iimBlock = 0;
   bool iptcInPlace = false;
   if (writeIPTC) {
-    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    coding.boundToIIMLengths = xmpMade;
     uint8_t* block = nullptr;
     uint32_t length = 0;
     if (int s = IPTCPackRecToBinary(&coding, iptc, &block, &length, false)) return s;
@@ -540,7 +554,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
       old.assign(L->iptcLength, '\0');
       if (EXIFReadAt(f.get(), L->iptcOffset, old.data(), L->iptcLength)) old.clear();
     }
-    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    // Packed as the new block is, so that only what the edit changes differs.
+    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    coding.boundToIIMLengths = xmpMade;
     IPTCRec before;
     if (rec->iptc && rec->iptc != iptc)
       before = *rec->iptc;
@@ -574,13 +590,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   // 10. XMP.
   bool xmpInPlace = false;
   if (writeXMP) {
-    uint32_t n = havePacket ? uint32_t(packet.size()) : 0;
-    uint8_t* buf = havePacket ? MallocCopy(packet) : nullptr;
-    if (havePacket && !buf) n = 0;
-    const bool ok = XMPUpdateIPTC(&P, &buf, &n, rec, iptc, true, L->xmpLength, false, false);
-    packet = ok ? PacketText(buf, n) : std::string();
-    std::free(buf);
-    if (!ok || packet.empty()) {
+    if (!xmpMade) {
       SKLog("KIVBasicTIFFUpdateIPTC(): XMPUpdateIPTC() failed");
       writeXMP = false;
       if (!L->hasXMPEntry) --S;

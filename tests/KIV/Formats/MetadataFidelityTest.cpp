@@ -194,14 +194,15 @@ bool AlwaysCompanion(const std::string& key) {
   // the segments before them (that the images stay valid, the warnings check).
   const bool place = key.size() > 10 && key.compare(key.size() - 10, 10, "ImageStart") == 0;
   return place || key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "File:CurrentIPTCDigest" ||
-         key == "Photoshop:IPTCDigest" || key == "XMP-x:XMPToolkit" || key.rfind("XMP-skarda:", 0) == 0;
+         key == "Photoshop:IPTCDigest" || key.rfind("XMP-skarda:", 0) == 0;
 }
 
-// What the XMP toolkit's parse folds on any rewrite of a packet, whatever changed:
-// an rdf:about uuid becomes xmpMM:InstanceID, and exif:DateTimeDigitized goes into
-// xmp:CreateDate when that already holds another date. Not yet mended.
-bool ToolkitRewrite(const std::string& key) {
-  return key == "XMP-rdf:About" || key == "XMP-xmpMM:InstanceID" || key == "XMP-exif:DateTimeDigitized";
+// What the XMP toolkit brings to a packet it makes anew: its name. A packet the file
+// has keeps its own.
+bool ToolkitRewrite(const std::string& key, const Dump& before) {
+  const bool hadXMP = std::any_of(before.entries.begin(), before.entries.end(),
+                                  [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
+  return !hadXMP && key == "XMP-x:XMPToolkit";
 }
 
 // What a new or re-encoded IIM block and a new Photoshop segment bring with them.
@@ -396,7 +397,7 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
       if (kept(key)) return false;
       if (w.how->companion && w.how->companion(key)) return true;
-      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key);
+      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was);
     });
     auto value = [](const Dump& d, const std::string& key) {
       const std::string second = key.rfind("IPTC:", 0) == 0 ? "IPTC2" + key.substr(4) : std::string();
@@ -533,8 +534,7 @@ std::vector<std::string> MarkerOrder(const std::string& jpeg) {
   return order;
 }
 
-// Off until the other languages of a language alternative survive the rewrite.
-TEST(MetadataFidelityFixtures, DISABLED_PropertiesDatesAndMarksNobodyNamedStay) {
+TEST(MetadataFidelityFixtures, PropertiesDatesAndMarksNobodyNamedStay) {
   const std::string path = ExiftoolFixture(
       "foreign.jpg",
       {"-XMP-iptcExt:LocationCreatedCity=Bern", "-XMP-iptcExt:LocationShownSublocation=Altstadt",
@@ -658,6 +658,77 @@ TEST(MetadataFidelityFixtures, MPFImagesStayFoundWhenASegmentBehindGrows) {
   const long long grown = std::atoll(Exiftool(path, "-System:FileSize").c_str()) - size;
   EXPECT_GT(grown, 0);
   EXPECT_EQ(std::atoll(Exiftool(path, "-MPImage2:MPImageStart").c_str()), start + grown);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own save of the given fields, as ProgramSave does it.
+int SaveFields(const std::string& path, const std::vector<std::pair<IPTCFieldID, std::string>>& fields) {
+  KIVPrefs prefs;
+  uint32_t type = kKIVUnknownType;
+  if (KIVInit() != kKIVOK || KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
+  KIVImageInfoRec* rec = nullptr;
+  if (KIVGetDescription(&prefs, path.c_str(), type, &rec) != kKIVOK || !rec) return -1;
+  int status = KIVGetImageInfo(&prefs, rec, 1);
+  IPTCRec iptc;
+  if (status == kKIVOK) status = KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr);
+  if (status == kKIVOK) {
+    for (const auto& [field, text] : fields) IPTCSetDataSet(&iptc, field, 0, text);
+    status = KIVSaveIPTCForImage(&prefs, rec, &iptc, false, false);
+  }
+  KIVCloseImage(&rec);
+  return status;
+}
+
+// set-gps on a raw file with a sidecar: the sidecar's GPS follows the file's, and
+// the rest of the sidecar keeps its bytes.
+TEST(MetadataFidelityFixtures, SidecarGPSFollowsTheFile) {
+  const std::string raw = sktest::CopyTestData("raw/sony/Sony_SLT-A55V_truncated.arw", "gps.arw");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  const std::string sidecar = fs::path(raw).replace_extension(".XMP").string();
+  const std::string head =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other Tool 1.0'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about='uuid:0a1b2c3d' xmlns:exif='http://ns.adobe.com/exif/1.0/'\n"
+      "   xmlns:dc='http://purl.org/dc/elements/1.1/'\n";
+  const std::string tail =
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Title</rdf:li><rdf:li xml:lang='de'>Titel</rdf:li>"
+      "</rdf:Alt></dc:title>\n";
+  sktest::WriteFile(sidecar, head + "   exif:GPSLatitude='34,0.42317N' exif:GPSLongitude='118,0.1W'>\n" + tail +
+                                 " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n");
+  ASSERT_EQ(RunSktool({"set-gps", raw, "47.5", "8.25"}), 0);
+  const std::string now = sktest::ReadFile(sidecar);
+  EXPECT_EQ(now.compare(0, head.size(), head), 0) << now;
+  EXPECT_NE(now.find(tail), std::string::npos) << now;
+  EXPECT_EQ(Exiftool(raw, "-GPS:GPSLatitude"), "47.5");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-exif:GPSLatitude"), "47.5");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-exif:GPSLongitude"), "8.25");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-dc:Title-de"), "Titel");
+  EXPECT_EQ(Exiftool(sidecar, "-XMP-x:XMPToolkit"), "Other Tool 1.0");
+  EXPECT_EQ(Exiv2Value(sidecar, "Xmp.exif.GPSLatitude"), "47,30.000N");
+  EXPECT_EQ(Exiv2Value(sidecar, "Xmp.exif.GPSLongitude"), "8,15.000E");
+}
+
+// A TIFF keeps a long text whole in XMP; only its IIM copy is cut, at a character
+// boundary, to what IIM allows.
+TEST(MetadataFidelityFixtures, TIFFCutsOnlyTheIIMCopyOfALongText) {
+  const std::string path = sktest::MakeTempDir("tiff") + "/long.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "8x8", "xc:gray", path}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Old", "-XMP-photoshop:Headline=Old",
+                         path})
+                .exitCode,
+            0);
+  // "ü" takes the 32nd and 33rd bytes: the cut leaves it out whole.
+  const std::string credit = "Agence fran\xC3\xA7" "aise de press \xC3\xA0 Z\xC3\xBCrich";
+  ASSERT_EQ(SaveFields(path, {{kIPTCCredit, credit}}), kKIVOK);
+  EXPECT_EQ(Exiftool(path, "-XMP-photoshop:Credit"), credit);
+  EXPECT_EQ(Exiftool(path, "-IPTC:Credit"), credit.substr(0, 31));
+  EXPECT_EQ(Exiv2Value(path, "Xmp.photoshop.Credit"), credit);
+  EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Credit"), credit.substr(0, 31));
+  const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out;
+  EXPECT_EQ(warnings.find("Credit"), std::string::npos) << warnings;
 }
 
 }  // namespace
