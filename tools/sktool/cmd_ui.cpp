@@ -358,11 +358,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, listbox, oneline, rename, edit, focusedit;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, listbox, oneline, rename, edit, focusedit");
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, filterstrip, listbox, oneline, rename, skin") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, filterstrip, listbox, oneline, rename, skin");
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
