@@ -92,7 +92,13 @@ bool SameValue(const std::string& a, const std::string& b) {
   return std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(x));
 }
 
-TEST(EXIFSktool, PrintsWhatExiftoolPrints) {
+// The files run in groups, each its own test, so that they run side by side and
+// each group's process starts stay well inside a test's time limit.
+constexpr size_t kGroups = 6;
+
+class EXIFSktoolGroup : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EXIFSktoolGroup, PrintsWhatExiftoolPrints) {
   const std::string root = sktest::TestDataPath("README.md");
   SK_SKIP_WITHOUT_TESTDATA(root);
   if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
@@ -110,7 +116,8 @@ TEST(EXIFSktool, PrintsWhatExiftoolPrints) {
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 100u);
 
-  for (const auto& rel : files) {
+  for (size_t i = GetParam(); i < files.size(); i += kGroups) {
+    const std::string& rel = files[i];
     SCOPED_TRACE(rel);
     const std::string path = (base / rel).string();
     std::vector<std::string> argv = {"exiftool", "-n", "-s"};
@@ -141,6 +148,8 @@ TEST(EXIFSktool, PrintsWhatExiftoolPrints) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EXIFSktoolGroup, ::testing::Range<size_t>(0, kGroups));
 
 TEST(EXIFSktool, BadInputGivesAClearError) {
   const std::string dir = sktest::MakeTempDir("exif");
