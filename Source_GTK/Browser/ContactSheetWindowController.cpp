@@ -161,13 +161,10 @@ ContactSheetWindowController::ContactSheetWindowController() {
   for (int n = tabs.get_n_pages() - 1; n >= 0; --n) tabs.remove_page(n);
   tabs.set_group_name(kTabGroup);
   tabs.set_show_tabs(true);
-  auto* add = Gtk::manage(new Gtk::Button());
-  add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_MENU);
-  add->set_relief(Gtk::RELIEF_NONE);
-  add->set_tooltip_text("New Tab");
-  add->signal_clicked().connect([this] { SK_GUARD("ContactSheetWindowController::addNewTab", [&] { addNewTab(); }); });
-  add->show();
-  tabs.set_action_widget(add, Gtk::PACK_END);
+  // The tabs in the program's own style; the add-tab button at the bar's end.
+  m_tabBar = std::make_unique<SKTabBar>(tabs);
+  m_tabBar->SetStyleNamed(SKTabStyle::Name());
+  m_tabBar->SetAddTabAction([this] { addNewTab(); });
 
   tabs.signal_switch_page().connect(
       [this](Gtk::Widget*, guint) {
@@ -208,6 +205,7 @@ ContactSheetWindowController::~ContactSheetWindowController() {
   while (tabs.get_n_pages() > 0) tabs.remove_page(0);
   m_views.clear();
   m_tabMenu.reset();
+  m_tabBar.reset();
   m_window.reset();
   s_controllers.erase(std::remove(s_controllers.begin(), s_controllers.end(), this), s_controllers.end());
 }
@@ -229,47 +227,23 @@ CContactSheetView* ContactSheetWindowController::viewAtIndex(int index) {
 
 // ---- Tabs ----
 
-Gtk::Widget* ContactSheetWindowController::makeTabLabel(CContactSheetView* view, const std::string& label) {
-  auto* events = Gtk::manage(new Gtk::EventBox());
-  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-  auto* text = Gtk::manage(new Gtk::Label(label));
-  text->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-  text->set_width_chars(8);
-  text->set_max_width_chars(28);
-  auto* close = Gtk::manage(new Gtk::Button());
-  close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-  close->set_relief(Gtk::RELIEF_NONE);
-  close->set_focus_on_click(false);
-  close->set_tooltip_text("Close this tab");
-  box->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-  box->pack_start(*close, Gtk::PACK_SHRINK);
-  events->add(*box);
-  events->set_tooltip_text(label);
+void ContactSheetWindowController::setUpTabCell(SKTabCellView& cell, CContactSheetView* view) {
   // The tab may have moved to another window since: ask its window's controller.
-  close->signal_clicked().connect([view] {
-    Glib::signal_idle().connect_once([view] {
-      if (ContactSheetWindowController* controller = ControllerOf(view))
-        SK_GUARD("ContactSheetWindowController::doCloseTab", [&] { controller->doCloseTab(view); });
-    });
+  cell.SetCloseAction([view] {
+    if (ContactSheetWindowController* controller = ControllerOf(view))
+      SK_GUARD("ContactSheetWindowController::doCloseTab", [&] { controller->doCloseTab(view); });
   });
-  events->signal_button_press_event().connect([view](GdkEventButton* event) {
-    if (event->type != GDK_BUTTON_PRESS || event->button != 3) return false;
+  cell.SetContextMenuAction([view](GdkEventButton* event) {
     ContactSheetWindowController* controller = ControllerOf(view);
     Gtk::Menu* menu = controller ? controller->menuForTabViewItem(view) : nullptr;
     if (menu) menu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
     return menu != nullptr;
   });
-  events->show_all();
-  m_tabLabels[view] = text;
-  return events;
+  cell.SetCountProvider([view] { return static_cast<int>(view->GetNumItems()); });
 }
 
 void ContactSheetWindowController::setTabLabel(CContactSheetView* view, const std::string& label) {
-  Gtk::Widget* tab = tabView().get_tab_label(*view);
-  if (!tab) return;
-  tab->set_tooltip_text(label);
-  auto it = m_tabLabels.find(view);
-  if (it != m_tabLabels.end()) it->second->set_text(label);
+  if (tabView().page_num(*view) >= 0) m_tabBar->SetTabTitle(*view, label);
 }
 
 CContactSheetView* ContactSheetWindowController::addTabForNewDocument(CSKDoc* document) {
@@ -282,13 +256,14 @@ CContactSheetView* ContactSheetWindowController::addTabForNewDocument(CSKDoc* do
     view->set_vexpand(true);
     m_views[view] = std::move(owned);
     Gtk::Notebook& tabs = tabView();
-    Gtk::Widget* label = makeTabLabel(view, document->DisplayName());
     view->show_all();
     m_internalRemove = true;
-    const int page = tabs.append_page(*view, *label);
+    SKTabCellView& cell = m_tabBar->AppendTab(*view, document->DisplayName());
     m_internalRemove = false;
-    tabs.set_tab_reorderable(*view, true);
+    setUpTabCell(cell, view);
+    const int page = tabs.page_num(*view);
     view->SetDocument(document);
+    cell.RefreshCount();
     view->SetTabViewItem(view);
     tabs.set_current_page(page);
     if (m_selected != view) tabViewDidSelect(view);
@@ -310,7 +285,6 @@ void ContactSheetWindowController::releaseView(CContactSheetView* view) {
   if (it == m_views.end()) return;
   s_deadViews.push_back(std::move(it->second));
   m_views.erase(it);
-  m_tabLabels.erase(view);
   ScheduleCleanup();
 }
 
@@ -417,7 +391,6 @@ void ContactSheetWindowController::onPageRemoved(Gtk::Widget* page) {
   if (m_selected == view) m_selected = nullptr;
   s_tabInTransit = std::move(it->second);
   m_views.erase(it);
-  m_tabLabels.erase(view);
   tabViewDidChangeNumberOfTabViewItems();
   if (numberOfTabs() == 0) {
     if (PrefBool("ContactSheetCloseWindowWhenLastTabClosed", true)) {
@@ -434,11 +407,6 @@ void ContactSheetWindowController::onPageAdded(Gtk::Widget* page) {
   if (!view || s_tabInTransit.get() != view) return;
   view->WillAttach();
   m_views[view] = std::move(s_tabInTransit);
-  if (Gtk::Widget* tab = tabView().get_tab_label(*view))
-    if (auto* events = dynamic_cast<Gtk::EventBox*>(tab))
-      if (auto* box = dynamic_cast<Gtk::Box*>(events->get_child()))
-        for (Gtk::Widget* child : box->get_children())
-          if (auto* label = dynamic_cast<Gtk::Label*>(child)) m_tabLabels[view] = label;
   tabView().set_tab_reorderable(*view, true);
   view->SetTabViewItem(view);
   if (CSKDoc* document = view->Document()) addWindowController(document, this);
@@ -528,8 +496,8 @@ void ContactSheetWindowController::onAddTabToFavorites(CContactSheetView* item) 
 void ContactSheetWindowController::onRevealPathInFinder(const std::string& path) { AppUtils::RevealPathInFinder(path); }
 
 std::string ContactSheetWindowController::toolTipForTabViewItem(CContactSheetView* item) {
-  auto it = m_tabLabels.find(item);
-  return it == m_tabLabels.end() ? std::string() : it->second->get_text().raw();
+  SKTabCellView* cell = item ? SKTabBar::CellOf(tabView(), *item) : nullptr;
+  return cell ? cell->Title() : std::string();
 }
 
 void ContactSheetWindowController::doCopyMoveSelectedItemsHere(CContactSheetView* source, CContactSheetView* dest,

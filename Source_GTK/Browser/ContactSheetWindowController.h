@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Document/CSKDoc.h"
+#include "Source_GTK/Framework/SKTabBar.h"
 
 class CContactSheetView;
 class ContactSheetWindow;
@@ -56,6 +57,7 @@ class ContactSheetWindowController {
 
   ContactSheetWindow* window() const { return m_window.get(); }
   Gtk::Notebook& tabView();
+  SKTabBar& tabBar() { return *m_tabBar; }
   CSKDoc* document() const { return m_document; }
   // The represented file follows the document's primary folder.
   void setDocument(CSKDoc* document);
@@ -110,15 +112,16 @@ class ContactSheetWindowController {
   ContactSheetWindowController();
   ~ContactSheetWindowController();
   friend struct ControllerDeleter;
-  Gtk::Widget* makeTabLabel(CContactSheetView* view, const std::string& label);
+  // Close button, context menu and photo count of a tab's cell.
+  static void setUpTabCell(SKTabCellView& cell, CContactSheetView* view);
   void setTabLabel(CContactSheetView* view, const std::string& label);
   void onPageRemoved(Gtk::Widget* page);
   void onPageAdded(Gtk::Widget* page);
   void releaseView(CContactSheetView* view);
 
   std::unique_ptr<ContactSheetWindow> m_window;
+  std::unique_ptr<SKTabBar> m_tabBar;
   std::map<CContactSheetView*, std::unique_ptr<CContactSheetView>> m_views;
-  std::map<CContactSheetView*, Gtk::Label*> m_tabLabels;
   CSKDoc* m_document = nullptr;
   CContactSheetView* m_selected = nullptr;
   std::unique_ptr<Gtk::Menu> m_tabMenu;

@@ -36,6 +36,8 @@
 #include "Source_GTK/Framework/SKWindowStyle.h"
 #include "Variables/CodeReplacement.h"
 
+int VerbTabBar(const sktool::Args& args);
+
 namespace {
 
 // A dialog built in code with one of each control; it prints every action report
@@ -343,6 +345,7 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"filterstrip", "filterstrip [--click CLASS [--alt|--ctrl]] [--set-default]  -- the colour-class strip; prints shown=, active=, posts=", VerbFilterStrip},
+    {"tabbar", "tabbar --tabs TITLE[:COUNT],… [--select N] [--width W] [--plain] [--png FILE]  -- a tab bar in the program's style; prints each tab's place, state and count", VerbTabBar},
     {"skin", "skin [--dark] FILE.ui [--print]  -- skins the file's window; prints each widget's type, id and style classes", VerbSkin},
     {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
@@ -358,9 +361,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin");
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
