@@ -1,0 +1,122 @@
+// Two folders opened as contact sheets in the real browser window: their tabs in
+// the program's style show the folder names and photo counts, follow a drag with
+// the real pointer into another order, and close with their close buttons.
+#include <gtest/gtest.h>
+
+#include <glibmm/spawn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Framework/SKTabBar.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class TabBarWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  // A folder holding copies of the first `count` camera JPEGs, opened as the user does.
+  CSKDoc* Open(const std::string& name, int count) {
+    const char* photos[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
+    const std::string folder = sktest::MakeTempDir("tabbar") + "/" + name;
+    std::filesystem::create_directories(folder);
+    for (int n = 0; n < count; ++n) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + photos[n]);
+      if (from.empty()) return nullptr;
+      std::filesystem::copy_file(from, folder + "/" + photos[n]);
+    }
+    CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
+    sktest::PumpEvents(50);
+    return doc;
+  }
+  // Moves the real pointer (xdotool through XTest) to a point of the widget and
+  // runs the given button actions there, letting the program see each step.
+  void Pointer(Gtk::Widget& widget, int x, int y, const std::vector<std::string>& then) {
+    int ox = 0, oy = 0, wx = 0, wy = 0;
+    Gtk::Window* top = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
+    ASSERT_NE(top, nullptr);
+    widget.translate_coordinates(*top, x, y, wx, wy);
+    top->get_window()->get_origin(ox, oy);
+    std::vector<std::string> argv = {"xdotool", "mousemove", "--sync", std::to_string(ox + wx), std::to_string(oy + wy)};
+    argv.insert(argv.end(), then.begin(), then.end());
+    int status = -1;
+    Glib::spawn_sync("", argv, Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &status);
+    ASSERT_EQ(status, 0) << "xdotool failed";
+    sktest::PumpEvents(60);
+  }
+  static SKTabCellView& Cell(ContactSheetWindow& window, CContactSheetView* view) {
+    SKTabCellView* cell = SKTabBar::CellOf(window.tabView(), *view);
+    EXPECT_NE(cell, nullptr);
+    return *cell;
+  }
+};
+
+TEST_F(TabBarWalkTest, TabsShowTitlesAndCountsReorderAndClose) {
+  if (!sktest::HaveProgram("xdotool")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdotool is not installed";
+  CSKDoc* first = Open("Harbour at dawn", 3);
+  CSKDoc* second = Open("Studio", 2);
+  ASSERT_TRUE(first && second) << "camera test files not present";
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  window->present();
+  ContactSheetWindowController* tabs = window->windowController();
+  ASSERT_EQ(tabs->numberOfTabs(), 2);
+  CContactSheetView* one = tabs->viewAtIndex(0);
+  CContactSheetView* two = tabs->viewAtIndex(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((one->GetNumItems() < 3 || two->GetNumItems() < 2) && std::chrono::steady_clock::now() < deadline)
+    sktest::PumpEvents(20);
+  tabs->tabBar().RefreshCounts();
+  sktest::PumpEvents(100);
+
+  // The style named "Skarda" draws the tabs; each shows its folder and photo count.
+  EXPECT_EQ(tabs->tabBar().StyleName(), "Skarda");
+  SKTabCellView& cellOne = Cell(*window, one);
+  SKTabCellView& cellTwo = Cell(*window, two);
+  ASSERT_NE(cellOne.Style(), nullptr);
+  EXPECT_EQ(cellOne.Title(), "Harbour at dawn");
+  EXPECT_EQ(cellTwo.Title(), "Studio");
+  EXPECT_EQ(cellOne.Count(), 3);
+  EXPECT_EQ(cellTwo.Count(), 2);
+  EXPECT_EQ(window->tabView().get_menu_label_text(*one), "Harbour at dawn");
+  // The badge has its room: the tab is as wide as the style asks.
+  const SKTabCell stateTwo = cellTwo.CellState();
+  EXPECT_TRUE(stateTwo.selected);
+  EXPECT_FALSE(cellOne.CellState().selected);
+  EXPECT_TRUE(cellOne.CellState().stateFlags & SKTabCell::kRightNeighbourSelectedFlag);
+  EXPECT_EQ(cellTwo.get_allocated_width(), static_cast<int>(cellTwo.Style()->DesiredWidthOfTabCell(stateTwo)));
+  EXPECT_EQ(cellTwo.get_allocated_height(), 22);
+  EXPECT_FALSE(cellTwo.Style()->ObjectCounterRectForTabCell(stateTwo).IsEmpty());
+
+  // A drag of the first tab past the second puts it behind.
+  const int y = cellOne.get_allocated_height() / 2;
+  Pointer(cellOne, cellOne.get_allocated_width() / 2, y, {"mousedown", "1"});
+  for (int step = 1; step <= 8; ++step)
+    Pointer(cellTwo, cellTwo.get_allocated_width() * step / 8, y, {});
+  Pointer(cellTwo, cellTwo.get_allocated_width() - 4, y, {"mouseup", "1"});
+  sktest::PumpEvents(200);
+  EXPECT_EQ(window->contactSheetViews(), (std::vector<CContactSheetView*>{two, one}));
+  // Pressing the tab selected it, so the tab now left of it has no right edge.
+  EXPECT_TRUE(Cell(*window, one).CellState().selected);
+  EXPECT_TRUE(Cell(*window, two).CellState().stateFlags & SKTabCell::kRightNeighbourSelectedFlag);
+
+  // The close button at the tab's left closes that tab and its folder only.
+  const SKTabRect close = Cell(*window, two).CloseButtonRect();
+  Pointer(Cell(*window, two), static_cast<int>(close.x + close.width / 2), static_cast<int>(close.y + close.height / 2),
+          {"click", "1"});
+  sktest::PumpEvents(200);
+  ASSERT_EQ(tabs->numberOfTabs(), 1);
+  EXPECT_EQ(tabs->viewAtIndex(0), one);
+  // The closed folder's document is gone (only its pointer is compared).
+  EXPECT_EQ(controller.Documents(), std::vector<CSKDoc*>{first});
+  EXPECT_FALSE(first->IsClosed());
+}
+
+}  // namespace
