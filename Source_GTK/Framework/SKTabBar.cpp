@@ -16,6 +16,29 @@ namespace {
 
 constexpr char kBarKey[] = "sk-tab-bar";
 constexpr char kStyleClass[] = "sk-tabstyle";
+// The tab being dragged out of a bar, while the drag lasts.
+SKTabCellView* s_draggedCell = nullptr;
+
+// A picture of the page about 200 points wide, framed, for the drag image.
+Cairo::RefPtr<Cairo::ImageSurface> PagePicture(Gtk::Widget& page) {
+  const int width = page.get_allocated_width(), height = page.get_allocated_height();
+  if (width <= 0 || height <= 0) return {};
+  const double scale = std::min(1.0, 200.0 / width);
+  const int w = std::max(1, static_cast<int>(width * scale)), h = std::max(1, static_cast<int>(height * scale));
+  auto picture = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+  auto cr = Cairo::Context::create(picture);
+  cr->set_source_rgb(0.78, 0.78, 0.78);
+  cr->paint();
+  cr->save();
+  cr->scale(scale, scale);
+  gtk_widget_draw(GTK_WIDGET(page.gobj()), cr->cobj());
+  cr->restore();
+  cr->set_source_rgb(0, 0, 0);
+  cr->set_line_width(1);
+  cr->rectangle(0.5, 0.5, w - 1, h - 1);
+  cr->stroke();
+  return picture;
+}
 
 // The notebook's own tab chrome is off: the cells draw the whole tab.
 constexpr char kCSS[] =
@@ -51,6 +74,10 @@ SKTabCellView::SKTabCellView(Gtk::Widget& page, const std::string& title) : m_pa
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK |
              Gdk::LEAVE_NOTIFY_MASK);
   set_tooltip_text(title);
+}
+
+SKTabCellView::~SKTabCellView() {
+  if (s_draggedCell == this) s_draggedCell = nullptr;
 }
 
 void SKTabCellView::SetTitle(const std::string& title) {
@@ -127,31 +154,94 @@ bool SKTabCellView::InCloseButton(double x, double y) const {
 }
 
 // The notebook lays tabs out at their minimum and scrolls when they do not fit,
-// so both answers are the desired width, kept between the minimum and the cap.
-void SKTabCellView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+// so the tab asks for its desired width, kept between the minimum and the cap.
+int SKTabCellView::TabWidth() const {
   if (m_style) {
     const SKTabCell cell = CellState();
     const double least = m_style->MinimumWidthOfTabCell(cell);
-    minimum = natural = static_cast<int>(
+    return static_cast<int>(
         std::clamp(m_style->DesiredWidthOfTabCell(cell), least, std::max<double>(least, SKTabBar::kMaxCellWidth)));
-    return;
   }
   auto layout = const_cast<SKTabCellView*>(this)->create_pango_layout(m_title);
   int width = 0, height = 0;
   layout->get_pixel_size(width, height);
-  minimum = natural = std::clamp(16 + 4 + width + 4, 16 + 4 + 30, SKTabBar::kMaxCellWidth);
+  return std::clamp(16 + 4 + width + 4, 16 + 4 + 30, SKTabBar::kMaxCellWidth);
+}
+
+void SKTabCellView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = TabWidth();
+  if (m_showPicture && m_pagePicture) minimum = natural = std::max(natural, m_pagePicture->get_width());
 }
 
 void SKTabCellView::get_preferred_height_vfunc(int& minimum, int& natural) const {
   minimum = natural = m_style ? static_cast<int>(m_style->TabCellHeight()) : 22;
+  if (m_showPicture && m_pagePicture) minimum = natural = std::max(natural, m_pagePicture->get_height());
+}
+
+void SKTabCellView::DrawTab(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!m_style) return DrawPlain(cr);
+  SKTabCell cell = CellState();
+  if (IsDragging()) {
+    // The drag image keeps the tab's own size when it grows for the picture.
+    cell.frame = {0, 0, static_cast<double>(TabWidth()), m_style->TabCellHeight()};
+  }
+  m_style->DrawTabCell(cr->cobj(), cell, SKTabWindowStateOf(*this));
 }
 
 bool SKTabCellView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   SK_GUARD("SKTabCellView::drawWithFrame", [&] {
-    if (!m_style) return DrawPlain(cr);
-    m_style->DrawTabCell(cr->cobj(), CellState(), SKTabWindowStateOf(*this));
+    if (!IsDragging()) return DrawTab(cr);
+    const double weight = PictureWeight();
+    if (weight < 1) {
+      cr->push_group();
+      DrawTab(cr);
+      cr->pop_group_to_source();
+      cr->paint_with_alpha(1 - weight);
+    }
+    if (weight > 0) {
+      cr->set_source(m_pagePicture, 0, 0);
+      cr->paint_with_alpha(weight);
+    }
   });
   return true;
+}
+
+void SKTabCellView::BeginDragImages(Cairo::RefPtr<Cairo::ImageSurface> pagePicture) {
+  if (!pagePicture) return;
+  m_pagePicture = pagePicture;
+  m_showPicture = false;
+  m_fade.reset();
+  // Redraws while the fade runs; the animation itself calls nobody.
+  m_fadeTick = Glib::signal_timeout().connect(
+      [this] {
+        if (m_fade && m_fade->IsAnimating()) queue_draw();
+        return true;
+      },
+      20);
+}
+
+void SKTabCellView::EndDragImages() {
+  m_fadeTick.disconnect();
+  m_fade.reset();
+  m_pagePicture.clear();
+  m_showPicture = false;
+  queue_resize();
+}
+
+void SKTabCellView::SetDragOverTabBar(bool over) {
+  if (!IsDragging() || over != m_showPicture) return;
+  // The new fade starts where the old one stood, so a switch midway reverses it.
+  const double shown = m_fade ? std::clamp<double>(m_fade->CurrentProgress(), 0, 1) : 1;
+  m_fade = std::make_unique<SKAnimation>(0.25);
+  m_fade->SetCurrentProgress(static_cast<float>(1 - shown));
+  m_fade->StartAnimation();
+  m_showPicture = !over;
+  queue_resize();
+}
+
+double SKTabCellView::PictureWeight() {
+  const double progress = m_fade ? std::clamp<double>(m_fade->CurrentProgress(), 0, 1) : 1;
+  return m_showPicture ? progress : 1 - progress;
 }
 
 // The notebook draws the tab; this is the close button and the title.
@@ -235,6 +325,23 @@ SKTabBar::SKTabBar(Gtk::Notebook& notebook) : m_notebook(notebook) {
   m_connections.push_back(notebook.signal_page_added().connect([this](Gtk::Widget*, guint) { RedrawCells(); }));
   m_connections.push_back(notebook.signal_page_removed().connect([this](Gtk::Widget*, guint) { RedrawCells(); }));
   m_connections.push_back(notebook.signal_hierarchy_changed().connect([this](Gtk::Widget*) { WatchToplevel(); }));
+  // After the notebook's own handler has moved the tab into its drag window.
+  m_connections.push_back(notebook.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+    SK_GUARD("SKTabBar::dragBegan", [&] { DragBegan(); });
+  }));
+  m_connections.push_back(notebook.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+    SK_GUARD("SKTabBar::dragEnded", [&] { DragEnded(); });
+  }));
+  // Over any tab bar of the program the drag shows the tab; elsewhere the page.
+  m_connections.push_back(notebook.signal_drag_motion().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>&, int, int y, guint) {
+        if (s_draggedCell) s_draggedCell->SetDragOverTabBar(y < HeaderBounds().height);
+        return false;
+      },
+      false));
+  m_connections.push_back(notebook.signal_drag_leave().connect([](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+    if (s_draggedCell) s_draggedCell->SetDragOverTabBar(false);
+  }));
   m_countTimer = Glib::signal_timeout().connect(
       [this] {
         RefreshCounts();
@@ -345,6 +452,25 @@ void SKTabBar::RefreshCounts() {
   for (int n = 0; n < m_notebook.get_n_pages(); ++n)
     if (Gtk::Widget* page = m_notebook.get_nth_page(n))
       if (SKTabCellView* cell = CellOf(m_notebook, *page)) cell->RefreshCount();
+}
+
+void SKTabBar::DragBegan() {
+  if (!m_style) return;
+  for (int n = 0; n < m_notebook.get_n_pages(); ++n) {
+    Gtk::Widget* page = m_notebook.get_nth_page(n);
+    SKTabCellView* cell = page ? CellOf(m_notebook, *page) : nullptr;
+    // The dragged tab's cell sits in the notebook's drag window.
+    if (!cell || cell->get_parent() == &m_notebook) continue;
+    s_draggedCell = cell;
+    cell->BeginDragImages(PagePicture(*page));
+    return;
+  }
+}
+
+void SKTabBar::DragEnded() {
+  // The tab may have been dropped into another bar: the cell lives on there.
+  if (s_draggedCell) s_draggedCell->EndDragImages();
+  s_draggedCell = nullptr;
 }
 
 void SKTabBar::RedrawCells() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "Source_GTK/Framework/SKAnimation.h"
 #include "Source_GTK/Framework/SKTabStyle.h"
 
 // The state of the window that holds `widget`: key when it has the focus, main when
@@ -25,6 +26,7 @@ SKTabWindowState SKTabWindowStateOf(const Gtk::Widget& widget);
 class SKTabCellView : public Gtk::DrawingArea {
  public:
   SKTabCellView(Gtk::Widget& page, const std::string& title);
+  ~SKTabCellView() override;
 
   Gtk::Widget& Page() const { return m_page; }
   void SetTitle(const std::string& title);
@@ -48,6 +50,18 @@ class SKTabCellView : public Gtk::DrawingArea {
   // The close button's rectangle in this widget.
   SKTabRect CloseButtonRect() const;
 
+  // While the tab is dragged out of its bar the cell is the drag image: it shows
+  // the tab over a tab bar and a small picture of its page elsewhere, fading
+  // between the two in 0.25 s (a switch midway reverses the fade smoothly).
+  void BeginDragImages(Cairo::RefPtr<Cairo::ImageSurface> pagePicture);
+  void EndDragImages();
+  void SetDragOverTabBar(bool over);
+  bool IsDragging() const { return static_cast<bool>(m_pagePicture); }
+  bool ShowsPagePicture() const { return m_showPicture; }
+  // The weight of the picture (0: the tab only, 1: the picture only).
+  double PictureWeight();
+  SKAnimation* DragFade() const { return m_fade.get(); }
+
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
@@ -63,6 +77,8 @@ class SKTabCellView : public Gtk::DrawingArea {
   Gtk::Notebook* ParentNotebook() const;
   bool InCloseButton(double x, double y) const;
   void DrawPlain(const Cairo::RefPtr<Cairo::Context>& cr);
+  void DrawTab(const Cairo::RefPtr<Cairo::Context>& cr);
+  int TabWidth() const;
 
   Gtk::Widget& m_page;
   std::string m_title;
@@ -75,6 +91,10 @@ class SKTabCellView : public Gtk::DrawingArea {
   bool m_hover = false;
   bool m_closeOver = false;
   bool m_closePressed = false;
+  Cairo::RefPtr<Cairo::ImageSurface> m_pagePicture;
+  std::unique_ptr<SKAnimation> m_fade;
+  sigc::connection m_fadeTick;
+  bool m_showPicture = false;
 };
 
 class SKTabBar {
@@ -113,6 +133,8 @@ class SKTabBar {
 
  private:
   bool DrawBackground(const Cairo::RefPtr<Cairo::Context>& cr);
+  void DragBegan();
+  void DragEnded();
   void RedrawCells();
   void WatchToplevel();
 
