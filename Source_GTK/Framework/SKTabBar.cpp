@@ -487,7 +487,7 @@ void SKTabBar::WatchToplevel() {
   m_activeWatch = top->property_is_active().signal_changed().connect([this] {
     RedrawCells();
     // A dialog of the window takes the focus just after the window loses it.
-    Glib::signal_idle().connect_once([this] { RedrawCells(); });
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SKTabBar::RedrawCells));
   });
 }
 

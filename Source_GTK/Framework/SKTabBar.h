@@ -97,7 +97,7 @@ class SKTabCellView : public Gtk::DrawingArea {
   bool m_showPicture = false;
 };
 
-class SKTabBar {
+class SKTabBar : public sigc::trackable {
  public:
   // Widest a tab grows for its title; a longer title is cut in the middle.
   static constexpr int kMaxCellWidth = 200;
