@@ -94,9 +94,13 @@ void SKCellEditTracker::EndEditing() {
   Gtk::CellEditable* editable = m_editable;
   if (!editable) return;
   m_editable = nullptr;
-  // The renderer commits on editing-done unless the edit was cancelled.
-  editable->editing_done();
-  editable->remove_widget();
+  // The renderer commits on editing-done unless the edit was cancelled; the table
+  // usually takes the editor away then, so it is held by its C object meanwhile.
+  GtkCellEditable* object = editable->gobj();
+  g_object_ref(object);
+  gtk_cell_editable_editing_done(object);
+  if (gtk_widget_get_parent(GTK_WIDGET(object))) gtk_cell_editable_remove_widget(object);
+  g_object_unref(object);
 }
 
 void SKThemeTableFieldEditor(Gtk::CellEditable* editable) {
