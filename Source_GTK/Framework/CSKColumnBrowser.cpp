@@ -158,6 +158,16 @@ void ColumnMatrix::onContextItemChosen(int32_t tag) {
   if (owner && owner->Delegate()) owner->Delegate()->OnContextMenuCommand(tag, -1, 0);
 }
 
+void ColumnMatrix::on_grab_focus() {
+  // A tree view selects its first row when it takes the focus with nothing
+  // selected; a column keeps its empty selection.
+  const bool none = get_selection()->count_selected_rows() == 0;
+  m_focusing = true;
+  Gtk::TreeView::on_grab_focus();
+  if (none) get_selection()->unselect_all();
+  m_focusing = false;
+}
+
 bool ColumnMatrix::on_button_press_event(GdkEventButton* event) {
   const bool contextClick = event->type == GDK_BUTTON_PRESS &&
                             (event->button == 3 || (event->button == 1 && (event->state & GDK_CONTROL_MASK)));
@@ -298,7 +308,7 @@ void SKColumnBrowser::AddColumn() {
   column.box->pack_start(*handle, false, false);
   ColumnMatrix* matrix = column.matrix;
   matrix->get_selection()->signal_changed().connect([this, matrix] {
-    if (m_muted) return;
+    if (m_muted || matrix->Focusing()) return;
     const int c = columnOfMatrix(matrix);
     Gtk::TreeModel::iterator it = matrix->get_selection()->get_selected();
     if (c >= 0 && it) UserSelected(c, matrix->Store()->get_path(it)[0]);

@@ -111,8 +111,11 @@ class ColumnMatrix : public Gtk::TreeView {
   };
   static const Columns& GetColumns();
   Glib::RefPtr<Gtk::ListStore> Store() const { return m_store; }
+  // Whether the selection changes only because the column takes the focus.
+  bool Focusing() const { return m_focusing; }
 
  protected:
+  void on_grab_focus() override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_key_press_event(GdkEventKey* event) override;
 
@@ -120,6 +123,7 @@ class ColumnMatrix : public Gtk::TreeView {
   Glib::RefPtr<Gtk::ListStore> m_store;
   Gtk::Menu* m_menu = nullptr;  // the last empty-area menu
   ColumnBrowserCell m_cell;     // the cell of the last right-click
+  bool m_focusing = false;
 };
 
 class ColumnBrowserInternalDelegate;

@@ -234,6 +234,9 @@ TEST(ColumnBrowserTest, ClicksShowTheChildColumnAndReport) {
   Browser b(host);
   host.Show();
   ColumnMatrix* first = b.view().matrixInColumn(0);
+  first->grab_focus();
+  EXPECT_EQ(b.wnd.GetSelectedRowInColumn(0), -1) << "taking the focus selects nothing";
+  EXPECT_EQ(b.delegate.clicks, 0);
   first->get_selection()->select(SKRowPath(0));
   EXPECT_EQ(b.delegate.clicks, 1);
   EXPECT_EQ(b.wnd.GetColumnCount(), 2);
