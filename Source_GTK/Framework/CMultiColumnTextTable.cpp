@@ -142,6 +142,8 @@ void MultiColumnTextTable::awakeFromNib() {
   m_items.clear();
   m_items.reserve(16);
   get_selection()->set_mode(Gtk::SELECTION_MULTIPLE);
+  get_selection()->set_select_function(
+      [this](const Glib::RefPtr<Gtk::TreeModel>&, const Gtk::TreeModel::Path&, bool) { return !m_keepSelection; });
   get_style_context()->add_class("sk-multicolumn-table");
   BindColumns();
   enable_model_drag_source(MovedRowsTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
@@ -337,7 +339,33 @@ long MultiColumnTextTable::DropRowAt(int x, int y) {
   return row;
 }
 
+bool MultiColumnTextTable::on_button_press_event(GdkEventButton* event) {
+  m_keepSelection = false;
+  m_pressedRow = -1;
+  Gtk::TreeModel::Path path;
+  Gtk::TreeViewColumn* column = nullptr;
+  int cx = 0, cy = 0;
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->type == GDK_BUTTON_PRESS && event->button == 1 && modifiers == 0 &&
+      get_path_at_pos(static_cast<int>(event->x), static_cast<int>(event->y), path, column, cx, cy) &&
+      path.size() == 1 && get_selection()->is_selected(path) && get_selection()->count_selected_rows() > 1) {
+    m_keepSelection = true;
+    m_pressedRow = path[0];
+  }
+  return SKTableView::on_button_press_event(event);
+}
+
+bool MultiColumnTextTable::on_button_release_event(GdkEventButton* event) {
+  const bool kept = m_keepSelection;
+  m_keepSelection = false;
+  if (kept && m_pressedRow >= 0) SelectRows({static_cast<size_t>(m_pressedRow)});
+  m_pressedRow = -1;
+  return SKTableView::on_button_release_event(event);
+}
+
 void MultiColumnTextTable::on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) {
+  m_keepSelection = false;
+  m_pressedRow = -1;
   m_dragged = writeRowsWithIndexes(SelectedRows());
   SKTableView::on_drag_begin(context);
 }

@@ -104,6 +104,8 @@ class MultiColumnTextTable : public SKTableView {
                              const Gtk::SelectionData& data, guint info, guint time) override;
   bool on_drag_motion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time) override;
   void on_drag_end(const Glib::RefPtr<Gdk::DragContext>& context) override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
 
  private:
   void BindColumns();
@@ -116,6 +118,10 @@ class MultiColumnTextTable : public SKTableView {
   Glib::RefPtr<Gtk::ListStore> m_store;
   SKCellEditTracker m_edits;
   DragPayload m_dragged;  // the rows of the drag this table started
+  // A plain press on one of several selected rows keeps them for a drag; a release
+  // without a drag then selects that row alone.
+  bool m_keepSelection = false;
+  long m_pressedRow = -1;
 };
 
 // The declared base of the table controls.
