@@ -219,6 +219,12 @@ Gtk::Overlay* SKColumnBrowser::overlayInColumn(int column) const {
                                                                       : nullptr;
 }
 
+std::string SKColumnBrowser::titleOfColumn(int column) const {
+  return column >= 0 && column < static_cast<int>(m_columns.size())
+             ? std::string(m_columns[static_cast<size_t>(column)].title->get_text())
+             : std::string();
+}
+
 int SKColumnBrowser::columnOfMatrix(const ColumnMatrix* matrix) const {
   for (size_t i = 0; i < m_columns.size(); ++i)
     if (m_columns[i].matrix == matrix) return static_cast<int>(i);
@@ -277,7 +283,18 @@ void SKColumnBrowser::AddColumn() {
   // The matrix fills its scroller, so the area below the last row is the column's.
   column.matrix->set_vexpand(true);
   column.scroller->add(*column.matrix);
-  column.overlay->add(*column.scroller);
+  column.scroller->set_vexpand(true);
+  auto* stack = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  column.title = Gtk::manage(new Gtk::Label());
+  column.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  column.title->get_style_context()->add_class("sk-column-title");
+  if (ColumnMatrix* previous = matrixInColumn(index - 1)) {
+    Gtk::TreeModel::iterator it = previous->get_selection()->get_selected();
+    if (it) column.title->set_text(Glib::ustring((*it)[ColumnMatrix::GetColumns().text]));
+  }
+  stack->pack_start(*column.title, false, false);
+  stack->pack_start(*column.scroller, true, true);
+  column.overlay->add(*stack);
   column.overlay->set_size_request(ColumnWidth(index), -1);
   column.box->pack_start(*column.overlay, false, false);
   // The handle on the column's right edge resizes that column alone.
@@ -590,7 +607,15 @@ bool CSKColumnBrowser::Create(uint32_t style, const RECT& rect, CWnd* parent, ui
   SK_GUARD("CSKColumnBrowser::Create", [&] {
     SKControlPlacement placement = SKBeginControlCreation(parent);
     auto* browser = Gtk::manage(new SKColumnBrowser());
-    browser->get_style_context()->add_class("sk-window-background");
+    browser->signal_draw().connect(
+        [browser](const Cairo::RefPtr<Cairo::Context>& cr) {
+          if (ThemeSetSourceColor(cr->cobj(), "WindowBackground")) {
+            cr->rectangle(0, 0, browser->get_allocated_width(), browser->get_allocated_height());
+            cr->fill();
+          }
+          return false;
+        },
+        false);
     Bind(*browser);
     SKPlaceControl(placement, *browser, SKFrameForRect(rect), m_orphan);
     TakeOwnedWidget(browser, parent, id);

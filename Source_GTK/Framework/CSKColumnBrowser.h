@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
@@ -150,6 +151,8 @@ class SKColumnBrowser : public Gtk::ScrolledWindow {
   // The column's matrix; null when it is not loaded.
   ColumnMatrix* matrixInColumn(int column) const;
   Gtk::Overlay* overlayInColumn(int column) const;
+  // The title above the column: the text of the row chosen in the column before it.
+  std::string titleOfColumn(int column) const;
   int columnOfMatrix(const ColumnMatrix* matrix) const;
   // A user click or arrow key chose the row.
   void UserSelected(int column, int row);
@@ -171,6 +174,7 @@ class SKColumnBrowser : public Gtk::ScrolledWindow {
     Gtk::Overlay* overlay = nullptr;
     Gtk::ScrolledWindow* scroller = nullptr;
     ColumnMatrix* matrix = nullptr;
+    Gtk::Label* title = nullptr;
   };
   void AddColumn();
   void FillColumn(int column);

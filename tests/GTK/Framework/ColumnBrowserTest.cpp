@@ -199,6 +199,8 @@ TEST(ColumnBrowserTest, SelectionPathRoundTripSelectsNothingNewAndDoesNotScroll)
   b.SelectParis();
   EXPECT_EQ(b.wnd.GetColumnCount(), 3);
   EXPECT_EQ(b.Texts(2), (std::vector<std::string>{"Lyon", "Nice", "Paris"}));
+  EXPECT_EQ(b.view().titleOfColumn(0), "");
+  EXPECT_EQ(b.view().titleOfColumn(2), "France") << "titled by the row chosen before it";
   const std::vector<int16_t> path = Path(b.wnd);
   EXPECT_EQ(path, (std::vector<int16_t>{0, 1, 2}));
   ColumnMatrix* last = b.view().matrixInColumn(2);
