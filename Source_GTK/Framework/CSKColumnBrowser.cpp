@@ -180,19 +180,8 @@ bool ColumnMatrix::on_button_press_event(GdkEventButton* event) {
 }
 
 bool ColumnMatrix::on_key_press_event(GdkEventKey* event) {
-  SKColumnBrowser* b = browser();
-  const int column = matrixColumn();
-  if (b && column >= 0 && (event->keyval == GDK_KEY_Right || event->keyval == GDK_KEY_Left)) {
-    const int next = column + (event->keyval == GDK_KEY_Right ? 1 : -1);
-    if (ColumnMatrix* target = b->matrixInColumn(next)) {
-      if (next > column && b->selectedRowInColumn(next) < 0 && !target->Store()->children().empty())
-        b->UserSelected(next, 0);
-      target->grab_focus();
-      b->scrollColumnToVisible(next);
-    }
-    return true;
-  }
-  if (event->keyval == GDK_KEY_Home) return false;  // the browser's
+  // Home belongs to the browser.
+  if (event->keyval == GDK_KEY_Home || event->keyval == GDK_KEY_KP_Home) return false;
   return Gtk::TreeView::on_key_press_event(event);
 }
 
@@ -240,7 +229,7 @@ int SKColumnBrowser::ColumnWidth(int column) const {
 void SKColumnBrowser::SetColumnWidth(int column, int width) {
   if (column < 0) return;
   if (m_widths.size() <= static_cast<size_t>(column)) m_widths.resize(static_cast<size_t>(column) + 1, 0);
-  m_widths[static_cast<size_t>(column)] = std::max(kMinColumnWidth, width);
+  m_widths[static_cast<size_t>(column)] = std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
   if (Gtk::Overlay* overlay = overlayInColumn(column)) overlay->set_size_request(ColumnWidth(column), -1);
   SaveWidths();
 }
@@ -251,7 +240,8 @@ void SKColumnBrowser::LoadWidths() {
   if (g_key_file_load_from_file(file, SettingsFile().c_str(), G_KEY_FILE_NONE, nullptr)) {
     gsize count = 0;
     gint* widths = g_key_file_get_integer_list(file, kAutosaveName, "ColumnWidths", &count, nullptr);
-    for (gsize i = 0; widths && i < count && i < 1000; ++i) m_widths.push_back(widths[i]);
+    // A damaged file gives no column wider than a wide screen.
+    for (gsize i = 0; widths && i < count && i < 1000; ++i) m_widths.push_back(std::min(widths[i], kMaxColumnWidth));
     g_free(widths);
   }
   g_key_file_free(file);
@@ -447,7 +437,7 @@ bool SKColumnBrowser::on_key_press_event(GdkEventKey* event) {
 ColumnBrowserInternalDelegate::ColumnBrowserInternalDelegate(CSKColumnBrowser* columnBrowser,
                                                              SKColumnBrowser* nsBrowser)
     : m_columnBrowser(columnBrowser), m_nsBrowser(nsBrowser) {
-  m_nsBrowser->SetInternalDelegate(this);
+  nsBrowser->SetInternalDelegate(this);
   m_renameTextField.set_size_request(50, 22);
   m_renameTextField.signal_activate().connect([this] { controlTextDidEndEditing(kReturnTextMovement); });
   m_renameTextField.signal_key_press_event().connect(
@@ -462,7 +452,8 @@ ColumnBrowserInternalDelegate::ColumnBrowserInternalDelegate(CSKColumnBrowser* c
 ColumnBrowserInternalDelegate::~ColumnBrowserInternalDelegate() {
   if (IsRenaming()) stopAndReleaseInlineRename();
   m_renameTextField.SetDelegate(nullptr);
-  if (m_nsBrowser->InternalDelegate() == this) m_nsBrowser->SetInternalDelegate(nullptr);
+  if (SKColumnBrowser* browser = NSBrowser(); browser && browser->InternalDelegate() == this)
+    browser->SetInternalDelegate(nullptr);
 }
 
 int ColumnBrowserInternalDelegate::numberOfRowsInColumn(int column) {
@@ -506,8 +497,9 @@ void ColumnBrowserInternalDelegate::itemDoubleClicked() {
 }
 
 void ColumnBrowserInternalDelegate::beginEditInRow(int row, int column) {
-  ColumnMatrix* matrix = m_nsBrowser->matrixInColumn(column);
-  Gtk::Overlay* overlay = m_nsBrowser->overlayInColumn(column);
+  SKColumnBrowser* browser = NSBrowser();
+  ColumnMatrix* matrix = browser ? browser->matrixInColumn(column) : nullptr;
+  Gtk::Overlay* overlay = browser ? browser->overlayInColumn(column) : nullptr;
   if (!matrix || !overlay || row < 0 || static_cast<size_t>(row) >= matrix->Store()->children().size()) return;
   if (IsRenaming()) stopAndReleaseInlineRename();
   Gtk::TreeModel::Path path;
@@ -536,9 +528,9 @@ void ColumnBrowserInternalDelegate::beginEditInRow(int row, int column) {
   m_renameTextField.SetDelegate(this);
   overlay->add_overlay(m_renameTextField);
   m_renameTextField.show();
-  m_nsBrowser->SetColumnsEnabled(false);
+  browser->SetColumnsEnabled(false);
   m_renameTextField.grab_focus();
-  m_nsBrowser->scrollColumnToVisible(column);
+  browser->scrollColumnToVisible(column);
 }
 
 void ColumnBrowserInternalDelegate::stopAndReleaseInlineRename() {
@@ -549,8 +541,10 @@ void ColumnBrowserInternalDelegate::stopAndReleaseInlineRename() {
   if (Gtk::Container* parent = m_renameTextField.get_parent()) parent->remove(m_renameTextField);
   m_renamingRow = -1;
   m_renamingCol = -1;
-  m_nsBrowser->SetColumnsEnabled(true);
-  if (ColumnMatrix* matrix = m_nsBrowser->matrixInColumn(column)) matrix->grab_focus();
+  SKColumnBrowser* browser = NSBrowser();
+  if (!browser) return;
+  browser->SetColumnsEnabled(true);
+  if (ColumnMatrix* matrix = browser->matrixInColumn(column)) matrix->grab_focus();
 }
 
 void ColumnBrowserInternalDelegate::controlTextDidEndEditing(int movement) {
@@ -560,10 +554,11 @@ void ColumnBrowserInternalDelegate::controlTextDidEndEditing(int movement) {
   CSKColumnBrowserDelegate* delegate = m_columnBrowser->Delegate();
   const bool accepted = delegate && delegate->RenameItem(static_cast<int16_t>(row), static_cast<int16_t>(column), text);
   stopAndReleaseInlineRename();
-  if (accepted)
-    m_nsBrowser->reloadColumn(column);
-  else
+  if (accepted) {
+    if (SKColumnBrowser* browser = NSBrowser()) browser->reloadColumn(column);
+  } else {
     SKBeep();
+  }
 }
 
 void ColumnBrowserInternalDelegate::controlTextDidCancelEditing(InlineRenameTextField*) { stopAndReleaseInlineRename(); }

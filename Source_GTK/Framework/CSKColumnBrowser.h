@@ -163,6 +163,7 @@ class SKColumnBrowser : public Gtk::ScrolledWindow {
   void SetColumnWidth(int column, int width);
 
   static constexpr int kMinColumnWidth = 180;
+  static constexpr int kMaxColumnWidth = 10000;
   static constexpr const char* kAutosaveName = "ColumnBrowserSettings";
 
  protected:
@@ -218,8 +219,10 @@ class ColumnBrowserInternalDelegate : public InlineRenameDelegate {
   void controlTextDidCancelEditing(InlineRenameTextField* field) override;
 
  private:
+  // Null once GTK has destroyed the view.
+  SKColumnBrowser* NSBrowser() const { return dynamic_cast<SKColumnBrowser*>(m_nsBrowser.AsWidget()); }
   CSKColumnBrowser* m_columnBrowser;
-  SKColumnBrowser* m_nsBrowser;
+  SKNativeObject m_nsBrowser;
   InlineRenameTextField m_renameTextField;
   std::map<std::string, Pango::AttrList> m_stylesCache;
   int m_renamingRow = -1;

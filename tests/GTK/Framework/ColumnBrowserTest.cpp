@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ControlTestSupport.h"
+#include "Foundation/AppFolders.h"
 #include "GtkTestSupport.h"
+#include "TestSupport.h"
 #include "Source_GTK/Framework/CMultiColumnTextTable.h"
 #include "Source_GTK/Framework/CSKColumnBrowser.h"
 
@@ -339,6 +341,15 @@ TEST(ColumnBrowserTest, ColumnWidthIsRemembered) {
   Browser again(host);
   EXPECT_EQ(again.view().ColumnWidth(0), 250);
   EXPECT_EQ(again.view().ColumnWidth(1), SKColumnBrowser::kMinColumnWidth);
+  // A damaged settings file gives sane widths.
+  sktest::WriteFile(GetPreferencesFolder() + "UserDefaults.ini",
+                    "[ColumnBrowserSettings]\nColumnWidths=2000000000;-5;\n");
+  Browser damaged(host);
+  EXPECT_EQ(damaged.view().ColumnWidth(0), SKColumnBrowser::kMaxColumnWidth);
+  EXPECT_EQ(damaged.view().ColumnWidth(1), SKColumnBrowser::kMinColumnWidth);
+  sktest::WriteFile(GetPreferencesFolder() + "UserDefaults.ini", "[ColumnBrowserSettings]\nColumnWidths=wide\n");
+  Browser unreadable(host);
+  EXPECT_EQ(unreadable.view().ColumnWidth(0), SKColumnBrowser::kMinColumnWidth);
 }
 
 }  // namespace
