@@ -33,6 +33,9 @@ class CStatic : public CWnd {
 
   SKNativeObject GetView() override;
 
+ protected:
+  const std::string& KeptText() const { return m_keptText; }
+
  private:
   bool IsLabel() const;
   // A label starts from the text it already shows (a .ui file's text).

@@ -337,6 +337,14 @@ int VerbFilterStrip(const sktool::Args& args) {
   return 0;
 }
 
+}  // namespace
+
+// In their own files.
+int VerbTable(const sktool::Args& args);
+int VerbColBrowser(const sktool::Args& args);
+
+namespace {
+
 struct Verb {
   const char* name;
   const char* usage;
@@ -347,6 +355,8 @@ const Verb kVerbs[] = {
     {"filterstrip", "filterstrip [--click CLASS [--alt|--ctrl]] [--set-default]  -- the colour-class strip; prints shown=, active=, posts=", VerbFilterStrip},
     {"tabbar", "tabbar --tabs TITLE[:COUNT],… [--select N] [--width W] [--plain] [--png FILE]  -- a tab bar in the program's style; prints each tab's place, state and count", VerbTabBar},
     {"skin", "skin [--dark] FILE.ui [--print]  -- skins the file's window; prints each widget's type, id and style classes", VerbSkin},
+    {"table", "table [--cols A,B,…] [--rows N] [--move ROW,…:DROPROW] [--print]  -- a text table; prints the rows' first strings in order", VerbTable},
+    {"colbrowser", "colbrowser --tree FILE [--select NAME/NAME/…] [--path]  -- a column browser over a tab-indented outline; prints the selected rows", VerbColBrowser},
     {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
     {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
@@ -361,9 +371,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, tabbar;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, table, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, tabbar");
+  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
