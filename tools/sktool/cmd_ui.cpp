@@ -36,6 +36,8 @@
 #include "Source_GTK/Framework/SKWindowStyle.h"
 #include "Variables/CodeReplacement.h"
 
+int VerbPalette(const sktool::Args& args);
+
 namespace {
 
 // A dialog built in code with one of each control; it prints every action report
@@ -350,6 +352,7 @@ const Verb kVerbs[] = {
     {"rename", "rename --type TEXT  -- types into a rename field; prints its text and beeps=N", VerbRename},
     {"edit", "edit --text TEXT [--sel S,E] [--range S,E]  -- prints GetSel after SetSel, then the range's text",
      VerbEdit},
+    {"palette", "palette --insert ROW [--field plain|number|view]  -- double-clicks the palette's ROW over a focused field; prints text= and focus=", VerbPalette},
     {"focusedit",
      "focusedit [--codes FILE]  -- a window \"Focus Edit\" replacing typed \\CODE\\ live; Escape prints TEXT|CARET. "
      "FILE holds one code a line: CODE<TAB>replacement text",
@@ -358,9 +361,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin");
+  if (args.empty()) return sktool::Fail("ui needs a verb: controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
