@@ -98,10 +98,13 @@ SKDatePicker::SKDatePicker(Elements elements)
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     m_activeWatch.disconnect();
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
-      m_activeWatch = window->property_is_active().signal_changed().connect([this] { UpdateHighlight(); });
+      m_activeWatch =
+          window->property_is_active().signal_changed().connect(sigc::mem_fun(*this, &SKDatePicker::UpdateHighlight));
   });
   ShowValue();
 }
+
+SKDatePicker::~SKDatePicker() { m_activeWatch.disconnect(); }
 
 bool SKDatePicker::SetDateValue(int year, int month, int day, int hour, int minute, int second) {
   time_t instant = 0;

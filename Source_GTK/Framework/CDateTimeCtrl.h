@@ -29,6 +29,7 @@ class SKDatePicker : public Gtk::Box {
  public:
   enum class Elements { kYearMonthDay, kHourMinuteSecond };
   explicit SKDatePicker(Elements elements);
+  ~SKDatePicker() override;
   Elements GetElements() const { return m_elements; }
   // The fields as the calendar of the system time zone has them: values out of
   // their range carry over (31 April is 1 May), a time in a clock change's gap

@@ -30,7 +30,7 @@ SKSlider::SKSlider(Gtk::Orientation orientation) : Gtk::Scale(orientation) {
   set_draw_value(false);
   set_digits(0);
   set_round_digits(0);
-  get_adjustment()->signal_changed().connect([this] { PlaceMarks(); });
+  get_adjustment()->signal_changed().connect(sigc::mem_fun(*this, &SKSlider::PlaceMarks));
 }
 
 void SKSlider::SetNumberOfTickMarks(int count) {

@@ -25,6 +25,7 @@ constexpr const char* kWatchedKey = "sk-palette-watched";
 enum : int { kFormatterRefuses = 1, kFormatterAllowsVariables = 2 };
 // How long the program may be between two of its windows before the palette hides.
 constexpr unsigned kActivityCheckDelayMs = 200;
+constexpr unsigned kFrameSaveDelayMs = 500;
 
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <interface>
@@ -228,6 +229,19 @@ VariablesPaletteController::VariablesPaletteController() : SKWindowController(Lo
   if (!s.group) s.group = Gtk::WindowGroup::create();
   s.group->add_window(*window);
   if (!RestoreFrame()) window->move(0, 0);
+  // The frame is kept as the user leaves it, a moment after the last move.
+  window->signal_configure_event().connect(
+      [this](GdkEventConfigure*) {
+        m_frameSave.disconnect();
+        m_frameSave = Glib::signal_timeout().connect(
+            [this] {
+              if (GetWindow() && GetWindow()->get_visible()) SaveFrame();
+              return false;
+            },
+            kFrameSaveDelayMs);
+        return false;
+      },
+      false);
   setupVariables();
   m_rows = Gtk::ListStore::create(m_columns);
   for (const std::string& names : variablesArray()) (*m_rows->append())[m_columns.names] = names;
@@ -254,7 +268,10 @@ VariablesPaletteController::VariablesPaletteController() : SKWindowController(Lo
   setDelegate();
 }
 
-VariablesPaletteController::~VariablesPaletteController() { removeDelegate(); }
+VariablesPaletteController::~VariablesPaletteController() {
+  m_frameSave.disconnect();
+  removeDelegate();
+}
 
 void VariablesPaletteController::setDelegate() {
   if (!m_variablesTable) return;

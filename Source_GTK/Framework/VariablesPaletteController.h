@@ -90,6 +90,7 @@ class VariablesPaletteController : public SKWindowController {
   Columns m_columns;
   Glib::RefPtr<Gtk::ListStore> m_rows;
   std::vector<sigc::connection> m_connections;
+  sigc::connection m_frameSave;
   const VariableCodeTable* m_table = nullptr;
   std::vector<std::string> m_names;
   std::vector<std::string> m_descriptions;

@@ -159,4 +159,23 @@ TEST(DateTimeCtrlTest, SkinnedAndHighlightedByTheDatePickerRule) {
   EXPECT_STREQ(picker->HighlightColorKey(), "SelectionHilightNonKey");
 }
 
+TEST(DateTimeCtrlTest, APickerGoneBeforeItsWindowHearsNoMore) {
+  ControlHost host;
+  host.Show();
+  int highlights = 0;
+  {
+    CDateTimeCtrl control;
+    control.Create(kVisible, {10, 10, 149, 33}, &host.wnd, 4);
+    auto* picker = dynamic_cast<SKDatePicker*>(control.GetNativeObject().AsWidget());
+    ASSERT_NE(picker, nullptr);
+    picker->Fields()[0]->signal_style_updated().connect([&highlights] { ++highlights; });
+    g_object_notify(G_OBJECT(host.window->gobj()), "is-active");
+    sktest::PumpEvents();
+  }
+  EXPECT_GE(highlights, 1) << "the window's activity restyles the fields";
+  // The destroyed picker must not be called.
+  g_object_notify(G_OBJECT(host.window->gobj()), "is-active");
+  sktest::PumpEvents();
+}
+
 }  // namespace
