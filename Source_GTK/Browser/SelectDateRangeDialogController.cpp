@@ -1,7 +1,6 @@
 #include "Source_GTK/Browser/SelectDateRangeDialogController.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/calendar.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 
@@ -30,9 +29,9 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <child><object class="GtkComboBoxText" id="tag_1005"><property name="visible">True</property>
         <items><item>within the last 7 days</item><item>within the last 31 days</item><item>within the last 365 days</item><item>between these dates</item></items></object></child>
       <child><object class="GtkBox"><property name="visible">True</property><property name="orientation">horizontal</property><property name="spacing">8</property>
-        <child><object class="GtkCalendar" id="tag_1006"><property name="visible">True</property></object></child>
+        <child><object class="GtkBox" id="startDateSlot"><property name="visible">True</property></object></child>
         <child><object class="GtkLabel" id="tag_1007"><property name="visible">True</property><property name="label">and</property></object></child>
-        <child><object class="GtkCalendar" id="tag_1008"><property name="visible">True</property></object></child>
+        <child><object class="GtkBox" id="endDateSlot"><property name="visible">True</property></object></child>
       </object></child>
       <child><object class="GtkBox"><property name="visible">True</property><property name="orientation">horizontal</property><property name="spacing">8</property><property name="halign">end</property>
         <child><object class="GtkButton" id="tag_2"><property name="visible">True</property><property name="label">Cancel</property></object></child>
@@ -57,21 +56,30 @@ void SetChecked(CWnd& box, bool checked) {
   if (auto* button = WidgetOf<Gtk::CheckButton>(box)) button->set_active(checked);
 }
 
-void ReadDate(CWnd& control, int& year, int& month, int& day) {
-  auto* calendar = WidgetOf<Gtk::Calendar>(control);
-  if (!calendar) return;
-  guint y = 0, m = 0, d = 0;
-  calendar->get_date(y, m, d);
-  year = static_cast<int>(y);
-  month = static_cast<int>(m) + 1;  // the calendar counts months from 0
-  day = static_cast<int>(d);
+void ReadDate(CDateTimeCtrl& control, int& year, int& month, int& day) {
+  if (!WidgetOf<SKDatePicker>(control)) return;
+  CDateTimeValue value;
+  control.GetTime(value);
+  year = value.GetYear();
+  month = value.GetMonth();
+  day = value.GetDay();
 }
 
-void WriteDate(CWnd& control, int year, int month, int day) {
-  auto* calendar = WidgetOf<Gtk::Calendar>(control);
-  if (!calendar || year <= 0 || month < 1 || month > 12 || day < 1 || day > 31) return;
-  calendar->select_month(static_cast<guint>(month - 1), static_cast<guint>(year));
-  calendar->select_day(static_cast<guint>(day));
+// The day at 00:00:00; a stored date that is no date leaves the picker as it is.
+void WriteDate(CDateTimeCtrl& control, int year, int month, int day) {
+  if (year <= 0 || month < 1 || month > 12 || day < 1 || day > 31) return;
+  control.SetTime(CTime(year, month, day, 0, 0, 0));
+}
+
+// A date picker in the layout's slot, tagged as the dialog's outlet.
+void PutDatePicker(Gtk::Builder& builder, const char* slotId, int32_t tag) {
+  Gtk::Box* slot = nullptr;
+  builder.get_widget(slotId, slot);
+  if (!slot) return;
+  auto* picker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
+  SKSetTag(*picker, tag);
+  slot->pack_start(*picker, true, true);
+  picker->show();
 }
 
 void ShowEnabled(CWnd& control, bool on) {
@@ -146,6 +154,8 @@ SelectDateRangeDialogController::SelectDateRangeDialogController()
   Gtk::Window* window = GetWindow();
   if (!window) return;
   if (!RestoreFrame()) window->move(0, 0);
+  PutDatePicker(*GetBuilder().get(), "startDateSlot", SelectDateRangeDialog::kStartDateCtrlID);
+  PutDatePicker(*GetBuilder().get(), "endDateSlot", SelectDateRangeDialog::kEndDateCtrlID);
   SKTheme::skinWindow(*window);
   AttachOutlet(dialog->m_captureDateCheckbox, SelectDateRangeDialog::kCaptureDateCheckboxID);
   AttachOutlet(dialog->m_creationDateCheckbox, SelectDateRangeDialog::kCreationDateCheckboxID);

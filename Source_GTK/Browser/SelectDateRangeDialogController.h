@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Browser/SelectDateRangeDialog.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
@@ -48,9 +49,9 @@ class SelectDateRangeDialog : public CDialog, public CWindowPosition {
   CWnd m_modificationDateCheckbox;
   CWnd m_iptcDateCheckbox;
   CWnd m_dateStyleCombobox;
-  CWnd m_startDateCtrl;
+  CDateTimeCtrl m_startDateCtrl;
   CWnd m_andStatic;
-  CWnd m_endDateCtrl;
+  CDateTimeCtrl m_endDateCtrl;
   CWnd m_okButton;
 
  private:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Foundation/AutocompleteHelper.h"
+#include "Source_GTK/Framework/CSpinButtonCtrl.h"
 #include "Source_GTK/Framework/SKEditServices.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kNumberFormatKey = "sk-number-format";
+constexpr const char* kEditDelegateKey = "sk-edit-delegate";
 constexpr const char* kUnderlineTag = "sk-underline";
 
 Gtk::Widget* WidgetOf(const SKNativeObject& object) { return object.AsWidget(); }
@@ -185,7 +187,8 @@ std::unique_ptr<EditDelegate> EditDelegate::addDelegateFor(Gtk::Widget& widget, 
 }
 
 EditDelegate::EditDelegate(CWnd* wnd, Gtk::Widget& widget, bool doChangeTracking)
-    : SKActionTarget(wnd), m_widget(&widget) {
+    : SKActionTarget(wnd), m_widget(&widget), m_widgetHandle(&widget) {
+  g_object_set_data(G_OBJECT(widget.gobj()), kEditDelegateKey, this);
   if (doChangeTracking)
     m_textChangedHandler = std::make_unique<SKEditChangeTracker>(widget, dynamic_cast<CFocusEdit*>(wnd), nullptr);
   if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) {
@@ -197,7 +200,16 @@ EditDelegate::EditDelegate(CWnd* wnd, Gtk::Widget& widget, bool doChangeTracking
 
 EditDelegate::~EditDelegate() {
   if (m_textChangedHandler) m_textChangedHandler->stopTracking();
+  if (Gtk::Widget* widget = m_widgetHandle.AsWidget())
+    if (g_object_get_data(G_OBJECT(widget->gobj()), kEditDelegateKey) == this)
+      g_object_set_data(G_OBJECT(widget->gobj()), kEditDelegateKey, nullptr);
 }
+
+EditDelegate* EditDelegate::ForWidget(Gtk::Widget* widget) {
+  return widget ? static_cast<EditDelegate*>(g_object_get_data(G_OBJECT(widget->gobj()), kEditDelegateKey)) : nullptr;
+}
+
+void EditDelegate::setSpinBuddy(SKStepper* buddy) { m_spinBuddy = SKNativeObject(buddy); }
 
 void EditDelegate::SendActionOnReturn() {
   if (auto* entry = dynamic_cast<Gtk::Entry*>(m_widget)) Track(entry->signal_activate().connect([this] {
@@ -216,10 +228,19 @@ void EditDelegate::EndProgramChange() {
 }
 
 void EditDelegate::TextDidChange() {
-  if (m_programChange > 0 || !GetHandler()) return;
-  Send(WA_TEXTCHANGE);
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(m_widget); entry && m_pSpinBuddy)
-    m_pSpinBuddy->set_value(std::atoi(entry->get_text().c_str()));
+  if (m_programChange > 0) return;
+  controlTextDidChange();
+}
+
+void EditDelegate::controlTextDidChange() {
+  if (GetHandler()) Send(WA_TEXTCHANGE);
+  auto* entry = dynamic_cast<Gtk::Entry*>(m_widgetHandle.AsWidget());
+  if (!entry) return;
+  const int value = std::atoi(entry->get_text().c_str());
+  if (auto* spin = dynamic_cast<Gtk::SpinButton*>(m_spinBuddy.AsWidget()))
+    spin->set_value(value);
+  else if (auto* stepper = dynamic_cast<SKStepper*>(m_spinBuddy.AsWidget()))
+    stepper->SetIntValue(value);
 }
 
 // ---- number formats

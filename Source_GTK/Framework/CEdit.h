@@ -22,6 +22,7 @@ class AutocompleteHelper;
 class CFocusEdit;
 class CRichEditCtrl;
 class SKCompletionAttachment;
+class SKStepper;
 
 // Style bits of CEdit::CreateEx and CFocusEdit::Create.
 inline constexpr uint32_t ES_MULTILINE = 0x4;
@@ -75,7 +76,13 @@ class EditDelegate : public SKActionTarget {
   static std::unique_ptr<EditDelegate> addDelegateFor(Gtk::Widget& widget, CWnd* wnd, bool doChangeTracking);
   EditDelegate(CWnd* wnd, Gtk::Widget& widget, bool doChangeTracking);
   ~EditDelegate() override;
-  void setSpinBuddy(Gtk::SpinButton* buddy) { m_pSpinBuddy = buddy; }
+  // The delegate of an edit's widget, or null.
+  static EditDelegate* ForWidget(Gtk::Widget* widget);
+  // Typing a number in the field moves the spin button or stepper to it.
+  void setSpinBuddy(Gtk::SpinButton* buddy) { m_spinBuddy = SKNativeObject(buddy); }
+  void setSpinBuddy(SKStepper* buddy);
+  // The field's text changed: reports 768 and moves the spin buddy.
+  void controlTextDidChange();
   // Return in the field reports WA_TEXTACTION.
   void SendActionOnReturn();
   SKEditChangeTracker* Tracker() const { return m_textChangedHandler.get(); }
@@ -86,7 +93,8 @@ class EditDelegate : public SKActionTarget {
  private:
   void TextDidChange();
   Gtk::Widget* m_widget;
-  Gtk::SpinButton* m_pSpinBuddy = nullptr;
+  SKNativeObject m_widgetHandle;
+  SKNativeObject m_spinBuddy;
   int m_programChange = 0;
   std::unique_ptr<SKEditChangeTracker> m_textChangedHandler;
 };

@@ -175,7 +175,7 @@ std::string SKTheme::BuildCSS() const {
   css += "entry.sk-skin-textview-field { " + textView + "; }\n";
   css += "entry.sk-skin-panel-field { color: " + c("LabelText") + "; background-color: " + c("PanelBackground") +
          "; }\n";
-  css += "calendar.sk-skin-datepicker { " + textView + "; border-style: none; }\n";
+  css += "calendar.sk-skin-datepicker, .sk-skin-datepicker spinbutton entry { " + textView + "; border-style: none; }\n";
   css += "scrolledwindow.sk-skin-scroll { background: none; }\n";
   css += "treeview.sk-skin-table { color: " + c("LabelText") + "; background-color: " + c("WindowBackground") +
          "; }\n";

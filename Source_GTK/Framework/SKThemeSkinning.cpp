@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include "Foundation/StringUtils.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Framework/SKControlCreation.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -97,7 +98,7 @@ void SkinWidget(Gtk::Widget& widget) {
   }
   if (dynamic_cast<Gtk::Frame*>(&widget)) {
     AddClass(widget, "sk-skin-box");
-  } else if (dynamic_cast<Gtk::Calendar*>(&widget)) {
+  } else if (dynamic_cast<Gtk::Calendar*>(&widget) || dynamic_cast<SKDatePicker*>(&widget)) {
     AddClass(widget, "sk-skin-datepicker");
     return;
   } else if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(&widget)) {

@@ -110,7 +110,9 @@ SKTextViewFrame* SKTextViewFrame::Embed(Gtk::Widget& view, bool dark) {
 
 const char* SKDatePickerCell::HighlightColorKey(Gtk::Widget& picker) {
   auto* window = dynamic_cast<Gtk::Window*>(picker.get_toplevel());
-  bool focused = window && window->get_focus() == &picker;
+  // A picker made of fields has the focus when one of them has it.
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  bool focused = focus && (focus == &picker || focus->is_ancestor(picker));
   return DatePickerHighlightColorKey(focused, window && window->is_active());
 }
 

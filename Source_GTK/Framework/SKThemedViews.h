@@ -66,7 +66,8 @@ class SKTextViewFrame : public Gtk::Fixed {
 };
 
 // The theme colour a date picker highlights its selected field with: the key
-// colour only when the picker has the focus in the active window.
+// colour only when the picker (or a field inside it) has the focus in the active
+// window.
 class SKDatePickerCell {
  public:
   static const char* HighlightColorKey(Gtk::Widget& picker);

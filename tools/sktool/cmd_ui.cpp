@@ -37,6 +37,7 @@
 #include "Variables/CodeReplacement.h"
 
 int VerbTabBar(const sktool::Args& args);
+int VerbPalette(const sktool::Args& args);
 
 namespace {
 
@@ -363,6 +364,7 @@ const Verb kVerbs[] = {
     {"rename", "rename --type TEXT  -- types into a rename field; prints its text and beeps=N", VerbRename},
     {"edit", "edit --text TEXT [--sel S,E] [--range S,E]  -- prints GetSel after SetSel, then the range's text",
      VerbEdit},
+    {"palette", "palette --insert ROW [--field plain|number|view]  -- double-clicks the palette's ROW over a focused field; prints text= and focus=", VerbPalette},
     {"focusedit",
      "focusedit [--codes FILE]  -- a window \"Focus Edit\" replacing typed \\CODE\\ live; Escape prints TEXT|CARET. "
      "FILE holds one code a line: CODE<TAB>replacement text",
@@ -371,9 +373,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, table, tabbar;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, rename, skin, table, tabbar");
+  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

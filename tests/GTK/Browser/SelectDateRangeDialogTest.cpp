@@ -1,7 +1,6 @@
 #include "Source_GTK/Browser/SelectDateRangeDialogController.h"
 
 #include <gtest/gtest.h>
-#include <gtkmm/calendar.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 
@@ -25,8 +24,8 @@ TEST_F(SelectDateRangeDialogTest, ControlsFollowTheKindsAndThePeriodAndOkStoresT
   auto* capture = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kCaptureDateCheckboxID);
   auto* modification = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kModificationDateCheckboxID);
   auto* period = Control<Gtk::ComboBoxText>(controller, SelectDateRangeDialog::kDateStyleComboboxID);
-  auto* start = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kStartDateCtrlID);
-  auto* end = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kEndDateCtrlID);
+  auto* start = Control<SKDatePicker>(controller, SelectDateRangeDialog::kStartDateCtrlID);
+  auto* end = Control<SKDatePicker>(controller, SelectDateRangeDialog::kEndDateCtrlID);
   auto* ok = controller.GetOutletWithTag(IDOK);
   ASSERT_TRUE(capture && modification && period && start && end && ok);
 
@@ -46,10 +45,13 @@ TEST_F(SelectDateRangeDialogTest, ControlsFollowTheKindsAndThePeriodAndOkStoresT
     period->set_active(3);
     EXPECT_TRUE(start->get_visible() && start->get_sensitive());
     EXPECT_TRUE(end->get_visible());
-    start->select_month(2, 2020);  // months count from 0
-    start->select_day(10);
-    end->select_month(2, 2020);
-    end->select_day(12);
+    // The start is chosen in its calendar (months count from 0), the end typed in its fields.
+    ASSERT_NE(start->Calendar(), nullptr);
+    start->Calendar()->select_month(2, 2020);
+    start->Calendar()->select_day(10);
+    end->Fields()[0]->set_value(2020);
+    end->Fields()[1]->set_value(3);
+    end->Fields()[2]->set_value(12);
     period->set_active(1);  // the dates are saved whatever the period
     EXPECT_FALSE(start->get_visible());
     sktest::ClickButton(window, "OK");
@@ -84,19 +86,20 @@ TEST_F(SelectDateRangeDialogTest, TheNextOpeningShowsTheStoredSettingsAndCancelS
   auto* capture = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kCaptureDateCheckboxID);
   auto* iptc = Control<Gtk::CheckButton>(controller, SelectDateRangeDialog::kIptcDateCheckboxID);
   auto* period = Control<Gtk::ComboBoxText>(controller, SelectDateRangeDialog::kDateStyleComboboxID);
-  auto* start = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kStartDateCtrlID);
-  auto* end = Control<Gtk::Calendar>(controller, SelectDateRangeDialog::kEndDateCtrlID);
+  auto* start = Control<SKDatePicker>(controller, SelectDateRangeDialog::kStartDateCtrlID);
+  auto* end = Control<SKDatePicker>(controller, SelectDateRangeDialog::kEndDateCtrlID);
   ASSERT_TRUE(capture && iptc && period && start && end);
   sktest::WhenModal([&](Gtk::Window& window) {
     EXPECT_FALSE(capture->get_active());
     EXPECT_TRUE(iptc->get_active());
     EXPECT_EQ(period->get_active_row_number(), 3);
     EXPECT_TRUE(start->get_visible());
-    guint y = 0, m = 0, d = 0;
-    start->get_date(y, m, d);
-    EXPECT_EQ(std::vector<guint>({y, m, d}), std::vector<guint>({2001, 1, 3}));
-    end->get_date(y, m, d);
-    EXPECT_EQ(std::vector<guint>({y, m, d}), std::vector<guint>({2004, 4, 6}));
+    int y = 0, m = 0, d = 0, hh = -1, mm = -1, ss = -1;
+    start->GetDateValue(y, m, d, hh, mm, ss);
+    EXPECT_EQ(std::vector<int>({y, m, d, hh, mm, ss}), std::vector<int>({2001, 2, 3, 0, 0, 0}));
+    end->GetDateValue(y, m, d, hh, mm, ss);
+    EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({2004, 5, 6}));
+    EXPECT_EQ(start->Fields()[1]->get_value_as_int(), 2) << "the month field shows the stored month";
     capture->set_active(true);
     sktest::ClickButton(window, "Cancel");
   });
