@@ -589,6 +589,52 @@ std::string EditedPSResources(const std::string& block, const std::string& was, 
   return out == block ? std::string() : out;
 }
 
+// The end of the image data the file's IFDs claim (strips, tiles, JPEG previews of
+// the IFD0 chain and its SubIFDs); 0 when nothing can be read.
+uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
+  uint64_t claimed = 0;
+  std::vector<uint32_t> pending;
+  uint32_t first = 0;
+  if (EXIFReadULongAt(f, 4, be, &first)) return 0;
+  for (uint32_t at = first, n = 0; at && n < 16; ++n) {
+    pending.push_back(at);
+    std::vector<uint8_t> ifd;
+    if (KIVBasicTIFFReadIFD(f, at, fileSize, be, false, ifd)) break;
+    at = EXIFGetULong(ifd.data() + ifd.size() - 4, be);
+  }
+  // Reads an entry's values as numbers (SHORT or LONG), at most `limit` of them.
+  auto values = [&](const std::vector<uint8_t>& ifd, uint16_t tag, size_t limit) {
+    std::vector<uint32_t> out;
+    const int i = FindEntry(ifd, tag, be);
+    if (i < 0) return out;
+    uint16_t t = 0, type = 0;
+    uint32_t count = 0, value = 0;
+    EXIFUnpackIFDEntry(ifd.data() + 2 + 12 * i, &t, &type, &count, &value, nullptr, be);
+    const uint32_t size = type == kEXIFTypeShort ? 2 : type == kEXIFTypeLong || type == 13 ? 4 : 0;
+    if (!size || count == 0 || count > limit) return out;
+    std::string bytes(size_t(size) * count, '\0');
+    if (bytes.size() <= 4)
+      std::memcpy(bytes.data(), ifd.data() + 2 + 12 * i + 8, bytes.size());
+    else if (uint64_t(value) + bytes.size() > fileSize || EXIFReadAt(f, value, bytes.data(), uint32_t(bytes.size())))
+      return out;
+    for (uint32_t k = 0; k < count; ++k)
+      out.push_back(size == 2 ? EXIFGetUShort(bytes.data() + 2 * k, be) : EXIFGetULong(bytes.data() + 4 * k, be));
+    return out;
+  };
+  static const uint16_t kPairs[3][2] = {{273, 279}, {324, 325}, {513, 514}};
+  for (size_t k = 0; k < pending.size() && k < 64; ++k) {
+    std::vector<uint8_t> ifd;
+    if (KIVBasicTIFFReadIFD(f, pending[k], fileSize, be, false, ifd)) continue;
+    for (const auto& pair : kPairs) {
+      const std::vector<uint32_t> offsets = values(ifd, pair[0], 1u << 16), counts = values(ifd, pair[1], 1u << 16);
+      for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+        claimed = std::max(claimed, uint64_t(offsets[i]) + counts[i]);
+    }
+    for (uint32_t sub : values(ifd, 330, 10)) pending.push_back(sub);
+  }
+  return claimed;
+}
+
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
@@ -1182,4 +1228,18 @@ int KIVPluginTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t*
 int KIVPluginTIFFDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp,
                                 bool description, bool artist, bool icc, bool imagePrefs) {
   return KIVBasicTIFFDeleteMetadata(prefs, rec, exif, iptc, xmp, description, artist, icc, imagePrefs);
+}
+
+int KIVPluginTIFFCanUpdateRaw(KIVPrefs*, KIVImageInfoRec* rec, bool* can) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !can) return kKIVBadArgument;
+  *can = false;
+  const std::string path = rec->GetFullPath();
+  OpenFile f(path, "rb");
+  int64_t size = 0;
+  if (!f.get() || !VTFileGetSize(path.c_str(), &size)) return kKIVOK;
+  // A file cut short claims image data past its end, where a rewrite would append.
+  *can = ClaimedDataEnd(f.get(), L->bigEndian, uint64_t(size)) <= uint64_t(size);
+  if (!*can) SKLog("'%s' claims image data past its end; its metadata goes to the sidecar only", path.c_str());
+  return kKIVOK;
 }

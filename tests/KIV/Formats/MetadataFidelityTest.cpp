@@ -309,10 +309,12 @@ std::vector<WriteCase> WriteCases() {
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
        // Open faults of the program's save: IFD0 texts taken from XMP over the
        // file's own (MWG, XMP, ExifTool), a colour class or rating lost in the IIM
-       // prefs dataset (Nikon_D3S, agency), and new warnings on raw files.
+       // prefs dataset (Nikon_D3S, agency); the D70's second IIM copy sits in its
+       // Nikon Capture maker-note data, which the raw writer leaves alone, and its
+       // XMP goes to the sidecar while the IIM goes into the file.
        {"jpeg/iptc/Nikon_D3S_iptc-mess.jpg", "jpeg/iptc/iptc-agency-photographer-example.jpg",
         "jpeg/makernote-stubs/ExifTool.jpg", "jpeg/sidecar/IMG_5910.jpg", "jpeg/xmp/MWG.jpg", "jpeg/xmp/XMP.jpg",
-        "raw/nikon/Nikon_D70_stub.nef", "raw/nikon/Nikon_D7100_truncated.nef"}},
+        "raw/nikon/Nikon_D70_stub.nef"}},
       {"set-gps", [](const std::string&) { return true; },
        [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
        PositionCompanion,
@@ -748,6 +750,17 @@ TEST(MetadataFidelityFixtures, TIFFSaveKeepsWhatItDoesNotEdit) {
   EXPECT_EQ(Exiftool(path, "-GPS:GPSLatitude"), "47.123456");
   EXPECT_EQ(Exiftool(path, "-IFD0:ImageDescription"), "");
   EXPECT_EQ(Exiftool(path, "-IFD0:Artist"), "");
+}
+
+// A raw file cut short claims image data past its end, where a rewrite would
+// append: its save goes to the sidecar, and the file keeps its bytes.
+TEST(MetadataFidelityFixtures, RawCutShortKeepsItsBytes) {
+  const std::string raw = sktest::CopyTestData("raw/nikon/Nikon_D7100_truncated.nef", "short.nef");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  const std::string original = sktest::ReadFile(raw);
+  ASSERT_EQ(SaveFields(raw, {{kIPTCHeadline, "Sidecar only"}}), kKIVOK);
+  EXPECT_TRUE(sktest::ReadFile(raw) == original);
+  EXPECT_EQ(Exiftool(fs::path(raw).replace_extension(".XMP").string(), "-XMP-photoshop:Headline"), "Sidecar only");
 }
 
 }  // namespace
