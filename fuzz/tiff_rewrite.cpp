@@ -1,6 +1,7 @@
 // Fuzz target of the TIFF metadata rewrites on arbitrary bytes: the IFD walk in both
-// byte orders, then (for inputs the TIFF module describes) an IPTC update, its undo
-// and metadata removal on the scratch file.
+// byte orders, then (for inputs the TIFF module describes) the check of image data
+// past the end, an IPTC update (Photoshop resources included), its undo and metadata
+// removal on the scratch file.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IPTCRec iptc;
   iptc.caption = "fuzz caption";
   iptc.byline = "fz";
+  bool can = false;
+  KIVPluginTIFFCanUpdateRaw(&prefs, &rec, &can);
   KIVBasicTIFFUpdateIPTC(&prefs, &rec, &iptc, nullptr, 0, true);
   KIVBasicTIFFUndoSaveIPTC(&prefs, &rec, false);
   KIVBasicTIFFDeleteMetadata(&prefs, &rec, true, true, true, true, true, true, false);

@@ -560,11 +560,17 @@ bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, boo
   if (!packet || !length) return false;
   try {
     if (!InitXMP()) return false;
-    XMPMeta tree;
-    if (*packet && *length > 0) {
-      std::string text(reinterpret_cast<const char*>(*packet), *length);
-      SanitizeUTF8(text);
-      tree.ParseFromBuffer(text.data(), text.size());
+    XMPMeta old, tree;
+    const std::string text = *packet && *length > 0 ? std::string(reinterpret_cast<const char*>(*packet), *length)
+                                                    : std::string();
+    // The packet's own text is kept where it parses; one that does not is read
+    // with its bad bytes replaced and serialised anew.
+    const bool spliceable = !text.empty() && XMPParsePacketText(old, text.data(), text.size()) &&
+                            XMPParsePacketText(tree, text.data(), text.size());
+    if (!text.empty() && !spliceable) {
+      std::string clean = text;
+      SanitizeUTF8(clean);
+      tree.ParseFromBuffer(clean.data(), clean.size());
     }
     if (!BuildMetaXMP(&tree, info)) return false;
     if (clearCameraRaw) {
@@ -575,8 +581,12 @@ bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, boo
       tree.DeleteNamespaceProperties(kXMPNS_exif);
       tree.DeleteNamespaceProperties(kXMPNS_aux);
     }
+    // Only the changed properties rewritten in the packet's text; the toolkit's
+    // serialisation where that cannot be done.
     std::string out;
-    if (!SerializeWithPaddingPolicy(tree, usePadding, *length, out, "XMPUpdateXMP") || out.empty()) return false;
+    if (spliceable && !XMPSplicePacket(text, old, tree, usePadding ? *length : 0, out)) out.clear();
+    if (out.empty() && (!SerializeWithPaddingPolicy(tree, usePadding, *length, out, "XMPUpdateXMP") || out.empty()))
+      return false;
     auto* fresh = static_cast<uint8_t*>(std::malloc(out.size()));
     if (!fresh) return false;
     std::memcpy(fresh, out.data(), out.size());

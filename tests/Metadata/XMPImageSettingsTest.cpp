@@ -429,4 +429,41 @@ TEST_F(XMPImageSettings, UpdateXMPRewritesThePacket) {
   std::free(buffer);
 }
 
+// An XMP-only update rewrites the properties it changes in the packet's own text:
+// the toolkit name, the about, the layout and every other property keep their bytes.
+TEST_F(XMPImageSettings, UpdateXMPKeepsThePacketsOtherText) {
+  const std::string head =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other Tool 1.0'>\n"
+      " <rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      "  <rdf:Description rdf:about='uuid:0a1b2c3d' xmlns:exif='http://ns.adobe.com/exif/1.0/'\n"
+      "    xmlns:dc='http://purl.org/dc/elements/1.1/'\n";
+  const std::string title =
+      "   <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Title</rdf:li><rdf:li xml:lang='de'>Titel</rdf:li>"
+      "</rdf:Alt></dc:title>\n";
+  const std::string end = "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  const std::string tail = title + end;
+  for (const std::string& trailer : {std::string(), std::string(2000, ' ') + "\n<?xpacket end='w'?>"}) {
+    const std::string p = head + "    exif:GPSLatitude='34,0.42317N'>\n" + tail + trailer;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(p.size()));
+    std::memcpy(buffer, p.data(), p.size());
+    uint32_t length = static_cast<uint32_t>(p.size());
+    KIVLocalImageInfoRec info;
+    info.GetGPSInfo()->valid = true;
+    info.gps->latitude = 47.5f;
+    info.gps->longitude = 8.25f;
+    const bool padded = !trailer.empty();
+    ASSERT_TRUE(XMPUpdateXMP(&buffer, &length, &info, padded, false, false));
+    const std::string out(reinterpret_cast<char*>(buffer), length);
+    std::free(buffer);
+    EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
+    EXPECT_NE(out.find("    exif:GPSLatitude='47,30.000N'>\n" + title), std::string::npos) << out;
+    EXPECT_NE(out.find(end), std::string::npos) << out;
+    EXPECT_EQ(out.find("34,0.42317N"), std::string::npos) << out;
+    if (padded) {
+      EXPECT_EQ(out.size(), p.size()) << "the padding takes the change";
+    }
+  }
+}
+
 }  // namespace

@@ -395,8 +395,8 @@ int Register(int index, KIVPluginInfo* info, KIVPluginProcs* procs, bool* listed
   if (int s = KIVRawRegister(index, info, procs)) return s;
   *listed = KIVMacRawIsUTISupported(uti);
   procs->GetImageInfo = getInfo;
-  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
-  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->CanUpdateIPTC = KIVPluginTIFFCanUpdateRaw;
+  procs->CanSaveXMP = KIVPluginTIFFCanUpdateRaw;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;

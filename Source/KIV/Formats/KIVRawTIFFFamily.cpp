@@ -341,8 +341,8 @@ int KIVNEFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveThumbnail = KIVPluginHasPreviewOrTIFFThumbnail;
   procs->LoadThumbnail = KIVPluginTIFFLoadThumbnail;
   procs->LoadHighQualityThumbnail = KIVPluginFuzzyLoadHighQualityThumbnail;
-  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
-  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->CanUpdateIPTC = KIVPluginTIFFCanUpdateRaw;
+  procs->CanSaveXMP = KIVPluginTIFFCanUpdateRaw;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
@@ -359,8 +359,8 @@ int KIVORFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadHighQualityThumbnail = KIVPluginLoadEmbeddedJPEG;
   procs->LoadImage = KIVORFLoadImage;
   procs->LoadImageScaled = KIVORFLoadImageScaled;
-  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
-  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->CanUpdateIPTC = KIVPluginTIFFCanUpdateRaw;
+  procs->CanSaveXMP = KIVPluginTIFFCanUpdateRaw;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
@@ -388,8 +388,8 @@ int KIVSRFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveThumbnail = KIVPluginHasPreviewOrJPEGThumbnail;
   procs->LoadThumbnail = KIVPluginLoadEmbeddedJPEG;
   procs->LoadHighQualityThumbnail = KIVPluginLoadEmbeddedJPEG;
-  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
-  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->CanUpdateIPTC = KIVPluginTIFFCanUpdateRaw;
+  procs->CanSaveXMP = KIVPluginTIFFCanUpdateRaw;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
@@ -404,8 +404,8 @@ int KIVSinarPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveThumbnail = KIVPluginHasTIFFThumbnail;
   procs->LoadThumbnail = KIVPluginTIFFLoadThumbnail;
   procs->LoadHighQualityThumbnail = KIVPluginTIFFLoadThumbnail;
-  procs->CanUpdateIPTC = KIVPluginAnswerTrue;
-  procs->CanSaveXMP = KIVPluginAnswerTrue;
+  procs->CanUpdateIPTC = KIVPluginTIFFCanUpdateRaw;
+  procs->CanSaveXMP = KIVPluginTIFFCanUpdateRaw;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;

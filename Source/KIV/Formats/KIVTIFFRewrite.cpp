@@ -13,6 +13,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
+#include "Foundation/MD5.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
@@ -363,9 +364,15 @@ struct TextPlan {
   uint32_t position = 0;  // file position when stored outside the entry
 };
 
+// `edited` false: the record's text is what was read, and the file's entry stays as
+// it stands (a caption nobody edited does not invent or replace a description).
 TextPlan PlanText(VTFILE* f, std::string text, const std::string& encoding, uint32_t oldPos, uint32_t oldCount,
-                  bool inFile, uint64_t dataEnd) {
+                  bool inFile, uint64_t dataEnd, bool edited) {
   TextPlan t;
+  if (!edited) {
+    t.unchanged = true;
+    return t;
+  }
   if (encoding != "UTF-8" && !text.empty() && !ConvertFromUTF8(text, encoding)) text.clear();
   // A text ends at its first NUL in the file; so does ours.
   text = text.substr(0, text.find('\0'));
@@ -500,13 +507,164 @@ int PlanGPS(VTFILE* f, KIVLocalImageInfoRec* L, KIVGPSInfo* gps, uint64_t dataEn
   return kKIVOK;
 }
 
+// The record's GPS equals what the file's GPS IFD reads as: a save that did not
+// change the position leaves the IFD (and its full precision) alone.
+bool GPSAsInFile(VTFILE* f, const KIVLocalImageInfoRec* L, const KIVGPSInfo& gps) {
+  if (!L->gpsIFDOffset) return false;
+  KIVLocalImageInfoRec scratch;
+  EXIFParseGPSIFD(nullptr, f, 0, L->gpsIFDOffset, L->bigEndian, &scratch);
+  const KIVGPSInfo* file = scratch.gps;
+  if (!file || file->valid != gps.valid || file->latitude != gps.latitude || file->longitude != gps.longitude)
+    return false;
+  if (file->hasAltitude != gps.hasAltitude || (gps.hasAltitude && file->altitude != gps.altitude)) return false;
+  if (file->speedUnit != gps.speedUnit || (gps.speedUnit && file->speed != gps.speed)) return false;
+  if (file->hasTime != gps.hasTime) return false;
+  return std::equal(std::begin(gps.gpsTime), std::end(gps.gpsTime), std::begin(file->gpsTime));
+}
+
+// One Photoshop resource: "8BIM", id and name as they stand, then its data.
+struct PSResource {
+  uint16_t id = 0;
+  std::string head;
+  std::string data;
+};
+
+// The resources of a block; false when bytes other than whole resources remain.
+bool ParsePSResources(const std::string& s, std::vector<PSResource>& out) {
+  out.clear();
+  size_t pos = 0;
+  while (pos + 12 <= s.size() && s.compare(pos, 4, "8BIM") == 0) {
+    const uint16_t id = EXIFGetUShort(reinterpret_cast<const uint8_t*>(s.data() + pos + 4), true);
+    size_t name = 1 + uint8_t(s[pos + 6]);
+    name += name & 1;
+    if (pos + 6 + name + 4 > s.size()) return false;
+    const uint64_t size = EXIFGetULong(reinterpret_cast<const uint8_t*>(s.data() + pos + 6 + name), true);
+    const size_t data = pos + 10 + name;
+    if (data + size > s.size()) return false;
+    out.push_back({id, s.substr(pos, 6 + name), s.substr(data, size_t(size))});
+    pos = data + size_t(size) + size_t(size & 1);
+  }
+  // Writers may pad the block; anything else is not understood.
+  return s.find_first_not_of('\0', pos) == std::string::npos;
+}
+
+std::string MD5Bytes(const std::string& bytes) {
+  MD5Context ctx;
+  MD5Init(&ctx);
+  MD5Update(&ctx, bytes.data(), bytes.size());
+  uint8_t digest[16];
+  MD5Final(digest, &ctx);
+  return std::string(reinterpret_cast<const char*>(digest), 16);
+}
+
+constexpr uint16_t kTIFFTagPhotoshop = 34377;
+constexpr uint16_t kPSResIIM = 1028, kPSResIPTCDigest = 1061;
+
+// The file's Photoshop resources with the IIM edit: their own IIM block gets the
+// datasets the edit changes, and the IPTC digest follows the IIM it covers (their
+// own block, else `storedIIM`, the tag's IIM as written). Empty when the block is
+// not there, not understood, or stays as it is.
+std::string EditedPSResources(const std::string& block, const std::string& was, const std::string& now,
+                              const std::string& storedIIM, const std::string& readEncoding) {
+  std::vector<PSResource> resources;
+  if (block.empty() || !ParsePSResources(block, resources)) return std::string();
+  const PSResource* own = nullptr;
+  for (PSResource& r : resources)
+    if (r.id == kPSResIIM) {
+      std::string merged;
+      if (IIMMergeChanges(r.data, was, now, merged, IIMTextToUTF8(r.data, readEncoding))) r.data = merged;
+      own = &r;
+    }
+  for (PSResource& r : resources)
+    if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = MD5Bytes(own ? own->data : storedIIM);
+  std::string out;
+  for (const PSResource& r : resources) {
+    out += r.head;
+    std::string size(4, '\0');
+    EXIFPutULong(size.data(), uint32_t(r.data.size()), true);
+    out += size + r.data;
+    if (r.data.size() & 1) out += '\0';
+  }
+  if (out.size() < block.size()) out.resize(block.size(), '\0');
+  return out == block ? std::string() : out;
+}
+
+// The end of the image data the file's IFDs claim (strips, tiles, JPEG previews of
+// the IFD0 chain and its SubIFDs); 0 when nothing can be read.
+uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
+  uint64_t claimed = 0;
+  std::vector<uint32_t> pending;
+  uint32_t first = 0;
+  if (EXIFReadULongAt(f, 4, be, &first)) return 0;
+  for (uint32_t at = first, n = 0; at && n < 16; ++n) {
+    pending.push_back(at);
+    std::vector<uint8_t> ifd;
+    if (KIVBasicTIFFReadIFD(f, at, fileSize, be, false, ifd)) break;
+    at = EXIFGetULong(ifd.data() + ifd.size() - 4, be);
+  }
+  // Reads an entry's values as numbers (SHORT or LONG), at most `limit` of them.
+  auto values = [&](const std::vector<uint8_t>& ifd, uint16_t tag, size_t limit) {
+    std::vector<uint32_t> out;
+    const int i = FindEntry(ifd, tag, be);
+    if (i < 0) return out;
+    uint16_t t = 0, type = 0;
+    uint32_t count = 0, value = 0;
+    EXIFUnpackIFDEntry(ifd.data() + 2 + 12 * i, &t, &type, &count, &value, nullptr, be);
+    const uint32_t size = type == kEXIFTypeShort ? 2 : type == kEXIFTypeLong || type == 13 ? 4 : 0;
+    if (!size || count == 0 || count > limit) return out;
+    std::string bytes(size_t(size) * count, '\0');
+    if (bytes.size() <= 4)
+      std::memcpy(bytes.data(), ifd.data() + 2 + 12 * i + 8, bytes.size());
+    else if (uint64_t(value) + bytes.size() > fileSize || EXIFReadAt(f, value, bytes.data(), uint32_t(bytes.size())))
+      return out;
+    for (uint32_t k = 0; k < count; ++k)
+      out.push_back(size == 2 ? EXIFGetUShort(bytes.data() + 2 * k, be) : EXIFGetULong(bytes.data() + 4 * k, be));
+    return out;
+  };
+  static const uint16_t kPairs[3][2] = {{273, 279}, {324, 325}, {513, 514}};
+  for (size_t k = 0; k < pending.size() && k < 64; ++k) {
+    std::vector<uint8_t> ifd;
+    if (KIVBasicTIFFReadIFD(f, pending[k], fileSize, be, false, ifd)) continue;
+    for (const auto& pair : kPairs) {
+      const std::vector<uint32_t> offsets = values(ifd, pair[0], 1u << 16), counts = values(ifd, pair[1], 1u << 16);
+      for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+        claimed = std::max(claimed, uint64_t(offsets[i]) + counts[i]);
+    }
+    for (uint32_t sub : values(ifd, 330, 10)) pending.push_back(sub);
+  }
+  return claimed;
+}
+
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
                       std::vector<Committed>& journals) {
+  const bool undone = !journals.empty();
   const std::string path = rec->GetFullPath();
   const bool be = L->bigEndian;
-  const bool hasGPS = KIVHasGPSInfo(rec);
+
+  // The record as last read, which the edit is measured against: read as the reader
+  // takes it where none is cached, so that values nobody edited stay as they are.
+  // After an undo the file is back before the earlier rewrite, and a cached record
+  // describes what that rewrite wrote: the edit is then measured against the file.
+  IPTCRec before;
+  bool haveBefore = false;
+  if (!undone && rec->iptc && rec->iptc != iptc) {
+    before = *rec->iptc;
+    haveBefore = true;
+  } else {
+    IPTCRec* cached = rec->iptc;
+    rec->iptc = nullptr;
+    KIVPrefs readPrefs(P);
+    const int read = KIVLoadIPTC(&readPrefs, rec, &before, false, nullptr);
+    haveBefore = read == kKIVOK || read == kKIVBadJPEGData;
+    if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
+    rec->iptc = cached;
+  }
+  // The tag's IIM may be a Photoshop resource's: that one is rewritten with the
+  // resources, never in place as a block of its own.
+  const bool iimInResource = L->iptcResourceOffset != 0;
+  const uint32_t oldIPTCOffset = iimInResource ? 0 : L->iptcOffset;
 
   // The new packet first: the IIM copy is cut to IIM's lengths only where XMP
   // keeps the whole text.
@@ -522,8 +680,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   }
 
   // 8. The IIM block.
-  std::string iim;
+  std::string iim, wasPacked, nowPacked;
   uint32_t iimBlock = 0;
+  size_t iimBytes = 0;
   bool iptcInPlace = false;
   if (writeIPTC) {
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
@@ -545,6 +704,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   if (int s = LoadEOF(f.get(), L->eofReservedSize, eof)) return s;
   if (eof.size() > size || size - eof.size() < 16) return kBadStructure;
   const uint64_t W = size - eof.size();
+  const KIVGPSInfo* recordGPS = KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
+  const bool hasGPS = recordGPS && !GPSAsInFile(f.get(), L, *recordGPS);
 
   if (writeIPTC) {
     // Only the datasets the edit changes against the record last read are
@@ -557,27 +718,33 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     // Packed as the new block is, so that only what the edit changes differs.
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
-    IPTCRec before;
-    if (rec->iptc && rec->iptc != iptc)
-      before = *rec->iptc;
+    IPTCRec was;
+    if (haveBefore)
+      was = before;
     else if (!old.empty())
       IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), false,
-                              &before);
+                              &was);
+    // The image number is the camera's, never an edit; read with and without a
+    // cached record it comes back as the number or as none.
+    was.imageNumber = iptc->imageNumber;
     uint8_t* block = nullptr;
     uint32_t length = 0;
     std::string merged;
-    if (IPTCPackRecToBinary(&coding, &before, &block, &length, false) == 0 &&
-        IIMMergeChanges(old, std::string(reinterpret_cast<const char*>(block), block ? length : 0), iim, merged,
-                        IIMTextToUTF8(old, coding.iptcReadEncoding)) &&
-        !merged.empty())
-      iim = merged;
+    nowPacked = iim;
+    if (IPTCPackRecToBinary(&coding, &was, &block, &length, false) == 0) {
+      wasPacked.assign(reinterpret_cast<const char*>(block), block ? length : 0);
+      if (IIMMergeChanges(old, wasPacked, iim, merged, IIMTextToUTF8(old, coding.iptcReadEncoding)) &&
+          !merged.empty())
+        iim = merged;
+    }
     std::free(block);
   }
 
   if (writeIPTC) {
+    iimBytes = iim.size();
     const uint32_t L4 = uint32_t(RoundUp(iim.size(), 4));
     const uint32_t oldWhole = L->iptcLength / 4 * 4;
-    iptcInPlace = inFile && L->iptcOffset && oldWhole >= L4 && oldWhole && BlockInData(L->iptcOffset, oldWhole, W);
+    iptcInPlace = inFile && oldIPTCOffset && oldWhole >= L4 && oldWhole && BlockInData(oldIPTCOffset, oldWhole, W);
     iimBlock = iptcInPlace ? oldWhole : std::max(L4, kMinAppendedIPTC);
     iim.resize(iimBlock, '\0');
   }
@@ -602,12 +769,16 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 5 and 11. The texts.
   TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W);
-  TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W);
-  if (!caption.text.empty() && !L->hasDescriptionEntry) ++S;
-  if (caption.text.empty() && L->hasDescriptionEntry) --S;
-  if (!byline.text.empty() && !L->hasArtistEntry) ++S;
-  if (byline.text.empty() && L->hasArtistEntry) --S;
+                              inFile, W, !haveBefore || before.caption != iptc->caption);
+  TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
+                             !haveBefore || before.byline != iptc->byline);
+  auto countText = [&](const TextPlan& t, bool hasEntry) {
+    if (t.unchanged) return;
+    if (!t.text.empty() && !hasEntry) ++S;
+    if (t.text.empty() && hasEntry) --S;
+  };
+  countText(caption, L->hasDescriptionEntry);
+  countText(byline, L->hasArtistEntry);
   if (hasGPS && !L->gpsIFDOffset) ++S;
 
   // 12. IFD0.
@@ -620,23 +791,44 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   if (needOrientation && FindEntry(ifd, kTIFFTagOrientation, be) < 0) ++S;
   if (S > 0 && !grow) return kTIFFErrGrowNotAllowed;
 
+  // The IIM tag keeps a BYTE or UNDEFINED type it has: its count is then the IIM's
+  // own length, so that every reader's digest covers the same bytes.
+  uint16_t iptcType = kEXIFTypeLong;
+  if (const int at = FindEntry(ifd, kTIFFTagIPTC, be); at >= 0) {
+    const uint16_t type = EXIFGetUShort(ifd.data() + 2 + 12 * at + 2, be);
+    if (type == kEXIFTypeByte || type == kEXIFTypeUndefined) iptcType = type;
+  }
+  uint32_t iptcCount = 0;
+  // Photoshop's resources: their IIM takes the edit, their digest follows.
+  std::string psBlock, psOld;
+  uint16_t psType = 0;
+  uint32_t psOffset = 0, psCount = 0;
+  bool writePS = false, psInPlace = false;
+  if (const int at = writeIPTC ? FindEntry(ifd, kTIFFTagPhotoshop, be) : -1; at >= 0) {
+    uint16_t tag = 0;
+    EXIFUnpackIFDEntry(ifd.data() + 2 + 12 * at, &tag, &psType, &psCount, &psOffset, nullptr, be);
+    if ((psType == kEXIFTypeByte || psType == kEXIFTypeUndefined) && psCount > 4 &&
+        BlockInData(psOffset, psCount, W)) {
+      psOld.assign(psCount, '\0');
+      if (EXIFReadAt(f.get(), psOffset, psOld.data(), psCount)) psOld.clear();
+    }
+  }
+
   // 7. Revertible unless this is a file of its own format whose IFD0 keeps its size.
   bool revertible = !inFile || S > 0;
-  const bool appendsIPTC = writeIPTC && !iptcInPlace;
-  const bool appendsXMP = writeXMP && !xmpInPlace;
-  const bool appendsCaption = !caption.text.empty() && !caption.unchanged && !caption.inEntry && !caption.inPlace;
-  const bool appendsByline = !byline.text.empty() && !byline.unchanged && !byline.inEntry && !byline.inPlace;
-  const bool appends = appendsIPTC || appendsXMP || appendsCaption || appendsByline || hasGPS;
 
   // 17, first with placeholder values so that the new IFD0's size is known.
-  auto setEntries = [&](uint32_t iptcPos, uint32_t xmpPos, uint32_t captionPos, uint32_t bylinePos, uint32_t gpsPos) {
+  auto setEntries = [&](uint32_t iptcPos, uint32_t xmpPos, uint32_t captionPos, uint32_t bylinePos, uint32_t gpsPos,
+                        uint32_t psPos) {
     if (needOrientation) {
       static const uint16_t kOrientation[4] = {1, 6, 3, 8};
       KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagOrientation, kEXIFTypeShort, 1, kOrientation[rec->rotation & 3], be);
     }
-    if (writeIPTC) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagIPTC, kEXIFTypeLong, iimBlock / 4, iptcPos, be);
+    if (writeIPTC) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagIPTC, iptcType, iptcCount, iptcPos, be);
+    if (writePS) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagPhotoshop, psType, uint32_t(psBlock.size()), psPos, be);
     if (writeXMP) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagXMP, kEXIFTypeByte, uint32_t(packet.size()), xmpPos, be);
     auto text = [&](uint16_t tag, const TextPlan& t, uint32_t pos) {
+      if (t.unchanged) return;
       if (t.text.empty()) {
         KIVBasicTIFFRemoveIFDEntry(ifd, tag, be);
       } else if (!t.unchanged) {
@@ -648,12 +840,32 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     text(kTIFFTagArtist, byline, bylinePos);
     if (hasGPS) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagGPSInfo, kEXIFTypeLong, 1, gpsPos, be);
   };
-  setEntries(0, 0, 0, 0, 0);
+  setEntries(0, 0, 0, 0, 0, 0);
   // The record and the file may disagree on what IFD0 holds; it never grows in place.
   if (!revertible && ifd.size() > oldIFDSize) {
     if (!grow) return kTIFFErrGrowNotAllowed;
     revertible = true;
   }
+  // A revertible rewrite leaves every block the former IFD0 reaches as it was, or
+  // its undo would bring back that IFD0 with blocks of the rewrite.
+  if (revertible && iptcInPlace) {
+    iptcInPlace = false;
+    iimBlock = std::max(uint32_t(RoundUp(iimBytes, 4)), kMinAppendedIPTC);
+    iim.resize(iimBlock, '\0');
+  }
+  if (revertible) xmpInPlace = caption.inPlace = byline.inPlace = false;
+  iptcCount = iptcType == kEXIFTypeLong ? iimBlock / 4 : uint32_t(iimBytes);
+  if (!psOld.empty()) {
+    const std::string stored = iim.substr(0, iptcType == kEXIFTypeLong ? iimBlock : iimBytes);
+    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P).iptcReadEncoding);
+    writePS = !psBlock.empty();
+    psInPlace = writePS && inFile && !revertible && psBlock.size() == psCount;
+  }
+  const bool appendsIPTC = writeIPTC && !iptcInPlace;
+  const bool appendsXMP = writeXMP && !xmpInPlace;
+  const bool appendsCaption = !caption.text.empty() && !caption.unchanged && !caption.inEntry && !caption.inPlace;
+  const bool appendsByline = !byline.text.empty() && !byline.unchanged && !byline.inEntry && !byline.inPlace;
+  const bool appends = appendsIPTC || appendsXMP || appendsCaption || appendsByline || hasGPS || (writePS && !psInPlace);
   // 13 and 14.
   const uint64_t Wa = appends || revertible ? RoundUp(W, 4) : W;
   const uint64_t newIFDPos = revertible ? Wa + 16 : F;
@@ -667,7 +879,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     return at;
   };
   const uint64_t xmpPos = !writeXMP ? 0 : appendsXMP ? place(packet.size()) : L->xmpOffset;
-  const uint64_t iptcPos = !writeIPTC ? 0 : appendsIPTC ? place(iimBlock) : L->iptcOffset;
+  const uint64_t iptcPos = !writeIPTC ? 0 : appendsIPTC ? place(iimBlock) : oldIPTCOffset;
+  const uint64_t psPos = !writePS ? 0 : psInPlace ? psOffset : place(psBlock.size());
   const uint64_t captionPos = appendsCaption ? place(caption.text.size() + 1) : caption.position;
   const uint64_t bylinePos = appendsByline ? place(byline.text.size() + 1) : byline.position;
   GPSPlan gps;
@@ -680,7 +893,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     Pn += gps.ifd.size() + gps.values.size();
   }
   if (Pn + eof.size() > UINT32_MAX) return kKIVFileError;
-  setEntries(uint32_t(iptcPos), uint32_t(xmpPos), uint32_t(captionPos), uint32_t(bylinePos), uint32_t(gpsPos));
+  setEntries(uint32_t(iptcPos), uint32_t(xmpPos), uint32_t(captionPos), uint32_t(bylinePos), uint32_t(gpsPos),
+             uint32_t(psPos));
   // The next-IFD link keeps pointing where it did; it must still lie in the file.
   const uint32_t next = EXIFGetULong(ifd.data() + ifd.size() - 4, be);
   if (next && uint64_t(next) + 2 > W) return kBadStructure;
@@ -700,6 +914,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     putFile(xmpPos, bytes);
   }
   if (writeIPTC) putFile(iptcPos, iim);
+  if (writePS) putFile(psPos, psBlock);
   auto putText = [&](const TextPlan& t, uint64_t pos, uint32_t oldCount) {
     if (t.text.empty() || t.unchanged || t.inEntry) return;
     std::string bytes = t.text + '\0';
@@ -712,13 +927,13 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     putTail(gpsPos, std::string(reinterpret_cast<const char*>(gps.ifd.data()), gps.ifd.size()));
     putTail(gpsPos + gps.ifd.size(), gps.values);
   }
-  if (inFile) {
+  if (inFile && !revertible) {
     // A block of our own format that moved is cleared where it was.
     auto clearOld = [&](uint32_t offset, uint32_t length) {
       if (!BlockInData(offset, length, W) || Overlaps(offset, length, F, oldIFDSize)) return;
       plan.inPlace.emplace(plan.inPlace.begin(), offset, std::string(length, '\0'));
     };
-    if (appendsIPTC && L->iptcOffset) clearOld(L->iptcOffset, L->iptcLength);
+    if (appendsIPTC && oldIPTCOffset) clearOld(oldIPTCOffset, L->iptcLength);
     if (appendsXMP && L->xmpOffset) clearOld(L->xmpOffset, L->xmpLength);
   }
   const std::string ifdBytes(reinterpret_cast<const char*>(ifd.data()), ifd.size());
@@ -1013,4 +1228,18 @@ int KIVPluginTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t*
 int KIVPluginTIFFDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp,
                                 bool description, bool artist, bool icc, bool imagePrefs) {
   return KIVBasicTIFFDeleteMetadata(prefs, rec, exif, iptc, xmp, description, artist, icc, imagePrefs);
+}
+
+int KIVPluginTIFFCanUpdateRaw(KIVPrefs*, KIVImageInfoRec* rec, bool* can) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !can) return kKIVBadArgument;
+  *can = false;
+  const std::string path = rec->GetFullPath();
+  OpenFile f(path, "rb");
+  int64_t size = 0;
+  if (!f.get() || !VTFileGetSize(path.c_str(), &size)) return kKIVOK;
+  // A file cut short claims image data past its end, where a rewrite would append.
+  *can = ClaimedDataEnd(f.get(), L->bigEndian, uint64_t(size)) <= uint64_t(size);
+  if (!*can) SKLog("'%s' claims image data past its end; its metadata goes to the sidecar only", path.c_str());
+  return kKIVOK;
 }

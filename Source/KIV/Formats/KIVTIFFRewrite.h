@@ -59,3 +59,7 @@ int KIVPluginTIFFUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool keepPr
 int KIVPluginTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength);
 int KIVPluginTIFFDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp,
                                 bool description, bool artist, bool icc, bool imagePrefs);
+// CanUpdateIPTC and CanSaveXMP of the TIFF-based camera raws: false for a file whose
+// IFDs claim image data past its end (cut short), which keeps its metadata in the
+// sidecar rather than appending where its image data should be.
+int KIVPluginTIFFCanUpdateRaw(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);

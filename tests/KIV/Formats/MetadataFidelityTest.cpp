@@ -309,13 +309,12 @@ std::vector<WriteCase> WriteCases() {
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
        // Open faults of the program's save: IFD0 texts taken from XMP over the
        // file's own (MWG, XMP, ExifTool), a colour class or rating lost in the IIM
-       // prefs dataset (Nikon_D3S, agency), EXIF GPS lost in a TIFF (DJI), stale
-       // digests, new dates in a DNG's XMP and new warnings on raw files.
+       // prefs dataset (Nikon_D3S, agency); the D70's second IIM copy sits in its
+       // Nikon Capture maker-note data, which the raw writer leaves alone, and its
+       // XMP goes to the sidecar while the IIM goes into the file.
        {"jpeg/iptc/Nikon_D3S_iptc-mess.jpg", "jpeg/iptc/iptc-agency-photographer-example.jpg",
         "jpeg/makernote-stubs/ExifTool.jpg", "jpeg/sidecar/IMG_5910.jpg", "jpeg/xmp/MWG.jpg", "jpeg/xmp/XMP.jpg",
-        "raw/dng/Canon_EOS_350D_converted_stub.dng", "raw/nikon/Nikon_D70_stub.nef",
-        "raw/nikon/Nikon_D7100_truncated.nef", "tiff/Canon_5D3_iptc_icc_xmp.tif", "tiff/DJI_FLIR_16bit.tif",
-        "tiff/ExifTool_BE.tif", "tiff/Fujifilm_X-T2_tifftag-photoshop.tiff", "tiff/PhaseOne_P45plus.tif"}},
+        "raw/nikon/Nikon_D70_stub.nef"}},
       {"set-gps", [](const std::string&) { return true; },
        [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
        PositionCompanion,
@@ -731,4 +730,38 @@ TEST(MetadataFidelityFixtures, TIFFCutsOnlyTheIIMCopyOfALongText) {
   EXPECT_EQ(warnings.find("Credit"), std::string::npos) << warnings;
 }
 
+// A TIFF's save changes what it names: the Photoshop digest follows the new IIM,
+// a caption and by-line nobody edited invent no IFD0 texts, the GPS keeps its
+// precision, and a second save (which first undoes the first) keeps the first's edit.
+TEST(MetadataFidelityFixtures, TIFFSaveKeepsWhatItDoesNotEdit) {
+  const std::string path = sktest::MakeTempDir("tiff") + "/kept.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "8x8", "xc:gray", path}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Old", "-IPTC:Caption-Abstract=A caption",
+                         "-IPTC:By-line=Jo", "-Photoshop:IPTCDigest=new", "-GPSLatitude=47.123456",
+                         "-GPSLatitudeRef=N", "-GPSLongitude=8.654321", "-GPSLongitudeRef=E", path})
+                .exitCode,
+            0);
+  CheckWrites({{"tiff/kept.tif", path}}, WriteCases());
+  ASSERT_EQ(SaveFields(path, {{kIPTCHeadline, "First"}}), kKIVOK);
+  ASSERT_EQ(SaveFields(path, {{kIPTCCity, "Second"}}), kKIVOK);
+  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "First");
+  EXPECT_EQ(Exiftool(path, "-IPTC:City"), "Second");
+  EXPECT_EQ(Exiftool(path, "-Photoshop:IPTCDigest"), Exiftool(path, "-File:CurrentIPTCDigest"));
+  EXPECT_EQ(Exiftool(path, "-GPS:GPSLatitude"), "47.123456");
+  EXPECT_EQ(Exiftool(path, "-IFD0:ImageDescription"), "");
+  EXPECT_EQ(Exiftool(path, "-IFD0:Artist"), "");
+}
+
+// A raw file cut short claims image data past its end, where a rewrite would
+// append: its save goes to the sidecar, and the file keeps its bytes.
+TEST(MetadataFidelityFixtures, RawCutShortKeepsItsBytes) {
+  const std::string raw = sktest::CopyTestData("raw/nikon/Nikon_D7100_truncated.nef", "short.nef");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  const std::string original = sktest::ReadFile(raw);
+  ASSERT_EQ(SaveFields(raw, {{kIPTCHeadline, "Sidecar only"}}), kKIVOK);
+  EXPECT_TRUE(sktest::ReadFile(raw) == original);
+  EXPECT_EQ(Exiftool(fs::path(raw).replace_extension(".XMP").string(), "-XMP-photoshop:Headline"), "Sidecar only");
+}
+
 }  // namespace
+
