@@ -6,6 +6,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -174,6 +175,10 @@ bool CPreferences::GetStringArray(const std::string& key, std::vector<std::strin
     try {
       VObject v;
       if (!store->FetchValue(key, v)) return false;
+      if (v.type() != NURO::DT_VECTOR) {
+        SKLog("Preferences: \"%s\" holds no list of strings; read as none", key.c_str());
+        return false;
+      }
       // Cleared as in document mode, so loading a list twice does not double it.
       list.clear();
       for (const VObject& e : v.array()) list.push_back(e.str());
