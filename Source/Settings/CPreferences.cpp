@@ -175,12 +175,10 @@ bool CPreferences::GetStringArray(const std::string& key, std::vector<std::strin
     try {
       VObject v;
       if (!store->FetchValue(key, v)) return false;
-      if (v.type() != NURO::DT_VECTOR) {
-        SKLog("Preferences: \"%s\" holds no list of strings; read as none", key.c_str());
-        return false;
-      }
       // Cleared as in document mode, so loading a list twice does not double it.
       list.clear();
+      if (v.type() != NURO::DT_VECTOR)
+        SKLog("Preferences: \"%s\" holds no list of strings; read as an empty list", key.c_str());
       for (const VObject& e : v.array()) list.push_back(e.str());
       return true;
     } catch (...) {

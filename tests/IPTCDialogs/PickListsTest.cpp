@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Foundation/AppUtilsCommon.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "TestSupport.h"
 #include "Variables/Autocomplete.h"
 
 namespace {
@@ -163,6 +166,24 @@ TEST(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
   EXPECT_FALSE(CIPTCStationeryLists::Exists());
   CPreferences::DeletePreferences(source);
   CPreferences::DeletePreferences(destination);
+}
+
+TEST(PickLists, TheOldPreferencesConversionCopiesTheListsAndTheFieldSets) {
+  const std::string folder = AppUtils::GetPreferencesFolderPath();
+  std::filesystem::create_directories(folder);
+  sktest::WriteFile(folder + "/" + kOldPreferencesFileName,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SKPreferencesRoot>"
+                    "<CAT_CITIES><item_00000000>Rome</item_00000000><item_00000001>Berlin</item_00000001>"
+                    "<item_00000002>Rome</item_00000002></CAT_CITIES>"
+                    "<IPTCFindFields><item_00000000>City</item_00000000></IPTCFindFields>"
+                    "</SKPreferencesRoot>\n");
+  IPTCDialogsInstall();
+  ASSERT_NE(CPreferences::GetPreferences()->GetStore(), nullptr);
+  EXPECT_EQ(Stored("CAT_CITIES"), (Strings{"Berlin", "Rome", "Rome"}));
+  EXPECT_EQ(Stored("CAT_EVENT"), Strings{});
+  EXPECT_EQ(Stored("CAT_CITIES_MIL"), (Strings{"<missing>"}));
+  EXPECT_EQ(Stored("IPTCFindFields"), (Strings{"City"}));
+  EXPECT_EQ(Stored("IPTCInfoClearFields").size(), 70u);
 }
 
 TEST(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
