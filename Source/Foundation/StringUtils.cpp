@@ -263,6 +263,30 @@ std::string AbbreviateMiddle(const std::string& text, size_t maxChars) {
   return head + "\xE2\x80\xA6" + tail;
 }
 
+void TokenizeString(std::vector<std::string>& out, const std::string& text, const char* delimiters) {
+  out.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = text.find_first_not_of(delimiters, pos);
+    if (start == std::string::npos) break;
+    size_t end = text.find_first_of(delimiters, start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    pos = end + 1;
+  }
+}
+
+std::string& TrimLeadingChars(std::string& text, const char* set) {
+  const size_t first = text.find_first_not_of(set);
+  text.erase(0, first == std::string::npos ? text.size() : first);
+  return text;
+}
+
+void UppercaseString(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return prefix.size() <= text.size() && text.compare(0, prefix.size(), prefix) == 0;
 }

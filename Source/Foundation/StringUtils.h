@@ -14,6 +14,15 @@ inline constexpr const char* kWhiteSpace = " \t\r\n";
 
 void TrimString(std::string& text, const char* set = kWhiteSpace);
 
+// Byte-wise routines that many callers rely on exactly. TokenizeString empties
+// `out`, then appends the maximal runs of bytes not in `delimiters`, in order (no
+// empty pieces). TrimLeadingChars removes the leading bytes that are in `set` and
+// answers the same text. UppercaseString changes a-z only; every other byte stays,
+// so UTF-8 characters are never touched (ToUpperCase folds Unicode).
+void TokenizeString(std::vector<std::string>& out, const std::string& text, const char* delimiters);
+std::string& TrimLeadingChars(std::string& text, const char* set);
+void UppercaseString(std::string& text);
+
 // Split on "\r\n|\n|\r" or ",+"; the text is consumed. Answer the number of pieces.
 size_t SplitLines(std::string& text, std::vector<std::string>& out);
 size_t SplitCommas(std::string& text, std::vector<std::string>& out);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Foundation/CNumericLocale.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/StringUtils.h"
@@ -272,6 +273,7 @@ xmlNodePtr XMLDocument::AddIntChild(xmlNodePtr parent, const std::string& name, 
 }
 
 xmlNodePtr XMLDocument::AddDoubleChild(xmlNodePtr parent, const std::string& name, double value) {
+  CNumericLocale numbers;
   return AddTextChild(parent, name, StringPrintf("%lf", value));
 }
 
@@ -341,7 +343,10 @@ bool XMLDocument::GetInt(xmlNodePtr node, int32_t& value) {
   return true;
 }
 
-bool XMLDocument::GetDouble(xmlNodePtr node, double& value) { return ScanOne(node, "%lf", value); }
+bool XMLDocument::GetDouble(xmlNodePtr node, double& value) {
+  CNumericLocale numbers;
+  return ScanOne(node, "%lf", value);
+}
 
 bool XMLDocument::GetDate(xmlNodePtr node, int32_t& year, uint8_t& month, uint8_t& day) {
   if (!node) return false;

@@ -238,7 +238,7 @@ void IPTCGetRepeatableItemsAsVector(const std::string& input, std::vector<std::s
 bool IPTCItemExistsInVector(const std::string& item, const std::vector<std::string>& items) {
   try {
     std::string wanted = item;
-    iptc_detail::TrimLeadingChars(wanted, kItemTrim);
+    TrimLeadingChars(wanted, kItemTrim);
     iptc_detail::TrimTrailingChars(wanted, kItemTrim);
     if (wanted.empty()) return false;
     for (const std::string& entry : items)

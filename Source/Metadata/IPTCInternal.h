@@ -10,9 +10,6 @@ void IPTCLogUnexpected(const char* where, const char* file, int line);
 
 namespace iptc_detail {
 
-// The pieces between delimiter characters, empty pieces skipped; `out` is cleared.
-void TokenizeString(std::vector<std::string>& out, const std::string& text, const char* delimiters);
-void TrimLeadingChars(std::string& text, const char* set);
 void TrimTrailingChars(std::string& text, const char* set);
 
 // "a | b" -> "a|b" for keyword items written to IIM; text without "|" unchanged.

@@ -5,24 +5,6 @@
 
 namespace iptc_detail {
 
-void TokenizeString(std::vector<std::string>& out, const std::string& text, const char* delimiters) {
-  out.clear();
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t start = text.find_first_not_of(delimiters, pos);
-    if (start == std::string::npos) break;
-    size_t end = text.find_first_of(delimiters, start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    pos = end;
-  }
-}
-
-void TrimLeadingChars(std::string& text, const char* set) {
-  size_t first = text.find_first_not_of(set);
-  text.erase(0, first == std::string::npos ? text.size() : first);
-}
-
 void TrimTrailingChars(std::string& text, const char* set) {
   size_t last = text.find_last_not_of(set);
   text.erase(last == std::string::npos ? 0 : last + 1);

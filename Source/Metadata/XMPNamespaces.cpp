@@ -67,7 +67,7 @@ bool InitXMP() {
 
 std::string SpaceHierarchySeparators(const std::string& keyword) {
   std::vector<std::string> pieces;
-  iptc_detail::TokenizeString(pieces, keyword, "|");
+  TokenizeString(pieces, keyword, "|");
   if (pieces.size() < 2) return keyword;
   std::string out;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -80,7 +80,7 @@ std::string SpaceHierarchySeparators(const std::string& keyword) {
 std::string CompactHierarchySeparators(const std::string& keyword) {
   if (keyword.find('|') == std::string::npos) return keyword;
   std::vector<std::string> pieces;
-  iptc_detail::TokenizeString(pieces, keyword, "|");
+  TokenizeString(pieces, keyword, "|");
   std::vector<std::string> kept;
   for (std::string& p : pieces) {
     TrimString(p);

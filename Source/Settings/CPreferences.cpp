@@ -6,6 +6,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -176,6 +177,8 @@ bool CPreferences::GetStringArray(const std::string& key, std::vector<std::strin
       if (!store->FetchValue(key, v)) return false;
       // Cleared as in document mode, so loading a list twice does not double it.
       list.clear();
+      if (v.type() != NURO::DT_VECTOR)
+        SKLog("Preferences: \"%s\" holds no list of strings; read as an empty list", key.c_str());
       for (const VObject& e : v.array()) list.push_back(e.str());
       return true;
     } catch (...) {

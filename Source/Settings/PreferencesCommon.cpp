@@ -105,6 +105,7 @@ void CPreferences::LoadPreferences() {
   LoadAutocompletePreferences(prefs);
   LoadStructuredKeywordsPreferences(prefs);
   LoadApplicationPreferences(prefs);
+  if (GetIPTCFieldSetHooks().load) GetIPTCFieldSetHooks().load(prefs);
 }
 
 void CPreferences::SavePreferences() {
@@ -132,6 +133,7 @@ void CPreferences::SavePreferences() {
   SaveAutocompletePreferences(prefs);
   SaveStructuredKeywordsPreferences(prefs);
   SaveApplicationPreferences(prefs);
+  if (GetIPTCFieldSetHooks().save) GetIPTCFieldSetHooks().save(prefs);
   SaveNativeGeneralPreferences();
   // Only the run that converted the old file holds a document to write back.
   if (prefs->document.GetRootElement()) prefs->document.SaveToFile(OldPreferencesPath());

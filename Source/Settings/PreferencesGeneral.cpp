@@ -46,6 +46,7 @@ void LoadGeneralPreferences(CPreferences* p) {
     SetColorClassName(c, p->GetString(LabelKey(c), GetDefaultColorClassLabel(c)));
   }
   s.synchColorClassAndUrgency = p->GetBool("SynchColorClassAndUrgency", false);
+  s.militaryMode = p->GetBool("MilitaryMode", false);
   SetLatitudeLongitudeFormat(p->GetInt("LatitudeLongitudeFormat", 1));
   SetDistanceUnits(p->GetInt("DistanceUnits", 1));
 }

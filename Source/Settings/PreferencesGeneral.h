@@ -14,6 +14,9 @@ struct GeneralSettings {
   // 0 nothing, 1 the Ingest dialog, other values open the card's volume.
   int32_t mountCameraDisksOperation = 1;
   bool synchColorClassAndUrgency = false;
+  // "MilitaryMode": the military forms, pick lists and variables. Set up outside the
+  // program, so it is read but never written.
+  bool militaryMode = false;
 };
 GeneralSettings& GetGeneralSettings();
 

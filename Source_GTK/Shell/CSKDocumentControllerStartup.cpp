@@ -28,6 +28,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
@@ -208,6 +209,7 @@ bool CSKDocumentController::DoStartup() {
   // The pushes and transfers must be in place before the first load.
   KIVInstallPreferencesHooks();
   VariablesInstall();
+  IPTCDialogsInstall();
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();

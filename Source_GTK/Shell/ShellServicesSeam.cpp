@@ -1,8 +1,19 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
 #include "Foundation/SKLog.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "Settings/PreferencesGeneral.h"
+#include "Variables/Autocomplete.h"
 
 void ShellServices::Unavailable(const char* what) { SKLog("shell: \"%s\" is not available in this build", what); }
+
+void ShellServices::InitializePickLists() {
+  // The word list offers the variables and pick lists of the mode the lists load in.
+  AutocompleteSettingsDialog::SetMilitaryMode(GetGeneralSettings().militaryMode);
+  CIPTCStationeryLists::InitializeIPTCStationeryLists();
+}
+
+void ShellServices::SaveAndReleasePickLists() { CIPTCStationeryLists::SaveAndRelease(); }
 
 namespace {
 ShellServices s_nullServices;

@@ -3,7 +3,8 @@
 // news-agency data, the update check, and the dialogs and panels the menu
 // commands open). Each subsystem installs its half (SetShellServices); the null
 // one answers "idle, nothing pending", logs the dialogs it cannot open and does
-// nothing else. Main thread only.
+// nothing else, except for the modules that are built (the pick lists). Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ class ShellServices {
   virtual void TerminateDiscBurnerStatus() {}
   virtual void CleanupLeftoverUploadFiles() {}
   virtual void CleanupLeftoverMailAttachments() {}
-  virtual void InitializePickLists() {}
-  virtual void SaveAndReleasePickLists() {}
+  // The IPTC pick lists: loaded from the preferences, and saved at quit.
+  virtual void InitializePickLists();
+  virtual void SaveAndReleasePickLists();
   // False when the news-agency database failed to load.
   virtual bool LoadNewsAgencyData() { return true; }
   virtual void SaveNewsAgencyDataAndRelease() {}

@@ -212,3 +212,54 @@ TEST(StringUtils, StringPrintfUsesTheCLocaleForNumbers) {
 }
 
 }  // namespace
+
+TEST(StringUtils, TokenizeTrimLeadingAndUppercaseTable) {
+  struct Tokenize {
+    std::string text;
+    const char* delimiters;
+    std::vector<std::string> pieces;
+  } tokenize[] = {
+      {"a,,b,", ",", {"a", "b"}},
+      {" a b ", ",", {" a b "}},
+      {"x\r\n\r\ny", "\r\n", {"x", "y"}},
+      {"", ",", {}},
+      {",,,", ",", {}},
+      {"a;b,c", ",;", {"a", "b", "c"}},
+      {"abc", "", {"abc"}},
+      {"K\xC3\xB6ln|M\xC3\xBCnchen", "|", {"K\xC3\xB6ln", "M\xC3\xBCnchen"}},
+  };
+  for (const Tokenize& c : tokenize) {
+    std::vector<std::string> out = {"left over"};
+    TokenizeString(out, c.text, c.delimiters);
+    EXPECT_EQ(out, c.pieces) << "'" << c.text << "'";
+  }
+  struct Trim {
+    std::string text;
+    const char* set;
+    std::string expected;
+  } trim[] = {
+      {" \t,abc, ", " \t\r\n,", "abc, "},
+      {",,,", ",", ""},
+      {"  x", "", "  x"},
+      {"", " ", ""},
+  };
+  for (const Trim& c : trim) {
+    std::string text = c.text;
+    EXPECT_EQ(&TrimLeadingChars(text, c.set), &text);
+    EXPECT_EQ(text, c.expected) << "'" << c.text << "'";
+  }
+  struct Upper {
+    std::string text, expected;
+  } upper[] = {
+      {"ipt", "IPT"},
+      {"xmp", "XMP"},
+      {"caf\xC3\xA9", "CAF\xC3\xA9"},
+      {"\xC3\xA4\xE2\x82\xAC z", "\xC3\xA4\xE2\x82\xAC Z"},
+      {"\x80\xFF", "\x80\xFF"},
+  };
+  for (const Upper& c : upper) {
+    std::string text = c.text;
+    UppercaseString(text);
+    EXPECT_EQ(text, c.expected);
+  }
+}
