@@ -22,6 +22,10 @@ const size_t kShellGaps[] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592,
 
 int CompareTexts(const std::string& a, const std::string& b) { return CompareNumeric(a, b); }
 
+int CompareNames(const ContactSheetSortData& a, const ContactSheetSortData& b) {
+  return CompareNumericKeys(a.nameKey, a.name, b.nameKey, b.name);
+}
+
 int Sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
@@ -252,6 +256,7 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
   record = ContactSheetSortData();
   if (!m_source) return;
   record.name = m_source->ItemName(cell);
+  record.nameKey = MakeNumericSortKey(record.name);
   const int32_t type = m_options.sortType;
   if (type == kSortByFilename || type == kSortByArrangement) return;
 
@@ -326,28 +331,28 @@ int ContactSheetSorter::CompareCell(uint32_t a, uint32_t b) const {
     case kSortByCaptureTime:
     case kSortByModificationTime: {
       const int r = Sign(ra.key.compare(rb.key));
-      return r ? r : CompareTexts(ra.name, rb.name);
+      return r ? r : CompareNames(ra, rb);
     }
     case kSortByColorClass:
       if (ra.colorClass != rb.colorClass) return ra.colorClass < rb.colorClass ? -1 : 1;
-      return CompareTexts(ra.name, rb.name);
+      return CompareNames(ra, rb);
     case kSortByRating:
       if (ra.rating != rb.rating) return ra.rating > rb.rating ? -1 : 1;
-      return CompareTexts(ra.name, rb.name);
+      return CompareNames(ra, rb);
     case kSortByFilename:
-      return CompareTexts(ra.name, rb.name);
+      return CompareNames(ra, rb);
     default:
       break;
   }
-  if (type < kSortByFirstCustom) return CompareTexts(ra.name, rb.name);
+  if (type < kSortByFirstCustom) return CompareNames(ra, rb);
   const bool hasPrimary = !m_options.primaryCustomSort.empty();
   const bool hasSecondary = !m_options.secondaryCustomSort.empty();
-  if (!hasPrimary) return hasSecondary ? 0 : CompareTexts(ra.name, rb.name);
+  if (!hasPrimary) return hasSecondary ? 0 : CompareNames(ra, rb);
   int r = CompareTexts(ra.customPrimary, rb.customPrimary);
   if (r == 0 && hasSecondary)
     r = m_options.secondaryCustomSortReversed ? CompareTexts(rb.customSecondary, ra.customSecondary)
                                               : CompareTexts(ra.customSecondary, rb.customSecondary);
-  return r ? r : CompareTexts(ra.name, rb.name);
+  return r ? r : CompareNames(ra, rb);
 }
 
 void ContactSheetSorter::ShellSort() {

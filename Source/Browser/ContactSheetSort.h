@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Browser/ColorClassFilterSettings.h"
+#include "Foundation/StringUtils.h"
 
 class ContactSheetSortSource;
 
@@ -56,6 +57,7 @@ struct ContactSheetSortData {
   int32_t rating = 0;
   std::string key;  // fixed-width hexadecimal time of types 0 and 1
   std::string name;
+  NumericSortKey nameKey;  // made once: collating per comparison cost more than the sort
   std::string customPrimary;
   std::string customSecondary;
 };

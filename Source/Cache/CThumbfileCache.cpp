@@ -207,8 +207,9 @@ std::shared_ptr<KIVMacBitmap> CThumbfileCache::LoadFile(const std::string& name)
   auto bitmap = std::make_shared<KIVMacBitmap>(0);
   int status = kKIVOK;
   {
+    // The bytes are in memory already: the decoder keeps its state to itself, so the
+    // workers decode cache files side by side instead of one at a time.
     ImageLoadGate::SharedHold hold(GetImageLoadGate());
-    std::lock_guard<boost::recursive_mutex> decoding(KIVDecodeLock());
     status = DecompressJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), n, bitmap.get(), 0);
   }
   if (status != kKIVOK) {

@@ -433,7 +433,9 @@ void SKCache::load_best_fastest(const Request& request) {
         MakeEmbeddedThumbnail(request);
         return;
       }
-      if (request.kind == 0 && !precache && MakeEmbeddedThumbnail(request)) {
+      // A thumbnail of the cell's size is the rendering itself: no stand-in first.
+      if (request.kind == 0 && !precache && !KIVThumbnailCoversSize(rec.get(), renderSpec.size) &&
+          MakeEmbeddedThumbnail(request)) {
         if (canPreview) {
           Request followUp = request;
           followUp.requestClass = 1;

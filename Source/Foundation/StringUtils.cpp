@@ -109,25 +109,30 @@ void ProperCaseUnicode(std::string& text) {
 // A sort key that orders valid text by the locale's collation and keeps a strict
 // weak order for invalid text: its bad bytes are shown as "?" for the collation,
 // ties between such texts then broken by the raw bytes.
-int CompareCollated(const std::string& a, const std::string& b, bool numeric) {
-  auto key = [numeric](const std::string& s, bool& valid) {
-    std::string text = s;
-    valid = IsValidUTF8(text);
-    if (!valid) SanitizeUTF8(text);
-    gchar* folded = g_utf8_casefold(text.c_str(), -1);
-    gchar* k = numeric ? g_utf8_collate_key_for_filename(folded, -1) : g_utf8_collate_key(folded, -1);
-    std::string result = k ? k : "";
-    g_free(k);
-    g_free(folded);
-    return result;
-  };
-  bool va = true, vb = true;
-  int c = key(a, va).compare(key(b, vb));
+NumericSortKey CollationKey(const std::string& s, bool numeric) {
+  NumericSortKey key;
+  std::string text = s;
+  key.valid = IsValidUTF8(text);
+  if (!key.valid) SanitizeUTF8(text);
+  gchar* folded = g_utf8_casefold(text.c_str(), -1);
+  gchar* k = numeric ? g_utf8_collate_key_for_filename(folded, -1) : g_utf8_collate_key(folded, -1);
+  key.collation = k ? k : "";
+  g_free(k);
+  g_free(folded);
+  return key;
+}
+
+int CompareKeys(const NumericSortKey& ka, const std::string& a, const NumericSortKey& kb, const std::string& b) {
+  int c = ka.collation.compare(kb.collation);
   if (c != 0) return c < 0 ? -1 : 1;
-  if (va && vb) return 0;
-  if (va != vb) return va ? -1 : 1;
+  if (ka.valid && kb.valid) return 0;
+  if (ka.valid != kb.valid) return ka.valid ? -1 : 1;
   c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int CompareCollated(const std::string& a, const std::string& b, bool numeric) {
+  return CompareKeys(CollationKey(a, numeric), a, CollationKey(b, numeric), b);
 }
 
 }  // namespace
@@ -327,6 +332,13 @@ int CompareCaseInsensitive(const std::string& a, const std::string& b) {
 
 int CompareNumeric(const std::string& a, const std::string& b) {
   return CompareCollated(a, b, true);
+}
+
+NumericSortKey MakeNumericSortKey(const std::string& text) { return CollationKey(text, true); }
+
+int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,
+                       const std::string& textB) {
+  return CompareKeys(a, textA, b, textB);
 }
 
 std::optional<PlatformString> UTF8ToMutableCFString(const std::string& text) {

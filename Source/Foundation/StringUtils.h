@@ -50,6 +50,16 @@ void ToProperCase(std::string& text);
 // ties broken by the raw bytes, so the order stays a strict weak order.
 int CompareCaseInsensitive(const std::string& a, const std::string& b);
 int CompareNumeric(const std::string& a, const std::string& b);
+// CompareNumeric's collation of one text, made once for a sort that compares it
+// many times: CompareNumericKeys(MakeNumericSortKey(a), a, MakeNumericSortKey(b), b)
+// answers CompareNumeric(a, b).
+struct NumericSortKey {
+  std::string collation;
+  bool valid = true;
+};
+NumericSortKey MakeNumericSortKey(const std::string& text);
+int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,
+                       const std::string& textB);
 
 // The platform Unicode string is UTF-16.
 using PlatformString = std::u16string;

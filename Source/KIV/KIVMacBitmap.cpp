@@ -1,6 +1,7 @@
 #include "KIV/KIVMacBitmap.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -27,6 +28,9 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 constexpr ptrdiff_t kRedOffset = kLittleEndian ? 2 : 1;
 constexpr int32_t kChannelStep = kLittleEndian ? -1 : 1;
 constexpr size_t kPageSize = 4096;
+// From this size on the pixels come straight from the kernel: page-aligned and
+// already zero, so the buffer is not written twice before a decoder fills it.
+constexpr size_t kMappedPixelBytes = 128 * 1024;
 
 struct CairoDestroy {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
@@ -231,7 +235,9 @@ int KIVMacBitmap::Dispose() {
 }
 
 void KIVMacBitmap::FreePixels() {
-  if (pixels) std::free(pixels);
+  if (pixels && m_mappedBytes) munmap(pixels, m_mappedBytes);
+  else if (pixels) std::free(pixels);
+  m_mappedBytes = 0;
   pixels = nullptr;
   firstChannel = nullptr;
 }
@@ -278,10 +284,18 @@ void KIVMacBitmap::internalCreate(int32_t w, int32_t h, int32_t d, uint32_t id) 
   const size_t bytes = GetAllocationSize(w, h, d);
   if (bytes > kKIVMaxBitmapBytes || GetRowBytesFor(w, d) == 0) throw KIVException();
   void* memory = nullptr;
-  if (posix_memalign(&memory, kPageSize, std::max<size_t>(bytes, 1)) != 0 || !memory) throw KIVException();
-  std::memset(memory, 0, bytes);
+  size_t mapped = 0;
+  if (bytes >= kMappedPixelBytes) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw KIVException();
+    mapped = bytes;
+  } else {
+    if (posix_memalign(&memory, kPageSize, std::max<size_t>(bytes, 1)) != 0 || !memory) throw KIVException();
+    std::memset(memory, 0, bytes);
+  }
   FreePixels();
   pixels = static_cast<uint8_t*>(memory);
+  m_mappedBytes = mapped;
   SetFormat(w, h, d, id);
 }
 
@@ -315,6 +329,7 @@ void KIVMacBitmap::Swap(KIVBitmapBase& base) {
   std::swap(channelStep, other->channelStep);
   std::swap(firstChannel, other->firstChannel);
   std::swap(pixels, other->pixels);
+  std::swap(m_mappedBytes, other->m_mappedBytes);
   std::swap(profileID, other->profileID);
   std::swap(flags, other->flags);
   std::swap(m_image, other->m_image);

@@ -97,6 +97,7 @@ class KIVMacBitmap : public KIVBitmapBase {
 
  private:
   cairo_surface_t* m_image = nullptr;
+  size_t m_mappedBytes = 0;  // non-zero: the pixels are a mapping of that length
 };
 
 // Draws text into any bitmap of the native layout. styleFlags: 1 centred, 2 drop

@@ -1,5 +1,8 @@
 #include "KIV/KIVThumbnails.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
@@ -58,6 +61,21 @@ int KIVLoadFileHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBi
     return procs->LoadImageScaled(prefs, rec, bitmap, targetSize, true);
   }
   KIV_ENTRY_GUARD("KIVLoadFileThumbnail")
+}
+
+bool KIVThumbnailCoversSize(KIVImageInfoRec* rec, int32_t size) {
+  const KIVLocalImageInfoRec* L = rec && rec->infoRead ? KIVGetLocalImageInfo(rec) : nullptr;
+  if (!L || size <= 0 || !L->thumbJPEGOffset || !L->thumbJPEGLength) return false;
+  const int64_t tw = L->thumbWidth, th = L->thumbHeight;
+  if (std::max(tw, th) < size || std::min(tw, th) <= 0) return false;
+  int64_t w = L->previewJPEGWidth, h = L->previewJPEGHeight;
+  if (w <= 0 || h <= 0) {
+    w = rec->imageWidth;
+    h = rec->imageHeight;
+  }
+  if (w <= 0 || h <= 0) return false;
+  // Letterboxed thumbnails (160x120 for a 3:2 photo) are no stand-in: within 2 %.
+  return std::llabs(tw * h - th * w) * 50 <= tw * h;
 }
 
 int KIVCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) {

@@ -16,6 +16,10 @@ int KIVHaveThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* have);
 int KIVLoadFileThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize);
 // The module's high-quality loader; where it answers 1 or has none, its scaled load.
 int KIVLoadFileHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize);
+// Whether the embedded JPEG thumbnail of a read record is at least `size` on its
+// longer side and of the preview's shape, so that it can stand for the preview at
+// that size (a camera's 570-px thumbnail for a 256-px cell instead of a 24-MP preview).
+bool KIVThumbnailCoversSize(KIVImageInfoRec* rec, int32_t size);
 int KIVCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVCanRender(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVLoadFileAsBitmap(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool eightBit);

@@ -192,6 +192,16 @@ TEST(StringUtils, ComparisonIsAStrictWeakOrderWithInvalidNames) {
   EXPECT_GT(CompareCaseInsensitive("IMG_9.jpg", "IMG_10.jpg"), 0);
 }
 
+// Keys made once answer as CompareNumeric does, invalid names and ties included.
+TEST(StringUtils, NumericSortKeysAnswerAsCompareNumeric) {
+  const std::vector<std::string> names = {"IMG_10.jpg", "img_9.jpg", "IMG_9.JPG", "bad\xFFname.jpg",
+                                          "bad\xFEname.jpg", "\xC3\xA9t\xC3\xA9.jpg", "", "\x80", "IMG_100.jpg"};
+  for (const auto& a : names)
+    for (const auto& b : names)
+      EXPECT_EQ(CompareNumericKeys(MakeNumericSortKey(a), a, MakeNumericSortKey(b), b), CompareNumeric(a, b))
+          << a << " / " << b;
+}
+
 TEST(StringUtils, PlatformStringsReplaceWhatCannotConvert) {
   auto s = UTF8ToMutableCFString("a\xE2\x82\xAC");
   ASSERT_TRUE(s.has_value());

@@ -13,6 +13,7 @@
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "KIV/KIVThumbnails.h"
 
 int KIVPluginGenericOpenImage(KIVPrefs*, KIVImageInfoRec* rec) { return rec ? kKIVOK : kKIVBadArgument; }
 
@@ -160,6 +161,17 @@ int KIVPluginFuzzyLoadHighQualityThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVB
                                            int32_t targetSize) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !bitmap) return kKIVBadArgument;
+  // A thumbnail that already has the size is a fraction of the preview's bytes.
+  if (KIVThumbnailCoversSize(rec, targetSize)) {
+    const std::string path = rec->GetFullPath();
+    const int status = KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, bitmap, targetSize);
+    if (status == kKIVOK) {
+      KIVPluginRotateByOrientation(bitmap, rec);
+      return kKIVOK;
+    }
+    if (status == kKIVOutOfMemory) return status;
+    L->thumbJPEGOffset = L->thumbJPEGLength = 0;
+  }
   if (!HasPreview(rec)) {
     if (SystemDecoderTakes(L) && KIVMacRawLoadImage(rec, bitmap, targetSize)) return kKIVOK;
     return kKIVBadArgument;

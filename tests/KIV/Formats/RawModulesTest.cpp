@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
@@ -112,6 +113,73 @@ TEST_F(RawModules, PreviewsDecodeAtTheirSize) {
     EXPECT_EQ(KIVLoadFileScaled(&prefs, rec, &full, 400, false), 0);
     EXPECT_EQ(std::max(full.width, full.height), 400);
   }
+}
+
+std::string Digest(const KIVMacBitmap& b) {
+  uint8_t d[16] = {};
+  b.GetPixelDigest(d);
+  return std::string(reinterpret_cast<const char*>(d), 16) + std::to_string(b.width) + "x" + std::to_string(b.height);
+}
+
+// A thumbnail of the cell's size and the preview's shape stands for the preview:
+// the NEF's 570x375 JPEG for 256 px (not its 2.3 MB 6000-px preview); the 160x120
+// thumbnails of 3:2 photos never do (letterboxed), nor any thumbnail below the size.
+TEST_F(RawModules, ThumbnailOfTheCellSizeStandsForThePreview) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
+  struct Case {
+    const char* file;
+    int32_t size;
+    bool thumbnail;
+  };
+  const Case cases[] = {
+      {"raw/nikon/Nikon_D7100_truncated.nef", 256, true},
+      {"raw/nikon/Nikon_D7100_truncated.nef", 570, true},
+      {"raw/nikon/Nikon_D7100_truncated.nef", 571, false},
+      {"raw/nikon/Nikon_D7100_truncated.nef", 0, false},
+      {"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", 128, false},
+      {"raw/sony/Sony_SLT-A55V_truncated.arw", 128, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.size));
+    const std::string path = sktest::TestDataPath(c.file);
+    ASSERT_EQ(Read(path), 0);
+    EXPECT_EQ(KIVThumbnailCoversSize(rec, c.size), c.thumbnail);
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    KIVMacBitmap made, fromThumb, fromPreview;
+    ASSERT_EQ(KIVLoadFileHighQualityThumbnail(&prefs, rec, &made, c.size), 0);
+    ASSERT_EQ(KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, &fromPreview, c.size), 0);
+    if (c.thumbnail) {
+      ASSERT_EQ(KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, &fromThumb, c.size), 0);
+      EXPECT_EQ(std::max(made.width, made.height), c.size);
+      EXPECT_EQ(Digest(made), Digest(fromThumb));
+    } else {
+      EXPECT_EQ(Digest(made), Digest(fromPreview));
+    }
+  }
+}
+
+// A thumbnail that does not decode is forgotten and the preview serves.
+TEST_F(RawModules, BrokenThumbnailFallsBackToThePreview) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
+  const std::string dir = sktest::MakeTempDir("rawthumb");
+  std::string bytes = sktest::ReadFile(sktest::TestDataPath("raw/nikon/Nikon_D7100_truncated.nef"));
+  ASSERT_EQ(Read(sktest::TestDataPath("raw/nikon/Nikon_D7100_truncated.nef")), 0);
+  const uint32_t thumb = KIVGetLocalImageInfo(rec)->thumbJPEGOffset;
+  ASSERT_GT(thumb, 0u);
+  // A scan header with no components: the frame still reads, the decode fails.
+  const size_t scan = bytes.find("\xFF\xDA", thumb);
+  ASSERT_NE(scan, std::string::npos);
+  bytes[scan + 4] = '\0';
+  const std::string path = dir + "/broken.nef";
+  sktest::WriteFile(path, bytes);
+  ASSERT_EQ(Read(path), 0);
+  ASSERT_TRUE(KIVThumbnailCoversSize(rec, 256));
+  KIVMacBitmap made, fromPreview;
+  ASSERT_EQ(KIVLoadFileHighQualityThumbnail(&prefs, rec, &made, 256), 0);
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  EXPECT_EQ(L->thumbJPEGOffset, 0u);
+  ASSERT_EQ(KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, &fromPreview, 256), 0);
+  EXPECT_EQ(Digest(made), Digest(fromPreview));
 }
 
 // Every raw, stub and damaged file ends in a status, and the loads after it too.
