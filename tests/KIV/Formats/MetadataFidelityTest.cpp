@@ -307,13 +307,9 @@ std::vector<WriteCase> WriteCases() {
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
        kCityHeadline, 1, "", {}, {}},
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
-       // Open faults of the program's save: IFD0 texts taken from XMP over the
-       // file's own (MWG, XMP, ExifTool), a colour class or rating lost in the IIM
-       // prefs dataset (Nikon_D3S, agency), EXIF GPS lost in a TIFF (DJI), stale
+       // Open faults of the program's save: EXIF GPS lost in a TIFF (DJI), stale
        // digests, new dates in a DNG's XMP and new warnings on raw files.
-       {"jpeg/iptc/Nikon_D3S_iptc-mess.jpg", "jpeg/iptc/iptc-agency-photographer-example.jpg",
-        "jpeg/makernote-stubs/ExifTool.jpg", "jpeg/sidecar/IMG_5910.jpg", "jpeg/xmp/MWG.jpg", "jpeg/xmp/XMP.jpg",
-        "raw/dng/Canon_EOS_350D_converted_stub.dng", "raw/nikon/Nikon_D70_stub.nef",
+       {"raw/dng/Canon_EOS_350D_converted_stub.dng", "raw/nikon/Nikon_D70_stub.nef",
         "raw/nikon/Nikon_D7100_truncated.nef", "tiff/Canon_5D3_iptc_icc_xmp.tif", "tiff/DJI_FLIR_16bit.tif",
         "tiff/ExifTool_BE.tif", "tiff/Fujifilm_X-T2_tifftag-photoshop.tiff", "tiff/PhaseOne_P45plus.tif"}},
       {"set-gps", [](const std::string&) { return true; },
