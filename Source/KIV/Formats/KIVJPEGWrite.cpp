@@ -780,9 +780,9 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
         if (int err = PackIIM(coding, iptc, now)) return err;
       std::string was;
       IPTCRec copy(*before);
-      // The image number is the record's fact, not an edit: a cached record read
-      // before the number was known would otherwise make it look changed.
-      copy.imageNumber = rec->imageNumber;
+      // The image number the loader puts in from the image record is no edit: a
+      // cached record read before the number was known would make it look changed.
+      if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
       if (int err = PackIIM(coding, &copy, was)) return err;
       if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
         edit.iim = now;
