@@ -18,7 +18,6 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVStatus.h"
-#include "Metadata/EXIFUpdate.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPRead.h"
@@ -224,9 +223,8 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
           from = BaseFrom::kImageFile;
         }
       }
-      if (rec->typeCode == kKIVJPEGType) {
-        if (int status = EXIFSyncIFD0TextsWithIPTC(&P, rec, iptc)) return status;
-      }
+      // A JPEG's module brings the EXIF texts the user changed in line within its own
+      // single write, so a refused save leaves the file as it was.
       updateCode = procs->UpdateIPTC ? procs->UpdateIPTC(&P, rec, iptc, nullptr, 0) : kKIVBadArgument;
       fileUpdated = true;
       reread = true;

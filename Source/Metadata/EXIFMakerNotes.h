@@ -26,6 +26,13 @@ int EXIFMakerParser(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEn
 // with its position in the new file. Places inside the replaced span are left out.
 std::vector<std::pair<uint64_t, std::string>> EXIFTrailerPreviewFixes(const KIVLocalImageInfoRec& L, uint64_t start,
                                                                       uint64_t end, uint64_t newLength);
+// The same for a write of several such replacements (spans of the old file, in
+// order, not overlapping).
+struct EXIFSpanMove {
+  uint64_t start, end, newLength;
+};
+std::vector<std::pair<uint64_t, std::string>> EXIFTrailerPreviewFixes(const KIVLocalImageInfoRec& L,
+                                                                      const std::vector<EXIFSpanMove>& moves);
 
 // Sets the record's lens model from the Canon lens-type number; an unknown number
 // leaves it unchanged.

@@ -90,15 +90,27 @@ void FindTrailerPreviewPlaces(NoteReader& r) {
 
 std::vector<std::pair<uint64_t, std::string>> EXIFTrailerPreviewFixes(const KIVLocalImageInfoRec& L, uint64_t start,
                                                                       uint64_t end, uint64_t newLength) {
+  if (end < start) return {};
+  return EXIFTrailerPreviewFixes(L, std::vector<EXIFSpanMove>{{start, end, newLength}});
+}
+
+std::vector<std::pair<uint64_t, std::string>> EXIFTrailerPreviewFixes(const KIVLocalImageInfoRec& L,
+                                                                      const std::vector<EXIFSpanMove>& moves) {
   std::vector<std::pair<uint64_t, std::string>> fixes;
-  if (end < start) return fixes;
-  const int64_t delta = int64_t(newLength) - int64_t(end - start);
-  if (delta == 0) return fixes;
-  // How far a byte of the old file moves; false for one inside the replaced span.
+  bool sizeChanges = false;
+  for (const EXIFSpanMove& m : moves) {
+    if (m.end < m.start) return fixes;
+    sizeChanges = sizeChanges || m.newLength != m.end - m.start;
+  }
+  if (!sizeChanges) return fixes;
+  // How far a byte of the old file moves; false for one inside a replaced span.
   auto shift = [&](uint64_t x, uint64_t n, int64_t* out) {
-    if (x + n <= start) *out = 0;
-    else if (x >= end) *out = delta;
-    else return false;
+    *out = 0;
+    for (const EXIFSpanMove& m : moves) {
+      if (x + n <= m.start) continue;
+      if (x < m.end) return false;
+      *out += int64_t(m.newLength) - int64_t(m.end - m.start);
+    }
     return true;
   };
   for (uint16_t i = 0; i < L.trailerPreviewPlaceCount && i < 2; ++i) {

@@ -16,10 +16,12 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
@@ -308,28 +310,41 @@ void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
   }
 }
 
-int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
-  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
-  if (!local || !local->exifSegmentOffset || local->exifSegmentSize < kTIFFInSegment + 8)
-    return kEXIFUpdateFileError;
-  const std::string path = record->GetFullPath();
-  const uint64_t segPos = local->exifSegmentOffset;
-  const uint32_t segSize = local->exifSegmentSize;
-  std::string seg(segSize, '\0');
+// The record's APP1 "Exif" segment, read from the file and checked to be one.
+int ReadExifSegment(const KIVImageInfoRec* record, const KIVLocalImageInfoRec* local, std::string& seg) {
+  if (!local || !local->exifSegmentOffset || local->exifSegmentSize < kTIFFInSegment + 8) return kEXIFUpdateFileError;
+  seg.assign(local->exifSegmentSize, '\0');
   {
-    FilePtr file(vtfopen(path.c_str(), "rb", false, true));
-    if (!file || EXIFReadAt(file.get(), segPos, seg.data(), segSize)) return kEXIFUpdateFileError;
+    FilePtr file(vtfopen(record->GetFullPath().c_str(), "rb", false, true));
+    if (!file || EXIFReadAt(file.get(), local->exifSegmentOffset, seg.data(), local->exifSegmentSize))
+      return kEXIFUpdateFileError;
   }
   const auto* s = reinterpret_cast<const uint8_t*>(seg.data());
-  if (s[0] != 0xFF || s[1] != 0xE1 || uint32_t(EXIFGetUShort(s + 2, true)) + 2 != segSize ||
+  if (s[0] != 0xFF || s[1] != 0xE1 || uint32_t(EXIFGetUShort(s + 2, true)) + 2 != seg.size() ||
       std::memcmp(s + 4, "Exif\0\0", 6) != 0)
     return kEXIFUpdateFileError;
+  return 0;
+}
+
+// The byte order of the segment's TIFF block; false when it has no TIFF header.
+bool SegmentOrder(const std::string& seg, bool* be) {
+  if (seg.size() < kTIFFInSegment + 8) return false;
+  const char* t = seg.data() + kTIFFInSegment;
+  if (std::memcmp(t, "MM\0*", 4) == 0) *be = true;
+  else if (std::memcmp(t, "II*\0", 4) == 0) *be = false;
+  else return false;
+  return true;
+}
+
+// The segment with the edits: the new IFD0 and GPS directory and their values are
+// appended to the TIFF block, so every offset already in it stays valid.
+// textOffsets gets the TIFF offsets of the texts written.
+int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, std::string& out,
+                          std::vector<std::pair<uint16_t, uint32_t>>* textOffsets) {
+  bool be = false;
+  if (!SegmentOrder(seg, &be)) return kEXIFUpdateFileError;
   std::string tiff = seg.substr(kTIFFInSegment);
   const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
-  bool be;
-  if (std::memcmp(t, "MM\0*", 4) == 0) be = true;
-  else if (std::memcmp(t, "II*\0", 4) == 0) be = false;
-  else return kEXIFUpdateFileError;
 
   std::vector<RawEntry> ifd0Entries;
   uint32_t next = 0;
@@ -364,38 +379,51 @@ int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
   const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);
   const uint64_t newSize =
       uint64_t(dataPos) + ifd0.DataSize() + (gps ? gps->DataSize() : 0) + kTIFFInSegment;
-  if (newSize > 65535 + 2) {
-    SKLog("EXIFRewriteJPEGExifSegment(): the new EXIF segment of '%s' would exceed 64 KiB",
-          path.c_str());
-    return kEXIFUpdateFileError;
-  }
+  if (newSize > 65535 + 2) return kEXIFUpdateFileError;
   if (gps) ifd0.SetLong(kTagGPSPointer, gpsPos);
   std::string data;
-  std::vector<std::pair<uint16_t, uint32_t>> textOffsets;
-  const std::string ifd0Bytes = ifd0.Bytes(next, dataPos, data, &textOffsets);
+  std::vector<std::pair<uint16_t, uint32_t>> offsets;
+  const std::string ifd0Bytes = ifd0.Bytes(next, dataPos, data, &offsets);
   const std::string gpsBytes = gps ? gps->Bytes(0, dataPos + uint32_t(data.size()), data) : "";
   tiff += ifd0Bytes + gpsBytes + data;
   EXIFPutULong(tiff.data() + 4, ifd0Pos, be);
 
-  std::string newSeg("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
-  EXIFPutUShort(newSeg.data() + 2, static_cast<uint16_t>(tiff.size() + 8), true);
-  newSeg += tiff;
-  // The old TIFF block keeps its place; only what follows the segment moves, and
-  // with it a maker note's preview in the JPEG trailer.
-  const uint64_t segEnd = segPos + segSize;
-  for (const auto& [pos, bytes] : EXIFTrailerPreviewFixes(*local, segEnd, segEnd, newSeg.size() - segSize))
-    if (pos >= segPos + kTIFFInSegment && pos + bytes.size() <= segEnd)
-      newSeg.replace(size_t(pos - segPos), bytes.size(), bytes);
-  const int err = FILEReplaceDataInFile(path.c_str(), int64_t(segPos), segSize,
-                                        static_cast<uint32_t>(newSeg.size()), newSeg.data());
+  out.assign("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
+  EXIFPutUShort(out.data() + 2, static_cast<uint16_t>(tiff.size() + 8), true);
+  out += tiff;
+  if (textOffsets) *textOffsets = offsets;
+  return 0;
+}
+
+// Puts the new segment into the file in one write (in place when its size stays);
+// MPF offsets and a maker-note preview in the trailer follow what moved.
+int CommitSegment(KIVImageInfoRec* record, const std::string& seg) {
+  const int err = KIVJPEGReplaceExifSegment(record, seg);
+  if (err == kFILESyncErr) return kEXIFUpdateSyncFailed;
+  if (err == kKIVOutOfMemory) return kEXIFUpdateNoMemory;
+  if (err == kKIVCannotMakeWritable) return kEXIFUpdateNotWritable;
   if (err) {
     SKLog("EXIFRewriteJPEGExifSegment(): replacing the EXIF segment of '%s' failed (%d)",
-          path.c_str(), err);
+          record->GetFullPath().c_str(), err);
     return kEXIFUpdateFileError;
   }
+  return 0;
+}
+
+int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
+  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
+  std::string seg, newSeg;
+  if (int err = ReadExifSegment(record, local, seg)) return err;
+  std::vector<std::pair<uint16_t, uint32_t>> textOffsets;
+  if (BuildRewrittenSegment(seg, ed, newSeg, &textOffsets)) {
+    SKLog("EXIFRewriteJPEGExifSegment(): the EXIF segment of '%s' does not parse or would exceed 64 KiB",
+          record->GetFullPath().c_str());
+    return kEXIFUpdateFileError;
+  }
+  if (int err = CommitSegment(record, newSeg)) return err;
   local->exifSegmentSize = static_cast<uint32_t>(newSeg.size());
   // Text places as a reader would record them.
-  const uint64_t base = segPos + kTIFFInSegment;
+  const uint64_t base = local->exifSegmentOffset + kTIFFInSegment;
   for (const auto& [tag, offset] : textOffsets) {
     if (tag == kTagArtist) local->artistPos = static_cast<uint32_t>(base + offset);
     if (tag == kTagDescription) local->descriptionPos = static_cast<uint32_t>(base + offset);
@@ -502,48 +530,45 @@ namespace {
 
 struct TextSlot {
   uint16_t tag;
-  const std::string* iptcText;
-  InternedString* exifText;
-  bool* present;        // null for Copyright
-  uint32_t* position;
-  uint32_t* count;
+  bool set;
+  const std::string* text;
+  bool* applied;
+  std::string* appliedText;
 };
 
-int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
-              EXIFSegmentEdits& rewrite, bool* needRewrite) {
-  const std::string path = record->GetFullPath();
-  WritableScope writable(path);
-  if (!writable.ok()) return kEXIFUpdateNotWritable;
-  FilePtr file(vtfopen(path.c_str(), "rb", false, true));
-  if (!file) return kEXIFUpdateFileError;
-  // Every change goes into one write at the end, so the file is old or new.
-  std::vector<FILEPatch> patches;
-  const bool be = L->bigEndian;
-  const uint64_t seg = L->exifSegmentOffset;
-  const uint64_t segEnd = seg + L->exifSegmentSize;
-  const uint64_t base = seg + kTIFFInSegment;
-  uint32_t ifd0 = 0;
-  if (int err = EXIFReadULongAt(file.get(), seg + 14, be, &ifd0)) return err;
-  uint16_t count = 0;
-  if (int err = EXIFReadUShortAt(file.get(), base + ifd0, be, &count)) return err;
+// The IFD0 text of an entry as the segment holds it, up to its zero and without
+// trailing blanks; false when its value lies outside the segment.
+bool EntryText(const std::string& seg, const uint8_t* e, uint32_t count, uint32_t value, std::string* out) {
+  if (count <= 4) {
+    out->assign(reinterpret_cast<const char*>(e + 8), count);
+  } else {
+    if (uint64_t(kTIFFInSegment) + value + count > seg.size()) return false;
+    *out = seg.substr(kTIFFInSegment + value, count);
+  }
+  out->resize(std::min(out->size(), out->find('\0')));
+  while (!out->empty() && out->back() == ' ') out->pop_back();
+  return true;
+}
+
+// Brings the texts that `texts` sets in line inside `seg`, where they fit; those that
+// do not are collected into `rewrite`. `applied` gets what the file's texts become.
+int SyncTextsInPlace(std::string& seg, const EXIFSegmentEdits& texts, EXIFSegmentEdits& rewrite,
+                     bool* needRewrite, EXIFSegmentEdits& applied) {
+  bool be = false;
+  if (!SegmentOrder(seg, &be)) return kEXIFUpdateFileError;
+  const uint32_t ifd0 = EXIFGetULong(reinterpret_cast<const uint8_t*>(seg.data()) + kTIFFInSegment + 4, be);
+  const uint64_t at = uint64_t(kTIFFInSegment) + ifd0;
+  if (at + 2 > seg.size()) return kEXIFUpdateFileError;
+  const uint16_t count = EXIFGetUShort(reinterpret_cast<const uint8_t*>(seg.data()) + at, be);
   if (count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
   const uint32_t tableSize = count * 12u + 6u;
-  // The table is written back in place: it must lie inside the segment.
-  if (base + ifd0 + tableSize > segEnd) return kEXIFUpdateFileError;
-  std::vector<uint8_t> table;
-  try {
-    table.resize(tableSize);
-  } catch (const std::bad_alloc&) {
-    return kEXIFUpdateNoMemory;
-  }
-  if (EXIFReadAt(file.get(), base + ifd0, table.data(), tableSize)) return kEXIFUpdateFileError;
+  if (at + tableSize > seg.size()) return kEXIFUpdateFileError;
+  std::vector<uint8_t> table(seg.begin() + at, seg.begin() + at + tableSize);
 
   TextSlot slots[] = {
-      {kTagCopyright, &iptc->copyrightNotice, &record->copyright, nullptr, nullptr, nullptr},
-      {kTagArtist, &iptc->byline, &record->artist, &L->hasArtistEntry, &L->artistPos,
-       &L->artistCount},
-      {kTagDescription, &iptc->caption, &record->imageDescription, &L->hasDescriptionEntry,
-       &L->descriptionPos, &L->descriptionCount},
+      {kTagCopyright, texts.setCopyright, &texts.copyright, &applied.setCopyright, &applied.copyright},
+      {kTagArtist, texts.setArtist, &texts.artist, &applied.setArtist, &applied.artist},
+      {kTagDescription, texts.setDescription, &texts.description, &applied.setDescription, &applied.description},
   };
   bool changed = false;
   uint32_t n = count;
@@ -553,34 +578,31 @@ int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
     uint32_t entryCount = 0, value = 0;
     EXIFUnpackIFDEntry(e, &tag, &type, &entryCount, &value, nullptr, be);
     TextSlot* slot = nullptr;
-    for (auto& s : slots)
-      if (s.tag == tag) slot = &s;
+    for (auto& sl : slots)
+      if (sl.tag == tag && sl.set) slot = &sl;
     if (!slot) {
       ++i;
       continue;
     }
-    const std::string& N = *slot->iptcText;
-    const bool bothBlank = N.empty() && IsBlank(slot->exifText->str());
-    // A blank entry already says what an empty IPTC text says: it is kept.
-    if (bothBlank || (!N.empty() && CompareCaseInsensitive(N, slot->exifText->str()) == 0)) {
+    const std::string& N = *slot->text;
+    std::string E;
+    const bool inSegment = EntryText(seg, e, entryCount, value, &E);
+    const bool bothBlank = N.empty() && inSegment && IsBlank(E);
+    // A blank entry already says what an empty text says: it is kept.
+    if (bothBlank || (!N.empty() && inSegment && CompareCaseInsensitive(N, E) == 0)) {
       ++i;
       continue;
     }
+    *slot->applied = true;
+    *slot->appliedText = N;
     if (N.empty()) {
       std::memmove(e, e + 12, table.size() - (2 + 12 * (i + 1)));
       --n;
       changed = true;
-      SetShared(*slot->exifText, "");
-      if (slot->present) {
-        *slot->present = false;
-        *slot->position = 0;
-        *slot->count = 0;
-      }
       continue;
     }
-    const bool inSegment = entryCount <= 4 || base + value + entryCount <= segEnd;
     if (type != kEXIFTypeASCII || N.size() + 1 > entryCount || !inSegment) {
-      // Too long for its place: the segment is rewritten once the file is closed.
+      // Too long for its place: the segment is rewritten.
       *needRewrite = true;
       if (tag == kTagCopyright) rewrite.setCopyright = true, rewrite.copyright = N;
       if (tag == kTagArtist) rewrite.setArtist = true, rewrite.artist = N;
@@ -593,22 +615,38 @@ int SyncTexts(KIVImageInfoRec* record, KIVLocalImageInfoRec* L, IPTCRec* iptc,
       std::memcpy(e + 8, N.data(), N.size());
       changed = true;
     } else {
-      patches.push_back({int64_t(base + value), PaddedText(N, entryCount)});
+      seg.replace(kTIFFInSegment + value, entryCount, PaddedText(N, entryCount));
     }
-    SetShared(*slot->exifText, N);
     ++i;
   }
   if (changed) {
+    // The bytes after a shortened table stay, unreferenced.
     EXIFPutUShort(table.data(), static_cast<uint16_t>(n), be);
-    patches.push_back({int64_t(base + ifd0), std::string(reinterpret_cast<const char*>(table.data()), n * 12u + 6u)});
+    seg.replace(at, n * 12u + 6u, reinterpret_cast<const char*>(table.data()), n * 12u + 6u);
   }
-  file.reset();
-  const int err = FILEWritePatches(path.c_str(), patches);
-  if (err == kFILESyncErr) return kEXIFUpdateSyncFailed;
-  return err ? kEXIFUpdateFileError : 0;
+  return 0;
 }
 
 }  // namespace
+
+int EXIFSyncTextsInSegment(const std::string& segment, const EXIFSegmentEdits& texts, std::string& out,
+                           EXIFSegmentEdits* applied) {
+  try {
+    EXIFSegmentEdits rewrite, done;
+    bool needRewrite = false;
+    std::string seg = segment;
+    if (int err = SyncTextsInPlace(seg, texts, rewrite, &needRewrite, done)) return err;
+    if (needRewrite) {
+      if (int err = BuildRewrittenSegment(seg, rewrite, out, nullptr)) return err;
+    } else {
+      out = std::move(seg);
+    }
+    if (applied) *applied = done;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kEXIFUpdateNoMemory;
+  }
+}
 
 int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc) {
   try {
@@ -616,21 +654,29 @@ int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc)
     if (!L || !iptc) return kEXIFErrNoLocalInfo;
     if (!L->exifSegmentOffset || !L->exifSegmentSize) return 0;
     if (!DiskUtils::CanModifyPath(record->GetFolderPath())) return 0;
-    EXIFSegmentEdits rewrite;
-    bool needRewrite = false;
-    if (int err = SyncTexts(record, L, iptc, rewrite, &needRewrite)) return err;
-    if (!needRewrite) return 0;
+    EXIFSegmentEdits texts, applied;
+    texts.setCopyright = texts.setArtist = texts.setDescription = true;
+    texts.copyright = iptc->copyrightNotice;
+    texts.artist = iptc->byline;
+    texts.description = iptc->caption;
+    std::string seg, out;
     {
       WritableScope writable(record->GetFullPath());
       if (!writable.ok()) return kEXIFUpdateNotWritable;
-      if (int err = EXIFRewriteJPEGExifSegment(record, rewrite)) return err;
+      if (int err = ReadExifSegment(record, L, seg)) return err;
+      if (int err = EXIFSyncTextsInSegment(seg, texts, out, &applied)) return err;
+      if (out == seg) return 0;
+      // Every change goes into one write, so the file is old or new.
+      if (int err = CommitSegment(record, out)) return err;
     }
-    if (rewrite.setCopyright) SetShared(record->copyright, rewrite.copyright);
-    if (rewrite.setArtist) SetShared(record->artist, rewrite.artist);
-    if (rewrite.setDescription) SetShared(record->imageDescription, rewrite.description);
-    // Everything after the segment moved: the next read validates against the file.
+    if (applied.setCopyright) SetShared(record->copyright, applied.copyright);
+    if (applied.setArtist) SetShared(record->artist, applied.artist);
+    if (applied.setDescription) SetShared(record->imageDescription, applied.description);
+    // The recorded places are stale: the next read validates against the file.
     KIVResetImageInfo(record);
     return 0;
+  } catch (const std::bad_alloc&) {
+    return kEXIFUpdateNoMemory;
   } catch (...) {
     SKLog("Unexpected exception in EXIFSyncIFD0TextsWithIPTC()");
     return kEXIFErrException;

@@ -58,6 +58,17 @@ struct EXIFSegmentEdits {
 // Rewrites the JPEG's APP1 "Exif" segment (at the record's exifSegmentOffset) with the
 // edits: the new IFD0 and GPS directory and their values are appended to the TIFF
 // block, so every offset already in it (thumbnail, maker note, Exif IFD) stays valid.
-// The file is replaced through FILEReplaceDataInFile. 0, or 5 when the segment cannot
-// be read or parsed, would exceed 64 KiB, or the file could not be replaced.
+// The file is replaced in one step by the JPEG module (KIVJPEGReplaceExifSegment).
+// 0, 5 when the segment cannot be read or parsed, would exceed 64 KiB, or the file
+// could not be replaced, 6, 7, 9.
 int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& edits);
+
+// The whole APP1 "Exif" segment `segment` with the IFD0 texts that `texts` sets
+// (setCopyright, setArtist, setDescription) brought in line with them, as
+// EXIFSyncIFD0TextsWithIPTC does; the other texts and entries the segment lacks
+// stay. Nothing is written: `out` is the new segment, equal to `segment` when nothing
+// changes, the same size when every text fits its entry, else with a new IFD0
+// appended. `applied`, when given, says which texts changed and to what (empty:
+// removed). 0, 5 not an EXIF segment or above 64 KiB, 7, 8195.
+int EXIFSyncTextsInSegment(const std::string& segment, const EXIFSegmentEdits& texts, std::string& out,
+                           EXIFSegmentEdits* applied = nullptr);

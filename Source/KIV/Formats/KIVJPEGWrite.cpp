@@ -20,6 +20,7 @@
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFMakerNotes.h"
+#include "Metadata/EXIFUpdate.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -43,7 +44,24 @@ struct Splice {
   uint64_t oldLength;
   std::string bytes;
   int order;
+  // A splice that keeps the bytes it replaces at their places and only adds at its
+  // end (a rewritten EXIF segment): that end. 0 when the whole span is new.
+  uint64_t growsAt = 0;
 };
+
+// Where the splices change the header's size, for the offsets that count across it.
+std::vector<EXIFSpanMove> MovesOf(const std::vector<Splice>& splices) {
+  std::vector<EXIFSpanMove> moves;
+  for (const Splice& s : splices) {
+    if (s.bytes.size() == s.oldLength) continue;
+    if (s.growsAt)
+      moves.push_back({s.growsAt, s.growsAt, s.bytes.size() - s.oldLength});
+    else
+      moves.push_back({s.offset, s.offset + s.oldLength, s.bytes.size()});
+  }
+  std::sort(moves.begin(), moves.end(), [](const EXIFSpanMove& a, const EXIFSpanMove& b) { return a.start < b.start; });
+  return moves;
+}
 
 void AppendBE16(std::string& s, uint32_t v) {
   s += char((v >> 8) & 0xFF);
@@ -168,6 +186,40 @@ int ReadHeader(const std::string& path, const KIVLocalImageInfoRec* L, std::vect
   return kKIVOK;
 }
 
+// The file's bytes from its start up to the first scan (or the end of its markers).
+// 0, 1 no marker at `soi`, 5, 7.
+int ReadMarkers(const std::string& path, uint64_t soi, std::vector<uint8_t>& header) {
+  constexpr uint64_t kLimit = 64ull << 20;
+  VTFILE* f = vtfopen(path.c_str(), "rb");
+  if (!f) return kKIVFileError;
+  int status = kKIVOK;
+  try {
+    header.assign(soi + 2, 0);
+    uint32_t got = 0;
+    if (!vtfseek(f, 0, SEEK_SET) || !vtfread(f, header.data(), uint32_t(soi + 2), &got) || got != soi + 2)
+      status = kKIVFileError;
+    else if (header[soi] != 0xFF || header[soi + 1] != 0xD8)
+      status = kKIVBadArgument;
+    while (status == kKIVOK && header.size() < kLimit) {
+      uint8_t m[4];
+      const size_t at = header.size();
+      if (!vtfread(f, m, 4, &got) || got < 2 || m[0] != 0xFF || m[1] == 0xDA || m[1] == 0xD9 || got < 4) break;
+      const uint32_t n = (uint32_t(m[2]) << 8) | m[3];
+      if (n < 2) break;
+      header.resize(at + 2 + n);
+      std::memcpy(header.data() + at, m, 4);
+      if (n > 2 && (!vtfread(f, header.data() + at + 4, n - 2, &got) || got != n - 2)) {
+        header.resize(at);
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    status = kKIVOutOfMemory;
+  }
+  vtfclose(f);
+  return status;
+}
+
 // Writes `bytes` at `offset`; on a failure the old bytes are put back where possible.
 int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes, const uint8_t* old, uint32_t n) {
   VTFILE* f = vtfopen(path.c_str(), "r+b");
@@ -242,9 +294,10 @@ std::vector<std::pair<uint64_t, std::string>> MPFOffsetFixes(const std::vector<u
 
 // Puts the new header (or whole file image) in place of the old one: only the bytes
 // that differ, in place when the size stays, else through a replaced file. With the
-// record, maker-note offsets of a preview behind the image data move with it.
+// record, maker-note offsets of a preview behind the image data move with it (by
+// `moves` where given, else as one span of the bytes that differ).
 int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, const std::vector<uint8_t>& newBytes,
-                 const KIVLocalImageInfoRec* L = nullptr) {
+                 const KIVLocalImageInfoRec* L = nullptr, const std::vector<EXIFSpanMove>* moves = nullptr) {
   const size_t common = std::min(oldBytes.size(), newBytes.size());
   size_t prefix = 0;
   while (prefix < common && oldBytes[prefix] == newBytes[prefix]) ++prefix;
@@ -254,8 +307,11 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
   const uint64_t oldSpan = oldBytes.size() - prefix - suffix, newSpan = newBytes.size() - prefix - suffix;
   if (L) {
     auto fixes = MPFOffsetFixes(oldBytes, newBytes, L->soiOffset);
-    if (oldSpan != newSpan)
-      for (auto& fix : EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan)) fixes.push_back(std::move(fix));
+    if (oldSpan != newSpan) {
+      auto previews = moves ? EXIFTrailerPreviewFixes(*L, *moves)
+                            : EXIFTrailerPreviewFixes(*L, prefix, prefix + oldSpan, newSpan);
+      for (auto& fix : previews) fixes.push_back(std::move(fix));
+    }
     if (!fixes.empty()) {
       std::vector<uint8_t> fixed = newBytes;
       for (const auto& [pos, bytes] : fixes)
@@ -532,7 +588,8 @@ bool KIVJPEGPrepareIPTCPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* ip
 }
 
 int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, const std::vector<uint8_t>& h,
-                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift) {
+                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift,
+                             std::vector<EXIFSpanMove>* moves) {
   if (!L) return kKIVBadArgument;
   KIVPrefs defaults;
   const KIVPrefs& P = prefs ? *prefs : defaults;
@@ -552,6 +609,14 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   if (edit.writeIPTC && !psSize && !AtMarker(h, psOff)) return kKIVBadArgument;
   if (edit.writeXMP && !xmpSize && !AtMarker(h, xmpOff)) return kKIVBadArgument;
   std::vector<Splice> splices;
+  if (!edit.exifSegment.empty()) {
+    // After any insertion at the same place; the old bytes keep their places.
+    const uint64_t exifOff = L->exifSegmentOffset;
+    if (!exifOff || !SegmentAt(h, exifOff, 0xE1, &size) || size != L->exifSegmentSize ||
+        edit.exifSegment.size() < size || edit.exifSegment.size() > kMaxSegmentSize)
+      return kKIVBadArgument;
+    splices.push_back({exifOff, size, edit.exifSegment, 2, exifOff + size});
+  }
   std::string stream;
   const uint64_t psEnd = psSize ? PhotoshopStream(h, psOff, stream) : psOff;
   // Where the consecutive Photoshop segments around the record's begin.
@@ -636,6 +701,7 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   }
   if (iccShift) *iccShift = L->iccInsertionOffset ? int64_t(SpliceGrowthBefore(splices, L->iccInsertionOffset)) : 0;
   if (!ApplySplices(h, splices, out)) return kKIVBadArgument;
+  if (moves) *moves = MovesOf(splices);
   return kKIVOK;
 }
 
@@ -678,6 +744,24 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       before = &unpacked;
     }
     edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
+    // The EXIF texts follow the record only where the user changed it: where EXIF
+    // and the record disagree on a text nobody edited, both stay as they are.
+    EXIFSegmentEdits texts;
+    texts.setCopyright = edit.copyrightChanged;
+    texts.copyright = iptc->copyrightNotice;
+    texts.setArtist = before->byline != iptc->byline;
+    texts.artist = iptc->byline;
+    texts.setDescription = before->caption != iptc->caption;
+    texts.description = iptc->caption;
+    const uint64_t exifOff = L->exifSegmentOffset, exifSize = L->exifSegmentSize;
+    if ((texts.setCopyright || texts.setArtist || texts.setDescription) && exifOff && exifSize &&
+        exifOff + exifSize <= header.size()) {
+      const std::string segment(reinterpret_cast<const char*>(header.data() + exifOff), exifSize);
+      std::string synced;
+      if (int err = EXIFSyncTextsInSegment(segment, texts, synced))
+        return err == kEXIFUpdateNoMemory ? kKIVOutOfMemory : err;
+      if (synced != segment) edit.exifSegment = synced;
+    }
     // A packet that does not parse is kept byte for byte; the IIM is still written.
     const std::string oldPacket = OldPacket(L, header);
     const bool xmpKept =
@@ -696,6 +780,9 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
         if (int err = PackIIM(coding, iptc, now)) return err;
       std::string was;
       IPTCRec copy(*before);
+      // The image number the loader puts in from the image record is no edit: a
+      // cached record read before the number was known would make it look changed.
+      if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
       if (int err = PackIIM(coding, &copy, was)) return err;
       if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
         edit.iim = now;
@@ -707,14 +794,42 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
     }
     int status = kKIVOK;
-    if (edit.writeIPTC || edit.writeXMP) {
+    if (edit.writeIPTC || edit.writeXMP || !edit.exifSegment.empty()) {
+      // Everything is decided: the file takes the EXIF, IIM and XMP changes in one write.
       std::vector<uint8_t> fresh;
-      if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr)) return err;
+      std::vector<EXIFSpanMove> moves;
+      if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr, &moves)) return err;
       WritableFile writable(path);
       if (!writable.ok()) return kKIVCannotMakeWritable;
-      status = CommitHeader(path, header, fresh, L);
+      status = CommitHeader(path, header, fresh, L, &moves);
     }
     return status == kKIVOK && xmpKept ? kKIVBadJPEGData : status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !L->exifSegmentOffset || !L->exifSegmentSize) return kKIVBadArgument;
+  try {
+    const std::string path = rec->GetFullPath();
+    std::vector<uint8_t> header;
+    if (int err = ReadMarkers(path, L->soiOffset, header)) return err;
+    const uint64_t at = L->exifSegmentOffset;
+    uint64_t size = 0;
+    if (!SegmentAt(header, at, 0xE1, &size) || size != L->exifSegmentSize || segment.size() < size ||
+        segment.size() > kMaxSegmentSize || !BytesAt(header, at, segment.data(), 2))
+      return kKIVBadArgument;
+    const std::vector<Splice> splices{{at, size, segment, 0, at + size}};
+    std::vector<uint8_t> fresh;
+    if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    const std::vector<EXIFSpanMove> moves = MovesOf(splices);
+    const int status = CommitHeader(path, header, fresh, L, &moves);
+    if (status == kKIVOK) L->exifSegmentSize = uint32_t(segment.size());
+    return status;
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }

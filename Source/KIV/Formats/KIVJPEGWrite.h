@@ -18,6 +18,7 @@ class KIVPrefs;
 class KIVImageInfoRec;
 class KIVLocalImageInfoRec;
 class IPTCRec;
+struct EXIFSpanMove;
 
 // Writes the IPTC record as IIM (Photoshop segment) and XMP, each when the preferences
 // ask for it or the file holds it already. Only what the record changes against the
@@ -68,14 +69,27 @@ struct KIVJPEGIPTCEdit {
   bool copyrightChanged = true;  // an existing copyright flag is set only then
   // Any IIM block other than the record, in the new form; unset: kept as it is.
   std::function<std::string(const std::string&)> otherIIM;
+  // The EXIF segment to put in place of the recorded one (its old bytes at their
+  // places, grown only at its end); empty: kept.
+  std::string exifSegment;
 };
 
 // The new header for the edit: `header` holds the file's bytes from 0 up to at least
 // the recorded image-data offset (what follows is kept). On success `out` is the new
-// header and *iccShift how far the ICC insertion point moved. 0; 1 no place or block
-// data that does not match the bytes; 7 a segment above 64 KiB.
+// header and *iccShift how far the ICC insertion point moved; `moves`, when given,
+// where the header's size changed. 0; 1 no place or block data that does not match
+// the bytes; 7 a segment above 64 KiB.
 int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* rec, const std::vector<uint8_t>& header,
-                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift);
+                             KIVJPEGIPTCEdit& edit, std::vector<uint8_t>& out, int64_t* iccShift,
+                             std::vector<EXIFSpanMove>* moves = nullptr);
+
+// Puts `segment`, a new form of the file's APP1 "Exif" segment at the record's
+// exifSegmentOffset that keeps the old segment's bytes at their places and grows
+// only at its end, into the file in one write: in place when the size stays, else
+// through a replaced file. MPF image offsets and a maker-note preview behind the
+// image data follow the move. 0; 1 the segment is not where the record says or the
+// new one is shorter or above 64 KiB; 5; 6; 7; FILEReplaceDataInFile codes.
+int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment);
 
 // The APP2 segments of a profile: one below 65,520 bytes, else chunks of 65,000.
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length);

@@ -307,14 +307,10 @@ std::vector<WriteCase> WriteCases() {
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
        kCityHeadline, 1, "", {}, {}},
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
-       // Open faults of the program's save: IFD0 texts taken from XMP over the
-       // file's own (MWG, XMP, ExifTool), a colour class or rating lost in the IIM
-       // prefs dataset (Nikon_D3S, agency); the D70's second IIM copy sits in its
+       // Open faults of the program's save: the D70's second IIM copy sits in its
        // Nikon Capture maker-note data, which the raw writer leaves alone, and its
        // XMP goes to the sidecar while the IIM goes into the file.
-       {"jpeg/iptc/Nikon_D3S_iptc-mess.jpg", "jpeg/iptc/iptc-agency-photographer-example.jpg",
-        "jpeg/makernote-stubs/ExifTool.jpg", "jpeg/sidecar/IMG_5910.jpg", "jpeg/xmp/MWG.jpg", "jpeg/xmp/XMP.jpg",
-        "raw/nikon/Nikon_D70_stub.nef"}},
+       {"raw/nikon/Nikon_D70_stub.nef"}},
       {"set-gps", [](const std::string&) { return true; },
        [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
        PositionCompanion,
