@@ -9,13 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Foundation/SKLog.h"
-
 namespace skfuzz {
-
-// Every refused input would log a line (to the user's own log); the parsers'
-// messages are formatted all the same, then dropped.
-inline void DropLogLines() { SKGetMainLogger().SetFileName(""); }
 
 // "<TMPDIR>/skfuzz_<name>.<pid><suffix>"; `init` runs once, before the first use
 // (the library's start-up).
@@ -23,7 +17,6 @@ inline const std::string& ScratchPath(const char* name, const char* suffix, void
   static const std::string path = [&] {
     const char* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/skfuzz_" + name + "." + std::to_string(getpid()) + suffix;
-    DropLogLines();
     if (init) init();
     return p;
   }();
