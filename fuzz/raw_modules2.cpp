@@ -5,6 +5,7 @@
 // one scratch file per process.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVSystemRaw.h"
@@ -31,15 +32,34 @@ constexpr KIVPluginRegisterFn kModules[] = {KIVRAFPluginInit,        KIVX3FPlugi
                                             KIVRWLPluginInit,        KIVPanasonicRAWPluginInit, KIVKodakDCSPluginInit,
                                             KIVCanon1DTIFPluginInit, KIVPhaseOneTIFPluginInit};
 
+struct Module {
+  KIVPluginInfo info{};
+  KIVPluginProcs procs{};
+};
+
+// Registration is the program's start-up, done once: it asks the raw library which
+// cameras it knows.
+const std::vector<Module>& Modules() {
+  static const std::vector<Module> modules = [] {
+    std::vector<Module> out;
+    KIVPrefs prefs;
+    for (KIVPluginRegisterFn registerModule : kModules) {
+      Module m;
+      if (registerModule(&prefs, &m.info, &m.procs) == 0) out.push_back(m);
+    }
+    return out;
+  }();
+  return modules;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
-  for (KIVPluginRegisterFn registerModule : kModules) {
-    KIVPluginInfo info{};
-    KIVPluginProcs procs{};
-    if (registerModule(&prefs, &info, &procs) != 0) continue;
+  for (const Module& module : Modules()) {
+    const KIVPluginInfo& info = module.info;
+    const KIVPluginProcs& procs = module.procs;
     if (procs.ProbeFile) {
       if (VTFILE* f = vtfopen(ScratchPath().c_str(), "rb", false, false)) {
         bool accepts = false;

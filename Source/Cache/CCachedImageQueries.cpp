@@ -176,11 +176,12 @@ bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t er
   }
 
   bool ready = false;
-  if (rec && KIVIsUntypedImage(rec.get())) {
-    bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, errorTileSize));
-  } else if (failed != 0) {
-    // The file could not be read (a refused or stopped raw decode among others).
+  if (failed != 0) {
+    // The file could not be read (a refused or stopped raw decode, a cut file): the
+    // failed read leaves the record untyped, but its own status says more.
     bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(failed, errorTileSize));
+  } else if (rec && KIVIsUntypedImage(rec.get())) {
+    bitmap = KIVBitmapBasePtr(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, errorTileSize));
   } else if (rec) {
     ready = rec->infoRead && !(m_companion && (!companion || !companion->infoRead));
   }

@@ -110,6 +110,8 @@ void SKLogger::FormatLinePrefix(std::string& out) {
 
 void SKLogger::Write(const std::string& message) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
+  // A dropped line costs no stamp (the memory figure reads /proc).
+  if (m_fileName.empty()) return;
   std::string line;
   FormatLinePrefix(line);
   line += ' ';
@@ -121,7 +123,6 @@ void SKLogger::Write(const std::string& message) {
     m_pending += SKGetVersionLine();
     m_bannerWritten = true;
   }
-  if (m_fileName.empty()) return;
   m_pending += line;
 
   bool writeNow = m_pending.size() >= m_flushThreshold;

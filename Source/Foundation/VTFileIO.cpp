@@ -60,9 +60,10 @@ bool VTFileBuffer::allocate(uint32_t size) {
 }
 
 void VTFileBuffer::clear() {
+  // Only filled bytes are read, so the memory itself needs no wiping (a megabyte
+  // for the large buffer).
   offset = 0;
   fillCount = bufferOffset = bufferCount = bufferTime = 0;
-  if (data) memset(data.get(), 0, bufferSize);
 }
 
 void VTFileBuffer::stamp() { bufferTime = owner ? ++owner->bufferClock : 0; }
@@ -225,8 +226,15 @@ VTFileBuffer* VTFILE::findReadBuffer(uint32_t remaining) {
       if (buffers[i].bufferTime < buffers[pick].bufferTime) pick = i;
     buffers[pick].clear();
   }
-  // A buffer that cannot be made leaves the read to go straight to the caller.
-  if (!buffers[pick].data) buffers[pick].allocate(kSmallBufferSize);
+  // A buffer that cannot be made leaves the read to go straight to the caller. A
+  // small file needs no more buffer than its own size.
+  if (!buffers[pick].data) {
+    struct stat st {};
+    uint32_t size = kSmallBufferSize;
+    if (fptr && fstat(fileno(fptr), &st) == 0 && st.st_size > 0 && st.st_size < kSmallBufferSize)
+      size = static_cast<uint32_t>(st.st_size + 255) / 256 * 256;
+    buffers[pick].allocate(size);
+  }
   ++stats.numMisses;
   if (readCacheMissesLogging) {
     std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());
@@ -384,13 +392,23 @@ bool vtfread(VTFILE* file, void* destination, uint32_t n, uint32_t* delivered) {
         if (delivered) *delivered = total;
         return all;
       }
+      // A small buffer holds a whole aligned block, so the scattered reads of a
+      // header parse share one fill instead of each starting its own.
+      const bool small = buffer != file->largeBuffer.get();
+      const int64_t start = small ? file->nextReadPosition / buffer->bufferSize * buffer->bufferSize
+                                  : file->nextReadPosition;
+      const uint32_t skip = static_cast<uint32_t>(file->nextReadPosition - start);
       uint32_t got = 0;
+      const int64_t logical = file->nextReadPosition;
+      file->nextReadPosition = start;
       file->vtfread_lowlevel(buffer->data.get(), buffer->bufferSize, &got);
-      if (got == 0) {
+      file->nextReadPosition = logical;
+      if (got <= skip) {
+        buffer->clear();
         if (delivered) *delivered = total;
         return false;
       }
-      if (!buffer->set(file->nextReadPosition, got, 0, got)) {
+      if (!buffer->set(start, got, skip, got - skip)) {
         file->dumpState();
         if (delivered) *delivered = total;
         return false;

@@ -2,14 +2,21 @@
 // beside three good photos: every photo ends with a thumbnail or an error tile, and
 // the cache shuts down while work may still be in flight.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <cstring>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "tests/Cache/CacheTestUtil.h"
@@ -91,6 +98,92 @@ TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
     EXPECT_EQ(thumbnails, 3);
     EXPECT_EQ(cards, 8);
     EXPECT_EQ(tiles, int(bad.size()) - cards);
+  }
+  SKCache::ShutdownCache();
+  CSKDocSetHost(nullptr);
+}
+
+// The number of times the folder's files were opened since the watch began.
+int OpensSince(int watch) {
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+    for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+      if (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) ++opens;
+  return opens;
+}
+
+// Photos whose deep read fails: each cell shows the tile of its failure, and drawing
+// the sheet again and again does not open the files again.
+TEST(BadFilesSheet, AFailedDeepReadShowsItsErrorTileAndIsNotReadAgain) {
+  const std::string good = sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(good);
+  ASSERT_EQ(KIVInit(), 0);
+  QuietHost host;
+  CSKDocSetHost(&host);
+  SKCache::GetCache();
+
+  // Each is typed by its header and refused by the deep read.
+  const std::string folder = sktest::MakeTempDir("faileddeep") + "/";
+  const std::string head = sktest::ReadFile(good);
+  for (size_t n : {30, 2000})
+    std::ofstream(folder + "cut" + std::to_string(n) + ".jpg", std::ios::binary) << head.substr(0, n);
+  for (const char* name : {"damaged/exiv2_issue_857_poc.raf", "damaged/exiv2_issue_855_poc.psd"}) {
+    const std::string to = folder + std::filesystem::path(name).filename().string();
+    std::filesystem::copy_file(sktest::TestDataPath(name), to);
+    std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  {
+    CSKDoc doc;
+    ASSERT_TRUE(doc.SetDocumentPath(folder));
+    SKCache& cache = *SKCache::GetCache();
+    const std::vector<uint32_t> cells = doc.GetDocumentIDs();
+    ASSERT_EQ(cells.size(), 4u);
+    std::vector<int> statuses;
+    auto draw = [&](uint32_t cell) { return doc.ItemThumbnailBitmap(cell, 160, 0, &KIVPrefs::GetGlobalKIVPrefs(), 0); };
+    for (uint32_t cell : cells) {
+      SCOPED_TRACE(doc.ItemName(cell));
+      KIVBitmapBasePtr bitmap;
+      ASSERT_TRUE(cachetest::WaitFor(cache, [&] { return (bitmap = draw(cell)) != nullptr; }));
+      ASSERT_TRUE(bitmap->flags & kKIVBitmapIsErrorTile);
+      SKImageInfoPtr rec;
+      ASSERT_TRUE(cache.FindImageInfo(string_key(doc.ItemPathToFile(cell)), rec, false));
+      const int failed = cache.FailedImageInfoStatus(string_key(doc.ItemPathToFile(cell)), rec.get());
+      EXPECT_NE(failed, 0);
+      statuses.push_back(failed);
+      // The tile of the failure, not the one of an unknown format.
+      std::unique_ptr<KIVMacBitmap> expected(KIVMacCreateErrorBitmap(failed, 160));
+      std::unique_ptr<KIVMacBitmap> unsupported(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, 160));
+      const size_t bytes = size_t(bitmap->rowBytes) * bitmap->height;
+      ASSERT_EQ(bitmap->rowBytes, expected->rowBytes);
+      ASSERT_EQ(bitmap->height, expected->height);
+      EXPECT_EQ(std::memcmp(bitmap->pixels, expected->pixels, bytes), 0);
+      EXPECT_NE(std::memcmp(bitmap->pixels, unsupported->pixels, bytes), 0);
+    }
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    // Redraws while the workers have time to take up anything queued.
+    for (int round = 0; round < 20; ++round) {
+      for (uint32_t cell : cells) {
+        KIVBitmapBasePtr bitmap = draw(cell);
+        ASSERT_TRUE(bitmap && (bitmap->flags & kKIVBitmapIsErrorTile));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(cachetest::WaitFor(cache, [&] { return cache.GetQueuedRequestKeys().empty(); }));
+    EXPECT_EQ(OpensSince(watch), 0);
+    // Nor was the record read again: a second read would leave a status of its own.
+    for (size_t i = 0; i < cells.size(); ++i) {
+      SKImageInfoPtr rec;
+      ASSERT_TRUE(cache.FindImageInfo(string_key(doc.ItemPathToFile(cells[i])), rec, false));
+      EXPECT_EQ(cache.FailedImageInfoStatus(string_key(doc.ItemPathToFile(cells[i])), rec.get()), statuses[i]);
+    }
+    // The watch itself sees an open.
+    std::ifstream(doc.ItemPathToFile(cells[0]), std::ios::binary).get();
+    EXPECT_EQ(OpensSince(watch), 1);
+    close(watch);
   }
   SKCache::ShutdownCache();
   CSKDocSetHost(nullptr);

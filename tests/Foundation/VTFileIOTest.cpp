@@ -66,6 +66,34 @@ TEST(VTFileIO, SmallReadsAreServedFromOneCacheBuffer) {
   vtfclose(file);
 }
 
+TEST(VTFileIO, ScatteredHeaderReadsShareOneFill) {
+  // A header parse jumps back and forth inside the first block; a small file is one
+  // block, past its end nothing arrives.
+  struct Case {
+    size_t fileSize;
+    std::vector<std::pair<int64_t, uint32_t>> reads;
+    uint32_t misses;
+  };
+  const Case cases[] = {
+      {10000, {{3000, 8}, {100, 4}, {2000, 12}, {4000, 96}}, 1},
+      {10000, {{4100, 8}, {4096, 4}, {8000, 12}}, 1},
+      {1000, {{900, 8}, {0, 16}, {500, 2}}, 1},
+  };
+  for (const Case& c : cases) {
+    File f = MakeFile(c.fileSize);
+    VTFILE* file = vtfopen(f.path.c_str(), "rb", false, true);
+    ASSERT_NE(file, nullptr);
+    for (const auto& [offset, n] : c.reads) EXPECT_EQ(ReadAt(file, offset, n), f.bytes.substr(offset, n));
+    EXPECT_EQ(file->statistics().numMisses, c.misses) << c.fileSize;
+    if (c.fileSize < 4096) {
+      EXPECT_EQ(ReadAt(file, 990, 20, false), f.bytes.substr(990));
+      EXPECT_EQ(ReadAt(file, 1500, 4, false), "");
+      EXPECT_EQ(ReadAt(file, 10, 4), f.bytes.substr(10, 4));
+    }
+    vtfclose(file);
+  }
+}
+
 TEST(VTFileIO, ReadStraddlingBuffersAndEndOfFile) {
   File f = MakeFile(10000);
   VTFILE* file = vtfopen(f.path.c_str(), "rb", false, true);
