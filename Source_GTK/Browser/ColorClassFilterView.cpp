@@ -88,46 +88,24 @@ void ColorClassFilterView::getCurrentSettings(ColorClassFilterSettings* settings
 }
 
 void ColorClassFilterView::restoreSettings(const ColorClassFilterSettings* settings) {
-  if (!settings) return;
-  setActive(settings->filterActive);
-  m_values = settings->colorClassValues;
-  // Kept in step with the choices so that a restored record never reports a stale "all".
-  recomputeAllActive();
-  redraw();
+  if (settings) restoreValues(settings->filterActive, settings->colorClassValues);
 }
 
 bool ColorClassFilterView::isColorClassActive(int colorClass) const {
-  if (!isActive()) return true;
-  return m_values[ColorClassFilter::ClampColorClass(colorClass)];
+  return isValueShown(ColorClassFilter::ClampColorClass(colorClass));
 }
 
-bool ColorClassFilterView::areAllColorClassesActive() const { return !isActive() || m_allAreActive; }
+bool ColorClassFilterView::areAllColorClassesActive() const { return areAllValuesShown(); }
 
 void ColorClassFilterView::setColorClassActive(int colorClass) {
-  const int index = ColorClassFilter::ClampColorClass(colorClass);
-  for (int i = 0; i < 9; ++i) m_values[i] = i == index;
-  m_allAreActive = false;
-  redraw();
-  setActive(true);
-  setFilterActivity();
+  showOnlyAndPost(ColorClassFilter::ClampColorClass(colorClass), true);
 }
 
 void ColorClassFilterView::setColorClassInactive(int colorClass) {
-  const int index = ColorClassFilter::ClampColorClass(colorClass);
-  for (int i = 0; i < 9; ++i) m_values[i] = i != index;
-  m_allAreActive = false;
-  redraw();
-  setActive(true);
-  setFilterActivity();
+  showOnlyAndPost(ColorClassFilter::ClampColorClass(colorClass), false);
 }
 
-void ColorClassFilterView::setAllColorClassesActive() {
-  m_values.fill(true);
-  m_allAreActive = true;
-  redraw();
-  setActive(true);
-  setFilterActivity();
-}
+void ColorClassFilterView::setAllColorClassesActive() { showAllAndPost(); }
 
 void ColorClassFilterView::setFilterActivity() { ColorClassFilter::PostDataChanged(getContactSheetWindow()); }
 

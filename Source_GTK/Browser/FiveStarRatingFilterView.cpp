@@ -93,37 +93,20 @@ void FiveStarRatingFilterView::getCurrentSettings(FiveStarRatingFilterSettings* 
 }
 
 void FiveStarRatingFilterView::restoreSettings(const FiveStarRatingFilterSettings* settings) {
-  if (!settings) return;
-  setActive(settings->filterActive);
-  m_values = settings->starValues;
-  // Kept in step with the choices so that a restored record never reports a stale "all".
-  recomputeAllActive();
-  redraw();
+  if (settings) restoreValues(settings->filterActive, settings->starValues);
 }
 
 bool FiveStarRatingFilterView::isRatingActive(int rating) const {
-  if (!isActive()) return true;
-  return m_values[FiveStarRatingFilter::ClampRating(rating)];
+  return isValueShown(FiveStarRatingFilter::ClampRating(rating));
 }
 
-bool FiveStarRatingFilterView::areAllRatingsActive() const { return !isActive() || m_allAreActive; }
+bool FiveStarRatingFilterView::areAllRatingsActive() const { return areAllValuesShown(); }
 
 void FiveStarRatingFilterView::setRatingActive(int rating) {
-  const int index = FiveStarRatingFilter::ClampRating(rating);
-  for (int i = 0; i < 6; ++i) m_values[i] = i == index;
-  m_allAreActive = false;
-  redraw();
-  setActive(true);
-  setFilterActivity();
+  showOnlyAndPost(FiveStarRatingFilter::ClampRating(rating), true);
 }
 
-void FiveStarRatingFilterView::setAllRatingsActive() {
-  m_values.fill(true);
-  m_allAreActive = true;
-  redraw();
-  setActive(true);
-  setFilterActivity();
-}
+void FiveStarRatingFilterView::setAllRatingsActive() { showAllAndPost(); }
 
 void FiveStarRatingFilterView::setFilterActivity() { FiveStarRatingFilter::PostDataChanged(getContactSheetWindow()); }
 

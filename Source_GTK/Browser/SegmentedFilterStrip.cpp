@@ -155,6 +155,33 @@ SKFloatRect SegmentedFilterStrip<N>::segmentBounds() const {
 }
 
 template <size_t N>
+void SegmentedFilterStrip<N>::restoreValues(bool active, const std::array<bool, N>& values) {
+  setActive(active);
+  m_values = values;
+  // Kept in step with the choices so that a restored record never reports a stale "all".
+  recomputeAllActive();
+  redraw();
+}
+
+template <size_t N>
+void SegmentedFilterStrip<N>::showOnlyAndPost(size_t index, bool only) {
+  for (size_t i = 0; i < N; ++i) m_values[i] = (i == index) == only;
+  m_allAreActive = false;
+  redraw();
+  setActive(true);
+  setFilterActivity();
+}
+
+template <size_t N>
+void SegmentedFilterStrip<N>::showAllAndPost() {
+  m_values.fill(true);
+  m_allAreActive = true;
+  redraw();
+  setActive(true);
+  setFilterActivity();
+}
+
+template <size_t N>
 void SegmentedFilterStrip<N>::redraw() {
   m_segmentArea.queue_draw();
 }

@@ -75,6 +75,14 @@ class SegmentedFilterStrip : public Gtk::Box {
   // The value index of the segment under the point (strip coordinates), or -1.
   virtual int hitSegment(double x, double y) const = 0;
   SKFloatRect segmentBounds() const;
+  // Takes a stored state without posting.
+  void restoreValues(bool active, const std::array<bool, N>& values);
+  // True when the filter is off, else the segment's choice.
+  bool isValueShown(size_t index) const { return !isActive() || m_values[index]; }
+  bool areAllValuesShown() const { return !isActive() || m_allAreActive; }
+  // Shows only `index` (or all but `index`), or all; then switches the filter on and posts once.
+  void showOnlyAndPost(size_t index, bool only);
+  void showAllAndPost();
   void redraw();
   void recomputeAllActive();
 
