@@ -5,41 +5,21 @@
 // object. Main thread only.
 #pragma once
 
-#include <cairo.h>
-#include <gtkmm/box.h>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/drawingarea.h>
-#include <gtkmm/menu.h>
-
-#include <array>
-#include <memory>
 #include <string>
 
 #include "Browser/ColorClassFilterSettings.h"
-#include "Browser/RoundRectPaths.h"
+#include "Source_GTK/Browser/SegmentedFilterStrip.h"
 
-class ContactSheetWindow;
-
-class ColorClassFilterView : public Gtk::Box {
+class ColorClassFilterView : public SegmentedFilterStrip<9> {
  public:
   // Width of one segment; the strip is laid out for nine of them.
   static constexpr int kSegmentWidth = 16;
   static constexpr int kStripWidth = 9 * kSegmentWidth;
 
-  struct RGB {
-    double red = 0, green = 0, blue = 0;
-  };
-
   ColorClassFilterView();
   ~ColorClassFilterView() override;
 
-  // The window whose contact sheets the strip filters; the object of its notification.
-  void setContactSheetWindow(ContactSheetWindow* window) { contactSheetWindow = window; }
-  ContactSheetWindow* getContactSheetWindow() const { return contactSheetWindow; }
-  Gtk::CheckButton& getActiveButton() { return activeButton; }
-  Gtk::DrawingArea& getStripArea() { return m_strip; }
-  // Called by the window once its layout is built: takes the defaults and posts them.
-  void awakeFromNib();
+  Gtk::DrawingArea& getStripArea() { return m_segmentArea; }
   // Labels and colours may have changed.
   void preferencesChanged();
 
@@ -47,9 +27,6 @@ class ColorClassFilterView : public Gtk::Box {
   void getCurrentSettings(ColorClassFilterSettings* settings) const;
   void restoreSettings(const ColorClassFilterSettings* settings);
 
-  bool isActive() const;
-  // Sets the check box without posting.
-  void setActive(bool active);
   // True when the filter is off, else the class's choice (clamped to 0-8).
   bool isColorClassActive(int colorClass) const;
   bool areAllColorClassesActive() const;
@@ -57,53 +34,22 @@ class ColorClassFilterView : public Gtk::Box {
   void setColorClassActive(int colorClass);
   void setColorClassInactive(int colorClass);
   void setAllColorClassesActive();
-  // Posts the change with the window as object.
-  void setFilterActivity();
+  void setFilterActivity() override;
 
-  // The context menu: "Set as default" and "Restore default values". Owned by the strip.
-  Gtk::Menu* menuForEvent();
-  void onContextSetAsDefault();
-  void onContextRestoreDefaults();
+  void onContextSetAsDefault() override;
+  void onContextRestoreDefaults() override;
 
-  // Strip coordinates: origin at the bottom-left, y up. The class under the point
-  // (1-8 for the first eight segments, 0 for the ninth), or -1.
+  // The class under the point (1-8 for the first eight segments, 0 for the ninth), or -1.
   int testColorClassClick(double x, double y) const;
-  void mouseDown(double x, double y);
-  void mouseDragged(double x, double y);
-  void mouseUp();
   // The tool tip of a segment by its class (user data 0-8); any other gives
   // "Show/hide color classes".
-  std::string toolTipForUserData(int userData) const;
-  // A click into an inactive window only activates it.
-  bool acceptsFirstMouse() const { return false; }
-  bool isFlipped() const { return false; }
-  int mouseDownOperation() const { return m_mouseDownOperation; }
+  std::string toolTipForUserData(int userData) const override;
 
-  // Draws the strip into a context whose user space is the strip's (y up).
-  void drawRect(cairo_t* cr, SKFloatRect bounds);
-  // Rows from `color` blended toward `highlight`, lightening away from the bottom.
-  static void fillRect(cairo_t* cr, SKFloatRect r, RGB color, RGB highlight);
+  void drawRect(cairo_t* cr, SKFloatRect bounds) override;
 
  private:
+  int hitSegment(double x, double y) const override { return testColorClassClick(x, y); }
   void drawMiddleColorClassRect(cairo_t* cr, SKFloatRect bounds, int colorClass, bool solid);
-  SKFloatRect stripBounds() const;
-  void redraw();
-  void recomputeAllActive();
 
-  bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
-  bool onButtonPress(GdkEventButton* event);
-  bool onMotion(GdkEventMotion* event);
-  bool onButtonRelease(GdkEventButton* event);
-  bool onQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
-
-  Gtk::CheckButton activeButton;
-  Gtk::DrawingArea m_strip;
-  std::unique_ptr<Gtk::Menu> m_menu;
-  sigc::connection m_toggled;
   int m_preferencesObserver = 0;
-  ContactSheetWindow* contactSheetWindow = nullptr;
-  std::array<bool, 9> m_colorClassValues{true, true, true, true, true, true, true, true, true};
-  bool m_allAreActive = true;
-  int m_mouseDownOperation = -1;
-  bool m_someValuesChanged = false;
 };

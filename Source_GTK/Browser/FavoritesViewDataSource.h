@@ -39,15 +39,7 @@ class FavoritesViewDataSource : public SKOutlineViewDelegate, public NavigatorFo
   void doubleClick(FileSysNode* clicked) override;
   void userLaunchActionWithNode(FileSysNode* node, bool openInNew);
   void setColorLabelIgnore(FileSysNode*) {}
-  void setColorLabelNone(FileSysNode* node) override { setNodeLabelColor(node, 0); }
-  void setColorLabelGray(FileSysNode* node) override { setNodeLabelColor(node, 1); }
-  void setColorLabelGreen(FileSysNode* node) override { setNodeLabelColor(node, 2); }
-  void setColorLabelPurple(FileSysNode* node) override { setNodeLabelColor(node, 3); }
-  void setColorLabelBlue(FileSysNode* node) override { setNodeLabelColor(node, 4); }
-  void setColorLabelYellow(FileSysNode* node) override { setNodeLabelColor(node, 5); }
-  void setColorLabelRed(FileSysNode* node) override { setNodeLabelColor(node, 6); }
-  void setColorLabelOrange(FileSysNode* node) override { setNodeLabelColor(node, 7); }
-  void setNodeLabelColor(FileSysNode* node, int label);
+  void setNodeLabelColor(FileSysNode* node, int label) override;
   void executeSearch(FileSysNode* node);
   void executeSearchNewCSheet(FileSysNode* node);
   void editSearch(FileSysNode* node);

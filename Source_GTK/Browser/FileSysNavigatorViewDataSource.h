@@ -68,15 +68,7 @@ class FileSysNavigatorViewDataSource : public SKOutlineViewDelegate, public Navi
   void singleClick(FileSysNode* clicked) override;
   void doubleClick(FileSysNode* clicked) override;
   void userLaunchActionWithNode(FileSysNode* node, bool openInNew);
-  void setColorLabelNone(FileSysNode* node) override { setNodeLabelColor(node, 0); }
-  void setColorLabelGray(FileSysNode* node) override { setNodeLabelColor(node, 1); }
-  void setColorLabelGreen(FileSysNode* node) override { setNodeLabelColor(node, 2); }
-  void setColorLabelPurple(FileSysNode* node) override { setNodeLabelColor(node, 3); }
-  void setColorLabelBlue(FileSysNode* node) override { setNodeLabelColor(node, 4); }
-  void setColorLabelYellow(FileSysNode* node) override { setNodeLabelColor(node, 5); }
-  void setColorLabelRed(FileSysNode* node) override { setNodeLabelColor(node, 6); }
-  void setColorLabelOrange(FileSysNode* node) override { setNodeLabelColor(node, 7); }
-  void setNodeLabelColor(FileSysNode* node, int label);
+  void setNodeLabelColor(FileSysNode* node, int label) override;
   void newFolder(FileSysNode* node) override;
   void revealInFinder(FileSysNode* node) override;
   void openInNewContactSheet(FileSysNode* node) override;

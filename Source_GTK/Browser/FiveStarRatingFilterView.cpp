@@ -69,127 +69,59 @@ SKFloatRect SegmentRect(SKFloatRect b, int i) {
           static_cast<float>(FiveStarRatingFilterView::kSegmentWidth), b.height};
 }
 
-FiveStarRatingFilterView::RGB Blend(FiveStarRatingFilterView::RGB from, FiveStarRatingFilterView::RGB to,
-                                    double fraction) {
-  return {from.red + (to.red - from.red) * fraction, from.green + (to.green - from.green) * fraction,
-          from.blue + (to.blue - from.blue) * fraction};
-}
-
 void ArcTo(cairo_t* cr, float x1, float y1, float x2, float y2, float r) {
   RoundRectPath::appendBezierPathWithArcFromPoint(cr, {x1, y1}, {x2, y2}, r);
 }
 
 }  // namespace
 
-FiveStarRatingFilterView::FiveStarRatingFilterView() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
-  pack_start(activeButton, Gtk::PACK_SHRINK);
-  pack_start(m_segments, Gtk::PACK_SHRINK);
+FiveStarRatingFilterView::FiveStarRatingFilterView() : SegmentedFilterStrip("FiveStarRatingFilterView", false) {
   // Neither control carries text: these are the names screen readers (and GUI tests) read.
   activeButton.get_accessible()->set_name("Rating filter");
-  m_segments.get_accessible()->set_name("Star ratings shown");
-  m_segments.get_accessible()->set_role(Atk::ROLE_PANEL);
-  m_segments.set_name("FiveStarRatingSegments");
-  m_segments.set_size_request(kBarWidth, 17);
-  m_segments.set_valign(Gtk::ALIGN_CENTER);
-  m_segments.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
-  m_segments.set_has_tooltip(true);
-  m_segments.signal_draw().connect(sigc::mem_fun(*this, &FiveStarRatingFilterView::onDraw));
-  m_segments.signal_button_press_event().connect(sigc::mem_fun(*this, &FiveStarRatingFilterView::onButtonPress));
-  m_segments.signal_motion_notify_event().connect(sigc::mem_fun(*this, &FiveStarRatingFilterView::onMotion));
-  m_segments.signal_button_release_event().connect(
-      sigc::mem_fun(*this, &FiveStarRatingFilterView::onButtonRelease));
-  m_segments.signal_query_tooltip().connect(sigc::mem_fun(*this, &FiveStarRatingFilterView::onQueryTooltip));
-  // The contact sheet learns of the switch only through the notification.
-  m_toggled = activeButton.signal_toggled().connect([this] {
-    SK_GUARD("FiveStarRatingFilterView::setFilterActivity", [&] { setFilterActivity(); });
-  });
+  m_segmentArea.get_accessible()->set_name("Star ratings shown");
+  m_segmentArea.get_accessible()->set_role(Atk::ROLE_PANEL);
+  m_segmentArea.set_name("FiveStarRatingSegments");
+  m_segmentArea.set_size_request(kBarWidth, 17);
   StarImage("OneStar");
   StarImage("NoStar");
-}
-
-FiveStarRatingFilterView::~FiveStarRatingFilterView() { m_toggled.disconnect(); }
-
-void FiveStarRatingFilterView::awakeFromNib() {
-  if (contactSheetWindow || dynamic_cast<Gtk::Window*>(get_toplevel())) onContextRestoreDefaults();
 }
 
 void FiveStarRatingFilterView::getCurrentSettings(FiveStarRatingFilterSettings* settings) const {
   if (!settings) return;
   settings->filterActive = isActive();
-  settings->starValues = m_starValues;
+  settings->starValues = m_values;
 }
 
 void FiveStarRatingFilterView::restoreSettings(const FiveStarRatingFilterSettings* settings) {
-  if (!settings) return;
-  setActive(settings->filterActive);
-  m_starValues = settings->starValues;
-  // Kept in step with the choices so that a restored record never reports a stale "all".
-  recomputeAllActive();
-  redraw();
+  if (settings) restoreValues(settings->filterActive, settings->starValues);
 }
-
-void FiveStarRatingFilterView::setActive(bool active) {
-  m_toggled.block();
-  activeButton.set_active(active);
-  m_toggled.unblock();
-}
-
-bool FiveStarRatingFilterView::isActive() const { return activeButton.get_active(); }
 
 bool FiveStarRatingFilterView::isRatingActive(int rating) const {
-  if (!isActive()) return true;
-  return m_starValues[FiveStarRatingFilter::ClampRating(rating)];
+  return isValueShown(FiveStarRatingFilter::ClampRating(rating));
 }
 
-bool FiveStarRatingFilterView::areAllRatingsActive() const { return !isActive() || m_allAreActive; }
+bool FiveStarRatingFilterView::areAllRatingsActive() const { return areAllValuesShown(); }
 
 void FiveStarRatingFilterView::setRatingActive(int rating) {
-  const int index = FiveStarRatingFilter::ClampRating(rating);
-  for (int i = 0; i < 6; ++i) m_starValues[i] = i == index;
-  m_allAreActive = false;
-  redraw();
-  setActive(true);
-  setFilterActivity();
+  showOnlyAndPost(FiveStarRatingFilter::ClampRating(rating), true);
 }
 
-void FiveStarRatingFilterView::setAllRatingsActive() {
-  m_starValues.fill(true);
-  m_allAreActive = true;
-  redraw();
-  setActive(true);
-  setFilterActivity();
-}
+void FiveStarRatingFilterView::setAllRatingsActive() { showAllAndPost(); }
 
-void FiveStarRatingFilterView::setFilterActivity() { FiveStarRatingFilter::PostDataChanged(contactSheetWindow); }
-
-Gtk::Menu* FiveStarRatingFilterView::menuForEvent() {
-  m_menu = std::make_unique<Gtk::Menu>();
-  auto* setDefault = Gtk::manage(new Gtk::MenuItem(Localized("Set as default")));
-  auto* restore = Gtk::manage(new Gtk::MenuItem(Localized("Restore default values")));
-  setDefault->signal_activate().connect([this] {
-    SK_GUARD("FiveStarRatingFilterView::onContextSetAsDefault", [&] { onContextSetAsDefault(); });
-  });
-  restore->signal_activate().connect([this] {
-    SK_GUARD("FiveStarRatingFilterView::onContextRestoreDefaults", [&] { onContextRestoreDefaults(); });
-  });
-  m_menu->append(*setDefault);
-  m_menu->append(*restore);
-  m_menu->show_all();
-  return m_menu.get();
-}
+void FiveStarRatingFilterView::setFilterActivity() { FiveStarRatingFilter::PostDataChanged(getContactSheetWindow()); }
 
 void FiveStarRatingFilterView::onContextSetAsDefault() {
-  FiveStarRatingFilter::SetStoredDefaults(FiveStarRatingFilter::FormatDefaults(m_starValues, isActive()));
+  FiveStarRatingFilter::SetStoredDefaults(FiveStarRatingFilter::FormatDefaults(m_values, isActive()));
 }
 
 void FiveStarRatingFilterView::onContextRestoreDefaults() {
   const std::string stored = FiveStarRatingFilter::GetStoredDefaults();
   bool active = isActive();
-  if (FiveStarRatingFilter::ParseDefaults(stored, m_starValues, active)) {
+  if (FiveStarRatingFilter::ParseDefaults(stored, m_values, active)) {
     setActive(active);
     m_allAreActive = stored == kFiveStarDefaultsAllShown;
   } else {
-    m_starValues.fill(true);
+    m_values.fill(true);
     m_allAreActive = true;
   }
   redraw();
@@ -197,7 +129,7 @@ void FiveStarRatingFilterView::onContextRestoreDefaults() {
 }
 
 int FiveStarRatingFilterView::testRatingClick(double x, double y) const {
-  const SKFloatRect b = segmentsBounds();
+  const SKFloatRect b = segmentBounds();
   auto inside = [&](SKFloatRect r) { return x >= r.minX() && x < r.maxX() && y >= r.minY() && y < r.maxY(); };
   if (!inside(b)) return -1;
   for (int i = 0; i < 6; ++i)
@@ -205,55 +137,12 @@ int FiveStarRatingFilterView::testRatingClick(double x, double y) const {
   return -1;
 }
 
-void FiveStarRatingFilterView::mouseDown(double x, double y) {
-  m_someValuesChanged = false;
-  m_mouseDownOperation = -1;
-  const int hit = testRatingClick(x, y);
-  if (hit < 0) return;
-  if (AppUtils::IsOptionKeyDown()) {
-    const int shown = static_cast<int>(std::count(m_starValues.begin(), m_starValues.end(), true));
-    if (shown == 1 && m_starValues[hit]) {
-      m_starValues.fill(true);
-      m_allAreActive = true;
-    } else {
-      for (int i = 0; i < 6; ++i) m_starValues[i] = i == hit;
-      m_allAreActive = false;
-    }
-    m_someValuesChanged = true;
-  } else {
-    m_starValues[hit] = !m_starValues[hit];
-    m_mouseDownOperation = m_starValues[hit] ? 1 : 0;
-    m_someValuesChanged = true;
-    recomputeAllActive();
-  }
-  redraw();
-}
-
-void FiveStarRatingFilterView::mouseDragged(double x, double y) {
-  if (m_mouseDownOperation == -1) return;
-  const int hit = testRatingClick(x, y);
-  if (hit < 0) return;
-  const bool value = m_mouseDownOperation == 1;
-  if (m_starValues[hit] == value) return;
-  m_starValues[hit] = value;
-  m_someValuesChanged = true;
-  recomputeAllActive();
-  redraw();
-}
-
-void FiveStarRatingFilterView::mouseUp() {
-  m_mouseDownOperation = -1;
-  if (!m_someValuesChanged) return;
-  m_someValuesChanged = false;
-  setFilterActivity();
-}
-
 std::string FiveStarRatingFilterView::toolTipForUserData(int userData) const {
   static const char* const kNames[] = {"no star", "1 star", "2 star", "3 star", "4 star", "5 star"};
   if (userData < 0 || userData > 5) return Localized("Show/hide ratings");
   const std::string name = Localized(kNames[userData]);
   if (name.empty()) return Localized("Show/hide ratings");
-  std::string format = Localized(m_starValues[userData] ? "Hide %@ rating" : "Show %@ rating");
+  std::string format = Localized(m_values[userData] ? "Hide %@ rating" : "Show %@ rating");
   const size_t at = format.find("%@");
   if (at != std::string::npos) format.replace(at, 2, name);
   return format;
@@ -261,23 +150,6 @@ std::string FiveStarRatingFilterView::toolTipForUserData(int userData) const {
 
 FiveStarRatingFilterView::RGB FiveStarRatingFilterView::colorFromColorRef(uint32_t colorRef) {
   return {((colorRef >> 24) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0, (colorRef & 0xFF) / 255.0};
-}
-
-void FiveStarRatingFilterView::fillRect(cairo_t* cr, SKFloatRect r, RGB color, RGB highlight) {
-  const int n = static_cast<int>(r.height);
-  if (n <= 0) return;
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  // Cairo's own space runs y down; rows then count up from the bottom edge so that
-  // the colour still lightens upward and stays inside the rectangle.
-  const bool yDown = m.yy > 0;
-  for (int k = 0; k < n; ++k) {
-    const RGB c = Blend(color, highlight, static_cast<double>(k) / n);
-    cairo_set_source_rgb(cr, c.red, c.green, c.blue);
-    const float rowY = yDown ? r.y + r.height - 1 - static_cast<float>(k) : r.y + static_cast<float>(k);
-    cairo_rectangle(cr, r.x, rowY, r.width, 1);
-    cairo_fill(cr);
-  }
 }
 
 void FiveStarRatingFilterView::drawStarAndLabel(cairo_t* cr, SKFloatRect b, int index, const char* numberStr,
@@ -347,10 +219,10 @@ void FiveStarRatingFilterView::drawRect(cairo_t* cr, SKFloatRect b) {
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_clip(cr);
   fillRect(cr, SegmentRect(b, 0), c, h);
-  drawStarAndLabel(cr, b, 0, "0", m_starValues[0]);
+  drawStarAndLabel(cr, b, 0, "0", m_values[0]);
 
   static const char* const kLabels[] = {"0", "1", "2", "3", "4", "5"};
-  for (int i = 1; i <= 4; ++i) drawMiddleRatingRect(cr, b, i, kBarColorRef, kLabels[i], m_starValues[i]);
+  for (int i = 1; i <= 4; ++i) drawMiddleRatingRect(cr, b, i, kBarColorRef, kLabels[i], m_values[i]);
 
   cairo_restore(cr);
   cairo_save(cr);
@@ -363,7 +235,7 @@ void FiveStarRatingFilterView::drawRect(cairo_t* cr, SKFloatRect b) {
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_clip(cr);
   fillRect(cr, {b.x + 5 * w, b.y, w, b.height}, c, h);
-  drawStarAndLabel(cr, b, 5, "5", m_starValues[5]);
+  drawStarAndLabel(cr, b, 5, "5", m_values[5]);
   cairo_restore(cr);
 
   cairo_save(cr);
@@ -382,67 +254,4 @@ void FiveStarRatingFilterView::drawRect(cairo_t* cr, SKFloatRect b) {
   cairo_set_source_rgba(cr, 1, 1, 1, 1);
   cairo_stroke(cr);
   cairo_restore(cr);
-}
-
-SKFloatRect FiveStarRatingFilterView::segmentsBounds() const {
-  return {0, 0, static_cast<float>(m_segments.get_allocated_width()),
-          static_cast<float>(m_segments.get_allocated_height())};
-}
-
-void FiveStarRatingFilterView::redraw() { m_segments.queue_draw(); }
-
-void FiveStarRatingFilterView::recomputeAllActive() {
-  m_allAreActive = std::all_of(m_starValues.begin(), m_starValues.end(), [](bool v) { return v; });
-}
-
-bool FiveStarRatingFilterView::onDraw(const Cairo::RefPtr<Cairo::Context>& context) {
-  SK_GUARD("FiveStarRatingFilterView::drawRect", [&] {
-    cairo_t* cr = context->cobj();
-    const SKFloatRect b = segmentsBounds();
-    cairo_save(cr);
-    cairo_translate(cr, 0, b.height);
-    cairo_scale(cr, 1, -1);
-    drawRect(cr, b);
-    cairo_restore(cr);
-  });
-  return true;
-}
-
-bool FiveStarRatingFilterView::onButtonPress(GdkEventButton* event) {
-  SK_GUARD("FiveStarRatingFilterView::mouseDown", [&] {
-    if (event->type != GDK_BUTTON_PRESS) return;
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (!acceptsFirstMouse() && window && !window->is_active()) return;
-    const double y = m_segments.get_allocated_height() - event->y;
-    if (event->button == 3) {
-      menuForEvent()->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
-      return;
-    }
-    if (event->button == 1) mouseDown(event->x, y);
-  });
-  return true;
-}
-
-bool FiveStarRatingFilterView::onMotion(GdkEventMotion* event) {
-  SK_GUARD("FiveStarRatingFilterView::mouseDragged",
-           [&] { mouseDragged(event->x, m_segments.get_allocated_height() - event->y); });
-  return true;
-}
-
-bool FiveStarRatingFilterView::onButtonRelease(GdkEventButton* event) {
-  SK_GUARD("FiveStarRatingFilterView::mouseUp", [&] {
-    if (event->button == 1) mouseUp();
-  });
-  return true;
-}
-
-bool FiveStarRatingFilterView::onQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-  bool shown = false;
-  SK_GUARD("FiveStarRatingFilterView::view:stringForToolTip:point:userData:", [&] {
-    const int segment = testRatingClick(x, m_segments.get_allocated_height() - y);
-    if (segment < 0) return;
-    tooltip->set_text(toolTipForUserData(segment));
-    shown = true;
-  });
-  return shown;
 }

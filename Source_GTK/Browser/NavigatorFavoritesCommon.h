@@ -22,14 +22,16 @@ class FileSysNode;
 class NavigatorColorLabelTarget {
  public:
   virtual ~NavigatorColorLabelTarget() = default;
-  virtual void setColorLabelNone(FileSysNode* node) = 0;
-  virtual void setColorLabelGray(FileSysNode* node) = 0;
-  virtual void setColorLabelGreen(FileSysNode* node) = 0;
-  virtual void setColorLabelPurple(FileSysNode* node) = 0;
-  virtual void setColorLabelBlue(FileSysNode* node) = 0;
-  virtual void setColorLabelYellow(FileSysNode* node) = 0;
-  virtual void setColorLabelRed(FileSysNode* node) = 0;
-  virtual void setColorLabelOrange(FileSysNode* node) = 0;
+  // Label 0 (none) to 7 (orange), in the menu's order.
+  virtual void setNodeLabelColor(FileSysNode* node, int label) = 0;
+  virtual void setColorLabelNone(FileSysNode* node) { setNodeLabelColor(node, 0); }
+  virtual void setColorLabelGray(FileSysNode* node) { setNodeLabelColor(node, 1); }
+  virtual void setColorLabelGreen(FileSysNode* node) { setNodeLabelColor(node, 2); }
+  virtual void setColorLabelPurple(FileSysNode* node) { setNodeLabelColor(node, 3); }
+  virtual void setColorLabelBlue(FileSysNode* node) { setNodeLabelColor(node, 4); }
+  virtual void setColorLabelYellow(FileSysNode* node) { setNodeLabelColor(node, 5); }
+  virtual void setColorLabelRed(FileSysNode* node) { setNodeLabelColor(node, 6); }
+  virtual void setColorLabelOrange(FileSysNode* node) { setNodeLabelColor(node, 7); }
 };
 
 // The pane's data source answers the items of a folder's menu.

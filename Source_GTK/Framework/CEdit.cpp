@@ -131,6 +131,27 @@ Gtk::ScrolledWindow* MakeScrolledTextView(const SKControlPlacement& placement, c
   return scroller;
 }
 
+// The widget of a code-built edit, placed at its frame: a scrolled text view for a multi-line style (framed
+// when asked and themed), else a one-line field. Answers the widget that takes the text.
+Gtk::Widget* MakeEditWidget(const SKControlPlacement& placement, const SKControlFrame& frame, uint32_t style,
+                            bool frameThemedTextView, SKNativeObject& scrollView, SKOrphanedControl& orphan) {
+  if (style & ES_MULTILINE) {
+    SKTextView* view = nullptr;
+    Gtk::ScrolledWindow* scroller = MakeScrolledTextView(placement, frame, view);
+    scrollView = SKNativeObject(scroller);
+    SKPlaceControl(placement, *scroller, frame, orphan);
+    if (frameThemedTextView && placement.themed)
+      if (SKTextViewFrame* themedFrame = SKTextViewFrame::EmbedTextViewInFrame(*view)) themedFrame->SetInset(2, 2);
+    view->set_editable(!(style & ES_READONLY));
+    return view;
+  }
+  SKTextField* field = (style & ES_PASSWORD) ? Gtk::manage(new SKSecureTextField()) : Gtk::manage(new SKTextField());
+  if (placement.themed) field->get_style_context()->add_class(kHUDControlClass);
+  field->set_editable(!(style & ES_READONLY));
+  SKPlaceControl(placement, *field, frame, orphan);
+  return field;
+}
+
 }  // namespace
 
 // ---- SKEditChangeTracker
@@ -292,21 +313,7 @@ int CEdit::CreateEx(uint32_t exStyle, const char*, const char* text, uint32_t st
   m_nID = id;
   SKControlPlacement placement = SKBeginControlCreation(parent);
   SKControlFrame frame = SKFrameForRect(rect);
-  Gtk::Widget* widget = nullptr;
-  if (style & ES_MULTILINE) {
-    SKTextView* view = nullptr;
-    Gtk::ScrolledWindow* scroller = MakeScrolledTextView(placement, frame, view);
-    m_scrollView = SKNativeObject(scroller);
-    SKPlaceControl(placement, *scroller, frame, m_orphan);
-    view->set_editable(!(style & ES_READONLY));
-    widget = view;
-  } else {
-    SKTextField* field = (style & ES_PASSWORD) ? Gtk::manage(new SKSecureTextField()) : Gtk::manage(new SKTextField());
-    if (placement.themed) field->get_style_context()->add_class(kHUDControlClass);
-    field->set_editable(!(style & ES_READONLY));
-    SKPlaceControl(placement, *field, frame, m_orphan);
-    widget = field;
-  }
+  Gtk::Widget* widget = MakeEditWidget(placement, frame, style, false, m_scrollView, m_orphan);
   TakeOwnedWidget(widget, parent, id);
   // Code-built controls carry no tag.
   SKSetTag(*widget, 0);
@@ -420,23 +427,7 @@ int CFocusEdit::Create(uint32_t, uint32_t style, const RECT& rect, CWnd* parent,
   m_nID = id;
   SKControlPlacement placement = SKBeginControlCreation(parent);
   SKControlFrame frame = SKFrameForRect(rect);
-  Gtk::Widget* widget = nullptr;
-  if (style & ES_MULTILINE) {
-    SKTextView* view = nullptr;
-    Gtk::ScrolledWindow* scroller = MakeScrolledTextView(placement, frame, view);
-    m_scrollView = SKNativeObject(scroller);
-    SKPlaceControl(placement, *scroller, frame, m_orphan);
-    if (placement.themed)
-      if (SKTextViewFrame* themedFrame = SKTextViewFrame::EmbedTextViewInFrame(*view)) themedFrame->SetInset(2, 2);
-    view->set_editable(!(style & ES_READONLY));
-    widget = view;
-  } else {
-    SKTextField* field = (style & ES_PASSWORD) ? Gtk::manage(new SKSecureTextField()) : Gtk::manage(new SKTextField());
-    if (placement.themed) field->get_style_context()->add_class(kHUDControlClass);
-    field->set_editable(!(style & ES_READONLY));
-    SKPlaceControl(placement, *field, frame, m_orphan);
-    widget = field;
-  }
+  Gtk::Widget* widget = MakeEditWidget(placement, frame, style, true, m_scrollView, m_orphan);
   TakeOwnedWidget(widget, parent, id);
   SKSetTag(*widget, 0);
   // A password has no change tracking: no code replacement, no completion.

@@ -218,16 +218,19 @@ bool SKBoxContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- Tab boxes ----
 
-FavoritesTabBox::FavoritesTabBox(const std::string& title) : m_title(title) {
-  set_name("FavoritesTabBox");
+SKPaneTabBox::SKPaneTabBox(const char* name, const std::string& title) : m_title(title) {
+  set_name(name);
   m_scrollView.setBackgroundColor("PanelBackground");
   place(m_scrollView, kScrollSlot);
-  place(m_cornerView, kCornerSlot);
 }
 
-void FavoritesTabBox::setTitle(const std::string& title) {
+void SKPaneTabBox::setTitle(const std::string& title) {
   m_title = title;
   queue_draw();
+}
+
+FavoritesTabBox::FavoritesTabBox(const std::string& title) : SKPaneTabBox("FavoritesTabBox", title) {
+  place(m_cornerView, kCornerSlot);
 }
 
 SKBoxRect FavoritesTabBox::frameForSlot(int slot, double width, double height) {
@@ -239,18 +242,9 @@ void FavoritesTabBox::drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double wi
   DrawTabStrip(cr, width, height, kFavoritesStrip, true, m_title, 5);
 }
 
-NavigatorTabBox::NavigatorTabBox(const std::string& title) : m_title(title) {
-  set_name("NavigatorTabBox");
-  m_scrollView.setBackgroundColor("PanelBackground");
-  place(m_scrollView, kScrollSlot);
-}
+NavigatorTabBox::NavigatorTabBox(const std::string& title) : SKPaneTabBox("NavigatorTabBox", title) {}
 
 void NavigatorTabBox::setSortPopup(Gtk::Widget& popup) { place(popup, kCornerSlot); }
-
-void NavigatorTabBox::setTitle(const std::string& title) {
-  m_title = title;
-  queue_draw();
-}
 
 SKBoxRect NavigatorTabBox::frameForSlot(int slot, double width, double height) {
   const SKTabBoxLayout l = NavigatorTabBoxLayout(width, height);

@@ -99,15 +99,27 @@ class SKBoxContainer : public Gtk::Container {
   std::vector<Child> m_children;
 };
 
-// The favourites pane's box: a title strip 22 high over its scroll view, the sort
-// controls in the strip's right corner.
-class FavoritesTabBox : public SKBoxContainer {
+// A left-column pane's box: a title strip over the pane's scroll view, with a
+// control in the strip's right corner.
+class SKPaneTabBox : public SKBoxContainer {
  public:
-  explicit FavoritesTabBox(const std::string& title = "");
   BackgroundBorderScrollView& scrollView() { return m_scrollView; }
-  Gtk::Box& cornerView() { return m_cornerView; }
   void setTitle(const std::string& title);
   const std::string& title() const { return m_title; }
+
+ protected:
+  SKPaneTabBox(const char* name, const std::string& title);
+
+  std::string m_title;
+  BackgroundBorderScrollView m_scrollView;
+};
+
+// The favourites pane's box: a title strip 22 high over its scroll view, the sort
+// controls in the strip's right corner.
+class FavoritesTabBox : public SKPaneTabBox {
+ public:
+  explicit FavoritesTabBox(const std::string& title = "");
+  Gtk::Box& cornerView() { return m_cornerView; }
   // Draws into a context whose origin is the box's top-left (GTK's space).
   void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
 
@@ -115,28 +127,19 @@ class FavoritesTabBox : public SKBoxContainer {
   SKBoxRect frameForSlot(int slot, double width, double height) override;
 
  private:
-  std::string m_title;
-  BackgroundBorderScrollView m_scrollView;
   Gtk::Box m_cornerView;
 };
 
 // The navigator pane's box: a strip 21 high, the sort pop-up in its right corner.
-class NavigatorTabBox : public SKBoxContainer {
+class NavigatorTabBox : public SKPaneTabBox {
  public:
   explicit NavigatorTabBox(const std::string& title = "");
-  BackgroundBorderScrollView& scrollView() { return m_scrollView; }
   // The pop-up lives in the pane; the box only places it.
   void setSortPopup(Gtk::Widget& popup);
-  void setTitle(const std::string& title);
-  const std::string& title() const { return m_title; }
   void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
 
  protected:
   SKBoxRect frameForSlot(int slot, double width, double height) override;
-
- private:
-  std::string m_title;
-  BackgroundBorderScrollView m_scrollView;
 };
 
 // A bin filled with one colour: a theme colour by name, or a grey level.

@@ -22,16 +22,11 @@
 #include "Source_GTK/Browser/FavoritesView.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-class AllDocuments : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
-  std::vector<CSKDoc*> docs;
-};
 
 // A button or motion event at (x, y) of the widget's own window, through GTK's dispatch.
 void SendPointer(Gtk::Widget& widget, GdkEventType type, double x, double y, unsigned button, unsigned state = 0) {
@@ -58,45 +53,16 @@ void SendPointer(Gtk::Widget& widget, GdkEventType type, double x, double y, uns
   sktest::PumpEvents();
 }
 
-class BrowserPanesWalkTest : public ::testing::Test, public sktest::GtkReady {
+class BrowserPanesWalkTest : public sktest::BrowserWindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
-  }
   void TearDown() override {
-    ContactSheetWindowController::closeAllWindows();
-    ContactSheetWindowController::deleteClosedControllers();
-    sktest::PumpEvents();
-    documents.docs.clear();
-    doc.reset();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    BrowserWindowFixture::TearDown();
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
     GetFavoritesNavigatorSettings() = FavoritesNavigatorSettings();
   }
-  bool OpenTwoPhotos() {
-    const std::string folder = sktest::MakeTempDir("walk") + "/";
-    for (const char* name : {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"}) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (from.empty()) return false;
-      std::filesystem::copy_file(from, folder + name);
-    }
-    doc = std::make_unique<CSKDoc>();
-    if (!doc->SetDocumentPath(folder)) return false;
-    documents.docs.push_back(doc.get());
-    return true;
-  }
-  static void WaitForSort(CContactSheetView* view) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (view->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-  }
-  ContactSheetDispatchingHost host;
-  AllDocuments documents;
-  std::unique_ptr<CSKDoc> doc;
+  bool OpenTwoPhotos() { return (doc = MakeDocument({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"}, "walk")); }
+
+  CSKDoc* doc = nullptr;
 };
 
 TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
@@ -107,7 +73,7 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   new FileSysNavigatorViewData(sources);
   if (!OpenTwoPhotos()) GTEST_SKIP() << "camera test files not present";
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
-  CContactSheetView* sheet = controller->addTabForNewDocument(doc.get());
+  CContactSheetView* sheet = controller->addTabForNewDocument(doc);
   ContactSheetWindow* window = controller->window();
   window->present();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

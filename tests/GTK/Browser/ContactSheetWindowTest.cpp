@@ -16,60 +16,16 @@
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Document/FileSysNode.h"
+#include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class AllDocuments : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
-  std::vector<CSKDoc*> docs;
-};
-
-void WaitForSort(CContactSheetView* view) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (view->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-}
 
 }  // namespace
 
-class ContactSheetWindowTest : public ::testing::Test, public sktest::GtkReady {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
-  }
-  void TearDown() override {
-    ContactSheetWindowController::closeAllWindows();
-    ContactSheetWindowController::deleteClosedControllers();
-    sktest::PumpEvents();
-    docs.clear();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
-  }
-  CSKDoc* MakeDocument() {
-    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"};
-    std::string folder = sktest::MakeTempDir("window") + "/";
-    for (const char* name : names) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (from.empty()) return nullptr;
-      std::filesystem::copy_file(from, folder + name);
-    }
-    auto doc = std::make_unique<CSKDoc>();
-    if (!doc->SetDocumentPath(folder)) return nullptr;
-    docs.push_back(std::move(doc));
-    documents.docs.push_back(docs.back().get());
-    return docs.back().get();
-  }
-
-  ContactSheetDispatchingHost host;
-  AllDocuments documents;
-  std::vector<std::unique_ptr<CSKDoc>> docs;
-};
+class ContactSheetWindowTest : public sktest::BrowserWindowFixture {};
 
 TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
   CSKDoc* first = MakeDocument();

@@ -28,14 +28,10 @@ struct RecordingTarget : NavigatorColorLabelTarget {
     calls.push_back(name);
     lastNode = node;
   }
-  void setColorLabelNone(FileSysNode* n) override { Note("None", n); }
-  void setColorLabelGray(FileSysNode* n) override { Note("Gray", n); }
-  void setColorLabelGreen(FileSysNode* n) override { Note("Green", n); }
-  void setColorLabelPurple(FileSysNode* n) override { Note("Purple", n); }
-  void setColorLabelBlue(FileSysNode* n) override { Note("Blue", n); }
-  void setColorLabelYellow(FileSysNode* n) override { Note("Yellow", n); }
-  void setColorLabelRed(FileSysNode* n) override { Note("Red", n); }
-  void setColorLabelOrange(FileSysNode* n) override { Note("Orange", n); }
+  void setNodeLabelColor(FileSysNode* n, int label) override {
+    static const char* const kNames[] = {"None", "Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"};
+    Note(kNames[label], n);
+  }
 };
 
 std::string ItemText(Gtk::Widget* widget) {

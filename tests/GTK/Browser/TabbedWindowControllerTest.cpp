@@ -12,16 +12,11 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-class AllDocuments : public CSKDocCacheDocuments {
- public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
-  std::vector<CSKDoc*> docs;
-};
 
 class CountingTabServices : public ContactSheetTabServices {
  public:
@@ -39,13 +34,10 @@ std::vector<std::string> MenuTitles(Gtk::Menu* menu) {
 
 }  // namespace
 
-class TabbedWindowControllerTest : public ::testing::Test, public sktest::GtkReady {
+class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KIVInit(), 0);
-    SKCache::GetCache();
-    CSKDocSetHost(&host);
-    SKCacheSetDocuments(&documents);
+    BrowserWindowFixture::SetUp();
     ContactSheetWindowControllerSetTabServices(&tabServices);
   }
   void TearDown() override {
@@ -53,36 +45,20 @@ class TabbedWindowControllerTest : public ::testing::Test, public sktest::GtkRea
     ContactSheetWindowController::deleteClosedControllers();
     sktest::PumpEvents();
     ContactSheetWindowControllerSetTabServices(nullptr);
-    docs.clear();
-    SKCacheSetDocuments(nullptr);
-    CSKDocSetHost(nullptr);
-    SKCache::ShutdownCache();
+    BrowserWindowFixture::TearDown();
   }
   // A document over copies of `count` camera JPEGs; null without the test data.
   CSKDoc* MakeDocument(int count) {
-    const char* names[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"};
-    std::string folder = sktest::MakeTempDir("tabs") + "/";
-    for (int n = 0; n < count; ++n) {
-      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + names[n]);
-      if (from.empty()) return nullptr;
-      std::filesystem::copy_file(from, folder + names[n]);
+    switch (count) {
+      case 1: return BrowserWindowFixture::MakeDocument({"Canon_EOS_1000D.jpg"}, "tabs");
+      case 2: return BrowserWindowFixture::MakeDocument({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"}, "tabs");
+      default:
+        return BrowserWindowFixture::MakeDocument({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"},
+                                                  "tabs");
     }
-    auto doc = std::make_unique<CSKDoc>();
-    if (!doc->SetDocumentPath(folder)) return nullptr;
-    docs.push_back(std::move(doc));
-    documents.docs.push_back(docs.back().get());
-    return docs.back().get();
-  }
-  static void WaitForSort(CContactSheetView* view) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (view->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
-    sktest::PumpEvents(50);
   }
 
-  ContactSheetDispatchingHost host;
-  AllDocuments documents;
   CountingTabServices tabServices;
-  std::vector<std::unique_ptr<CSKDoc>> docs;
 };
 
 TEST_F(TabbedWindowControllerTest, ADocumentPerTabWithItsItemsAndTheFrontTabOwnsTheLink) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -281,6 +282,83 @@ TEST_F(TextWidgetsTest, DatePickerHighlightFollowsFocus) {
   inactive.add(alone);
   alone.grab_focus();
   EXPECT_STREQ(SKDatePickerCell::HighlightColorKey(alone), "SelectionHilightNonKey");
+}
+
+// The completion pop-up of a field, when it shows: GTK keeps it private, so it is
+// found as the mapped pop-up window holding a tree of words.
+Gtk::Window* CompletionPopup() {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (window->get_window_type() != Gtk::WINDOW_POPUP || !window->get_mapped()) continue;
+    std::vector<Gtk::Widget*> pending = {window};
+    while (!pending.empty()) {
+      Gtk::Widget* widget = pending.back();
+      pending.pop_back();
+      if (dynamic_cast<Gtk::TreeView*>(widget)) return window;
+      if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+        for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+// A key press and release through GTK's own dispatch, so that the key is the current
+// event (the completion takes its pointer from it).
+void SendKey(Gtk::Window& window, unsigned keyval) {
+  GdkDisplay* display = gdk_display_get_default();
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (seat && gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  sktest::PumpEvents(20);
+}
+
+// Types into the focused field as the keyboard would and waits out the completion's delay.
+void TypeAndWait(Gtk::Window& window, const std::string& letters) {
+  for (char c : letters) SendKey(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  sktest::PumpEvents(500);
+}
+
+TEST_F(TextWidgetsTest, CompletionBrowsesWithoutChangingTheWordAndRightArrowEndsIt) {
+  SKTextField field;
+  Put(field);
+  field.SetCompletionWords({"Paris", "Parma", "Rome"});
+  window.present();
+  sktest::PumpEvents(100);
+  field.grab_focus();
+  sktest::PumpEvents(50);
+  if (!field.has_focus()) GTEST_SKIP() << "SK_SKIP_ENVIRONMENT: the display gives the test window no focus";
+
+  TypeAndWait(window, "Par");
+  Gtk::Window* popup = CompletionPopup();
+  ASSERT_NE(popup, nullptr) << "typing a prefix shows the completion list; the field holds " << field.get_text();
+  // Browsing the list leaves the typed word as it is.
+  SendKey(*popup, GDK_KEY_Down);
+  EXPECT_EQ(field.get_text(), "Par");
+  // Right arrow closes the list and inserts nothing.
+  SendKey(*popup, GDK_KEY_Right);
+  EXPECT_EQ(CompletionPopup(), nullptr);
+  EXPECT_EQ(field.get_text(), "Par");
+
+  // Return inserts the word chosen in the list.
+  TypeAndWait(window, "m");
+  popup = CompletionPopup();
+  ASSERT_NE(popup, nullptr);
+  SendKey(*popup, GDK_KEY_Down);
+  SendKey(*popup, GDK_KEY_Return);
+  EXPECT_EQ(field.get_text(), "Parma");
+  EXPECT_EQ(CompletionPopup(), nullptr);
 }
 
 }  // namespace
