@@ -11,46 +11,25 @@
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/RawModuleSet.h"
 
 namespace {
 
-// LibRaw's budget ends a runaway decode well inside libFuzzer's timeout, as the
-// program's longer one does for a cache worker.
-void ShortenRawBudget() { KIVMacRawSetDecodeBudget(std::chrono::seconds(3)); }
-
-const std::string& ScratchPath() { return skfuzz::ScratchPath("raw", "", ShortenRawBudget); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("raw", "", skfuzz::ShortenRawBudget); }
 
 constexpr KIVPluginRegisterFn kModules[] = {
     KIVNEFPluginInit, KIVNRWPluginInit, KIVCR2PluginInit, KIVORFPluginInit, KIVERFPluginInit, KIVMOSPluginInit,
     KIVPEFPluginInit, KIVSR2PluginInit, KIVARWPluginInit, KIVSRFPluginInit, KIVSinarPluginInit, KIVSRWPluginInit,
     KIVIIQPluginInit, KIVDNGPluginInit};
 
-struct Module {
-  KIVPluginInfo info{};
-  KIVPluginProcs procs{};
-};
-
-// Registration is the program's start-up, done once: it asks the raw library which
-// cameras it knows.
-const std::vector<Module>& Modules() {
-  static const std::vector<Module> modules = [] {
-    std::vector<Module> out;
-    KIVPrefs prefs;
-    for (KIVPluginRegisterFn registerModule : kModules) {
-      Module m;
-      if (registerModule(&prefs, &m.info, &m.procs) == 0) out.push_back(m);
-    }
-    return out;
-  }();
-  return modules;
-}
+const std::vector<skfuzz::RawModule>& Modules() { return skfuzz::RegisteredModules(kModules); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!skfuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   KIVPrefs prefs;
-  for (const Module& module : Modules()) {
+  for (const skfuzz::RawModule& module : Modules()) {
     const KIVPluginInfo& info = module.info;
     const KIVPluginProcs& procs = module.procs;
     KIVLocalImageInfoRec rec;

@@ -220,7 +220,7 @@ int VORIzu::Run(const std::vector<std::string>& openPaths, bool quitAfterLaunch)
     s_loop.reset();
     g_source_remove(sigint);
     g_source_remove(sigterm);
-    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+    gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
   }
   controller.ApplicationWillTerminate();
   return 0;

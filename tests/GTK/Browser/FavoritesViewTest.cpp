@@ -96,7 +96,7 @@ TEST_F(FavoritesViewTest, ListsTheFavouritesInOrderWithTheirSubFolders) {
 TEST_F(FavoritesViewTest, ClicksOpenFolderFavourites) {
   std::vector<std::string> names;
   const int id = SKNotificationCenter::AddObserver(VT_NavigatorNodeOpenInNew, nullptr,
-                                                   [&](const std::string& n, const void* object) {
+                                                   [&](const std::string&, const void* object) {
                                                      names.push_back(static_cast<const NavigatorOpenRequest*>(object)->path);
                                                    });
   GetLaunchingSettings().openContactSheetStyle = 2;
