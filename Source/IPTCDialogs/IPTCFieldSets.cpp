@@ -9,7 +9,7 @@ namespace {
 
 using FieldSet = std::set<std::string>;
 
-struct FieldSetSpec {
+struct FieldSetStore {
   const char* key;
   const char* const* defaults;
   bool withUneditable;
@@ -17,7 +17,7 @@ struct FieldSetSpec {
 
 enum SetIndex { kInfoClear, kStationeryClear, kApplyBoxes, kFind, kFindAndReplace, kSetCount };
 
-constexpr FieldSetSpec kSpecs[kSetCount] = {
+constexpr FieldSetStore kFieldSetStores[kSetCount] = {
     {"IPTCInfoClearFields", IPTCInfoClearFieldList, true},
     {"IPTCStationeryClearFields", IPTCStationeryClearFieldList, true},
     {"IPTCStationeryClearApplyCheckboxes", IPTCStationeryClearFieldList, false},
@@ -29,27 +29,28 @@ FieldSet gSets[kSetCount];
 
 void Load(CPreferences* preferences, SetIndex which) {
   if (!preferences) return;
-  const FieldSetSpec& spec = kSpecs[which];
+  const FieldSetStore& store = kFieldSetStores[which];
   std::vector<std::string> stored;
   // Only a key that is not there gives the defaults: a set the user emptied stays empty.
-  if (!preferences->GetStringArray(spec.key, stored)) {
+  if (!preferences->GetStringArray(store.key, stored)) {
     stored.clear();
-    for (const char* const* field = spec.defaults; **field; ++field) stored.emplace_back(*field);
-    if (spec.withUneditable) stored.emplace_back(kAllUneditableFields);
+    for (const char* const* field = store.defaults; **field; ++field) stored.emplace_back(*field);
+    if (store.withUneditable) stored.emplace_back(kAllUneditableFields);
   }
   gSets[which] = FieldSet(stored.begin(), stored.end());
 }
 
 void Save(CPreferences* preferences, SetIndex which) {
   if (!preferences) return;
-  preferences->SetStringArray(kSpecs[which].key, std::vector<std::string>(gSets[which].begin(), gSets[which].end()));
+  preferences->SetStringArray(kFieldSetStores[which].key,
+                              std::vector<std::string>(gSets[which].begin(), gSets[which].end()));
 }
 
 SetIndex ClearSet(bool stationery) { return stationery ? kStationeryClear : kInfoClear; }
 
 int FindKey(const std::string& key) {
   for (int i = 0; i < kSetCount; ++i)
-    if (key == kSpecs[i].key) return i;
+    if (key == kFieldSetStores[i].key) return i;
   return -1;
 }
 
@@ -120,7 +121,7 @@ void SaveIPTCFieldSets(CPreferences* preferences) {
 const std::vector<std::string>& IPTCFieldSetKeys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> all;
-    for (const FieldSetSpec& spec : kSpecs) all.emplace_back(spec.key);
+    for (const FieldSetStore& store : kFieldSetStores) all.emplace_back(store.key);
     return all;
   }();
   return keys;
