@@ -6,6 +6,7 @@
 
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/CTime.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
@@ -54,19 +55,9 @@ class CacheWorkersPause {
 }  // namespace
 
 bool SelectDateRangeLocalInstant(int year, int month, int day, int64_t& out, int hour, int minute, int second) {
-  if (year <= 0 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  const time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1)) return false;
-  // mktime carries 31 February into March; such a day does not exist.
-  if (tm.tm_mday != day || tm.tm_mon != month - 1) return false;
+  if (year <= 0 || !IsCalendarDate(year, month, day)) return false;
+  time_t t = 0;
+  if (!LocalFieldsToInstant(year, month, day, hour, minute, second, t)) return false;
   out = static_cast<int64_t>(t);
   return true;
 }

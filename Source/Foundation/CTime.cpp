@@ -17,6 +17,13 @@ bool LocalFieldsToInstant(int year, int month, int day, int hour, int minute, in
   return true;
 }
 
+bool IsCalendarDate(int year, int month, int day) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 CTime::CTime(int32_t secondsSince1970) { SetFromInstant(static_cast<time_t>(secondsSince1970)); }
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second)

@@ -89,3 +89,6 @@ class CDateTimeValue {
 // carry fields out of their range; false when the fields name no instant. Any
 // thread.
 bool LocalFieldsToInstant(int year, int month, int day, int hour, int minute, int second, time_t& out);
+// Whether the day exists in the Gregorian calendar (no 31 February); mktime would
+// carry such a day into the next month.
+bool IsCalendarDate(int year, int month, int day);

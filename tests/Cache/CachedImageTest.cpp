@@ -123,7 +123,7 @@ class CachedImageTest : public ::testing::Test {
   }
 
   std::string Exiftool(const std::string& tag, const std::string& path) {
-    return sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
+    return sktest::ExiftoolValues(path, {tag});
   }
 
   KIVPrefs* prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }

@@ -59,7 +59,7 @@ class DocumentItemWritesTest : public ::testing::Test {
     return Open(name);
   }
   static std::string Exiftool(const std::string& tag, const std::string& path) {
-    return sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
+    return sktest::ExiftoolValues(path, {tag});
   }
   KIVPrefs* prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 

@@ -127,6 +127,17 @@ TEST_P(CTimeZoneTest, ComparisonsFollowTheInstants) {
 INSTANTIATE_TEST_SUITE_P(Zones, CTimeZoneTest, ::testing::Values("UTC", "Europe/Berlin"),
                          [](const auto& info) { return std::string(info.param) == "UTC" ? "UTC" : "Berlin"; });
 
+TEST(CTimeTest, CalendarDatesAreTheDaysThatExist) {
+  const struct {
+    int year, month, day;
+    bool exists;
+  } cases[] = {{2021, 2, 28, true},  {2021, 2, 29, false}, {2020, 2, 29, true}, {1900, 2, 29, false},
+               {2000, 2, 29, true},  {2021, 4, 31, false}, {2021, 12, 31, true}, {2021, 13, 1, false},
+               {2021, 0, 1, false},  {2021, 1, 0, false},  {-999, 1, 31, true}, {9999, 12, 31, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsCalendarDate(c.year, c.month, c.day), c.exists) << c.year << "-" << c.month << "-" << c.day;
+}
+
 TEST(CTimeTest, DefaultAndFieldValues) {
   const CTime none;
   EXPECT_EQ(none.GetMonth(), 1);

@@ -44,7 +44,9 @@ TEST(XMLDocument, EscapedNames) {
     const std::string name = doc.UnescapeName(escaped);
     EXPECT_TRUE(doc.UnescapedNameEquals(escaped, name)) << escaped;
     EXPECT_FALSE(doc.UnescapedNameEquals(escaped, name + "x")) << escaped;
-    if (!name.empty()) EXPECT_FALSE(doc.UnescapedNameEquals(escaped, name.substr(0, name.size() - 1))) << escaped;
+    if (!name.empty()) {
+      EXPECT_FALSE(doc.UnescapedNameEquals(escaped, name.substr(0, name.size() - 1))) << escaped;
+    }
   }
 
   doc.escapeNames = false;

@@ -39,10 +39,7 @@ int Open(const std::string& path, Opened& o) {
 }
 
 std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
-  std::vector<std::string> argv = {"exiftool", "-s3", "-n", "-f"};
-  for (const std::string& t : tags) argv.push_back("-" + t);
-  argv.push_back(path);
-  return sktest::Run(argv).out;
+  return sktest::ExiftoolValues(path, tags, {"-n", "-f"});
 }
 
 // Everything from the first scan marker on.

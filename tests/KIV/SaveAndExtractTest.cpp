@@ -46,11 +46,7 @@ class SaveAndExtract : public ::testing::Test {
     return path;
   }
   std::string Listing() { return sktest::Run({"ls", "-A", out}).out; }
-  static std::string Exiftool(const std::string& path, const std::string& tag) {
-    std::string s = sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
+  static std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag); }
 
   KIVPrefs prefs;
   KIVImageInfoRec* rec = nullptr;

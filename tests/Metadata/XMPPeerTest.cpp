@@ -30,10 +30,7 @@ std::map<std::string, std::vector<std::string>> ParseLines(const std::string& ou
 
 // exiftool's value of one tag ("" when absent), lists joined with ", ".
 std::string ExiftoolValue(const std::string& file, const std::string& tag) {
-  sktest::RunResult r = sktest::Run({"exiftool", "-s3", "-sep", ", ", "-" + tag, file});
-  std::string v = r.out;
-  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-  return v;
+  return sktest::ExiftoolValue(file, tag, {"-sep", ", "});
 }
 
 IPTCRec ReadFile(const std::string& path, KIVImageInfoRec* info = nullptr) {

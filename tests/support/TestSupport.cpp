@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,6 +118,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string BesideTest(const std::string& name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  const std::string path(self, static_cast<size_t>(n));
+  return name.empty() ? path : path.substr(0, path.rfind('/')) + "/" + name;
+}
+
 std::string SktoolPath() {
   const char* p = getenv("SKTOOL");
   return p ? p : "sktool";
@@ -187,6 +196,30 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+namespace {
+std::string WithoutLineEnd(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+}  // namespace
+
+std::string ExiftoolValues(const std::string& path, const std::vector<std::string>& tags,
+                           const std::vector<std::string>& options) {
+  std::vector<std::string> argv{"exiftool", "-s3"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  for (const std::string& tag : tags) argv.push_back(!tag.empty() && tag[0] == '-' ? tag : "-" + tag);
+  argv.push_back(path);
+  return Run(argv).out;
+}
+
+std::string ExiftoolValue(const std::string& path, const std::string& tag, const std::vector<std::string>& options) {
+  return WithoutLineEnd(ExiftoolValues(path, {tag}, options));
+}
+
+std::string Exiv2Value(const std::string& path, const std::string& key) {
+  return WithoutLineEnd(Run({"exiv2", "-q", "-g", key, "-Pv", path}).out);
 }
 
 }  // namespace sktest

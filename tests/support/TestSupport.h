@@ -50,6 +50,18 @@ struct RunResult {
 // Runs a program with an argument vector (no shell), feeding `input` on stdin.
 RunResult Run(const std::vector<std::string>& argv, const std::string& input = "");
 
+// What the peer tools read from a file we wrote: exiftool's -s3 values of the tags
+// (a leading "-" is added where missing), `options` such as {"-n", "-f"} before them,
+// one line each; ExiftoolValue drops the last line end. exiv2 gives one key's value.
+std::string ExiftoolValues(const std::string& path, const std::vector<std::string>& tags,
+                           const std::vector<std::string>& options = {});
+std::string ExiftoolValue(const std::string& path, const std::string& tag,
+                          const std::vector<std::string>& options = {});
+std::string Exiv2Value(const std::string& path, const std::string& key);
+
+// A program built beside the running test binary (the binary itself for "").
+std::string BesideTest(const std::string& name);
+
 // Path of the sktool binary under test.
 std::string SktoolPath();
 

@@ -125,7 +125,7 @@ class ThumbnailControlTest : public ::testing::Test, public sktest::GtkReady {
     return false;
   }
   static std::string Exiftool(const std::string& tag, const std::string& file) {
-    return sktest::Run({"exiftool", "-s3", "-" + tag, file}).out;
+    return sktest::ExiftoolValues(file, {tag});
   }
 
   CSKDocCacheDocuments documents;

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string ProgramBesideTest() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/')) + "/Skarda";
-}
-
 std::vector<std::string> Stored(const std::string& key) {
   std::vector<std::string> values;
   if (!CPreferences::GetPreferences()->GetStringArray(key, values)) return {"<missing>"};
@@ -32,7 +24,7 @@ std::vector<std::string> Stored(const std::string& key) {
 }  // namespace
 
 TEST(PickListsLaunch, StartUpLoadsTheListsAndQuitSavesThem) {
-  const std::string program = ProgramBesideTest();
+  const std::string program = sktest::BesideTest("Skarda");
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
   const char* config = getenv("XDG_CONFIG_HOME");

@@ -9,20 +9,8 @@
 
 #include "tests/support/TestSupport.h"
 
-namespace {
-
-std::string ProgramBesideTest() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/')) + "/Skarda";
-}
-
-}  // namespace
-
 TEST(ShellLaunch, ComesUpOpensTheFolderAndShutsDownCleanly) {
-  std::string program = ProgramBesideTest();
+  std::string program = sktest::BesideTest("Skarda");
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
 

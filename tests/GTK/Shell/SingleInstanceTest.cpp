@@ -23,13 +23,7 @@ extern char** environ;
 
 namespace {
 
-std::string BesideTest(const std::string& name) {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  const std::string path(self, static_cast<size_t>(n));
-  return name.empty() ? path : path.substr(0, path.rfind('/')) + "/" + name;
-}
+using sktest::BesideTest;
 
 // Polls `done` for up to `seconds`; true once it holds.
 bool WaitFor(const std::function<bool()>& done, int seconds = 60) {

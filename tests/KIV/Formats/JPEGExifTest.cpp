@@ -31,10 +31,7 @@ std::string WithSegment(const std::string& segment) {
 }
 
 std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
-  std::vector<std::string> argv = {"exiftool", "-s3", "-n", "-f"};
-  for (const std::string& t : tags) argv.push_back("-" + t);
-  argv.push_back(path);
-  return sktest::Run(argv).out;
+  return sktest::ExiftoolValues(path, tags, {"-n", "-f"});
 }
 
 void FillRecord(KIVLocalImageInfoRec& rec) {

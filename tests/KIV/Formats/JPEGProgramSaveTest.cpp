@@ -61,17 +61,8 @@ std::string ExiftoolFixture(const std::string& name, const std::vector<std::stri
   return path;
 }
 
-std::string Exiftool(const std::string& path, const std::string& tag) {
-  std::string out = sktest::Run({"exiftool", "-s3", "-n", tag, path}).out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::string Exiv2(const std::string& path, const std::string& key) {
-  std::string out = sktest::Run({"exiv2", "-q", "-g", key, "-Pv", path}).out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag, {"-n"}); }
+std::string Exiv2(const std::string& path, const std::string& key) { return sktest::Exiv2Value(path, key); }
 
 std::string Warnings(const std::string& path) {
   return sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path}).out;

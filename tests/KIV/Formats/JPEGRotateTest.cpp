@@ -30,10 +30,7 @@ std::string CopyToTemp(const std::string& relative) {
 }
 
 std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
-  std::vector<std::string> argv = {"exiftool", "-s3", "-f", "-n"};
-  for (const std::string& t : tags) argv.push_back("-" + t);
-  argv.push_back(path);
-  return sktest::Run(argv).out;
+  return sktest::ExiftoolValues(path, tags, {"-f", "-n"});
 }
 
 std::string Pixels(const std::string& path) { return sktest::Run({"djpeg", "-ppm", path}).out; }

@@ -51,10 +51,7 @@ std::string ImageData(const std::string& path) {
 }
 
 std::string Exiftool(const std::string& path, const std::vector<std::string>& tags) {
-  std::vector<std::string> argv = {"exiftool", "-s3", "-f"};
-  for (const std::string& t : tags) argv.push_back("-" + t);
-  argv.push_back(path);
-  return sktest::Run(argv).out;
+  return sktest::ExiftoolValues(path, tags, {"-f"});
 }
 
 void ExpectSound(const std::string& path, const std::string& originalImageData) {

@@ -149,11 +149,7 @@ std::string DecoderInput(const std::string& jpeg) {
   return std::string();
 }
 
-std::string Exiv2Value(const std::string& path, const std::string& key) {
-  std::string out = sktest::Run({"exiv2", "-q", "-g", key, "-Pv", path}).out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using sktest::Exiv2Value;
 
 // exiv2 gives a GPS coordinate as three rationals: in degrees, as exiftool -n does.
 std::string Degrees(const std::string& value) {
@@ -511,11 +507,7 @@ std::string ExiftoolFixture(const std::string& name, const std::vector<std::stri
   return path;
 }
 
-std::string Exiftool(const std::string& path, const std::string& tag) {
-  std::string out = sktest::Run({"exiftool", "-s3", "-n", tag, path}).out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag, {"-n"}); }
 
 std::vector<std::string> MarkerOrder(const std::string& jpeg) {
   std::vector<std::string> order;

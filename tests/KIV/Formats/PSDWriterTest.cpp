@@ -49,11 +49,7 @@ std::string PackedRGB(const KIVMacBitmap& b) {
   return s;
 }
 
-std::string Exiftool(const std::string& path, const std::string& tag) {
-  std::string out = sktest::Run({"exiftool", "-s3", "-n", "-" + tag, path}).out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag, {"-n"}); }
 
 // Whether the file's resource section holds a resource of this id.
 bool HasResource(const std::string& file, uint16_t id) {

@@ -32,15 +32,11 @@ std::string Copy(const std::string& relative) {
   return path;
 }
 
-std::string Exiftool(const std::string& path, const std::string& tag) {
-  std::string out = sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag); }
 
 // Every value exiftool finds for the tag, in all groups (raw files may hold two IIM blocks).
 std::string ExiftoolAll(const std::string& path, const std::string& tag) {
-  return sktest::Run({"exiftool", "-a", "-s3", "-" + tag, path}).out;
+  return sktest::ExiftoolValues(path, {tag}, {"-a"});
 }
 
 bool Has(const std::string& all, const std::string& value) { return all.find(value + "\n") != std::string::npos; }

@@ -34,11 +34,7 @@ void Fill(KIVMacBitmap& b, int w, int h) {
     }
 }
 
-std::string Exiftool(const std::string& path, const std::string& tag) {
-  std::string out = sktest::Run({"exiftool", "-s3", "-" + tag, path}).out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Exiftool(const std::string& path, const std::string& tag) { return sktest::ExiftoolValue(path, tag); }
 
 // IFD0's tags in order, read from the header block.
 std::vector<uint16_t> IFD0Tags(const std::string& file) {
