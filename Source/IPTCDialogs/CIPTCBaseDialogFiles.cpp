@@ -75,8 +75,7 @@ bool IPTCReadDialogMetadataFile(const KIVPrefs* prefs, const std::string& path, 
   // one for an empty record.
   if (extension == "XMP") {
     GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = false;
-    XMLDocument check;
-    return ReadFileToString(path, bytes) && !bytes.empty() && check.LoadFromString(bytes) &&
+    return ReadFileToString(path, bytes) && IPTCXMPFileIsWellFormed(bytes.data(), bytes.size()) &&
            IPTC_XMP_Utils::LoadIPTCFromXMPFile(path.c_str(), true, stationery, record);
   }
   GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;

@@ -1,5 +1,10 @@
 #include "IPTCDialogs/IPTCMetadataFileCheck.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+
 bool IPTCBinaryFileIsWellFormed(const uint8_t* data, size_t size) {
   if (!data) return false;
   size_t pos = 0;
@@ -21,4 +26,14 @@ bool IPTCBinaryFileIsWellFormed(const uint8_t* data, size_t size) {
     ++datasets;
   }
   return datasets > 0;
+}
+
+bool IPTCXMPFileIsWellFormed(const char* text, size_t size) {
+  if (!text || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+  xmlDocPtr doc = xmlReadMemory(text, static_cast<int>(size), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return false;
+  const bool plain = !xmlGetIntSubset(doc) && !doc->extSubset;
+  xmlFreeDoc(doc);
+  return plain;
 }
