@@ -400,6 +400,22 @@ TEST_F(IPTCDialogFiles, InfoClearTakesTheCaptureTimeAndKeepsTheDate) {
   EXPECT_EQ(dateOnly.m_dateControl.value.year, 2001);
 }
 
+TEST_F(IPTCDialogFiles, AllUneditableFieldsDropsTheExtraDatasetsOfTheDialogsRecord) {
+  for (bool inSet : {false, true}) {
+    ClearIPTCClearFields(false);
+    if (inSet) AddIPTCClearField(kAllUneditableFields, false);
+    Dialog info;
+    info.m_record->extraCount = 1;
+    info.m_record->extraIDs[0] = 0x0299;
+    info.m_record->extraData[0] = static_cast<uint8_t*>(malloc(1));
+    info.m_record->extraData[0][0] = 'x';
+    info.m_record->extraLengths[0] = 1;
+    info.ClearFields();
+    EXPECT_EQ(IPTCHasExtraDataSets(info.m_record), !inSet);
+    EXPECT_EQ(info.m_fieldsCleared, inSet);
+  }
+}
+
 TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
   ClearIPTCClearFields(false);
   AddIPTCClearField("City", false);
