@@ -153,6 +153,23 @@ std::string IPTCDialogPickListKey(const IPTCDialogFieldRow& row) {
   return MilitaryMode() ? row.militaryPickList : row.pickList;
 }
 
+std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& row) {
+  static const std::vector<std::string> location = {"CAT_SUBLOCATION", "CAT_CITIES",        "CAT_STATES",
+                                                    "CAT_COUNTRIES",   "CAT_COUNTRY_CODES", "CAT_WORLD_REGIONS"};
+  switch (row.number) {
+    case 46: return {"CAT_IMAGE_CREATORS_NAMES", "CAT_IMAGE_CREATORS_IDS"};
+    case 47: return {"CAT_COPYRIGHT_OWNERS_NAMES", "CAT_COPYRIGHT_OWNERS_IDS"};
+    case 53: return {"CAT_IMAGE_REGISTRY_ORG_IDS", "CAT_IMAGE_REGISTRY_IMG_IDS"};
+    case 56:
+    case 57: return location;
+    case 58:
+      return {"CAT_ART_OBJ_TITLES",  "CAT_ART_OBJ_DATES",   "CAT_ART_OBJ_CREATORS",
+              "CAT_ART_OBJ_SOURCES", "CAT_ART_OBJ_INV_IDS", "CAT_ART_OBJ_COPYRIGHTS"};
+    case 64: return {"CAT_GETTY_ROUTING_DESTINATIONS", "CAT_GETTY_ROUTING_CUSTOMERS"};
+    default: return *row.pickList ? std::vector<std::string>{IPTCDialogPickListKey(row)} : std::vector<std::string>{};
+  }
+}
+
 void SetIPTCClearChooserRunner(IPTCClearChooserRunner runner) { gClearChooserRunner = runner; }
 
 bool IsValidDate(const VTDateTime& date) {
@@ -175,8 +192,10 @@ bool CIPTCBaseDialog::OnInitDialog() {
   m_locationShownTable.SetColumns({"Sublocation", "City", "State", "Country", "Country Code", "World Region"});
   m_artObjectTable.SetColumns(
       {"Title", "Date Created", "Creator", "Source", "Src Inventory Num", "Copyright notice"});
+  // Copyright URL keeps its autocomplete in military mode although it is not exchanged.
   for (const IPTCDialogFieldRow& row : kFieldTable)
-    if (row.edit && *row.pickList && Exchanged(row)) Edit(row).autocompleteKey = IPTCDialogPickListKey(row);
+    if (row.edit && *row.pickList && (Exchanged(row) || row.number == 23))
+      Edit(row).autocompleteKey = IPTCDialogPickListKey(row);
   const char* const locationKeys[] = {"CAT_SUBLOCATION", "CAT_CITIES",        "CAT_STATES",
                                       "CAT_COUNTRIES",   "CAT_COUNTRY_CODES", "CAT_WORLD_REGIONS"};
   CIPTCEditField* const locationEdits[] = {&m_sublocationEdit,    &m_locationCityEdit,

@@ -39,6 +39,10 @@ struct IPTCDialogFieldRow {
 const std::vector<IPTCDialogFieldRow>& IPTCDialogFieldTable();
 // The row's pick-list key in the current mode ("_MIL" twin in military mode).
 std::string IPTCDialogPickListKey(const IPTCDialogFieldRow& row);
+// The keys of the row's pop-up menus in order: one per table column or part of
+// Location Created, two for Routing Destinations, else the row's own key (none
+// without a pick list).
+std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& row);
 
 // The messages of the Load and Save buttons.
 inline constexpr char kIPTCReadFileError[] = "Error reading IPTC from file.";

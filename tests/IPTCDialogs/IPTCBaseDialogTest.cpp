@@ -69,6 +69,21 @@ TEST(IPTCFieldTable, EveryTextFieldGoesToItsItemAndBackWithChangesSeen) {
   }
 }
 
+TEST(IPTCFieldTable, PopUpsTakeTheirListsPerColumnAndRoutingHasTwo) {
+  const auto& table = IPTCDialogFieldTable();
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[63]),
+            (std::vector<std::string>{"CAT_GETTY_ROUTING_DESTINATIONS", "CAT_GETTY_ROUTING_CUSTOMERS"}));
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[56]).size(), 6u);
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[52])[1], "CAT_IMAGE_REGISTRY_IMG_IDS");
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[58]), (std::vector<std::string>{"CAT_PERSONS_SHOWN"}));
+  EXPECT_TRUE(IPTCDialogMenuPickListKeys(table[41]).empty());  // Model Ages
+  EXPECT_EQ(table[15].popup, IPTCPopupKind::Cursor);
+  EXPECT_EQ(table[33].popup, IPTCPopupKind::Lines);
+  MilitaryMode military;
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[0]), (std::vector<std::string>{"CAT_CITIES_MIL"}));
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[55])[1], "CAT_CITIES");  // Location Created keeps its keys
+}
+
 TEST(IPTCFieldTable, MilitaryModeLeavesEditStatusAndCopyrightAloneAndNamesTheTwins) {
   MilitaryMode military;
   IPTCRec record;
@@ -96,6 +111,8 @@ TEST(IPTCFieldTable, MilitaryModeLeavesEditStatusAndCopyrightAloneAndNamesTheTwi
     }
   EXPECT_EQ(twins, 19);
   EXPECT_EQ(dialog.m_editStatusEdit.autocompleteKey, "");
+  EXPECT_EQ(dialog.m_copyrightEdit.autocompleteKey, "");
+  EXPECT_EQ(dialog.m_copyrightUrlEdit.autocompleteKey, "CAT_COPYRIGHT_URLS");
   EXPECT_EQ(dialog.m_gettyPersonalityEdit.autocompleteKey, "CAT_PERSONS_SHOWN");
 }
 
