@@ -38,6 +38,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -210,6 +211,7 @@ bool CSKDocumentController::DoStartup() {
   KIVInstallPreferencesHooks();
   VariablesInstall();
   IPTCDialogsInstall();
+  IPTCDialogsWindowsInstall();
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();
