@@ -70,7 +70,11 @@ class IPSocket {
 
   // A moment after which receive, send and accept waits give up (and timed_out()
   // turns true); none by default.
-  void set_deadline(Clock::time_point deadline) { m_deadline = deadline; m_has_deadline = true; }
+  void set_deadline(Clock::time_point deadline) {
+    m_deadline = deadline;
+    m_has_deadline = true;
+    m_timed_out = false;
+  }
   void set_deadline_in(int milliseconds) { set_deadline(Clock::now() + std::chrono::milliseconds(milliseconds)); }
   void clear_deadline() { m_has_deadline = false; }
   bool timed_out() const { return m_timed_out; }
