@@ -182,6 +182,22 @@ TEST_F(FTPTransferTest, AnAbortMidTransferLeavesThePartialRemoteFileAndTheLocalF
   }
 }
 
+TEST_F(FTPTransferTest, ProgressCountsBeyondTwoGibibytes) {
+  // A sparse file over 2^31 bytes; the transfer is stopped after its first block.
+  const std::string local = m_local + "/huge.bin";
+  sktest::WriteFile(local, "");
+  const int64_t size = (int64_t{1} << 31) + 100000;
+  fs::resize_file(local, static_cast<uintmax_t>(size));
+  ftptest::PyFtpServer server(m_root);
+  AbortingClient client;
+  Connect(client, server, true);
+  EXPECT_THROW(client.put_binary_file(local, "huge.bin"), FTPError);
+  int64_t total = 0, done = 0;
+  client.get_progress(total, done);
+  EXPECT_EQ(total, size);
+  EXPECT_EQ(done, 65536);
+}
+
 TEST_F(FTPTransferTest, PassiveDataGoesToTheControlPeerWhateverTheReplyNames) {
   ftptest::PyFtpServer server(m_root, {"--mode", "pasv-wrong-host"});
   FTPClient client;
