@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at < bytes.size()) {
       size_t end = bytes.find('\n', at);
       end = end == std::string::npos ? bytes.size() : end + 1;
-      if (end - at > FTPReplyAssembler::kMaxLine) break;
       if (assembler.add_line(bytes.substr(at, end - at))) break;
       at = end;
     }

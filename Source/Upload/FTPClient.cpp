@@ -58,6 +58,10 @@ struct DetachOnExit {
 
 bool FTPReplyAssembler::add_line(std::string line) {
   ChompLineEnding(line);
+  if (line.size() > kMaxLine) {
+    SKLog("FTPClient::recv_multiline_resp(): Received overlong response line");
+    throw FTPProtoError("Received overlong response line.");
+  }
   line.push_back('\n');
   if (!m_started) {
     if (line.size() < 4) {
@@ -174,7 +178,7 @@ std::string FTPClient::recv_multiline_resp() {
   if (socket) socket->set_deadline_in(m_reply_timeout_ms);
   for (;;) {
     std::string line;
-    if (!socket || !socket->recv_line(line, FTPReplyAssembler::kMaxLine)) {
+    if (!socket || !socket->recv_line(line, FTPReplyAssembler::kMaxLine + 2)) {
       if (socket && socket->timed_out()) ThrowTimeOut("recv_multiline_resp");
       if (socket && socket->line_too_long()) {
         SKLog("FTPClient::recv_multiline_resp(): Received overlong response line");

@@ -57,7 +57,8 @@ class FTPReplyAssembler {
   static constexpr size_t kMaxReply = 65536;
 
   // Takes one received line (with or without its line ending); true when it ends
-  // the reply. Throws FTPProtoError for a malformed first line or an overlong reply.
+  // the reply. Throws FTPProtoError for a malformed first line, an overlong line or
+  // an overlong reply.
   bool add_line(std::string line);
   // Every line so far, each ended by one LF.
   const std::string& text() const { return m_text; }

@@ -38,7 +38,8 @@ TEST_F(FTPReplyTest, ReplyLinesTable) {
        {"220-more\r\n", "220-still\r\n", "331 other\r\n", "ab\r\n", "220 done\r\n"},
        5,
        "220-more\n220-still\n331 other\nab\n220 done\n"},
-      {"a 9 KiB first line is one line", {longLine + "\r\n"}, 1, nullptr},
+      {"a 9 KiB line", {longLine + "\r\n"}, 0, "Received overlong response line."},
+      {"a 9 KiB line inside", {"220-a\r\n", longLine + "\r\n"}, 0, "Received overlong response line."},
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,9 +52,7 @@ TEST_F(FTPReplyTest, ReplyLinesTable) {
       }
       ASSERT_NE(c.linesTaken, 0u) << "expected an error";
       EXPECT_EQ(taken, c.linesTaken);
-      if (c.text) {
-        EXPECT_EQ(reply.text(), c.text);
-      }
+      EXPECT_EQ(reply.text(), c.text);
     } catch (const FTPProtoError& e) {
       EXPECT_EQ(c.linesTaken, 0u);
       EXPECT_STREQ(e.what(), c.text);
@@ -224,6 +223,19 @@ TEST_F(FTPReplyTest, ASilentServerHitsTheTimeOut) {
     }
   }
   EXPECT_NE(Log().find("FTPClient::recv_multiline_resp(): Server did not answer in time"), std::string::npos);
+}
+
+TEST_F(FTPReplyTest, AnOverlongGreetingIsRefused) {
+  ftptest::ScriptedPeer peer("220 " + std::string(9000, 'x') + "\r\n", {});
+  FTPClient client;
+  client.set_reply_timeout(5000);
+  try {
+    client.open("127.0.0.1", peer.port());
+    ADD_FAILURE() << "connected";
+  } catch (const FTPProtoError& e) {
+    EXPECT_STREQ(e.what(), "Received overlong response line.");
+  }
+  EXPECT_FALSE(client.is_connected());
 }
 
 TEST_F(FTPReplyTest, TheDefaultTimeOutIsAtLeastAMinute) {

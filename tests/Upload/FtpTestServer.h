@@ -33,20 +33,22 @@ class PyFtpServer {
     std::vector<std::string> argv = {"/usr/bin/python3", sktest::FixturePath("ftp/ftp_server.py"), "--root", root,
                                      "--commands", m_commands};
     argv.insert(argv.end(), extra.begin(), extra.end());
+    // Everything the child needs is made before the fork: it only calls exec.
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) return;
+    const int null = ::open("/dev/null", O_WRONLY);
     m_pid = ::fork();
     if (m_pid == 0) {
       ::dup2(out[1], 1);
-      const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       ::close(out[0]);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
       ::execv(args[0], args.data());
       ::_exit(127);
     }
+    ::close(null);
     ::close(out[1]);
     std::string line;
     char c;
