@@ -11,6 +11,7 @@ namespace {
 constexpr int kExpansionPasses = 8;
 
 CCachedImageServices gNullServices;
+void (*gTransferStatusClearer)(uint32_t) = nullptr;
 CCachedImageServices* gServices = &gNullServices;
 
 }  // namespace
@@ -39,6 +40,12 @@ void CCachedImageServices::ExpandVariablesForImage(KIVPrefs* prefs, KIVImageInfo
   }
   UnescapeVariableBraces(text);
 }
+
+void CCachedImageServices::ClearItemTransferStatus(uint32_t itemID) {
+  if (gTransferStatusClearer) gTransferStatusClearer(itemID);
+}
+
+void CCachedImageSetTransferStatusClearer(void (*clearer)(uint32_t)) { gTransferStatusClearer = clearer; }
 
 CCachedImageServices& CCachedImageGetServices() { return *gServices; }
 

@@ -71,8 +71,12 @@ class CCachedImageServices {
   virtual void ExpandVariablesForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, std::string& text);
 
   // ---- Upload ----
-  virtual void ClearItemTransferStatus(uint32_t /*itemID*/) {}
+  // Through the clearer the upload queues install (nothing without one).
+  virtual void ClearItemTransferStatus(uint32_t itemID);
 };
+
+// Installs the upload queues' clearing of an item's transfer status (null: none).
+void CCachedImageSetTransferStatusClearer(void (*clearer)(uint32_t itemID));
 
 // The installed services, or the null ones.
 CCachedImageServices& CCachedImageGetServices();

@@ -59,6 +59,8 @@ class SKUploadSeam {
   virtual ~SKUploadSeam() = default;
   // Hands over and empties the keys of items whose upload state changed.
   virtual void TakeChangedItems(std::set<std::string>& out) { out.clear(); }
+  // The open document that shows the item of a key handed over, or null.
+  virtual CSKDoc* FindDocumentForItem(const std::string&) { return nullptr; }
 };
 
 // Ingest. Any thread.

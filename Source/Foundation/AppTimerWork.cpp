@@ -80,7 +80,8 @@ void RefreshUploadState() {
   SKSeams::Upload().TakeChangedItems(keys);
   std::vector<CSKDoc*> documents;
   for (const std::string& key : keys) {
-    CSKDoc* document = SKSeams::ImageCache().FindDocumentForKey(key);
+    CSKDoc* document = SKSeams::Upload().FindDocumentForItem(key);
+    if (!document) document = SKSeams::ImageCache().FindDocumentForKey(key);
     if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
       documents.push_back(document);
   }

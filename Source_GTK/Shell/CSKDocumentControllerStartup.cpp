@@ -57,6 +57,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
+#include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
@@ -336,6 +337,7 @@ bool CSKDocumentController::DoStartup() {
   SKInstallThumbfileDiskStore();
   SKCacheSetDocuments(&CacheDocuments());
   SKCache::GetCache();
+  FileTransferQueue::InstallTransferStatus();
 
   STARTUP_LOG("doStartup SKSortCache::InitSortCache()");
   SKSortCache::InitSortCache(SKLibUtils::GetDiskCachePath());
