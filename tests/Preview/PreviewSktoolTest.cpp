@@ -55,4 +55,35 @@ TEST(PreviewSktool, CropRefusesBadInput) {
   }
 }
 
+TEST(PreviewSktool, PreviewFit) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--view", "1000x700", "--image", "3000x2000"}, "fit: 993\nstretch: 1\nrect: 4 19 997 681\nrequest: 993\n"},
+      {{"--view", "1000x700", "--image", "3000x2000", "--rot", "1"},
+       "fit: 696\nstretch: 1\nrect: 268 2 732 698\nrequest: 696\n"},
+      {{"--view", "1000x700", "--image", "6000x4000", "--scale", "2"},
+       "fit: 993\nstretch: 1\nrect: 4 19 997 681\nrequest: 1986\n"},
+      {{"--view", "500x500", "--image", "200x100"}, "fit: 200\nstretch: 2.48\nrect: 2 126 498 374\nrequest: 200\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "preview-fit");
+    const sktest::RunResult r = Sktool(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.args[3];
+  }
+  // A pane dragged shut still asks for a picture of at least one pixel.
+  for (const char* view : {"0x0", "100x20", "234x36"}) {
+    const sktest::RunResult r = Sktool({"preview-fit", "--view", view, "--image", "3000x2000"});
+    EXPECT_EQ(r.exitCode, 0) << view;
+    EXPECT_EQ(r.out.find("fit: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("fit: "), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Sktool({"preview-fit", "--view", "10x", "--image", "3000x2000"}).exitCode, 2);
+  EXPECT_EQ(Sktool({"preview-fit", "--view", "10x10", "--image", "-3x2"}).exitCode, 2);
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 // preview's fitting, as the table tests read them.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "KIV/KIVCropRect2D.h"
+#include "Preview/PreviewGeometry.h"
 #include "Sktool.h"
 
 namespace {
@@ -31,7 +33,56 @@ bool ParseList(const std::string& text, char sep, size_t count, std::vector<doub
   return out.size() == count;
 }
 
+// "WxH" with both sides whole numbers in [0, 100000].
+bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+  const size_t cross = text.find('x');
+  if (cross == std::string::npos) return false;
+  std::vector<double> v;
+  if (!ParseList(text.substr(0, cross) + "," + text.substr(cross + 1), ',', 2, v)) return false;
+  if (v[0] < 0 || v[1] < 0 || v[0] > 100000 || v[1] > 100000 || v[0] != int32_t(v[0]) || v[1] != int32_t(v[1]))
+    return false;
+  w = int32_t(v[0]);
+  h = int32_t(v[1]);
+  return true;
+}
+
 }  // namespace
+
+SKTOOL_COMMAND(cmd_preview_fit, "preview-fit",
+               "preview-fit --view WxH --image WxH [--rot Q] [--scale S]  -- the large preview's fit size, stretch "
+               "ratio, image rectangle and the bitmap size it asks the cache for") {
+  std::string text;
+  int32_t vw, vh, iw, ih;
+  if (!sktool::Option(args, "--view", text) || !ParseSize(text, vw, vh)) return sktool::Fail("preview-fit needs --view WxH");
+  if (!sktool::Option(args, "--image", text) || !ParseSize(text, iw, ih))
+    return sktool::Fail("preview-fit needs --image WxH");
+  int q = 0;
+  if (sktool::Flag(args, "--rot")) {
+    if (!sktool::Option(args, "--rot", text) || text.size() != 1 || text[0] < '0' || text[0] > '3')
+      return sktool::Fail("--rot needs 0-3");
+    q = text[0] - '0';
+  }
+  std::vector<double> scale{1.0};
+  if (sktool::Flag(args, "--scale") &&
+      (!sktool::Option(args, "--scale", text) || !ParseList(text, ',', 1, scale) || scale[0] < 1 || scale[0] > 4))
+    return sktool::Fail("--scale needs a number from 1 to 4");
+  PreviewViewGeometry g;
+  g.width = vw;
+  g.height = vh;
+  g.pointToPixelScale = scale[0];
+  g.maxRenderWidth = (q == 1 || q == 3) ? ih : iw;
+  g.maxRenderHeight = (q == 1 || q == 3) ? iw : ih;
+  KIVRect r;
+  const bool haveRect = g.GetScaledImageRect(iw, ih, q, &r);
+  std::printf("fit: %d\n", g.ScaleSizeForImage(iw, ih, q));
+  std::printf("stretch: %.6g\n", g.StretchRatioForImage(iw, ih, q));
+  if (haveRect)
+    std::printf("rect: %d %d %d %d\n", r.left, r.top, r.right, r.bottom);
+  else
+    std::printf("rect: none\n");
+  std::printf("request: %d\n", g.ScaleSizeForItem(iw, ih, q));
+  return 0;
+}
 
 SKTOOL_COMMAND(cmd_crop, "crop",
                "crop --image X1,Y1,X2,Y2 --rot Q --crop L,T,R,B,ANGLE [--constrain RW:RH]  -- places the crop box "
