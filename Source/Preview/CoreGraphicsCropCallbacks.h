@@ -20,20 +20,6 @@ class CoreGraphicsCropCallbacks : public KIVCropRect2DCallbacks {
   void DrawLine(void* context, const KIVPoint2D& from, const KIVPoint2D& to) override;
 };
 
-// Thumbnails show the outline only; the cursor never changes over them.
-class ThumbnailCropCallbacks : public CoreGraphicsCropCallbacks {
- public:
-  void SetCursor(int) override {}
-  void DrawQuad(void*, const float[4], const KIVPoint2D&, const KIVPoint2D&, const KIVPoint2D&,
-                const KIVPoint2D&) override {}
-  void DrawHandle(void*, const float[4], const KIVPoint2D&, const KIVPoint2D&, const KIVPoint2D&,
-                  const KIVPoint2D&) override {}
-  void DrawCrosshair(void*, const KIVPoint2D&) override {}
-  void DrawShield(void*, double, const KIVPoint2D&, const KIVPoint2D&, const KIVPoint2D&, const KIVPoint2D&,
-                  const KIVRect2D&) override {}
-  void DrawLine(void*, const KIVPoint2D&, const KIVPoint2D&) override {}
-};
-
 // The large preview's callbacks until the crop tool sets cursors: no cursor, and a
 // shield that darkens the rectangle outside the box with black at the opacity.
 class PreviewCropCallbacks : public CoreGraphicsCropCallbacks {

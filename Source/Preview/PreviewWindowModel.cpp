@@ -120,6 +120,8 @@ PreviewWindowModel::~PreviewWindowModel() {
 }
 
 void PreviewWindowModel::SetContactSheet(ContactSheetViewRef sheet, CSKDoc* document, uint32_t cell) {
+  // Cell updates carry the cell in 24 bits.
+  assert(!document || document->NumItems() < (size_t(1) << 24));
   if (m_document) {
     m_document->RemoveDocumentItemViewer(this);
     m_document->RemoveDocumentItemPrecacher(this);
