@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <glibmm/main.h>
+
 #include "Browser/ContactSheetCommandServices.h"
+#include "Foundation/AppTimerWork.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -86,12 +89,21 @@ class PreviewWindowGuiTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     InstallPreviewWindow();
+    // The application timer hands the image cache's finished work to the documents.
+    m_tick = Glib::signal_timeout().connect(
+        [] {
+          AppUtils::ApplicationTimerTick();
+          return true;
+        },
+        100);
   }
   void TearDown() override {
     if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
     SetPreviewRunner(nullptr);
+    m_tick.disconnect();
     ShellBrowserFixture::TearDown();
   }
+  sigc::connection m_tick;
 };
 
 TEST_F(PreviewWindowGuiTest, SpaceOpensThePreviewWhichFollowsTheSheetAndClosesWithIt) {
@@ -132,11 +144,13 @@ TEST_F(PreviewWindowGuiTest, SpaceOpensThePreviewWhichFollowsTheSheetAndClosesWi
   sheet->SetFocus();
   sktest::PumpEvents(100);
   const std::string firstTitle = title;
+  const std::string second = "Preview for Olympus_E-P3.jpg (";
   for (int i = 0; i < 3 && title.find("Olympus_E-P3.jpg") == std::string::npos; ++i) {
     Xdotool({"key", "Right"});
     WaitFor([&] { return (title = PreviewTitle()).find("Olympus_E-P3.jpg") != std::string::npos; }, 5);
   }
-  EXPECT_EQ(title.rfind("Preview for Olympus_E-P3.jpg (", 0), 0u) << title;
+  WaitFor([&] { return (title = PreviewTitle()).rfind(second, 0) == 0; }, 20);
+  EXPECT_EQ(title.rfind(second, 0), 0u) << title;
   EXPECT_NE(title, firstTitle);
 
   // Closing the sheet's tab closes the preview, stores the mode and frees the focus.
