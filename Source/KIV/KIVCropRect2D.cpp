@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
+
+#include "Foundation/SKLog.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void ResizeableRect::Order() {
 void ResizeableRect::SetTransform(double a, double cx, double cy) {
   forward.SetToTranslation(cx, cy);
   forward.Rotate(a);
-  if (!forward.CreateInverse(inverse)) printf("Unable to invert transformation!\n");
+  if (!forward.CreateInverse(inverse)) SKLog("Unable to invert transformation!");
   angle = a;
   centre = {cx, cy};
 }
