@@ -7,6 +7,7 @@ namespace {
 
 ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
+PreviewRunner gPreviewRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -49,7 +50,10 @@ void ContactSheetCommandServices::FileUpload(ContactSheetViewRef, uint32_t, cons
   NotBuilt("TemplateFileUploadDialog");
 }
 void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef) { NotBuilt("BatchRemoveCrop"); }
-uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef, CSKDoc*, uint32_t) {
+void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
+
+uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell) {
+  if (gPreviewRunner) return gPreviewRunner(view, document, documentCell);
   NotBuilt("PreviewWindowController");
   return 0xFFFFFFFFu;
 }

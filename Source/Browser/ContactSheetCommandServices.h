@@ -62,6 +62,11 @@ class ContactSheetCommandServices {
   virtual bool GetCustomEditorTypeCode(int slot, uint32_t* typeCode);
 };
 
+// The preview window's opener; the preview installs it when it exists, and the
+// default RunPreview calls it (null removes it).
+using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
+void SetPreviewRunner(PreviewRunner runner);
+
 // The installed services (never null; the logging defaults until one is installed).
 ContactSheetCommandServices& GetContactSheetCommandServices();
 // Installs the services (not owned); null restores the logging defaults.

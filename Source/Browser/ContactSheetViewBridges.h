@@ -21,6 +21,25 @@ namespace sigslot {
 using signal0 = boost::signals2::signal<void()>;
 template <class A>
 using signal1 = boost::signals2::signal<void(A)>;
+// A receiver whose connections all go when it does, or when it disconnects all.
+class has_slots {
+ public:
+  has_slots() = default;
+  virtual ~has_slots() { disconnect_all(); }
+  has_slots(const has_slots&) = delete;
+  has_slots& operator=(const has_slots&) = delete;
+  template <class Signal, class Slot>
+  void connect(Signal* signal, Slot slot) {
+    if (signal) m_connections.push_back(signal->connect(std::move(slot)));
+  }
+  void disconnect_all() {
+    for (boost::signals2::connection& c : m_connections) c.disconnect();
+    m_connections.clear();
+  }
+
+ private:
+  std::vector<boost::signals2::connection> m_connections;
+};
 }  // namespace sigslot
 
 // Posted with the view as object when a contact sheet's tab closes.

@@ -224,6 +224,13 @@ int KIVGetRenderedSize(KIVPrefs* prefs, KIVImageInfoRec* rec, bool applyRotation
 
 void KIVGetCroppedSize(const KIVNormalizedCrop& crop, int32_t width, int32_t height, int32_t* outWidth,
                        int32_t* outHeight) {
+  // A damaged crop has no size here; the box itself would place the whole image.
+  if (std::isnan(crop.left) || std::isnan(crop.top) || std::isnan(crop.right) || std::isnan(crop.bottom) ||
+      std::isnan(crop.angle)) {
+    if (outWidth) *outWidth = 0;
+    if (outHeight) *outHeight = 0;
+    return;
+  }
   KIVCropRect2D box;
   KIVRect2D image;
   image.p1 = {0, 0};

@@ -15,6 +15,7 @@
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
@@ -78,6 +79,7 @@ int SkardaShellMain(int argc, char** argv) {
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
   InstallShellBrowserAdapter();
+  InstallPreviewWindow();
   const int status = application.Run(cameraCard ? std::vector<std::string>() : paths, quitAfterLaunch);
   UninstallShellBrowserAdapter();
   SingleInstance::Release();

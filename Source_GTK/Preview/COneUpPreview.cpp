@@ -1,0 +1,303 @@
+#include "Source_GTK/Preview/COneUpPreview.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AppTimerWork.h"
+#include "Foundation/SKLog.h"
+#include "KIV/CColorManagement.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Preview/PreviewDrawing.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKBridging.h"
+
+namespace {
+
+int32_t PrefInt(const char* key, int32_t defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
+}
+
+uint32_t PrefColor(const char* key, uint32_t defaultValue) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetColor(key, defaultValue) : defaultValue;
+}
+
+void SetPacked(cairo_t* cr, uint32_t packed) {
+  cairo_set_source_rgb(cr, ((packed >> 24) & 0xFF) / 255.0, ((packed >> 16) & 0xFF) / 255.0, (packed & 0xFF) / 255.0);
+}
+
+bool InfoRead(const SKImageInfoPtr& info) { return info && info->infoRead; }
+
+}  // namespace
+
+COneUpPreview::COneUpPreview()
+    : m_accessor(std::make_unique<PreviewDocumentAccessor>(this)),
+      m_croppingCallbacks(std::make_unique<PreviewCropCallbacks>()),
+      m_croppingRect(std::make_unique<KIVCropRect2D>(m_croppingCallbacks.get())) {
+  set_can_focus(true);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
+}
+
+COneUpPreview::~COneUpPreview() {
+  StopObserving();
+  ClearFocusedDocumentAccessor(m_accessor.get());
+}
+
+void COneUpPreview::StopObserving() {
+  if (m_observer) ContactSheetDocumentObservers::Remove(m_observer);
+  m_observer = 0;
+}
+
+void COneUpPreview::SetContactSheetViewAndDocument(ContactSheetViewRef sheet, CSKDoc* document) {
+  m_sheet = sheet;
+  m_document = document;
+  m_accessor->SetDocument(document);
+  StopObserving();
+  if (document)
+    m_observer = ContactSheetDocumentObservers::Add([this](const DocumentNotification& note) {
+      if (note.name == VT_DocumentCellUpdated) HandleCellUpdate(note);
+    });
+  ZoomChanged();
+}
+
+void COneUpPreview::SetPreviewItem(uint32_t cell) {
+  m_item = cell;
+  ZoomChanged();
+  // The contact sheet follows the photo the active preview shows.
+  if (cell != kPreviewNoCell && m_sheet) {
+    auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (top && top->is_active()) static_cast<CContactSheetView*>(m_sheet)->PreviewIsViewingDocumentCell(cell);
+  }
+  queue_draw();
+}
+
+void COneUpPreview::MakeDocumentCellVisible(uint32_t cell) {
+  SetPreviewItem(cell);
+  if (m_container) m_container->SetSelectedPreview(*this, cell, true);
+}
+
+void COneUpPreview::SetDrawSelectionFrame(bool on) {
+  m_doDrawSelectionFrame = on;
+  queue_draw();
+}
+
+void COneUpPreview::SetFocus() {
+  if (get_realized() && get_visible()) grab_focus();
+  MadeFirstResponder();
+}
+
+bool COneUpPreview::on_focus_in_event(GdkEventFocus* event) {
+  MadeFirstResponder();
+  return Gtk::DrawingArea::on_focus_in_event(event);
+}
+
+bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
+  grab_focus();
+  return Gtk::DrawingArea::on_button_press_event(event);
+}
+
+void COneUpPreview::MadeFirstResponder() {
+  if (m_container) m_container->SetSelectedPreview(*this, m_item, false);
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const bool key = top && top->is_active();
+  if (m_item != kPreviewNoCell && m_sheet && key)
+    static_cast<CContactSheetView*>(m_sheet)->PreviewIsViewingDocumentCell(m_item);
+  if (key) SetFocusedDocumentAccessor(m_accessor.get());
+}
+
+void COneUpPreview::ItemChanged() { queue_draw(); }
+
+void COneUpPreview::ZoomChanged() {
+  // Zoom input comes with the zoom controls; the view shows the photo fitted.
+  m_zoomOn = false;
+  m_zoomFactor = 1.0;
+  queue_draw();
+}
+
+void COneUpPreview::SetHighlightsAndShadowsMode(uint32_t mode) {
+  m_highlightsAndShadowsMode = mode <= 2 ? mode : 0;
+  queue_draw();
+}
+
+void COneUpPreview::WindowWillClose() {
+  StopObserving();
+  ClearFocusedDocumentAccessor(m_accessor.get());
+  m_document = nullptr;
+  m_sheet = nullptr;
+  m_accessor->SetDocument(nullptr);
+  m_item = kPreviewNoCell;
+}
+
+void COneUpPreview::HandleCellUpdate(const DocumentNotification& note) {
+  if (!get_window() || m_item == kPreviewNoCell) return;
+  if (note.document != m_document) return;
+  if (note.updatedCellWhy != 0) return;
+  if (note.updatedCell != kAllDocumentCells && (note.updatedCell & 0x00FFFFFF) != m_item) return;
+  queue_draw();
+  // The title names the photo's size once its record has been read.
+  if (m_container) m_container->UpdateStatusMessage();
+}
+
+PreviewViewGeometry COneUpPreview::Geometry() const {
+  PreviewViewGeometry g;
+  g.width = get_allocated_width();
+  g.height = get_allocated_height();
+  g.stretchImagesToFit = PrefInt("StretchImagesToFitPreviews", 1) != 0;
+  g.forceScale = m_bForceScale;
+  g.pointToPixelScale = PrefInt("HighDPIPreviewsQuality", 0) == 2 ? std::max(1, get_scale_factor()) : 1.0;
+  g.zoomOn = m_zoomOn;
+  g.zoomFactor = m_zoomFactor;
+  int32_t w = 0, h = 0;
+  if (m_document && m_item != kPreviewNoCell && MaxRenderSize(m_item, &w, &h)) {
+    const int16_t rotation = m_document->ItemRotation(m_item, &KIVPrefs::GetGlobalKIVPrefs());
+    if (rotation == 1 || rotation == 3) std::swap(w, h);
+    g.maxRenderWidth = w;
+    g.maxRenderHeight = h;
+  }
+  return g;
+}
+
+bool COneUpPreview::MaxRenderSize(uint32_t cell, int32_t* w, int32_t* h) const {
+  if (!m_document || cell == kPreviewNoCell) return false;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const bool high = m_document->ItemRenderRequestsHighQuality(cell, prefs);
+  return m_document->ItemMaxRenderImageSize(cell, w, h, !high, true, prefs) && *w > 0 && *h > 0;
+}
+
+int32_t COneUpPreview::ScaleSizeForItem(uint32_t cell) const {
+  int32_t w = 0, h = 0;
+  if (!MaxRenderSize(cell, &w, &h)) return 0;
+  const int16_t rotation = m_document->ItemRotation(cell, &KIVPrefs::GetGlobalKIVPrefs());
+  return Geometry().ScaleSizeForItem(w, h, rotation);
+}
+
+uint32_t COneUpPreview::GetProfileID() const {
+  auto window = const_cast<COneUpPreview*>(this)->get_window();
+  if (!window) return 0;
+  int x = 0, y = 0;
+  window->get_root_coords(get_allocated_width() / 2, get_allocated_height() / 2, x, y);
+  return CColorManagement::GetColorManagement()->ProfileIDFromPoint(x, y);
+}
+
+KIVBitmapBasePtr COneUpPreview::ScaledPreviewForItem(uint32_t cell) const {
+  const int32_t size = ScaleSizeForItem(cell);
+  if (!size || !m_document) return {};
+  return m_document->ItemPreviewBitmap(cell, size, 4, &KIVPrefs::GetGlobalKIVPrefs(), GetProfileID());
+}
+
+KIVBitmapBasePtr COneUpPreview::NearestScaledThumbnailForItem(uint32_t cell) const {
+  const int32_t size = ScaleSizeForItem(cell);
+  if (!size || !m_document) return {};
+  return m_document->ItemThumbnailBitmap(cell, size, 4, &KIVPrefs::GetGlobalKIVPrefs(), GetProfileID());
+}
+
+void COneUpPreview::PriorityItems(std::vector<DocumentItem>& items) {
+  if (!m_document || m_item == kPreviewNoCell) return;
+  DocumentItem item;
+  item.document = m_document;
+  item.cell = m_item;
+  item.priority = 0x02000000;
+  item.size = ScaleSizeForItem(m_item);
+  item.displayProfileID = GetProfileID();
+  item.thumbnail = false;
+  item.primary = true;
+  items.push_back(item);
+}
+
+std::string COneUpPreview::StatusMessage() {
+  PreviewStatusInput in;
+  in.haveItem = m_document && m_item != kPreviewNoCell && m_document->ContainsDocumentCell(m_item);
+  if (!in.haveItem) return PreviewStatusMessage(Geometry(), in);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  in.name = m_document->ItemPlusCompanionName(m_item);
+  SKImageInfoPtr info, companion;
+  m_document->ItemShallowImageInfoPtr(m_item, info, false);
+  m_document->ItemCompanionShallowImageInfoPtr(m_item, companion, false);
+  in.infoRead = InfoRead(info) && MaxRenderSize(m_item, &in.renderWidth, &in.renderHeight);
+  if (in.infoRead) {
+    in.rotation = info->rotation;
+    in.highQuality = m_document->ItemRenderRequestsHighQuality(m_item, prefs);
+    in.canRenderRAW = in.highQuality && m_document->ItemCanRenderRAW(m_item, true, prefs);
+    in.itemBytes = info->dataForkSize + info->resourceForkSize;
+    in.companionRead = m_document->ItemHasCompanion(m_item) && InfoRead(companion);
+    if (in.companionRead) in.companionBytes = companion->dataForkSize + companion->resourceForkSize;
+  }
+  return PreviewStatusMessage(Geometry(), in);
+}
+
+bool COneUpPreview::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
+  ++m_drawCount;
+  cairo_t* cr = context->cobj();
+  {
+    // The cache's bitmaps stay put while the pass draws them; an exception ends the
+    // pass and the lock goes with the scope.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (SKCache::CacheExists()) lock = std::unique_lock<std::recursive_mutex>(SKCache::GetCache()->GetMutex());
+    cairo_save(cr);
+    try {
+      DoDrawRect(cr);
+    } catch (const std::exception& e) {
+      SKLog("COneUpPreview: drawing %s failed: %s", m_viewName.c_str(), e.what());
+    } catch (...) {
+      SKLog("COneUpPreview: drawing %s failed", m_viewName.c_str());
+    }
+    cairo_restore(cr);
+  }
+  AppUtils::RequestCacheHousekeeping();
+  return true;
+}
+
+void COneUpPreview::DoDrawRect(cairo_t* cr) {
+  const int width = get_allocated_width(), height = get_allocated_height();
+  SKImageInfoPtr info;
+  if (m_document && m_item != kPreviewNoCell) m_document->ItemShallowImageInfoPtr(m_item, info, false);
+  // A movie waits for the movie view; an item without its record shows the background.
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const bool drawPhoto = InfoRead(info) && !m_document->ItemIsAMovie(m_item, prefs);
+  SetPacked(cr, m_doDrawSelectionFrame ? PrefColor("PreviewSelectedColor", 0xDCDC00DC)
+                                       : PrefColor("PreviewBackgroundColor", 0x34340034));
+  cairo_paint(cr);
+  if (drawPhoto) {
+    KIVBitmapBasePtr bitmap = ScaledPreviewForItem(m_item);
+    if (!bitmap || !bitmap->pixels) {
+      m_bForceScale = true;
+      bitmap = NearestScaledThumbnailForItem(m_item);
+    }
+    if (bitmap && bitmap->pixels && bitmap->width > 0 && bitmap->height > 0) {
+      PreviewViewGeometry g = Geometry();
+      PreviewDrawOptions options;
+      options.highlightsAndShadowsMode = m_highlightsAndShadowsMode;
+      options.highDPIQuality = PrefInt("HighDPIPreviewsQuality", 0) == 1 && get_scale_factor() > 1;
+      KIVRect imageRect;
+      if (m_zoomOn) {
+        imageRect = PreviewDrawZoomed(cr, *bitmap, g, g.maxRenderWidth, g.maxRenderHeight, options);
+      } else {
+        imageRect = PreviewDrawFitted(cr, *bitmap, g, options);
+      }
+      // The item's crop outline over the image as shown (the bitmap is already turned).
+      KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+      const bool hasCrop =
+          m_document->ItemHasCrop(m_item, true, prefs) && m_document->ItemNormalizedCrop(m_item, true, prefs, &crop);
+      if (hasCrop && imageRect.right > imageRect.left && imageRect.bottom > imageRect.top) {
+        const KIVRect2D r{{double(imageRect.left), double(imageRect.top)},
+                          {double(imageRect.right), double(imageRect.bottom)}};
+        m_croppingRect->SetNormalizedCrop(crop, r, 0);
+        m_croppingRect->SetConstraint(crop.hasRatio, crop.ratioWidth, crop.ratioHeight);
+        m_croppingRect->SetEditing(false);
+        m_croppingRect->SetVisible(true);
+        m_croppingRect->Draw(cr, r);
+      }
+    }
+  }
+  if (m_doDrawSelectionFrame) {
+    gtk_render_focus(get_style_context()->gobj(), cr, 0, 0, width, height);
+  }
+  m_bForceScale = false;
+}

@@ -1,0 +1,100 @@
+#include "Source_GTK/Preview/PreviewWindowController.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+
+namespace {
+
+PreviewWindowController* gShared = nullptr;
+
+}  // namespace
+
+PreviewWindowController& PreviewWindowController::SharedPreviewWindowController() {
+  // Kept for the program's life, as the window it owns.
+  if (!gShared) gShared = new PreviewWindowController();
+  return *gShared;
+}
+
+bool PreviewWindowController::Exists() { return gShared != nullptr; }
+
+PreviewWindowController::PreviewWindowController() : SKWindowController("PreviewWindow") {
+  m_model = std::make_unique<PreviewWindowModel>(*this, m_container.OneUpViewA(), m_container.OneUpViewB(), m_container);
+  m_container.SetModel(&m_model->Container());
+  AwakeFromNib();
+}
+
+void PreviewWindowController::AwakeFromNib() {
+  Gtk::Window* window = GetWindow();
+  if (!window) return;
+  if (auto* area = dynamic_cast<Gtk::Box*>(GetOutlet("previewArea"))) {
+    area->pack_start(m_container, true, true);
+  } else {
+    window->add(m_container);
+  }
+  m_container.show();
+  m_container.SetTitleTarget([window] { return std::string(window->get_title()); },
+                             [window](const std::string& title) { window->set_title(title); });
+  m_container.SetTellOthers([this](uint32_t cell) { m_model->TellOthersAboutSelectedCell(cell); });
+  window->signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+        const bool close = (event->keyval == GDK_KEY_Escape && mods == 0) ||
+                           ((event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && mods == GDK_CONTROL_MASK);
+        if (!close) return false;
+        PerformClose();
+        return true;
+      },
+      false);
+  // Becoming key gives the keyboard to the primary preview.
+  window->signal_focus_in_event().connect([this](GdkEventFocus*) {
+    if (m_model->IsOpen()) m_model->Container().SetFocusToPrimaryPreview();
+    return false;
+  });
+  // A new screen profile: draw again once the displays have settled.
+  window->get_screen()->signal_monitors_changed().connect([window] {
+    Glib::signal_timeout().connect_once([window] { window->queue_draw(); }, 1000);
+  });
+}
+
+uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef sheet, CSKDoc* document,
+                                                             uint32_t cell) {
+  PreviewWindowController& controller = SharedPreviewWindowController();
+  Gtk::Window* window = controller.GetWindow();
+  if (!window) return LastPreviewedCell();
+  controller.m_model->SetContactSheet(sheet, document, cell);
+  if (!controller.m_frameRestored) {
+    controller.m_frameRestored = true;
+    controller.RestoreFrame();
+  }
+  controller.ShowWindow();
+  controller.m_model->Container().UpdateStatusMessage();
+  return LastPreviewedCell();
+}
+
+void PreviewWindowController::CloseWindow() {
+  if (Gtk::Window* window = GetWindow()) {
+    SaveFrame();
+    window->hide();
+  }
+}
+
+bool PreviewWindowController::IsKeyWindow() {
+  Gtk::Window* window = GetWindow();
+  return window && window->is_active();
+}
+
+void PreviewWindowController::PreviewIsClosing(ContactSheetViewRef sheet) {
+  if (sheet) static_cast<CContactSheetView*>(sheet)->PreviewIsClosingWhileViewingThisContactSheet();
+}
+
+bool PreviewWindowController::WindowShouldClose() {
+  // The window is kept for the next opening: close it ourselves, never destroy it.
+  PerformClose();
+  return false;
+}
+
+void InstallPreviewWindow() { SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet); }
