@@ -215,8 +215,8 @@ Gtk::Notebook& ContactSheetWindowController::tabView() { return m_window->tabVie
 void ContactSheetWindowController::setDocument(CSKDoc* document) {
   m_document = document;
   if (!document) return;
-  const std::string path = document->PrimaryDocumentPath();
-  m_window->set_title(path.empty() ? document->DisplayName() : document->DisplayName() + " \u2014 " + path);
+  // The window is titled by the document in front, as its tab is; the path is in the navigator.
+  m_window->set_title(document->DisplayName());
 }
 
 int ContactSheetWindowController::numberOfTabs() { return tabView().get_n_pages(); }
