@@ -56,9 +56,10 @@ GtkWidget* ViewWidget(SimpleBrowser& browser) {
 SimpleBrowser::SimpleBrowser() = default;
 
 SimpleBrowser::~SimpleBrowser() {
-  // The view may outlive the browser inside its window: it must not call back.
-  if (const SKWebViewModule* module = Module())
-    if (GtkWidget* view = ViewWidget(*this)) module->setPolicyHandler(view, nullptr, nullptr);
+  // The view may outlive the browser inside its window: it must not call back. A
+  // browser that got no view never loads the module here.
+  if (GtkWidget* view = ViewWidget(*this))
+    if (const SKWebViewModule* module = Module()) module->setPolicyHandler(view, nullptr, nullptr);
 }
 
 const SKWebViewModule* SimpleBrowser::Module() {
