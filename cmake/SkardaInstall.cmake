@@ -11,6 +11,7 @@ if(SK_SHARED_CORE)
   set_target_properties(skarda_core skarda_gtk PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 install(TARGETS ${_sk_programs} RUNTIME DESTINATION ${_sk_libexec})
+install(TARGETS skarda-webview LIBRARY DESTINATION ${_sk_libexec})
 install(CODE "
   set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${_bin}\")

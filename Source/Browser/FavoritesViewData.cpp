@@ -1,6 +1,5 @@
 #include "Browser/FavoritesViewData.h"
 
-#include <dirent.h>
 #include <glib.h>
 #include <sys/stat.h>
 
@@ -48,40 +47,6 @@ std::string FileNameWithoutExtension(const std::string& path) {
 }
 
 }  // namespace
-
-// ---- FavoritesNode ----
-
-void FavoritesNode::rememberFolder() {
-  struct stat info {};
-  m_remembered = ::stat(cachedPathName().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  if (!m_remembered) return;
-  m_device = info.st_dev;
-  m_inode = info.st_ino;
-}
-
-std::string FavoritesNode::resolvedPath() const {
-  const std::string path = cachedPathName();
-  if (!m_remembered) return path;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode) return path;
-  // A rename keeps the folder in its parent; looking further would mean walking the disk.
-  std::string parent = PathUtils::GetParentPath(PathUtils::RemoveTrailingSlash(path));
-  DIR* dir = parent.empty() ? nullptr : ::opendir(parent.c_str());
-  if (!dir) return path;
-  std::string found;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string candidate = PathUtils::AppendPathComponent(parent, name);
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == m_device &&
-        info.st_ino == m_inode) {
-      found = candidate;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found.empty() ? path : found;
-}
 
 // ---- FavoritesViewData ----
 
@@ -205,7 +170,6 @@ void FavoritesViewData::propagateChanges() { SKNotificationCenter::PostNotificat
 
 std::string FavoritesViewData::storedPathOf(const FileSysNode& node) const {
   if (node.isOffline()) return node.cachedPathName();
-  if (auto* folder = dynamic_cast<const FavoritesNode*>(&node)) return folder->resolvedPath();
   return node.pathName();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/FavoritesNode.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Document/FileSysNode.h"
@@ -29,23 +30,6 @@ inline constexpr char VTFavoritesViewPrepareRefreshVisible[] = "VTFavoritesViewP
 inline constexpr char VTFavoritesViewRefreshVisible[] = "VTFavoritesViewRefreshVisible";
 
 inline constexpr char kFavoritePathsKey[] = "FavoritePaths";
-
-// A folder favourite loaded at start-up. It remembers its folder by device and
-// inode as well, so a folder renamed in its parent is saved under its new name.
-class FavoritesNode : public FileSysNode {
- public:
-  // Records the folder's identity when it exists.
-  void rememberFolder();
-  // The path the remembered folder has now: the stored path while it still names
-  // the folder, else the entry of the same parent folder that is it; the stored
-  // path when neither.
-  std::string resolvedPath() const;
-
- private:
-  dev_t m_device = 0;
-  ino_t m_inode = 0;
-  bool m_remembered = false;
-};
 
 class FavoritesViewData {
  public:

@@ -70,7 +70,7 @@ class FileSysNode {
   FileSysNode& operator=(const FileSysNode&) = delete;
 
   // A ":" of the name shows as "/"; reads network flag, label, icon and root flag.
-  void internalSetWithName(const std::string& name, const std::string& path, int64_t modificationTime);
+  virtual void internalSetWithName(const std::string& name, const std::string& path, int64_t modificationTime);
   // Renames the node (keeping its date) and lists its sub-folders again.
   virtual void setItemName(const std::string& name, const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/VTExceptionHandler.h"
 #include "Foundation/ThreadedWorker.h"
 
 CThreadedJob::CThreadedJob(CJob* job, bool pauseCacheWorkers, float showDelay)
@@ -33,6 +34,7 @@ void CThreadedJob::operator()() {
     if (!m_job->DoJob(this)) ProgressDialogSetErrorCode(m_dialog, 6);
   } catch (...) {
     SKLog("Unexpected exception in CThreadedJob::operator()");
+    VTExceptionHandler::HandleCurrentException();
     ProgressDialogSetErrorCode(m_dialog, 8);
   }
   if (paused) cache.ResumeWorkers();

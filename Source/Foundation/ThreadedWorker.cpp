@@ -4,6 +4,7 @@
 
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/VTExceptionHandler.h"
 
 namespace {
 int32_t s_busyCount = 0;
@@ -57,9 +58,11 @@ void CThreadedWorker::operator()() {
     }
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in CThreadedWorker::operator() what: %s", e.what());
+    VTExceptionHandler::HandleCurrentException();
     ProgressDialogSetErrorCode(m_dialog, 8);
   } catch (...) {
     SKLog("Unexpected exception in CThreadedWorker::operator()");
+    VTExceptionHandler::HandleCurrentException();
     ProgressDialogSetErrorCode(m_dialog, 8);
   }
   if (paused) cache.ResumeWorkers();

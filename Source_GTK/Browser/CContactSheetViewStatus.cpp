@@ -17,6 +17,7 @@
 #include "KIV/KIVThumbnails.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/HelpDialogWrapping.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Variables/InfoText.h"
 
@@ -248,8 +249,9 @@ void CContactSheetView::ShowTooltip(double x, double y) {
         m_tooltipWindow->add(*label);
         label->show();
       }
+      text = StringWrappedForToolTipToPixelWidth(text, static_cast<unsigned>(kTooltipWrapWidth));
       label->set_text(text);
-      // Wrap at a fixed pixel width, then take the size the window asks for.
+      // Wrapped at a fixed pixel width; the window takes the size the lines ask for.
       Glib::RefPtr<Pango::Layout> layout = label->create_pango_layout(text);
       layout->set_width(static_cast<int>(kTooltipWrapWidth * PANGO_SCALE));
       layout->set_wrap(Pango::WRAP_WORD_CHAR);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include "Browser/CopyMoveWorker.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Browser/NavigatorNotifications.h"
@@ -22,6 +21,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/CopyMoveDialog.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 
 namespace {
@@ -57,8 +57,7 @@ std::vector<std::string> Components(const std::string& path) {
 
 int NavigatorPaneServices::runCopyMoveFolder(const std::string& from, const std::string& toDestinationFolder,
                                              bool move) {
-  return RunCopyMoveDrop({from}, toDestinationFolder, move ? CopyMoveWorker::kMove : CopyMoveWorker::kCopy, {}) ? 0
-                                                                                                                : -1;
+  return CopyMoveDialogController::runCopyMove(!move, from, toDestinationFolder);
 }
 
 void NavigatorPaneServices::runPreferences() { FavoritesNavigatorPrefsDialog::runPreferences(); }

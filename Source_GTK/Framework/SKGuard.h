@@ -9,6 +9,8 @@
 #include <glibmm/error.h>
 #include <glibmm/exception.h>
 
+#include "Foundation/VTExceptionHandler.h"
+
 // Writes one line to the program's log with the source position.
 void SKFrameworkLog(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 #define SK_FRAMEWORK_LOG(...) SKFrameworkLog(__FILE__, __LINE__, __VA_ARGS__)
@@ -27,10 +29,13 @@ bool SKGuarded(const char* file, int line, const char* operation, Body&& body) {
     return true;
   } catch (const Glib::Exception& e) {
     SKLogUnexpectedException(file, line, operation, e.what());
+    VTExceptionHandler::HandleCurrentException(e.what().c_str());
   } catch (const std::exception& e) {
     SKLogUnexpectedException(file, line, operation, e.what());
+    VTExceptionHandler::HandleCurrentException();
   } catch (...) {
     SKLogUnexpectedException(file, line, operation, "unknown exception");
+    VTExceptionHandler::HandleCurrentException();
   }
   return false;
 }

@@ -28,6 +28,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
+#include "Foundation/VTExceptionHandler.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
@@ -192,8 +193,9 @@ bool CSKDocumentController::CloseWithoutQuestions() {
 void CSKDocumentController::ApplicationWillFinishLaunching() {
   STARTUP_LOG("applicationWillFinishLaunching: starting up");
   AppUtils::SetStartingUp(true);
-  // GLib's threads need no starter thread and the exception handler is the
-  // framework's guard around each callback.
+  // GLib's threads need no starter thread; caught exceptions reach the handler
+  // through the framework's guards, uncaught ones through the terminate handler.
+  VTExceptionHandler::Install();
   STARTUP_LOG("applicationWillFinishLaunching: calling doStartup");
 }
 

@@ -8,6 +8,7 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "Source_GTK/Framework/HelpDialog.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 bool OpenFileWithDefaultApplication(const std::string& path) {
@@ -99,7 +100,7 @@ void CodeReplacementDialog::OnBnClickedEdit() {
 
 void CodeReplacementDialog::OnBnClickedReload() { CCodeReplacementDialog::ReloadStoredFiles(); }
 
-void CodeReplacementDialog::OnBnClickedHelp() { AppUtils::MessageBoxInfo(CCodeReplacementDialog::HelpText()); }
+void CodeReplacementDialog::OnBnClickedHelp() { ShowHelpDialog(CCodeReplacementDialog::HelpText(), this); }
 
 CodeReplacementDialogController::CodeReplacementDialogController() : SKWindowController("CodeReplacementDialog") {
   auto* dialog = new CodeReplacementDialog;

@@ -343,6 +343,7 @@ int VerbFilterStrip(const sktool::Args& args) {
 // In their own files.
 int VerbTable(const sktool::Args& args);
 int VerbColBrowser(const sktool::Args& args);
+int VerbCopyFolder(const sktool::Args& args);
 
 namespace {
 
@@ -358,6 +359,7 @@ const Verb kVerbs[] = {
     {"skin", "skin [--dark] FILE.ui [--print]  -- skins the file's window; prints each widget's type, id and style classes", VerbSkin},
     {"table", "table [--cols A,B,…] [--rows N] [--move ROW,…:DROPROW] [--print]  -- a text table; prints the rows' first strings in order", VerbTable},
     {"colbrowser", "colbrowser --tree FILE [--select NAME/NAME/…] [--path]  -- a column browser over a tab-indented outline; prints the selected rows", VerbColBrowser},
+    {"copyfolder", "copyfolder --copy|--move SOURCE DESTINATION  -- copies or moves SOURCE into the folder DESTINATION as a navigator drop does; prints status:", VerbCopyFolder},
     {"controls", "controls  -- a dialog of code-built controls; prints id=N code=C per report", VerbControls},
     {"listbox", "listbox [--sorted] --add A,B,…  -- prints each AddString answer, then the rows", VerbListBox},
     {"oneline", "oneline --paste  -- pastes the clipboard into a one-line field and prints its text", VerbOneLine},
@@ -373,9 +375,9 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar");
+  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

@@ -1,0 +1,96 @@
+// The web-view module over WebKit2GTK: web views, uncached loads with a time-out,
+// and the navigation decisions handed to the program.
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "Source_GTK/Framework/SimpleBrowserModule.h"
+
+namespace {
+
+struct Policy {
+  SKWebPolicyFn fn = nullptr;
+  void* userData = nullptr;
+};
+
+struct LoadTimer {
+  guint source = 0;
+};
+
+const char kPolicyKey[] = "sk-web-policy";
+const char kTimerKey[] = "sk-web-load-timer";
+
+void FreePolicy(gpointer data) { delete static_cast<Policy*>(data); }
+
+void FreeTimer(gpointer data) {
+  auto* timer = static_cast<LoadTimer*>(data);
+  if (timer->source) g_source_remove(timer->source);
+  delete timer;
+}
+
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* policy = static_cast<Policy*>(g_object_get_data(G_OBJECT(view), kPolicyKey));
+  if (!policy || !policy->fn) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : "";
+  // A link that asks for a new window is a click as well; the view never opens windows.
+  const int clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (policy->fn(policy->userData, clicked, uri ? uri : "") && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* Create() {
+  GtkWidget* view = webkit_web_view_new();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+  return view;
+}
+
+gboolean OnLoadTimeout(gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  if (auto* timer = static_cast<LoadTimer*>(g_object_get_data(G_OBJECT(view), kTimerKey))) timer->source = 0;
+  if (webkit_web_view_is_loading(view)) webkit_web_view_stop_loading(view);
+  return G_SOURCE_REMOVE;
+}
+
+void Load(GtkWidget* widget, const char* uri, double timeoutSeconds) {
+  if (!widget || !uri) return;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+  WebKitURIRequest* request = webkit_uri_request_new(uri);
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "Pragma", "no-cache");
+  }
+  webkit_web_view_load_request(view, request);
+  g_object_unref(request);
+  auto* timer = new LoadTimer;
+  // Replacing the data frees the previous timer and removes its source.
+  g_object_set_data_full(G_OBJECT(view), kTimerKey, timer, FreeTimer);
+  if (timeoutSeconds > 0) timer->source = g_timeout_add(guint(timeoutSeconds * 1000), OnLoadTimeout, view);
+}
+
+const char* CurrentURI(GtkWidget* widget) {
+  const char* uri = widget ? webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget)) : nullptr;
+  return uri ? uri : "";
+}
+
+void SetPolicyHandler(GtkWidget* widget, SKWebPolicyFn fn, void* userData) {
+  if (!widget) return;
+  auto* policy = new Policy{fn, userData};
+  g_object_set_data_full(G_OBJECT(widget), kPolicyKey, policy, FreePolicy);
+}
+
+int IsLoading(GtkWidget* widget) { return widget && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widget)) ? 1 : 0; }
+
+const SKWebViewModule kModule = {kSKWebViewModuleVersion, Create, Load, CurrentURI, SetPolicyHandler, IsLoading};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const SKWebViewModule* SKWebViewModuleGet(void) { return &kModule; }
