@@ -6,6 +6,7 @@
 #include <gio/gunixmounts.h>
 #include <glib.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,33 +26,31 @@
 namespace DiskUtils {
 namespace {
 
-// The mount table's text, read whole; empty when it cannot be read.
-std::string MountInfoText() {
+// The mount table's text from its start, read whole; empty when it cannot be read.
+std::string MountInfoText(int fd) {
   std::string text;
-  const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) return text;
   char chunk[8192];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n <= 0) break;
     text.append(chunk, static_cast<size_t>(n));
   }
-  close(fd);
   return text;
 }
 
 // Parsing the table is most of the cost of a write check, and it changes only when
-// something is mounted or unmounted: the last parse serves while the text is the same.
+// something is mounted or unmounted, which the kernel signals on the open table as
+// POLLPRI: the last parse serves until then.
 std::shared_ptr<const std::vector<MountEntry>> CurrentMountTable() {
   static std::mutex lock;
-  static std::string lastText;
+  static int fd = -1;
   static std::shared_ptr<const std::vector<MountEntry>> lastTable;
-  std::string text = MountInfoText();
   std::lock_guard<std::mutex> hold(lock);
-  if (!lastTable || text != lastText) {
-    lastTable = std::make_shared<const std::vector<MountEntry>>(ParseMountInfo(text));
-    lastText = std::move(text);
-  }
+  if (fd < 0) fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  pollfd changed{fd, POLLPRI, 0};
+  if (!lastTable || fd < 0 || poll(&changed, 1, 0) != 0)
+    lastTable = std::make_shared<const std::vector<MountEntry>>(ParseMountInfo(MountInfoText(fd)));
   return lastTable;
 }
 

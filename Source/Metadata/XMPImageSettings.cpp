@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
@@ -100,6 +101,13 @@ void Guarded(F&& f) {
 }
 
 void DeleteQ(XMPMeta* tree, const char* ns, const char* name) { tree->DeleteProperty(ns, Q(ns, name)); }
+
+// Deletes the properties of a namespace that has no aliases; one look for the
+// namespace spares the toolkit a path parse per name where it is absent.
+void DeleteAll(XMPMeta* tree, const char* ns, std::initializer_list<const char*> names) {
+  if (!tree->HasNamespace(ns)) return;
+  for (const char* name : names) Guarded([&] { DeleteQ(tree, ns, name); });
+}
 
 }  // namespace
 
@@ -422,8 +430,7 @@ bool ReadCropFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
 
 void ClearBasicCrop(XMPMeta* tree, const char* ns) {
   if (!tree || !ns) return;
-  for (const char* name : {"HasCrop", "CropLeft", "CropTop", "CropRight", "CropBottom"})
-    Guarded([&] { DeleteQ(tree, ns, name); });
+  DeleteAll(tree, ns, {"HasCrop", "CropLeft", "CropTop", "CropRight", "CropBottom"});
 }
 
 bool WriteCropToXMPTree(XMPMeta* tree, KIVImageInfoRec* info, bool dropCrop) {
@@ -434,11 +441,10 @@ bool WriteCropToXMPTree(XMPMeta* tree, KIVImageInfoRec* info, bool dropCrop) {
     ClearBasicCrop(tree, sk);
     const KIVNormalizedCrop& c = info->crop;
     if (c == KIVNormalizedCrop::Identity() || dropCrop) {
-      ClearBasicCrop(tree, crs);
-      for (const char* name : {"CropWidth", "CropHeight", "CropUnit", "CropConstrainToWarp", "CropAngle"})
-        Guarded([&] { DeleteQ(tree, crs, name); });
-      Guarded([&] { DeleteQ(tree, sk, "CropImageWidth"); });
-      Guarded([&] { DeleteQ(tree, sk, "CropImageHeight"); });
+      DeleteAll(tree, crs,
+                {"HasCrop", "CropLeft", "CropTop", "CropRight", "CropBottom", "CropWidth", "CropHeight", "CropUnit",
+                 "CropConstrainToWarp", "CropAngle"});
+      DeleteAll(tree, sk, {"CropImageWidth", "CropImageHeight"});
     } else {
       std::string applied;
       if (!GetText(tree, crs, "AlreadyApplied", &applied) || IsOneOrTrue(applied)) {
@@ -491,10 +497,9 @@ bool WriteCropToXMPTree(XMPMeta* tree, KIVImageInfoRec* info, bool dropCrop) {
         DeleteQ(tree, sk, "ProxyCropHeight");
       }
     } else {
-      for (const char* name : {"HasProxyCrop", "ProxyWidth", "ProxyHeight", "ProxyCropLeft", "ProxyCropTop",
-                               "ProxyCropRight", "ProxyCropBottom", "ProxyCropAngle", "ProxyCropConstrained",
-                               "ProxyCropWidth", "ProxyCropHeight"})
-        Guarded([&] { DeleteQ(tree, sk, name); });
+      DeleteAll(tree, sk,
+                {"HasProxyCrop", "ProxyWidth", "ProxyHeight", "ProxyCropLeft", "ProxyCropTop", "ProxyCropRight",
+                 "ProxyCropBottom", "ProxyCropAngle", "ProxyCropConstrained", "ProxyCropWidth", "ProxyCropHeight"});
     }
     return true;
   } catch (...) {

@@ -405,10 +405,10 @@ std::string Padding(size_t n) {
 }
 
 bool SameContent(const XMPMeta& a, const XMPMeta& b) {
-  std::vector<XMPTopProperty> all = XMPTopProperties(a);
-  for (const XMPTopProperty& p : XMPTopProperties(b)) all.push_back(p);
-  for (const XMPTopProperty& p : all)
-    if (XMPPropertyText(a, p) != XMPPropertyText(b, p)) return false;
+  const XMPPropertyTexts ta(a), tb(b);
+  if (ta.properties().size() != tb.properties().size()) return false;
+  for (const XMPTopProperty& p : ta.properties())
+    if (ta.text(p) != tb.text(p)) return false;
   return true;
 }
 
@@ -442,14 +442,15 @@ bool Splice(const std::string& s, const XMPMeta& before, const XMPMeta& after, s
     if (!prefix.empty() && uri == kRDFNS) rdf = prefix;
   if (rdf.empty()) return false;
 
-  std::vector<XMPTopProperty> names = XMPTopProperties(before);
-  for (const XMPTopProperty& p : XMPTopProperties(after)) names.push_back(p);
+  const XMPPropertyTexts beforeTexts(before), afterTexts(after);
+  std::vector<XMPTopProperty> names = beforeTexts.properties();
+  for (const XMPTopProperty& p : afterTexts.properties()) names.push_back(p);
   std::set<std::pair<std::string, std::string>> seen;
   std::vector<Edit> edits;
   for (const XMPTopProperty& p : names) {
     if (!seen.insert({p.ns, p.path}).second) continue;
-    const std::string text = XMPPropertyText(after, p);
-    if (text == XMPPropertyText(before, p)) continue;
+    const std::string& text = afterTexts.text(p);
+    if (text == beforeTexts.text(p)) continue;
     const size_t colon = p.path.find(':');
     if (colon == std::string::npos || p.path.find_first_of("[/", colon) != std::string::npos) return false;
     const std::string local = p.path.substr(colon + 1);
@@ -669,22 +670,55 @@ std::vector<XMPTopProperty> XMPTopProperties(const XMPMeta& tree) {
   return out;
 }
 
+namespace {
+
+void AppendNodeText(std::string& text, const std::string& path, const std::string& value, uint32_t options) {
+  text += path;
+  text += '\x1f';
+  text += value;
+  text += '\x1f';
+  text += std::to_string(options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_IS_QUALIFIER | XMP_PROP_ARRAY_FORM_MASK |
+                                    XMP_PROP_VALUE_IS_URI));
+  text += '\x1e';
+}
+
+}  // namespace
+
 std::string XMPPropertyText(const XMPMeta& tree, const XMPTopProperty& p) {
   std::string text;
   if (!tree.DoesPropertyExist(p.ns.c_str(), p.path)) return text;
   XMPIterator it(tree, p.ns.c_str(), p.path.c_str(), 0);
   std::string ns, path, value;
   uint32_t options = 0;
-  while (it.Next(&ns, &path, &value, &options)) {
-    text += path;
-    text += '\x1f';
-    text += value;
-    text += '\x1f';
-    text += std::to_string(options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_IS_QUALIFIER | XMP_PROP_ARRAY_FORM_MASK |
-                                      XMP_PROP_VALUE_IS_URI));
-    text += '\x1e';
-  }
+  while (it.Next(&ns, &path, &value, &options)) AppendNodeText(text, path, value, options);
   return text;
+}
+
+XMPPropertyTexts::XMPPropertyTexts(const XMPMeta& tree) {
+  // The walk of the whole tree visits each schema node, then each top-level
+  // property and everything below it, as the walks of XMPPropertyText do.
+  XMPIterator it(tree, nullptr, nullptr, 0);
+  std::string ns, path, value;
+  uint32_t options = 0;
+  std::string* text = nullptr;
+  while (it.Next(&ns, &path, &value, &options)) {
+    if (path.empty()) {
+      text = nullptr;
+      continue;
+    }
+    const std::string top = path.substr(0, path.find_first_of("/["));
+    if (!text || mProperties.back().ns != ns || mProperties.back().path != top) {
+      mProperties.push_back({ns, top});
+      text = &mTexts[{ns, top}];
+    }
+    AppendNodeText(*text, path, value, options);
+  }
+}
+
+const std::string& XMPPropertyTexts::text(const XMPTopProperty& p) const {
+  static const std::string kNone;
+  const auto it = mTexts.find({p.ns, p.path});
+  return it == mTexts.end() ? kNone : it->second;
 }
 
 bool XMPParsePacketText(XMPMeta& tree, const char* text, size_t length) {

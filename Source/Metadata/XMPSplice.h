@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XMPMeta;
@@ -25,6 +27,22 @@ std::vector<XMPTopProperty> XMPTopProperties(const XMPMeta& tree);
 // The property with all its items, members and qualifiers as one text; empty when
 // absent. Two properties are the same when their texts are.
 std::string XMPPropertyText(const XMPMeta& tree, const XMPTopProperty& p);
+
+// Every top-level property of a tree (in XMPTopProperties' order) with its
+// XMPPropertyText, from one walk of the tree: comparing two trees property by
+// property costs no walk per property. A snapshot: later changes to the tree are
+// not seen.
+class XMPPropertyTexts {
+ public:
+  explicit XMPPropertyTexts(const XMPMeta& tree);
+  const std::vector<XMPTopProperty>& properties() const { return mProperties; }
+  // Empty when the tree had no such property.
+  const std::string& text(const XMPTopProperty& p) const;
+
+ private:
+  std::vector<XMPTopProperty> mProperties;
+  std::map<std::pair<std::string, std::string>, std::string> mTexts;
+};
 
 // Parses a packet as the updates read it: the toolkit's parse, with the items of
 // language alternatives put back as the packet's own XML holds them. False, tree

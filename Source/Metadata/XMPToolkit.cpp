@@ -1,6 +1,7 @@
 #include "Metadata/XMPToolkit.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,6 +38,22 @@ void Required(bool ok, const char* call) {
   if (!Checked(ok, call)) throw XMPError(-1, std::string(call) + " failed");
 }
 
+// The toolkit string's text into `out`, reusing its storage.
+void AssignText(XmpStringPtr s, std::string* out) {
+  if (!out) return;
+  const char* c = xmp_string_cstr(s);
+  if (c)
+    out->assign(c, xmp_string_len(s));
+  else
+    out->clear();
+}
+
+XmpStringPtr NewString() {
+  XmpStringPtr s = xmp_string_new();
+  if (!s) throw XMPError(-1, "xmp_string_new failed");
+  return s;
+}
+
 std::string StripColon(std::string prefix) {
   if (!prefix.empty() && prefix.back() == ':') prefix.pop_back();
   return prefix;
@@ -58,10 +75,22 @@ void XMPRegisterNamespace(const char* uri, const char* suggestedPrefix, std::str
 }
 
 std::string XMPGetNamespacePrefix(const char* uri) {
+  // Every path the writers compose asks for a prefix; the toolkit never changes or
+  // forgets one it has registered, so an answer once given holds for the process.
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::string> known;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = known.find(uri);
+    if (it != known.end()) return it->second;
+  }
   XmpString out;
   if (!Checked(xmp_namespace_prefix(uri, out), "xmp_namespace_prefix"))
     throw XMPError(-1, std::string("namespace not registered: ") + uri);
-  return StripColon(out.str());
+  std::string prefix = StripColon(out.str());
+  std::lock_guard<std::mutex> hold(lock);
+  known.emplace(uri, prefix);
+  return prefix;
 }
 
 std::string XMPGetPrefixNamespace(const std::string& prefix) {
@@ -90,7 +119,15 @@ XMPMeta::XMPMeta() {
 
 XMPMeta::~XMPMeta() {
   if (mXmp) xmp_free(mXmp);
+  for (XmpStringPtr s : mScratch)
+    if (s) xmp_string_free(s);
 }
+
+XmpStringPtr XMPMeta::Scratch(int which) const {
+  if (!mScratch[which]) mScratch[which] = NewString();
+  return mScratch[which];
+}
+
 
 void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
   // xmp_parse insists on the x:xmpmeta element, which packets may leave out
@@ -99,17 +136,33 @@ void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
   if (!parsed) throw XMPError(xmp_get_error(), "xmp_new: the packet does not parse");
   xmp_free(mXmp);
   mXmp = parsed;
+  mEmpty = false;
+  if (XmpIteratorPtr it = xmp_iterator_new(mXmp, "", "", XMP_ITER_JUSTCHILDREN)) {
+    mEmpty = !xmp_iterator_next(it, nullptr, nullptr, nullptr, nullptr);
+    xmp_iterator_free(it);
+  }
+}
+
+bool XMPMeta::HasNamespace(const char* ns) const {
+  if (mEmpty) return false;
+  XmpIteratorPtr it = xmp_iterator_new(mXmp, ns, "", XMP_ITER_JUSTCHILDREN);
+  if (!it) return true;
+  const bool any = xmp_iterator_next(it, nullptr, nullptr, nullptr, nullptr);
+  xmp_iterator_free(it);
+  return any;
 }
 
 bool XMPMeta::DoesPropertyExist(const char* ns, const std::string& path) const {
+  if (mEmpty) return false;
   return Checked(xmp_has_property(mXmp, ns, path.c_str()), "xmp_has_property");
 }
 
 bool XMPMeta::GetProperty(const char* ns, const std::string& path, std::string* value, uint32_t* options) const {
-  XmpString s;
+  if (mEmpty) return false;
+  XmpStringPtr s = Scratch(0);
   uint32_t bits = 0;
   if (!Checked(xmp_get_property(mXmp, ns, path.c_str(), s, &bits), "xmp_get_property")) return false;
-  if (value) *value = s.str();
+  AssignText(s, value);
   if (options) *options = bits;
   return true;
 }
@@ -124,6 +177,7 @@ bool XMPMeta::GetSimpleProperty(const char* ns, const std::string& path, std::st
 
 bool XMPMeta::GetProperty_Bool(const char* ns, const std::string& path, bool* value) const {
   bool v = false;
+  if (mEmpty) return false;
   if (!Checked(xmp_get_property_bool(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_bool")) return false;
   if (value) *value = v;
   return true;
@@ -131,6 +185,7 @@ bool XMPMeta::GetProperty_Bool(const char* ns, const std::string& path, bool* va
 
 bool XMPMeta::GetProperty_Int(const char* ns, const std::string& path, int32_t* value) const {
   int32_t v = 0;
+  if (mEmpty) return false;
   if (!Checked(xmp_get_property_int32(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_int32")) return false;
   if (value) *value = v;
   return true;
@@ -138,6 +193,7 @@ bool XMPMeta::GetProperty_Int(const char* ns, const std::string& path, int32_t* 
 
 bool XMPMeta::GetProperty_Int64(const char* ns, const std::string& path, int64_t* value) const {
   int64_t v = 0;
+  if (mEmpty) return false;
   if (!Checked(xmp_get_property_int64(mXmp, ns, path.c_str(), &v, nullptr), "xmp_get_property_int64")) return false;
   if (value) *value = v;
   return true;
@@ -145,12 +201,13 @@ bool XMPMeta::GetProperty_Int64(const char* ns, const std::string& path, int64_t
 
 bool XMPMeta::GetLocalizedText(const char* ns, const std::string& path, const char* genericLang,
                                const char* specificLang, std::string* actualLang, std::string* value) const {
-  XmpString lang, text;
+  if (mEmpty) return false;
+  XmpStringPtr lang = Scratch(0), text = Scratch(1);
   if (!Checked(xmp_get_localized_text(mXmp, ns, path.c_str(), genericLang, specificLang, lang, text, nullptr),
                "xmp_get_localized_text"))
     return false;
-  if (actualLang) *actualLang = lang.str();
-  if (value) *value = text.str();
+  AssignText(lang, actualLang);
+  AssignText(text, value);
   return true;
 }
 
@@ -165,10 +222,11 @@ bool XMPMeta::GetDefaultLocalizedText(const char* ns, const std::string& path, s
 
 bool XMPMeta::GetArrayItem(const char* ns, const std::string& path, int32_t index, std::string* value,
                            uint32_t* options) const {
-  XmpString s;
+  if (mEmpty) return false;
+  XmpStringPtr s = Scratch(0);
   uint32_t bits = 0;
   if (!Checked(xmp_get_array_item(mXmp, ns, path.c_str(), index, s, &bits), "xmp_get_array_item")) return false;
-  if (value) *value = s.str();
+  AssignText(s, value);
   if (options) *options = bits;
   return true;
 }
@@ -183,34 +241,41 @@ int32_t XMPMeta::CountArrayItems(const char* ns, const std::string& path) const 
 }
 
 void XMPMeta::SetProperty(const char* ns, const std::string& path, const std::string& value, uint32_t options) {
+  mEmpty = false;
   Required(xmp_set_property(mXmp, ns, path.c_str(), value.c_str(), options), "xmp_set_property");
 }
 
 void XMPMeta::SetProperty_Bool(const char* ns, const std::string& path, bool value) {
+  mEmpty = false;
   Required(xmp_set_property_bool(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_bool");
 }
 
 void XMPMeta::SetProperty_Int(const char* ns, const std::string& path, int32_t value) {
+  mEmpty = false;
   Required(xmp_set_property_int32(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_int32");
 }
 
 void XMPMeta::SetProperty_Int64(const char* ns, const std::string& path, int64_t value) {
+  mEmpty = false;
   Required(xmp_set_property_int64(mXmp, ns, path.c_str(), value, 0), "xmp_set_property_int64");
 }
 
 void XMPMeta::SetLocalizedText(const char* ns, const std::string& path, const char* genericLang,
                                const char* specificLang, const std::string& value) {
+  mEmpty = false;
   Required(xmp_set_localized_text(mXmp, ns, path.c_str(), genericLang, specificLang, value.c_str(), 0),
            "xmp_set_localized_text");
 }
 
 void XMPMeta::AppendArrayItem(const char* ns, const std::string& path, uint32_t arrayOptions,
                               const std::string& value, uint32_t itemOptions) {
+  mEmpty = false;
   Required(xmp_append_array_item(mXmp, ns, path.c_str(), arrayOptions, value.c_str(), itemOptions),
            "xmp_append_array_item");
 }
 
 void XMPMeta::DeleteProperty(const char* ns, const std::string& path) {
+  if (mEmpty) return;
   Checked(xmp_delete_property(mXmp, ns, path.c_str()), "xmp_delete_property");
 }
 
@@ -232,27 +297,37 @@ void XMPMeta::DeleteNamespaceProperties(const char* ns) {
 }
 
 void XMPMeta::SerializeToBuffer(std::string& out, uint32_t options, uint32_t padding) const {
-  XmpString s;
+  XmpStringPtr s = Scratch(0);
   Required(xmp_serialize_and_format(mXmp, s, options, padding, "", "", 0), "xmp_serialize_and_format");
-  out = s.str();
+  AssignText(s, &out);
 }
 
 XMPIterator::XMPIterator(const XMPMeta& meta, const char* ns, const char* path, uint32_t options) {
   mIter = xmp_iterator_new(meta.get(), ns ? ns : "", path ? path : "", static_cast<XmpIterOptions>(options));
   if (!mIter) Required(false, "xmp_iterator_new");
+  mNs = xmp_string_new();
+  mPath = xmp_string_new();
+  mValue = xmp_string_new();
+  if (!mNs || !mPath || !mValue) {
+    Free();
+    throw XMPError(-1, "xmp_string_new failed");
+  }
 }
 
-XMPIterator::~XMPIterator() {
+XMPIterator::~XMPIterator() { Free(); }
+
+void XMPIterator::Free() {
   if (mIter) xmp_iterator_free(mIter);
+  for (XmpStringPtr s : {mNs, mPath, mValue})
+    if (s) xmp_string_free(s);
 }
 
 bool XMPIterator::Next(std::string* ns, std::string* path, std::string* value, uint32_t* options) {
-  XmpString s, p, v;
   uint32_t bits = 0;
-  if (!Checked(xmp_iterator_next(mIter, s, p, v, &bits), "xmp_iterator_next")) return false;
-  if (ns) *ns = s.str();
-  if (path) *path = p.str();
-  if (value) *value = v.str();
+  if (!Checked(xmp_iterator_next(mIter, mNs, mPath, mValue, &bits), "xmp_iterator_next")) return false;
+  AssignText(mNs, ns);
+  AssignText(mPath, path);
+  AssignText(mValue, value);
   if (options) *options = bits;
   return true;
 }

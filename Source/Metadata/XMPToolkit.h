@@ -61,6 +61,9 @@ class XMPMeta {
   void ParseFromBuffer(const char* text, size_t length);
 
   bool DoesPropertyExist(const char* ns, const std::string& path) const;
+  // Whether the tree holds a property of the namespace itself (aliases into it from
+  // other namespaces are not followed).
+  bool HasNamespace(const char* ns) const;
   // Any form; `value` is empty for arrays and structures.
   bool GetProperty(const char* ns, const std::string& path, std::string* value, uint32_t* options = nullptr) const;
   // A simple property only: false for arrays and structures.
@@ -96,10 +99,23 @@ class XMPMeta {
   // Serialises with XMP_SERIAL_* options; newline and indent are the toolkit's.
   void SerializeToBuffer(std::string& out, uint32_t options, uint32_t padding) const;
 
+  // The toolkit's tree, to read; edit() for a change made through the toolkit.
   XmpPtr get() const { return mXmp; }
+  XmpPtr edit() {
+    mEmpty = false;
+    return mXmp;
+  }
 
  private:
+  // The toolkit's string for a call's answer, made once per tree.
+  XmpStringPtr Scratch(int which) const;
+
   XmpPtr mXmp = nullptr;
+  // True while the tree is known to hold no property: every lookup then answers
+  // "not there" without asking the toolkit, whose lookups allocate for every path
+  // they parse (a file without XMP is read that way). False: ask the toolkit.
+  bool mEmpty = true;
+  mutable XmpStringPtr mScratch[2] = {nullptr, nullptr};
 };
 
 // Walks a tree (XMP_ITER_* options). Used by the thread that owns the tree.
@@ -115,5 +131,9 @@ class XMPIterator {
   bool Next(std::string* ns, std::string* path, std::string* value, uint32_t* options);
 
  private:
+  void Free();
+
   XmpIteratorPtr mIter = nullptr;
+  // The toolkit's strings for the answers, made once per walk.
+  XmpStringPtr mNs = nullptr, mPath = nullptr, mValue = nullptr;
 };

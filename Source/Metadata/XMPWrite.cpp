@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Foundation/StringUtils.h"
@@ -53,7 +55,7 @@ bool Wanted(const IPTCRec* rec, IPTCFieldID field, uint8_t item, bool onlyFlagge
 // Appends an empty structure item (exempi takes a null value for composite items)
 // and answers its path.
 std::string AppendStructItem(XMPMeta* tree, const char* ns, const std::string& path, uint32_t arrayOptions) {
-  if (!xmp_append_array_item(tree->get(), ns, path.c_str(), arrayOptions, nullptr, XMP_PROP_VALUE_IS_STRUCT))
+  if (!xmp_append_array_item(tree->edit(), ns, path.c_str(), arrayOptions, nullptr, XMP_PROP_VALUE_IS_STRUCT))
     throw XMPError(xmp_get_error(), "xmp_append_array_item");
   return XMPComposeArrayItemPath(path, tree->CountArrayItems(ns, path));
 }
@@ -134,7 +136,6 @@ void Guarded(const char* where, F&& f) {
 
 using TopProperty = XMPTopProperty;
 
-std::vector<TopProperty> TopProperties(const XMPMeta& tree) { return XMPTopProperties(tree); }
 std::string PropertyText(const XMPMeta& tree, const TopProperty& p) { return XMPPropertyText(tree, p); }
 
 // Copies the property with everything below it; node by node in the iterator's
@@ -146,7 +147,7 @@ void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
   uint32_t options = 0;
   while (it.Next(&ns, &path, &value, &options)) {
     const uint32_t form = options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_ARRAY_FORM_MASK);
-    if (!xmp_set_property(to.get(), ns.c_str(), path.c_str(), form ? "" : value.c_str(), form))
+    if (!xmp_set_property(to.edit(), ns.c_str(), path.c_str(), form ? "" : value.c_str(), form))
       throw XMPError(xmp_get_error(), "xmp_set_property");
   }
 }
@@ -629,11 +630,19 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
       // The image info holds the new crop only: compared with the file's own below.
       WriteCropToXMPTree(&now, info, false);
     }
-    std::vector<TopProperty> names = TopProperties(was);
-    for (const TopProperty& p : TopProperties(now)) names.push_back(p);
+    // Each property is compared once, from one walk of each tree; the packet's own
+    // tree changes below, so its text is read again for a property changed here.
+    const XMPPropertyTexts wasTexts(was), nowTexts(now), treeTexts(tree);
+    std::set<std::pair<std::string, std::string>> seen, touched;
+    const auto treeText = [&](const TopProperty& p) {
+      return touched.count({p.ns, p.path}) ? PropertyText(tree, p) : treeTexts.text(p);
+    };
+    std::vector<TopProperty> names = wasTexts.properties();
+    for (const TopProperty& p : nowTexts.properties()) names.push_back(p);
     for (const TopProperty& p : names) {
+      if (!seen.insert({p.ns, p.path}).second) continue;
       Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
-        const std::string mine = PropertyText(now, p);
+        const std::string& mine = nowTexts.text(p);
         if (IsMark(p)) {
           // The photo's marks and the program's own properties follow the image
           // info, which was read from the file: compared with the file's own.
@@ -647,11 +656,12 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
           if (p.ns != kXMPNS_skarda && absent && now.GetSimpleProperty(p.ns.c_str(), p.path, &simple) &&
               (simple == "0" || simple.empty()))
             return;
-        } else if (mine == PropertyText(was, p)) {
+        } else if (mine == wasTexts.text(p)) {
           return;
         }
-        if (PropertyText(tree, p) == mine) return;
+        if (treeText(p) == mine) return;
         changed = true;
+        touched.insert({p.ns, p.path});
         tree.DeleteProperty(p.ns.c_str(), p.path);
         CopyProperty(now, tree, p);
         // A date created the user changed is the capture date too, where the packet has one.
@@ -659,6 +669,7 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
         const std::string original = Q(kXMPNS_exif, "DateTimeOriginal");
         if (p.ns == kXMPNS_photoshop && p.path == Q(kXMPNS_photoshop, "DateCreated") &&
             now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
+          touched.insert({kXMPNS_exif, original});
           tree.DeleteProperty(kXMPNS_exif, original);
           tree.SetProperty(kXMPNS_exif, original, date);
         }

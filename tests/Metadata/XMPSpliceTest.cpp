@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSplice.h"
@@ -165,6 +166,47 @@ TEST_F(XMPSplice, RefusesWhatItCannotChangeSafely) {
   after.tree.SetProperty(kDC, Q(kDC, "source"), "Film");
   std::string out;
   EXPECT_FALSE(XMPSplicePacket(clash, before.tree, after.tree, 0, out));
+}
+
+
+// One walk of the tree gives each property the text its own walk gives, for packets
+// with structures, arrays, languages and qualifiers, and for trees built or emptied
+// by edits.
+TEST_F(XMPSplice, PropertyTextsFromOneWalkAreThoseOfEachProperty) {
+  std::vector<std::string> packets = {kElements, kAttributes};
+  for (const char* name : {"xmp/full.xmp", "xmp/languages-and-attributes.xmp"})
+    packets.push_back(sktest::ReadFile(sktest::FixturePath(name)));
+  for (const std::string& packet : packets) {
+    Parsed p(packet);
+    const XMPPropertyTexts texts(p.tree);
+    const std::vector<XMPTopProperty> each = XMPTopProperties(p.tree);
+    ASSERT_EQ(texts.properties().size(), each.size());
+    for (size_t i = 0; i < each.size(); ++i) {
+      EXPECT_EQ(texts.properties()[i].ns, each[i].ns);
+      EXPECT_EQ(texts.properties()[i].path, each[i].path);
+      EXPECT_EQ(texts.text(each[i]), XMPPropertyText(p.tree, each[i])) << each[i].path;
+      EXPECT_FALSE(texts.text(each[i]).empty());
+    }
+  }
+
+  XMPMeta built;
+  EXPECT_FALSE(built.DoesPropertyExist(kDC, Q(kDC, "title")));
+  EXPECT_TRUE(XMPPropertyTexts(built).properties().empty());
+  built.SetLocalizedText(kDC, Q(kDC, "title"), "", "x-default", "T");
+  ASSERT_TRUE(xmp_append_array_item(built.edit(), kDC, Q(kDC, "creator").c_str(), XMP_PROP_ARRAY_IS_ORDERED, "A", 0));
+  built.SetProperty(kPS, Q(kPS, "City"), "Bern");
+  EXPECT_EQ(built.CountArrayItems(kDC, Q(kDC, "creator")), 1);
+  const XMPPropertyTexts texts(built);
+  ASSERT_EQ(texts.properties().size(), 3u);
+  for (const XMPTopProperty& p : texts.properties()) EXPECT_EQ(texts.text(p), XMPPropertyText(built, p)) << p.path;
+  EXPECT_EQ(texts.text({kPS, Q(kPS, "Credit")}), "");
+
+  for (const XMPTopProperty& p : texts.properties()) built.DeleteProperty(p.ns.c_str(), p.path);
+  EXPECT_TRUE(XMPPropertyTexts(built).properties().empty());
+  built.SetProperty(kPS, Q(kPS, "City"), "Thun");
+  std::string city;
+  EXPECT_TRUE(built.GetSimpleProperty(kPS, Q(kPS, "City"), &city));
+  EXPECT_EQ(city, "Thun");
 }
 
 }  // namespace

@@ -108,6 +108,62 @@ bool SegmentAt(const std::vector<uint8_t>& h, uint64_t off, uint8_t code, uint64
   return true;
 }
 
+// The marker segments of a header from its SOI up to the first scan, each lying whole
+// in the bytes (as SegmentAt checks it); fill bytes (0xFF 0xFF) are passed over. The
+// walk stops at SOS or EOI, at a segment that does not fit, and at a byte that is not
+// a marker; a lenient walk passes over such stray bytes, stuffed zeros and a second
+// SOI instead, as the deletion does.
+class HeaderSegments {
+ public:
+  HeaderSegments(const std::vector<uint8_t>& h, uint64_t soi, bool lenient = false)
+      : mH(h), mAt(soi + 2), mLenient(lenient) {
+    Find();
+  }
+  bool valid() const { return mSize != 0; }
+  uint64_t offset() const { return mAt; }
+  uint8_t code() const { return mH[mAt + 1]; }
+  // The segment's whole size (its length field + 2).
+  uint64_t size() const { return mSize; }
+  void next() {
+    mAt += mSize;
+    Find();
+  }
+  // Where the walk stopped (after the last whole segment and any fill).
+  uint64_t end() const { return mAt; }
+  // Whether it stopped at SOS or EOI.
+  bool atScan() const {
+    return !valid() && mAt + 1 < mH.size() && mH[mAt] == 0xFF && (mH[mAt + 1] == 0xDA || mH[mAt + 1] == 0xD9);
+  }
+
+ private:
+  void Find() {
+    mSize = 0;
+    while (mLenient ? mAt + 1 < mH.size() : mAt + 4 <= mH.size()) {
+      if (mH[mAt] != 0xFF) {
+        if (!mLenient) return;
+        ++mAt;
+        continue;
+      }
+      const uint8_t c = mH[mAt + 1];
+      if (c == 0xFF) {
+        ++mAt;
+        continue;
+      }
+      if (mLenient && (c == 0x00 || c == 0xD8)) {
+        mAt += 2;
+        continue;
+      }
+      if (c != 0xDA && c != 0xD9) SegmentAt(mH, mAt, c, &mSize);
+      return;
+    }
+  }
+
+  const std::vector<uint8_t>& mH;
+  uint64_t mAt;
+  uint64_t mSize = 0;
+  bool mLenient;
+};
+
 bool BytesAt(const std::vector<uint8_t>& h, uint64_t off, const void* what, size_t n) {
   return off + n <= h.size() && std::memcmp(h.data() + off, what, n) == 0;
 }
@@ -236,17 +292,10 @@ int WriteInPlace(const std::string& path, uint64_t offset, const uint8_t* bytes,
 // The MPF segments of a header (file offsets), and where the header's segments end.
 std::vector<uint64_t> MPFSegments(const std::vector<uint8_t>& h, uint64_t soi, uint64_t* end) {
   std::vector<uint64_t> found;
-  uint64_t p = soi + 2, size = 0;
-  while (p + 4 <= h.size() && h[p] == 0xFF) {
-    if (h[p + 1] == 0xFF) {
-      ++p;
-      continue;
-    }
-    if (h[p + 1] == 0xDA || h[p + 1] == 0xD9 || !SegmentAt(h, p, h[p + 1], &size)) break;
-    if (h[p + 1] == 0xE2 && BytesAt(h, p + 4, "MPF\0", 4)) found.push_back(p);
-    p += size;
-  }
-  *end = p;
+  HeaderSegments s(h, soi);
+  for (; s.valid(); s.next())
+    if (s.code() == 0xE2 && BytesAt(h, s.offset() + 4, "MPF\0", 4)) found.push_back(s.offset());
+  *end = s.end();
   return found;
 }
 
@@ -417,23 +466,21 @@ struct PSGroup {
 
 std::vector<PSGroup> PhotoshopGroups(const std::vector<uint8_t>& h, uint64_t soi) {
   std::vector<PSGroup> groups;
-  uint64_t p = soi + 2, size = 0;
-  while (p + 4 <= h.size() && h[p] == 0xFF) {
-    if (h[p + 1] == 0xFF) {
-      ++p;
-      continue;
-    }
-    if (h[p + 1] == 0xDA || h[p + 1] == 0xD9 || !SegmentAt(h, p, h[p + 1], &size)) break;
-    if (!IsPhotoshopSegment(h, p, &size)) {
-      p += size;
+  HeaderSegments s(h, soi);
+  while (s.valid()) {
+    if (!IsPhotoshopSegment(h, s.offset(), nullptr)) {
+      s.next();
       continue;
     }
     PSGroup run;
-    run.begin = p;
-    while (IsPhotoshopSegment(h, p, &size)) {
+    run.begin = s.offset();
+    // The segments of a run follow each other directly, without fill.
+    uint64_t p = s.offset(), size = 0;
+    while (s.valid() && s.offset() == p && IsPhotoshopSegment(h, p, &size)) {
       run.segments.push_back({p, run.stream.size()});
       run.stream.append(reinterpret_cast<const char*>(h.data() + p + 18), size - 18);
       p += size;
+      s.next();
     }
     run.end = p;
     std::string rest;
@@ -1019,43 +1066,19 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
     }
 
     const uint64_t size = data.size();
-    uint64_t pos = L->soiOffset;
-    if (pos + 2 > size || data[pos] != 0xFF || data[pos + 1] != 0xD8) return kKIVBadFormat;
+    const uint64_t soi = L->soiOffset;
+    if (soi + 2 > size || data[soi] != 0xFF || data[soi + 1] != 0xD8) return kKIVBadFormat;
     std::vector<uint8_t> out;
     out.reserve(data.size());
-    out.insert(out.end(), data.begin() + pos, data.begin() + pos + 2);
-    pos += 2;
+    out.insert(out.end(), data.begin() + soi, data.begin() + soi + 2);
     auto has = [&](uint64_t at, const void* what, size_t n) {
       return at + n <= size && std::memcmp(data.data() + at, what, n) == 0;
     };
-    for (;;) {
-      if (pos + 1 >= size) return kKIVBadFormat;  // no scan
-      if (data[pos] != 0xFF) {
-        ++pos;
-        continue;
-      }
-      const uint8_t code = data[pos + 1];
-      if (code == 0x00 || code == 0xD8) {
-        pos += 2;
-        continue;
-      }
-      if (code == 0xFF) {
-        ++pos;
-        continue;
-      }
-      if (code == 0xDA || code == 0xD9) {
-        const size_t start = out.size();
-        out.insert(out.end(), data.begin() + pos, data.end());
-        if (imagePrefs) {
-          const uint32_t kept =
-              KIVRemovePrefsFromMemory(out.data() + start, uint32_t(out.size() - start), L->eofReservedSize);
-          out.resize(start + kept);
-        }
-        break;
-      }
-      if (pos + 4 > size) return kKIVBadFormat;
-      const uint64_t L2 = (uint64_t(data[pos + 2]) << 8) | data[pos + 3];
-      if (L2 < 2 || pos + 2 + L2 > size) return kKIVBadFormat;
+    HeaderSegments segments(data, soi, true);
+    for (; segments.valid(); segments.next()) {
+      const uint64_t pos = segments.offset();
+      const uint8_t code = segments.code();
+      const uint64_t L2 = segments.size() - 2;
       const uint64_t segEnd = pos + 2 + L2, payload = pos + 4;
       const bool app1 = code == 0xE1 || code == 0xE9;
       const bool isExif = app1 && has(payload, "Exif", 4);
@@ -1080,8 +1103,6 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
           if (!packet.empty() && packet.size() <= oldLength && packet.size() + 31 <= 65535) {
             const std::string seg = XMPSegment(code, packet);
             out.insert(out.end(), seg.begin(), seg.end());
-            copy = false;
-            pos = segEnd;
             continue;
           }
         }
@@ -1101,7 +1122,15 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
         }
       }
       if (copy) out.insert(out.end(), data.begin() + pos, data.begin() + segEnd);
-      pos = segEnd;
+    }
+    // Stray bytes are left out; a header that does not reach a scan is refused.
+    if (!segments.atScan()) return kKIVBadFormat;
+    const size_t start = out.size();
+    out.insert(out.end(), data.begin() + segments.end(), data.end());
+    if (imagePrefs) {
+      const uint32_t kept =
+          KIVRemovePrefsFromMemory(out.data() + start, uint32_t(out.size() - start), L->eofReservedSize);
+      out.resize(start + kept);
     }
     return CommitHeader(path, data, out, L);
   } catch (const std::bad_alloc&) {
