@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "Cache/CCachedImageServices.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppUtils.h"
@@ -15,6 +16,7 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
+#include "Ingest/IngestFileCopy.h"
 #include "KIV/KIV.h"
 
 namespace {
@@ -61,10 +63,12 @@ IngestUnitServices* gUnitServices = &gDefaultUnitServices;
 void CIngestDialog::Initialize() {
   if (!IngestLog()) IngestLog() = std::make_unique<SKLogger>("ingest.log");
   SKSeams::SetIngest(&gBusyPathSeam);
+  CCachedImageSetServices(&GetIngestCopyServices());
 }
 
 void CIngestDialog::Terminate() {
   SKSeams::SetIngest(nullptr);
+  CCachedImageSetServices(nullptr);
   IngestLog().reset();
 }
 

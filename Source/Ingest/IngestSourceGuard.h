@@ -16,7 +16,8 @@ class SKLogger;
 
 class CIngestDialog {
  public:
-  // Start-up: creates the ingest log and answers the folder-open guard.
+  // Start-up: creates the ingest log, answers the folder-open guard and installs
+  // the ingest's file copy behind the item records.
   static void Initialize();
   // Quit: deletes the ingest log.
   static void Terminate();
