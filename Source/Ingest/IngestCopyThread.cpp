@@ -274,7 +274,8 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
         continue;
       }
       uint32_t type = 0;
-      if (KIVGetType(&m_prefs, full.c_str(), &type, true, true) != 0) type = 0;
+      // Placeholders of unknown files are copied as plain files, never numbered.
+      if (KIVGetType(&m_prefs, full.c_str(), &type, true, true) != 0 || type == kKIVProxyType) type = 0;
       bool raw = false, movie = false;
       if (type) {
         KIVIsRawType(type, &raw);

@@ -121,7 +121,7 @@ bool IsAcceptableIngestSource(const std::string& path) {
 
 bool IsRecognizedImageFile(KIVPrefs* prefs, const std::string& path) {
   uint32_t type = 0;
-  return KIVGetType(prefs, path.c_str(), &type, true, true) == 0;
+  return KIVGetType(prefs, path.c_str(), &type, false, true) == 0 && type != kKIVProxyType;
 }
 
 std::string& ChompLineEnding(std::string& text) {
