@@ -9,6 +9,7 @@
 #include "Foundation/ThreadedScan.h"
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTaskSpec.h"
+#include "Settings/PreferencesApplication.h"
 
 std::atomic<int> RunningIngestCount{0};
 
@@ -282,7 +283,7 @@ uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, 
 
 void CIngestTasksDialog::ShowTasksDialog(bool force) {
   if (!gUI && gFactory) gUI = gFactory();
-  if (gUI && (force || Settings().alwaysShow)) gUI->Show();
+  if (gUI && (force || GetApplicationSettings().alwaysShowIngestTasksDialog)) gUI->Show();
 }
 
 void CIngestTasksDialog::DestroyTasksDialog() {
@@ -299,11 +300,6 @@ bool CIngestTasksDialog::AnyTaskAllocatingSeqn() {
 void CIngestTasksDialog::SetWindowFactory(std::function<IngestTasksUI*()> factory) { gFactory = std::move(factory); }
 void CIngestTasksDialog::SetUI(IngestTasksUI* ui) { gUI = ui; }
 IngestTasksUI* CIngestTasksDialog::GetUI() { return gUI; }
-
-IngestTasksSettings& CIngestTasksDialog::Settings() {
-  static IngestTasksSettings settings;
-  return settings;
-}
 
 void CIngestTasksDialog::SetClock(std::function<time_t()> clock) { gClock = std::move(clock); }
 
@@ -329,7 +325,7 @@ void CIngestTasksDialog::TimerStep() {
     }
     const bool somethingFinished = finishedSum > 0;
     const bool allComplete = somethingFinished && running == 0 && !Registry().empty();
-    switch (Settings().autoHide) {
+    switch (GetApplicationSettings().autoHideIngestTasksDialog) {
       case 1:
         if (allComplete && gUI->IsVisible()) gUI->Hide();
         break;

@@ -73,12 +73,6 @@ class IngestTasksUI {
   virtual void Beep() = 0;
 };
 
-// The settings of the window ("AlwaysShowIngestTasksDialog", "AutoHideIngestTasksDialog").
-struct IngestTasksSettings {
-  bool alwaysShow = true;
-  int autoHide = 1;
-};
-
 class CIngestTasksDialog {
  public:
   // Registers the task under the next id (from 1000), shows the window when the
@@ -87,7 +81,8 @@ class CIngestTasksDialog {
   static uint32_t StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> spec,
                                   const KIVPrefs& prefs);
   // Creates the window on first use (through the factory) and shows it when
-  // forced or when "AlwaysShowIngestTasksDialog" is on.
+  // forced or when "AlwaysShowIngestTasksDialog" is on. The timer step acts on
+  // "AutoHideIngestTasksDialog" when tasks finish.
   static void ShowTasksDialog(bool force);
   // At termination: destroys every task record and the window.
   static void DestroyTasksDialog();
@@ -99,7 +94,6 @@ class CIngestTasksDialog {
   static void SetUI(IngestTasksUI* ui);
   static IngestTasksUI* GetUI();
 
-  static IngestTasksSettings& Settings();
   // The clock of the rescan interval (tests).
   static void SetClock(std::function<time_t()> clock);
 

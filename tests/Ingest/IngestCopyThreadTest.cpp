@@ -20,6 +20,7 @@
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
+#include "Settings/PreferencesApplication.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -124,7 +125,7 @@ class IngestCopyThreadTest : public ::testing::Test {
     CCachedImageSetServices(&copies);
     SetIngestUnitServices(&volumes);
     CIngestTasksDialog::SetUI(&ui);
-    CIngestTasksDialog::Settings().autoHide = 0;
+    GetApplicationSettings().autoHideIngestTasksDialog = 0;
     primary = sktest::MakeTempDir("primary");
     secondary = sktest::MakeTempDir("secondary");
   }

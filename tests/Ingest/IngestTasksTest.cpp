@@ -9,6 +9,7 @@
 #include "Ingest/IngestTaskSpec.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
+#include "Settings/PreferencesApplication.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ class IngestTasksTest : public ::testing::Test {
     CIngestTasksDialog::SetUI(&ui);
     SetIngestFolderActions(&folders);
     CIngestTasksDialog::SetClock([this] { return now; });
-    CIngestTasksDialog::Settings() = IngestTasksSettings();
+    GetApplicationSettings() = ApplicationSettings();
   }
   void TearDown() override {
     CIngestTasksDialog::DestroyTasksDialog();
@@ -133,8 +134,8 @@ TEST_F(IngestTasksTest, TheShowHideTableActsWhenTasksFinish) {
       {5, false, "beep ", "alert(Attention: all Ingest tasks are complete.) show beep "},
   };
   for (const Case& c : cases) {
-    CIngestTasksDialog::Settings().autoHide = c.index;
-    CIngestTasksDialog::Settings().alwaysShow = false;
+    GetApplicationSettings().autoHideIngestTasksDialog = c.index;
+    GetApplicationSettings().alwaysShowIngestTasksDialog = false;
     const uint32_t first = Start(), second = Start();
     ui.visible = c.visibleBefore;
     CIngestTasksDialog::TimerStep();
