@@ -183,7 +183,8 @@ void IngestCopyThread::operator()() {
     RunData run;
     if (scanForFiles(run)) {
       copyAllFiles(run);
-      for (const std::string& source : run.sources) m_incremental.save(source, id(), m_spec->IncrementalIngest());
+      if (syncDestinations())
+        for (const std::string& source : run.sources) m_incremental.save(source, id(), m_spec->IncrementalIngest());
     }
   } catch (...) {
     SKLog("IngestCopyThread::operator(): caught exception in highest scope, attempting clean exit...");
@@ -460,7 +461,12 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
-        m_incremental.save(entry.sourcePath, id(), m_spec->IncrementalIngest());
+        // Nothing is recorded or erased before the copies are on the disk.
+        if (syncDestinations()) {
+          m_incremental.save(entry.sourcePath, id(), m_spec->IncrementalIngest());
+        } else {
+          AddErrorVolume(id(), root);
+        }
         finishVolume(run, root);
       }
     } catch (...) {
@@ -521,6 +527,16 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
     } else {
       AddTaskError(id(), "Error copying: " + source + " to: " + planned);
     }
+  }
+  return ok;
+}
+
+bool IngestCopyThread::syncDestinations() {
+  bool ok = true;
+  for (const std::string& folder : m_cleanedFolders) {
+    if (IngestCopyServices::SyncFolder(folder)) continue;
+    AddTaskError(id(), "Error writing the copies in " + folder + " to the disk.");
+    ok = false;
   }
   return ok;
 }

@@ -94,6 +94,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   bool copyFile(RunData& run, const std::string& source, const std::string& folder, const FileCopySpec& entry,
                 CSequence& sequence, std::string& newName, std::string& companionName);
   std::string scanRootFor(const std::string& source);
+  // syncfs of every destination folder copied into; false (reported) when one failed.
+  bool syncDestinations();
   bool ask(const std::string& text);
   void waitWhilePaused();
   uint32_t id() const { return m_spec->taskId; }

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -58,19 +60,13 @@ struct RecordHolder {
   }
 };
 
-bool SyncFile(const std::string& path) {
+// Starts writing the file's pages out without waiting; the copy thread makes the
+// whole destination durable (syncfs) before it records or erases anything.
+bool StartWriteback(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::fsync(fd);  // some file systems refuse a folder sync; the files are synced already
-  ::close(fd);
-  return true;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return ::close(fd) == 0;
 }
 
 bool SizeOf(const std::string& path, off_t& size) {
@@ -84,20 +80,23 @@ bool SameContents(const std::string& a, const std::string& b) {
   const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
   const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
   bool same = fa >= 0 && fb >= 0;
-  std::vector<char> x(1 << 16), y(1 << 16);
+  constexpr size_t kChunk = 1 << 16;
+  std::unique_ptr<char[]> xs(new char[kChunk]), ys(new char[kChunk]);
+  char* const x = xs.get();
+  char* const y = ys.get();
   while (same) {
-    const ssize_t n = ::read(fa, x.data(), x.size());
+    const ssize_t n = ::read(fa, x, kChunk);
     if (n < 0) {
       same = false;
       break;
     }
     ssize_t got = 0;
     while (got < n) {
-      const ssize_t m = ::read(fb, y.data() + got, static_cast<size_t>(n - got));
+      const ssize_t m = ::read(fb, y + got, static_cast<size_t>(n - got));
       if (m <= 0) break;
       got += m;
     }
-    if (got != n || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) same = false;
+    if (got != n || std::memcmp(x, y, static_cast<size_t>(n)) != 0) same = false;
     if (n == 0) {
       char extra;
       same = same && ::read(fb, &extra, 1) == 0;
@@ -123,16 +122,17 @@ bool CopyPlainFile(const std::string& source, const std::string& destination) {
     ::close(in);
     return false;
   }
-  std::vector<char> buffer(1 << 17);
+  constexpr size_t kBuffer = 1 << 17;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
   bool ok = true;
   while (ok) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in, buffer.get(), kBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     ssize_t done = 0;
     while (ok && done < n) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      const ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) ok = false;
       else done += w;
@@ -146,18 +146,21 @@ bool CopyPlainFile(const std::string& source, const std::string& destination) {
   return ok;
 }
 
-// Work files of one copy: the image's and the companions KIVCopyFile named after it.
-std::vector<std::string> WorkFamily(const std::string& folder, const std::string& workBase) {
+// Work files of one copy: the image's, and the companions KIVCopyFile named after
+// it (a companion is named after the image's base or its whole name).
+std::vector<std::string> WorkFamily(const std::string& folder, const std::string& workName, KIVImageInfoRec* info,
+                                    const std::string& sourceName) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() > workBase.size() && name.compare(0, workBase.size(), workBase) == 0 &&
-        name[workBase.size()] == '.')
-      names.push_back(name);
+  if (DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, workName))) names.push_back(workName);
+  if (!info) return names;
+  for (const std::string& attached : info->attachedNames) {
+    for (bool fullName : {false, true}) {
+      std::string name;
+      if (!GetNewAttachedName(fullName, attached, sourceName, workName, name) || name == workName) continue;
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      if (DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, name))) names.push_back(name);
+    }
   }
-  ::closedir(dir);
   return names;
 }
 
@@ -190,6 +193,14 @@ IngestCopyServices::Scope::~Scope() {
 
 bool IngestCopyServices::IsWorkFileName(const std::string& name) {
   return name.compare(0, sizeof kWorkPrefix - 1, kWorkPrefix) == 0;
+}
+
+bool IngestCopyServices::SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
@@ -288,22 +299,23 @@ bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyReque
     std::lock_guard<std::mutex> lock(ActiveMutex());
     ActiveWorkFiles().insert(workBasePath);
   }
+  const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
   auto discard = [&]() {
-    for (const std::string& n : WorkFamily(folder, workBase)) ::unlink(PathUtils::AppendPathComponent(folder, n).c_str());
+    for (const std::string& n : WorkFamily(folder, workName, imageRoute ? info : nullptr, sourceName))
+      ::unlink(PathUtils::AppendPathComponent(folder, n).c_str());
     std::lock_guard<std::mutex> lock(ActiveMutex());
     ActiveWorkFiles().erase(workBasePath);
   };
 
   bool ok = WriteWorkCopy(prefs, request, work);
   off_t sourceSize = 0, copySize = -1;
-  ok = ok && SyncFile(work) && SizeOf(request.sourcePath, sourceSize) && SizeOf(work, copySize) &&
-       sourceSize == copySize;
+  ok = ok && SizeOf(request.sourcePath, sourceSize) && SizeOf(work, copySize) && sourceSize == copySize;
   if (ok && tCompareContents) ok = SameContents(request.sourcePath, work);
   if (ok && writeIPTC && record.rec) ok = DoSaveIPTC(nullptr, prefs, work.c_str(), record.rec, true, true) == 0;
   std::vector<std::string> family;
   if (ok) {
-    family = WorkFamily(folder, workBase);
-    for (const std::string& n : family) ok = ok && SyncFile(PathUtils::AppendPathComponent(folder, n));
+    family = WorkFamily(folder, workName, imageRoute ? info : nullptr, sourceName);
+    for (const std::string& n : family) ok = ok && StartWriteback(PathUtils::AppendPathComponent(folder, n));
   }
   if (!ok) {
     discard();
@@ -313,7 +325,7 @@ bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyReque
   // ---- The final names: the image, then the companions named after it ----
   std::vector<std::string> companionExts = request.companionExtensions;
   for (const std::string& n : family)
-    if (n != workName) companionExts.push_back(n.substr(workBase.size() + 1));
+    if (n != workName && n.size() > workBase.size() + 1) companionExts.push_back(n.substr(workBase.size() + 1));
   int status = EEXIST;
   for (int attempt = 0; attempt < 5 && status == EEXIST; ++attempt) {
     if (attempt > 0 && !MakeUniqueName(folder, unique, companionExts, final, style)) break;
@@ -335,7 +347,6 @@ bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyReque
       return false;
     }
   }
-  SyncFolder(folder);
   {
     std::lock_guard<std::mutex> lock(ActiveMutex());
     ActiveWorkFiles().erase(workBasePath);

@@ -1,7 +1,8 @@
 // The file copy that ingest runs through the item record's copy seam: a copy is
-// written under a hidden work name in the destination folder, synced, checked
-// against the source, given the stationery, and only then renamed (never over an
-// existing file) to its unique final name. A failed copy leaves nothing behind.
+// written under a hidden work name in the destination folder, checked against the
+// source, given the stationery, and only then renamed (never over an existing
+// file) to its unique final name. A failed copy leaves nothing behind. Writeback
+// starts at once; SyncFolder makes a destination durable in one call.
 //
 // Threads: any thread; the per-copy callback and the content check are set for
 // the calling thread only.
@@ -43,6 +44,9 @@ class IngestCopyServices : public CCachedImageServices {
   // Removes the work files that an interrupted copy left in the folder (not those
   // of copies running now).
   static void RemoveLeftoverWorkFiles(const std::string& folder);
+  // Makes the file system of the folder durable (once per volume, before records
+  // are written or a card is erased); false when that failed.
+  static bool SyncFolder(const std::string& folder);
   // True for the names the work files get.
   static bool IsWorkFileName(const std::string& name);
 };
