@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -149,11 +150,19 @@ bool CopyPlainFile(const std::string& source, const std::string& destination) {
 // Work files of one copy: the image's, and the companions KIVCopyFile named after
 // it (a companion is named after the image's base or its whole name).
 std::vector<std::string> WorkFamily(const std::string& folder, const std::string& workName, KIVImageInfoRec* info,
-                                    const std::string& sourceName) {
+                                    const std::string& sourcePath) {
   std::vector<std::string> names;
   if (DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, workName))) names.push_back(workName);
-  if (!info) return names;
-  for (const std::string& attached : info->attachedNames) {
+  const std::string sourceName = PathUtils::GetLastPathComponent(sourcePath);
+  std::vector<std::string> attachedNames;
+  if (info) {
+    attachedNames = info->attachedNames;
+  } else {
+    std::vector<std::string> paths;
+    KIVGetAttachedFilesListForPath(sourcePath.c_str(), GetDirCache(), paths);
+    for (const std::string& path : paths) attachedNames.push_back(PathUtils::GetLastPathComponent(path));
+  }
+  for (const std::string& attached : attachedNames) {
     for (bool fullName : {false, true}) {
       std::string name;
       if (!GetNewAttachedName(fullName, attached, sourceName, workName, name) || name == workName) continue;
@@ -221,8 +230,23 @@ void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
 
 bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CCachedImageCopyRequest& request,
                                        const std::string& work) {
-  if (request.sourceRecord) return KIVCopyFile(prefs, request.sourceRecord, work.c_str(), false, nullptr, true, false) == 0;
-  return CopyPlainFile(request.sourcePath, work);
+  bool notProxy = false;
+  if (request.sourceRecord && KIVIsNotProxy(request.sourceRecord, &notProxy) == 0 && notProxy)
+    return KIVCopyFile(prefs, request.sourceRecord, work.c_str(), false, nullptr, true, false) == 0;
+  if (!CopyPlainFile(request.sourcePath, work)) return false;
+  // A file copied without its record still takes its sidecars and sounds along.
+  std::vector<std::string> attached;
+  KIVGetAttachedFilesListForPath(request.sourcePath.c_str(), GetDirCache(), attached);
+  const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
+  const std::string workName = PathUtils::GetLastPathComponent(work);
+  for (const std::string& path : attached) {
+    std::string name;
+    if (!GetNewAttachedName(false, PathUtils::GetLastPathComponent(path), sourceName, workName, name) &&
+        !GetNewAttachedName(true, PathUtils::GetLastPathComponent(path), sourceName, workName, name))
+      continue;
+    if (!CopyPlainFile(path, PathUtils::AppendPathComponent(PathUtils::GetParentPath(work), name))) return false;
+  }
+  return true;
 }
 
 bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest& request, std::string& newName) {
@@ -299,9 +323,8 @@ bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyReque
     std::lock_guard<std::mutex> lock(ActiveMutex());
     ActiveWorkFiles().insert(workBasePath);
   }
-  const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
   auto discard = [&]() {
-    for (const std::string& n : WorkFamily(folder, workName, imageRoute ? info : nullptr, sourceName))
+    for (const std::string& n : WorkFamily(folder, workName, imageRoute ? info : nullptr, request.sourcePath))
       ::unlink(PathUtils::AppendPathComponent(folder, n).c_str());
     std::lock_guard<std::mutex> lock(ActiveMutex());
     ActiveWorkFiles().erase(workBasePath);
@@ -314,7 +337,7 @@ bool IngestCopyServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyReque
   if (ok && writeIPTC && record.rec) ok = DoSaveIPTC(nullptr, prefs, work.c_str(), record.rec, true, true) == 0;
   std::vector<std::string> family;
   if (ok) {
-    family = WorkFamily(folder, workName, imageRoute ? info : nullptr, sourceName);
+    family = WorkFamily(folder, workName, imageRoute ? info : nullptr, request.sourcePath);
     for (const std::string& n : family) ok = ok && StartWriteback(PathUtils::AppendPathComponent(folder, n));
   }
   if (!ok) {

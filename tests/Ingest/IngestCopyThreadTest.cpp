@@ -207,6 +207,22 @@ TEST_F(IngestCopyThreadTest, BothDestinationsGetEqualCopiesAndEachPairOneNumber)
             sktest::ReadFile(card + "/DCIM/100CAMRA/IMG_0005.CR2"));
 }
 
+TEST_F(IngestCopyThreadTest, SidecarsTravelWithTheirPhotoAndUnknownFilesKeepTheirNames) {
+  const std::string card = MakeCard(5);
+  sktest::WriteFile(card + "/DCIM/100CAMRA/IMG_0005.xmp", "sidecar");
+  sktest::WriteFile(card + "/DCIM/100CAMRA/NOTES.TXT", "notes");
+  IngestSettings s = Settings({card});
+  s.renameFiles = true;
+  s.renameString = "X_{seqn}";
+  Run(s);
+  const std::set<std::string> want = {"DCIM/100CAMRA/X_001.JPG", "DCIM/100CAMRA/X_002.JPG", "DCIM/100CAMRA/X_003.JPG",
+                                      "DCIM/100CAMRA/X_004.JPG", "DCIM/100CAMRA/X_005.JPG", "DCIM/100CAMRA/X_005.CR2",
+                                      "DCIM/100CAMRA/X_005.xmp", "DCIM/100CAMRA/NOTES.TXT"};
+  EXPECT_EQ(Files(primary), want);
+  EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/X_005.xmp"), "sidecar");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "006");  // five numbers: the notes take none
+}
+
 TEST_F(IngestCopyThreadTest, LockedFilesComeFirstOnlyWithoutNumbering) {
   const std::string card = MakeCard(6);
   Run(Settings({card}));
