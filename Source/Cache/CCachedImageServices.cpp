@@ -59,7 +59,7 @@ bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string
     return true;
   }
   if (style == 0) {
-    candidate.insert(insertAt, "A");
+    candidate.insert(candidate.begin() + static_cast<std::ptrdiff_t>(insertAt), 'A');
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       candidate[insertAt] = letter;
       if (!taken(candidate)) {
