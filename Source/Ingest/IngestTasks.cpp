@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "Document/BackgroundTaskList.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -16,6 +17,17 @@ std::atomic<int> RunningIngestCount{0};
 namespace {
 
 struct IngestTaskInfo {
+  IngestTaskInfo() {
+    panel.kind = "Ingest";
+    SKTasks::AddTask(panel.key);
+  }
+  ~IngestTaskInfo() {
+    SKTasks::RemoveTask(panel.key);
+    thread.reset();
+  }
+  IngestTaskInfo(const IngestTaskInfo&) = delete;
+  IngestTaskInfo& operator=(const IngestTaskInfo&) = delete;
+
   uint32_t id = 0;
   std::unique_ptr<IngestCopyThreadInterface> thread;
   bool done = false;
@@ -37,6 +49,7 @@ struct IngestTaskInfo {
   std::vector<std::string> finishedVolumes;
   std::set<std::string> errorVolumes;
   bool changed = false;
+  SKTaskInfo panel;  // the task's entry in the application's Tasks panel
 };
 
 std::recursive_mutex& TaskLock() {
@@ -81,7 +94,18 @@ IngestTaskRow DerivedRow(const IngestTaskInfo& task) {
 }
 
 void RefreshRow(IngestTaskInfo& task) {
-  if (gUI) gUI->SetRow(DerivedRow(task));
+  const IngestTaskRow row = DerivedRow(task);
+  if (gUI) gUI->SetRow(row);
+  SKTaskInfo panel = task.panel;
+  panel.statusColor = row.status == 1 ? kSKTaskColorFinished : row.status == 2 ? kSKTaskColorFailed : kSKTaskColorRunning;
+  panel.barPercentages[0] = static_cast<int32_t>(row.percent);
+  panel.barPercentages[1] = panel.barPercentages[2] = -1;
+  panel.text = row.text;
+  if (panel.statusColor != task.panel.statusColor || panel.barPercentages[0] != task.panel.barPercentages[0] ||
+      panel.text != task.panel.text) {
+    task.panel = panel;
+    SKTasks::UpdateTask(panel);
+  }
   task.changed = false;
 }
 
@@ -258,6 +282,19 @@ bool VolumeHasErrors(uint32_t id, const std::string& root) {
 uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> spec,
                                              const KIVPrefs& prefs) {
   std::lock_guard<std::recursive_mutex> lock(TaskLock());
+  // A double click on one of our entries in the Tasks panel shows the window.
+  static SKTasksImpl* connectedList = nullptr;
+  if (connectedList != SKTasks::GetTasksImpl()) {
+    connectedList = SKTasks::GetTasksImpl();
+    SKTasks::GetTaskDoubleClickedSignal()->Connect([](const std::string& key) {
+      bool ours = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(TaskLock());
+        for (const auto& [id, task] : Registry()) ours = ours || task->panel.key == key;
+      }
+      if (ours) ShowTasksDialog(true);
+    });
+  }
   const uint32_t id = gNextId;
   spec->taskId = id;
   auto record = std::make_unique<IngestTaskInfo>();

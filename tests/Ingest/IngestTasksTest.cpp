@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Document/BackgroundTaskList.h"
 #include "Foundation/ProcessUtils.h"
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTaskSpec.h"
@@ -224,6 +225,36 @@ TEST_F(IngestTasksTest, CancelledTasksStayCancelledAndNoKeepsThemRunning) {
   EXPECT_EQ(ui.rows.count(id), 0u);
   EXPECT_EQ(ui.rows.count(running), 1u);
   SetTaskFinished(running, true);
+}
+
+TEST_F(IngestTasksTest, EachTaskKeepsAnEntryInTheTasksPanel) {
+  auto entry = [](std::string key) {
+    std::vector<SKTaskInfo> tasks;
+    SKTasks::GetTasks(&tasks);
+    for (const SKTaskInfo& t : tasks)
+      if (t.kind == "Ingest" && (key.empty() || t.key == key)) return t;
+    return SKTaskInfo();
+  };
+  const uint32_t id = Start();
+  CIngestTasksDialog::TimerStep();  // the first refresh fills the entry
+  const std::string key = entry("").key;
+  ASSERT_FALSE(key.empty());
+  SetTaskStatusText(id, "Copying 'IMG_0001.JPG' to '100CAMRA/IMG_0001.JPG'...");
+  SetTaskPercent(id, 40);
+  CIngestTasksDialog::TimerStep();
+  EXPECT_EQ(entry(key).text, "Copying 'IMG_0001.JPG' to '100CAMRA/IMG_0001.JPG'...");
+  EXPECT_EQ(entry(key).statusColor, kSKTaskColorRunning);
+  EXPECT_EQ(entry(key).barPercentages[0], 40);
+  ui.visible = false;
+  SKTasks::TaskDoubleClicked("someone else's key");
+  EXPECT_FALSE(ui.visible);
+  SKTasks::TaskDoubleClicked(key);
+  EXPECT_TRUE(ui.visible);
+  SetTaskFinished(id, true);
+  CIngestTasksDialog::TimerStep();
+  EXPECT_EQ(entry(key).statusColor, kSKTaskColorFinished);
+  CIngestTasksDialog::OnCleanup();
+  EXPECT_TRUE(entry(key).key.empty());
 }
 
 TEST_F(IngestTasksTest, AFinishedVolumeGetsItsMessageAndLeavesTheBusySet) {
