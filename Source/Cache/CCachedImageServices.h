@@ -57,9 +57,14 @@ class CCachedImageServices {
   // ---- Photo output ----
   // Copies or moves one file; true with the name given in `newName` (in: the name to use when not empty).
   virtual bool FileCopyEx(KIVPrefs*, const CCachedImageCopyRequest&, std::string& /*newName*/) { return false; }
-  // Makes the name unique in the folder (a counter before the extension, at most 99
-  // tries); false when no free name is found.
+  // Makes the name unique in the folder by the "RenameResolutionStyle" rule (a
+  // letter A..Z or a counter up to 99 before the extension); false when no free
+  // name is found.
   virtual bool GetUniqueName(const std::string& folder, std::string& name);
+  // The rule itself: the name, and the name with each companion extension, must be
+  // free; a final name is never pre-numbered (styles 2 and 4 act as 1 and 3).
+  static bool MakeUniqueName(const std::string& folder, std::string& name,
+                             const std::vector<std::string>& companionExtensions, bool final, int style);
 
   // ---- Variables ----
   // The global sequence copied into `target` (nothing reserved).

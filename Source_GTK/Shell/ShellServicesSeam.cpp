@@ -3,6 +3,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Source_GTK/Ingest/IngestTasksDialogController.h"
 #include "Variables/Autocomplete.h"
 
 void ShellServices::Unavailable(const char* what) { SKLog("shell: \"%s\" is not available in this build", what); }
@@ -14,6 +15,12 @@ void ShellServices::InitializePickLists() {
 }
 
 void ShellServices::SaveAndReleasePickLists() { CIPTCStationeryLists::SaveAndRelease(); }
+
+void ShellServices::InitializeIngest() { IngestShell::Initialize(); }
+void ShellServices::TerminateIngest() { IngestShell::Terminate(); }
+int ShellServices::RunningIngestCount() { return IngestShell::RunningCount(); }
+void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force); }
+void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
 
 namespace {
 ShellServices s_nullServices;

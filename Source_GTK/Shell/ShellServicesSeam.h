@@ -3,7 +3,7 @@
 // news-agency data, the update check, and the dialogs and panels the menu
 // commands open). Each subsystem installs its half (SetShellServices); the null
 // one answers "idle, nothing pending", logs the dialogs it cannot open and does
-// nothing else, except for the modules that are built (the pick lists). Main
+// nothing else, except for the modules that are built (the pick lists, ingest). Main
 // thread only.
 #pragma once
 
@@ -30,8 +30,9 @@ class ShellServices {
   virtual bool LoadNewsAgencyData() { return true; }
   virtual void SaveNewsAgencyDataAndRelease() {}
   virtual void SaveAndReleaseVocabulary() {}
-  virtual void InitializeIngest() {}
-  virtual void TerminateIngest() {}
+  // Ingest: the log, the busy-source guard and the tasks window.
+  virtual void InitializeIngest();
+  virtual void TerminateIngest();
   virtual void StartUpdateCheck() {}
   // The cache-location dialog after the disk-cache folder changed (old folder given).
   virtual void RunDiskCacheChangedDialog(const std::string& /*oldPath*/) {}
@@ -40,9 +41,9 @@ class ShellServices {
   virtual bool IsDiscBurning() { return false; }
   virtual bool AnyTransfersPending() { return false; }
   virtual void TerminateAllTransferQueues() {}
-  virtual int RunningIngestCount() { return 0; }
-  virtual void ShowIngestTasks(bool /*force*/) {}
-  virtual void DestroyIngestTasks() {}
+  virtual int RunningIngestCount();
+  virtual void ShowIngestTasks(bool force);
+  virtual void DestroyIngestTasks();
   virtual bool SearchAvailable() { return false; }
 
   // ---- The variables palette ----

@@ -1,0 +1,567 @@
+#include "Ingest/IngestCopyThread.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <regex>
+
+#include "Cache/CCachedImage.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/SKDebugSwitches.h"
+#include "Ingest/IngestFileCopy.h"
+#include "Ingest/IngestFolderNames.h"
+#include "Ingest/IngestSourceGuard.h"
+#include "Ingest/IngestTasks.h"
+#include "KIV/KIV.h"
+
+namespace {
+
+constexpr uint64_t kBlockSize = 32768;
+constexpr uint32_t kJPEGType = 0x4A504547;  // 'JPEG'
+
+const std::regex& JunkFiles() {
+  static const std::regex re(
+      R"((\..*|FINDER\.DAT|FILEID\.DAT|Desktop DF|Desktop DB|DesktopPrinters DB|OpenFolderListDF_|AppleShare PDS|!DESKTOP\.PRI|NIKON001\.DSC|M\$A\$W\$\.S\$N|.*\.CTG|COMSTATE\.TO2|WLANQUE[0-9]*\.BIN|FFDB\.dat|REQC|REQM|SRPC|RSPM|version.txt|RDSC\.DB|.*\.NMS))",
+      std::regex::icase);
+  return re;
+}
+
+const std::regex& JunkFolders() {
+  static const std::regex re(
+      R"((\..*|Trash|Desktop Folder|TheVolumeSettingsFolder|Temporary Items|RECYCLER|RESOURCE.FRK|___Move&Rename|EYEFI|FFDB))",
+      std::regex::icase);
+  return re;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool Trace() { return SKLogIsActiveFor(string_key("INGEST_LOGGING")); }
+
+std::string VolumeRootOf(const std::string& path) { return GetIngestUnitServices().VolumeRoot(path); }
+
+// No write permission for anyone counts as locked, also for a user who could write anyway.
+bool IsLocked(const DiskUtils::FileInfo& record, const std::string& path) {
+  if (!(record.accessBits & DiskUtils::kAccessWritable)) return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+// The nearest folder of the path that exists, for the free-space question.
+std::string NearestExistingFolder(std::string path) {
+  while (!path.empty() && !DiskUtils::IsDirectory(path)) {
+    std::string parent = PathUtils::GetParentPath(PathUtils::RemoveTrailingSlash(path));
+    if (parent == path) break;
+    path = parent;
+  }
+  return path.empty() ? std::string("/") : path;
+}
+
+std::mutex gLiveMutex;
+std::condition_variable gLiveChanged;
+int gLiveBodies = 0;
+
+class CopyingMessageCallback : public IngestPreCopyCallback {
+ public:
+  explicit CopyingMessageCallback(uint32_t id) : m_id(id) {}
+  void BeforeCopy(const std::string& source, const std::string& destination) override {
+    const std::string folder = PathUtils::GetParentPath(destination);
+    std::string where;
+    if (folder == "/")
+      where = "/" + PathUtils::GetLastPathComponent(destination);
+    else
+      where = PathUtils::GetLastPathComponent(PathUtils::RemoveTrailingSlash(folder)) + "/" +
+              PathUtils::GetLastPathComponent(destination);
+    SetTaskStatusText(m_id, "Copying '" + PathUtils::GetLastPathComponent(source) + "' to '" + where + "'...");
+  }
+
+ private:
+  uint32_t m_id;
+};
+
+}  // namespace
+
+bool IngestBadfilePatterns::IsJunkFileName(const std::string& name) { return std::regex_match(name, JunkFiles()); }
+
+bool IngestBadfilePatterns::IsJunkFolderName(const std::string& name) {
+  return std::regex_match(name, JunkFolders());
+}
+
+bool FileFilter::accept(DiskUtils::FileInfo& record, const std::string&, const std::string& name) {
+  const bool folder = (record.kindBits & DiskUtils::kKindFolder) != 0;
+  if (!name.empty() && name[0] == '.') {
+    // AppleDouble companions and our own work files never travel.
+    if (name.compare(0, 2, "._") == 0 || IngestCopyServices::IsWorkFileName(name)) return false;
+    bool known = false;
+    return !folder && KIVIsKnownExtension(name.c_str(), &known) == 0 && known;
+  }
+  return folder ? !IsJunkFolderName(name) : !IsJunkFileName(name);
+}
+
+bool FileFilter::shouldContinue() { return m_taskId == 0 || !IsTaskCancelled(m_taskId); }
+
+std::string FormatByteSize(uint64_t bytes) {
+  char text[32];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(bytes));
+  } else if (bytes >= (1ull << 30)) {
+    std::snprintf(text, sizeof text, "%2.1f%s", static_cast<double>(bytes) / (1ull << 30), " GB");
+  } else if (bytes >= (1ull << 20)) {
+    std::snprintf(text, sizeof text, "%2.1f%s", static_cast<double>(bytes) / (1ull << 20), " MB");
+  } else {
+    std::snprintf(text, sizeof text, "%2.1f%s", static_cast<double>(bytes) / (1ull << 10), " KB");
+  }
+  return text;
+}
+
+std::string IncrementSuffix(const std::string& suffix) {
+  unsigned long long value = 0;
+  for (char c : suffix) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<unsigned long long>(c - '0');
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*llu", static_cast<int>(suffix.size()), value + 1);
+  return text;
+}
+
+IngestCopyThread::IngestCopyThread(std::shared_ptr<IngestSpec> spec) : m_spec(std::move(spec)) {}
+
+IngestCopyThread::IngestCopyThread(const IngestCopyThread& other)
+    : IngestCopyThreadInterface(other),
+      m_spec(other.m_spec),
+      m_copyList(other.m_copyList),
+      m_incremental(other.m_incremental),
+      m_prefs(other.m_prefs),
+      m_dirCache(other.m_dirCache),
+      m_thread(other.m_thread) {}
+
+IngestCopyThread::~IngestCopyThread() {
+  if (m_thread && m_thread.use_count() == 1 && m_thread->joinable()) m_thread->detach();
+}
+
+void IngestCopyThread::Start() {
+  if (m_thread) return;
+  {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    ++gLiveBodies;
+  }
+  auto body = std::make_shared<IngestCopyThread>(*this);
+  m_thread = std::make_shared<std::thread>([body]() mutable {
+    (*body)();
+    body.reset();
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    --gLiveBodies;
+    gLiveChanged.notify_all();
+  });
+}
+
+void IngestCopyThread::WaitForAllThreads() {
+  std::unique_lock<std::mutex> lock(gLiveMutex);
+  gLiveChanged.wait(lock, [] { return gLiveBodies == 0; });
+}
+
+void IngestCopyThread::operator()() {
+  if (Trace()) SKLog("Ingest copy thread started");
+  AppUtils::LowerThreadPriority();
+  IngestCopyServices::Scope scope(nullptr, false);
+  try {
+    SetTaskStatusText(id(), "Scanning source paths...");
+    RunData run;
+    if (scanForFiles(run)) {
+      copyAllFiles(run);
+      if (syncDestinations())
+        for (const std::string& source : run.sources) m_incremental.save(source, id(), m_spec->IncrementalIngest());
+    }
+  } catch (...) {
+    SKLog("IngestCopyThread::operator(): caught exception in highest scope, attempting clean exit...");
+  }
+  m_copyList.clear();
+  SetSeqnAllocationDone(id(), true);
+  SetTaskPercent(id(), 100);
+  SetTaskFinished(id(), true);
+  if (Trace()) SKLog("Ingest copy thread ended");
+}
+
+std::string IngestCopyThread::scanRootFor(const std::string& source) {
+  std::string folder = source;
+  FileFilter filter(id());
+  while (true) {
+    FindFiles walker(folder, FindFiles::kTopLevelOnly, filter);
+    int files = 0, folders = 0;
+    std::string only;
+    for (const DiskUtils::FileInfo& record : walker.GetEntries()) {
+      if (record.kindBits & DiskUtils::kKindFolder) {
+        ++folders;
+        only = record.name;
+      } else {
+        ++files;
+      }
+    }
+    if (folders != 1 || files != 0) return folder;
+    folder = PathUtils::AppendPathComponent(folder, only);
+  }
+}
+
+bool IngestCopyThread::scanForFiles(RunData& run) {
+  if (Trace()) SKLog("IngestCopyThread::scanForFiles: getting source paths");
+  m_spec->GetSourcePaths(run.sources);
+  m_incremental.SetUp(run.sources, id(), m_spec->IncrementalIngest());
+  getFileCopyList(run, kBlockSize, kBlockSize);
+  if (IsTaskCancelled(id())) return false;
+  if (Trace()) SKLog("IngestCopyThread::scanForFiles: verifying destination space");
+  if (!verifyDestinationSpace(run)) return false;
+  collectAttachedFiles(run);
+  if (IsTaskCancelled(id())) return false;
+  if (Trace()) SKLog("IngestCopyThread::scanForFiles: calculating new seqn value");
+  const uint32_t count = m_spec->UsesSequenceNumbers() ? countNewSequenceNumbers(run) : 0;
+  CSequence::CopyGlobalSequence(&run.sequence, count);
+  if (count > 0) CSequence::SaveGlobalSequence();
+  SetSeqnAllocationDone(id(), true);
+  return true;
+}
+
+void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint64_t secondaryBlock) {
+  run.primaryNeed = run.secondaryNeed = 0;
+  run.suffix = m_spec->GetSuffixString();
+  const bool lockedFirst = !m_spec->UsesSequenceNumbers();
+  std::multimap<std::string, FileCopySpec> first, second;
+  m_copyList.clear();
+
+  for (const std::string& source : run.sources) {
+    if (IsTaskCancelled(id())) return;
+    if (Trace()) SKLog("IngestCopyThread::getFileCopyList scanning \"%s\"", source.c_str());
+    const std::string root = VolumeRootOf(source);
+    const std::string scanRoot = m_spec->SkipSingleSourceFolders() ? scanRootFor(source) : source;
+    if (DIR* dir = ::opendir(scanRoot.c_str())) {
+      ::closedir(dir);
+    } else {
+      AddTaskError(id(), "Unable to read the source folder " + scanRoot + ".");
+      AddErrorVolume(id(), root);
+      run.incompleteVolumes.insert(root);
+      continue;
+    }
+    FileFilter filter(id());
+    FindFiles walker(scanRoot, FindFiles::kNoFolderRecords, filter);
+    m_dirCache.AddDirectory(PathUtils::AddTrailingSlash(scanRoot), walker.GetEntries());
+
+    for (const DiskUtils::FileInfo& record : walker.GetEntries()) {
+      if (IsTaskCancelled(id())) return;
+      if (record.kindBits & DiskUtils::kKindFolder) continue;
+      FileCopySpec entry;
+      entry.sourcePath = source;
+      entry.scanRoot = scanRoot;
+      entry.relativePath = record.name;
+      entry.destRelativePath =
+          m_spec->FlattenSourceFolders() ? PathUtils::GetLastPathComponent(record.name) : record.name;
+      const std::string full = entry.FullPath();
+      const bool locked = IsLocked(record, full);
+      const int lockedFilter = m_spec->GetLockedFilter();
+      if ((lockedFilter == 1 && !locked) || (lockedFilter == 2 && locked)) {
+        run.incompleteVolumes.insert(root);
+        continue;
+      }
+      uint32_t type = 0;
+      // Placeholders of unknown files are copied as plain files, never numbered.
+      if (KIVGetType(&m_prefs, full.c_str(), &type, true, true) != 0 || type == kKIVProxyType) type = 0;
+      bool raw = false, movie = false;
+      if (type) {
+        KIVIsRawType(type, &raw);
+        KIVIsMovieType(type, &movie);
+      }
+      const int rawFilter = m_spec->GetRawFilter();
+      if ((rawFilter == 1 && !(raw || movie)) || (rawFilter == 2 && !(movie || !raw))) {
+        run.incompleteVolumes.insert(root);
+        continue;
+      }
+      if (type) {
+        const std::string parent = PathUtils::GetParentPath(record.name);
+        entry.item = std::make_shared<CCachedImage>(PathUtils::GetLastPathComponent(record.name),
+                                                    PathUtils::AppendPathComponent(scanRoot, parent), type, 0);
+      }
+      entry.typeCode = type;
+      entry.suffix = run.suffix;
+      entry.size = static_cast<uint64_t>(record.dataSize);
+      entry.modificationTime = record.modificationTime;
+
+      const std::string lowerFull = Lower(full);
+      int depth = 0;
+      for (char c : lowerFull) depth += (c == '/' || c == '\\');
+      char depthText[16];
+      std::snprintf(depthText, sizeof depthText, "%02d", depth);
+      const std::string key = Lower(root) + "\t" + depthText + "\t" + lowerFull;
+      run.listedVolumes.insert(root);
+      (locked && lockedFirst ? first : second).emplace(key, entry);
+      run.primaryNeed += entry.size + primaryBlock - (entry.size % primaryBlock);
+      run.secondaryNeed += entry.size + secondaryBlock - (entry.size % secondaryBlock);
+    }
+    if (!m_spec->MergeDisks()) run.suffix = IncrementSuffix(run.suffix);
+  }
+  for (auto& [key, entry] : first) m_copyList.push_back(entry);
+  for (auto& [key, entry] : second) m_copyList.push_back(entry);
+
+  // RAW files travel with their JPEG twins.
+  std::unordered_map<string_key, CCachedImage*, string_key_hash> jpegs(100);
+  for (FileCopySpec& entry : m_copyList)
+    if (entry.item && entry.typeCode == kJPEGType)
+      jpegs[string_key(Lower(PathUtils::RemoveExtension(entry.item->GetFilePath())))] = entry.item.get();
+  for (auto it = m_copyList.begin(); it != m_copyList.end();) {
+    if (it->IsRaw()) {
+      auto twin = jpegs.find(string_key(Lower(PathUtils::RemoveExtension(it->item->GetFilePath()))));
+      if (twin != jpegs.end()) {
+        twin->second->SetCompanion(new CCachedImage(it->item->GetFileName(), it->item->GetFolderPath().str(),
+                                                    it->typeCode, 0));
+        it = m_copyList.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
+}
+
+bool IngestCopyThread::ask(const std::string& text) {
+  AskTaskQuestion(id(), text);
+  waitWhilePaused();
+  return !IsTaskCancelled(id());
+}
+
+void IngestCopyThread::waitWhilePaused() {
+  while (IsTaskPaused(id()) && !IsTaskCancelled(id())) SleepMilliseconds(100);
+}
+
+bool IngestCopyThread::verifyDestinationSpace(RunData& run) {
+  IngestUnitServices& units = GetIngestUnitServices();
+  const std::string primary = m_spec->GetPrimaryDestPath();
+  const std::string secondary = m_spec->GetSecondaryDestPath();
+  const std::string primaryRoot = VolumeRootOf(NearestExistingFolder(primary));
+  const std::string secondaryRoot = VolumeRootOf(NearestExistingFolder(secondary));
+  bool checkSecondary = m_spec->UseSecondaryDest();
+  uint64_t primaryNeed = run.primaryNeed;
+  if (checkSecondary && Lower(primaryRoot) == Lower(secondaryRoot)) {
+    primaryNeed += run.secondaryNeed;
+    checkSecondary = false;
+  }
+  auto check = [&](const std::string& destination, const std::string& root, uint64_t need) {
+    uint64_t freeBytes = 0;
+    // A folder not made yet is asked through its nearest existing ancestor.
+    if (!units.GetFreeBytes(NearestExistingFolder(destination), freeBytes) || freeBytes >= need) return true;
+    return ask("There is not enough space on volume \"" + root + "\" to copy the requested files. " +
+               FormatByteSize(need) + " is needed, and " + FormatByteSize(freeBytes) +
+               " is available. Proceed anyway?");
+  };
+  if (!check(primary, primaryRoot, primaryNeed)) return false;
+  if (checkSecondary) return check(secondary, secondaryRoot, run.secondaryNeed);
+  return true;
+}
+
+void IngestCopyThread::collectAttachedFiles(RunData& run) {
+  for (const FileCopySpec& entry : m_copyList) {
+    if (IsTaskCancelled(id())) return;
+    std::vector<std::string> found;
+    KIVGetAttachedFilesListForPath(entry.FullPath().c_str(), &m_dirCache, found);
+    if (entry.item && entry.item->HasCompanion())
+      KIVGetAttachedFilesListForPath(entry.item->GetCompanion()->GetFilePath().c_str(), &m_dirCache, found);
+    for (const std::string& path : found) run.attached.insert(Lower(path));
+  }
+}
+
+std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
+  const std::string full = entry.FullPath();
+  return full.size() > entry.sourcePath.size() ? full.substr(entry.sourcePath.size()) : std::string();
+}
+
+uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
+  uint32_t count = 0;
+  for (const FileCopySpec& entry : m_copyList) {
+    if (!entry.item || run.attached.count(Lower(entry.FullPath()))) continue;
+    if (m_spec->IncrementalIngest() &&
+        m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime))
+      continue;
+    ++count;
+  }
+  return count;
+}
+
+void IngestCopyThread::copyAllFiles(RunData& run) {
+  if (Trace()) SKLog("Scanning files ended, copy started");
+  for (const FileCopySpec& entry : m_copyList) {
+    if (IsTaskCancelled(id())) return;
+    ++run.volumeCounts[string_key(VolumeRootOf(entry.FullPath()))];
+  }
+  for (const std::string& source : run.sources) {
+    const std::string root = VolumeRootOf(source);
+    if (run.volumeCounts[string_key(root)] == 0) {
+      run.volumeCounts[string_key(root)] = -1;  // finished once
+      finishVolume(run, root);
+    }
+  }
+  const bool secondary = m_spec->UseSecondaryDest();
+  run.copiesTotal = static_cast<int>(m_copyList.size()) * (secondary ? 2 : 1);
+  run.copiesDone = 0;
+  CopyingMessageCallback callback(id());
+  IngestCopyServices::Scope scope(&callback, m_spec->EraseWhenDone());
+
+  for (const FileCopySpec& entry : m_copyList) {
+    if (IsTaskCancelled(id())) return;
+    try {
+      const std::string full = entry.FullPath();
+      const std::string root = VolumeRootOf(full);
+      const bool skip = run.attached.count(Lower(full)) ||
+                        (m_spec->IncrementalIngest() && m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry),
+                                                                                    entry.size, entry.modificationTime));
+      if (skip) {
+        run.copiesDone += secondary ? 2 : 1;
+      } else {
+        const CSequence kept = run.sequence;
+        auto info = entry.GetImageInfo(&m_prefs);
+        IngestVariableContext context{info.get(), &run.sequence, m_spec->ApplyStationeryPad(),
+                                      m_spec->GetStationeryRecord()};
+        const std::string folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
+            m_spec->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
+        std::string name, companion;
+        bool ok = false;
+        if (!IsInsideDestination(m_spec->GetPrimaryDestPath(), folder)) {
+          AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder);
+          AddErrorVolume(id(), root);
+        } else {
+          ok = copyFile(run, full, folder, entry, run.sequence, name, companion);
+          if (ok) AddCopiedFile(id(), PathUtils::AppendPathComponent(folder, name));
+        }
+        if (secondary) {
+          CSequence again = kept;
+          IngestVariableContext context2{info.get(), &again, m_spec->ApplyStationeryPad(),
+                                         m_spec->GetStationeryRecord()};
+          const std::string folder2 = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
+              m_spec->GetSecondaryDestFolder(entry.suffix, true, context2), entry.destRelativePath));
+          std::string name2, companion2;
+          bool ok2 = false;
+          if (!IsInsideDestination(m_spec->GetSecondaryDestPath(), folder2)) {
+            AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder2);
+            AddErrorVolume(id(), root);
+          } else {
+            ok2 = copyFile(run, full, folder2, entry, again, name2, companion2);
+          }
+          ok = ok && ok2;
+        }
+        // Only a file that reached every destination counts as copied.
+        if (ok) m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
+      }
+      int& count = run.volumeCounts[string_key(root)];
+      if (--count == 0 && !IsTaskCancelled(id())) {
+        // Nothing is recorded or erased before the copies are on the disk.
+        if (syncDestinations()) {
+          m_incremental.save(entry.sourcePath, id(), m_spec->IncrementalIngest());
+        } else {
+          AddErrorVolume(id(), root);
+        }
+        finishVolume(run, root);
+      }
+    } catch (...) {
+      SKLog("IngestCopyThread::copyAllFiles: caught exception, continuing...");
+    }
+  }
+  if (Trace()) SKLog("copy ended");
+}
+
+bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const std::string& folder,
+                                const FileCopySpec& entry, CSequence& sequence, std::string& newName,
+                                std::string& companionName) {
+  newName.clear();
+  companionName.clear();
+  waitWhilePaused();
+  if (IsTaskCancelled(id())) return false;
+  SetTaskPercent(id(), static_cast<int>(run.copiesDone * 100.0 / run.copiesTotal + 0.5));
+  ++run.copiesDone;
+  const std::string root = VolumeRootOf(source);
+  if (run.lostVolumes.count(root)) return false;
+
+  if (!DiskUtils::IsDirectory(folder) && !DiskUtils::CreateDirectoryPath(folder)) {
+    AddTaskError(id(), "Failed to create destination directory: " + folder);
+    SKLog("IngestCopyThread::copyFile: Failed to create destination directory: %s", folder.c_str());
+  }
+  if (m_cleanedFolders.insert(folder).second) IngestCopyServices::RemoveLeftoverWorkFiles(folder);
+  const std::string planned = PathUtils::AppendPathComponent(folder, PathUtils::GetLastPathComponent(source));
+
+  bool ok = false;
+  try {
+    if (entry.item) {
+      ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_spec->RenameFiles(),
+                                              m_spec->GetRenameString(), m_spec->ApplyStationeryPad(),
+                                              m_spec->GetStationeryRecord(), 0, true, false, false, newName,
+                                              companionName, nullptr);
+    } else {
+      CCachedImageCopyRequest request;
+      request.sourcePath = source;
+      request.destinationFolder = folder;
+      request.sequence = &sequence;
+      request.renameTemplate = m_spec->GetRenameString();
+      request.rename = m_spec->RenameFiles();
+      request.applyStationery = m_spec->ApplyStationeryPad();
+      request.stationery = m_spec->GetStationeryRecord();
+      request.option1 = true;
+      ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
+    }
+  } catch (...) {
+    SKLog("IngestCopyThread::copyFile: caught exception during file copy.");
+    ok = false;
+  }
+  if (!ok) {
+    AddErrorVolume(id(), root);
+    // A card pulled mid-copy fails every later file the same way: say it once.
+    if (::access(entry.scanRoot.c_str(), R_OK) != 0) {
+      run.lostVolumes.insert(root);
+      AddTaskError(id(), "Error copying: " + source + " to: " + planned + " (the source volume is gone)");
+    } else {
+      AddTaskError(id(), "Error copying: " + source + " to: " + planned);
+    }
+  }
+  return ok;
+}
+
+bool IngestCopyThread::syncDestinations() {
+  bool ok = true;
+  for (const std::string& folder : m_cleanedFolders) {
+    if (IngestCopyServices::SyncFolder(folder)) continue;
+    AddTaskError(id(), "Error writing the copies in " + folder + " to the disk.");
+    ok = false;
+  }
+  return ok;
+}
+
+void IngestCopyThread::finishVolume(RunData& run, const std::string& root) {
+  const bool erase = m_spec->EraseWhenDone();
+  if (erase) {
+    const bool errors = VolumeHasErrors(id(), root) || run.lostVolumes.count(root);
+    if (errors) {
+      AddTaskMessage(id(), "Warning: Not erasing volume \"" + root + "\", because there were errors.");
+    } else if (!run.listedVolumes.count(root) || run.incompleteVolumes.count(root)) {
+      // An empty listing may be an unreadable card; filtered files were never copied.
+      AddTaskMessage(id(), "Warning: Not erasing volume \"" + root + "\", because not every file on it was copied.");
+    } else {
+      IngestUnitServices& units = GetIngestUnitServices();
+      if (units.IsRemovable(root) && !HasSystemMarker(root)) {
+        if (units.DeleteFolderContents(root, {".fseventsd/"}))
+          AddTaskMessage(id(), "Volume \"" + root + "\" was erased successfully.");
+        else
+          AddTaskMessage(id(), "Warning: One or more files on volume \"" + root + "\" could not be erased.");
+      } else {
+        AddTaskMessage(id(), "Warning: Not erasing volume \"" + root +
+                                 "\", because it contains system files or is not a removable volume.");
+      }
+    }
+  }
+  AddFinishedVolume(id(), root);
+}

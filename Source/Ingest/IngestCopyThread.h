@@ -1,0 +1,110 @@
+// One standalone ingest task in the background: walks the sources, builds the
+// ordered copy list, pairs RAW files with their JPEG twins, checks the space,
+// reserves sequence numbers, copies every file to the primary and secondary
+// destinations, keeps the incremental records and erases finished cards when it
+// is safe. It reports only through the status calls of the task registry.
+//
+// Threads: constructed and started on the main thread; the body runs on its own
+// thread at the lowest priority.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "Foundation/DirCache.h"
+#include "Foundation/FindFiles.h"
+#include "Foundation/StringKey.h"
+#include "Ingest/IngestIncremental.h"
+#include "Ingest/IngestTaskSpec.h"
+#include "KIV/KIVPrefs.h"
+#include "Variables/CSequence.h"
+
+// The names a scan never lists (whole name, letter case ignored).
+class IngestBadfilePatterns {
+ public:
+  static bool IsJunkFileName(const std::string& name);
+  static bool IsJunkFolderName(const std::string& name);
+};
+
+class FileFilter : public FindFiles::Filter, public IngestBadfilePatterns {
+ public:
+  explicit FileFilter(uint32_t taskId) : m_taskId(taskId) {}
+  bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
+  bool shouldContinue() override;
+
+ private:
+  uint32_t m_taskId;
+};
+
+// Below 1024 the count, else one decimal and " KB", " MB" or " GB".
+std::string FormatByteSize(uint64_t bytes);
+// The decimal value plus one at the old width: "007" -> "008", "99" -> "100", "" -> "1".
+std::string IncrementSuffix(const std::string& suffix);
+
+class IngestCopyThread : public IngestCopyThreadInterface {
+ public:
+  explicit IngestCopyThread(std::shared_ptr<IngestSpec> spec);
+  IngestCopyThread(const IngestCopyThread& other);
+  ~IngestCopyThread() override;
+
+  void Start() override;
+  void operator()() override;
+
+  // Waits until every started body has ended (tools and tests before exit).
+  static void WaitForAllThreads();
+
+  // ---- Steps of the body (public for the tests) ----
+  struct RunData {
+    std::vector<std::string> sources;
+    CSequence sequence;
+    std::set<std::string> attached;
+    uint64_t primaryNeed = 0;
+    uint64_t secondaryNeed = 0;
+    std::string suffix;
+    std::unordered_map<string_key, int, string_key_hash> volumeCounts{100};
+    int copiesDone = 0;
+    int copiesTotal = 0;
+    // Volumes whose files were not all listed, or that could not be read: never erased.
+    std::set<std::string> incompleteVolumes;
+    // Volumes with at least one listed file.
+    std::set<std::string> listedVolumes;
+    // Volumes whose root vanished during the copy: reported once.
+    std::set<std::string> lostVolumes;
+  };
+  bool scanForFiles(RunData& run);
+  void getFileCopyList(RunData& run, uint64_t primaryBlock, uint64_t secondaryBlock);
+  bool verifyDestinationSpace(RunData& run);
+  void collectAttachedFiles(RunData& run);
+  uint32_t countNewSequenceNumbers(RunData& run);
+  void copyAllFiles(RunData& run);
+  void finishVolume(RunData& run, const std::string& root);
+
+  const std::list<FileCopySpec>& CopyList() const { return m_copyList; }
+  // The record path of an entry: its full path less the source folder's length.
+  static std::string RecordPath(const FileCopySpec& entry);
+
+ private:
+  bool copyFile(RunData& run, const std::string& source, const std::string& folder, const FileCopySpec& entry,
+                CSequence& sequence, std::string& newName, std::string& companionName);
+  std::string scanRootFor(const std::string& source);
+  // syncfs of every destination folder copied into; false (reported) when one failed.
+  bool syncDestinations();
+  bool ask(const std::string& text);
+  void waitWhilePaused();
+  uint32_t id() const { return m_spec->taskId; }
+
+  std::shared_ptr<IngestSpec> m_spec;
+  std::list<FileCopySpec> m_copyList;
+  IncrementalIngestData m_incremental;
+  KIVPrefs m_prefs;
+  DirCache m_dirCache;
+  std::shared_ptr<std::thread> m_thread;
+  std::set<std::string> m_cleanedFolders;
+};

@@ -1,0 +1,55 @@
+// The file copy that ingest runs through the item record's copy seam: a copy is
+// written under a hidden work name in the destination folder, checked against the
+// source, given the stationery, and only then renamed (never over an existing
+// file) to its unique final name. A failed copy leaves nothing behind. Writeback
+// starts at once; SyncFolder makes a destination durable in one call.
+//
+// Threads: any thread; the per-copy callback and the content check are set for
+// the calling thread only.
+#pragma once
+
+#include <string>
+
+#include "Cache/CCachedImageServices.h"
+
+// Told just before a file is written (the ingest's copying message).
+class IngestPreCopyCallback {
+ public:
+  virtual ~IngestPreCopyCallback() = default;
+  virtual void BeforeCopy(const std::string& source, const std::string& destination) = 0;
+};
+
+class IngestCopyServices : public CCachedImageServices {
+ public:
+  bool FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest& request, std::string& newName) override;
+  void CopyGlobalSequence(CSequence* target) override;
+  void SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) override;
+  bool StationeryHasSequenceVariable() override;
+
+  // The copy step itself, with the source already chosen and the work file named;
+  // tests override it to fail a given copy. True when `work` holds the copy.
+  virtual bool WriteWorkCopy(KIVPrefs* prefs, const CCachedImageCopyRequest& request, const std::string& work);
+
+  // For the copies made on this thread while the scope lives.
+  class Scope {
+   public:
+    Scope(IngestPreCopyCallback* callback, bool compareContents);
+    ~Scope();
+
+   private:
+    IngestPreCopyCallback* m_oldCallback;
+    bool m_oldCompare;
+  };
+
+  // Removes the work files that an interrupted copy left in the folder (not those
+  // of copies running now).
+  static void RemoveLeftoverWorkFiles(const std::string& folder);
+  // Makes the file system of the folder durable (once per volume, before records
+  // are written or a card is erased); false when that failed.
+  static bool SyncFolder(const std::string& folder);
+  // True for the names the work files get.
+  static bool IsWorkFileName(const std::string& name);
+};
+
+// The services ingest installs; installed by CIngestDialog::Initialize and sktool.
+IngestCopyServices& GetIngestCopyServices();

@@ -1,0 +1,364 @@
+// The copy thread on cards that sktool makes: two destinations, RAW+JPEG pairs,
+// the copy order, the single-folder descent, the per-source suffix, the space
+// question, incremental runs, failed copies and when a card may be erased. The
+// card's volume and the copies' failures come from fakes, never a real device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "Cache/CCachedImageServices.h"
+#include "Cache/SKCache.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Ingest/IngestCopyThread.h"
+#include "Ingest/IngestFileCopy.h"
+#include "Ingest/IngestSourceGuard.h"
+#include "Ingest/IngestTasks.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "Settings/PreferencesApplication.h"
+#include "TestSupport.h"
+#include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
+#include "Variables/VariablesInstall.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporary folders stand in for volumes: each registered folder is a volume root.
+class FakeVolumes : public IngestUnitServices {
+ public:
+  std::string VolumeRoot(const std::string& path) override {
+    for (const auto& [root, removable] : roots)
+      if (path.compare(0, root.size(), root) == 0 || path + "/" == root) return root;
+    return "/";
+  }
+  bool IsRemovable(const std::string& root) override { return roots.count(root) && roots[root]; }
+  bool IsOpticalMedia(const std::string&) override { return false; }
+  bool GetFreeBytes(const std::string& path, uint64_t& freeBytes) override {
+    if (!freeSpace) return IngestUnitServices::GetFreeBytes(path, freeBytes);
+    freeBytes = *freeSpace;
+    return true;
+  }
+  bool Eject(const std::string& root) override {
+    ejected.push_back(root);
+    return true;
+  }
+  std::map<std::string, bool> roots;
+  std::optional<uint64_t> freeSpace;
+  std::vector<std::string> ejected;
+};
+
+// Counts the copies; the copy of the given number writes half a file and fails.
+class CountingCopies : public IngestCopyServices {
+ public:
+  bool WriteWorkCopy(KIVPrefs* prefs, const CCachedImageCopyRequest& request, const std::string& work) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sources.push_back(PathUtils::GetLastPathComponent(request.sourcePath));
+    destinations.push_back(request.destinationFolder);
+    if (static_cast<int>(sources.size()) == failAt ||
+        (!failFolder.empty() && request.destinationFolder.rfind(failFolder, 0) == 0)) {
+      sktest::WriteFile(work, sktest::ReadFile(request.sourcePath).substr(0, 100));
+      return false;
+    }
+    return IngestCopyServices::WriteWorkCopy(prefs, request, work);
+  }
+  std::mutex mutex;
+  std::vector<std::string> sources, destinations;
+  int failAt = 0;
+  std::string failFolder;
+};
+
+class RecordingUI : public IngestTasksUI {
+ public:
+  bool IsVisible() override { return visible; }
+  void Show() override { visible = true; }
+  void Hide() override { visible = false; }
+  void AddRow(const IngestTaskRow& row) override { rows[row.id] = row; }
+  void SetRow(const IngestTaskRow& row) override { rows[row.id] = row; }
+  void RemoveRow(uint32_t id) override { rows.erase(id); }
+  void SelectRow(uint32_t id) override { selected = id; }
+  uint32_t SelectedId() override { return selected; }
+  std::string MessagesText() override { return pane; }
+  void SetMessagesText(const std::string& text) override { pane = text; }
+  bool AskOKCancel(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  bool AskStop(const std::string&) override { return false; }
+  void InfoAlert(const std::string&) override {}
+  void Beep() override {}
+  bool visible = false, answer = false;
+  uint32_t selected = 0;
+  std::map<uint32_t, IngestTaskRow> rows;
+  std::string pane;
+  std::vector<std::string> questions;
+};
+
+int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
+  return KIVLoadIPTCForImage(prefs, info, record, false);
+}
+
+std::set<std::string> Files(const std::string& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).string());
+  return out;
+}
+
+class IngestCopyThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
+    VariablesInstall();
+    SetLoadIPTCForImageFunction(&LoadIPTC);
+    CSequence::SetGlobalSequenceString("001");
+    SKCache::GetCache();
+    CIngestDialog::Initialize();
+    CCachedImageSetServices(&copies);
+    SetIngestUnitServices(&volumes);
+    CIngestTasksDialog::SetUI(&ui);
+    GetApplicationSettings().autoHideIngestTasksDialog = 0;
+    primary = sktest::MakeTempDir("primary");
+    secondary = sktest::MakeTempDir("secondary");
+  }
+  void TearDown() override {
+    IngestCopyThread::WaitForAllThreads();
+    CIngestTasksDialog::SetUI(nullptr);
+    CIngestTasksDialog::DestroyTasksDialog();
+    SetIngestUnitServices(nullptr);
+    CIngestDialog::Terminate();
+    SKCache::ShutdownCache();
+    SKLibUtils::SetDiskCachePath("");
+  }
+
+  std::string MakeCard(int count) {
+    const std::string card = sktest::MakeTempDir("card");
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "make-card", card, std::to_string(count)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    volumes.roots[card + "/"] = true;
+    return card;
+  }
+
+  IngestSettings Settings(const std::vector<std::string>& sources) {
+    IngestSettings s;
+    s.sourcePaths = sources;
+    s.primaryDestPath = primary;
+    s.secondaryDestPath = secondary;
+    s.openContactSheetsMode = 2;
+    return s;
+  }
+
+  uint32_t Run(const IngestSettings& settings) {
+    copies.sources.clear();
+    copies.destinations.clear();
+    KIVPrefs prefs;
+    auto spec = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
+    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+    while (!CIngestTasksDialog::IsTaskDone(id)) {
+      CIngestTasksDialog::TimerStep();
+      SleepMilliseconds(5);
+    }
+    IngestCopyThread::WaitForAllThreads();
+    return id;
+  }
+
+  FakeVolumes volumes;
+  CountingCopies copies;
+  RecordingUI ui;
+  std::string primary, secondary;
+};
+
+TEST_F(IngestCopyThreadTest, BothDestinationsGetEqualCopiesAndEachPairOneNumber) {
+  const std::string card = MakeCard(40);
+  IngestSettings s = Settings({card});
+  s.useSecondaryDest = true;
+  s.renameFiles = true;
+  s.renameString = "{filename}_{seqn}";
+  const uint32_t id = Run(s);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete.");
+  EXPECT_EQ(CIngestTasksDialog::GetTaskPercent(id), 100);
+  const std::set<std::string> files = Files(primary);
+  ASSERT_EQ(files.size(), 48u);  // 40 JPEGs and 8 twins; no junk
+  EXPECT_EQ(files, Files(secondary));
+  std::set<std::string> numbers;
+  for (const std::string& f : files) {
+    EXPECT_EQ(sktest::ReadFile(primary + "/" + f), sktest::ReadFile(secondary + "/" + f)) << f;
+    EXPECT_EQ(f.find("Trash"), std::string::npos);
+    EXPECT_NE(fs::path(f).filename().string()[0], '.') << f;
+    const std::string base = fs::path(f).stem().string();
+    numbers.insert(base.substr(base.size() - 3));
+    if (fs::path(f).extension() == ".CR2") {
+      EXPECT_TRUE(files.count(fs::path(f).replace_extension(".JPG").string())) << f;
+      EXPECT_EQ(base.substr(0, 8), "IMG_" + base.substr(4, 4));
+    }
+  }
+  EXPECT_EQ(numbers.size(), 40u);
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "041");
+  // The renamed copy carries the source's bytes.
+  EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/IMG_0005.JPG_005.CR2"),
+            sktest::ReadFile(card + "/DCIM/100CAMRA/IMG_0005.CR2"));
+}
+
+TEST_F(IngestCopyThreadTest, SidecarsTravelWithTheirPhotoAndUnknownFilesKeepTheirNames) {
+  const std::string card = MakeCard(5);
+  sktest::WriteFile(card + "/DCIM/100CAMRA/IMG_0005.xmp", "sidecar");
+  sktest::WriteFile(card + "/DCIM/100CAMRA/NOTES.TXT", "notes");
+  IngestSettings s = Settings({card});
+  s.renameFiles = true;
+  s.renameString = "X_{seqn}";
+  Run(s);
+  const std::set<std::string> want = {"DCIM/100CAMRA/X_001.JPG", "DCIM/100CAMRA/X_002.JPG", "DCIM/100CAMRA/X_003.JPG",
+                                      "DCIM/100CAMRA/X_004.JPG", "DCIM/100CAMRA/X_005.JPG", "DCIM/100CAMRA/X_005.CR2",
+                                      "DCIM/100CAMRA/X_005.xmp", "DCIM/100CAMRA/NOTES.TXT"};
+  EXPECT_EQ(Files(primary), want);
+  EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/X_005.xmp"), "sidecar");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "006");  // five numbers: the notes take none
+}
+
+TEST_F(IngestCopyThreadTest, LockedFilesComeFirstOnlyWithoutNumbering) {
+  const std::string card = MakeCard(6);
+  Run(Settings({card}));
+  ASSERT_GE(copies.sources.size(), 3u);
+  EXPECT_EQ(copies.sources[0], "IMG_0002.JPG");
+  EXPECT_EQ(copies.sources[1], "IMG_0003.JPG");
+  EXPECT_EQ(copies.sources[2], "IMG_0001.JPG");
+
+  IngestSettings numbered = Settings({card});
+  numbered.renameFiles = true;
+  numbered.renameString = "{seqn}";
+  primary = sktest::MakeTempDir("numbered");
+  numbered.primaryDestPath = primary;
+  Run(numbered);
+  ASSERT_GE(copies.sources.size(), 2u);
+  EXPECT_EQ(copies.sources[0], "IMG_0001.JPG");
+  EXPECT_EQ(copies.sources[1], "IMG_0002.JPG");
+}
+
+TEST_F(IngestCopyThreadTest, SingleFoldersAreSkippedAndEachSourceAdvancesTheSuffix) {
+  const std::string first = MakeCard(2), second = MakeCard(2);
+  IngestSettings s = Settings({first, second});
+  s.skipSingleSourceFolders = true;
+  s.useFolderName = true;
+  s.folderNameString = "{iseq}";
+  s.suffixString = "009";
+  Run(s);
+  const std::set<std::string> want = {"009/IMG_0001.JPG", "009/IMG_0002.JPG", "010/IMG_0001.JPG",
+                                      "010/IMG_0002.JPG"};
+  EXPECT_EQ(Files(primary), want);
+}
+
+TEST_F(IngestCopyThreadTest, NotEnoughSpaceAsksOnceForBothDestinationsOfOneVolume) {
+  const std::string card = MakeCard(3);
+  const std::string volume = sktest::MakeTempDir("volume") + "/";
+  volumes.roots[volume] = false;
+  volumes.freeSpace = 1000;
+  IngestSettings s = Settings({card});
+  s.primaryDestPath = volume + "a/not/made/yet";
+  s.secondaryDestPath = volume + "b";
+  s.useSecondaryDest = true;
+  const uint32_t id = Run(s);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  // Three files of under 32 KiB: one block each, for two destinations.
+  EXPECT_EQ(ui.questions[0], "There is not enough space on volume \"" + volume +
+                                 "\" to copy the requested files. 192.0 KB is needed, and 1000 is available. "
+                                 "Proceed anyway?");
+  EXPECT_TRUE(copies.sources.empty());
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest was cancelled");
+  EXPECT_FALSE(fs::exists(volume + "a"));
+}
+
+TEST_F(IngestCopyThreadTest, ASecondIncrementalRunCopiesNothing) {
+  const std::string card = MakeCard(10);
+  IngestSettings s = Settings({card});
+  s.incrementalIngest = true;
+  Run(s);
+  EXPECT_EQ(copies.sources.size(), 12u);
+  const uint32_t id = Run(s);
+  EXPECT_TRUE(copies.sources.empty());
+  EXPECT_EQ(CIngestTasksDialog::GetTaskPercent(id), 100);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete.");
+}
+
+TEST_F(IngestCopyThreadTest, AFailedCopyLeavesNoFileNoRecordAndNoErase) {
+  const std::string card = MakeCard(40);
+  const std::set<std::string> cardFiles = Files(card);
+  IngestSettings s = Settings({card});
+  s.incrementalIngest = true;
+  s.eraseWhenDone = true;
+  s.unmountWhenDone = true;
+  copies.failAt = 37;
+  const uint32_t id = Run(s);
+  const std::string failed = copies.sources[36];
+  const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
+  EXPECT_NE(messages.find("Error copying: " + card + "/DCIM/100CAMRA/" + failed + " to: " + primary +
+                          "/DCIM/100CAMRA/" + failed),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Warning: Not erasing volume \"" + card + "/\", because there were errors."),
+            std::string::npos);
+  EXPECT_NE(messages.find("but not unmounting because there were errors"), std::string::npos);
+  EXPECT_TRUE(volumes.ejected.empty());
+  std::set<std::string> after = Files(card);
+  after.erase(".skingest.dat");
+  EXPECT_EQ(after, cardFiles);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete. (1 error)");
+  for (const std::string& f : Files(primary)) {
+    EXPECT_FALSE(IngestCopyServices::IsWorkFileName(fs::path(f).filename().string())) << f;
+    EXPECT_EQ(sktest::ReadFile(primary + "/" + f), sktest::ReadFile(card + "/" + f)) << f;
+  }
+  EXPECT_FALSE(fs::exists(primary + "/DCIM/100CAMRA/" + failed));
+
+  copies.failAt = 0;
+  s.eraseWhenDone = false;
+  Run(s);
+  ASSERT_EQ(copies.sources.size(), 1u);  // only the file that failed
+  EXPECT_EQ(copies.sources[0], failed);
+  EXPECT_EQ(Files(primary).size(), 48u);
+}
+
+TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {
+  // Every file filtered out: nothing was copied, so nothing may go.
+  const std::string filtered = MakeCard(3);
+  IngestSettings s = Settings({filtered});
+  s.eraseWhenDone = true;
+  s.rawFilter = 1;
+  s.lockedFilter = 2;
+  Run(s);
+  EXPECT_FALSE(Files(filtered).empty());
+  // A failed secondary copy keeps the card and writes no record.
+  const std::string backup = MakeCard(3);
+  s = Settings({backup});
+  s.eraseWhenDone = true;
+  s.incrementalIngest = true;
+  s.useSecondaryDest = true;
+  copies.failFolder = secondary;
+  uint32_t id = Run(s);
+  EXPECT_NE(CIngestTasksDialog::GetTaskMessages(id).find("Not erasing volume"), std::string::npos);
+  EXPECT_FALSE(Files(backup).empty());
+  copies.failFolder.clear();
+  Run(s);
+  EXPECT_EQ(copies.sources.size(), 6u);  // no record: both destinations again
+  // A clean copy of a removable card erases all but ".fseventsd".
+  const std::string clean = MakeCard(3);
+  fs::create_directory(clean + "/.fseventsd");
+  s = Settings({clean});
+  s.eraseWhenDone = true;
+  id = Run(s);
+  EXPECT_NE(CIngestTasksDialog::GetTaskMessages(id).find("Volume \"" + clean + "/\" was erased successfully."),
+            std::string::npos)
+      << CIngestTasksDialog::GetTaskMessages(id);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(clean)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{".fseventsd"});
+  EXPECT_EQ(Files(primary).size(), 3u + 3u + 3u);
+}
+
+}  // namespace
