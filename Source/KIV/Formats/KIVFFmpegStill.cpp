@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Foundation/MessageBoxQueue.h"
-#include "KIV/Formats/KIVFFmpegLibrary.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVFFmpegLibrary.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
