@@ -19,5 +19,10 @@ pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 # The display-profile source reads the X11 root window's properties itself.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# The image library opens FFmpeg at first use (dlopen): its headers, no link.
+add_library(sk_ffmpeg_headers INTERFACE)
+target_include_directories(sk_ffmpeg_headers INTERFACE ${FFMPEG_INCLUDE_DIRS})
+target_compile_options(sk_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
+target_link_libraries(sk_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
 find_library(RESAMPLE_LIBRARY resample REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex thread date_time)

@@ -57,9 +57,15 @@ bool GetFileInfoStat(FileInfo& info, const std::string& path) {
   info.creationTime = info.modificationTime;
   info.dataSize = 0;
   info.resourceSize = 0;
-  if (access(path.c_str(), R_OK) == 0) info.accessBits |= kAccessReadable;
-  if (access(path.c_str(), W_OK) == 0) info.accessBits |= kAccessWritable;
-  if (access(path.c_str(), X_OK) == 0) info.accessBits |= kAccessExecutable;
+  // One question for the usual readable and writable photo; without any execute
+  // bit in the mode no user (nor an ACL entry, which the mode's bits bound) may run it.
+  if (access(path.c_str(), R_OK | W_OK) == 0) {
+    info.accessBits |= kAccessReadable | kAccessWritable;
+  } else {
+    if (access(path.c_str(), R_OK) == 0) info.accessBits |= kAccessReadable;
+    if (access(path.c_str(), W_OK) == 0) info.accessBits |= kAccessWritable;
+  }
+  if ((stx.stx_mode & 0111) && access(path.c_str(), X_OK) == 0) info.accessBits |= kAccessExecutable;
   if (S_ISREG(stx.stx_mode)) {
     if ((stx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (stx.stx_attributes & STATX_ATTR_IMMUTABLE))
       info.accessBits &= static_cast<uint8_t>(~kAccessWritable);

@@ -72,8 +72,9 @@ int LoadPlugins(KIVPrefs& prefs) {
 
 int KIVInit() {
   try {
-    // Its answer decides only whether the movie modules enable themselves.
-    QTStartup();
+    // FFmpeg is opened and checked at the first file that needs it, not here:
+    // mapping it costs every process half its start-up.
+    QTDeferStartup();
   } catch (...) {
     SKLog("Exception in KIVInit() while initializing QuickTime");
     return kKIVException;

@@ -97,6 +97,15 @@ TEST(DiskUtils, FileInfoOfFilesFoldersAndMissingPaths) {
   EXPECT_EQ(info.accessBits & (DiskUtils::kAccessReadable | DiskUtils::kAccessWritable),
             DiskUtils::kAccessReadable | DiskUtils::kAccessWritable);
   EXPECT_EQ(info.kindBits, 0);
+  // The execute bit as access() answers it, with and without an execute bit in the mode.
+  for (mode_t mode : {mode_t(0644), mode_t(0744), mode_t(0654), mode_t(0645)}) {
+    ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    DiskUtils::FileInfo modeInfo;
+    ASSERT_TRUE(DiskUtils::GetFileInfoStat(modeInfo, file));
+    EXPECT_EQ((modeInfo.accessBits & DiskUtils::kAccessExecutable) != 0, access(file.c_str(), X_OK) == 0) << mode;
+    EXPECT_EQ((modeInfo.accessBits & DiskUtils::kAccessReadable) != 0, access(file.c_str(), R_OK) == 0) << mode;
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
 
   DiskUtils::FileInfo folder;
   ASSERT_TRUE(DiskUtils::GetFileInfoStat(folder, dir));

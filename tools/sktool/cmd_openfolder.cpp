@@ -1,4 +1,6 @@
 // sktool open-folder: a contact sheet without a window (see FolderOpen.h), timed.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,10 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   const long first = std::strtol(firstText.c_str(), &end, 10);
   if (!end || *end || first < 1 || first > 1000000) return sktool::Fail("--first must be 1 to 1000000");
   if (sortText != "name" && sortText != "capture") return sktool::Fail("--sort must be name or capture");
+  // A missing folder would open as an empty sheet and time nothing.
+  struct stat st {};
+  if (::stat(positional[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return sktool::Fail(positional[0] + " is not a folder");
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library or the disk cache did not start");
   const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
   FolderOpenStopLibraries();

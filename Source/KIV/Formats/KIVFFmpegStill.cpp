@@ -1,13 +1,5 @@
 #include "KIV/Formats/KIVFFmpegStill.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +11,7 @@ extern "C" {
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVFFmpegLibrary.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
@@ -37,6 +30,7 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 // Guarded by QTLock.
 bool gEntered = false;
 bool gStartupTried = false;
+bool gRefused = false;
 bool gTooOldShown = false;
 unsigned gVersionForTests = 0;
 
@@ -61,6 +55,9 @@ bool SizeFits(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kKIVMaxBitmapSide && h <= kKIVMaxBitmapSide && w * h <= kMaxPixels;
 }
 
+// Only reached once QTIsAvailable() said yes, which opened the libraries.
+const KIVFFmpegLibrary& FF() { return *KIVLoadFFmpeg(); }
+
 struct Session {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
@@ -69,37 +66,40 @@ struct Session {
   SwsContext* scaler = nullptr;
   int stream = -1;
   ~Session() {
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    if (!format && !codec && !packet && !frame && !scaler) return;
+    FF().sws_freeContext(scaler);
+    FF().av_frame_free(&frame);
+    FF().av_packet_free(&packet);
+    FF().avcodec_free_context(&codec);
+    FF().avformat_close_input(&format);
   }
 };
 
 // Opens the file with the named demuxer and finds its video stream. 0, 5 or 7.
 int Open(Session& s, const std::string& path, const char* demuxer) {
   if (path.empty() || !demuxer) return kKIVFileError;
+  // The libraries are opened and checked at the first file that needs them.
+  if (!QTIsAvailable()) return kKIVFileError;
   const bool targa = std::strcmp(demuxer, kKIVFFmpegTGA) == 0;
-  const AVInputFormat* input = av_find_input_format(targa ? "image2" : demuxer);
+  const AVInputFormat* input = FF().av_find_input_format(targa ? "image2" : demuxer);
   if (!input) return kKIVFileError;
   std::string url;
   if (!qtGetDataReferenceFromPath(path, &url)) return kKIVFileError;
-  av_log_set_level(AV_LOG_QUIET);
-  s.format = avformat_alloc_context();
+  FF().av_log_set_level(AV_LOG_QUIET);
+  s.format = FF().avformat_alloc_context();
   if (!s.format) return kKIVOutOfMemory;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  FF().av_dict_set(&options, "protocol_whitelist", "file", 0);
   if (targa) {
     // One file, never a numbered sequence, and only ever the Targa decoder.
-    av_dict_set(&options, "pattern_type", "none", 0);
+    FF().av_dict_set(&options, "pattern_type", "none", 0);
     s.format->video_codec_id = AV_CODEC_ID_TARGA;
   }
-  int rc = avformat_open_input(&s.format, url.c_str(), input, &options);
-  av_dict_free(&options);
+  int rc = FF().avformat_open_input(&s.format, url.c_str(), input, &options);
+  FF().av_dict_free(&options);
   if (rc < 0) return rc == AVERROR(ENOMEM) ? kKIVOutOfMemory : kKIVFileError;
-  if (avformat_find_stream_info(s.format, nullptr) < 0) return kKIVFileError;
-  s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (FF().avformat_find_stream_info(s.format, nullptr) < 0) return kKIVFileError;
+  s.stream = FF().av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   return s.stream >= 0 ? kKIVOK : kKIVFileError;
 }
 
@@ -107,57 +107,57 @@ int Open(Session& s, const std::string& path, const char* demuxer) {
 int DecodeFirstFrame(Session& s) {
   const AVCodecParameters* par = s.format->streams[s.stream]->codecpar;
   if (!SizeFits(par->width, par->height)) return kKIVBadFormat;
-  const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+  const AVCodec* decoder = FF().avcodec_find_decoder(par->codec_id);
   if (!decoder) return kKIVFileError;
-  s.codec = avcodec_alloc_context3(decoder);
-  s.packet = av_packet_alloc();
-  s.frame = av_frame_alloc();
+  s.codec = FF().avcodec_alloc_context3(decoder);
+  s.packet = FF().av_packet_alloc();
+  s.frame = FF().av_frame_alloc();
   if (!s.codec || !s.packet || !s.frame) return kKIVOutOfMemory;
-  if (avcodec_parameters_to_context(s.codec, par) < 0) return kKIVFileError;
+  if (FF().avcodec_parameters_to_context(s.codec, par) < 0) return kKIVFileError;
   s.codec->thread_count = 1;
-  if (avcodec_open2(s.codec, decoder, nullptr) < 0) return kKIVFileError;
+  if (FF().avcodec_open2(s.codec, decoder, nullptr) < 0) return kKIVFileError;
   bool draining = false;
   for (;;) {
-    int rc = avcodec_receive_frame(s.codec, s.frame);
+    int rc = FF().avcodec_receive_frame(s.codec, s.frame);
     if (rc == 0) return kKIVOK;
     if (rc == AVERROR(ENOMEM)) return kKIVOutOfMemory;
     if (rc != AVERROR(EAGAIN) || draining) return kKIVFileError;
-    rc = av_read_frame(s.format, s.packet);
+    rc = FF().av_read_frame(s.format, s.packet);
     if (rc < 0) {
       draining = true;
-      avcodec_send_packet(s.codec, nullptr);
+      FF().avcodec_send_packet(s.codec, nullptr);
       continue;
     }
     if (s.packet->stream_index == s.stream) {
-      rc = avcodec_send_packet(s.codec, s.packet);
+      rc = FF().avcodec_send_packet(s.codec, s.packet);
       if (rc == AVERROR(ENOMEM)) {
-        av_packet_unref(s.packet);
+        FF().av_packet_unref(s.packet);
         return kKIVOutOfMemory;
       }
     }
-    av_packet_unref(s.packet);
+    FF().av_packet_unref(s.packet);
   }
 }
 
 bool LibrariesComplete() {
   for (const char* demuxer : {kKIVFFmpegBMP, kKIVFFmpegGIF, kKIVFFmpegAVI, kKIVFFmpegPICT, "image2", kKIVFFmpegMOV,
                               kKIVFFmpegMP4, kKIVFFmpegMPEG})
-    if (!av_find_input_format(demuxer)) return false;
+    if (!FF().av_find_input_format(demuxer)) return false;
   for (AVCodecID codec : {AV_CODEC_ID_BMP, AV_CODEC_ID_GIF, AV_CODEC_ID_QDRAW, AV_CODEC_ID_TARGA})
-    if (!avcodec_find_decoder(codec)) return false;
+    if (!FF().avcodec_find_decoder(codec)) return false;
   return true;
 }
 
 // Older libraries of the same major version may lack what the build relies on.
 bool VersionAccepted() {
-  const unsigned format = gVersionForTests ? gVersionForTests : avformat_version();
+  const unsigned format = gVersionForTests ? gVersionForTests : FF().avformat_version();
   return format >= AV_VERSION_INT(LIBAVFORMAT_VERSION_MAJOR, LIBAVFORMAT_VERSION_MINOR, 0) &&
-         avcodec_version() >= AV_VERSION_INT(LIBAVCODEC_VERSION_MAJOR, LIBAVCODEC_VERSION_MINOR, 0) &&
-         swscale_version() >= AV_VERSION_INT(LIBSWSCALE_VERSION_MAJOR, LIBSWSCALE_VERSION_MINOR, 0);
+         FF().avcodec_version() >= AV_VERSION_INT(LIBAVCODEC_VERSION_MAJOR, LIBAVCODEC_VERSION_MINOR, 0) &&
+         FF().swscale_version() >= AV_VERSION_INT(LIBSWSCALE_VERSION_MAJOR, LIBSWSCALE_VERSION_MINOR, 0);
 }
 
 bool IsGrey(int format) {
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  const AVPixFmtDescriptor* d = FF().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
   return d && !(d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB)) && d->nb_components <= 2;
 }
 
@@ -172,7 +172,7 @@ void FinishInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, bool hasProfile) {
 
 bool HasProfile(const AVStream* stream) {
   size_t size = 0;
-  return av_stream_get_side_data(stream, AV_PKT_DATA_ICC_PROFILE, &size) && size > 0;
+  return FF().av_stream_get_side_data(stream, AV_PKT_DATA_ICC_PROFILE, &size) && size > 0;
 }
 
 }  // namespace
@@ -202,9 +202,11 @@ int QTStartup() {
     boost::recursive_mutex::scoped_lock hold(QTLock());
     gStartupTried = true;
     if (gEntered) return kKIVOK;
-    if (!LibrariesComplete()) return 4;
+    gRefused = true;
+    if (!KIVLoadFFmpeg() || !LibrariesComplete()) return 4;
     if (VersionAccepted()) {
       gEntered = true;
+      gRefused = false;
       return kKIVOK;
     }
     showMessage = !gTooOldShown;
@@ -222,6 +224,11 @@ int QTShutdown() {
   return kKIVOK;
 }
 
+void QTDeferStartup() {
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  if (!gRefused) gStartupTried = false;
+}
+
 bool QTIsAvailable() {
   {
     boost::recursive_mutex::scoped_lock hold(QTLock());
@@ -237,7 +244,8 @@ void QTSetLibraryVersionForTests(unsigned version) {
 
 int KIVQuickTimeModuleInit(KIVPrefs*, KIVPluginInfo* info) {
   if (!info) return kKIVBadArgument;
-  info->enabled = QTIsAvailable();
+  boost::recursive_mutex::scoped_lock hold(QTLock());
+  info->enabled = !gRefused;
   return kKIVOK;
 }
 
@@ -268,7 +276,7 @@ int KIVFFmpegStillDecode(const std::string& path, const char* demuxer, int32_t w
   if (!SizeFits(width, height)) return kKIVBadFormat;
   const bool sameSize = width == f->width && height == f->height;
   // At the natural size only the pixel format changes: no filtering at all.
-  s.scaler = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+  s.scaler = FF().sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
                             AV_PIX_FMT_RGB24, sameSize ? SWS_POINT : SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s.scaler) return kKIVFileError;
   std::vector<uint8_t> rgb;
@@ -280,7 +288,7 @@ int KIVFFmpegStillDecode(const std::string& path, const char* demuxer, int32_t w
   }
   uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
   int strides[4] = {int(rowBytes), 0, 0, 0};
-  if (sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides) != height) return kKIVFileError;
+  if (FF().sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides) != height) return kKIVFileError;
   if (int status = bitmap->CreateNoThrow(width, height, 24, bitmap->profileID)) return status;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* src = rgb.data() + size_t(y) * rowBytes;
@@ -305,7 +313,7 @@ int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t*
   // As the frame renderer widens non-square pixels, so does the size it announces.
   const AVRational sar = stream->codecpar->sample_aspect_ratio;
   if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
-    const int64_t widened = av_rescale(w, sar.num, sar.den);
+    const int64_t widened = FF().av_rescale(w, sar.num, sar.den);
     if (widened > 0 && widened <= kKIVMaxBitmapSide) w = widened;
   }
   *width = int32_t(w);
@@ -315,6 +323,8 @@ int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t*
 
 int QTGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
   if (!rec) return kKIVBadArgument;
+  // Checked before the lock: a refusal may wait for its message box on the main thread.
+  if (!QTIsAvailable()) return kKIVFileError;
   boost::recursive_mutex::scoped_lock hold(QTLock());
   Session s;
   if (int status = Open(s, rec->GetFullPath(), demuxer)) return status;
@@ -331,6 +341,8 @@ int QTGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
 
 int QTGetMovieImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
   if (!rec || !KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+  // Checked before the lock: a refusal may wait for its message box on the main thread.
+  if (!QTIsAvailable()) return kKIVFileError;
   boost::recursive_mutex::scoped_lock hold(QTLock());
   int32_t w = 0, h = 0;
   if (int status = KIVFFmpegMovieGetSize(rec->GetFullPath(), demuxer, &w, &h)) return status;
@@ -363,11 +375,13 @@ int QTLoadICCProfile(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length) {
   if (!rec) return kKIVBadArgument;
   const char* demuxer = KIVFFmpegDemuxerFor(rec->typeCode);
   if (!demuxer) return kKIVBadArgument;
+  // Checked before the lock: a refusal may wait for its message box on the main thread.
+  if (!QTIsAvailable()) return kKIVFileError;
   boost::recursive_mutex::scoped_lock hold(QTLock());
   Session s;
   if (int status = Open(s, rec->GetFullPath(), demuxer)) return status;
   size_t size = 0;
-  const uint8_t* profile = av_stream_get_side_data(s.format->streams[s.stream], AV_PKT_DATA_ICC_PROFILE, &size);
+  const uint8_t* profile = FF().av_stream_get_side_data(s.format->streams[s.stream], AV_PKT_DATA_ICC_PROFILE, &size);
   if (!data || !length || !profile || size == 0) return kKIVOK;
   return KIVFFmpegCopyICCProfile(profile, size, data, length);
 }
@@ -375,6 +389,8 @@ int QTLoadICCProfile(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length) {
 int QTLoadFileScaled(const std::string& path, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
                      const char* demuxer) {
   if (path.empty() || !bitmap) return kKIVBadArgument;
+  // Checked before the lock: a refusal may wait for its message box on the main thread.
+  if (!QTIsAvailable()) return kKIVFileError;
   boost::recursive_mutex::scoped_lock holdQT(QTLock());
   boost::recursive_mutex::scoped_lock holdDecode(KIVDecodeLock());
   if (targetSize <= 0) return KIVFFmpegStillDecode(path, demuxer, 0, 0, bitmap);

@@ -42,12 +42,15 @@ boost::recursive_mutex& QTLock();
 int QTStartup();
 // Marks the libraries unavailable until the next QTStartup. 0.
 int QTShutdown();
+// Lets the next QTIsAvailable run QTStartup again, unless the last one refused.
+void QTDeferStartup();
 // Whether QTStartup accepted the libraries; runs QTStartup once when nobody has yet.
 bool QTIsAvailable();
 // Tests: the libavformat version QTStartup sees (0: the linked library's own).
 void QTSetLibraryVersionForTests(unsigned version);
-// InitPlugin of the modules that read through FFmpeg: `enabled` becomes
-// QTIsAvailable(). 1 without a descriptor.
+// InitPlugin of the modules that read through FFmpeg: enabled unless QTStartup
+// refused the libraries (it runs at their first file otherwise). 1 without a
+// descriptor.
 int KIVQuickTimeModuleInit(KIVPrefs* prefs, KIVPluginInfo* info);
 
 // Picture size of the first frame of a still file. 0; 5 when the file cannot be

@@ -183,7 +183,9 @@ class Decoder : public LibRaw {
 
 // One LibRaw per thread: its objects share nothing, so the cache's workers probe and
 // decode side by side; each takes three quarters of a megabyte to set up and is kept
-// for the thread's life, as the modules ask about every raw file they describe.
+// for the thread's life, as the modules ask about every raw file they describe. It
+// lives on the heap: as a thread_local object its 750 KB would be in every thread's
+// static TLS, zeroed at each thread start, also in threads that never read a raw.
 class DecoderLease {
  public:
   explicit DecoderLease(Budget& budget) : raw_(Own()) { raw_.Take(budget); }
@@ -195,8 +197,9 @@ class DecoderLease {
 
  private:
   static Decoder& Own() {
-    thread_local Decoder decoder;
-    return decoder;
+    thread_local std::unique_ptr<Decoder> decoder;
+    if (!decoder) decoder = std::make_unique<Decoder>();
+    return *decoder;
   }
   Decoder& raw_;
 };
