@@ -26,6 +26,7 @@ namespace DiskUtils {
 namespace {
 
 constexpr const char* kLabelAttribute = "user.skarda.label";
+constexpr const char* kHiddenAttribute = "user.skarda.hidden";
 
 bool CopyMoveLogging() { return FileLayer::SwitchOn(SKDebug::COPY_MOVE_LOGGING); }
 
@@ -478,6 +479,12 @@ bool SetLabelColor(const std::string& path, int label) {
     setxattr(path.c_str(), kLabelAttribute, &value, 1, 0);
   }
   return true;
+}
+
+bool HasHiddenAttribute(const std::string& path) {
+  char value[8] = {};
+  ssize_t n = getxattr(path.c_str(), kHiddenAttribute, value, sizeof value - 1);
+  return n > 0 && !(n == 1 && value[0] == '0');
 }
 
 bool CreateFile(const std::string& path, const CatalogInfo& info, FSRef* outRef) {

@@ -149,6 +149,9 @@ bool GetFolderIconAndLabel(const std::string& path, bool* hasCustomIcon, int* la
 // Stores the colour label (0 removes it) where the file system allows user attributes;
 // false when the item does not exist or the label is out of range.
 bool SetLabelColor(const std::string& path, int label);
+// Whether the item carries the hidden flag (the extended attribute
+// "user.skarda.hidden" with a value other than "0"). False where it has none.
+bool HasHiddenAttribute(const std::string& path);
 // Creates a new file (never replacing one) with the given information; false on failure.
 bool CreateFile(const std::string& path, const CatalogInfo& info, FSRef* outRef = nullptr);
 // Copies a folder's contents into the destination folder (created when missing):
