@@ -368,7 +368,11 @@ bool CreateDirectoryPath(const std::string& path) {
   for (size_t i = 0; i < toCreate; ++i) {
     joined += "/" + components[i];
     struct stat st {};
-    if (stat(joined.c_str(), &st) == 0) continue;
+    if (stat(joined.c_str(), &st) == 0) {
+      // A file where a folder should be: the path cannot exist as asked.
+      if (!S_ISDIR(st.st_mode)) return false;
+      continue;
+    }
     // A card that is not mounted must not turn into a folder on the system disk.
     if (volumeRoot.size() > 1 && joined == volumeRoot) return false;
     if (mkdir(joined.c_str(), 0777) != 0 && errno != EEXIST) return false;

@@ -122,7 +122,7 @@ bool DeleteFile(const std::string& path);
 bool DeleteDirectory(const std::string& path);
 // Creates the missing folders of the path; the last component is a file name unless
 // the path ends with "/". Never creates the mount folder of a removable volume. False
-// when a folder could not be made.
+// when a folder could not be made or a file stands where one should be.
 bool CreateDirectoryPath(const std::string& path);
 // Makes the item readable and writable for the caller (chmod 0600 when needed, never
 // through a link), storing what RestoreFileMode needs. False when it stays unwritable.

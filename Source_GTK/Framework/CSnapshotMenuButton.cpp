@@ -8,7 +8,6 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
-#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/PreferencesAccessibility.h"
@@ -90,7 +89,7 @@ void CSnapshotMenuButton::SetSnapshotFolder(const std::string& folderName) {
     BuildMenu();
     EnableWindow(true);
   } else {
-    SKLog("Unable to build directory path \"%s\" for snapshot button", path.c_str());
+    SK_FRAMEWORK_LOG("Unable to build directory path \"%s\" for snapshot button", path.c_str());
     EnableWindow(false);
   }
 }
