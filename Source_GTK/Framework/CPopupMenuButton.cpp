@@ -43,6 +43,15 @@ PopupMenuButton::~PopupMenuButton() {
   m_toggled.disconnect();
   m_deactivated.disconnect();
   if (m_menu.get_attach_widget()) m_menu.detach();
+  ClearMenu();
+}
+
+// The entries are ours, not the menu's: they are deleted here, never left behind.
+void PopupMenuButton::ClearMenu() {
+  for (Gtk::Widget* child : m_menu.get_children()) {
+    m_menu.remove(*child);
+    delete child;
+  }
 }
 
 bool PopupMenuButton::HasHandler(const char*) const {
@@ -61,10 +70,7 @@ void PopupMenuButton::WillPopupMenu() {
   if (!HasHandler("willPopupMenu")) return;
   std::vector<PopupMenuItem>* items = m_shuntPopup->m_handler->GetPopupMenuItems(m_shuntPopup->m_commandID);
   if (!items) return;
-  for (Gtk::Widget* child : m_menu.get_children()) {
-    m_menu.remove(*child);
-    delete child;
-  }
+  ClearMenu();
   // GTK menus have no hidden title entry: position i of the menu is entry i.
   for (size_t i = 0; i < items->size(); ++i) {
     const PopupMenuItem& item = (*items)[i];

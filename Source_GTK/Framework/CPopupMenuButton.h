@@ -60,6 +60,7 @@ class PopupMenuButton {
   Gtk::MenuButton& Button() const { return m_button; }
 
  private:
+  void ClearMenu();
   bool HasHandler(const char* when) const;
   Gtk::MenuButton& m_button;
   CPopupMenuButton* m_shuntPopup = nullptr;

@@ -196,13 +196,19 @@ SnapshotMenuButton::SnapshotMenuButton(Gtk::Button& button) : m_button(button) {
 SnapshotMenuButton::~SnapshotMenuButton() {
   m_clicked.disconnect();
   if (m_menu.get_attach_widget()) m_menu.detach();
+  ClearMenu();
 }
 
-Gtk::Menu& SnapshotMenuButton::MenuForEvent() {
+// The entries are ours, not the menu's: they are deleted here, never left behind.
+void SnapshotMenuButton::ClearMenu() {
   for (Gtk::Widget* child : m_menu.get_children()) {
     m_menu.remove(*child);
     delete child;
   }
+}
+
+Gtk::Menu& SnapshotMenuButton::MenuForEvent() {
+  ClearMenu();
   if (!m_shuntPopup) {
     SK_FRAMEWORK_LOG("SnapshotMenuButton with no popup shunt!  Call setPopupShunt!");
     return m_menu;

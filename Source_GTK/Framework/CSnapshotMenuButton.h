@@ -88,6 +88,7 @@ class SnapshotMenuButton {
   Gtk::Menu& Menu() { return m_menu; }
 
  private:
+  void ClearMenu();
   Gtk::Button& m_button;
   CSnapshotMenuButton* m_shuntPopup = nullptr;
   Gtk::Menu m_menu;
