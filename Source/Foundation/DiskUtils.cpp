@@ -26,6 +26,7 @@ namespace DiskUtils {
 namespace {
 
 constexpr const char* kLabelAttribute = "user.skarda.label";
+constexpr const char* kHiddenAttribute = "user.skarda.hidden";
 
 bool CopyMoveLogging() { return FileLayer::SwitchOn(SKDebug::COPY_MOVE_LOGGING); }
 
@@ -367,7 +368,11 @@ bool CreateDirectoryPath(const std::string& path) {
   for (size_t i = 0; i < toCreate; ++i) {
     joined += "/" + components[i];
     struct stat st {};
-    if (stat(joined.c_str(), &st) == 0) continue;
+    if (stat(joined.c_str(), &st) == 0) {
+      // A file where a folder should be: the path cannot exist as asked.
+      if (!S_ISDIR(st.st_mode)) return false;
+      continue;
+    }
     // A card that is not mounted must not turn into a folder on the system disk.
     if (volumeRoot.size() > 1 && joined == volumeRoot) return false;
     if (mkdir(joined.c_str(), 0777) != 0 && errno != EEXIST) return false;
@@ -478,6 +483,12 @@ bool SetLabelColor(const std::string& path, int label) {
     setxattr(path.c_str(), kLabelAttribute, &value, 1, 0);
   }
   return true;
+}
+
+bool HasHiddenAttribute(const std::string& path) {
+  char value[8] = {};
+  ssize_t n = getxattr(path.c_str(), kHiddenAttribute, value, sizeof value - 1);
+  return n > 0 && !(n == 1 && value[0] == '0');
 }
 
 bool CreateFile(const std::string& path, const CatalogInfo& info, FSRef* outRef) {

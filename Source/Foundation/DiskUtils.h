@@ -122,7 +122,7 @@ bool DeleteFile(const std::string& path);
 bool DeleteDirectory(const std::string& path);
 // Creates the missing folders of the path; the last component is a file name unless
 // the path ends with "/". Never creates the mount folder of a removable volume. False
-// when a folder could not be made.
+// when a folder could not be made or a file stands where one should be.
 bool CreateDirectoryPath(const std::string& path);
 // Makes the item readable and writable for the caller (chmod 0600 when needed, never
 // through a link), storing what RestoreFileMode needs. False when it stays unwritable.
@@ -149,6 +149,9 @@ bool GetFolderIconAndLabel(const std::string& path, bool* hasCustomIcon, int* la
 // Stores the colour label (0 removes it) where the file system allows user attributes;
 // false when the item does not exist or the label is out of range.
 bool SetLabelColor(const std::string& path, int label);
+// Whether the item carries the hidden flag (the extended attribute
+// "user.skarda.hidden" with a value other than "0"). False where it has none.
+bool HasHiddenAttribute(const std::string& path);
 // Creates a new file (never replacing one) with the given information; false on failure.
 bool CreateFile(const std::string& path, const CatalogInfo& info, FSRef* outRef = nullptr);
 // Copies a folder's contents into the destination folder (created when missing):

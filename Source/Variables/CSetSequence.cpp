@@ -27,10 +27,10 @@ void CSetSequence::FillPopupMenu() {
     item.value = m_sequenceText;
     if (found < 0) {
       item.title = StringPrintf("Add \"%s\"", m_sequenceText.c_str());
-      item.action = kActionAdd;
+      item.command = kActionAdd;
     } else {
       item.title = StringPrintf("Remove \"%s\"", m_sequenceText.c_str());
-      item.action = kActionRemove;
+      item.command = kActionRemove;
     }
     m_menuItems.push_back(item);
   }
@@ -38,8 +38,8 @@ void CSetSequence::FillPopupMenu() {
   for (int i = 0; i < count; ++i) {
     PopupMenuItem item;
     item.title = item.value = CSequence::GetSequenceMenuItem(i);
-    item.action = kActionPick;
-    item.checked = (i == found);
+    item.command = kActionPick;
+    item.marked = (i == found);
     m_menuItems.push_back(item);
   }
 }
@@ -47,7 +47,7 @@ void CSetSequence::FillPopupMenu() {
 void CSetSequence::ChooseMenuItem(size_t index) {
   if (index >= m_menuItems.size()) return;
   const PopupMenuItem item = m_menuItems[index];
-  switch (item.action) {
+  switch (item.command) {
     case kActionAdd:
       CSequence::AddToSequenceMenu(m_sequenceText);
       break;

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/PopupMenuItem.h"
+
 class CSequence;
 
-// One entry of a pop-up menu built by a dialog.
-struct PopupMenuItem {
-  std::string title;
-  std::string value;
-  int action = 0;
-  bool checked = false;
-  bool secondFlag = false;  // never set by the sequence dialog
-};
 
 class CSetSequence {
  public:

@@ -2,8 +2,6 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/menuitem.h>
-#include <gtkmm/checkmenuitem.h>
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -57,28 +55,14 @@ void SetSequenceDialog::OnSequenceTextChanged() {
   ApplyPopupEnabled();
 }
 
-void SetSequenceDialog::FillPopupMenu() {
+std::vector<PopupMenuItem>* SetSequenceDialog::GetPopupMenuItems(uint32_t) {
   ReadField();
   m_logic.FillPopupMenu();
-  for (Gtk::Widget* child : m_menu.get_children()) {
-    m_menu.remove(*child);
-    delete child;
-  }
-  for (size_t i = 0; i < m_logic.m_menuItems.size(); ++i) {
-    const PopupMenuItem& item = m_logic.m_menuItems[i];
-    Gtk::MenuItem* menuItem;
-    if (item.action == CSetSequence::kActionPick) {
-      auto* check = new Gtk::CheckMenuItem(item.title);
-      check->set_active(item.checked);
-      check->set_draw_as_radio(true);
-      menuItem = check;
-    } else {
-      menuItem = new Gtk::MenuItem(item.title);
-    }
-    menuItem->signal_activate().connect([this, i] { ChooseMenuItem(i); });
-    menuItem->show();
-    m_menu.append(*menuItem);
-  }
+  return &m_logic.m_menuItems;
+}
+
+void SetSequenceDialog::OnPopupMenuCommand(uint32_t, int index) {
+  if (index >= 0) ChooseMenuItem(static_cast<size_t>(index));
 }
 
 void SetSequenceDialog::ChooseMenuItem(size_t index) {
@@ -96,12 +80,9 @@ SetSequenceDialogController::SetSequenceDialogController() : SKWindowController(
   AttachOutlet(dialog->m_sequencePopupMenuButton, CSetSequence::kPopupButtonID);
   if (Gtk::Entry* entry = EntryOf(dialog->m_sequenceEdit))
     entry->signal_changed().connect([dialog] { dialog->OnSequenceTextChanged(); });
-  if (auto* popup = dynamic_cast<Gtk::Button*>(GetOutletWithTag(CSetSequence::kPopupButtonID)))
-    popup->signal_clicked().connect([dialog, popup] {
-      dialog->FillPopupMenu();
-      if (dialog->m_menu.get_attach_widget() == nullptr) dialog->m_menu.attach_to_widget(*popup);
-      dialog->m_menu.popup_at_widget(popup, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
-    });
+  dialog->m_sequencePopupMenuButton.m_ownerDialog = dialog;
+  dialog->m_sequencePopupMenuButton.m_handler = dialog;
+  dialog->m_sequencePopupMenuButton.m_commandID = CSetSequence::kPopupButtonID;
   if (auto* reset = dynamic_cast<Gtk::Button*>(GetOutletWithTag(SetSequenceDialog::kResetButtonID)))
     reset->signal_clicked().connect([dialog] { dialog->OnResetSequence(); });
 }

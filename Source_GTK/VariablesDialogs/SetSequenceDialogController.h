@@ -3,11 +3,10 @@
 // CSetSequence. Main thread only.
 #pragma once
 
-#include <gtkmm/menu.h>
-
 #include <memory>
 
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Variables/CSetSequence.h"
@@ -15,7 +14,7 @@
 class CSequence;
 
 // The dialog object: the portable logic plus its two controls.
-class SetSequenceDialog : public CDialog, public CWindowPosition {
+class SetSequenceDialog : public CDialog, public PopupMenuHandler, public CWindowPosition {
  public:
   enum : int32_t { kSequenceEditID = 1000, kResetButtonID = 1001 };
   SetSequenceDialog() = default;
@@ -26,15 +25,15 @@ class SetSequenceDialog : public CDialog, public CWindowPosition {
   const std::string& GetPositionName() override { return CSetSequence::PositionName(); }
 
   void OnResetSequence();
-  // Builds the pop-up menu from the current text (before it opens).
-  void FillPopupMenu();
+  // The recent-sequences menu, built from the current text before it opens.
+  std::vector<PopupMenuItem>* GetPopupMenuItems(uint32_t commandID) override;
+  void OnPopupMenuCommand(uint32_t commandID, int index) override;
   void ChooseMenuItem(size_t index);
   void OnSequenceTextChanged();
 
   CSetSequence m_logic;
   CWnd m_sequenceEdit;
-  CWnd m_sequencePopupMenuButton;
-  Gtk::Menu m_menu;
+  CPopupMenuButton m_sequencePopupMenuButton;
 
  private:
   void ReadField();

@@ -14,10 +14,38 @@ void UserClientVariablesDialog::GetValuesFromControls(UserClientJobValues& value
   for (int i = 0; i < kUserClientJobValueCount; ++i) m_edits[i].GetWindowText(*values.Member(i));
 }
 
+bool UserClientVariablesDialog::LoadSnapshot(XMLDocument& document, int snapshotID) {
+  // The other side keeps what the user typed there.
+  GetValuesFromControls(m_logic.m_fields);
+  m_logic.LoadSnapshot(document, snapshotID);
+  SetControlsFromValues(m_logic.m_fields);
+  return true;
+}
+
+bool UserClientVariablesDialog::SaveSnapshot(XMLDocument& document, int snapshotID) {
+  GetValuesFromControls(m_logic.m_fields);
+  return m_logic.SaveSnapshot(document, snapshotID);
+}
+
+std::string UserClientVariablesDialog::GetSnapshotTitle() {
+  Gtk::Window* window = GetDialogWindow();
+  return window ? std::string(window->get_title()) : std::string();
+}
+
+void UserClientVariablesDialog::SetSnapshotTitle(const std::string& title) {
+  if (Gtk::Window* window = GetDialogWindow()) window->set_title(title);
+}
+
 bool UserClientVariablesDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   m_logic.InitValues();
   SetControlsFromValues(m_logic.m_fields);
+  m_clientSnapshotButton.SetSnapshotHandler(this, this);
+  m_clientSnapshotButton.m_snapshotID = CUserClientVariablesDialog::kClientSnapshotButtonID;
+  m_clientSnapshotButton.SetSnapshotFolder(CUserClientVariablesDialog::ClientSnapshotFolder());
+  m_userSnapshotButton.SetSnapshotHandler(this, this);
+  m_userSnapshotButton.m_snapshotID = CUserClientVariablesDialog::kUserSnapshotButtonID;
+  m_userSnapshotButton.SetSnapshotFolder(CUserClientVariablesDialog::UserSnapshotFolder());
   // After the stored values are in, so that only what the user types is replaced.
   for (int i = 0; i < kUserClientJobValueCount; ++i)
     if (Gtk::Widget* field = m_edits[i].GetNativeObject().AsWidget())
@@ -59,6 +87,8 @@ UserClientVariablesDialogController::UserClientVariablesDialogController() : SKW
   if (!GetWindow()) return;
   SKTheme::skinWindow(*GetWindow());
   m_frontmost = std::make_unique<FrontmostModalTimer>(GetWindow());
+  AttachOutlet(dialog->m_clientSnapshotButton, UserClientVariablesDialog::kClientSnapshotButtonTag);
+  AttachOutlet(dialog->m_userSnapshotButton, UserClientVariablesDialog::kUserSnapshotButtonTag);
   for (int i = 0; i < kUserClientJobValueCount; ++i) {
     AttachOutlet(dialog->m_edits[i], UserClientVariablesDialog::kFirstFieldID + i);
     if (auto* entry = dynamic_cast<Gtk::Entry*>(dialog->m_edits[i].GetNativeObject().AsWidget()))

@@ -9,14 +9,15 @@
 
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CEdit.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/VariablesDialogs/VariablesDialogsCommon.h"
 #include "Variables/CUserClientVariablesDialog.h"
 
-class UserClientVariablesDialog : public CDialog, public CWindowPosition {
+class UserClientVariablesDialog : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
  public:
-  enum : int32_t { kFirstFieldID = 1000 };
+  enum : int32_t { kFirstFieldID = 1000, kClientSnapshotButtonTag = 1040, kUserSnapshotButtonTag = 1041 };
   bool OnInitDialog() override;
   void OnDestroy() override;
   void OnOK() override { OnBnClickedOk(); }
@@ -29,8 +30,16 @@ class UserClientVariablesDialog : public CDialog, public CWindowPosition {
   void SetControlsFromValues(const UserClientJobValues& values);
   void GetValuesFromControls(UserClientJobValues& values);
 
+  // The snapshot buttons' handler: the side of the button's id only.
+  bool LoadSnapshot(XMLDocument& document, int snapshotID) override;
+  bool SaveSnapshot(XMLDocument& document, int snapshotID) override;
+  std::string GetSnapshotTitle() override;
+  void SetSnapshotTitle(const std::string& title) override;
+
   CUserClientVariablesDialog m_logic;
   std::array<CWnd, kUserClientJobValueCount> m_edits;
+  CSnapshotMenuButton m_clientSnapshotButton;
+  CSnapshotMenuButton m_userSnapshotButton;
 
  private:
   // Typing a code in a field replaces it with its text at once.

@@ -82,12 +82,12 @@ TEST(SetSequenceDialogTest, OpeningShowsTheSequenceAndMatchesTheRecentEntry) {
   dialog.FillPopupMenu();
   ASSERT_EQ(dialog.m_menuItems.size(), 3u);
   EXPECT_EQ(dialog.m_menuItems[0].title, "Remove \"CD_0457\"");
-  EXPECT_EQ(dialog.m_menuItems[0].action, CSetSequence::kActionRemove);
+  EXPECT_EQ(dialog.m_menuItems[0].command, CSetSequence::kActionRemove);
   EXPECT_EQ(dialog.m_menuItems[1].title, "CD_0457");
-  EXPECT_TRUE(dialog.m_menuItems[1].checked);
+  EXPECT_TRUE(dialog.m_menuItems[1].marked);
   EXPECT_EQ(dialog.m_menuItems[2].title, "Q_1");
-  EXPECT_FALSE(dialog.m_menuItems[2].checked);
-  EXPECT_FALSE(dialog.m_menuItems[2].secondFlag);
+  EXPECT_FALSE(dialog.m_menuItems[2].marked);
+  EXPECT_FALSE(dialog.m_menuItems[2].separator);
 
   // A new prefix offers Add; picking an entry puts it into the field.
   dialog.m_sequenceText = "Roll_01";
@@ -114,7 +114,7 @@ TEST(SetSequenceDialogTest, PopupIsDisabledWithoutPrefixAndEmptyList) {
   dialog.FillPopupMenu();
   dialog.ChooseMenuItem(0);  // Add
   dialog.FillPopupMenu();
-  ASSERT_EQ(dialog.m_menuItems[0].action, CSetSequence::kActionRemove);
+  ASSERT_EQ(dialog.m_menuItems[0].command, CSetSequence::kActionRemove);
   dialog.ChooseMenuItem(0);
   EXPECT_EQ(dialog.m_sequenceText, "");
   EXPECT_EQ(CSequence::GetSequenceMenuCount(), 0);

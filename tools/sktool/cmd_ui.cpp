@@ -38,6 +38,8 @@
 
 int VerbTabBar(const sktool::Args& args);
 int VerbPalette(const sktool::Args& args);
+int VerbSnapshot(const sktool::Args& args);
+int VerbPopup(const sktool::Args& args);
 
 namespace {
 
@@ -371,13 +373,15 @@ const Verb kVerbs[] = {
      "focusedit [--codes FILE]  -- a window \"Focus Edit\" replacing typed \\CODE\\ live; Escape prints TEXT|CARET. "
      "FILE holds one code a line: CODE<TAB>replacement text",
      VerbFocusEdit},
+    {"snapshot", "snapshot --folder NAME [--save NAME [--value TEXT]] [--load TITLE] [--list]  -- a snapshot button over a test handler with built-ins \"Defaults\" and \"Studio\"; --save names the snapshot through the name dialog and prints the folder, --load prints value=, --list prints the entries of a load-only menu (- a separator)", VerbSnapshot},
+    {"popup", "popup --entries A,-,B,*C --choose TITLE  -- a pull-down button (- a separator, * marked); prints the index reported for the chosen entry", VerbPopup},
 };
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, rename, skin, table, tabbar");
+  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

@@ -1,0 +1,172 @@
+// Walks a snapshot as a user does: Tools > User/Client Variables, a click on the
+// client lightning button, Save... named in the name dialog, then after a change
+// the saved snapshot chosen from the same menu brings the values back. Mouse and
+// keys come through the X server (xdotool).
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menubar.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "Foundation/AppUtilsCommon.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SnapshotNameDialog.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
+#include "Variables/UserClientValues.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+bool Xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  sktest::PumpEvents(200);
+  return r.exitCode == 0;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+// The menu shown for the widget, when one is mapped.
+Gtk::Menu* MappedMenuOf(Gtk::Widget& widget) {
+  GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
+  Gtk::Menu* mapped = nullptr;
+  for (GList* l = menus; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped = Glib::wrap(GTK_MENU(l->data));
+  return mapped;
+}
+
+std::vector<std::string> Titles(Gtk::Menu& menu) {
+  std::vector<std::string> titles;
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) titles.push_back(item->get_label());
+  return titles;
+}
+
+// Clicks the middle of the widget with the real pointer.
+void ClickWidget(Gtk::Widget& widget) {
+  int x = 0, y = 0, originX = 0, originY = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
+                               widget.get_allocated_height() / 2, x, y);
+  widget.get_toplevel()->get_window()->get_origin(originX, originY);
+  Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
+  Xdotool({"click", "1"});
+}
+
+Gtk::MenuBar* FindMenuBar(Gtk::Widget* root) {
+  if (auto* bar = dynamic_cast<Gtk::MenuBar*>(root)) return bar;
+  auto* container = dynamic_cast<Gtk::Container*>(root);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children())
+    if (Gtk::MenuBar* bar = FindMenuBar(child)) return bar;
+  return nullptr;
+}
+
+Gtk::MenuItem* FindItem(Gtk::MenuShell& shell, const std::string& title) {
+  for (Gtk::Widget* child : shell.get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (!item) continue;
+    std::string label = item->get_label();
+    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+    if (label == title) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class SnapshotWalkTest : public sktest::ShellBrowserFixture {};
+
+TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  const std::string photos = sktest::MakeTempDir("photos");
+  ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::MenuBar* bar = FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::MenuItem* tools = FindItem(*bar, "Tools");
+  ASSERT_TRUE(tools && tools->get_submenu());
+  Gtk::MenuItem* variables = FindItem(*tools->get_submenu(), "User/Client Variables…");
+  ASSERT_NE(variables, nullptr);
+  UserClientJobValues values;
+  values.SaveToPreferences();
+  SetGlobalUserClientJobValues(values);
+
+  const std::string folder = AppUtils::GetPreferencesFolderPath() + "UserClientVariablesDialogClientSettings/";
+  std::string title;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    auto* clientName = dynamic_cast<Gtk::Entry*>(SKFindWidgetWithTag(&dialog, 1016));
+    auto* userName = dynamic_cast<Gtk::Entry*>(SKFindWidgetWithTag(&dialog, 1001));
+    Gtk::Widget* lightning = SKFindWidgetWithTag(&dialog, UserClientVariablesDialog::kClientSnapshotButtonTag);
+    ASSERT_TRUE(clientName && userName && lightning);
+    clientName->set_text("Ann");
+    userName->set_text("Me");
+    Xdotool({"windowfocus", "--sync", XidOf(dialog)});
+
+    // Save... names the snapshot; the name dialog cleans the slash.
+    ClickWidget(*lightning);
+    ASSERT_TRUE(WaitFor([&] { return MappedMenuOf(*lightning) != nullptr; }, 5));
+    EXPECT_EQ(Titles(*MappedMenuOf(*lightning)), std::vector<std::string>{"Save..."});
+    sktest::WhenModal(
+        [](Gtk::Window& names) {
+          auto* entry = dynamic_cast<Gtk::Entry*>(SKFindWidgetWithTag(&names, CSnapshotNameDialog::kNameEditID));
+          ASSERT_NE(entry, nullptr);
+          Xdotool({"windowfocus", "--sync", XidOf(names)});
+          Xdotool({"type", "--delay", "20", "studio/one"});
+          EXPECT_EQ(entry->get_text(), "studio-one");
+          Xdotool({"key", "Return"});
+        },
+        5000, 2);
+    Xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "studio-one.snap"); }, 10));
+    EXPECT_EQ(dialog.get_title(), "User/Client Variables : studio-one");
+
+    // After a change, the saved snapshot brings the client side back only.
+    clientName->set_text("Zed");
+    userName->set_text("Other");
+    ClickWidget(*lightning);
+    ASSERT_TRUE(WaitFor([&] { return MappedMenuOf(*lightning) != nullptr; }, 5));
+    EXPECT_EQ(Titles(*MappedMenuOf(*lightning)), (std::vector<std::string>{"Save...", "", "studio-one"}));
+    Xdotool({"key", "Down", "Down", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return clientName->get_text() == "Ann"; }, 5)) << clientName->get_text();
+    EXPECT_EQ(userName->get_text(), "Other");
+    title = dialog.get_title();
+    sktest::ClickButton(dialog, "OK");
+  });
+  variables->activate();
+  EXPECT_EQ(title, "User/Client Variables : studio-one");
+  EXPECT_EQ(GetGlobalUserClientJobValues().m_clientName, "Ann");
+  EXPECT_EQ(SKModal::Depth(), 0);
+}
