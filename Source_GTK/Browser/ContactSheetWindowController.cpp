@@ -359,6 +359,9 @@ void ContactSheetWindowController::tabViewWillSelect(CContactSheetView* item) {
 }
 
 void ContactSheetWindowController::tabViewDidSelect(CContactSheetView* item) {
+  // A tab added for a document is selected before its view has the document; it is
+  // selected again once it has, and only then counts as selected.
+  if (item && !item->Document()) return;
   m_selected = item;
   if (!item) return;
   if (CSKDoc* document = item->Document()) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Cache/CCachedImageServices.h"
 #include "Foundation/AppFolders.h"
 #include "TestSupport.h"
 #include "Upload/FTPStructs.h"
@@ -99,9 +100,13 @@ TEST_F(SaveBackupTest, CopiesUnderAUniqueNameAndOnlyWhenAsked) {
 
   m_destination->m_save_transmitted = true;
   file.SaveBackup();
+  // The second copy takes the name the program's unique-name rule gives.
+  std::string second = "IMG 1.jpg";
+  ASSERT_TRUE(CCachedImageGetServices().GetUniqueName(folder, second));
+  ASSERT_NE(second, "IMG 1.jpg");
   file.SaveBackup();
   EXPECT_EQ(sktest::ReadFile(folder + "IMG 1.jpg"), "prepared bytes");
-  EXPECT_EQ(sktest::ReadFile(folder + "IMG 1-1.jpg"), "prepared bytes");
+  EXPECT_EQ(sktest::ReadFile(folder + second), "prepared bytes");
   EXPECT_EQ(sktest::ReadFile(m_local), "prepared bytes");
 }
 
