@@ -112,9 +112,9 @@ void BM_IngestTwoDestinations(benchmark::State& state) {
     settings.useSecondaryDest = true;
     settings.openContactSheetsMode = 2;
     KIVPrefs prefs;
-    auto spec = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
+    auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
     state.ResumeTiming();
-    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
     while (!CIngestTasksDialog::IsTaskDone(id)) {
       CIngestTasksDialog::TimerStep();
       SleepMilliseconds(2);

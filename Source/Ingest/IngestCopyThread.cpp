@@ -138,11 +138,11 @@ std::string IncrementSuffix(const std::string& suffix) {
   return text;
 }
 
-IngestCopyThread::IngestCopyThread(std::shared_ptr<IngestSpec> spec) : m_spec(std::move(spec)) {}
+IngestCopyThread::IngestCopyThread(std::shared_ptr<IngestSpec> setup) : m_setup(std::move(setup)) {}
 
 IngestCopyThread::IngestCopyThread(const IngestCopyThread& other)
     : IngestCopyThreadInterface(other),
-      m_spec(other.m_spec),
+      m_setup(other.m_setup),
       m_copyList(other.m_copyList),
       m_incremental(other.m_incremental),
       m_prefs(other.m_prefs),
@@ -184,7 +184,7 @@ void IngestCopyThread::operator()() {
     if (scanForFiles(run)) {
       copyAllFiles(run);
       if (syncDestinations())
-        for (const std::string& source : run.sources) m_incremental.save(source, id(), m_spec->IncrementalIngest());
+        for (const std::string& source : run.sources) m_incremental.save(source, id(), m_setup->IncrementalIngest());
     }
   } catch (...) {
     SKLog("IngestCopyThread::operator(): caught exception in highest scope, attempting clean exit...");
@@ -218,8 +218,8 @@ std::string IngestCopyThread::scanRootFor(const std::string& source) {
 
 bool IngestCopyThread::scanForFiles(RunData& run) {
   if (Trace()) SKLog("IngestCopyThread::scanForFiles: getting source paths");
-  m_spec->GetSourcePaths(run.sources);
-  m_incremental.SetUp(run.sources, id(), m_spec->IncrementalIngest());
+  m_setup->GetSourcePaths(run.sources);
+  m_incremental.SetUp(run.sources, id(), m_setup->IncrementalIngest());
   getFileCopyList(run, kBlockSize, kBlockSize);
   if (IsTaskCancelled(id())) return false;
   if (Trace()) SKLog("IngestCopyThread::scanForFiles: verifying destination space");
@@ -227,7 +227,7 @@ bool IngestCopyThread::scanForFiles(RunData& run) {
   collectAttachedFiles(run);
   if (IsTaskCancelled(id())) return false;
   if (Trace()) SKLog("IngestCopyThread::scanForFiles: calculating new seqn value");
-  const uint32_t count = m_spec->UsesSequenceNumbers() ? countNewSequenceNumbers(run) : 0;
+  const uint32_t count = m_setup->UsesSequenceNumbers() ? countNewSequenceNumbers(run) : 0;
   CSequence::CopyGlobalSequence(&run.sequence, count);
   if (count > 0) CSequence::SaveGlobalSequence();
   SetSeqnAllocationDone(id(), true);
@@ -236,8 +236,8 @@ bool IngestCopyThread::scanForFiles(RunData& run) {
 
 void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint64_t secondaryBlock) {
   run.primaryNeed = run.secondaryNeed = 0;
-  run.suffix = m_spec->GetSuffixString();
-  const bool lockedFirst = !m_spec->UsesSequenceNumbers();
+  run.suffix = m_setup->GetSuffixString();
+  const bool lockedFirst = !m_setup->UsesSequenceNumbers();
   std::multimap<std::string, FileCopySpec> first, second;
   m_copyList.clear();
 
@@ -245,7 +245,7 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
     if (IsTaskCancelled(id())) return;
     if (Trace()) SKLog("IngestCopyThread::getFileCopyList scanning \"%s\"", source.c_str());
     const std::string root = VolumeRootOf(source);
-    const std::string scanRoot = m_spec->SkipSingleSourceFolders() ? scanRootFor(source) : source;
+    const std::string scanRoot = m_setup->SkipSingleSourceFolders() ? scanRootFor(source) : source;
     if (DIR* dir = ::opendir(scanRoot.c_str())) {
       ::closedir(dir);
     } else {
@@ -266,10 +266,10 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
       entry.scanRoot = scanRoot;
       entry.relativePath = record.name;
       entry.destRelativePath =
-          m_spec->FlattenSourceFolders() ? PathUtils::GetLastPathComponent(record.name) : record.name;
+          m_setup->FlattenSourceFolders() ? PathUtils::GetLastPathComponent(record.name) : record.name;
       const std::string full = entry.FullPath();
       const bool locked = IsLocked(record, full);
-      const int lockedFilter = m_spec->GetLockedFilter();
+      const int lockedFilter = m_setup->GetLockedFilter();
       if ((lockedFilter == 1 && !locked) || (lockedFilter == 2 && locked)) {
         run.incompleteVolumes.insert(root);
         continue;
@@ -282,7 +282,7 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
         KIVIsRawType(type, &raw);
         KIVIsMovieType(type, &movie);
       }
-      const int rawFilter = m_spec->GetRawFilter();
+      const int rawFilter = m_setup->GetRawFilter();
       if ((rawFilter == 1 && !(raw || movie)) || (rawFilter == 2 && !(movie || !raw))) {
         run.incompleteVolumes.insert(root);
         continue;
@@ -308,7 +308,7 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
       run.primaryNeed += entry.size + primaryBlock - (entry.size % primaryBlock);
       run.secondaryNeed += entry.size + secondaryBlock - (entry.size % secondaryBlock);
     }
-    if (!m_spec->MergeDisks()) run.suffix = IncrementSuffix(run.suffix);
+    if (!m_setup->MergeDisks()) run.suffix = IncrementSuffix(run.suffix);
   }
   for (auto& [key, entry] : first) m_copyList.push_back(entry);
   for (auto& [key, entry] : second) m_copyList.push_back(entry);
@@ -344,11 +344,11 @@ void IngestCopyThread::waitWhilePaused() {
 
 bool IngestCopyThread::verifyDestinationSpace(RunData& run) {
   IngestUnitServices& units = GetIngestUnitServices();
-  const std::string primary = m_spec->GetPrimaryDestPath();
-  const std::string secondary = m_spec->GetSecondaryDestPath();
+  const std::string primary = m_setup->GetPrimaryDestPath();
+  const std::string secondary = m_setup->GetSecondaryDestPath();
   const std::string primaryRoot = VolumeRootOf(NearestExistingFolder(primary));
   const std::string secondaryRoot = VolumeRootOf(NearestExistingFolder(secondary));
-  bool checkSecondary = m_spec->UseSecondaryDest();
+  bool checkSecondary = m_setup->UseSecondaryDest();
   uint64_t primaryNeed = run.primaryNeed;
   if (checkSecondary && Lower(primaryRoot) == Lower(secondaryRoot)) {
     primaryNeed += run.secondaryNeed;
@@ -387,7 +387,7 @@ uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
   uint32_t count = 0;
   for (const FileCopySpec& entry : m_copyList) {
     if (!entry.item || run.attached.count(Lower(entry.FullPath()))) continue;
-    if (m_spec->IncrementalIngest() &&
+    if (m_setup->IncrementalIngest() &&
         m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime))
       continue;
     ++count;
@@ -408,11 +408,11 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
       finishVolume(run, root);
     }
   }
-  const bool secondary = m_spec->UseSecondaryDest();
+  const bool secondary = m_setup->UseSecondaryDest();
   run.copiesTotal = static_cast<int>(m_copyList.size()) * (secondary ? 2 : 1);
   run.copiesDone = 0;
   CopyingMessageCallback callback(id());
-  IngestCopyServices::Scope scope(&callback, m_spec->EraseWhenDone());
+  IngestCopyServices::Scope scope(&callback, m_setup->EraseWhenDone());
 
   for (const FileCopySpec& entry : m_copyList) {
     if (IsTaskCancelled(id())) return;
@@ -420,20 +420,20 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
       const std::string full = entry.FullPath();
       const std::string root = VolumeRootOf(full);
       const bool skip = run.attached.count(Lower(full)) ||
-                        (m_spec->IncrementalIngest() && m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry),
+                        (m_setup->IncrementalIngest() && m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry),
                                                                                     entry.size, entry.modificationTime));
       if (skip) {
         run.copiesDone += secondary ? 2 : 1;
       } else {
         const CSequence kept = run.sequence;
         auto info = entry.GetImageInfo(&m_prefs);
-        IngestVariableContext context{info.get(), &run.sequence, m_spec->ApplyStationeryPad(),
-                                      m_spec->GetStationeryRecord()};
+        IngestVariableContext context{info.get(), &run.sequence, m_setup->ApplyStationeryPad(),
+                                      m_setup->GetStationeryRecord()};
         const std::string folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
-            m_spec->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
+            m_setup->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
         std::string name, companion;
         bool ok = false;
-        if (!IsInsideDestination(m_spec->GetPrimaryDestPath(), folder)) {
+        if (!IsInsideDestination(m_setup->GetPrimaryDestPath(), folder)) {
           AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder);
           AddErrorVolume(id(), root);
         } else {
@@ -442,13 +442,13 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         }
         if (secondary) {
           CSequence again = kept;
-          IngestVariableContext context2{info.get(), &again, m_spec->ApplyStationeryPad(),
-                                         m_spec->GetStationeryRecord()};
+          IngestVariableContext context2{info.get(), &again, m_setup->ApplyStationeryPad(),
+                                         m_setup->GetStationeryRecord()};
           const std::string folder2 = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
-              m_spec->GetSecondaryDestFolder(entry.suffix, true, context2), entry.destRelativePath));
+              m_setup->GetSecondaryDestFolder(entry.suffix, true, context2), entry.destRelativePath));
           std::string name2, companion2;
           bool ok2 = false;
-          if (!IsInsideDestination(m_spec->GetSecondaryDestPath(), folder2)) {
+          if (!IsInsideDestination(m_setup->GetSecondaryDestPath(), folder2)) {
             AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder2);
             AddErrorVolume(id(), root);
           } else {
@@ -463,7 +463,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
       if (--count == 0 && !IsTaskCancelled(id())) {
         // Nothing is recorded or erased before the copies are on the disk.
         if (syncDestinations()) {
-          m_incremental.save(entry.sourcePath, id(), m_spec->IncrementalIngest());
+          m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
         } else {
           AddErrorVolume(id(), root);
         }
@@ -498,19 +498,19 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   bool ok = false;
   try {
     if (entry.item) {
-      ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_spec->RenameFiles(),
-                                              m_spec->GetRenameString(), m_spec->ApplyStationeryPad(),
-                                              m_spec->GetStationeryRecord(), 0, true, false, false, newName,
+      ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_setup->RenameFiles(),
+                                              m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
+                                              m_setup->GetStationeryRecord(), 0, true, false, false, newName,
                                               companionName, nullptr);
     } else {
       CCachedImageCopyRequest request;
       request.sourcePath = source;
       request.destinationFolder = folder;
       request.sequence = &sequence;
-      request.renameTemplate = m_spec->GetRenameString();
-      request.rename = m_spec->RenameFiles();
-      request.applyStationery = m_spec->ApplyStationeryPad();
-      request.stationery = m_spec->GetStationeryRecord();
+      request.renameTemplate = m_setup->GetRenameString();
+      request.rename = m_setup->RenameFiles();
+      request.applyStationery = m_setup->ApplyStationeryPad();
+      request.stationery = m_setup->GetStationeryRecord();
       request.option1 = true;
       ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
     }
@@ -542,7 +542,7 @@ bool IngestCopyThread::syncDestinations() {
 }
 
 void IngestCopyThread::finishVolume(RunData& run, const std::string& root) {
-  const bool erase = m_spec->EraseWhenDone();
+  const bool erase = m_setup->EraseWhenDone();
   if (erase) {
     const bool errors = VolumeHasErrors(id(), root) || run.lostVolumes.count(root);
     if (errors) {

@@ -50,7 +50,7 @@ std::string IncrementSuffix(const std::string& suffix);
 
 class IngestCopyThread : public IngestCopyThreadInterface {
  public:
-  explicit IngestCopyThread(std::shared_ptr<IngestSpec> spec);
+  explicit IngestCopyThread(std::shared_ptr<IngestSpec> setup);
   IngestCopyThread(const IngestCopyThread& other);
   ~IngestCopyThread() override;
 
@@ -98,9 +98,9 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   bool syncDestinations();
   bool ask(const std::string& text);
   void waitWhilePaused();
-  uint32_t id() const { return m_spec->taskId; }
+  uint32_t id() const { return m_setup->taskId; }
 
-  std::shared_ptr<IngestSpec> m_spec;
+  std::shared_ptr<IngestSpec> m_setup;
   std::list<FileCopySpec> m_copyList;
   IncrementalIngestData m_incremental;
   KIVPrefs m_prefs;

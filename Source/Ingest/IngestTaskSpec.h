@@ -2,7 +2,7 @@
 // them, the context of the destination-folder templates, one file chosen for a
 // copy, and a running task as the tasks window holds it.
 //
-// Threads: a spec is built on the main thread and never changed after its task
+// Threads: a task's set-up is built on the main thread and never changed after its task
 // starts; every getter may then be called from any thread.
 #pragma once
 

@@ -31,7 +31,7 @@ struct IngestTaskInfo {
   uint32_t id = 0;
   std::unique_ptr<IngestCopyThreadInterface> thread;
   bool done = false;
-  std::shared_ptr<IngestTaskSpec> spec;
+  std::shared_ptr<IngestTaskSpec> setup;
   std::set<std::string> openedFolders, newFolders, changedFolders;
   time_t lastRescan = 0;
   KIVPrefs prefs;
@@ -124,7 +124,7 @@ void ProcessCopiedFiles(IngestTaskInfo& task) {
       task.newFolders.insert(folder);
   }
   task.copiedFiles.clear();
-  const int mode = task.spec->GetOpenContactSheetsMode();
+  const int mode = task.setup->GetOpenContactSheetsMode();
   if (!task.finished && mode != 0) return;
   for (const std::string& folder : task.newFolders) {
     task.openedFolders.insert(folder);
@@ -151,7 +151,7 @@ void ProcessFinishedVolume(IngestTaskInfo& task) {
   const bool errors = task.errorVolumes.count(root) != 0;
   CIngestDialog::RemoveBusyPath(root);
   const std::string quoted = "\"" + root + "\"";
-  if (!task.spec->UnmountWhenDone()) {
+  if (!task.setup->UnmountWhenDone()) {
     task.messages += errors ? "Warning: Finished copying from volume " + quoted + ", but there were errors.\r\n"
                             : "Finished copying from volume " + quoted + ".\r\n";
   } else if (errors) {
@@ -178,9 +178,9 @@ void AskQuestion(IngestTaskInfo& task) {
 void FinishStep(IngestTaskInfo& task) {
   if (!task.finished || task.done || !task.finishedVolumes.empty()) return;
   std::vector<std::string> sources;
-  task.spec->GetSourcePaths(sources);
+  task.setup->GetSourcePaths(sources);
   CIngestDialog::RemoveBusyPaths(sources);
-  if (task.spec->GetOpenContactSheetsMode() != 2) {
+  if (task.setup->GetOpenContactSheetsMode() != 2) {
     ProcessCopiedFiles(task);
     for (const std::string& folder : task.openedFolders) gFolderActions->Rescan(folder);
   }
@@ -279,7 +279,7 @@ bool VolumeHasErrors(uint32_t id, const std::string& root) {
 
 // ---- The registry ----
 
-uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> spec,
+uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> setup,
                                              const KIVPrefs& prefs) {
   std::lock_guard<std::recursive_mutex> lock(TaskLock());
   // A double click on one of our entries in the Tasks panel shows the window.
@@ -296,7 +296,7 @@ uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, 
     });
   }
   const uint32_t id = gNextId;
-  spec->taskId = id;
+  setup->taskId = id;
   auto record = std::make_unique<IngestTaskInfo>();
   IngestTaskInfo& task = *record;
   Registry()[id] = std::move(record);
@@ -307,11 +307,11 @@ uint32_t CIngestTasksDialog::StartIngestTask(IngestCopyThreadInterface* thread, 
   }
   ++gNextId;
   task.id = id;
-  task.spec = spec;
+  task.setup = setup;
   task.prefs = prefs;
   task.thread.reset(thread);
   std::vector<std::string> sources;
-  spec->GetSourcePaths(sources);
+  setup->GetSourcePaths(sources);
   CIngestDialog::AddBusyPaths(sources);
   ++RunningIngestCount;
   task.thread->Start();
@@ -330,7 +330,7 @@ void CIngestTasksDialog::DestroyTasksDialog() {
 
 bool CIngestTasksDialog::AnyTaskAllocatingSeqn() {
   for (const auto& [id, task] : Registry())
-    if (task->spec && task->spec->UsesSequenceNumbers() && !task->numberingDone) return true;
+    if (task->setup && task->setup->UsesSequenceNumbers() && !task->numberingDone) return true;
   return false;
 }
 

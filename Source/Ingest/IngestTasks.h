@@ -78,7 +78,7 @@ class CIngestTasksDialog {
   // Registers the task under the next id (from 1000), shows the window when the
   // settings say so, adds its row, marks its sources busy and starts the thread.
   // Takes ownership of the thread object; answers the id.
-  static uint32_t StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> spec,
+  static uint32_t StartIngestTask(IngestCopyThreadInterface* thread, std::shared_ptr<IngestTaskSpec> setup,
                                   const KIVPrefs& prefs);
   // Creates the window on first use (through the factory) and shows it when
   // forced or when "AlwaysShowIngestTasksDialog" is on. The timer step acts on

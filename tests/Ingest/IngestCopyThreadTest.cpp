@@ -160,8 +160,8 @@ class IngestCopyThreadTest : public ::testing::Test {
     copies.sources.clear();
     copies.destinations.clear();
     KIVPrefs prefs;
-    auto spec = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
-    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+    auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
+    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
     while (!CIngestTasksDialog::IsTaskDone(id)) {
       CIngestTasksDialog::TimerStep();
       SleepMilliseconds(5);

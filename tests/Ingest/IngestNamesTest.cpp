@@ -111,12 +111,12 @@ TEST(IngestTaskSettings, WithoutFolderOptionsTheDestinationIsThePathItself) {
   IngestSettings s;
   s.primaryDestPath = "/dest/primary";
   s.secondaryDestPath = "/dest/secondary/";
-  FixedSpec spec(s);
+  FixedSpec setup(s);
   CSequence sequence;
   IngestVariableContext context;
   context.sequence = &sequence;
-  EXPECT_EQ(spec.GetPrimaryDestFolder("", true, context), "/dest/primary");
-  EXPECT_EQ(spec.GetSecondaryDestFolder("", true, context), "/dest/secondary/");
+  EXPECT_EQ(setup.GetPrimaryDestFolder("", true, context), "/dest/primary");
+  EXPECT_EQ(setup.GetSecondaryDestFolder("", true, context), "/dest/secondary/");
 }
 
 TEST(IngestSourceGuard, BusyPathsOverlapWithoutRegardToCase) {

@@ -146,8 +146,8 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
   int status = 0;
   {
     KIVPrefs prefs;
-    auto spec = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
-    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+    auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
+    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
     while (!CIngestTasksDialog::IsTaskDone(id)) {
       CIngestTasksDialog::TimerStep();
       SleepMilliseconds(10);

@@ -39,7 +39,7 @@ class NeverEnding : public IngestCopyThreadInterface {
   void operator()() override {}
 };
 
-class Spec : public IngestTaskSpec {
+class FakeTaskSetup : public IngestTaskSpec {
  public:
   void GetSourcePaths(std::vector<std::string>&) const override {}
   bool UsesSequenceNumbers() const override { return false; }
@@ -86,8 +86,8 @@ TEST_F(IngestTasksWindowTest, ATaskStartedInTheProgramShowsItsRowAndFinishes) {
   settings.primaryDestPath = sktest::MakeTempDir("primary");
   settings.openContactSheetsMode = 2;
   KIVPrefs prefs;
-  auto spec = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
-  const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+  auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
+  const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
 
   IngestTasksDialogController* window = IngestShell::GetTasksWindow();
   ASSERT_NE(window, nullptr);
@@ -126,7 +126,7 @@ TEST_F(IngestTasksWindowTest, QuitIsRefusedWhileATaskRuns) {
   NoBrowser browser;
   SetShellBrowserSeam(&browser);
   GetApplicationSettings().alwaysShowIngestTasksDialog = false;
-  const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<Spec>(), KIVPrefs());
+  const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<FakeTaskSetup>(), KIVPrefs());
   ASSERT_NE(IngestShell::GetTasksWindow(), nullptr);
   EXPECT_FALSE(IngestShell::GetTasksWindow()->GetWindow()->get_visible());
   EXPECT_EQ(GetShellServices().RunningIngestCount(), 1);
