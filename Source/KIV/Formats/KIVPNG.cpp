@@ -159,6 +159,16 @@ void StartPNG(PNGRead& r, VTFILE* file) {
   if (EXIFReadAt(file, 0, signature, 8) || !vtfseek(file, 8, SEEK_SET))
     throw PNGFailure("Couldn't read PNG signature");
   if (std::memcmp(signature, kKIVPNGSignature, 8) != 0) throw PNGFailure("Invalid PNG signature");
+  // No chunk is longer than the file: a damaged length must not make libpng allocate
+  // (and clear) hundreds of megabytes before the read fails. The text chunks are read
+  // by our own chunk scan, so libpng passes over them instead of buffering each whole.
+  int64_t end = 0;
+  if (vtfseek(file, 0, SEEK_END) && vtftell(file, &end) && end > 0)
+    png_set_chunk_malloc_max(r.png, png_alloc_size_t(end));
+  static const png_byte kIgnored[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+                                      's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0'};
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
+  if (!vtfseek(file, 8, SEEK_SET)) throw PNGFailure("Couldn't read PNG signature");
   png_set_read_fn(r.png, file, KIVPNGReadData);
   png_set_sig_bytes(r.png, 8);
   if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing");

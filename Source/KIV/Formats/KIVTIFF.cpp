@@ -316,13 +316,18 @@ uint64_t BytesNeeded(KIVTIFFRowConverter conv, const KIVLocalImageInfoRec& L, in
   const uint64_t w = uint64_t(width), spp = L.samplesPerPixel, bps = L.bitsPerSample;
   if (conv == KIVTIFFConvertPaletteRow) return bps == 8 ? (w - 1) * std::max<uint64_t>(spp, 1) + 1 : (w + 1) / 2;
   if (conv == KIVTIFFConvertYCbCrRow) return L.ycbcrSubsampling[0] == 2 ? (w + 1) / 2 * 4 : w * 3;
-  if (conv == KIVTIFFConvertCMYKRow) return spp < 4 ? UINT64_MAX : ((w - 1) * spp + 4) * (bps / 8);
+  // The row converters read every depth but 16 as bytes (and 4-bit RGB as two bytes
+  // a pixel): other depths and layouts must not reach them.
+  if (conv == KIVTIFFConvertCMYKRow) {
+    if (bps != 8 && bps != 16) return UINT64_MAX;
+    return spp < 4 ? UINT64_MAX : ((w - 1) * spp + 4) * (bps / 8);
+  }
   if (conv == KIVTIFFConvertLabRow) {
-    if (bps != 8 && bps != 16) return 0;
+    if (bps != 8 && bps != 16) return UINT64_MAX;
     return spp < 3 ? UINT64_MAX : ((w - 1) * spp + 3) * (bps / 8);
   }
   if (conv == KIVTIFFConvertRGBRow) {
-    if (bps == 4) return spp == 4 ? w * 2 : 0;
+    if (bps == 4) return spp == 4 ? w * 2 : UINT64_MAX;
     if (bps != 8 && bps != 16) return 0;
     return spp < 3 ? UINT64_MAX : ((w - 1) * spp + 3) * (bps / 8);
   }
