@@ -6,20 +6,6 @@
 
 #include "Settings/CPreferences.h"
 
-namespace {
-
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
-}  // namespace
-
 uint32_t PreviewCellFromSignal(unsigned long cell) {
   if (cell == ULONG_MAX || cell >= 0xFFFFFFFFul) return kPreviewNoCell;
   return static_cast<uint32_t>(cell);

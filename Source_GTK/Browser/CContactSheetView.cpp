@@ -54,16 +54,6 @@ std::map<std::string, GdkPixbuf*>& ClassImages() {
   return *images;
 }
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 }  // namespace
 
 void CContactSheetViewSetWindowHooks(ContactSheetViewWindowHooks* hooks) { gHooks = hooks ? hooks : &gNullHooks; }

@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t kCapabilityRotate = 0x01;
 constexpr int kDeleteQuestionStyle = 0x21;  // OK and Cancel with the question icon
 
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 // English text is its own key until the program carries translations.
 const char* Localized(const char* key) { return key; }
 

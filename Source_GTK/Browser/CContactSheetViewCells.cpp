@@ -25,16 +25,6 @@ namespace {
 constexpr uint32_t kCapabilityRotate = 0x01;
 constexpr uint32_t kCapabilityTagRateClass = 0x04;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 uint32_t PrefColor(const char* key, uint32_t defaultValue) {
   return static_cast<uint32_t>(PrefInt(key, static_cast<int32_t>(defaultValue)));
 }

@@ -46,16 +46,6 @@ constexpr const char* kUriListTarget = "text/uri-list";
 std::chrono::steady_clock::time_point gLastInsertionUpdate;
 int gInsertionPulse = 0;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 unsigned MaskForActions(Gdk::DragAction actions) {
   unsigned mask = 0;
   if (actions & Gdk::ACTION_COPY) mask |= kOpCopy;

@@ -29,11 +29,6 @@ constexpr int kMovementReturn = 16;
 constexpr int kMovementTab = 17;
 constexpr int kMovementBacktab = 18;
 
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 KIVPrefs* GlobalPrefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
 int ImageWidth(const char* name) {

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 enum class Arrow { None, Left, Right, Up, Down };
 
 Arrow ArrowOf(guint keyval) {

@@ -29,11 +29,6 @@ constexpr uint8_t kSelected = 1;
 constexpr uint8_t kChanged = 2;
 constexpr unsigned kDragTimerMilliseconds = 90;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
 // Which modifier toggles a single cell and which extends a range.
 void ModifierRoles(guint state, bool* toggle, bool* extend) {
   const bool command = (state & GDK_CONTROL_MASK) != 0;

@@ -38,11 +38,6 @@ const char* StatusFormat(const std::string& key) {
   return "%lu of %lu untagged items selected, %s (%lu RAW + %lu other = %lu files, %lu unknown)";
 }
 
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 }  // namespace
 
 void ContactSheetViewWindowHooks::UpdateStatusSelected(CContactSheetView& view) { view.UpdateStatusSelected(); }

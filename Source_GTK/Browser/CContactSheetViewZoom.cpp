@@ -26,11 +26,6 @@ int64_t Area(const SKIntRect& r) {
   return static_cast<int64_t>(r.right - r.left) * static_cast<int64_t>(r.bottom - r.top);
 }
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
 bool IsAllZero(const SKIntRect& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 std::string TrimWhitespace(const std::string& text) {

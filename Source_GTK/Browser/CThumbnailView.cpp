@@ -34,16 +34,6 @@ constexpr uint32_t kOtherWindowClass = 0x04000000u;
 constexpr uint32_t kPrecacheClass = 0xFF000000u;
 constexpr uint32_t kPrecachePerRequest = 10;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 // The cache's lock for a whole drawing pass; nothing to hold before the cache exists.
 class CacheLock {
  public:

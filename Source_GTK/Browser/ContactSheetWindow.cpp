@@ -36,18 +36,6 @@ constexpr int kContactSheetMinWidth = 256;
 constexpr int kCascadeOffset = 22;
 
 CPreferences* Prefs() { return CPreferences::GetPreferences(); }
-double PrefDouble(const char* key, double defaultValue) {
-  CPreferences* prefs = Prefs();
-  return prefs ? prefs->GetDouble(key, defaultValue) : defaultValue;
-}
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = Prefs();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-int PrefInt(const char* key, int defaultValue) {
-  CPreferences* prefs = Prefs();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
 
 // The layout keys, in the order import and export copy them.
 struct LayoutKey {

@@ -37,11 +37,6 @@ std::vector<ContactSheetWindowController*> s_closedControllers;
 
 constexpr char kTabGroup[] = "SkardaContactSheets";
 
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
 void ScheduleCleanup() {
   static bool scheduled = false;
   if (scheduled) return;

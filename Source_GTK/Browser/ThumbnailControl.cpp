@@ -36,11 +36,6 @@ constexpr int16_t kBitmapFinal = 4;
 constexpr uint32_t kCapabilityTagRatingClass = 4;
 constexpr unsigned kPollingMilliseconds = 100;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
 void SetSourcePacked(cairo_t* cr, uint32_t packed) {
   cairo_set_source_rgb(cr, (packed >> 24) / 255.0, ((packed >> 16) & 0xFF) / 255.0, (packed & 0xFF) / 255.0);
 }

@@ -22,11 +22,6 @@ namespace {
 constexpr int16_t kBitmapFinal = 4;
 constexpr unsigned kLoaderMilliseconds = 100;
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
 }  // namespace
 
 // ---- Geometry ----

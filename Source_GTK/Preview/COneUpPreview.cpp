@@ -19,11 +19,6 @@
 
 namespace {
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
 uint32_t PrefColor(const char* key, uint32_t defaultValue) {
   CPreferences* prefs = CPreferences::GetPreferences();
   return prefs ? prefs->GetColor(key, defaultValue) : defaultValue;
