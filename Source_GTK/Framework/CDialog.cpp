@@ -7,6 +7,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "Source_GTK/Framework/CDataExchange.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -117,6 +118,7 @@ void CDialog::EndDialog(int result) {
     Gtk::Window* window = GetDialogWindow();
     if (!window) return;
     SKModal::Abort(window);
+    if (auto* positioned = dynamic_cast<CWindowPosition*>(this)) positioned->RememberShownPosition();
     window->hide();
   });
 }

@@ -73,8 +73,20 @@ void CWindowPosition::SaveWindowPosition() {
   CPreferences* preferences = CPreferences::GetPreferences();
   if (!window || !preferences) return;
   int x = 0, y = 0;
-  window->get_position(x, y);
+  if (!window->get_visible() && m_hasShownPosition) {
+    x = m_shownX;
+    y = m_shownY;
+  } else {
+    window->get_position(x, y);
+  }
   preferences->SetString(GetPositionName() + "_Position", FormatWindowPair(x, y));
+}
+
+void CWindowPosition::RememberShownPosition() {
+  Gtk::Window* window = PositionedWindow(*this);
+  if (!window || !window->get_visible()) return;
+  window->get_position(m_shownX, m_shownY);
+  m_hasShownPosition = true;
 }
 
 void CWindowPosition::RestoreWindowPosition() {

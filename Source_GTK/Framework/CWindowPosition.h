@@ -24,6 +24,13 @@ class CWindowPosition {
   // Moves the window to the saved corner, kept reachable on the screens; nothing
   // when no position is saved (either half -1).
   void RestoreWindowPosition();
+  // Called as the window is put away: a hidden window reads its corner as 0, 0, so a
+  // save made after that (in OnDestroy) writes the corner it had while shown.
+  void RememberShownPosition();
+
+ private:
+  bool m_hasShownPosition = false;
+  int m_shownX = 0, m_shownY = 0;
 };
 
 class CWindowPositionSize : public CWindowPosition {

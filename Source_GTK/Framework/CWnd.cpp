@@ -10,6 +10,7 @@
 #include <gtkmm/viewport.h>
 #include <glibmm/main.h>
 
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -259,7 +260,10 @@ int CWnd::DestroyWindow() {
   SK_GUARD("CWnd::DestroyWindow", [&] {
     // Closing here puts the window away; the window object still owns it.
     if (m_pNativeObject.Answers(kCapClose))
-      if (Gtk::Window* window = m_pNativeObject.OwningWindow()) window->hide();
+      if (Gtk::Window* window = m_pNativeObject.OwningWindow()) {
+        if (auto* positioned = dynamic_cast<CWindowPosition*>(this)) positioned->RememberShownPosition();
+        window->hide();
+      }
   });
   OnDestroy();
   return 1;

@@ -86,6 +86,20 @@ TEST_F(VariablesDialogsGtkTest, SetSequenceShowsConfirmsAndCancels) {
   EXPECT_EQ(prefs->GetString("SequenceString", ""), "Roll_01");
 }
 
+// The dialog is hidden before OnDestroy saves its corner; the corner it had on screen
+// is the one kept.
+TEST_F(VariablesDialogsGtkTest, SetSequenceReopensWhereItWasClosed) {
+  prefs->SetString("SequenceString", "CD_0457");
+  CSequence::InitGlobalSequence();
+  sktest::WhenModal([](Gtk::Window& w) {
+    w.move(330, 210);
+    sktest::PumpEvents(200);
+    sktest::ClickButton(w, "OK");
+  });
+  RunSetSequenceDialog(nullptr);
+  EXPECT_EQ(prefs->GetString("SequenceDialog_Position", ""), "330, 210");
+}
+
 TEST_F(VariablesDialogsGtkTest, CodeReplacementEditsTheStoredList) {
   const std::string codes = sktest::TempRoot() + "/codes.txt";
   sktest::WriteFile(codes, "jd\tJohn Doe\n");
