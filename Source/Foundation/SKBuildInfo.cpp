@@ -14,7 +14,10 @@
 #define SK_BUILD_STRINGIFY2(x) #x
 #define SK_BUILD_STRINGIFY(x) SK_BUILD_STRINGIFY2(x)
 
+std::string SKGetBuildText() {
+  return StringPrintf("build %d (%s)", int(SK_BUILD_COUNT), SK_BUILD_STRINGIFY(SK_BUILD_ID));
+}
+
 std::string SKGetVersionLine() {
-  std::string build = StringPrintf("build %d (%s)", int(SK_BUILD_COUNT), SK_BUILD_STRINGIFY(SK_BUILD_ID));
-  return StringPrintf("Skarda version %d.%d.%d.%d %s\n", 5, 0, 0, 0, build.c_str());
+  return StringPrintf("Skarda version %d.%d.%d.%d %s\n", 5, 0, 0, 0, SKGetBuildText().c_str());
 }

@@ -94,5 +94,7 @@ class SKLogger {
 // code running at exit can still log.
 SKLogger& SKGetMainLogger();
 
+// "build N (id)": the checkout's commit count and short id, as About shows them.
+std::string SKGetBuildText();
 // "Skarda version 5.0.0.0 build N (id)\n", the last line of the banner.
 std::string SKGetVersionLine();

@@ -4,6 +4,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Shell/AboutDialog.h"
 #include "Variables/Autocomplete.h"
 
 void ShellServices::Unavailable(const char* what) { SKLog("shell: \"%s\" is not available in this build", what); }
@@ -21,6 +22,8 @@ void ShellServices::TerminateIngest() { IngestShell::Terminate(); }
 int ShellServices::RunningIngestCount() { return IngestShell::RunningCount(); }
 void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force); }
 void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
+
+void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 
 namespace {
 ShellServices s_nullServices;

@@ -55,7 +55,7 @@ class ShellServices {
   virtual bool LoadStationeryPadFromXMPFile(const std::string& /*path*/) { return false; }
 
   // ---- Dialogs and panels of the menu commands ----
-  virtual void RunAbout() { Unavailable("About"); }
+  virtual void RunAbout();
   virtual void RunPreferences() { Unavailable("Preferences"); }
   virtual void RunSoftwareUpdate() { Unavailable("Software Update"); }
   virtual void RunIngest() { Unavailable("Ingest"); }

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +102,44 @@ inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 
         return true;
       },
       5);
+}
+
+// The window's menu bar, or null.
+inline Gtk::MenuBar* FindMenuBar(Gtk::Widget* root) {
+  if (auto* bar = dynamic_cast<Gtk::MenuBar*>(root)) return bar;
+  auto* container = dynamic_cast<Gtk::Container*>(root);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children())
+    if (Gtk::MenuBar* bar = FindMenuBar(child)) return bar;
+  return nullptr;
+}
+
+// The item whose title (mnemonic left out) or accessible name is `title`.
+inline Gtk::MenuItem* FindMenuItem(Gtk::MenuShell& shell, const std::string& title) {
+  for (Gtk::Widget* child : shell.get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (!item) continue;
+    std::string label = item->get_label();
+    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+    if (label == title || item->get_accessible()->get_name() == title) return item;
+  }
+  return nullptr;
+}
+
+// Opens the menu of the bar's item, then its submenu `submenu` (when given), as the
+// pointer would; the menus validate their items when they show.
+inline Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const std::string& submenu = "") {
+  Gtk::MenuItem* top = FindMenuItem(bar, title);
+  if (!top || !top->get_submenu()) return nullptr;
+  bar.select_item(*top);
+  PumpEvents(50);
+  Gtk::Menu* menu = top->get_submenu();
+  if (submenu.empty()) return menu;
+  Gtk::MenuItem* inner = FindMenuItem(*menu, submenu);
+  if (!inner || !inner->get_submenu()) return nullptr;
+  menu->select_item(*inner);
+  PumpEvents(50);
+  return inner->get_submenu();
 }
 
 // The first button under `root` whose label is `label`, or null.

@@ -84,26 +84,6 @@ void ClickWidget(Gtk::Widget& widget) {
   Xdotool({"click", "1"});
 }
 
-Gtk::MenuBar* FindMenuBar(Gtk::Widget* root) {
-  if (auto* bar = dynamic_cast<Gtk::MenuBar*>(root)) return bar;
-  auto* container = dynamic_cast<Gtk::Container*>(root);
-  if (!container) return nullptr;
-  for (Gtk::Widget* child : container->get_children())
-    if (Gtk::MenuBar* bar = FindMenuBar(child)) return bar;
-  return nullptr;
-}
-
-Gtk::MenuItem* FindItem(Gtk::MenuShell& shell, const std::string& title) {
-  for (Gtk::Widget* child : shell.get_children()) {
-    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
-    if (!item) continue;
-    std::string label = item->get_label();
-    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
-    if (label == title) return item;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 class SnapshotWalkTest : public sktest::ShellBrowserFixture {};
@@ -114,11 +94,11 @@ TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
-  Gtk::MenuBar* bar = FindMenuBar(window);
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
   ASSERT_NE(bar, nullptr);
-  Gtk::MenuItem* tools = FindItem(*bar, "Tools");
+  Gtk::MenuItem* tools = sktest::FindMenuItem(*bar, "Tools");
   ASSERT_TRUE(tools && tools->get_submenu());
-  Gtk::MenuItem* variables = FindItem(*tools->get_submenu(), "User/Client Variables…");
+  Gtk::MenuItem* variables = sktest::FindMenuItem(*tools->get_submenu(), "User/Client Variables…");
   ASSERT_NE(variables, nullptr);
   UserClientJobValues values;
   values.SaveToPreferences();

@@ -81,43 +81,6 @@ bool MenuPopupMapped() {
   return mapped;
 }
 
-Gtk::MenuBar* FindMenuBar(Gtk::Widget* root) {
-  if (auto* bar = dynamic_cast<Gtk::MenuBar*>(root)) return bar;
-  auto* container = dynamic_cast<Gtk::Container*>(root);
-  if (!container) return nullptr;
-  for (Gtk::Widget* child : container->get_children())
-    if (Gtk::MenuBar* bar = FindMenuBar(child)) return bar;
-  return nullptr;
-}
-
-// The item whose title (mnemonic left out) or accessible name is `title`.
-Gtk::MenuItem* FindItem(Gtk::MenuShell& shell, const std::string& title) {
-  for (Gtk::Widget* child : shell.get_children()) {
-    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
-    if (!item) continue;
-    std::string label = item->get_label();
-    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
-    if (label == title || item->get_accessible()->get_name() == title) return item;
-  }
-  return nullptr;
-}
-
-// Opens the menu of the bar's item, then its submenu `submenu` (when given), as the
-// pointer would; the menus validate their items when they show.
-Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const std::string& submenu = "") {
-  Gtk::MenuItem* top = FindItem(bar, title);
-  if (!top || !top->get_submenu()) return nullptr;
-  bar.select_item(*top);
-  sktest::PumpEvents(50);
-  Gtk::Menu* menu = top->get_submenu();
-  if (submenu.empty()) return menu;
-  Gtk::MenuItem* inner = FindItem(*menu, submenu);
-  if (!inner || !inner->get_submenu()) return nullptr;
-  menu->select_item(*inner);
-  sktest::PumpEvents(50);
-  return inner->get_submenu();
-}
-
 }  // namespace
 
 class UserWalkTest : public sktest::ShellBrowserFixture {
@@ -211,11 +174,11 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   const uint32_t first = sheet->VisibleCellToDocumentCell(0);
   ASSERT_EQ(doc->ItemSelection(first) & 1, 1);
   const std::string file = doc->ItemPathToFile(first);
-  Gtk::MenuBar* bar = FindMenuBar(window);
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
   ASSERT_NE(bar, nullptr);
-  Gtk::Menu* colours = OpenMenu(*bar, "Image", "Set Color Class");
+  Gtk::Menu* colours = sktest::OpenMenu(*bar, "Image", "Set Color Class");
   ASSERT_NE(colours, nullptr);
-  Gtk::MenuItem* second = FindItem(*colours, GetColorClassName(2));
+  Gtk::MenuItem* second = sktest::FindMenuItem(*colours, GetColorClassName(2));
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->get_sensitive());
   EXPECT_EQ(second->get_accessible()->get_name(), GetColorClassName(2));
@@ -230,15 +193,15 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
 
   // With nothing selected the Image menu's selection commands grey out.
   sheet->SelectNone();
-  colours = OpenMenu(*bar, "Image", "Set Color Class");
+  colours = sktest::OpenMenu(*bar, "Image", "Set Color Class");
   ASSERT_NE(colours, nullptr);
-  EXPECT_FALSE(FindItem(*colours, GetColorClassName(2))->get_sensitive());
+  EXPECT_FALSE(sktest::FindMenuItem(*colours, GetColorClassName(2))->get_sensitive());
   bar->cancel();
 
   // Tools > Set Sequence opens its dialog; Escape closes it.
-  Gtk::Menu* tools = OpenMenu(*bar, "Tools");
+  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
   ASSERT_NE(tools, nullptr);
-  Gtk::MenuItem* setSequence = FindItem(*tools, "Set Sequence…");
+  Gtk::MenuItem* setSequence = sktest::FindMenuItem(*tools, "Set Sequence…");
   ASSERT_NE(setSequence, nullptr);
   bar->cancel();
   std::string dialogTitle;

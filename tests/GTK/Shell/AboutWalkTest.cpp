@@ -1,0 +1,88 @@
+// Skarda > About Skarda in a browser window: the About box names the version and
+// build, and its Credits button shows the credits page in the HTML message box.
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Foundation/SKLog.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SimpleBrowser.h"
+#include "Source_GTK/Framework/SimpleBrowserModule.h"
+#include "Source_GTK/Shell/AboutDialog.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+Gtk::Widget* FindWebView(Gtk::Widget* root) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root->gobj(), g_type_from_name("WebKitWebView"))) return root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Widget* view = FindWebView(child)) return view;
+  return nullptr;
+}
+
+}  // namespace
+
+class AboutWalkTest : public sktest::ShellBrowserFixture {};
+
+TEST_F(AboutWalkTest, AboutBoxShowsTheVersionAndTheCreditsPage) {
+  ASSERT_NE(SimpleBrowser::Module(), nullptr) << "libskarda-webview.so was not built beside the test";
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::MenuItem* skarda = sktest::FindMenuItem(*bar, "Skarda");
+  ASSERT_TRUE(skarda && skarda->get_submenu());
+  Gtk::MenuItem* about = sktest::FindMenuItem(*skarda->get_submenu(), "About Skarda");
+  ASSERT_NE(about, nullptr);
+
+  const std::string credits = AboutCreditsAddress();
+  EXPECT_NE(credits.find("/Credits/credits.html"), std::string::npos) << credits;
+  std::string title, version, shownPage;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    title = box.get_title();
+    if (auto* label = dynamic_cast<Gtk::Label*>(SKFindWidgetWithTag(&box, CAboutDlg::kVersionStaticID)))
+      version = label->get_text();
+    sktest::WhenModal(
+        [&](Gtk::Window& page) {
+          Gtk::Widget* view = FindWebView(&page);
+          ASSERT_NE(view, nullptr);
+          const SKWebViewModule* module = SimpleBrowser::Module();
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while ((module->isLoading(view->gobj()) || std::string(module->currentURI(view->gobj())) != credits) &&
+                 std::chrono::steady_clock::now() < deadline)
+            sktest::PumpEvents(50);
+          shownPage = module->currentURI(view->gobj());
+          sktest::ClickButton(page, "OK");
+        },
+        30000, 2);
+    sktest::ClickButton(box, "Credits");
+    sktest::ClickButton(box, "OK");
+  });
+  about->activate();
+  EXPECT_EQ(title, "About Skarda");
+  EXPECT_EQ(version, "Skarda Version 5.0, " + SKGetBuildText());
+  EXPECT_EQ(version.rfind("Skarda Version 5.0, build ", 0), 0u) << version;
+  EXPECT_EQ(shownPage, credits);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so this
+  // process (one test, as ctest runs it) ends here, as main would.
+  std::fflush(nullptr);
+  if (!std::getenv("SK_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(sktest::TempRoot(), ec);
+  }
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
