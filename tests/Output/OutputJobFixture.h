@@ -40,15 +40,19 @@ class OutputJobFixture : public ::testing::Test {
     CSKDocSetHost(nullptr);
     SKCache::ShutdownCache();
   }
-  // A folder of copies of small JPEGs under the given names (a camera JPEG for
-  // names given as "name=camera file"); its document, or null.
+  // A folder of copies of a small JPEG under the given names ("name=path" copies
+  // that test-data file, "name:text" writes the text); its document, or null.
   CSKDoc* MakeDocument(const std::vector<std::string>& names, std::string* folderOut = nullptr) {
     const std::string folder = MakeTempDir("photos") + "/";
     for (const std::string& entry : names) {
-      const size_t eq = entry.find('=');
+      const size_t eq = entry.find('='), colon = entry.find(':');
+      if (colon != std::string::npos && (eq == std::string::npos || colon < eq)) {
+        WriteFile(folder + entry.substr(0, colon), entry.substr(colon + 1));
+        continue;
+      }
       const std::string name = entry.substr(0, eq);
       const std::string from =
-          eq == std::string::npos ? FixturePath("jpeg/small.jpg") : TestDataPath("jpeg/exif/" + entry.substr(eq + 1));
+          eq == std::string::npos ? FixturePath("jpeg/small.jpg") : TestDataPath(entry.substr(eq + 1));
       if (from.empty()) return nullptr;
       std::filesystem::copy_file(from, folder + name);
     }
