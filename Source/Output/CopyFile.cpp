@@ -253,12 +253,14 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
                  const std::string& folder, std::string& name) {
   KIVImageInfoRec* info = request.info;
   if (!info) return false;
+  // The metadata is read only when the stationery or a template needs it.
+  const bool needRecord = request.applyStationery || (request.rename && name.empty());
   bool haveIPTC = false, canWrite = false;
-  KIVHaveIPTC(prefs, info, false, &haveIPTC);
-  KIVCanUpdateIPTC(prefs, info, &canWrite);
+  if (needRecord) KIVHaveIPTC(prefs, info, false, &haveIPTC);
+  if (request.applyStationery) KIVCanUpdateIPTC(prefs, info, &canWrite);
   bool writeIPTC = canWrite && request.applyStationery;
   RecordHolder record;
-  if (request.applyStationery || (request.rename && name.empty())) {
+  if (needRecord) {
     record.rec = IPTCNewRecord();
     if (!record.rec) {
       writeIPTC = false;
