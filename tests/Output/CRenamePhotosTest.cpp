@@ -49,6 +49,7 @@ TEST_F(CRenamePhotosTest, APeriodFirstIsRefused) {
 }
 
 TEST(RenameControls, StatesFollowTheTemplate) {
+  VariablesInstall();
   EXPECT_FALSE(ComputeRenameControlState("Trip", 2, false).okEnabled);
   EXPECT_EQ(ComputeRenameControlState("Trip", 2, false).sequenceText,
             "Please sequence or use another renaming variable.");
@@ -90,6 +91,7 @@ TEST(RenameSnapshots, RoundTripAndIgnoreOtherRoots) {
 }
 
 TEST(RenameShortcut, OnlyAfterASuccessfulDialogRename) {
+  VariablesInstall();
   RenameJobSucceeded() = false;
   EXPECT_FALSE(CanRenameWithLastSettings({1}, "Trip"));
   RenameJobSucceeded() = true;
