@@ -10,25 +10,19 @@
 
 #include <string>
 
-#include "Cache/CCachedImageServices.h"
+#include "Output/CopyFile.h"
 
 // Told just before a file is written (the ingest's copying message).
-class IngestPreCopyCallback {
- public:
-  virtual ~IngestPreCopyCallback() = default;
-  virtual void BeforeCopy(const std::string& source, const std::string& destination) = 0;
-};
+class IngestPreCopyCallback : public CopyFile::PreCopyCallback {};
 
-class IngestCopyServices : public CCachedImageServices {
+// The program's copy service with what ingest adds: a file without its record
+// still takes its attached files along, the copy may be
+// compared with its source byte for byte, and its writeback starts at once.
+class IngestCopyServices : public CopyFileServices {
  public:
-  bool FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest& request, std::string& newName) override;
-  void CopyGlobalSequence(CSequence* target) override;
-  void SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) override;
-  bool StationeryHasSequenceVariable() override;
-
-  // The copy step itself, with the source already chosen and the work file named;
-  // tests override it to fail a given copy. True when `work` holds the copy.
-  virtual bool WriteWorkCopy(KIVPrefs* prefs, const CCachedImageCopyRequest& request, const std::string& work);
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override;
+  bool CheckWorkCopy(const std::string& source, const std::string& work) override;
+  void BeforeCopy(const std::string& source, const std::string& destination) override;
 
   // For the copies made on this thread while the scope lives.
   class Scope {

@@ -57,6 +57,7 @@
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
@@ -365,6 +366,7 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup CIngestDialog::Initialize()");
   STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
+  InstallPhotoOutput();
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

@@ -57,7 +57,7 @@ class FakeVolumes : public IngestUnitServices {
 // Counts the copies; the copy of the given number writes half a file and fails.
 class CountingCopies : public IngestCopyServices {
  public:
-  bool WriteWorkCopy(KIVPrefs* prefs, const CCachedImageCopyRequest& request, const std::string& work) override {
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override {
     std::lock_guard<std::mutex> lock(mutex);
     sources.push_back(PathUtils::GetLastPathComponent(request.sourcePath));
     destinations.push_back(request.destinationFolder);

@@ -1,0 +1,606 @@
+#include "Output/CopyFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "Document/FolderRescan.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/DirCache.h"
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVFileOps.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVThumbnails.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/IPTCRec.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+constexpr char kTempPrefix[] = ".tmp_";
+constexpr int kRenameAttempts = 8;
+
+bool Logging() { return SKLogIsActiveFor(SKDebug::COPY_MOVE_LOGGING); }
+
+struct RecordHolder {
+  IPTCRec* rec = nullptr;
+  ~RecordHolder() {
+    if (rec) IPTCDisposeRecord(&rec);
+  }
+};
+
+// Taken on disk means any entry, a dangling link too.
+bool Taken(const std::string& path, const std::vector<std::string>& reserved) {
+  if (!reserved.empty()) return std::find(reserved.begin(), reserved.end(), path) != reserved.end();
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsNameTaken(const std::string& path, const std::vector<std::string>& reserved,
+                 const std::vector<std::string>& companionExtensions) {
+  if (Taken(path, reserved)) return true;
+  for (const std::string& extension : companionExtensions)
+    if (Taken(PathUtils::RemoveExtension(path) + "." + extension, reserved)) return true;
+  return false;
+}
+
+std::string TemporaryName(const std::string& wanted) {
+  const std::string extension = PathUtils::GetExtension(wanted);
+  const bool keep = !extension.empty() && extension.size() <= 9;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%08lx%08lx.%s", kTempPrefix,
+                static_cast<unsigned long>(::syscall(SYS_gettid)) & 0xffffffffUL,
+                static_cast<unsigned long>(NextSequenceNumber()) & 0xffffffffUL, keep ? extension.c_str() : "tmp");
+  return text;
+}
+
+// Renames without ever replacing an existing file.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  return errno;
+}
+
+// One file of a copy: where it came from and its work path in the destination.
+struct FamilyMember {
+  std::string source;
+  std::string work;
+  std::string suffix;  // what follows the work name's base ("" for the image itself)
+};
+
+// The files of one copy under their work names: the image's, and the attached files
+// named after it (after its base or its whole name).
+std::vector<FamilyMember> Family(const CopyFile::Request& request, const std::string& folder,
+                                 const std::string& workName) {
+  std::vector<FamilyMember> family;
+  const std::string workBase = PathUtils::RemoveExtension(workName);
+  family.push_back({request.sourcePath, PathUtils::AppendPathComponent(folder, workName), ""});
+  const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
+  const std::string sourceFolder = PathUtils::GetParentPath(request.sourcePath);
+  std::vector<std::string> attached;
+  if (request.info) {
+    attached = request.info->attachedNames;
+  } else {
+    std::vector<std::string> paths;
+    KIVGetAttachedFilesListForPath(request.sourcePath.c_str(), GetDirCache(), paths);
+    for (const std::string& path : paths) attached.push_back(PathUtils::GetLastPathComponent(path));
+  }
+  for (const std::string& name : attached) {
+    for (bool fullName : {false, true}) {
+      std::string workAttached;
+      if (!GetNewAttachedName(fullName, name, sourceName, workName, workAttached) || workAttached == workName)
+        continue;
+      const std::string path = PathUtils::AppendPathComponent(folder, workAttached);
+      if (std::any_of(family.begin(), family.end(), [&](const FamilyMember& m) { return m.work == path; })) continue;
+      if (workAttached.compare(0, workBase.size(), workBase) != 0) continue;
+      family.push_back({PathUtils::AppendPathComponent(sourceFolder, name), path, workAttached.substr(workBase.size())});
+    }
+  }
+  return family;
+}
+
+// After a failed copy: a moved file goes back where it was, a copy is deleted.
+void Restore(const std::vector<FamilyMember>& family, bool move) {
+  for (const FamilyMember& member : family) {
+    if (!DiskUtils::PathExists(member.work)) continue;
+    if (move && !DiskUtils::PathExists(member.source)) {
+      if (DiskUtils::MoveFile(member.work, member.source))
+        SKLog("CopyFile: moved '%s' back to '%s'", member.work.c_str(), member.source.c_str());
+      else
+        SKLog("CopyFile: ERROR could not move '%s' back to '%s'", member.work.c_str(), member.source.c_str());
+    } else {
+      ::unlink(member.work.c_str());
+      SKLog("CopyFile: removed the unfinished copy '%s'", member.work.c_str());
+    }
+  }
+}
+
+// Moves the work files to their final names (the image first, then the attached
+// files after its new base); on a failure every rename done is undone.
+bool RenameFamily(CopyFileServices& services, const std::vector<FamilyMember>& family, const std::string& folder,
+                  std::string& finalName, const std::vector<std::string>& companionExtensions, bool final,
+                  bool overwrite, const std::string& wanted, const std::string& sourceName) {
+  std::vector<std::string> extensions = companionExtensions;
+  for (size_t i = 1; i < family.size(); ++i)
+    if (family[i].suffix.size() > 1 && family[i].suffix.find('.', 1) == std::string::npos)
+      extensions.push_back(family[i].suffix.substr(1));
+  auto choose = [&](std::string& name) {
+    name = wanted;
+    if (overwrite) return true;
+    if (CopyFile::MakeUniqueName(folder, name, {}, extensions, final)) return true;
+    if (wanted == sourceName) return false;
+    name = PathUtils::RemoveExtension(wanted) + "-" + sourceName;
+    return CopyFile::MakeUniqueName(folder, name, {}, extensions, final);
+  };
+  std::string name;
+  int status = EEXIST;
+  for (int attempt = 0; attempt < kRenameAttempts && status == EEXIST; ++attempt) {
+    if (!choose(name)) break;
+    if (Logging()) SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() unique name '%s'", name.c_str());
+    status = services.RenameWorkFile(family[0].work, PathUtils::AppendPathComponent(folder, name), overwrite);
+  }
+  if (status != 0) {
+    SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to rename '%s' to '%s'", family[0].work.c_str(),
+          name.c_str());
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> done{{family[0].work, PathUtils::AppendPathComponent(folder, name)}};
+  const std::string base = PathUtils::RemoveExtension(name);
+  for (size_t i = 1; i < family.size(); ++i) {
+    if (!DiskUtils::PathExists(family[i].work)) continue;
+    const std::string to = PathUtils::AppendPathComponent(folder, base + family[i].suffix);
+    if (services.RenameWorkFile(family[i].work, to, overwrite) != 0) {
+      SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to rename '%s' to '%s'",
+            family[i].work.c_str(), to.c_str());
+      for (auto it = done.rbegin(); it != done.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
+      return false;
+    }
+    done.emplace_back(family[i].work, to);
+  }
+  finalName = name;
+  if (Logging()) SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() file renamed to '%s'", name.c_str());
+  return true;
+}
+
+bool IsImageRoute(KIVImageInfoRec* info) {
+  bool notProxy = false;
+  return info && KIVIsNotProxy(info, &notProxy) == 0 && notProxy;
+}
+
+std::mutex& ActiveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<std::string>& ActiveWork() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+// Marks a work file as in use while a copy writes it (leftover clean-ups skip it).
+struct ActiveWorkFile {
+  std::string base;
+  explicit ActiveWorkFile(const std::string& path) : base(PathUtils::RemoveExtension(path)) {
+    std::lock_guard<std::mutex> lock(ActiveMutex());
+    ActiveWork().insert(base);
+  }
+  ~ActiveWorkFile() {
+    std::lock_guard<std::mutex> lock(ActiveMutex());
+    ActiveWork().erase(base);
+  }
+};
+
+// Writes the copy under a hidden work name, checks it, writes the metadata, then
+// gives it its final name under the rescan lock. On any failure nothing is left:
+// a copy is deleted, a moved file goes back.
+bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
+                     const std::string& folder, const std::string& wanted, bool final, IPTCRec* iptc,
+                     std::string& name) {
+  const std::string workName = TemporaryName(wanted);
+  const std::string work = PathUtils::AppendPathComponent(folder, workName);
+  ActiveWorkFile active(work);
+  if (Logging()) SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() calling KIVCopyFile()");
+  bool ok = services.WriteWorkCopy(prefs, request, work);
+  if (Logging())
+    SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() called KIVCopyFile(), result = %ld", static_cast<long>(ok));
+  std::vector<FamilyMember> family = Family(request, folder, workName);
+  if (ok && !request.move) ok = services.CheckWorkCopy(request.sourcePath, work);
+  if (ok && iptc) ok = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true) == 0;
+  if (!ok) {
+    Restore(family, request.move);
+    return false;
+  }
+  family.erase(std::remove_if(family.begin() + 1, family.end(),
+                              [](const FamilyMember& m) { return !DiskUtils::PathExists(m.work); }),
+               family.end());
+  std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
+  if (Logging()) SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() got rescan lock");
+  std::string finalName;
+  if (!RenameFamily(services, family, folder, finalName, request.companionExtensions, final,
+                    request.overwrite && IsImageRoute(request.info), wanted,
+                    PathUtils::GetLastPathComponent(request.sourcePath))) {
+    Restore(family, request.move);
+    return false;
+  }
+  name = finalName;
+  return true;
+}
+
+// The image route: name, temporary copy with its attached files, locked rename.
+bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
+                 const std::string& folder, std::string& name) {
+  KIVImageInfoRec* info = request.info;
+  if (!info) return false;
+  // The metadata is read only when the stationery or a template needs it.
+  const bool needRecord = request.applyStationery || (request.rename && name.empty());
+  bool haveIPTC = false, canWrite = false;
+  if (needRecord) KIVHaveIPTC(prefs, info, false, &haveIPTC);
+  if (request.applyStationery) KIVCanUpdateIPTC(prefs, info, &canWrite);
+  bool writeIPTC = canWrite && request.applyStationery;
+  RecordHolder record;
+  if (needRecord) {
+    record.rec = IPTCNewRecord();
+    if (!record.rec) {
+      writeIPTC = false;
+    } else if (haveIPTC) {
+      KIVLoadIPTCForImage(prefs, info, record.rec, false);
+    } else {
+      IPTCSetDateCreated(record.rec, info->captureDate);
+    }
+  }
+  if (record.rec && request.applyStationery) {
+    RecordHolder loaded;
+    IPTCRec* pad = request.stationery;
+    if (!pad) {
+      loaded.rec = IPTCNewRecord();
+      if (loaded.rec && IPTC_XMP_Utils::LoadStationeryPad(prefs, loaded.rec)) pad = loaded.rec;
+    }
+    if (pad) ApplyIPTCStationeryPad(prefs, pad, record.rec, info, request.sequence, 2, 1, 1);
+  }
+  const bool given = !name.empty();
+  std::string wanted = given ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  if (!given && request.rename) {
+    wanted = request.renameTemplate;
+    ::ExpandVariablesForImage(prefs, request.sequence, info, record.rec, false, false, false, false, nullptr, true,
+                              wanted);
+    KIVAddExtensionVTString(wanted, request.sourcePath.c_str(), info->typeCode,
+                            GetFileHandlingSettings().useUppercaseExtensions);
+  }
+  const bool final = given || !request.rename;
+  if (wanted.size() > CopyFile::MaxNameBytes(folder)) {
+    SKLog("CopyFile::DoImageCopy(): ERROR filename '%s' is too long", wanted.c_str());
+    return false;
+  }
+  PathUtils::MakeLegalHFSFileName(wanted, '-');
+  if (wanted.empty() || PathUtils::RemoveExtension(wanted).empty()) return false;
+  services.BeforeCopy(request.sourcePath, PathUtils::AppendPathComponent(folder, wanted));
+  name.clear();
+
+  return CopyThroughWork(services, prefs, request, folder, wanted, final, writeIPTC ? record.rec : nullptr, name);
+}
+
+// The plain route: the file itself under a unique name, never replacing one.
+bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
+                 const std::string& folder, std::string& name) {
+  const bool final = !name.empty();
+  const std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  if (!request.move) {
+    std::string unique = wanted;
+    if (!CopyFile::GetUniqueNameEx(folder, unique, request.companionExtensions, final)) return false;
+    services.BeforeCopy(request.sourcePath, PathUtils::AppendPathComponent(folder, unique));
+    name.clear();
+    return CopyThroughWork(services, prefs, request, folder, unique, true, nullptr, name);
+  }
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    std::string unique = wanted;
+    if (!CopyFile::GetUniqueNameEx(folder, unique, request.companionExtensions, final)) return false;
+    if (Logging()) SKLog("CopyFile::DoFileCopy() no iip or is proxy, got unique name: '%s'", unique.c_str());
+    const std::string target = PathUtils::AppendPathComponent(folder, unique);
+    services.BeforeCopy(request.sourcePath, target);
+    const bool moved = DiskUtils::MoveFile(request.sourcePath, target);
+    if (Logging()) SKLog("CopyFile::DoFileCopy() called DiskUtils::MoveFile(), result = %ld", static_cast<long>(moved));
+    if (moved) {
+      name = unique;
+      return true;
+    }
+    if (!DiskUtils::PathExists(target)) return false;  // else taken meanwhile: the next name
+  }
+  return false;
+}
+
+bool DoFileCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
+                const std::string& folder, std::string& name) {
+  if (IsImageRoute(request.info)) {
+    if (Logging()) SKLog("CopyFile::DoFileCopy() calling DoImageCopy");
+    const bool result = DoImageCopy(services, prefs, request, folder, name);
+    if (Logging()) SKLog("CopyFile::DoFileCopy() called DoImageCopy, result = %ld", static_cast<long>(result));
+    return result;
+  }
+  if (Logging()) SKLog("CopyFile::DoFileCopy() no iip");
+  return DoPlainCopy(services, prefs, request, folder, name);
+}
+
+// A folder of its own for one drop-box copy; removed again by the destructor.
+struct WorkFolder {
+  std::string path;
+  WorkFolder() {
+    const std::string parent = CopyFile::GetWorkFolderPath();
+    if (!DiskUtils::CreateDirectoryPath(PathUtils::AddTrailingSlash(parent))) return;
+    std::string pattern = PathUtils::AppendPathComponent(parent, "copy-XXXXXX");
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~WorkFolder() {
+    if (!path.empty()) DiskUtils::DeleteDirectory(path);
+  }
+};
+
+// Delivers the files of the work folder into the drop box. The box cannot be
+// listed, so names are probed one by one, and a taken name is never replaced.
+bool DeliverWorkFolderFiles(CopyFileServices& services, const std::string& work, const std::string& dropBox,
+                            std::string& name) {
+  std::vector<std::string> others;
+  if (DIR* dir = ::opendir(work.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string file = entry->d_name;
+      if (file != "." && file != ".." && file != name) others.push_back(file);
+    }
+    ::closedir(dir);
+  }
+  const std::string base = PathUtils::RemoveExtension(name);
+  std::vector<std::string> extensions;
+  for (const std::string& other : others)
+    if (other.compare(0, base.size() + 1, base + ".") == 0) extensions.push_back(other.substr(base.size() + 1));
+  auto deliver = [&](const std::string& from, const std::string& to) {
+    const std::string temp = PathUtils::AppendPathComponent(dropBox, TemporaryName(to));
+    if (!DiskUtils::FileCopyWithAttrs(PathUtils::AppendPathComponent(work, from), temp)) {
+      ::unlink(temp.c_str());
+      return EIO;
+    }
+    const int status = services.RenameWorkFile(temp, PathUtils::AppendPathComponent(dropBox, to), false);
+    if (status != 0) ::unlink(temp.c_str());
+    return status;
+  };
+  std::string unique;
+  int status = EEXIST;
+  for (int attempt = 0; attempt < kRenameAttempts && status == EEXIST; ++attempt) {
+    unique = name;
+    if (!CopyFile::MakeUniqueName(dropBox, unique, {}, extensions, true)) return false;
+    status = deliver(name, unique);
+  }
+  if (status != 0) return false;
+  bool ok = true;
+  const std::string newBase = PathUtils::RemoveExtension(unique);
+  for (const std::string& other : others) {
+    const std::string to =
+        other.compare(0, base.size(), base) == 0 ? newBase + other.substr(base.size()) : other;
+    if (deliver(other, to) != 0) ok = false;
+  }
+  name = unique;
+  return ok;
+}
+
+CopyFile::PreCopyCallback gDefaultCallback;
+thread_local CopyFile::PreCopyCallback* tCallback = nullptr;
+
+}  // namespace
+
+namespace CopyFile {
+
+PreCopyCallback* DefaultPreCopyCallback() { return &gDefaultCallback; }
+
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = ::readdir(dir))
+    if (IsTemporaryName(entry->d_name)) stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
+  ::closedir(dir);
+  std::lock_guard<std::mutex> lock(ActiveMutex());
+  for (const std::string& path : stale) {
+    bool active = false;
+    for (const std::string& base : ActiveWork()) active = active || path.compare(0, base.size(), base) == 0;
+    if (!active) ::unlink(path.c_str());
+  }
+}
+
+bool IsTemporaryName(const std::string& name) { return name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) == 0; }
+
+std::string GetWorkFolderPath() {
+  return PathUtils::AppendPathComponent(PathUtils::AppendPathComponent(GetDiskCacheFolder(), "cache"), "copytmp");
+}
+
+size_t MaxNameBytes(const std::string& folder) {
+  std::string path = folder.empty() ? std::string(".") : folder;
+  for (int up = 0; up < 64 && !DiskUtils::IsDirectory(path) && path.size() > 1; ++up)
+    path = PathUtils::GetParentPath(path);
+  const long limit = ::pathconf(path.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+bool MakeUniqueName(const std::string& folder, std::string& name, const std::vector<std::string>& reserved,
+                    const std::vector<std::string>& companionExtensions, bool final, int style) {
+  if (style < 0 || style > 4) style = 1;
+  const bool twoDigits = style == 3 || style == 4;
+  const bool preInsert = !final && (style == 2 || style == 4);
+  const size_t limit = reserved.empty() ? MaxNameBytes(folder) : 255;
+  auto counterText = [&](int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, twoDigits ? "%02d" : "%d", n);
+    return std::string(text);
+  };
+  auto freeName = [&](const std::string& candidate) {
+    return candidate.size() <= limit &&
+           !IsNameTaken(PathUtils::AppendPathComponent(folder, candidate), reserved, companionExtensions);
+  };
+
+  std::string candidate = name;
+  const size_t dot = candidate.rfind('.');
+  size_t insertAt = (dot != std::string::npos && dot > 0) ? dot : candidate.size();
+  size_t counterLength = 0;
+  if (preInsert) {
+    const std::string first = counterText(1);
+    candidate.insert(insertAt, first);
+    counterLength = first.size();
+  }
+  if (!DiskUtils::IsRepresentableName(candidate)) {
+    PathUtils::MakeLegalHFSFileName(candidate, '-');
+    if (!DiskUtils::IsRepresentableName(candidate)) return false;
+  }
+  if (freeName(candidate)) {
+    name = candidate;
+    return true;
+  }
+  if (style == 0) {
+    candidate.insert(candidate.begin() + static_cast<std::ptrdiff_t>(insertAt), 'A');
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      candidate[insertAt] = letter;
+      if (freeName(candidate)) {
+        name = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+  for (int counter = 1; counter <= 99; ++counter) {
+    const std::string text = counterText(counter);
+    candidate.replace(insertAt, counterLength, text);
+    counterLength = text.size();
+    if (freeName(candidate)) {
+      name = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MakeUniqueName(const std::string& folder, std::string& name, const std::vector<std::string>& reserved,
+                    const std::vector<std::string>& companionExtensions, bool final) {
+  return MakeUniqueName(folder, name, reserved, companionExtensions, final,
+                        GetFileHandlingSettings().renameResolutionStyle);
+}
+
+bool GetUniqueName(const std::string& folder, std::string& name) { return MakeUniqueName(folder, name, {}, {}, false); }
+
+bool GetUniqueNameEx(const std::string& folder, std::string& name, const std::vector<std::string>& companionExtensions,
+                     bool final) {
+  return MakeUniqueName(folder, name, {}, companionExtensions, final);
+}
+
+bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreCopyCallback* callback) {
+  CopyFileServices& services = GetCopyFileServices();
+  PreCopyCallback* const saved = tCallback;
+  tCallback = callback;
+  struct Reset {
+    PreCopyCallback* saved;
+    ~Reset() { tCallback = saved; }
+  } reset{saved};
+  if (Logging()) SKLog("CopyFile::FileCopyEx() preparing drop folder");
+  if (!DiskUtils::IsDropBoxFolder(request.destinationFolder)) {
+    if (Logging()) SKLog("CopyFile::FileCopyEx() calling DoFileCopy");
+    const bool result = DoFileCopy(services, prefs, request, request.destinationFolder, name);
+    if (Logging()) SKLog("CopyFile::FileCopyEx() called DoFileCopy, result = %ld", static_cast<long>(result));
+    return result;
+  }
+  // A drop box: the copy is made in a work folder of its own, then delivered; a move
+  // removes its source only once the delivery is done.
+  WorkFolder work;
+  if (work.path.empty()) return false;
+  Request copy = request;
+  copy.move = false;
+  copy.overwrite = false;
+  std::string workName = name;
+  if (!DoFileCopy(services, prefs, copy, work.path, workName)) return false;
+  if (!DeliverWorkFolderFiles(services, work.path, request.destinationFolder, workName)) return false;
+  name = workName;
+  if (request.move) {
+    std::vector<std::string> attached;
+    KIVGetAttachedFilesListForPath(request.sourcePath.c_str(), GetDirCache(), attached);
+    DiskUtils::DeleteFile(request.sourcePath);
+    for (const std::string& path : attached) DiskUtils::DeleteFile(path);
+  }
+  return true;
+}
+
+bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name) {
+  if (!request.info) return false;
+  return FileCopyEx(prefs, request, name, DefaultPreCopyCallback());
+}
+
+}  // namespace CopyFile
+
+bool CopyFileServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest& request, std::string& newName) {
+  CopyFile::Request copy;
+  copy.sourcePath = request.sourcePath;
+  copy.destinationFolder = request.destinationFolder;
+  copy.info = request.sourceRecord;
+  copy.sequence = request.sequence;
+  copy.renameTemplate = request.renameTemplate;
+  copy.rename = request.rename;
+  copy.applyStationery = request.applyStationery;
+  copy.stationery = request.stationery;
+  copy.copyWavFiles = request.option1;
+  copy.move = request.moveInsteadOfCopy;
+  copy.overwrite = request.option3;
+  copy.companionExtensions = request.companionExtensions;
+  return CopyFile::FileCopyEx(prefs, copy, newName, static_cast<CopyFile::PreCopyCallback*>(request.observer));
+}
+
+bool CopyFileServices::GetUniqueName(const std::string& folder, std::string& name) {
+  return CopyFile::GetUniqueName(folder, name);
+}
+
+void CopyFileServices::CopyGlobalSequence(CSequence* target) { CSequence::CopyGlobalSequence(target, 0); }
+
+void CopyFileServices::SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) {
+  CSequence::SetSequence(nullptr, prefix, number, width);
+}
+
+bool CopyFileServices::StationeryHasSequenceVariable() { return CSequence::StationeryHasSequenceVariable(); }
+
+bool CopyFileServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) {
+  if (IsImageRoute(request.info))
+    return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, request.copyWavFiles, request.move) == 0;
+  return DiskUtils::FileCopyWithAttrs(request.sourcePath, work);
+}
+
+bool CopyFileServices::CheckWorkCopy(const std::string& source, const std::string& work) {
+  struct stat a {}, b {};
+  return ::stat(source.c_str(), &a) == 0 && ::stat(work.c_str(), &b) == 0 && a.st_size == b.st_size;
+}
+
+int CopyFileServices::RenameWorkFile(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return RenameNoReplace(from, to);
+}
+
+void CopyFileServices::BeforeCopy(const std::string& source, const std::string& destination) {
+  if (tCallback) tCallback->BeforeCopy(source, destination);
+}
+
+CopyFileServices& GetCopyFileServices() {
+  static CopyFileServices fallback;
+  auto* installed = dynamic_cast<CopyFileServices*>(&CCachedImageGetServices());
+  return installed ? *installed : fallback;
+}

@@ -1,0 +1,77 @@
+// The Rename job: gives each chosen photo of a contact sheet a new file name built
+// from one template, in two phases (every photo to a temporary name, then every
+// photo to its new name), so a photo may take the old name of another one of the
+// batch. On a failure, a cancel or an exception every photo gets its old name back.
+// All renames go through the document, which moves attached files and companions.
+//
+// Threads: made on the main thread; the body runs on its own copy on a thread of
+// its own behind the progress window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/CProgressInfo.h"
+#include "Variables/CSequence.h"
+
+class CSKDoc;
+class CWnd;
+class KIVPrefs;
+
+struct RenameRecord {
+  int state = 0;  // 0 old name, 1 temporary name, 2 new name
+  std::string oldName;
+  std::string temporaryName;
+  std::string newName;
+};
+
+class RenamePhotosThread : public CProgressInfo {
+ public:
+  RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate, const std::vector<unsigned long>& cells);
+  RenamePhotosThread(const RenamePhotosThread& other);
+  RenamePhotosThread& operator=(const RenamePhotosThread&) = delete;
+  ~RenamePhotosThread() override;
+
+  void StartWork() override { Start(); }
+  virtual void Start();
+  void operator()();
+
+ private:
+  bool ComputeNewNames(std::vector<RenameRecord>& records, std::string& error);
+  bool PrepareItem(size_t index, RenameRecord& record, std::string& error);
+  bool CheckDuplicateNames(const std::vector<RenameRecord>& records);
+  bool RenameToTemporaryNames(std::vector<RenameRecord>& records);
+  bool RenameToNewNames(std::vector<RenameRecord>& records);
+  void RestoreTemporaryNames(std::vector<RenameRecord>& records);
+  void RestoreOldNames(std::vector<RenameRecord>& records);
+  void ReportUnrestored(const std::vector<RenameRecord>& records);
+
+  CSKDoc* m_document;
+  std::unique_ptr<std::thread> m_thread;
+  std::vector<unsigned long> m_cells;
+  std::string m_renameTemplate;
+  std::string m_currentPhotoName;
+  CSequence m_sequence;
+};
+
+// The new file name of one photo, or "" with `error` set.
+std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* sequence,
+                             const std::string& renameTemplate, std::string& error);
+// Gives the item the new name, made unique in its folder (replaced in place).
+bool RenameItemToNewName(CSKDoc* document, unsigned long cell, std::string& newName);
+
+// Runs the job behind the progress window with the busy counter raised, stores the
+// template and the sequence; answers 0 (renamed or cancelled), 5 (failed, the user
+// was told) or 8 (exception).
+int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+                   const std::string& renameTemplate);
+
+// The document rename the job calls (tests install one that fails; null restores it).
+using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const std::string& name);
+void SetRenameItemFunction(RenameItemFn fn);
+
+// The text cut to at most `limit` bytes, never inside a UTF-8 character.
+std::string CutAtCharacterBoundary(const std::string& text, size_t limit);

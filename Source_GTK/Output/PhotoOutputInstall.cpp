@@ -1,0 +1,62 @@
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+
+#include <cstdio>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Browser/NavigatorFavoritesCommonCore.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/XMLDocument.h"
+#include "KIV/KIVPrefs.h"
+#include "Output/CopyPhotosThread.h"
+#include "Source_GTK/Framework/SKBridging.h"
+
+namespace {
+
+constexpr int kYesNo = 4;
+constexpr int kYes = 6;
+
+class DropCopySeam : public NavigatorCopySelectionSeam {
+ public:
+  std::vector<uint32_t> SelectedCellsInSortedOrder(CContactSheetView* view) override {
+    std::vector<uint32_t> cells;
+    ContactSheetView_GetSelectedLocalCells(static_cast<ContactSheetViewRef>(view), &cells);
+    return cells;
+  }
+  // A drop keeps the names: no renaming, stationery or overwrite, both files of a pair.
+  CProgressInfo* CreateCopyPhotosJob(CSKDoc* document, bool move, const std::vector<uint32_t>& cells,
+                                     const std::string& destinationFolder) override {
+    if (!document || cells.empty() || destinationFolder.empty()) return nullptr;
+    return new CopyPhotosThread(KIVPrefs::GetGlobalKIVPrefs(), document, 0, false, false, std::string(), move, false,
+                                -1, cells, destinationFolder, nullptr);
+  }
+};
+DropCopySeam gDropCopySeam;
+
+}  // namespace
+
+void OpenCopyDestinations(const std::vector<std::string>& folders) {
+  if (folders.empty()) return;
+  if (folders.size() == 1) {
+    AppUtils::OpenDocumentFile(folders[0]);
+    return;
+  }
+  if (folders.size() >= 6) {
+    char question[160];
+    std::snprintf(question, sizeof question, "Warning: %lu folders were generated.  Do you still want to open them?",
+                  static_cast<unsigned long>(folders.size()));
+    if (AppUtils::MessageBox(question, kYesNo, 0) != kYes) return;
+  }
+  UniquePaths paths;
+  for (const std::string& folder : folders) paths.Add(folder.c_str());
+  XMLDocument definition;
+  if (!paths.WriteMultiFolderDescription(definition)) return;
+  char title[64];
+  std::snprintf(title, sizeof title, "Copy Destinations (%lu)", static_cast<unsigned long>(paths.Count()));
+  AppUtils::LoadMultiFolderPaths(definition, 0, title, true);
+}
+
+void InstallPhotoOutput() {
+  SetNavigatorCopySelectionSeam(&gDropCopySeam);
+  SetOpenCopyDestinations(&OpenCopyDestinations);
+}

@@ -1,0 +1,157 @@
+#include "Output/RenamePhotosThread.h"
+
+#include <stdexcept>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/CProgressInfo.h"
+#include "OutputJobFixture.h"
+
+namespace {
+
+// The document rename the job calls, with a fault to inject and a trace of calls.
+struct RenameFault {
+  int throwAt = -1;   // call number that throws
+  int abortAt = -1;   // call number that presses Stop first
+  CProgressState* state = nullptr;
+  int calls = 0;
+  std::vector<std::string> trace;
+};
+RenameFault* gFault = nullptr;
+
+bool FaultyRename(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name) {
+  const int call = gFault->calls++;
+  gFault->trace.push_back(SKDoc_ItemName(doc, cell) + ">" + name);
+  if (call == gFault->abortAt) gFault->state->SetUserAborted(true);
+  if (call == gFault->throwAt) throw std::runtime_error("injected");
+  return SKDoc_SetItemName(prefs, doc, cell, name);
+}
+
+class RenamePhotosThreadTest : public sktest::OutputJobFixture {
+ protected:
+  void TearDown() override {
+    SetRenameItemFunction(nullptr);
+    gFault = nullptr;
+    OutputJobFixture::TearDown();
+  }
+  // Runs the body on this thread; the error code.
+  int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, const std::string& renameTemplate,
+          CProgressState& state) {
+    RenamePhotosThread job(doc, renameTemplate, {cells.begin(), cells.end()});
+    job.m_dialog = &state;
+    job();
+    return state.GetErrorCode();
+  }
+  int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, const std::string& renameTemplate) {
+    CProgressState state;
+    return Run(doc, cells, renameTemplate, state);
+  }
+};
+
+TEST_F(RenamePhotosThreadTest, TwoPhotosSwapNames) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"1.JPG", "2.JPG"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  const std::vector<uint32_t> cells = Cells(doc);
+  const std::string one = sktest::ReadFile(folder + "1.JPG") + "";
+  sktest::WriteFile(folder + "1.JPG", one + "first");
+  CSequence::SetSequence(nullptr, "", 1, 1);
+  EXPECT_EQ(Run(doc, {cells[1], cells[0]}, "{seqn}"), 0);
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"1.JPG", "2.JPG"}));
+  EXPECT_EQ(sktest::ReadFile(folder + "2.JPG"), one + "first");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "3");
+}
+
+TEST_F(RenamePhotosThreadTest, ACaseOnlyRenameTakesTheNewCase) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"IMG.JPG"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Run(doc, Cells(doc), "img"), 0);
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"img.JPG"}));
+}
+
+TEST_F(RenamePhotosThreadTest, EightPhotosMayShareANameButNineAreRefusedUntouched) {
+  for (int count : {8, 9}) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) names.push_back("p" + std::to_string(i) + ".jpg");
+    std::string folder;
+    CSKDoc* doc = MakeDocument(names, &folder);
+    ASSERT_NE(doc, nullptr);
+    const int code = Run(doc, Cells(doc), "Paris");
+    const std::vector<std::string> after = Listing(folder);
+    if (count == 8) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(after, (std::vector<std::string>{"Paris.JPG", "ParisA.JPG", "ParisB.JPG", "ParisC.JPG", "ParisD.JPG",
+                                                 "ParisE.JPG", "ParisF.JPG", "ParisG.JPG"}));
+    } else {
+      EXPECT_EQ(code, 5);
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(after, names);
+    }
+  }
+}
+
+TEST_F(RenamePhotosThreadTest, AnEmptyExpansionStopsBeforeAnyRename) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Run(doc, Cells(doc), "{model}"), 5);
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(RenamePhotosThreadTest, FailuresCancelAndExceptionsRestoreEveryNameLastFirst) {
+  const std::string ta = "_###_TMP_00000_a.JPG", tb = "_###_TMP_00001_b.JPG", tc = "_###_TMP_00002_c.JPG";
+  struct Case {
+    const char* what;
+    int throwAt, abortAt;
+    bool clash;
+    int code;
+    size_t failedCall;               // the call after which the undo starts
+    std::vector<std::string> undo;  // what the undo renames, in order
+  };
+  // Calls 0-2 are phase 1 (a, b, c), 3-5 phase 2; a cancel reads back as the window's 1.
+  const std::vector<Case> cases{
+      {"phase-1 clash", -1, -1, true, 5, 2, {tb + ">b.JPG", ta + ">a.JPG"}},
+      {"phase-2 cancel", -1, 4, false, 1, 4,
+       {"x002.JPG>" + tb, "x001.JPG>" + ta, tc + ">c.JPG", tb + ">b.JPG", ta + ">a.JPG"}},
+      {"exception in phase 2", 4, -1, false, 8, 4, {"x001.JPG>" + ta, tc + ">c.JPG", tb + ">b.JPG", ta + ">a.JPG"}},
+  };
+  for (const Case& c : cases) {
+    std::string folder;
+    CSKDoc* doc = MakeDocument({"a.JPG", "b.JPG", "c.JPG"}, &folder);
+    ASSERT_NE(doc, nullptr);
+    if (c.clash) sktest::WriteFile(folder + tc, "in the way");
+    CSequence::SetSequence(nullptr, "", 1, 3);
+    RenameFault fault;
+    CProgressState state;
+    fault.throwAt = c.throwAt;
+    fault.abortAt = c.abortAt;
+    fault.state = &state;
+    gFault = &fault;
+    SetRenameItemFunction(&FaultyRename);
+    EXPECT_EQ(Run(doc, Cells(doc), "x{seqn}", state), c.code) << c.what;
+    std::vector<std::string> expected{"a.JPG", "b.JPG", "c.JPG"};
+    if (c.clash) expected.push_back(tc);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(folder), expected) << c.what;
+    ASSERT_GT(fault.trace.size(), c.failedCall) << c.what;
+    EXPECT_EQ(std::vector<std::string>(fault.trace.begin() + static_cast<long>(c.failedCall) + 1, fault.trace.end()),
+              c.undo)
+        << c.what;
+    SetRenameItemFunction(nullptr);
+  }
+}
+
+TEST(RenameCut, CutsAtACharacterBoundary) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  EXPECT_EQ(CutAtCharacterBoundary(std::string(1022, 'a') + e, 1023), std::string(1022, 'a'));
+  EXPECT_EQ(CutAtCharacterBoundary(std::string(1021, 'a') + e + "b", 1023), std::string(1021, 'a') + e);
+  EXPECT_EQ(CutAtCharacterBoundary("short", 1023), "short");
+}
+
+TEST_F(RenamePhotosThreadTest, AnEmptyCellListReturnsAtOnce) {
+  EXPECT_EQ(DoRenamePhotos(nullptr, nullptr, {}, "x"), 0);
+  CProgressState state;
+  EXPECT_EQ(Run(nullptr, {}, "x", state), 0);
+}
+
+}  // namespace
