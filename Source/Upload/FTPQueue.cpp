@@ -136,11 +136,29 @@ void FTPQueue::AddFile(const FTPFile& file) {
   FileTransferCondition().notify_all();
 }
 
+void FTPQueue::AddFailedFile(const FTPFile& file, const std::string& errorText) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+    auto item = std::make_shared<FTPFileState>(file);
+    item->m_state = 4;
+    item->m_result = 1;
+    item->m_error_text = errorText;
+    m_items.push_back(item);
+    m_changed = true;
+    FileTransferQueue::SetItemTransferStatus(file.m_item_id, 4, 100.0);
+  }
+  LogError(file, errorText);
+}
+
 // ---- FileTransferQueueLogger ----
 
 void FTPQueue::LogOK(const FTPFile& file, const std::string& remotePath, int64_t size) {
   const std::string account = file.m_destination ? file.m_destination->m_log_account : std::string();
   const std::string type = file.m_destination ? file.m_destination->m_log_type : std::string();
+  {
+    std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+    ++m_log_counts[0];
+  }
   char sizeText[32];
   std::snprintf(sizeText, sizeof sizeText, "%lld", static_cast<long long>(size));
   AppendLogRow(file, LocalTime("%Y-%m-%d %H:%M:%S") + "\t[OK]\t" + Field(file.m_original_path) + "\t" + Field(type) +
@@ -149,12 +167,20 @@ void FTPQueue::LogOK(const FTPFile& file, const std::string& remotePath, int64_t
 }
 
 void FTPQueue::LogSkipped(const FTPFile& file) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+    ++m_log_counts[1];
+  }
   const std::string type = file.m_destination ? file.m_destination->m_log_type : std::string();
   AppendLogRow(file, LocalTime("%Y-%m-%d %H:%M:%S") + "\t[SKIPPED]\t" + Field(file.m_original_path) + "\t" +
                          Field(type) + "\n");
 }
 
 void FTPQueue::LogError(const FTPFile& file, const std::string& errorText) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+    ++m_log_counts[2];
+  }
   const std::string type = file.m_destination ? file.m_destination->m_log_type : std::string();
   AppendLogRow(file, LocalTime("%Y-%m-%d %H:%M:%S") + "\t[ERROR]\t" + Field(file.m_original_path) + "\t" +
                          Field(type) + "\t" + Field(errorText) + "\n");
@@ -209,12 +235,19 @@ std::string FTPQueue::GetLogPath() {
   std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
   if (m_log_file_path.empty()) {
     const std::string folder = TemporaryLogFolder();
-    DiskUtils::CreateDirectoryPath(folder);
+    DiskUtils::CreateDirectoryPath(PathUtils::AddTrailingSlash(folder));
     m_log_file_path =
         PathUtils::AppendPathComponent(folder, "upload-" + LocalTime("%y%m%d-%H%M") + ".log");
   }
   WritePendingRows(true);
   return m_log_file_path;
+}
+
+void FTPQueue::GetLogCounts(int& ok, int& skipped, int& errors) {
+  std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+  ok = m_log_counts[0];
+  skipped = m_log_counts[1];
+  errors = m_log_counts[2];
 }
 
 void FTPQueue::StartLog(const FTPFile& file) { AppendLogRow(file, std::string()); }
@@ -440,7 +473,9 @@ std::shared_ptr<FTPQueue> CreateQueue(const string_key& key, int kind, int agent
   return queue;
 }
 
-void QueueFile(const FTPFile& file) {
+namespace {
+
+std::shared_ptr<FTPQueue> QueueFor(const FTPFile& file) {
   std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
   if (!file.m_destination) throw std::invalid_argument("An upload file needs a destination.");
   const FTPAsInfo& destination = *file.m_destination;
@@ -458,8 +493,19 @@ void QueueFile(const FTPFile& file) {
   } else {
     queue = found->second;
   }
-  queue->AddFile(file);
+  return queue;
+}
+
+}  // namespace
+
+void QueueFile(const FTPFile& file) {
+  std::lock_guard<std::recursive_mutex> lock(FileTransferMutex());
+  QueueFor(file)->AddFile(file);
   SetItemTransferStatus(file.m_item_id, 1, 0.0);
+}
+
+void QueueFailedFile(const FTPFile& file, const std::string& errorText) {
+  QueueFor(file)->AddFailedFile(file, errorText);
 }
 
 bool AnyTransfersPending() {

@@ -47,6 +47,8 @@ class FTPQueue : public FileTransferQueueAccessor,
   std::vector<std::shared_ptr<FTPFileState>>::iterator ItemsEnd() override;
   bool IsComplete() override;
   void AddFile(const FTPFile& file) override;
+  // Appends a finished, failed item (result 1) and logs its [ERROR] row.
+  void AddFailedFile(const FTPFile& file, const std::string& errorText);
 
   // ---- FileTransferQueueLogger ----
   void LogOK(const FTPFile& file, const std::string& remotePath, int64_t size) override;
@@ -85,6 +87,8 @@ class FTPQueue : public FileTransferQueueAccessor,
   const string_key& GetKey() const { return m_key; }
   // Creates the log file with its header when the destination has a log folder.
   void StartLog(const FTPFile& file);
+  // The rows logged so far: [OK], [SKIPPED], [ERROR].
+  void GetLogCounts(int& ok, int& skipped, int& errors);
   // The agent in a slot (tests); null when empty.
   std::shared_ptr<FileTransferAgent> GetAgent(int index);
 
@@ -104,6 +108,7 @@ class FTPQueue : public FileTransferQueueAccessor,
   std::string m_display_name;
   std::vector<std::string> m_pending_log_rows;
   std::string m_log_file_path;
+  int m_log_counts[3] = {0, 0, 0};
   std::string m_log_type;  // of the first logged file, for the temporary log's name
   std::shared_ptr<FileTransferAgentFactory> m_factory;
   std::shared_ptr<FileTransferAgent> m_agents[2];
@@ -117,6 +122,9 @@ void ResetFileStateForRetry(FTPFileState& item);
 namespace FileTransferQueue {
 // Queues one prepared file into the queue of its destination, made on first use.
 void QueueFile(const FTPFile& file);
+// Queues a file that failed before it could be sent: finished, result 1, the error
+// text shown and logged, the failed mark.
+void QueueFailedFile(const FTPFile& file, const std::string& errorText);
 // "%d#%s:%s#%s#%d": kind, host, port, user ("anonymous" when anonymous), agent count.
 string_key MakeQueueKey(const FTPConnectionInfo& connection, int agentCount);
 std::shared_ptr<FTPQueue> CreateQueue(const string_key& key, int kind, int agentCount,
