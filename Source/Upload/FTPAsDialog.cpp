@@ -106,13 +106,13 @@ void FTPAsThread::operator()() {
         for (size_t i = 0; i < m_cells.size() && error == 0; ++i) {
           const uint32_t cell = m_cells[i];
           CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
-          CCachedImage* item = SKDoc_CachedImageAt(m_document, cell);
           bool convert = type == 1 || type == 3;
           if (type == 2 || (type >= 4 && type <= 7)) {
+            CCachedImage* item = SKDoc_CachedImageAt(m_document, cell);
             SKDocImageInfoPtr rec;
             SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, rec);
             const uint32_t code = rec ? rec->typeCode : (item ? item->m_fileType : 0);
-            convert = !FTPImageProcessing::IsAcceptableOriginal(type, code, rec.get());
+            convert = CFTPAsDialog::NeedsConversion(type, code, rec.get());
           }
           if (!convert) {
             ProgressDialogSetMessage(m_dialog, "Copying " + SKDoc_ItemName(m_document, cell));
@@ -330,6 +330,12 @@ std::string ErrorMessage(int code) {
     default:
       return "An unknown error has occurred.";
   }
+}
+
+bool NeedsConversion(int processingType, uint32_t typeCode, const KIVImageInfoRec* description) {
+  if (processingType == 1 || processingType == 3) return true;
+  if (processingType == 0 || !FTPImageProcessing::IsProcessingType(processingType)) return false;
+  return !FTPImageProcessing::IsAcceptableOriginal(processingType, typeCode, description);
 }
 
 std::string SanitizeRemoteFolder(const std::string& folder) {

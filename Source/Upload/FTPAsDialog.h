@@ -18,6 +18,7 @@ class CSKDoc;
 class CWnd;
 class FTPAsInfo;
 class IPTCRec;
+class KIVImageInfoRec;
 
 // One prepared file.
 struct FTPAsFileEntry {
@@ -97,6 +98,8 @@ std::string MakeSessionFolderPath();
 std::string UploadWorkFolder();
 // The message for a preparation error code.
 std::string ErrorMessage(int code);
+// Whether a photo of that type is copied for conversion under the processing type.
+bool NeedsConversion(int processingType, uint32_t typeCode, const KIVImageInfoRec* description);
 // Replaces every ".." component of an expanded remote folder by "-".
 std::string SanitizeRemoteFolder(const std::string& folder);
 
