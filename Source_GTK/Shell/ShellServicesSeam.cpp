@@ -4,6 +4,8 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
+#include "Upload/FTPQueue.h"
 #include "Variables/Autocomplete.h"
 
 void ShellServices::Unavailable(const char* what) { SKLog("shell: \"%s\" is not available in this build", what); }
@@ -21,6 +23,10 @@ void ShellServices::TerminateIngest() { IngestShell::Terminate(); }
 int ShellServices::RunningIngestCount() { return IngestShell::RunningCount(); }
 void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force); }
 void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
+
+void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
+bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
+void ShellServices::TerminateAllTransferQueues() { UploadShell::Terminate(); }
 
 namespace {
 ShellServices s_nullServices;
