@@ -177,6 +177,24 @@ TEST_F(FTPTransferAgentTest, AWrongPasswordFailsTheFileWithTheServersReply) {
   EXPECT_EQ(Log().find("wrong"), std::string::npos);
 }
 
+TEST_F(FTPTransferAgentTest, AVanishedPreparedFileFailsThatFileOnly) {
+  Start();
+  FTPFile gone = File("gone.jpg", "soon gone", 0);
+  fs::remove(gone.m_local_path);
+  m_queue->AddFile(gone);
+  m_queue->AddFile(File("kept.jpg", "here", 0));
+  for (int i = 0; i < 500 && !(m_queue->IsComplete() && Remote("kept.jpg") == "here"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Remote("kept.jpg"), "here");
+  std::vector<FTPTransferListItem> active, done;
+  m_queue->GetLists(active, done);
+  ASSERT_EQ(active.size(), 1u);
+  EXPECT_EQ(active[0].text.rfind("gone.jpg [error: ", 0), 0u) << active[0].text;
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].text, "kept.jpg [OK]");
+  EXPECT_NE(Log().find("\t[ERROR]\t/photos/gone.jpg\tFTP\t"), std::string::npos);
+}
+
 TEST(FTPTransferAgentNames, LetteredNames) {
   EXPECT_EQ(FTPTransferAgent::LetteredName("beach.jpg", 0), "beachA.jpg");
   EXPECT_EQ(FTPTransferAgent::LetteredName("beach.jpg", 2), "beachC.jpg");
