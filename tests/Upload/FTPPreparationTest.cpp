@@ -119,6 +119,8 @@ class FTPPreparationTest : public ::testing::Test {
     m_info->m_upload_path = "web";
   }
   void TearDown() override {
+    FileTransferQueue::TerminateAllQueues();
+    if (fs::is_regular_file(CFTPAsDialog::UploadWorkFolder())) fs::remove(CFTPAsDialog::UploadWorkFolder());
     m_documents.doc = nullptr;
     m_doc.reset();
     SKCache::ShutdownCache();
@@ -201,8 +203,10 @@ TEST_F(FTPPreparationTest, AFolderThatCannotBeMadeStopsTheKickoffWithCodeTen) {
   if (jpeg.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   fs::copy_file(jpeg, m_folder + "a.jpg");
   ASSERT_TRUE(Open());
-  // A file where the cache's folder should be.
-  sktest::WriteFile(SKLibUtils::GetDiskCachePath() + "cache", "in the way");
+  // A file where the upload work folder should be.
+  CFTPAsDialog::CleanupLeftoverFiles();
+  fs::create_directories(PathUtils::GetParentPath(CFTPAsDialog::UploadWorkFolder()));
+  sktest::WriteFile(CFTPAsDialog::UploadWorkFolder(), "in the way");
   FTPAsOptions options;
   EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 10);
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
