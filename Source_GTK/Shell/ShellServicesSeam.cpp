@@ -5,6 +5,8 @@
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
 #include "Source_GTK/Shell/AboutDialog.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
+#include "Upload/FTPQueue.h"
 #include "Variables/Autocomplete.h"
 
 void ShellServices::Unavailable(const char* what) { SKLog("shell: \"%s\" is not available in this build", what); }
@@ -24,6 +26,9 @@ void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force);
 void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
+void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
+bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
+void ShellServices::TerminateAllTransferQueues() { UploadShell::Terminate(); }
 
 namespace {
 ShellServices s_nullServices;

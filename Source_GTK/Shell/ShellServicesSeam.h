@@ -21,7 +21,8 @@ class ShellServices {
   virtual void CreateNavigatorData() {}
   virtual void InitializeDiscBurnerStatus() {}
   virtual void TerminateDiscBurnerStatus() {}
-  virtual void CleanupLeftoverUploadFiles() {}
+  // Uploads: leftover session folders go, new queues open their windows.
+  virtual void CleanupLeftoverUploadFiles();
   virtual void CleanupLeftoverMailAttachments() {}
   // The IPTC pick lists: loaded from the preferences, and saved at quit.
   virtual void InitializePickLists();
@@ -39,8 +40,8 @@ class ShellServices {
 
   // ---- State the termination check and the commands read ----
   virtual bool IsDiscBurning() { return false; }
-  virtual bool AnyTransfersPending() { return false; }
-  virtual void TerminateAllTransferQueues() {}
+  virtual bool AnyTransfersPending();
+  virtual void TerminateAllTransferQueues();
   virtual int RunningIngestCount();
   virtual void ShowIngestTasks(bool force);
   virtual void DestroyIngestTasks();

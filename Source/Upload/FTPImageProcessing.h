@@ -1,0 +1,45 @@
+// Between queueing and sending, each upload file passes through its queue's
+// preprocessing thread: the prepared copy is sent as it is, or converted (crop,
+// rotation, scaling, sRGB, sharpening, watermark, JPEG or TIFF with a size limit)
+// as the destination asks; the digest of the result goes to the upload log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class FTPFile;
+class FileTransferQueueAccessor;
+class FileTransferQueueLogger;
+class IPTCRec;
+class KIVBitmapBase;
+class KIVImageInfoRec;
+class KIVPrefs;
+
+namespace FTPImageProcessing {
+
+// True when the file may be sent; may change the file's prepared path and remote name.
+bool ProcessImage(const KIVPrefs& prefs, FTPFile& file);
+// Whether the processing type sends a file of that type code unchanged. Without an
+// image description only the proxy type counts.
+bool IsAcceptableOriginal(int processingType, uint32_t typeCode, const KIVImageInfoRec* description);
+// Types 1 to 7.
+bool IsProcessingType(int processingType);
+// The decisions ProcessImage takes, for tests: 'JPEG' or 'TIFF'.
+uint32_t OutputType(int processingType, bool incompatibleAsTIFF);
+// The box of a percentage scaling: at least 32.
+int32_t PercentBoxSize(int32_t width, int32_t height, int32_t percent);
+
+// The lower-case MD5 of a file, read in blocks; "" when it cannot be read.
+std::string FileMD5Hex(const std::string& path);
+
+// The watermark drawn onto a converted photo. The batch tools supply the renderer;
+// until then nothing is drawn.
+using WatermarkRenderer = void (*)(const std::string& settingsXML, KIVBitmapBase* bitmap, KIVImageInfoRec* rec,
+                                   IPTCRec* iptc, const std::string& sequencePrefix, int32_t sequenceNumber,
+                                   int16_t sequenceWidth);
+void SetWatermarkRenderer(WatermarkRenderer renderer);
+
+}  // namespace FTPImageProcessing
+
+// The body of a queue's preprocessing thread.
+void QueueImageProcessWorker(FileTransferQueueAccessor* queue, FileTransferQueueLogger* logger);

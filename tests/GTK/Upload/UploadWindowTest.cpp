@@ -1,0 +1,148 @@
+// The upload road in the running program's pieces: start-up clears the work
+// folder, the preparation queues five photos for a real FTP server, the queue opens
+// its window "Upload:<server>" (found by xdotool), which lists five status lines and
+// offers "Close"; the quit check sees pending transfers and the quit stops every
+// queue and deletes the work folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "Cache/CCachedImageServices.h"
+#include "Cache/SKCache.h"
+#include "Document/BackgroundTaskList.h"
+#include "Document/CSKDoc.h"
+#include "Document/CSKDocCacheOneDocument.h"
+#include "Foundation/AppFolders.h"
+#include "Ingest/IngestFileCopy.h"
+#include "KIV/KIV.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/Upload/FtpTestServer.h"
+#include "tests/support/GtkTestSupport.h"
+#include "Upload/FTPAsDialog.h"
+#include "Upload/FTPQueue.h"
+#include "Upload/FTPStructs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UploadWindowTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override {
+    if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+    SK_SKIP_WITHOUT_PROGRAM("xdotool");
+    ASSERT_EQ(KIVInit(), 0);
+    VariablesInstall();
+    CCachedImageSetServices(&GetIngestCopyServices());
+    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
+    SKCacheSetDocuments(&m_documents);
+    SKCache::GetCache();
+    m_root = sktest::MakeTempDir("root");
+    m_photos = sktest::MakeTempDir("photos") + "/";
+  }
+  void TearDown() override {
+    GetShellServices().TerminateAllTransferQueues();
+    sktest::PumpEvents(50);
+    m_documents.doc = nullptr;
+    m_doc.reset();
+    SKCache::ShutdownCache();
+    SKCacheSetDocuments(nullptr);
+    CCachedImageSetServices(nullptr);
+  }
+
+  std::shared_ptr<FTPAsInfo> Destination(const std::string& port) {
+    auto info = std::make_shared<FTPAsInfo>();
+    info->m_connection.m_kind = 0;
+    info->m_connection.m_host = "127.0.0.1";
+    info->m_connection.m_port = port;
+    info->m_connection.m_user = "u";
+    info->m_connection.m_password = "secret";
+    info->m_display_name = "loopback " + port;
+    info->m_log_type = "FTP";
+    return info;
+  }
+
+  CSKDocCacheOneDocument m_documents;
+  std::unique_ptr<CSKDoc> m_doc;
+  std::string m_root, m_photos;
+};
+
+TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
+  const char* names[] = {"Apple_iPhone_6.jpg", "Asahi_Pentax_Optio_430.jpg", "Canon_PowerShot_A85.jpg",
+                         "Casio_EX-Z3.jpg", "Canon_EOS_350D.jpg"};
+  for (const char* name : names) {
+    const std::string source = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+    if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+    fs::copy_file(source, m_photos + name);
+  }
+  // Start-up: leftovers of an earlier run go.
+  const std::string work = CFTPAsDialog::UploadWorkFolder();
+  fs::create_directories(work + "/FTPSession_1_1");
+  GetShellServices().CleanupLeftoverUploadFiles();
+  EXPECT_FALSE(fs::exists(work));
+
+  ftptest::PyFtpServer server(m_root);
+  ASSERT_TRUE(server.ok());
+  m_doc = std::make_unique<CSKDoc>();
+  ASSERT_TRUE(m_doc->SetDocumentPath(m_photos));
+  m_documents.doc = m_doc.get();
+  FTPAsOptions options;
+  auto info = Destination(std::to_string(server.port()));
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, info), 0);
+  ASSERT_EQ(OpenFTPProgressWindows().size(), 1u);
+  FTPProgressDialogController* window = OpenFTPProgressWindows()[0];
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(window->GetCancelLabel() == "Close" && window->Logic().StatusRowCount() == 5))
+    sktest::PumpEvents(20);
+  EXPECT_EQ(window->Logic().StatusRowCount(), 5u);
+  EXPECT_EQ(window->GetCancelLabel(), "Close");
+  EXPECT_EQ(window->GetWindow()->get_title(), "Upload:loopback " + info->m_connection.m_port);
+  const sktest::RunResult found =
+      sktest::Run({"xdotool", "search", "--onlyvisible", "--name", "Upload:loopback " + info->m_connection.m_port});
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_FALSE(found.out.empty());
+  for (const char* name : names) EXPECT_EQ(sktest::ReadFile(m_root + "/" + name), sktest::ReadFile(m_photos + name));
+  std::vector<SKTaskInfo> tasks;
+  SKTasks::GetTasks(&tasks);
+  ASSERT_FALSE(tasks.empty());
+  EXPECT_EQ(tasks[0].text, "Transfer complete.");
+  EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFinished);
+
+  // Close removes the window and its task and lets the queue go.
+  sktest::ClickButton(*window->GetWindow(), "Close");
+  sktest::PumpEvents(50);
+  EXPECT_TRUE(OpenFTPProgressWindows().empty());
+  EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
+  SKTasks::GetTasks(&tasks);
+  EXPECT_TRUE(tasks.empty());
+}
+
+TEST_F(UploadWindowTest, QuitSeesPendingTransfersAndStopsEveryQueue) {
+  const std::string source = sktest::TestDataPath("jpeg/exif/Casio_EX-Z3.jpg");
+  if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  fs::copy_file(source, m_photos + "Casio_EX-Z3.jpg");
+  GetShellServices().CleanupLeftoverUploadFiles();
+  m_doc = std::make_unique<CSKDoc>();
+  ASSERT_TRUE(m_doc->SetDocumentPath(m_photos));
+  m_documents.doc = m_doc.get();
+  FTPAsOptions options;
+  // A closed port: the agent keeps trying to connect.
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, Destination("1")),
+            0);
+  sktest::PumpEvents(200);
+  EXPECT_TRUE(GetShellServices().AnyTransfersPending());
+  ASSERT_EQ(OpenFTPProgressWindows().size(), 1u);
+  EXPECT_EQ(OpenFTPProgressWindows()[0]->GetCancelLabel(), "Cancel");
+  GetShellServices().TerminateAllTransferQueues();
+  EXPECT_FALSE(GetShellServices().AnyTransfersPending());
+  EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
+  EXPECT_FALSE(fs::exists(CFTPAsDialog::UploadWorkFolder()));
+}
+
+}  // namespace
