@@ -1,5 +1,6 @@
 #include "Ingest/IngestDialog.h"
 
+#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -135,6 +136,52 @@ IngestVolumeService* DefaultVolumeService() {
   return &service;
 }
 
+struct UnmountRun {
+  bool done = false;
+  bool ok = false;
+  std::string error;
+};
+
+void OnUnmountDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<UnmountRun*>(data);
+  GMount* mount = G_MOUNT(source);
+  GError* error = nullptr;
+  run->ok = g_mount_can_eject(mount) ? g_mount_eject_with_operation_finish(mount, result, &error)
+                                     : g_mount_unmount_with_operation_finish(mount, result, &error);
+  if (error) run->error = error->message;
+  g_clear_error(&error);
+  run->done = true;
+}
+
+// Ejects (or, when it cannot be ejected, unmounts) the mount holding the path;
+// GIO's reason for a refusal goes to the log.
+bool UnmountWithGIO(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  GMount* mount = g_file_find_enclosing_mount(file, nullptr, &error);
+  g_object_unref(file);
+  if (!mount) {
+    SKLog("CIngestDialog: no mount holds '%s': %s", path.c_str(), error ? error->message : "unknown");
+    g_clear_error(&error);
+    return false;
+  }
+  UnmountRun run;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GMountOperation* operation = g_mount_operation_new();
+  if (g_mount_can_eject(mount))
+    g_mount_eject_with_operation(mount, G_MOUNT_UNMOUNT_NONE, operation, nullptr, OnUnmountDone, &run);
+  else
+    g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, operation, nullptr, OnUnmountDone, &run);
+  while (!run.done) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  g_object_unref(operation);
+  g_object_unref(mount);
+  if (!run.ok) SKLog("CIngestDialog: unable to unmount '%s': %s", path.c_str(), run.error.c_str());
+  return run.ok;
+}
+
 IngestVolumeService* gVolumeService = nullptr;
 IngestDialogHost gDefaultHost;
 
@@ -171,7 +218,7 @@ bool IngestVolumeService::GetVolInfo(const std::string& path, DiskUtils::VolInfo
   return DiskUtils::PathExists(path) && info.Init(path);
 }
 std::string IngestVolumeService::VolumeRoot(const std::string& path) { return GetIngestUnitServices().VolumeRoot(path); }
-bool IngestVolumeService::Eject(const std::string& path) { return GetIngestUnitServices().Eject(path); }
+bool IngestVolumeService::Eject(const std::string& path) { return UnmountWithGIO(path); }
 
 IngestVolumeService& GetIngestVolumeService() { return gVolumeService ? *gVolumeService : *DefaultVolumeService(); }
 void SetIngestVolumeService(IngestVolumeService* service) { gVolumeService = service; }

@@ -334,9 +334,11 @@ void RunIngestDialog(const std::string& selectedPath) {
   IngestDialogController controller;
   if (!controller.GetWindow()) return;
   controller.Dialog()->m_logic.SetInitialPath(selectedPath);
+  controller.RestoreFrame();
   gRunning = &controller;
   AppUtils::RunModalDialog(controller.Dialog());
   gRunning = nullptr;
+  controller.SaveFrame();
 }
 
 IngestDialogController* GetRunningIngestDialog() { return gRunning; }
