@@ -11,25 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Ingest/IngestDialog.h"
+
 class KIVPrefs;
 class SKLogger;
-
-class CIngestDialog {
- public:
-  // Start-up: creates the ingest log, answers the folder-open guard and installs
-  // the ingest's file copy behind the item records.
-  static void Initialize();
-  // Quit: deletes the ingest log.
-  static void Terminate();
-  // Null outside Initialize .. Terminate.
-  static SKLogger* GetLog();
-
-  static void AddBusyPaths(const std::vector<std::string>& paths);
-  static void RemoveBusyPath(const std::string& path);
-  static void RemoveBusyPaths(const std::vector<std::string>& paths);
-  // True when some busy source overlaps the path (letter case ignored).
-  static bool IsBusyPath(const std::string& path);
-};
 
 // True when one path lies inside the other or both are the same folder.
 bool PathsOverlap(const std::string& a, const std::string& b);

@@ -30,6 +30,7 @@
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTExceptionHandler.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "Ingest/IngestDialog.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
@@ -216,6 +217,7 @@ bool CSKDocumentController::DoStartup() {
   VariablesInstall();
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
+  InstallIngestDialogPreferencesTransfer();
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();

@@ -3,6 +3,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
 #include "Source_GTK/Shell/AboutDialog.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
@@ -24,6 +25,8 @@ void ShellServices::TerminateIngest() { IngestShell::Terminate(); }
 int ShellServices::RunningIngestCount() { return IngestShell::RunningCount(); }
 void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force); }
 void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
+void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
+void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }

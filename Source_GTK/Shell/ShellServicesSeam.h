@@ -59,8 +59,9 @@ class ShellServices {
   virtual void RunAbout();
   virtual void RunPreferences() { Unavailable("Preferences"); }
   virtual void RunSoftwareUpdate() { Unavailable("Software Update"); }
-  virtual void RunIngest() { Unavailable("Ingest"); }
-  virtual void RunIngestWithSelectedPath(const std::string& /*volumePath*/) { Unavailable("Ingest"); }
+  virtual void RunIngest();
+  // The Ingest dialog with that card selected.
+  virtual void RunIngestWithSelectedPath(const std::string& volumePath);
   virtual void RunLiveIngest() { Unavailable("Live Ingest"); }
   virtual void RunSetSequence() { Unavailable("Set Sequence"); }
   virtual void RunInfoText() { Unavailable("Info Text"); }
