@@ -35,7 +35,12 @@ uint32_t GetSystemTickCount() {
   return uint32_t(ticks);
 }
 
-uint64_t GetCurrentThreadID() { return uint64_t(gettid()); }
+// Asked once per thread: locks ask for it on every acquisition, and a system call
+// each time showed in the image cache's profile.
+uint64_t GetCurrentThreadID() {
+  thread_local const uint64_t id = uint64_t(gettid());
+  return id;
+}
 
 std::string ShortenThreadName(const std::string& name) {
   constexpr size_t kMax = 15;

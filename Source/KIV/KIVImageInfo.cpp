@@ -1,12 +1,10 @@
 #include "KIV/KIVImageInfo.h"
 
-#include <unistd.h>
-#include <sys/syscall.h>
-
 #include <cassert>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "Metadata/IPTCRec.h"
@@ -14,7 +12,7 @@
 
 namespace {
 
-uint64_t CallerThreadID() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+uint64_t CallerThreadID() { return GetCurrentThreadID(); }
 
 }  // namespace
 

@@ -32,6 +32,67 @@ constexpr size_t kPageSize = 4096;
 // already zero, so the buffer is not written twice before a decoder fills it.
 constexpr size_t kMappedPixelBytes = 128 * 1024;
 
+// Mappings of freed bitmaps kept for the next bitmaps of about their size. A new
+// mapping costs a page fault per page, and an unmapping interrupts every CPU the
+// process runs on: with the cache's workers making thumbnails side by side that
+// took more time than the decoding. Bounded, so memory still goes back.
+class MappingPool {
+ public:
+  // A zeroed block of at least `bytes`, or null; `mapped` is the block's size.
+  void* Take(size_t bytes, size_t& mapped) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    size_t best = m_blocks.size();
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+      const size_t have = m_blocks[i].bytes;
+      if (have >= bytes && have - bytes <= bytes / 4 && (best == m_blocks.size() || have < m_blocks[best].bytes))
+        best = i;
+    }
+    if (best == m_blocks.size()) return nullptr;
+    void* memory = m_blocks[best].memory;
+    mapped = m_blocks[best].bytes;
+    m_total -= mapped;
+    m_blocks.erase(m_blocks.begin() + static_cast<ptrdiff_t>(best));
+    std::memset(memory, 0, bytes);
+    return memory;
+  }
+
+  // Keeps the block or unmaps it; the oldest blocks go when the pool is full.
+  void Give(void* memory, size_t bytes) {
+    std::vector<Block> dropped;
+    if (bytes > kLargestBlock) {
+      dropped.push_back(Block{memory, bytes});
+    } else {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      m_blocks.push_back(Block{memory, bytes});
+      m_total += bytes;
+      while (m_total > kPoolBytes || m_blocks.size() > kMaxBlocks) {
+        dropped.push_back(m_blocks.front());
+        m_total -= m_blocks.front().bytes;
+        m_blocks.erase(m_blocks.begin());
+      }
+    }
+    for (const Block& b : dropped) munmap(b.memory, b.bytes);
+  }
+
+ private:
+  static constexpr size_t kPoolBytes = 8 * 1024 * 1024;
+  static constexpr size_t kLargestBlock = 2 * 1024 * 1024;
+  static constexpr size_t kMaxBlocks = 32;
+  struct Block {
+    void* memory;
+    size_t bytes;
+  };
+  std::mutex m_mutex;
+  std::vector<Block> m_blocks;  // oldest first
+  size_t m_total = 0;
+};
+
+// Never destroyed: bitmaps may be freed during static destruction.
+MappingPool& Mappings() {
+  static MappingPool* pool = new MappingPool;
+  return *pool;
+}
+
 struct CairoDestroy {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
@@ -235,7 +296,7 @@ int KIVMacBitmap::Dispose() {
 }
 
 void KIVMacBitmap::FreePixels() {
-  if (pixels && m_mappedBytes) munmap(pixels, m_mappedBytes);
+  if (pixels && m_mappedBytes) Mappings().Give(pixels, m_mappedBytes);
   else if (pixels) std::free(pixels);
   m_mappedBytes = 0;
   pixels = nullptr;
@@ -286,9 +347,12 @@ void KIVMacBitmap::internalCreate(int32_t w, int32_t h, int32_t d, uint32_t id) 
   void* memory = nullptr;
   size_t mapped = 0;
   if (bytes >= kMappedPixelBytes) {
-    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw KIVException();
-    mapped = bytes;
+    memory = Mappings().Take(bytes, mapped);
+    if (!memory) {
+      memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) throw KIVException();
+      mapped = bytes;
+    }
   } else {
     if (posix_memalign(&memory, kPageSize, std::max<size_t>(bytes, 1)) != 0 || !memory) throw KIVException();
     std::memset(memory, 0, bytes);

@@ -179,3 +179,20 @@ TEST(BitmapNative, PlaceholderCard) {
   EXPECT_GT(label.top, 341 / 2);
   EXPECT_NEAR((label.left + label.right) / 2.0, 256, 8);
 }
+
+// Freed pixels are handed to the next bitmaps of about their size: each must still
+// start all zero, whatever the last one held.
+TEST(BitmapNative, PixelsOfAFreedBitmapComeBackZeroed) {
+  const int32_t sizes[][2] = {{256, 171}, {250, 170}, {404, 270}, {1200, 800}};
+  for (const auto& s : sizes) {
+    for (int round = 0; round < 3; ++round) {
+      auto used = std::make_unique<KIVMacBitmap>(s[0], s[1], 32, 0);
+      std::fill(used->pixels, used->pixels + size_t(used->rowBytes) * used->height, uint8_t(0xA5));
+      used.reset();
+      KIVMacBitmap fresh(s[0], s[1], 32, 0);
+      const uint8_t* p = fresh.pixels;
+      const size_t bytes = size_t(fresh.rowBytes) * fresh.height;
+      EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t b) { return b == 0; })) << s[0] << "x" << s[1];
+    }
+  }
+}

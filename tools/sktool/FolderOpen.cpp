@@ -27,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kCellSize = 256;
-constexpr int kScreens = 3;  // rows asked for beyond the visible ones, in screens
+constexpr auto kTick = std::chrono::milliseconds(100);  // the application timer
+constexpr auto kRedraw = std::chrono::milliseconds(5);
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -39,15 +40,15 @@ double PeakRSSMiB() {
   return usage.ru_maxrss / 1024.0;  // KiB on Linux
 }
 
-// The grid: the first `visible` cells not yet drawn are the visible rows; the next
-// screens are asked for behind them, as the rows just below a scrolled sheet.
+// The grid: the first `visible` cells not yet drawn are the visible rows, the only
+// ones a sheet asks for (the rows below come from precaching once the queue is empty).
 class Grid : public DocumentItemViewer {
  public:
   Grid(CSKDoc& doc, std::vector<uint32_t> order, size_t visible)
       : m_doc(doc), m_order(std::move(order)), m_visible(std::max<size_t>(visible, 1)), m_ready(m_order.size(), 0) {}
 
   void PriorityItems(std::vector<DocumentItem>& items) override {
-    const size_t end = std::min(m_order.size(), m_top + m_visible * (1 + kScreens));
+    const size_t end = std::min(m_order.size(), m_top + m_visible);
     for (size_t i = m_top; i < end; ++i) {
       if (m_ready[i]) continue;
       DocumentItem item;
@@ -56,15 +57,14 @@ class Grid : public DocumentItemViewer {
       item.priority = static_cast<uint32_t>(i);
       item.size = kCellSize;
       item.thumbnail = true;
-      item.primary = i < m_top + m_visible;
-      item.secondary = !item.primary;
+      item.primary = true;
       items.push_back(item);
     }
   }
 
   // Marks the cells whose final thumbnail is in the cache; answers how many are ready.
   size_t Update() {
-    const size_t end = std::min(m_order.size(), m_top + m_visible * (1 + kScreens));
+    const size_t end = std::min(m_order.size(), m_top + m_visible);
     for (size_t i = m_top; i < end; ++i) {
       if (m_ready[i]) continue;
       KIVBitmapBasePtr bitmap =
@@ -183,12 +183,23 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       Clock::time_point lastProgress = Clock::now();
       size_t lastReady = 0;
       std::vector<SKCache::FinishedRequest> finished;
-      // The application timer's work: take the finished notes, redraw, pump.
+      // The application timer's work: take the finished notes, redraw, and at its
+      // tick pump when something changed. Pumping more often than the program
+      // does only keeps the workers from the cache's lock.
+      bool housekeeping = true;
+      Clock::time_point nextTick = Clock::now();
       while (grid.Ready() < grid.Total()) {
-        cache->QueryNeededItems();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (housekeeping && Clock::now() >= nextTick) {
+          cache->QueryNeededItems();
+          housekeeping = false;
+          nextTick = Clock::now() + kTick;
+        }
+        std::this_thread::sleep_for(kRedraw);
         cache->TakeFinishedRequests(finished);
-        if (grid.Update() >= result.firstCount && firstMs < 0) firstMs = MillisecondsSince(start);
+        if (!finished.empty()) {
+          housekeeping = true;
+          if (grid.Update() >= result.firstCount && firstMs < 0) firstMs = MillisecondsSince(start);
+        }
         if (grid.Ready() != lastReady || !finished.empty()) {
           lastReady = grid.Ready();
           lastProgress = Clock::now();

@@ -412,6 +412,52 @@ int WriteBlock(const char* path, const uint8_t* block, size_t size) {
   return kKIVOK;
 }
 
+// Each thread keeps the block it read its last JPEG into: a new block of that size
+// comes from the kernel page by page and goes back with an unmapping, which cost the
+// image cache's workers more than reading the file.
+class ThreadReadBuffer {
+ public:
+  static constexpr size_t kKeptBytes = 2 * 1024 * 1024;
+
+  // Lends the thread's block for one read; a nested read gets none.
+  class Use {
+   public:
+    Use() : m_lent(!Block().busy) {
+      if (m_lent) Block().busy = true;
+    }
+    ~Use() {
+      if (m_lent) Block().busy = false;
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    // At least `length` bytes, or null when the caller must allocate its own.
+    uint8_t* Take(size_t length) {
+      ThreadReadBuffer& b = Block();
+      if (!m_lent || length > kKeptBytes) return nullptr;
+      if (b.capacity < length) {
+        std::free(b.data);
+        b.data = static_cast<uint8_t*>(std::malloc(length));
+        b.capacity = b.data ? length : 0;
+      }
+      return b.data;
+    }
+
+   private:
+    bool m_lent;
+  };
+
+  ~ThreadReadBuffer() { std::free(data); }
+
+ private:
+  static ThreadReadBuffer& Block() {
+    thread_local ThreadReadBuffer block;
+    return block;
+  }
+  uint8_t* data = nullptr;
+  size_t capacity = 0;
+  bool busy = false;
+};
+
 bool IsSkippableBeforeFrame(uint8_t code) {
   return (code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDB || code == 0xDD || code == 0xC4;
 }
@@ -495,6 +541,8 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
                           int32_t targetSize) {
   if (!path || !bitmap) return kKIVBadArgument;
   std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
+  ThreadReadBuffer::Use kept;
+  uint8_t* data = nullptr;
   {
     std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
     if (length == 0) {
@@ -520,20 +568,24 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
       vtfclose(file);
       return kKIVFileError;
     }
-    buffer.reset(static_cast<uint8_t*>(std::malloc(length)));
-    if (!buffer) {
+    data = kept.Take(length);
+    if (!data) {
+      buffer.reset(static_cast<uint8_t*>(std::malloc(length)));
+      data = buffer.get();
+    }
+    if (!data) {
       SKLog("KIVBasicJPEGLoadImage failed to allocate %lu bytes to load file '%s'\n", (unsigned long)length, path);
       vtfclose(file);
       return kKIVOutOfMemory;
     }
-    const bool read = vtfread(file, buffer.get(), static_cast<uint32_t>(length));
+    const bool read = vtfread(file, data, static_cast<uint32_t>(length));
     vtfclose(file);
     if (!read) {
       SKLog("KIVBasicJPEGLoadImage failed to read %lu bytes of file '%s'\n", (unsigned long)length, path);
       return kKIVFileError;
     }
   }
-  return DecompressJPEG(buffer.get(), length, bitmap, targetSize);
+  return DecompressJPEG(data, length, bitmap, targetSize);
 }
 
 // ---- Encoding ----
