@@ -29,6 +29,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTExceptionHandler.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
@@ -40,6 +41,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -215,6 +217,7 @@ bool CSKDocumentController::DoStartup() {
   VariablesInstall();
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
+  SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();

@@ -17,9 +17,11 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/KIV.h"
 #include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
@@ -296,5 +298,80 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   }
   dialog.OnDestroy();
   dialog.EndRun();
+  return 0;
+}
+
+namespace {
+
+const char kPadUsage[] = "usage: stationery show | set ID=VALUE [--merge]... | apply FILE...";
+
+void PrintPad(CIPTCStationeryPad& pad) {
+  const auto& rows = IPTCStationeryPadRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const IPTCPadRow& row = rows[i];
+    std::string value;
+    if (CIPTCEditField* field = FieldByIdentifier(pad, row.identifier)) value = field->text;
+    else if (row.kind == IPTCPadRowKind::ColorClass) value = pad.m_colorClassCombo.SelectedText();
+    else if (row.kind == IPTCPadRowKind::Rating) value = pad.m_ratingCombo.SelectedText();
+    else if (row.kind == IPTCPadRowKind::Tag) value = pad.m_tagCombo.SelectedText();
+    else if (row.kind == IPTCPadRowKind::Date) value = pad.m_dateCombo.SelectedText();
+    else if (row.kind == IPTCPadRowKind::GroupLabel) continue;
+    for (char& c : value)
+      if (c == '\n') c = ' ';
+    std::printf("[%c]%s %s: %s\n", pad.m_applyBoxes[i].checked ? 'x' : ' ',
+                row.merge == IPTCPadMerge::Box ? (pad.m_mergeBoxes[i].checked ? " merge" : " replace") : "",
+                row.identifier, value.c_str());
+  }
+}
+
+}  // namespace
+
+SKTOOL_COMMAND(cmd_stationery, "stationery",
+               "stationery show | set ID=VALUE [--merge]... | apply FILE...  -- the stored IPTC Stationery Pad "
+               "without a window: its rows ([x] apply, merge or replace for list fields), typing values into "
+               "rows (which ticks them; --merge ticks the merge box of the row before it) then OK, or Apply to "
+               "Selected on the photos given (one folder) behind a window-less progress run") {
+  if (args.empty()) return sktool::Fail(kPadUsage);
+  Session session;
+  const std::string& verb = args[0];
+  if (verb == "show" || verb == "set") {
+    CIPTCStationeryPad pad;
+    pad.OnInitDialog();
+    pad.OnTimer(kIPTCStationeryPadTimerID);
+    if (verb == "show") {
+      if (args.size() != 1) return sktool::Fail(kPadUsage);
+      PrintPad(pad);
+      return 0;
+    }
+    if (args.size() < 2) return sktool::Fail(kPadUsage);
+    std::string last;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--merge") {
+        CIPTCCheckField* merge = last.empty() ? nullptr : pad.MergeBox(last);
+        if (!merge) return sktool::Fail("--merge follows ID=VALUE of a row with a merge box");
+        merge->SetCheck(1);
+        continue;
+      }
+      const size_t equals = args[i].find('=');
+      CIPTCEditField* field =
+          equals == std::string::npos ? nullptr : FieldByIdentifier(pad, args[i].substr(0, equals));
+      if (!field) return sktool::Fail("set takes a text row's identifier=value: " + args[i]);
+      last = args[i].substr(0, equals);
+      field->text = args[i].substr(equals + 1);
+      pad.OnFieldChanged(field);
+    }
+    pad.OnBnClickedOk();
+    return 0;
+  }
+  if (verb != "apply" || args.size() < 2) return sktool::Fail(kPadUsage);
+  const std::vector<std::string> photos(args.begin() + 1, args.end());
+  std::string error;
+  if (!session.Open(photos, error)) return sktool::Fail(error);
+  session.sheet.selected = session.sheet.order;
+  IPTCRec pad;
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  if (!IPTC_XMP_Utils::LoadStationeryPad(&prefs, &pad) || !IPTCHasFlaggedFields(&pad))
+    return sktool::Fail("the stored Stationery Pad has no fields set to apply");
+  ApplyStationeryToSelectedPhotos(&prefs, nullptr, session.View(), &pad);
   return 0;
 }
