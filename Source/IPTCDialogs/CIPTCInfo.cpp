@@ -219,7 +219,7 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   std::shared_ptr<KIVImageInfoRec> info;
   GetCurrentImageInfo(info);
   // Without image info or write access nothing would be written: never report a save.
-  if (!info || !IPTCCanWritePhoto(SKDoc_ItemPathname(m_document, m_currentItem))) {
+  if (!info || !IPTCCanWritePhoto(info->GetFullPath())) {
     Ask(kIPTCSaveError, kIPTCBoxOK);
     m_mustSave = true;
     return false;

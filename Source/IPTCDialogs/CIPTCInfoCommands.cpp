@@ -136,7 +136,7 @@ void CIPTCInfo::ApplyToSelected() {
       ApplyIPTCSnapshot(&record, 0, info.get());
       ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &record);
       CodeReplacement::ReplaceCodesInIPTCRecord(&record);
-      const bool written = IPTCCanWritePhoto(SKDoc_ItemPathname(m_document, item)) &&
+      const bool written = IPTCCanWritePhoto(info->GetFullPath()) &&
                            SKDoc_SaveItemIPTCRecord(&m_kivPrefs, m_document, item, &record);
       if (!written) AppUtils::MessageBox(kIPTCSaveError, kIPTCBoxOK, 0);
       if (CSequence::AdvanceIfUsed(nullptr, written)) CSequence::SaveGlobalSequence();

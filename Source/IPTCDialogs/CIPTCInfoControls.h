@@ -64,9 +64,9 @@ inline constexpr char kIPTCUnreadableSelected[] =
 inline constexpr int kIPTCBoxOK = 0, kIPTCBoxYesNoCancel = 3, kIPTCBoxYesNo = 4;
 inline constexpr int kIPTCAnswerOK = 1, kIPTCAnswerCancel = 2, kIPTCAnswerYes = 6, kIPTCAnswerNo = 7;
 
-// Whether the photo at `path` may be written: its folder can be modified (a camera
-// card only when camera-disk changes are allowed) and the file itself is neither
-// read-only (no write permission bit, also for root) nor locked. Any thread.
+// Whether the photo file at `path` may be written: its folder can be modified (a
+// camera card only when camera-disk changes are allowed) and the file itself is
+// writable and not locked (immutable). Any thread.
 bool IPTCCanWritePhoto(const std::string& path);
 
 // The photo's date: the record's Date Created when it is a real date, else the

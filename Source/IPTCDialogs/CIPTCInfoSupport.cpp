@@ -1,7 +1,5 @@
 // What IPTC Info, the Stationery Pad and the apply run share: the write check, the
 // photo's date and the form choice of IPTC Info.
-#include <sys/stat.h>
-
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/PathUtils.h"
@@ -16,11 +14,7 @@ bool IPTCCanWritePhoto(const std::string& path) {
   if (path.empty()) return false;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  if (!DiskUtils::CanModifyPath(folder) || !DiskUtils::IsWritable(path) || DiskUtils::IsLocked(path)) return false;
-  // A file without any write permission was made read-only by its owner; root
-  // would pass the access test.
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return DiskUtils::CanModifyPath(folder) && DiskUtils::IsWritable(path) && !DiskUtils::IsLocked(path);
 }
 
 bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out) {

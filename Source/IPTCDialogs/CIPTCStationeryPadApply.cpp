@@ -18,6 +18,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCStationery.h"
 #include "Variables/CSequence.h"
@@ -77,10 +78,12 @@ void ApplyToSelectedThread::ApplyAll() {
   const uint32_t count = static_cast<uint32_t>(m_cells.size());
   // Every photo's number is taken now, so a stopped run leaves no gaps among the written ones.
   const bool usesSequence = IPTCHaveSequenceVar(m_record);
-  CSequence::CopyGlobalSequence(&m_sequence, usesSequence ? count : 0);
+  KIVPrefs global = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t updatable = 0;
+  for (uint32_t cell : m_cells) updatable += SKDoc_ItemCanUpdateIPTC(&global, m_document, cell) ? 1 : 0;
+  CSequence::CopyGlobalSequence(&m_sequence, usesSequence ? updatable : 0);
   if (usesSequence) CSequence::SaveGlobalSequence();
   CSequence::SetTotal(&m_sequence, count);
-  KIVPrefs global = KIVPrefs::GetGlobalKIVPrefs();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t cell = m_cells[i];
     const bool canUpdate = SKDoc_ItemCanUpdateIPTC(&global, m_document, cell);
@@ -102,7 +105,7 @@ void ApplyToSelectedThread::ApplyAll() {
           ProgressDialogSetMessage(m_dialog, message);
           ApplyIPTCStationeryPad(&m_prefs, const_cast<IPTCRec*>(m_record), record, info.get(), &m_sequence, 1, 1, 1);
           // The image library answers success for a file it leaves alone; refuse first.
-          if (!IPTCCanWritePhoto(SKDoc_ItemPathname(m_document, cell)) ||
+          if (!IPTCCanWritePhoto(info->GetFullPath()) ||
               !SKDoc_SaveItemIPTCRecord(&m_prefs, m_document, cell, record)) {
             ProgressDialogSetErrorCode(m_dialog, 4);
             stop = true;
