@@ -8,6 +8,7 @@ namespace {
 ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
+IPTCInfoRunner gIPTCInfoRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -42,7 +43,13 @@ void ContactSheetCommandServices::DeleteMetadata(ContactSheetViewRef) { NotBuilt
 void ContactSheetCommandServices::ConvertIptcTextEncodings(ContactSheetViewRef) {
   NotBuilt("CConvertIPTCEncodingsDialog");
 }
-void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef, uint32_t, CItemViewer*) {
+void SetIPTCInfoRunner(IPTCInfoRunner runner) { gIPTCInfoRunner = runner; }
+
+void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
+  if (gIPTCInfoRunner) {
+    gIPTCInfoRunner(view, documentCell, viewer);
+    return;
+  }
   NotBuilt("RunIPTCInfoDialog");
 }
 void ContactSheetCommandServices::ExportHTML(ContactSheetViewRef) { NotBuilt("TemplateHTMLExportDialog"); }

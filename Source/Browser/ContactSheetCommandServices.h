@@ -67,6 +67,11 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
+// IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
+// calls it (null removes it).
+using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
+void SetIPTCInfoRunner(IPTCInfoRunner runner);
+
 // The installed services (never null; the logging defaults until one is installed).
 ContactSheetCommandServices& GetContactSheetCommandServices();
 // Installs the services (not owned); null restores the logging defaults.

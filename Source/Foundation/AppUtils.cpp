@@ -273,6 +273,12 @@ int RunStationeryPad(CDialog* owner, int mode) {
   return result;
 }
 
+int RunStationeryPad(CDialog* owner, IPTCRec* record) {
+  int result = 0;
+  Guarded("RunStationeryPad", [&] { result = GetShellSeam().RunIPTCStationeryPad(owner, record, 0); });
+  return result;
+}
+
 void CreateGUIDString(std::string& out) { ::CreateGUIDString(out); }
 
 std::string GetBundleContentsPath() {

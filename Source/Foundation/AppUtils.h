@@ -196,6 +196,8 @@ bool ChooseApplication(std::string& path);
 void LaunchApplicationWithDocument(const std::string& application, const std::string& document);
 void OpenDocumentWithDefaultApplication(const std::string& path);
 int RunStationeryPad(CDialog* owner, int mode);
+// The pad on a caller's record (null: the stored pad).
+int RunStationeryPad(CDialog* owner, IPTCRec* record);
 void CreateGUIDString(std::string& out);
 
 // The folder of the program's executable, without a trailing "/" ("" when unknown).

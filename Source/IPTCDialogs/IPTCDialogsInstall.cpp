@@ -1,11 +1,25 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 
+#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/PasteWorkers.h"
+#include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/Autocomplete.h"
 
+namespace {
+
+void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
+  RunIPTCInfoDialog(ContactSheetView_Document(view), view, viewer, documentCell);
+}
+
+}  // namespace
+
 void IPTCDialogsInstall() {
+  SetIPTCInfoRunner(&RunIPTCInfoFromSheet);
+  SetApplyStationeryToSelectionFn(&ApplyStationeryToSelectedPhotos);
   IPTCFieldSetHooks& hooks = GetIPTCFieldSetHooks();
   hooks.load = &LoadIPTCFieldSets;
   hooks.save = &SaveIPTCFieldSets;

@@ -29,6 +29,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTExceptionHandler.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Ingest/IngestDialog.h"
 #include "KIV/CColorManagement.h"
@@ -41,6 +42,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -218,6 +220,7 @@ bool CSKDocumentController::DoStartup() {
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
   InstallIngestDialogPreferencesTransfer();
+  SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();

@@ -13,6 +13,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedScan.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
@@ -82,6 +83,8 @@ class VORIzuShellSeam : public AppShellSeam {
   CSKDoc* ContactSheetViewDocument(CContactSheetView* view) override {
     return GetShellBrowserSeam().ContactSheetViewDocument(view);
   }
+  // The save-as, copy, script and ingest dialogs' pad: no sheet to apply to.
+  int RunIPTCStationeryPad(CDialog*, IPTCRec* record, int) override { return ::RunIPTCStationeryPad(nullptr, record); }
 
  private:
   VORIzu& m_app;

@@ -18,6 +18,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/SupportData.h"
 #include "Foundation/ThreadedWorker.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
@@ -485,7 +486,9 @@ void VORIzu::ShowInfoTooltips() {
 void VORIzu::RunIPTCStationeryPad() {
   ShellBrowserSeam& browser = GetShellBrowserSeam();
   ContactSheetWindow* key = browser.KeyContactSheetWindow();
-  AppUtils::RunStationeryPad(nullptr, 0);
+  // Apply to Selected works on the key window's selected sheet.
+  CContactSheetView* view = key ? browser.SelectedContactSheetView(key) : nullptr;
+  ::RunIPTCStationeryPad(view ? view->Handle() : nullptr, nullptr);
   if (key) browser.RedrawSelectedContactSheet(key);
 }
 

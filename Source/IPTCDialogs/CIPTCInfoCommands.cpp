@@ -1,0 +1,186 @@
+// IPTC Info's stationery, snapshot and evaluation commands, and the button titles
+// that the held keys give them.
+#include <cstdio>
+
+#include "Cache/SKCache.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "KIV/KIVImageInfo.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/IPTCSnapshots.h"
+#include "Variables/CSequence.h"
+#include "Variables/CodeReplacement.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+// Pauses the image cache's workers for a scope, also when an exception leaves it.
+class CacheWorkersPause {
+ public:
+  CacheWorkersPause() : m_cache(SKCache::CacheExists() ? SKCache::GetCache() : nullptr) {
+    if (m_cache) m_cache->SuspendWorkers();
+  }
+  ~CacheWorkersPause() {
+    if (m_cache) m_cache->ResumeWorkers();
+  }
+  CacheWorkersPause(const CacheWorkersPause&) = delete;
+  CacheWorkersPause& operator=(const CacheWorkersPause&) = delete;
+
+ private:
+  SKCache* m_cache;
+};
+
+}  // namespace
+
+unsigned IPTCDialogModifierState() {
+  const bool option = AppUtils::IsOptionKeyDown();
+  if (AppUtils::IsCommandKeyDown() && !option) return 0;
+  return (option ? 1u : 0u) | (AppUtils::IsControlKeyDown() ? 2u : 0u);
+}
+
+void CIPTCInfo::UpdateModifierTitles() {
+  const unsigned state = IPTCDialogModifierState();
+  if (state == m_modifierState) return;
+  m_modifierState = state;
+  switch (state) {
+    case 0:
+      m_saveUploadAndAdvanceButton.title = m_uploadButtonTitle;
+      m_clearButtonTitle = "Clear";
+      m_copyFromStationeryButton.title = "Apply Stationery Pad";
+      m_okButton.title = "OK";
+      break;
+    case 1:
+    case 3:
+      m_saveUploadAndAdvanceButton.title = "Upload Options";
+      m_clearButtonTitle = "Options";
+      m_copyFromStationeryButton.title = state == 3 && ContactSheetView_CalcNumItemsSelected(m_contactSheetView)
+                                             ? "Apply to Selected"
+                                             : "Copy to Stationery";
+      m_okButton.title = "Eval";
+      break;
+    default: break;
+  }
+}
+
+void CIPTCInfo::OnBnClickedCopyFromStationery() {
+  const bool option = AppUtils::IsOptionKeyDown();
+  const bool command = AppUtils::IsCommandKeyDown() && !option;
+  if (option && AppUtils::IsControlKeyDown() && !command &&
+      ContactSheetView_CalcNumItemsSelected(m_contactSheetView) != 0)
+    ApplyToSelected();
+  else if (!option || command)
+    ApplyStationeryPadToFields();
+  else
+    CopyToStationery();
+}
+
+void CIPTCInfo::ApplyStationeryPadToFields() {
+  IPTCRec pad;
+  if (!IPTC_XMP_Utils::LoadStationeryPad(&m_kivPrefs, &pad)) return;
+  if (!IPTCHasFlaggedFields(&pad)) {
+    AppUtils::MessageBox(kIPTCPadNoFieldsToApply, kIPTCBoxOK, 0);
+    return;
+  }
+  std::shared_ptr<KIVImageInfoRec> info;
+  GetCurrentImageInfo(info);
+  if (!info) return;
+  IPTCRec record(*m_currentRecord);
+  bool changed = false, dateOnly = false;
+  GetFieldsIntoRecord(&record, changed, dateOnly);
+  ApplyIPTCStationeryPad(&m_kivPrefs, &pad, &record, info.get(), nullptr, 1, 1, 1);
+  SetFieldsFromRecord(&record, 0);
+}
+
+void CIPTCInfo::CopyToStationery() {
+  IPTCRec fields(*m_currentRecord);
+  bool changed = false, dateOnly = false;
+  GetFieldsIntoRecord(&fields, changed, dateOnly);
+  IPTCRec stationery;
+  MakeIPTCSnapshotRecord(&fields, &stationery);
+  IPTCRec pad;
+  if (IPTC_XMP_Utils::LoadStationeryPad(&m_kivPrefs, &pad)) {
+    for (int i = 0; i < kIPTCFlagCount; ++i) stationery.mergeFlags[i] = pad.mergeFlags[i];
+  } else {
+    for (bool& merge : stationery.mergeFlags) merge = false;
+  }
+  IPTC_XMP_Utils::SaveStationeryPad(&m_kivPrefs, &stationery);
+}
+
+void CIPTCInfo::ApplyToSelected() {
+  try {
+    IPTCRec fields(*m_currentRecord);
+    bool changed = false, dateOnly = false;
+    GetFieldsIntoRecord(&fields, changed, dateOnly);
+    AddIPTCSnapshot(&fields);
+    CacheWorkersPause pause;
+    std::vector<unsigned long> cells;
+    ContactSheetView_SelectedCellsInSortedOrder(m_contactSheetView, &cells);
+    CSequence::SetTotal(nullptr, static_cast<uint32_t>(cells.size()));
+    unsigned long unreadable = 0;
+    uint32_t index = 0;
+    for (unsigned long cell : cells) {
+      const uint32_t item = static_cast<uint32_t>(cell);
+      CSequence::SetIndex(nullptr, ++index);
+      std::shared_ptr<KIVImageInfoRec> info;
+      if (!SKDoc_ItemCanUpdateIPTC(&m_kivPrefs, m_document, item)) continue;
+      SKDoc_ItemImageInfoPtr(&m_kivPrefs, m_document, item, info);
+      IPTCRec record;
+      if (!info || !SKDoc_LoadItemIntoIPTCRec(&m_kivPrefs, m_document, item, &record)) {
+        ++unreadable;
+        continue;
+      }
+      CSequence::ClearUsed(nullptr);
+      ApplyIPTCSnapshot(&record, 0, info.get());
+      ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &record);
+      CodeReplacement::ReplaceCodesInIPTCRecord(&record);
+      const bool written = IPTCCanWritePhoto(info->GetFullPath()) &&
+                           SKDoc_SaveItemIPTCRecord(&m_kivPrefs, m_document, item, &record);
+      if (!written) AppUtils::MessageBox(kIPTCSaveError, kIPTCBoxOK, 0);
+      if (CSequence::AdvanceIfUsed(nullptr, written)) CSequence::SaveGlobalSequence();
+      if (item == m_currentItem) SetFieldsFromRecord(&record, 0);
+    }
+    if (unreadable) {
+      char text[160];
+      std::snprintf(text, sizeof text, kIPTCUnreadableSelected, unreadable);
+      AppUtils::MessageBox(text, kIPTCBoxOK, 0);
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in CIPTCInfo::OnBnClickedCopyFromStationery()");
+  }
+}
+
+void CIPTCInfo::Evaluate() {
+  std::shared_ptr<KIVImageInfoRec> info;
+  GetCurrentImageInfo(info);
+  if (!info) return;
+  IPTCRec record(*m_currentRecord);
+  bool changed = false, dateOnly = false;
+  GetFieldsIntoRecord(&record, changed, dateOnly);
+  ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &record);
+  CodeReplacement::ReplaceCodesInIPTCRecord(&record);
+  SetFieldsFromRecord(&record, 0);
+}
+
+void CIPTCInfo::OnBnClickedIptcCopyButton() {
+  IPTCRec record(*m_currentRecord);
+  bool changed = false, dateOnly = false;
+  GetFieldsIntoRecord(&record, changed, dateOnly);
+  AddIPTCSnapshot(&record);
+  UpdateNavigationButtons();
+}
+
+void CIPTCInfo::OnBnClickedIptcPasteButton() {
+  if (!m_pasteButton.enabled) return;
+  std::shared_ptr<KIVImageInfoRec> info;
+  GetCurrentImageInfo(info);
+  if (!info) return;
+  IPTCRec record;
+  record.clearRecord();
+  record.dateCreated = VTDateTime();
+  if (!ApplyIPTCSnapshot(&record, 0, info.get())) return;
+  record.dateCreated = m_currentRecord->dateCreated;
+  SetFieldsFromRecord(&record, 0);
+}

@@ -1,0 +1,37 @@
+// What IPTC Info, the Stationery Pad and the apply run share: the write check, the
+// photo's date and the form choice of IPTC Info.
+#include "Foundation/DiskUtils.h"
+#include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "KIV/KIVImageInfo.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesGeneral.h"
+
+bool IPTCCanWritePhoto(const std::string& path) {
+  if (path.empty()) return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  return DiskUtils::CanModifyPath(folder) && DiskUtils::IsWritable(path) && !DiskUtils::IsLocked(path);
+}
+
+bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out) {
+  out = VTDateTime();
+  if (info && IsValidDate(info->captureDate)) out = info->captureDate;
+  if (record && IsValidDate(record->dateCreated)) out = record->dateCreated;
+  return IsValidDate(out);
+}
+
+void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer, uint32_t startItem) {
+  // The military, news-agency and classic forms are not built yet.
+  if (GetGeneralSettings().militaryMode)
+    SKLog("RunIPTCInfoDialog: the military form is not available; using the current form");
+  else if (GetApplicationSettings().qwCustomFeaturesEnabled)
+    SKLog("RunIPTCInfoDialog: the news-agency form is not available; using the current form");
+  else if (GetAccessibilitySettings().useClassicIPTC)
+    SKLog("RunIPTCInfoDialog: the classic form is not available; using the current form");
+  CIPTCInfo dialog;
+  dialog.RunOnSelection(document, view, itemViewer, startItem);
+}

@@ -1,0 +1,416 @@
+#include "IPTCDialogs/CIPTCInfo.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Foundation/DiskUtilsVolumes.h"
+#include "IPTCDialogs/IPTCDialogWindowHook.h"
+#include "Browser/ContactSheetCommandServices.h"
+#include "IPTCInfoFixture.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/IPTCSnapshots.h"
+#include "Metadata/XMPNamespaces.h"
+#include "Settings/PreferencesIPTCXMP.h"
+
+namespace {
+
+using iptctest::kUnsupportedCell;
+
+class IPTCInfoTest : public iptctest::SheetFixture {
+ protected:
+  void TearDown() override {
+    dialog.reset();
+    GetIPTCXMPGroupSettings().infoDateFormat = 0;
+    GetMetadataIOSettings().writeEncoding = "UTF-8";
+    SheetFixture::TearDown();
+  }
+  // Opens IPTC Info on photo `start` as a window would.
+  bool Run(size_t start, iptctest::Viewer* viewer = nullptr) {
+    dialog = std::make_unique<CIPTCInfo>();
+    if (!dialog->BeginRun(doc.get(), View(), viewer, static_cast<uint32_t>(Cell(start)))) return false;
+    dialog->OnInitDialog();
+    dialog->OnTimer(kIPTCInfoTimerID);
+    return true;
+  }
+  std::string Buttons() const {
+    auto on = [](const CIPTCControl& c) { return c.enabled ? '1' : '0'; };
+    return {on(dialog->m_prevButton), on(dialog->m_saveAndPrevButton), on(dialog->m_saveAndNextButton),
+            on(dialog->m_nextButton)};
+  }
+  std::unique_ptr<CIPTCInfo> dialog;
+};
+
+struct ListCase {
+  const char* name;
+  std::vector<int> selected;  // indexes into the sheet
+  int start;
+  std::vector<int> expected;  // the photo list
+};
+
+TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart) {
+  Open(4);
+  sheet.order.insert(sheet.order.begin() + 1, kUnsupportedCell);  // shown, but takes no IPTC
+  const ListCase cases[] = {
+      {"none selected", {}, 2, {0, 2, 3, 4}},
+      {"one selected", {3}, 3, {0, 2, 3, 4}},
+      {"two with the start", {0, 3}, 3, {0, 3}},
+      {"two without the start", {0, 3}, 2, {0, 2, 3, 4}},
+      {"unsupported among them", {1, 2, 4}, 4, {2, 4}},
+  };
+  for (const ListCase& c : cases) {
+    sheet.selected.clear();
+    for (int i : c.selected) sheet.selected.push_back(sheet.order[static_cast<size_t>(i)]);
+    CIPTCInfo info;
+    ASSERT_TRUE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(sheet.order[c.start]))) << c.name;
+    std::vector<uint32_t> expected;
+    for (int i : c.expected) expected.push_back(static_cast<uint32_t>(sheet.order[static_cast<size_t>(i)]));
+    EXPECT_EQ(info.m_items, expected) << c.name;
+    EXPECT_EQ(info.m_currentItem, sheet.order[c.start]) << c.name;
+    EXPECT_EQ(info.m_items[info.m_currentIndex], info.m_currentItem) << c.name;
+  }
+  // A start that cannot take IPTC opens nothing, and nothing runs without a window.
+  CIPTCInfo info;
+  EXPECT_FALSE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(kUnsupportedCell)));
+  EXPECT_EQ(info.m_currentItem, kUnsupportedCell);
+  EXPECT_EQ(info.RunOnSelection(doc.get(), View(), nullptr, static_cast<uint32_t>(Cell(0))), 2);
+  CIPTCInfo fresh;
+  EXPECT_EQ(fresh.m_currentItem, 0xFFFFFFFFu);
+}
+
+TEST_F(IPTCInfoTest, ButtonStatesAtTheEndsWithAndWithoutWrap) {
+  Open(3);
+  iptctest::Viewer viewer;
+  sheet.order = {Cell(0)};
+  ASSERT_TRUE(Run(0, &viewer));
+  EXPECT_EQ(Buttons(), "0000");  // a list of one
+  viewer.wrap = true;
+  dialog->UpdateNavigationButtons();
+  EXPECT_EQ(Buttons(), "0000");
+
+  sheet.order = {Cell(0), Cell(1), Cell(2)};
+  viewer.wrap = false;
+  ASSERT_TRUE(Run(0, &viewer));
+  EXPECT_EQ(Buttons(), "0011");
+  dialog->OnBnClickedIptcNextButton();
+  dialog->OnBnClickedIptcNextButton();
+  EXPECT_EQ(dialog->m_currentItem, Cell(2));
+  EXPECT_EQ(Buttons(), "1100");
+  EXPECT_EQ(dialog->GetWindowTitle(), "IPTC Info for c.jpg");
+  viewer.wrap = true;
+  dialog->UpdateNavigationButtons();
+  EXPECT_EQ(Buttons(), "1111");
+  dialog->OnBnClickedIptcNextButton();  // wraps to the first
+  EXPECT_EQ(dialog->m_currentItem, Cell(0));
+  EXPECT_EQ(viewer.shown.back(), Cell(0));
+  dialog->OnBnClickedIptcPrevButton();
+  EXPECT_EQ(dialog->m_currentItem, Cell(2));
+}
+
+TEST_F(IPTCInfoTest, SequenceAdvancesOncePerSavedPhotoAndUnchangedPhotosAreNotWritten) {
+  Open(3);
+  sheet.selected = sheet.order;
+  ASSERT_TRUE(Run(0));
+  const int64_t untouched = MTimeNs(Path(2));
+  dialog->m_captionEdit.text = "Info {seqn}";
+  dialog->OnBnClickedIptcSaveNextButton();
+  EXPECT_EQ(dialog->m_currentItem, Cell(1));
+  dialog->m_captionEdit.text = "Info {seqn}";
+  dialog->OnBnClickedIptcSaveNextButton();
+  dialog->OnBnClickedIptcSaveNextButton();  // no changes: moves without writing
+  EXPECT_EQ(dialog->m_currentItem, Cell(2));
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(Exif(0, "IPTC:Caption-Abstract"), "Info 001");
+  EXPECT_EQ(Exif(1, "IPTC:Caption-Abstract"), "Info 002");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "003");
+  EXPECT_EQ(MTimeNs(Path(2)), untouched);
+}
+
+TEST_F(IPTCInfoTest, ReadOnlyPhotoReportsTheErrorAndSaveAndNextRetries) {
+  Open(2);
+  sheet.selected = sheet.order;
+  ASSERT_TRUE(Run(0));
+  if (!MakeReadOnly(Path(0))) SK_SKIP_ENVIRONMENT("cannot make a file read-only for root here");
+  const std::string before = sktest::ReadFile(Path(0));
+  dialog->m_headlineEdit.text = "Locked";
+  dialog->OnBnClickedIptcSaveNextButton();
+  EXPECT_TRUE(Asked(kIPTCSaveError));
+  EXPECT_EQ(dialog->m_currentItem, Cell(0));
+  EXPECT_TRUE(dialog->m_mustSave);
+  EXPECT_EQ(sktest::ReadFile(Path(0)), before);
+  dialog->OnBnClickedOk();
+  EXPECT_FALSE(dialog->m_modal.Ended());
+  MakeWritable(Path(0));
+  dialog->OnBnClickedIptcSaveNextButton();
+  EXPECT_EQ(dialog->m_currentItem, Cell(1));
+  EXPECT_EQ(Exif(0, "IPTC:Headline"), "Locked");
+}
+
+class CameraCard : public DiskUtils::VolumeInfoSource {
+ public:
+  explicit CameraCard(std::string root) : m_root(std::move(root)) {}
+  std::string VolumeRoot(const std::string&) override { return m_root; }
+  bool IsRemovable(const std::string&) override { return true; }
+  bool IsEjectable(const std::string&) override { return true; }
+  std::string FileSystemType(const std::string&) override { return "vfat"; }
+
+ private:
+  std::string m_root;
+};
+
+TEST_F(IPTCInfoTest, PhotoOnACameraCardIsRefused) {
+  Open(1);
+  std::filesystem::create_directory(folder + "DCIM");
+  CameraCard card(folder);
+  ASSERT_TRUE(Run(0));
+  DiskUtils::SetVolumeInfoSource(&card);
+  const std::string before = sktest::ReadFile(Path(0));
+  dialog->m_headlineEdit.text = "On the card";
+  dialog->OnBnClickedOk();
+  DiskUtils::SetVolumeInfoSource(nullptr);
+  EXPECT_TRUE(Asked(kIPTCSaveError));
+  EXPECT_FALSE(dialog->m_modal.Ended());
+  EXPECT_EQ(sktest::ReadFile(Path(0)), before);
+}
+
+TEST_F(IPTCInfoTest, DateModesAndAPhotoWithoutADate) {
+  Open(2);
+  sheet.selected = sheet.order;
+  // Mode 1: the date follows "now", so a date-only difference asks nothing.
+  GetIPTCXMPGroupSettings().infoDateFormat = 1;
+  ASSERT_TRUE(Run(0));
+  EXPECT_FALSE(dialog->m_dateControl.enabled);
+  EXPECT_FALSE(dialog->HasChanges());
+  dialog->OnBnClickedIptcNextButton();
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(dialog->m_currentItem, Cell(1));
+
+  // 0 -> 2 -> 0 restores what was typed.
+  GetIPTCXMPGroupSettings().infoDateFormat = 0;
+  ASSERT_TRUE(Run(0));
+  dialog->m_dateControl.value.year = 2001;
+  dialog->m_dateControl.value.month = 2;
+  dialog->m_dateControl.value.day = 3;
+  dialog->m_timeControl.value.hour = 4;
+  dialog->m_dateCombo.SetCurSel(2);
+  dialog->OnChangeDateCombo();
+  EXPECT_NE(dialog->m_dateControl.value.year, 2001);
+  dialog->m_dateCombo.SetCurSel(0);
+  dialog->OnChangeDateCombo();
+  EXPECT_EQ(dialog->m_dateControl.value.year, 2001);
+  EXPECT_EQ(dialog->m_dateControl.value.day, 3);
+  EXPECT_EQ(dialog->m_timeControl.value.hour, 4);
+
+  // Neither a capture date nor Date Created: opens unchanged, saves no Date Created.
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-all=", Path(1)}).exitCode, 0);
+  doc->Rescan(true);
+  ASSERT_TRUE(Run(1));
+  EXPECT_FALSE(dialog->HasChanges());
+  dialog->m_headlineEdit.text = "Undated";
+  dialog->OnBnClickedOk();
+  EXPECT_TRUE(dialog->m_modal.Ended());
+  EXPECT_EQ(Exif(1, "IPTC:Headline"), "Undated");
+  EXPECT_EQ(Exif(1, "IPTC:DateCreated"), "");
+}
+
+TEST_F(IPTCInfoTest, UnicodeQuestionAndMacRomanText) {
+  Open(3);
+  sheet.selected = sheet.order;
+  GetMetadataIOSettings().writeEncoding = "MACROMAN";
+  ASSERT_TRUE(Run(0));
+  EXPECT_FALSE(dialog->m_outputUnicodeCheckbox.GetCheck());
+  // Cancel writes nothing and keeps the photo to be saved.
+  const std::string before = sktest::ReadFile(Path(0));
+  dialog->m_captionEdit.text = "\xCE\xA9\xE6\xBC\xA2";  // "Ω漢"
+  boxes.answers = {kIPTCAnswerCancel};
+  dialog->OnBnClickedOk();
+  EXPECT_TRUE(Asked(kIPTCUnicodeQuestion));
+  EXPECT_TRUE(dialog->m_mustSave);
+  EXPECT_EQ(sktest::ReadFile(Path(0)), before);
+  boxes.answers = {kIPTCAnswerYes};
+  dialog->OnBnClickedOk();
+  EXPECT_TRUE(dialog->m_modal.Ended());
+  EXPECT_EQ(Exif(0, "IPTC:Caption-Abstract"), "\xCE\xA9\xE6\xBC\xA2");
+  EXPECT_EQ(Exif(0, "IPTC:CodedCharacterSet"), "UTF8");
+
+  // Text that Mac Roman holds is written in it, without a question.
+  boxes.asked.clear();
+  ASSERT_TRUE(Run(1));
+  dialog->m_captionEdit.text = "Caf\xC3\xA9";
+  dialog->OnBnClickedOk();
+  EXPECT_TRUE(boxes.asked.empty());
+  // Read as Mac Roman, the bytes give the text back; no UTF-8 marker.
+  const sktest::RunResult macRoman =
+      sktest::Run({"exiftool", "-s3", "-charset", "iptc=MacRoman", "-IPTC:Caption-Abstract", Path(1)});
+  EXPECT_EQ(macRoman.out, "Caf\xC3\xA9\n");
+  EXPECT_EQ(Exif(1, "IPTC:CodedCharacterSet"), "");
+
+  // Another read encoding with unsaved edits, answered No: edits and encoding stay.
+  ASSERT_TRUE(Run(2));
+  const int encoding = dialog->m_encodingCombo.GetCurSel();
+  dialog->m_headlineEdit.text = "Kept";
+  dialog->m_encodingCombo.SetCurSel(0);
+  boxes.answers = {kIPTCAnswerNo};
+  dialog->OnChangeEncodingCombo();
+  EXPECT_TRUE(Asked(kIPTCReloadQuestion));
+  EXPECT_EQ(dialog->m_headlineEdit.text, "Kept");
+  EXPECT_EQ(dialog->m_encodingCombo.GetCurSel(), encoding);
+}
+
+TEST_F(IPTCInfoTest, ChangePromptOnCancelAndAPhotoThatCannotBeRead) {
+  Open(2);
+  sheet.selected = sheet.order;
+  ASSERT_TRUE(Run(0));
+  dialog->m_headlineEdit.text = "Edited";
+  boxes.answers = {kIPTCAnswerCancel};
+  dialog->OnBnClickedCancel();
+  EXPECT_TRUE(Asked(kIPTCChangesQuestion));
+  EXPECT_FALSE(dialog->m_modal.Ended());
+  boxes.answers = {kIPTCAnswerNo};
+  dialog->OnBnClickedCancel();
+  EXPECT_EQ(dialog->m_modal.result, 2);
+
+  // A photo deleted meanwhile: the read error, and nothing may be saved over it.
+  ASSERT_TRUE(Run(0));
+  std::filesystem::remove(Path(1));
+  boxes.asked.clear();
+  dialog->OnBnClickedIptcNextButton();
+  EXPECT_TRUE(Asked(kIPTCReadCaptionError));
+  EXPECT_FALSE(dialog->m_canUpdate);
+  EXPECT_FALSE(dialog->m_okButton.enabled);
+  EXPECT_FALSE(dialog->m_saveAndPrevButton.enabled);
+  dialog->m_headlineEdit.text = "Nothing";
+  EXPECT_TRUE(dialog->SaveCurrentPhoto());
+  EXPECT_FALSE(std::filesystem::exists(Path(1)));
+}
+
+struct TitleCase {
+  uint16_t keys;
+  bool selection;
+  const char* stationery;
+  const char* ok;
+  const char* clear;
+};
+
+TEST_F(IPTCInfoTest, ButtonTitlesFollowTheHeldKeys) {
+  Open(2);
+  ASSERT_TRUE(Run(0));
+  dialog->m_saveUploadAndAdvanceButton.title = "Save+Upload";
+  dialog->m_uploadButtonTitle = "Save+Upload";
+  using namespace AppUtils;
+  const uint16_t ctrlAlt = kCommandKeyBit | kOptionKeyBit | kControlKeyBit;
+  const TitleCase cases[] = {
+      {kOptionKeyBit, true, "Copy to Stationery", "Eval", "Options"},
+      {kCommandKeyBit, true, "Apply Stationery Pad", "OK", "Clear"},  // Ctrl alone: as none
+      {ctrlAlt, true, "Apply to Selected", "Eval", "Options"},
+      {0, true, "Apply Stationery Pad", "OK", "Clear"},
+      {ctrlAlt, false, "Copy to Stationery", "Eval", "Options"},
+  };
+  for (const TitleCase& c : cases) {
+    sheet.selected = c.selection ? std::vector<unsigned long>{Cell(0)} : std::vector<unsigned long>{};
+    keys.word = c.keys;
+    dialog->OnTimer(kIPTCInfoTimerID);
+    EXPECT_EQ(dialog->m_copyFromStationeryButton.title, c.stationery) << c.keys;
+    EXPECT_EQ(dialog->m_okButton.title, c.ok) << c.keys;
+    EXPECT_EQ(dialog->m_clearButtonTitle, c.clear) << c.keys;
+    EXPECT_EQ(dialog->m_saveUploadAndAdvanceButton.title, c.keys & kOptionKeyBit ? "Upload Options" : "Save+Upload");
+    keys.word = 0;
+    dialog->OnTimer(kIPTCInfoTimerID);
+  }
+}
+
+TEST_F(IPTCInfoTest, CopyToStationeryKeepsTheMergeFlagsAndLeavesEmptyFieldsUnflagged) {
+  Open(1);
+  IPTCRec pad;
+  IPTCSetMergeFlag(&pad, 1, kIPTCKeywords, 0);
+  IPTCSetFieldFlag(&pad, 1, kIPTCKeywords, 0);
+  ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), &pad));
+  ASSERT_TRUE(Run(0));
+  dialog->m_keywordsEdit.text.clear();
+  dialog->m_headlineEdit.text = "To the pad";
+  keys.word = AppUtils::kOptionKeyBit;
+  dialog->OnBnClickedCopyFromStationery();
+  keys.word = 0;
+  IPTCRec stored;
+  ASSERT_TRUE(IPTC_XMP_Utils::LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), &stored));
+  EXPECT_EQ(stored.headline, "To the pad");
+  EXPECT_TRUE(IPTCGetFieldFlag(&stored, kIPTCHeadline, 0));
+  EXPECT_FALSE(IPTCGetFieldFlag(&stored, kIPTCKeywords, 0));
+  EXPECT_TRUE(IPTCGetMergeFlag(&stored, kIPTCKeywords, 0));
+  EXPECT_FALSE(IPTCGetFieldFlag(&stored, kIPTCDateCreated, 0));
+}
+
+TEST_F(IPTCInfoTest, PasteEmptiesTheOtherFieldsAndKeepsThePhotosDate) {
+  Open(2);
+  sheet.selected = sheet.order;
+  ASSERT_TRUE(Run(0));
+  IPTCRec blank;
+  dialog->SetFieldsFromRecord(&blank, 0);
+  dialog->m_captionEdit.text = "Only a caption";
+  dialog->OnBnClickedIptcCopyButton();
+  EXPECT_TRUE(dialog->m_pasteButton.enabled);
+  dialog->OnBnClickedIptcNextButton();  // no save: answered No
+  const VTDateTime date = dialog->m_dateControl.value;
+  dialog->m_headlineEdit.text = "Goes";
+  dialog->OnBnClickedIptcPasteButton();
+  EXPECT_EQ(dialog->m_captionEdit.text, "Only a caption");
+  EXPECT_EQ(dialog->m_headlineEdit.text, "");
+  EXPECT_EQ(dialog->m_photographerEdit.text, "");
+  EXPECT_EQ(dialog->m_dateControl.value.year, date.year);
+  EXPECT_EQ(dialog->m_dateControl.value.day, date.day);
+}
+
+TEST_F(IPTCInfoTest, EvalShowsTheNumberAndCancelKeepsTheSequence) {
+  Open(1);
+  ASSERT_TRUE(Run(0));
+  dialog->m_captionEdit.text = "No. {seqn}";
+  keys.word = AppUtils::kOptionKeyBit;
+  dialog->OnBnClickedOk();
+  keys.word = 0;
+  EXPECT_FALSE(dialog->m_modal.Ended());
+  EXPECT_EQ(dialog->m_captionEdit.text, "No. 001");
+  boxes.answers = {kIPTCAnswerNo};
+  dialog->OnBnClickedCancel();
+  EXPECT_EQ(dialog->m_modal.result, 2);
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "001");
+  EXPECT_EQ(Exif(0, "IPTC:Caption-Abstract"), "");
+}
+
+TEST_F(IPTCInfoTest, ApplyToSelectedCountsPhotosThatCannotBeRead) {
+  Open(3);
+  sheet.selected = sheet.order;
+  ASSERT_TRUE(Run(0));
+  std::filesystem::remove(Path(2));
+  dialog->m_headlineEdit.text = "To all";
+  using namespace AppUtils;
+  keys.word = kCommandKeyBit | kOptionKeyBit | kControlKeyBit;
+  dialog->OnBnClickedCopyFromStationery();
+  keys.word = 0;
+  EXPECT_EQ(Exif(1, "IPTC:Headline"), "To all");
+  EXPECT_EQ(Exif(0, "IPTC:Headline"), "To all");
+  EXPECT_TRUE(Asked("1 of the selected photos could not be read and were left unchanged."));
+  // The dialog shows what was written; the photo as read differs from it.
+  EXPECT_EQ(dialog->m_headlineEdit.text, "To all");
+}
+
+// The launcher asks the installed window and runs nothing without one.
+int gRuns = 0;
+int CountingRunner(CIPTCBaseDialog& dialog, bool pad) {
+  ++gRuns;
+  auto* info = dynamic_cast<CIPTCInfo*>(&dialog);
+  if (!info || pad) return 0;
+  info->OnInitDialog();
+  info->OnBnClickedCancel();
+  return info->m_modal.result;
+}
+
+TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
+  Open(2);
+  SetIPTCDialogWindowRunner(&CountingRunner);
+  GetContactSheetCommandServices().RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
+  SetIPTCDialogWindowRunner(nullptr);
+  EXPECT_EQ(gRuns, 1);
+  GetContactSheetCommandServices().RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
+  EXPECT_EQ(gRuns, 1);
+}
+
+}  // namespace

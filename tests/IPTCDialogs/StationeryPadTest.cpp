@@ -1,0 +1,281 @@
+#include "IPTCDialogs/CIPTCStationeryPad.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "Browser/PasteWorkers.h"
+#include "Foundation/CProgressInfo.h"
+#include "IPTCInfoFixture.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/XMPNamespaces.h"
+#include "Settings/PreferencesGeneral.h"
+
+namespace {
+
+using iptctest::kUnsupportedCell;
+
+KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+
+TEST(StationeryPadRows, EightyNineRowsWithTheirFlagIdentifiers) {
+  const auto& rows = IPTCStationeryPadRows();
+  ASSERT_EQ(rows.size(), 89u);
+  std::set<std::string> identifiers;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].number, static_cast<int>(i + 1));
+    identifiers.insert(rows[i].identifier);
+    // Every flag identifier addresses a flag of the record.
+    IPTCRec record;
+    if (rows[i].field) {
+      EXPECT_GE(IPTCSetFieldFlag(&record, 1, rows[i].field, rows[i].entry), 0) << i;
+    }
+  }
+  EXPECT_EQ(identifiers.size(), 89u);
+  EXPECT_EQ(rows[51].field, 0x801D);  // Property Release Status before its IDs
+  EXPECT_EQ(rows[52].field, 0x801C);
+  EXPECT_EQ(rows[10].entry, 3);
+  int merges = 0;
+  for (const IPTCPadRow& row : rows) merges += row.merge == IPTCPadMerge::Box;
+  EXPECT_EQ(merges, 7);
+  EXPECT_EQ(rows[0].merge, IPTCPadMerge::CaptionPopup);
+}
+
+class StationeryPadTest : public iptctest::SheetFixture {
+ protected:
+  void TearDown() override {
+    GetGeneralSettings().militaryMode = false;
+    SetProgressDialogRunner(nullptr);
+    SheetFixture::TearDown();
+  }
+  static IPTCRec StoredPad() {
+    IPTCRec pad;
+    EXPECT_TRUE(IPTC_XMP_Utils::LoadStationeryPad(Prefs(), &pad));
+    return pad;
+  }
+};
+
+TEST_F(StationeryPadTest, RecordIntoRowsAndBack) {
+  IPTCRec record;
+  record.headline = "Head";
+  record.keywords = "a, b";
+  record.editStatus = "kept";
+  IPTCSetFieldFlag(&record, 1, kIPTCHeadline, 0);
+  IPTCSetFieldFlag(&record, 1, kIPTCKeywords, 0);
+  IPTCSetMergeFlag(&record, 1, kIPTCKeywords, 0);
+  IPTCSetFieldFlag(&record, 1, kIPTCTimeCreated, 0);
+  IPTCSetFieldFlag(&record, 1, kIPTCEditStatus, 0);
+  record.colorClassText = "7";
+  record.ratingText = "12";
+  record.tagText = "{tagged}";
+  record.applyRating = true;
+  GetGeneralSettings().militaryMode = true;
+  CIPTCStationeryPad pad;
+  pad.SetExternalRecord(&record);
+  pad.OnInitDialog();
+  EXPECT_TRUE(pad.ApplyBox("Headline")->checked);
+  EXPECT_TRUE(pad.MergeBox("Keywords")->checked);
+  EXPECT_FALSE(pad.ApplyBox("Edit Status")->checked);  // military: left as it was
+  EXPECT_FALSE(IPTCGetFieldFlag(&record, kIPTCTimeCreated, 0));
+  EXPECT_EQ(pad.m_colorClassCombo.GetCurSel(), 7);
+  EXPECT_FALSE(pad.m_colorClassEval.shown);
+  EXPECT_EQ(pad.m_ratingCombo.SelectedText(), "Evaluate:");
+  EXPECT_EQ(pad.m_ratingEval.text, "12");
+  EXPECT_TRUE(pad.m_ratingEval.shown);
+  EXPECT_TRUE(pad.ApplyBox("Rating")->checked);
+  EXPECT_EQ(pad.m_tagCombo.GetCurSel(), 2);
+
+  pad.ApplyBox("Headline")->SetCheck(0);
+  pad.m_ratingCombo.SetCurSel(3);
+  pad.OnChangeRatingCombo();
+  EXPECT_FALSE(pad.m_ratingEval.shown);
+  IPTCRec out;
+  bool changed = false, dateChanged = false;
+  pad.GetFieldsIntoRecord(&out, changed, dateChanged);
+  EXPECT_FALSE(IPTCGetFieldFlag(&out, kIPTCHeadline, 0));
+  EXPECT_TRUE(IPTCGetMergeFlag(&out, kIPTCKeywords, 0));
+  EXPECT_FALSE(IPTCGetFieldFlag(&out, kIPTCEditStatus, 0));  // military: not stored
+  EXPECT_EQ(out.ratingText, "3");
+  EXPECT_EQ(out.colorClassText, "7");
+  EXPECT_EQ(out.tagText, "{tagged}");
+}
+
+TEST_F(StationeryPadTest, TypingTicksClearingNeverUnticks) {
+  CIPTCStationeryPad pad;
+  pad.OnInitDialog();
+  ASSERT_FALSE(pad.ApplyBox("Headline")->checked);
+  pad.m_headlineEdit.text = "H";
+  pad.OnFieldChanged(&pad.m_headlineEdit);
+  EXPECT_TRUE(pad.ApplyBox("Headline")->checked);
+  pad.m_headlineEdit.text.clear();
+  pad.OnFieldChanged(&pad.m_headlineEdit);
+  EXPECT_TRUE(pad.ApplyBox("Headline")->checked);
+  pad.m_locationCityEdit.text = "Oslo";
+  pad.OnFieldChanged(&pad.m_locationCityEdit);
+  EXPECT_TRUE(pad.ApplyBox("Location Created")->checked);
+  pad.OnBnClickedAddLocationShown();
+  EXPECT_TRUE(pad.ApplyBox("Location Shown")->checked);
+  pad.m_colorClassEval.text = "{rating}";
+  pad.OnFieldChanged(&pad.m_colorClassEval);
+  EXPECT_TRUE(pad.ApplyBox("Color Class")->checked);
+  pad.m_dateCombo.SetCurSel(1);
+  pad.OnChangeDateCombo();
+  EXPECT_TRUE(pad.ApplyBox("Date")->checked);
+  EXPECT_FALSE(pad.m_dateControl.enabled);
+  EXPECT_FALSE(pad.ApplyBox("Keywords")->checked);
+}
+
+TEST_F(StationeryPadTest, ACallersRecordLeavesTheStoredPadAlone) {
+  IPTCRec stored;
+  stored.headline = "Stored";
+  IPTCSetFieldFlag(&stored, 1, kIPTCHeadline, 0);
+  ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(Prefs(), &stored));
+  IPTCRec callers;
+  CIPTCStationeryPad pad;
+  pad.SetExternalRecord(&callers);
+  pad.OnInitDialog();
+  EXPECT_FALSE(pad.m_applyToSelectedButton.enabled);
+  EXPECT_EQ(pad.m_headlineEdit.text, "");
+  pad.m_headlineEdit.text = "Caller";
+  pad.OnFieldChanged(&pad.m_headlineEdit);
+  pad.OnBnClickedOk();
+  EXPECT_EQ(pad.m_modal.result, 1);
+  EXPECT_EQ(callers.headline, "Caller");
+  EXPECT_TRUE(IPTCGetFieldFlag(&callers, kIPTCHeadline, 0));
+  EXPECT_EQ(StoredPad().headline, "Stored");
+
+  // The stored pad: Cancel with changes asks, OK stores.
+  CIPTCStationeryPad own;
+  own.OnInitDialog();
+  EXPECT_EQ(own.m_headlineEdit.text, "Stored");
+  own.MergeBox("Keywords")->SetCheck(1);
+  own.OnBnClickedCancel();  // unanswered: Cancel keeps it open
+  EXPECT_TRUE(Asked(kIPTCChangesQuestion));
+  EXPECT_FALSE(own.m_modal.Ended());
+  keys.word = AppUtils::kOptionKeyBit;
+  own.OnTimer(kIPTCStationeryPadTimerID);
+  EXPECT_EQ(own.m_sequenceButton.title, "Reset");
+  EXPECT_EQ(own.m_clearButtonTitle, "Options");
+  CSequence::SetGlobalSequenceString("042");
+  own.OnBnClickedSequence();
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "001");
+  keys.word = 0;
+  own.OnTimer(kIPTCStationeryPadTimerID);
+  EXPECT_EQ(own.m_sequenceButton.title, "Seqn...");
+  own.OnBnClickedOk();
+  const IPTCRec saved = StoredPad();
+  EXPECT_TRUE(IPTCGetMergeFlag(&saved, kIPTCKeywords, 0));
+}
+
+// A window-less progress run whose Stop button is pressed before the first photo.
+class NoView : public CProgressView {
+ public:
+  double GetAlpha() const override { return 1; }
+  void SetAlpha(double) override {}
+  int GetBarPercent() const override { return 0; }
+  void SetBarPercent(int) override {}
+  void SetMessageText(const std::string&) override {}
+  void SetWindowTitle(const std::string&) override {}
+  void EndModalLoop() override { ended = true; }
+  bool ended = false;
+};
+
+int StoppedRunner(CProgressInfo* info, bool) {
+  CProgressState state;
+  NoView view;
+  state.SetProgressInfo(info, ProgressClockNow(), view);
+  state.SetUserAborted(true);
+  while (!view.ended) {
+    state.Poll(ProgressClockNow(), view);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return state.GetErrorCode();
+}
+
+TEST_F(StationeryPadTest, StopLeavesTheRestUntouchedWithoutAMessage) {
+  Open(3);
+  sheet.selected = sheet.order;
+  IPTCRec pad;
+  pad.headline = "Stopped";
+  IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
+  SetProgressDialogRunner(&StoppedRunner);
+  ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
+  EXPECT_EQ(Exif(0, "IPTC:Headline"), "Stopped");
+  EXPECT_EQ(Exif(1, "IPTC:Headline"), "");
+  EXPECT_EQ(Exif(2, "IPTC:Headline"), "");
+  EXPECT_TRUE(boxes.asked.empty());
+}
+
+TEST_F(StationeryPadTest, ApplyToSelectedReservesNumbersAndAsksAboutUnsupportedPhotos) {
+  Open(5);
+  sheet.order.push_back(kUnsupportedCell);
+  sheet.order.push_back(kUnsupportedCell + 1);
+  sheet.selected = sheet.order;
+  IPTCRec pad;
+  pad.caption = "Shot {seqn}";
+  IPTCSetFieldFlag(&pad, 1, kIPTCCaption, 0);
+  CSequence::SetGlobalSequenceString("010");
+  boxes.answers = {kIPTCAnswerNo};
+  ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0],
+            "2 of 7 of the selected photos cannot be captioned\nbecause they are in a format that cannot be "
+            "updated\nby this version of Skarda.  Would you like to\nApply the IPTC Stationery Pad to the "
+            "remaining 5 photos?");
+  EXPECT_EQ(Exif(0, "IPTC:Caption-Abstract"), "");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "010");
+
+  boxes.answers = {kIPTCAnswerYes};
+  ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Exif(i, "IPTC:Caption-Abstract"), "Shot 01" + std::to_string(i));
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "015");
+  EXPECT_EQ(sheet.updates, 1);
+
+  sheet.selected = {kUnsupportedCell};
+  boxes.asked.clear();
+  ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0], "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.");
+}
+
+TEST_F(StationeryPadTest, ARunStopsAtAFileItCannotWriteAndReportsIt) {
+  Open(6);
+  sheet.selected = sheet.order;
+  IPTCRec pad;
+  pad.headline = "Batch {seqn}";
+  IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
+  if (!MakeReadOnly(Path(3))) SK_SKIP_ENVIRONMENT("cannot make a file read-only for root here");
+  const std::string fourth = sktest::ReadFile(Path(3));
+  ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
+  MakeWritable(Path(3));
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Exif(i, "IPTC:Headline"), "Batch 00" + std::to_string(i + 1));
+  EXPECT_EQ(sktest::ReadFile(Path(3)), fourth);
+  EXPECT_EQ(Exif(4, "IPTC:Headline"), "");
+  EXPECT_TRUE(Asked("There were errors during the apply to selected operation."));
+  // All six numbers were taken before the first write.
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "007");
+}
+
+TEST_F(StationeryPadTest, PadApplyToSelectedClosesThenWritesTheSelection) {
+  Open(2);
+  sheet.selected = sheet.order;
+  CIPTCStationeryPad pad;
+  pad.SetContactSheetView(View());
+  pad.OnInitDialog();
+  ASSERT_TRUE(pad.m_applyToSelectedButton.enabled);
+  pad.OnBnClickedApplyToSelected();  // nothing ticked: the message, still open
+  EXPECT_TRUE(Asked("The IPTC Stationery Pad has no fields set to apply.\nPlease set some \"apply\" checkboxes "
+                    "and try again."));
+  EXPECT_FALSE(pad.m_modal.Ended());
+  pad.m_cityEdit.text = "Bergen";
+  pad.OnFieldChanged(&pad.m_cityEdit);
+  pad.OnBnClickedApplyToSelected();
+  EXPECT_EQ(pad.m_modal.result, 1);
+  EXPECT_EQ(Exif(0, "IPTC:City"), "Bergen");
+  EXPECT_EQ(Exif(1, "IPTC:City"), "Bergen");
+  EXPECT_EQ(StoredPad().city, "Bergen");
+}
+
+}  // namespace
