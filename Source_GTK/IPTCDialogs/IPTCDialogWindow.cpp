@@ -649,9 +649,9 @@ Gtk::TreeView* IPTCDialogWindow::TableViewOf(const CIPTCTableField& table) const
   return nullptr;
 }
 
-Gtk::MenuButton* IPTCDialogWindow::PopupButton(uint32_t controlID) const {
+PopupMenuButton* IPTCDialogWindow::PopupButton(uint32_t controlID) const {
   auto it = m_popupButtons.find(controlID);
-  return it == m_popupButtons.end() || !it->second->Native() ? nullptr : &it->second->Native()->Button();
+  return it == m_popupButtons.end() ? nullptr : it->second->Native();
 }
 
 std::vector<PopupMenuItem>* IPTCDialogWindow::GetPopupMenuItems(uint32_t commandID) {
@@ -694,17 +694,20 @@ int IPTCDialogWindow::RunModal() {
   Gtk::Window* window = GetWindow();
   if (!window) return 2;
   m_endCode = 2;
-  // IPTC Info opens with the caption ready for typing; the pad at its first field.
-  Gtk::Widget* first = nullptr;
-  if (SKTextView* caption = TextViewOf(m_dialog.m_captionEdit); caption && !m_stationeryPad && caption->is_visible())
-    first = caption;
-  else if (m_firstField)
-    first = &static_cast<Control*>(m_firstField)->FocusWidget();
-  if (first) {
+  // IPTC Info opens with the caption ready for typing, the pad at its first field;
+  // once shown, as GTK gives a window that maps the first widget of its chain.
+  Glib::signal_idle().connect_once([this] {
+    Gtk::Widget* first = nullptr;
+    SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
+    if (caption && !m_stationeryPad && caption->is_visible())
+      first = caption;
+    else if (m_firstField)
+      first = &static_cast<Control*>(m_firstField)->FocusWidget();
+    if (!first) return;
     first->grab_focus();
     if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
-    if (first == TextViewOf(m_dialog.m_captionEdit)) FocusInCaption();
-  }
+    if (first == caption) FocusInCaption();
+  });
   // The dialog's first tick sets the control states once the window is up.
   sigc::connection tick = Glib::signal_timeout().connect(
       [this] {

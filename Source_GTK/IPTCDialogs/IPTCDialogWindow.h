@@ -62,7 +62,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   SKTextView* TextViewOf(const CIPTCEditField& field) const;
   Gtk::ComboBoxText* ComboOf(const CIPTCComboField& combo) const;
   Gtk::TreeView* TableViewOf(const CIPTCTableField& table) const;
-  Gtk::MenuButton* PopupButton(uint32_t controlID) const;
+  // The pop-up button of a control id (its Gtk::MenuButton and menu), or null.
+  PopupMenuButton* PopupButton(uint32_t controlID) const;
   IPTCDialogPopups& Popups() { return m_popups; }
   // The field that has the keyboard focus, or null.
   CIPTCEditField* FocusedField() const;
