@@ -16,6 +16,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip zlib)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
+# Spell checking of the IPTC dialogs' caption.
+pkg_check_modules(GSPELL REQUIRED IMPORTED_TARGET gspell-1)
 # The display-profile source reads the X11 root window's properties itself.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

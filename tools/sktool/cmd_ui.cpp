@@ -346,6 +346,7 @@ int VerbFilterStrip(const sktool::Args& args) {
 int VerbTable(const sktool::Args& args);
 int VerbColBrowser(const sktool::Args& args);
 int VerbCopyFolder(const sktool::Args& args);
+int VerbIPTCWindow(const sktool::Args& args);
 
 namespace {
 
@@ -374,14 +375,15 @@ const Verb kVerbs[] = {
      "FILE holds one code a line: CODE<TAB>replacement text",
      VerbFocusEdit},
     {"snapshot", "snapshot --folder NAME [--save NAME [--value TEXT]] [--load TITLE] [--list]  -- a snapshot button over a test handler with built-ins \"Defaults\" and \"Studio\"; --save names the snapshot through the name dialog and prints the folder, --load prints value=, --list prints the entries of a load-only menu (- a separator)", VerbSnapshot},
+    {"iptc-window", "iptc-window [--pad] [--type TEXT] [--press ok|cancel] FILE  -- the IPTC Info (or Stationery Pad) window over FILE's fields; OK writes changed fields into a photo and prints changed: yes|no and the fields", VerbIPTCWindow},
     {"popup", "popup --entries A,-,B,*C --choose TITLE  -- a pull-down button (- a separator, * marked); prints the index reported for the chosen entry", VerbPopup},
 };
 
 }  // namespace
 
-SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar;\n"
+SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); verbs: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, iptc-window, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar;\n"
               "      focusedit --codes FILE reads FILE as one code a line: CODE<TAB>replacement text") {
-  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar");
+  if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, iptc-window, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
     if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");

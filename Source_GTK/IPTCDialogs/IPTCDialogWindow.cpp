@@ -1,0 +1,756 @@
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+
+#include <glibmm/main.h>
+#include <gspell/gspell.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <algorithm>
+
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "IPTCDialogs/CustomizedIPTCLayout.h"
+#include "IPTCDialogs/IPTCAutocomplete.h"
+#include "Settings/PreferencesGeneral.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Browser/IPTCFieldsBox.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTheme.h"
+
+namespace {
+
+constexpr int32_t kColumnWidth = 450;
+constexpr int32_t kMenuButtonWidth = 24;
+constexpr int32_t kLineHeight = 22;
+constexpr int32_t kFramedHeight = 58;
+constexpr int32_t kPadWidth = 963;
+
+// Multi-line editors in a frame; every other text field is a single line.
+bool IsFramed(const std::string& identifier) {
+  static const std::set<std::string> framed = {
+      "Description/Caption", "Headline",         "Keywords",        "Copyright",          "Rights Usage Terms",
+      "Special Instructions", "Additional Model Info", "Contact Address", "Contact Emails", "Contact Phones",
+      "Contact Web URLs",     "Routing Destinations",  "Routing Exclusions"};
+  return framed.count(identifier) > 0;
+}
+
+CIPTCComboField* ComboOfRow(CIPTCBaseDialog& d, int number) {
+  switch (number) {
+    case 24: return &d.m_urgencyCombobox;
+    case 43: return &d.m_modelAgeDisclosureCombobox;
+    case 44: return &d.m_modelReleaseStatusCombobox;
+    case 48: return &d.m_propertyReleaseStatusCombobox;
+    case 55: return &d.m_digitalSourceTypeCombobox;
+    case 60: return &d.m_gettyCompositionCombobox;
+    case 61: return &d.m_gettyImageRankCombobox;
+    case 62: return &d.m_gettyCallForImageCombobox;
+    case 63: return &d.m_gettyExclusiveCoverageCombobox;
+    default: return nullptr;
+  }
+}
+
+struct TableRowActions {
+  CIPTCTableField CIPTCBaseDialog::*table;
+  void (CIPTCBaseDialog::*add)();
+  void (CIPTCBaseDialog::*del)();
+};
+
+const TableRowActions* TableActionsOfRow(int number) {
+  using D = CIPTCBaseDialog;
+  static const std::map<int, TableRowActions> actions = {
+      {46, {&D::m_imageCreatorsTable, &D::OnBnClickedAddImageCreator, &D::OnBnClickedDelImageCreator}},
+      {47, {&D::m_copyrightOwnersTable, &D::OnBnClickedAddCopyrightOwner, &D::OnBnClickedDelCopyrightOwner}},
+      {53, {&D::m_imageRegistryTable, &D::OnBnClickedAddImageRegistry, &D::OnBnClickedDelImageRegistry}},
+      {57, {&D::m_locationShownTable, &D::OnBnClickedAddLocationShown, &D::OnBnClickedDelLocationShown}},
+      {58, {&D::m_artObjectTable, &D::OnBnClickedAddArtOrObject, &D::OnBnClickedDelArtOrObject}},
+  };
+  auto it = actions.find(number);
+  return it == actions.end() ? nullptr : &it->second;
+}
+
+std::string Shown(const std::string& text) {
+  std::string shown = text;
+  if (!IsValidUTF8(shown)) SanitizeUTF8(shown);
+  return shown;
+}
+
+Glib::RefPtr<Gtk::Builder> LoadFrame() {
+  const std::string path = SKUIFolder() + "IPTCDialogWindow.ui";
+  Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create();
+  try {
+    builder->add_from_file(path);
+  } catch (const Glib::Error& error) {
+    SKLog("IPTC dialog window: cannot load %s: %s", path.c_str(), error.what().c_str());
+    return {};
+  }
+  return builder;
+}
+
+}  // namespace
+
+// One widget in the field box, as the layout code sees it.
+class IPTCDialogWindow::Control : public IPTCClusterControl {
+ public:
+  Control(Gtk::Fixed& fixed, Gtk::Widget& widget, Gtk::Widget& focusWidget, bool textView, bool editable,
+          IPTCFieldsBox* box)
+      : m_fixed(fixed), m_widget(widget), m_focus(focusWidget), m_textView(textView), m_editable(editable),
+        m_box(box) {}
+  IPTCClusterRect GetWindowRect() const override {
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_container_child_get(GTK_CONTAINER(m_fixed.gobj()), m_widget.gobj(), "x", &x, "y", &y, nullptr);
+    m_widget.get_size_request(width, height);
+    return {x, y, x + std::max(width, 1) - 1, y + std::max(height, 1) - 1};
+  }
+  void MoveAndShow(int32_t x, int32_t y) override {
+    m_fixed.move(m_widget, x, y);
+    m_widget.show();
+  }
+  void ResizeAndShow(int32_t width, int32_t height) override {
+    m_widget.set_size_request(width + 1, height + 1);
+    m_widget.show();
+  }
+  void Show(bool shown) override { m_widget.set_visible(shown); }
+  void Enable(bool enabled) override { m_widget.set_sensitive(enabled); }
+  void SetText(const std::string& text) override {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&m_widget)) label->set_text(Shown(text));
+  }
+  bool IsTextView() const override { return m_textView; }
+  bool IsEditableTextField() const override { return m_editable; }
+  bool SetFieldsBoxHeight(int32_t height) override {
+    if (!m_box) return false;
+    int width = 0, old = 0;
+    m_box->get_size_request(width, old);
+    m_box->set_size_request(width, height);
+    return true;
+  }
+  Gtk::Widget& Widget() const { return m_widget; }
+  Gtk::Widget& FocusWidget() const { return m_focus; }
+
+ private:
+  Gtk::Fixed& m_fixed;
+  Gtk::Widget& m_widget;
+  Gtk::Widget& m_focus;
+  bool m_textView;
+  bool m_editable;
+  IPTCFieldsBox* m_box;
+};
+
+struct IPTCDialogWindow::TextBinding {
+  CIPTCEditField* field = nullptr;
+  SKTextView* view = nullptr;
+  std::unique_ptr<CFocusEdit> focusEdit;
+  std::unique_ptr<IPTCFieldAutocompleteHelper> helper;
+  std::unique_ptr<SKEditChangeTracker> tracker;
+};
+
+struct IPTCDialogWindow::TableBinding {
+  CIPTCTableField* table = nullptr;
+  Gtk::TreeView* view = nullptr;
+  Gtk::TreeModel::ColumnRecord record;
+  std::vector<std::unique_ptr<Gtk::TreeModelColumn<Glib::ustring>>> columns;
+  Glib::RefPtr<Gtk::ListStore> store;
+};
+
+namespace {
+IPTCDialogWindowSetUp gWindowSetUp = nullptr;
+}  // namespace
+
+void SetIPTCDialogWindowSetUp(IPTCDialogWindowSetUp setUp) { gWindowSetUp = setUp; }
+
+IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
+    : SKWindowController(LoadFrame(), stationeryPad ? "IPTCStationeryPadDialog" : "IPTCInfoDialog"),
+      m_dialog(dialog),
+      m_stationeryPad(stationeryPad),
+      m_popups(dialog) {
+  Gtk::Window* window = GetWindow();
+  if (!window) return;
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(GetOutlet("fieldsScroller"));
+  if (!scroller) {
+    SKLog("IPTC dialog window: the frame has no field scroller");
+    return;
+  }
+  window->set_title(stationeryPad ? "IPTC Stationery Pad" : "IPTC Info");
+  if (stationeryPad) {
+    Gdk::Geometry limits{};
+    limits.min_width = limits.max_width = kPadWidth;
+    limits.min_height = 400;
+    limits.max_height = 10000;
+    window->set_geometry_hints(*window, limits, Gdk::HINT_MIN_SIZE | Gdk::HINT_MAX_SIZE);
+    window->set_default_size(kPadWidth, 720);
+  }
+  if (!RestoreFrame()) window->move(0, 0);
+  m_fieldsBox = Gtk::manage(new IPTCFieldsBox);
+  m_fixed = Gtk::manage(new Gtk::Fixed);
+  m_fieldsBox->add(*m_fixed);
+  scroller->add(*m_fieldsBox);
+  m_fieldsBox->show_all();
+  m_fieldsBox->set_size_request(stationeryPad ? 2 * kColumnWidth + 24 : kColumnWidth + 24, -1);
+
+  m_popups.valueChanged = [this](CIPTCControl& control) { ShowValue(control); };
+  m_popups.focusedField = [this] { return FocusedField(); };
+  m_popups.replaceSelection = [this](CIPTCEditField& field, const std::string& text) {
+    for (auto& binding : m_texts)
+      if (binding->field == &field) {
+        binding->view->ReplaceSelectedTextWithString(text);
+        return true;
+      }
+    return false;
+  };
+  BuildFields();
+  LayOut();
+  SetUpSpellChecking();
+
+  if (auto* load = dynamic_cast<Gtk::Button*>(GetOutlet("loadButton")))
+    load->signal_clicked().connect([this] { RunAction([this] { m_dialog.LoadMetadataFile(); }); });
+  if (auto* save = dynamic_cast<Gtk::Button*>(GetOutlet("saveButton")))
+    save->signal_clicked().connect([this] { RunAction([this] { m_dialog.SaveMetadataFile(); }); });
+  if (auto* clear = dynamic_cast<Gtk::Button*>(GetOutlet("clearButton"))) {
+    clear->signal_clicked().connect([this] { RunAction([this] { m_dialog.ClearFields(); }); });
+    clear->signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+          if (event->button != 3) return false;
+          m_dialog.RunClearFieldsChooser();
+          return true;
+        },
+        false);
+  }
+  window->signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); }, false);
+  SKTheme::skinWindow(*window);
+}
+
+IPTCDialogWindow::~IPTCDialogWindow() {
+  for (auto& binding : m_texts)
+    if (binding->tracker) binding->tracker->stopTracking();
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddControl(Gtk::Widget* widget, int32_t x, int32_t y, int32_t width,
+                                                        int32_t height, bool textView, bool editable) {
+  widget->set_size_request(width, height);
+  m_fixed->put(*widget, x, y);
+  widget->show_all();
+  Gtk::Widget* focus = widget;
+  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget))
+    if (Gtk::Widget* child = scroller->get_child()) focus = child;
+  m_controls.push_back(std::make_unique<Control>(*m_fixed, *widget, *focus, textView, editable, m_fieldsBox));
+  return m_controls.back().get();
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddLabel(const std::string& text, int32_t x, int32_t y, int32_t width,
+                                                      bool heading) {
+  auto* label = Gtk::manage(new Gtk::Label(Shown(text)));
+  label->set_xalign(0);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  if (heading) {
+    Pango::AttrList attributes;
+    Pango::Attribute bold = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+    attributes.insert(bold);
+    label->set_attributes(attributes);
+  }
+  return AddControl(label, x, y, width, heading ? 18 : 16);
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field, int32_t x, int32_t y,
+                                                          int32_t width, bool framed) {
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow);
+  auto* view = Gtk::manage(new SKTextView);
+  scroller->add(*view);
+  if (framed) {
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_shadow_type(Gtk::SHADOW_IN);
+    view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  } else {
+    scroller->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
+    scroller->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
+    view->set_wrap_mode(Gtk::WRAP_NONE);
+    view->SetFieldEditor(true);
+    // One line: Return ends nothing and adds nothing.
+    view->signal_key_press_event().connect(
+        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
+        false);
+  }
+  view->set_left_margin(3);
+  view->set_top_margin(2);
+  Control* control = AddControl(scroller, x, y, width, framed ? kFramedHeight : kLineHeight, true);
+
+  auto binding = std::make_unique<TextBinding>();
+  binding->field = &field;
+  binding->view = view;
+  const bool military = GetGeneralSettings().militaryMode;
+  bool tracked = true;
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+    if (row.edit && &m_dialog.Edit(row) == &field && row.absentInMilitary && military) tracked = false;
+  if (tracked) {
+    binding->focusEdit = std::make_unique<CFocusEdit>();
+    binding->focusEdit->Attach(SKNativeObject(static_cast<Gtk::Widget*>(view)));
+    if (!field.autocompleteKey.empty()) {
+      binding->helper = std::make_unique<IPTCFieldAutocompleteHelper>(field.autocompleteKey);
+      binding->focusEdit->EnableAutocomplete(nullptr, binding->helper.get(), field.autocompleteKey.c_str());
+    }
+    binding->tracker = std::make_unique<SKEditChangeTracker>(*view, binding->focusEdit.get(), this);
+    TextBinding* raw = binding.get();
+    view->signal_text_changed().connect([this, raw] { TextChanged(*raw); });
+    // A field that loses the focus shows its beginning.
+    view->signal_focus_out_event().connect(
+        [view](GdkEventFocus*) {
+          Glib::RefPtr<Gtk::TextBuffer> buffer = view->get_buffer();
+          buffer->place_cursor(buffer->begin());
+          view->scroll_to(buffer->get_insert());
+          return false;
+        },
+        false);
+    const bool caption = &field == &m_dialog.m_captionEdit;
+    view->signal_focus_in_event().connect(
+        [this, view, caption](GdkEventFocus*) {
+          IPTCFieldsBox::MakeViewVisible(view);
+          if (caption) FocusInCaption();
+          return false;
+        },
+        false);
+  }
+  m_texts.push_back(std::move(binding));
+  ShowText(*m_texts.back(), false);
+  return control;
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddPopupButton(uint32_t controlID, int32_t x, int32_t y) {
+  auto* button = Gtk::manage(new Gtk::MenuButton);
+  button->set_focus_on_click(false);
+  button->set_relief(Gtk::RELIEF_NONE);
+  Control* control = AddControl(button, x, y, kMenuButtonWidth, kLineHeight);
+  // In military mode three fields keep their buttons but get no menus.
+  if (m_popups.FieldOf(controlID) || m_popups.TableOf(controlID)) {
+    auto popup = std::make_unique<CPopupMenuButton>();
+    popup->Attach(SKNativeObject(static_cast<Gtk::Widget*>(button)));
+    popup->m_handler = this;
+    popup->m_commandID = controlID;
+    m_popupButtons[controlID] = std::move(popup);
+  } else {
+    button->set_sensitive(false);
+  }
+  return control;
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddCombo(CIPTCComboField& combo, int32_t x, int32_t y, int32_t width) {
+  auto* box = Gtk::manage(new Gtk::ComboBoxText);
+  Control* control = AddControl(box, x, y, width, 26);
+  m_combos[&combo] = box;
+  ShowValue(combo);
+  box->signal_changed().connect([this, box, &combo] {
+    if (!m_filling) combo.selection = box->get_active_row_number();
+  });
+  return control;
+}
+
+void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFieldRow& row, CIPTCTableField& table,
+                                int32_t y) {
+  auto binding = std::make_unique<TableBinding>();
+  binding->table = &table;
+  for (size_t c = 0; c < table.ColumnCount(); ++c) {
+    binding->columns.push_back(std::make_unique<Gtk::TreeModelColumn<Glib::ustring>>());
+    binding->record.add(*binding->columns.back());
+  }
+  binding->store = Gtk::ListStore::create(binding->record);
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow);
+  scroller->set_shadow_type(Gtk::SHADOW_IN);
+  auto* view = Gtk::manage(new Gtk::TreeView(binding->store));
+  binding->view = view;
+  scroller->add(*view);
+  view->get_selection()->set_mode(Gtk::SELECTION_MULTIPLE);
+  TableBinding* raw = binding.get();
+  for (size_t c = 0; c < table.ColumnCount(); ++c) {
+    auto* renderer = Gtk::manage(new Gtk::CellRendererText);
+    renderer->property_editable() = true;
+    renderer->signal_edited().connect([this, raw, c](const Glib::ustring& path, const Glib::ustring& text) {
+      const size_t r = static_cast<size_t>(std::stoul(path.raw()));
+      if (r < raw->table->rows.size() && c < raw->table->rows[r].size()) raw->table->rows[r][c] = text;
+      ShowTable(*raw);
+    });
+    auto* column = Gtk::manage(new Gtk::TreeViewColumn(Shown(table.columnTitles[c]), *renderer));
+    column->add_attribute(renderer->property_text(), *raw->columns[c]);
+    column->set_resizable(true);
+    view->append_column(*column);
+  }
+  view->get_selection()->signal_changed().connect([this, raw] {
+    if (m_filling) return;
+    raw->table->selectedRows.clear();
+    for (const Gtk::TreeModel::Path& path : raw->view->get_selection()->get_selected_rows())
+      if (!path.empty()) raw->table->selectedRows.insert(static_cast<size_t>(path[0]));
+  });
+  Control* field = AddControl(scroller, 0, y + 20, kColumnWidth, 100);
+  Control* label = AddLabel(row.identifier + std::string(":"), 0, y, kColumnWidth);
+  cluster.SetControls(row.identifier, label, field, label);
+  cluster.AddControl(label, 0);
+  cluster.AddControl(field, 0);
+  const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(row);
+  for (size_t c = 0; c < keys.size(); ++c)
+    cluster.AddControl(AddPopupButton(IPTCPopupControlID(row.number, static_cast<int>(c)),
+                                      static_cast<int32_t>(c) * (kMenuButtonWidth + 4), y + 124),
+                       1);
+  if (const TableRowActions* actions = TableActionsOfRow(row.number)) {
+    const char* titles[] = {"Add", "Del"};
+    void (CIPTCBaseDialog::*handlers[])() = {actions->add, actions->del};
+    for (int i = 0; i < 2; ++i) {
+      auto* button = Gtk::manage(new Gtk::Button(titles[i]));
+      auto handler = handlers[i];
+      button->signal_clicked().connect([this, handler, raw] {
+        RunAction([this, handler] { (m_dialog.*handler)(); });
+        ShowTable(*raw);
+      });
+      cluster.AddControl(AddControl(button, kColumnWidth - 100 + i * 50, y + 124, 46, 24), 1);
+    }
+  }
+  m_tables.push_back(std::move(binding));
+  ShowTable(*m_tables.back());
+}
+
+void IPTCDialogWindow::BuildFields() {
+  // Headings first, then the table's fields, each built at the top of the box:
+  // the layout moves them.
+  for (int n = 1; n <= 20; ++n) {
+    const std::string key = "Group Label " + std::to_string(n);
+    Control* heading = AddLabel(key, 0, 0, kColumnWidth, true);
+    CIPTCFieldCluster cluster;
+    cluster.SetControls(key, heading, heading, heading);
+    cluster.AddControl(heading, 0);
+    m_clusters.push_back(cluster);
+  }
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
+    CIPTCFieldCluster cluster;
+    const std::string title = row.identifier + std::string(":");
+    const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(row);
+    if (row.edit) {
+      const int menus = static_cast<int>(keys.size());
+      const int32_t width = kColumnWidth - menus * (kMenuButtonWidth + 4);
+      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* field = AddTextField(m_dialog.Edit(row), 0, 20, width, IsFramed(row.identifier));
+      cluster.SetControls(row.identifier, label, field, label);
+      cluster.AddControl(label, 0);
+      cluster.AddControl(field, 0);
+      for (int m = 0; m < menus; ++m)
+        cluster.AddControl(AddPopupButton(IPTCPopupControlID(row.number, m), width + 4 + m * (kMenuButtonWidth + 4), 20),
+                           0);
+    } else if (CIPTCComboField* combo = ComboOfRow(m_dialog, row.number)) {
+      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* field = AddCombo(*combo, 0, 20, row.number == 60 ? 200 : 260);
+      cluster.SetControls(row.identifier, label, field, label);
+      cluster.AddControl(label, 0);
+      cluster.AddControl(field, 0);
+      if (row.number == 60) {
+        cluster.AddControl(AddCombo(m_dialog.m_gettyPosedCombobox, 206, 20, 110), 0);
+        cluster.AddControl(AddCombo(m_dialog.m_gettyEyeContactCombobox, 322, 20, 110), 0);
+      }
+    } else if (TableActionsOfRow(row.number)) {
+      AddTable(cluster, row, m_dialog.*(TableActionsOfRow(row.number)->table), 0);
+    } else if (row.number == 54) {
+      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* width = AddTextField(m_dialog.m_maxImageWidthEdit, 0, 20, 100, false);
+      cluster.SetControls(row.identifier, label, width, label);
+      cluster.AddControl(label, 0);
+      cluster.AddControl(width, 0);
+      cluster.AddControl(AddLabel("x", 108, 23, 12), 0);
+      cluster.AddControl(AddTextField(m_dialog.m_maxImageHeightEdit, 124, 20, 100, false), 0);
+    } else if (row.number == 56) {
+      const char* parts[] = {"Sublocation:", "City:", "State:", "Country:", "Country Code:", "World Region:"};
+      CIPTCEditField* edits[] = {&m_dialog.m_sublocationEdit,     &m_dialog.m_locationCityEdit,
+                                 &m_dialog.m_locationStateEdit,   &m_dialog.m_locationCountryEdit,
+                                 &m_dialog.m_locationCountryCodeEdit, &m_dialog.m_locationWorldRegionEdit};
+      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      const int32_t editWidth = kColumnWidth - 110 - kMenuButtonWidth - 8;
+      for (int i = 0; i < 6; ++i) {
+        const int32_t y = 20 + i * (kLineHeight + 4);
+        Control* part = AddLabel(parts[i], 0, y + 3, 106);
+        Control* edit = AddTextField(*edits[i], 110, y, editWidth, false);
+        Control* menu = AddPopupButton(IPTCPopupControlID(56, i), 110 + editWidth + 4, y);
+        if (i == 0) {
+          cluster.SetControls(row.identifier, label, edit, label);
+          cluster.AddControl(label, 0);
+        }
+        const int kind = i == 0 ? 0 : 1;
+        cluster.AddControl(part, kind);
+        cluster.AddControl(edit, kind);
+        cluster.AddControl(menu, kind);
+      }
+      auto* copy = Gtk::manage(new Gtk::Button("Copy to Location Shown"));
+      copy->signal_clicked().connect([this] { RunAction([this] { m_dialog.OnBnClickedCopyToLocation(); }); });
+      cluster.AddControl(AddControl(copy, 110, 20 + 6 * (kLineHeight + 4), 200, 24), 1);
+    } else {
+      continue;
+    }
+    m_clusters.push_back(cluster);
+  }
+}
+
+void IPTCDialogWindow::LayOut() {
+  IPTCFieldLayout layout;
+  LoadCustomizedIPTCLayout(layout, m_stationeryPad ? kCustomizedIPTCStationerySettings : kCustomizedIPTCInfoSettings);
+  ApplyLayoutToFieldClusters(m_clusters, layout);
+  m_firstField = LayOutFieldClusters(m_clusters, {12, 16}, m_stationeryPad ? IPTCClusterPoint{482, 16} : IPTCClusterPoint{12, 16});
+  SetupFieldClusterKeyViewLoop(this, m_clusters);
+  // What the dialog itself hides or disables stays so.
+  for (auto& binding : m_texts) {
+    Gtk::Widget* outer = binding->view->get_parent();
+    if (!binding->field->shown && outer) outer->hide();
+    if (!binding->field->enabled) binding->view->set_sensitive(false);
+  }
+  for (auto& [combo, box] : m_combos) {
+    if (!combo->shown) box->hide();
+    if (!combo->enabled) box->set_sensitive(false);
+  }
+  m_fieldsBox->Bind();
+}
+
+void IPTCDialogWindow::SetupNextResponder(IPTCClusterControl* next, IPTCClusterControl* responder) {
+  Gtk::Widget* key = &static_cast<Control*>(responder)->FocusWidget();
+  Gtk::Widget*& slot = m_nextResponders[key];
+  if (slot) SKLog("responder already has a next responder");
+  slot = &static_cast<Control*>(next)->FocusWidget();
+}
+
+void IPTCDialogWindow::SetupPreviousResponder(IPTCClusterControl* previous, IPTCClusterControl* responder) {
+  Gtk::Widget* key = &static_cast<Control*>(responder)->FocusWidget();
+  Gtk::Widget*& slot = m_prevResponders[key];
+  if (slot) SKLog("responder already has a previous responder");
+  slot = &static_cast<Control*>(previous)->FocusWidget();
+}
+
+Gtk::Widget* IPTCDialogWindow::TabTarget(Gtk::Widget* from, bool backwards) const {
+  const auto& map = backwards ? m_prevResponders : m_nextResponders;
+  auto it = map.find(from);
+  return it == map.end() ? nullptr : it->second;
+}
+
+bool IPTCDialogWindow::OnKeyPress(GdkEventKey* event) {
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab) {
+    const bool backwards = event->keyval == GDK_KEY_ISO_Left_Tab || (mods & GDK_SHIFT_MASK);
+    if (mods & ~GDK_SHIFT_MASK) return false;
+    Gtk::Widget* target = TabTarget(GetWindow()->get_focus(), backwards);
+    if (!target) return false;
+    target->grab_focus();
+    if (auto* view = dynamic_cast<SKTextView*>(target)) view->SelectText();
+    IPTCFieldsBox::MakeViewVisible(target);
+    return true;
+  }
+  if (!(mods & GDK_CONTROL_MASK)) return false;
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  const bool shift = (mods & GDK_SHIFT_MASK) != 0;
+  for (const KeyAction& action : m_keys)
+    if (action.keyval == key && action.shift == shift) {
+      RunAction(action.action);
+      return true;
+    }
+  return false;
+}
+
+void IPTCDialogWindow::AddKey(unsigned keyval, bool shift, std::function<void()> action) {
+  m_keys.push_back({gdk_keyval_to_lower(keyval), shift, std::move(action)});
+}
+
+Gtk::Button* IPTCDialogWindow::AddButton(const std::string& label, std::function<void()> action) {
+  auto* row = dynamic_cast<Gtk::Box*>(GetOutlet("extraButtons"));
+  if (!row) return nullptr;
+  auto* button = Gtk::manage(new Gtk::Button(label));
+  button->signal_clicked().connect([this, action = std::move(action)] { RunAction(action); });
+  row->pack_start(*button, false, false);
+  button->show();
+  return button;
+}
+
+void IPTCDialogWindow::RunAction(const std::function<void()>& action) {
+  if (action) action();
+  ShowDialogValues();
+}
+
+void IPTCDialogWindow::TextChanged(TextBinding& binding) {
+  if (m_filling) return;
+  binding.field->text = binding.view->StringValue();
+  m_userEdited.insert(binding.field);
+}
+
+void IPTCDialogWindow::ShowText(TextBinding& binding, bool asUserEdit) {
+  const std::string shown = Shown(binding.field->text);
+  if (binding.view->StringValue() == shown) return;
+  if (asUserEdit) {
+    binding.view->SetStringValue(shown);
+    return;
+  }
+  m_filling = true;
+  binding.view->SetStringValueNoUndo(shown);
+  m_filling = false;
+}
+
+void IPTCDialogWindow::ShowTable(TableBinding& binding) {
+  m_filling = true;
+  binding.store->clear();
+  for (const CIPTCTableField::Row& row : binding.table->rows) {
+    Gtk::TreeModel::Row line = *binding.store->append();
+    for (size_t c = 0; c < binding.columns.size() && c < row.size(); ++c) line[*binding.columns[c]] = Shown(row[c]);
+  }
+  for (size_t r : binding.table->selectedRows)
+    if (r < binding.table->rows.size())
+      binding.view->get_selection()->select(Gtk::TreeModel::Path(std::to_string(r)));
+  m_filling = false;
+}
+
+void IPTCDialogWindow::ShowValue(CIPTCControl& control) {
+  for (auto& binding : m_texts)
+    if (binding->field == &control) ShowText(*binding, true);
+  for (auto& binding : m_tables)
+    if (binding->table == &control) ShowTable(*binding);
+  for (auto& [combo, box] : m_combos) {
+    if (combo != &control) continue;
+    m_filling = true;
+    box->remove_all();
+    for (const std::string& item : combo->items) box->append(Shown(item));
+    box->set_active(combo->selection);
+    m_filling = false;
+  }
+}
+
+void IPTCDialogWindow::ShowDialogValues() {
+  for (auto& binding : m_texts) ShowText(*binding, false);
+  for (auto& binding : m_tables) ShowTable(*binding);
+  for (auto& [combo, box] : m_combos) {
+    m_filling = true;
+    if (box->get_model()->children().size() != combo->items.size()) {
+      box->remove_all();
+      for (const std::string& item : combo->items) box->append(Shown(item));
+    }
+    box->set_active(combo->selection);
+    m_filling = false;
+  }
+}
+
+CIPTCEditField* IPTCDialogWindow::FocusedField() const {
+  Gtk::Widget* focus = GetWindow() ? GetWindow()->get_focus() : nullptr;
+  for (const auto& binding : m_texts)
+    if (binding->view == focus) return binding->field;
+  return nullptr;
+}
+
+SKTextView* IPTCDialogWindow::TextViewOf(const CIPTCEditField& field) const {
+  for (const auto& binding : m_texts)
+    if (binding->field == &field) return binding->view;
+  return nullptr;
+}
+
+Gtk::ComboBoxText* IPTCDialogWindow::ComboOf(const CIPTCComboField& combo) const {
+  auto it = m_combos.find(&combo);
+  return it == m_combos.end() ? nullptr : it->second;
+}
+
+Gtk::TreeView* IPTCDialogWindow::TableViewOf(const CIPTCTableField& table) const {
+  for (const auto& binding : m_tables)
+    if (binding->table == &table) return binding->view;
+  return nullptr;
+}
+
+PopupMenuButton* IPTCDialogWindow::PopupButton(uint32_t controlID) const {
+  auto it = m_popupButtons.find(controlID);
+  return it == m_popupButtons.end() ? nullptr : it->second->Native();
+}
+
+std::vector<PopupMenuItem>* IPTCDialogWindow::GetPopupMenuItems(uint32_t commandID) {
+  return m_popups.GetPopupMenuItems(commandID);
+}
+
+void IPTCDialogWindow::OnPopupMenuCommand(uint32_t commandID, int index) {
+  m_popups.OnPopupMenuCommand(commandID, index);
+}
+
+bool IPTCDialogWindow::CaptionSpellCheckingAvailable() {
+  return gspell_language_lookup("en_US") || gspell_language_get_default();
+}
+
+void IPTCDialogWindow::SetUpSpellChecking() {
+  SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
+  if (!caption) return;
+  const GspellLanguage* language = gspell_language_get_default();
+  if (!language) language = gspell_language_lookup("en_US");
+  if (!language) {
+    SKLog("No spelling dictionary is installed; the caption is not spell-checked");
+    return;
+  }
+  GspellChecker* checker = gspell_checker_new(language);
+  GspellTextBuffer* buffer = gspell_text_buffer_get_from_gtk_text_buffer(caption->get_buffer()->gobj());
+  gspell_text_buffer_set_spell_checker(buffer, checker);
+  g_object_unref(checker);
+}
+
+void IPTCDialogWindow::FocusInCaption() {
+  SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
+  if (!caption) return;
+  GspellTextBuffer* buffer = gspell_text_buffer_get_from_gtk_text_buffer(caption->get_buffer()->gobj());
+  if (!gspell_text_buffer_get_spell_checker(buffer)) return;
+  GspellTextView* view = gspell_text_view_get_from_gtk_text_view(caption->gobj());
+  gspell_text_view_set_inline_spell_checking(view, GetIPTCXMPGroupSettings().spellCheckCaption);
+}
+
+int IPTCDialogWindow::RunModal() {
+  Gtk::Window* window = GetWindow();
+  if (!window) return 2;
+  m_endCode = 2;
+  // IPTC Info opens with the caption ready for typing, the pad at its first field;
+  // once shown, as GTK gives a window that maps the first widget of its chain.
+  Glib::signal_idle().connect_once([this] {
+    Gtk::Widget* first = nullptr;
+    SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
+    if (caption && !m_stationeryPad && caption->is_visible())
+      first = caption;
+    else if (m_firstField)
+      first = &static_cast<Control*>(m_firstField)->FocusWidget();
+    if (!first) return;
+    first->grab_focus();
+    if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
+    if (first == caption) FocusInCaption();
+  });
+  // The dialog's first tick sets the control states once the window is up.
+  sigc::connection tick = Glib::signal_timeout().connect(
+      [this] {
+        m_dialog.OnTimer(1);
+        ShowDialogValues();
+        return false;
+      },
+      100);
+  SKModal::RunForWindow(*window);
+  tick.disconnect();
+  return m_endCode;
+}
+
+void IPTCDialogWindow::EndDialog(int code) {
+  m_endCode = code;
+  SaveFrame();
+  if (Gtk::Window* window = GetWindow()) {
+    SKModal::Abort(window);
+    window->hide();
+  }
+}
+
+void IPTCDialogWindow::OnBnClickedOk() {
+  if (onOK)
+    RunAction(onOK);
+  else
+    EndDialog(1);
+}
+
+void IPTCDialogWindow::OnBnClickedCancel() {
+  if (onCancel)
+    RunAction(onCancel);
+  else
+    EndDialog(2);
+}
+
+int RunIPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
+  auto window = std::make_unique<IPTCDialogWindow>(dialog, stationeryPad);
+  if (!window->Loaded()) {
+    SKLog("IPTC dialog window: the window could not be loaded");
+    AppUtils::MessageBox(kIPTCWindowOpenError, 0, 0);
+    return 2;
+  }
+  if (gWindowSetUp) gWindowSetUp(*window);
+  return window->RunModal();
+}
