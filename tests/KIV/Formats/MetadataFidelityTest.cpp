@@ -201,6 +201,18 @@ bool ToolkitRewrite(const std::string& key, const Dump& before) {
   return !hadXMP && key == "XMP-x:XMPToolkit";
 }
 
+// A maker-note entry exiftool warned it could not reach (Sanyo counts its thumbnail
+// from the file start, exiftool from the TIFF header, and finds it 12 bytes past the
+// block): once the block grows, exiftool's reading fits and lists the entry.
+bool ReachableOnceGrown(const std::string& key, const Dump& before) {
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string warning = "Bad offset for MakerNotes " + key.substr(colon + 1);
+  return std::any_of(before.warnings.begin(), before.warnings.end(), [&](const std::string& w) {
+    return w.size() >= warning.size() && w.compare(w.size() - warning.size(), warning.size(), warning) == 0;
+  });
+}
+
 // What a new or re-encoded IIM block and a new Photoshop segment bring with them.
 bool NewBlockCompanion(const std::string& key, const Dump& before) {
   for (const char* group : {"IPTC:", "IPTC2:"})
@@ -306,10 +318,7 @@ std::vector<WriteCase> WriteCases() {
        {}},
       {"set-gps", [](const std::string&) { return true; },
        [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
-       PositionCompanion,
-       // Open fault: the rewritten EXIF lets exiftool find a Sanyo maker-note
-       // thumbnail it did not find before.
-       {"jpeg/exif/Sanyo_S1.jpg"}},
+       PositionCompanion, {}},
       {"exif-set-text", IsJPEG,
        [](const std::string& path) { return RunSktool({"exif-set-text", path, "Artist", "Jane Doe"}); },
        {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}}, 0, "IFD0:Artist", {}, {}},
@@ -385,7 +394,8 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
       if (kept(key)) return false;
       if (w.how->companion && w.how->companion(key)) return true;
-      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was);
+      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was) ||
+             ReachableOnceGrown(key, was);
     });
     auto value = [](const Dump& d, const std::string& key) {
       const std::string second = key.rfind("IPTC:", 0) == 0 ? "IPTC2" + key.substr(4) : std::string();
