@@ -431,7 +431,11 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
       for (const NamedValue& v : w.how->named) EXPECT_EQ(value(side[0], v.exiftoolKeys.back()), v.value);
       continue;
     }
-    const bool xmpInFile = files[w.file].relative.rfind("raw/", 0) != 0 ||
+    const bool namesXMP = std::any_of(w.how->named.begin(), w.how->named.end(), [](const NamedValue& v) {
+      return std::any_of(v.exiftoolKeys.begin(), v.exiftoolKeys.end(),
+                         [](const std::string& k) { return k.rfind("XMP", 0) == 0; });
+    });
+    const bool xmpInFile = !namesXMP || files[w.file].relative.rfind("raw/", 0) != 0 ||
                            std::any_of(now.entries.begin(), now.entries.end(),
                                        [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
     if (!xmpInFile) {
