@@ -321,6 +321,9 @@ struct KIVModuleWorkData {
   float whiteBalanceLevels[3] = {};
   uint8_t pictureControlData[58] = {};
   int16_t captureRotation = 0;                   // degrees
+  // Nikon Capture keeps a copy of the IIM in its edit data: where the copy's bytes
+  // start and how many its record holds (the rest zero-filled).
+  uint32_t captureIIMOffset = 0, captureIIMCapacity = 0;
   // Maker-note offsets of previews (Minolta, Sony and Olympus notes), which may
   // point past the image data into the JPEG trailer: where each 32-bit value sits,
   // what it counts from and the file position it names. A write that moves the

@@ -75,6 +75,10 @@ void CaptureData(NoteReader& r, const NoteEntry& e) {
       if (size < 4) break;
       if (tag == 0x76A43207u && size == 6 && pos + 24 <= count)
         r.local->captureRotation = static_cast<int16_t>(EXIFGetUShort(b + pos + 22, false));
+      if (tag == 0x9EF5F6E0u && pos + 18 + size <= count && e.at + pos + 22 <= UINT32_MAX) {
+        r.local->captureIIMOffset = uint32_t(e.at + pos + 22);
+        r.local->captureIIMCapacity = size - 4;
+      }
       pos += 18ull + size;
     }
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
@@ -252,6 +253,57 @@ uint32_t InlineValue(const std::string& text, bool be) {
   return EXIFGetULong(b, be);
 }
 
+// ---- Nikon Capture's copy of the IIM ----
+
+std::string WithoutZeroTail(std::string s) {
+  s.erase(s.find_last_not_of('\0') + 1);
+  return s;
+}
+
+bool Overlaps(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) { return a < b + bn && b < a + an; }
+
+// The IIM the IPTC entry of the IFD at `offset` holds; empty when there is none or
+// it does not lie before `end`.
+std::string IFDIIM(VTFILE* f, uint32_t offset, uint64_t end, bool be) {
+  std::vector<uint8_t> ifd;
+  if (KIVBasicTIFFReadIFD(f, offset, end, be, false, ifd)) return {};
+  const int at = FindEntry(ifd, kTIFFTagIPTC, be);
+  if (at < 0) return {};
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0;
+  EXIFUnpackIFDEntry(ifd.data() + 2 + 12 * at, &tag, &type, &count, nullptr, nullptr, be);
+  const uint32_t value = EXIFGetULong(ifd.data() + 2 + 12 * at + 8, be);
+  const uint64_t bytes = KIVBasicTIFFValueSize(type, count);
+  std::string out;
+  if (bytes <= 4 || value < 8 || value + bytes > end || ReadSpan(f, value, bytes, out)) return {};
+  return out;
+}
+
+// Nikon Capture keeps a copy of the IIM in its edit data inside the maker note;
+// exiftool reads it as IPTC2 and Capture shows it. Where the copy mirrors `was`, the
+// IIM being replaced, it takes `now` where it stands, zero-filled to its record's
+// size, so that nothing in the note moves. A copy that differs from `was`, or a new
+// IIM too long for the record, stays as it is.
+void MirrorCaptureIIM(VTFILE* f, const KIVLocalImageInfoRec* L, uint64_t end, const std::string& was,
+                      const std::string& now, std::vector<std::pair<uint64_t, std::string>>& spans) {
+  const uint64_t at = L->captureIIMOffset, capacity = L->captureIIMCapacity;
+  if (!at || !capacity || at + capacity > end) return;
+  const std::string stale = WithoutZeroTail(was);
+  if (stale.empty() || stale == WithoutZeroTail(now)) return;
+  for (const auto& [spanAt, bytes] : spans)
+    if (Overlaps(at, capacity, spanAt, bytes.size())) return;
+  std::string copy;
+  if (ReadSpan(f, at, capacity, copy) || WithoutZeroTail(copy) != stale) return;
+  if (now.size() > capacity) {
+    SKLog("KIVBasicTIFF: the IIM (%zu bytes) does not fit Nikon Capture's copy (%u bytes); the copy stays",
+          now.size(), unsigned(capacity));
+    return;
+  }
+  copy = now;
+  copy.resize(size_t(capacity), '\0');
+  spans.emplace_back(at, std::move(copy));
+}
+
 // ---- Undo ----
 
 int LoadEOF(VTFILE* f, uint32_t reserved, std::string& out) {
@@ -303,6 +355,8 @@ int UndoPass(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std:
     }
     if (canHave) {
       end = h.formerImageEnd;
+      std::string formerIIM;
+      bool formerIIMRead = false;
       if (h.flags & 0xF) {
         std::vector<uint8_t> former;
         if (int s = KIVBasicTIFFReadIFD(f.get(), h.formerIFD0Offset, end, be, false, former)) return s;
@@ -322,12 +376,19 @@ int UndoPass(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std:
           std::string data;
           if (ReadSpan(f.get(), value, bytes, data)) return kKIVFileError;
           KIVBasicTIFFUnscrambleBlock(reinterpret_cast<uint8_t*>(data.data()), uint32_t(data.size()));
+          if (tag == kTIFFTagIPTC) {
+            formerIIM = data;
+            formerIIMRead = true;
+          }
           plan.inPlace.emplace_back(value, std::move(data));
         }
       }
       std::string link(4, '\0');
       EXIFPutULong(link.data(), h.formerIFD0Offset, be);
       plan.inPlace.emplace_back(4, std::move(link));
+      // A copy of the IIM that followed the rewrite goes back with it.
+      if (!formerIIMRead) formerIIM = IFDIIM(f.get(), h.formerIFD0Offset, end, be);
+      MirrorCaptureIIM(f.get(), L, end, IFDIIM(f.get(), first, size, be), formerIIM, plan.inPlace);
     } else {
       // Without a header only a prefs block can go, and only on a real revert.
       if (!L->hasEOFPrefs || keepPrefs) return kKIVOK;
@@ -403,7 +464,6 @@ bool BlockInData(uint32_t offset, uint64_t length, uint64_t dataEnd) {
   return offset >= 8 && length && uint64_t(offset) + length <= dataEnd;
 }
 
-bool Overlaps(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) { return a < b + bn && b < a + an; }
 
 struct GPSPlan {
   std::vector<uint8_t> ifd;
@@ -680,7 +740,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   }
 
   // 8. The IIM block.
-  std::string iim, wasPacked, nowPacked;
+  std::string iim, wasPacked, nowPacked, oldIIM;
   uint32_t iimBlock = 0;
   size_t iimBytes = 0;
   bool iptcInPlace = false;
@@ -715,6 +775,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
       old.assign(L->iptcLength, '\0');
       if (EXIFReadAt(f.get(), L->iptcOffset, old.data(), L->iptcLength)) old.clear();
     }
+    oldIIM = old;
     // Packed as the new block is, so that only what the edit changes differs.
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
@@ -953,6 +1014,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     bytes.resize(oldIFDSize, '\0');
     plan.inPlace.emplace_back(F, std::move(bytes));
   }
+  if (writeIPTC) MirrorCaptureIIM(f.get(), L, W, oldIIM, iim.substr(0, iimBytes), plan.inPlace);
   // Every in-place write stays inside the image data and off the bytes the tail replaces.
   for (const auto& [at, bytes] : plan.inPlace)
     if (at < 4 || at + bytes.size() > W) return kBadStructure;

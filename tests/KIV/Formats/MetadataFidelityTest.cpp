@@ -201,6 +201,18 @@ bool ToolkitRewrite(const std::string& key, const Dump& before) {
   return !hadXMP && key == "XMP-x:XMPToolkit";
 }
 
+// A maker-note entry exiftool warned it could not reach (Sanyo counts its thumbnail
+// from the file start, exiftool from the TIFF header, and finds it 12 bytes past the
+// block): once the block grows, exiftool's reading fits and lists the entry.
+bool ReachableOnceGrown(const std::string& key, const Dump& before) {
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string warning = "Bad offset for MakerNotes " + key.substr(colon + 1);
+  return std::any_of(before.warnings.begin(), before.warnings.end(), [&](const std::string& w) {
+    return w.size() >= warning.size() && w.compare(w.size() - warning.size(), warning.size(), warning) == 0;
+  });
+}
+
 // What a new or re-encoded IIM block and a new Photoshop segment bring with them.
 bool NewBlockCompanion(const std::string& key, const Dump& before) {
   for (const char* group : {"IPTC:", "IPTC2:"})
@@ -303,16 +315,10 @@ std::vector<WriteCase> WriteCases() {
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
        kCityHeadline, 1, "", {}, {}},
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
-       // Open faults of the program's save: the D70's second IIM copy sits in its
-       // Nikon Capture maker-note data, which the raw writer leaves alone, and its
-       // XMP goes to the sidecar while the IIM goes into the file.
-       {"raw/nikon/Nikon_D70_stub.nef"}},
+       {}},
       {"set-gps", [](const std::string&) { return true; },
        [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
-       PositionCompanion,
-       // Open fault: the rewritten EXIF lets exiftool find a Sanyo maker-note
-       // thumbnail it did not find before.
-       {"jpeg/exif/Sanyo_S1.jpg"}},
+       PositionCompanion, {}},
       {"exif-set-text", IsJPEG,
        [](const std::string& path) { return RunSktool({"exif-set-text", path, "Artist", "Jane Doe"}); },
        {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}}, 0, "IFD0:Artist", {}, {}},
@@ -388,7 +394,8 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
     ExpectOnlyAllowedChanges(was, now, [&](const std::string& key) {
       if (kept(key)) return false;
       if (w.how->companion && w.how->companion(key)) return true;
-      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was);
+      return named.count(key) || AlwaysCompanion(key) || NewBlockCompanion(key, was) || ToolkitRewrite(key, was) ||
+             ReachableOnceGrown(key, was);
     });
     auto value = [](const Dump& d, const std::string& key) {
       const std::string second = key.rfind("IPTC:", 0) == 0 ? "IPTC2" + key.substr(4) : std::string();
@@ -413,28 +420,47 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
       EXPECT_EQ(value(now, "Photoshop:XResolution"), value(was, "IFD0:XResolution"));
     }
 
-    // The named values where the file keeps them: embedded, or in the sidecar.
+    // The named values where the file keeps them: embedded, or in the sidecar. A raw
+    // file without a packet of its own gets its IIM written in place and its XMP in
+    // the sidecar.
+    const std::string sidecar = fs::path(w.path).replace_extension(".XMP").string();
     const bool inFile = now.values.count(w.how->named.front().exiftoolKeys.front()) > 0;
     if (!inFile) {
-      const std::string sidecar = fs::path(w.path).replace_extension(".XMP").string();
       ASSERT_TRUE(fs::exists(sidecar)) << "neither the file nor a sidecar holds the values";
       const std::vector<Dump> side = ExiftoolDumps({sidecar});
       for (const NamedValue& v : w.how->named) EXPECT_EQ(value(side[0], v.exiftoolKeys.back()), v.value);
       continue;
     }
+    const bool namesXMP = std::any_of(w.how->named.begin(), w.how->named.end(), [](const NamedValue& v) {
+      return std::any_of(v.exiftoolKeys.begin(), v.exiftoolKeys.end(),
+                         [](const std::string& k) { return k.rfind("XMP", 0) == 0; });
+    });
+    const bool xmpInFile = !namesXMP || files[w.file].relative.rfind("raw/", 0) != 0 ||
+                           std::any_of(now.entries.begin(), now.entries.end(),
+                                       [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
+    if (!xmpInFile) {
+      ASSERT_TRUE(fs::exists(sidecar)) << "the XMP copy of the values went nowhere";
+    }
+    const Dump side = xmpInFile ? Dump() : ExiftoolDumps({sidecar})[0];
+    auto fromSidecar = [&](const std::string& key) {
+      return !xmpInFile && (key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0);
+    };
     // exiv2 0.27 reads no CR3.
     const bool exiv2Reads = fs::path(w.path).extension() != ".cr3" && fs::path(w.path).extension() != ".CR3";
     std::vector<std::string> exiv2Keys;
     for (const NamedValue& v : w.how->named) exiv2Keys.insert(exiv2Keys.end(), v.exiv2Keys.begin(), v.exiv2Keys.end());
     const std::map<std::string, std::string> exiv2 = Exiv2Values(w.path, exiv2Keys);
+    const std::map<std::string, std::string> exiv2Side =
+        xmpInFile ? std::map<std::string, std::string>() : Exiv2Values(sidecar, exiv2Keys);
     for (const NamedValue& v : w.how->named) {
       for (const std::string& key : v.exiftoolKeys)
         if (!kept(key)) {
-          EXPECT_EQ(value(now, key), v.value) << key;
+          EXPECT_EQ(value(fromSidecar(key) ? side : now, key), v.value) << key;
         }
       for (const std::string& key : v.exiv2Keys)
         if (exiv2Reads && !(w.xmpKept && key.rfind("Xmp.", 0) == 0)) {
-          EXPECT_EQ(Degrees(exiv2.count(key) ? exiv2.at(key) : ""), v.value) << key;
+          const auto& values = fromSidecar(key) ? exiv2Side : exiv2;
+          EXPECT_EQ(Degrees(values.count(key) ? values.at(key) : ""), v.value) << key;
         }
     }
     const std::string ext = fs::path(files[w.file].path).extension().string();

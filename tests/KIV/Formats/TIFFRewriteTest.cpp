@@ -142,9 +142,13 @@ TEST_F(TIFFRewrite, WrittenMetadataReadsBackAndImageDataStays) {
       EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
     }
     if (c.camera) {
-      // A camera file keeps every byte but the first-IFD link.
+      // A camera file keeps every byte but the first-IFD link and Nikon Capture's
+      // copy of the IIM, which follows the IIM where it stands.
       ASSERT_GE(after.size(), original.size());
-      EXPECT_TRUE(after.compare(8, original.size() - 8, original, 8, original.size() - 8) == 0);
+      std::string kept = after.substr(0, original.size());
+      if (const uint32_t at = L()->captureIIMOffset; at)
+        kept.replace(at, L()->captureIIMCapacity, original, at, L()->captureIIMCapacity);
+      EXPECT_TRUE(kept.compare(8, original.size() - 8, original, 8, original.size() - 8) == 0);
     }
     ASSERT_EQ(Read(path), 0);
     ASSERT_EQ(Update("A second, longer caption written by the rewrite"), 0);
@@ -182,6 +186,56 @@ TEST_F(TIFFRewrite, UndoRestoresTheExactBytes) {
     const std::string undone = sktest::ReadFile(path);
     EXPECT_EQ(KIVBasicTIFFUndoSaveIPTC(&prefs, rec, false), 0);
     EXPECT_TRUE(sktest::ReadFile(path) == undone);
+  }
+}
+
+// Nikon Capture keeps a copy of the IIM in its edit data (exiftool's IPTC2): the copy
+// follows each rewrite where it stands and goes back with the undo; a copy that no
+// longer mirrors the IIM, or an IIM too long for it, stays as it is.
+TEST_F(TIFFRewrite, NikonCaptureCopyOfTheIIMFollowsIt) {
+  struct Case {
+    const char* name;
+    bool tamper;  // the copy no longer mirrors the IIM
+    size_t captionLength;
+    bool follows;
+  };
+  for (const Case& c : {Case{"mirror", false, 20, true}, Case{"tampered copy", true, 20, false},
+                        Case{"too long for the copy", false, 200, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Copy("raw/nikon/Nikon_D70_stub.nef");
+    if (path.empty()) GTEST_SKIP() << "test data missing";
+    ASSERT_EQ(Read(path), 0);
+    const uint32_t at = L()->captureIIMOffset, capacity = L()->captureIIMCapacity;
+    ASSERT_NE(at, 0u);
+    ASSERT_EQ(capacity, 166u);
+    std::string original = sktest::ReadFile(path);
+    ASSERT_EQ(original.compare(at, 7, "\x1C\x02\0\0\x02\0\x04", 7), 0);
+    if (c.tamper) {
+      original[at + original.substr(at, capacity).find("Kingston")] = 'Q';
+      sktest::WriteFile(path, original);
+      ASSERT_EQ(Read(path), 0);
+    }
+    for (const char* round : {"first", "second"}) {
+      SCOPED_TRACE(round);
+      const std::string caption = std::string(round) + " " + std::string(c.captionLength, 'c');
+      ASSERT_EQ(Update(caption), 0);
+      const std::string now = sktest::ReadFile(path);
+      EXPECT_TRUE(Has(ExiftoolAll(path, "IPTC:Caption-Abstract"), caption));
+      const std::string copies = ExiftoolAll(path, "IPTC2:Caption-Abstract");
+      if (c.follows) {
+        EXPECT_TRUE(Has(copies, caption)) << copies;
+        EXPECT_FALSE(Has(copies, "A caption")) << copies;
+        // In its own record, zero-filled: what follows it stays where it was.
+        EXPECT_EQ(now[at + capacity - 1], '\0');
+        EXPECT_TRUE(now.compare(at + capacity, original.size() - at - capacity, original, at + capacity,
+                                original.size() - at - capacity) == 0);
+      } else {
+        EXPECT_TRUE(now.compare(at, capacity, original, at, capacity) == 0) << "the copy changed";
+      }
+      ASSERT_EQ(Read(path), 0);
+    }
+    ASSERT_EQ(KIVBasicTIFFUndoSaveIPTC(&prefs, rec, false), 0);
+    EXPECT_TRUE(sktest::ReadFile(path) == original) << "the undo gives the former bytes";
   }
 }
 
