@@ -44,6 +44,8 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void SetViewName(const std::string& name) override { m_viewName = name; }
   void PriorityItems(std::vector<DocumentItem>& items) override;
   void WindowWillClose() override;
+  int32_t ScaleSizeForCell(uint32_t cell) override { return ScaleSizeForItem(cell); }
+  uint32_t ProfileID() override { return GetProfileID(); }
 
   // ---- PreviewCellView ----
   void MakeDocumentCellVisible(uint32_t cell) override;
