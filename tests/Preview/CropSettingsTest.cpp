@@ -117,7 +117,7 @@ TEST(CropSettings, SktoolWritesASnapshotXmllintReadsAndSummarises) {
   sktest::RunResult r = Sktool({"crop-settings", "write", snap});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = sktest::Run({"xmllint", "--xpath", "string(/PreviewCropSettings/CropWidth)", snap});
-  EXPECT_EQ(r.out, "10.000000");
+  EXPECT_EQ(r.out, "10.000000\n");
   r = sktest::Run({"xmllint", "--xpath", "count(/PreviewCropSettings/*)", snap});
   EXPECT_EQ(r.out, "7\n");
   r = Sktool({"crop-settings", "--snapshot", snap});
