@@ -37,6 +37,9 @@ class PreviewPane {
   virtual void SetViewName(const std::string& name) = 0;
   virtual void PriorityItems(std::vector<DocumentItem>& items) = 0;
   virtual void WindowWillClose() = 0;
+  // The size the cache renders a cell at for this pane, and its screen's profile.
+  virtual int32_t ScaleSizeForCell(uint32_t /*cell*/) { return 0; }
+  virtual uint32_t ProfileID() { return 0; }
 };
 
 // What the container needs of the native view and the window around it.

@@ -53,40 +53,6 @@ void PreviewSignalHandler::DisconnectFromContactSheet() {
   m_sheet = nullptr;
 }
 
-// ---- PreviewFilmstrip ----
-
-void PreviewFilmstrip::SetContactSheetView(ContactSheetViewRef sheet, uint32_t initialCell) {
-  m_sheet = sheet;
-  Reload();
-  m_cell = initialCell;
-}
-
-void PreviewFilmstrip::Reload() {
-  if (m_viewType == 1)
-    ContactSheetView_SelectedCellsInSortedOrder(m_sheet, &m_cells);
-  else
-    ContactSheetView_AllCellsInSortedOrder(m_sheet, &m_cells);
-}
-
-bool PreviewFilmstrip::HasItem(uint32_t cell) const {
-  return std::find(m_cells.begin(), m_cells.end(), static_cast<unsigned long>(cell)) != m_cells.end();
-}
-
-void PreviewFilmstrip::SetDocumentCell(uint32_t cell, bool notify) {
-  m_cell = cell;
-  if (notify && cell != kPreviewNoCell) m_window.SelectPreviewItem(cell);
-}
-
-void PreviewFilmstrip::Activate() {
-  if (m_cell != kPreviewNoCell) m_window.SelectPreviewItem(m_cell);
-}
-
-void PreviewFilmstrip::WindowWillClose() {
-  m_sheet = nullptr;
-  m_cells.clear();
-  m_cell = kPreviewNoCell;
-}
-
 // ---- PreviewWindowModel ----
 
 PreviewWindowModel::PreviewWindowModel(PreviewWindowHost& host, PreviewPane& a, PreviewPane& b,
@@ -124,8 +90,8 @@ void PreviewWindowModel::SetContactSheet(ContactSheetViewRef sheet, CSKDoc* docu
   m_open = true;
   // The previews are emptied before a filmstrip announces the new cell.
   m_container.SetDocumentAndContactSheet(document, sheet);
-  m_selectedGallery.SetContactSheetView(sheet, cell);
-  m_allGallery.SetContactSheetView(sheet, cell);
+  m_selectedGallery.SetContactSheetView(sheet, document, cell);
+  m_allGallery.SetContactSheetView(sheet, document, cell);
   const bool selectedTab = m_selectedGallery.NumItems() >= 2 && m_selectedGallery.HasItem(cell);
   SelectTab(selectedTab ? 0 : 1);
   m_container.SetPreviewMode(static_cast<uint32_t>(std::clamp(PrefInt("PreviewMode", 0), 0, 2)));
@@ -133,6 +99,7 @@ void PreviewWindowModel::SetContactSheet(ContactSheetViewRef sheet, CSKDoc* docu
 
 void PreviewWindowModel::SelectTab(int tab) {
   m_selectedTab = tab == 0 ? 0 : 1;
+  m_host.ShowTab(m_selectedTab);
   CurrentGalleryView().Activate();
 }
 
@@ -204,5 +171,19 @@ void PreviewWindowModel::HandleContactSheetSingleSelectionDidChange(uint32_t cel
 
 void PreviewWindowModel::PriorityItems(std::vector<DocumentItem>& items) {
   m_container.PriorityItems(items);
-  // Filmstrip neighbours and on-screen filmstrip cells join when the filmstrip is drawn.
+  PreviewFilmstrip& strip = CurrentGalleryView();
+  const uint32_t primary = m_container.PreviewItem();
+  if (primary != kPreviewNoCell) {
+    strip.PriorityItemsForDocumentCell(items, primary, &m_container.SelectedPreview());
+    if (PreviewPane* secondary = m_container.SecondaryPreview())
+      strip.PriorityItemsForDocumentCell(items, m_container.SecondaryPreviewItem(), secondary);
+  }
+  if (m_filmstripCollapsed) return;
+  // The strip's own cells come after the previews' wishes, one priority band up.
+  std::vector<DocumentItem> own;
+  strip.PriorityItems(own, m_host.IsKeyWindow());
+  for (DocumentItem& item : own) {
+    if (item.priority >= 0x02000000u) item.priority -= 0x02000000u;
+    items.push_back(item);
+  }
 }

@@ -12,6 +12,7 @@
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Document/CSKDoc.h"
+#include "Preview/FilmstripModel.h"
 #include "Preview/PreviewContainerModel.h"
 
 class PreviewWindowModel;
@@ -45,33 +46,6 @@ class PreviewSignalHandler : public ContactSheetSignalHandler {
   ContactSheetViewRef m_sheet = nullptr;
 };
 
-// A filmstrip's list of document cells (view type 0 all photos, 1 the selection)
-// and the cell it shows; announcing a cell makes the previews show it.
-class PreviewFilmstrip {
- public:
-  PreviewFilmstrip(PreviewWindowModel& window, int viewType) : m_window(window), m_viewType(viewType) {}
-  void SetContactSheetView(ContactSheetViewRef sheet, uint32_t initialCell);
-  size_t NumItems() const { return m_cells.size(); }
-  bool HasItem(uint32_t cell) const;
-  uint32_t DocumentCell() const { return m_cell; }
-  void SetDocumentCell(uint32_t cell, bool notify);
-  // Announces the shown cell again.
-  void Activate();
-  void HandleContactSheetDidSort() { Reload(); }
-  void HandleContactSheetSelectionDidChange() { Reload(); }
-  void InvalidateDocumentCell(uint32_t) {}
-  void WindowWillClose();
-  int ViewType() const { return m_viewType; }
-
- private:
-  void Reload();
-  PreviewWindowModel& m_window;
-  int m_viewType;
-  ContactSheetViewRef m_sheet = nullptr;
-  std::vector<unsigned long> m_cells;
-  uint32_t m_cell = kPreviewNoCell;
-};
-
 // What the model needs of the native window.
 class PreviewWindowHost {
  public:
@@ -81,6 +55,8 @@ class PreviewWindowHost {
   virtual bool IsKeyWindow() { return false; }
   // The bound sheet is told that the preview closes while showing it.
   virtual void PreviewIsClosing(ContactSheetViewRef /*sheet*/) {}
+  // The filmstrip tab shown: 0 the selected photos, 1 all photos.
+  virtual void ShowTab(int /*tab*/) {}
 };
 
 class PreviewWindowModel : public DocumentItemViewer, public DocumentItemPrecacher {
@@ -117,6 +93,8 @@ class PreviewWindowModel : public DocumentItemViewer, public DocumentItemPrecach
   uint32_t InitialCell() const { return m_initialCell; }
   uint32_t LastPreviewedCell() const { return m_lastPreviewedCell; }
   bool IsOpen() const { return m_open; }
+  // A collapsed filmstrip pane asks the cache for none of its cells.
+  void SetFilmstripCollapsed(bool collapsed) { m_filmstripCollapsed = collapsed; }
 
  private:
   PreviewWindowHost& m_host;
@@ -131,6 +109,7 @@ class PreviewWindowModel : public DocumentItemViewer, public DocumentItemPrecach
   int m_selectedTab = 1;
   bool m_open = false;
   bool m_closing = false;
+  bool m_filmstripCollapsed = false;
 };
 
 // The sheet's signals carry unsigned long cells; none is 0xFFFFFFFF or ULONG_MAX.

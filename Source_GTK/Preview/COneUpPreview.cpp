@@ -3,11 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppFolders.h"
 #include "Foundation/AppTimerWork.h"
+#include "Foundation/ColorClasses.h"
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIVImageInfo.h"
@@ -30,6 +33,43 @@ void SetPacked(cairo_t* cr, uint32_t packed) {
 
 bool InfoRead(const SKImageInfoPtr& info) { return info && info->infoRead; }
 
+struct OverlayPictureSet {
+  cairo_surface_t* tagUnchecked = nullptr;
+  cairo_surface_t* tagChecked = nullptr;
+  cairo_surface_t* sound = nullptr;
+  cairo_surface_t* oneStar = nullptr;
+  cairo_surface_t* noStar = nullptr;
+  OverlayPictureSizes sizes;
+};
+
+cairo_surface_t* LoadOverlayPicture(const char* name) {
+  const std::string path = GetResourcesFolder() + "images/" + name + ".png";
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+  cairo_surface_destroy(s);
+  SKLog("COneUpPreview: the picture %s is missing", name);
+  return nullptr;
+}
+
+// Loaded once and kept for the process.
+const OverlayPictureSet& OverlayPictures() {
+  static const OverlayPictureSet* set = [] {
+    auto* p = new OverlayPictureSet;
+    p->tagUnchecked = LoadOverlayPicture("TagUnchecked");
+    p->tagChecked = LoadOverlayPicture("TagChecked");
+    p->sound = LoadOverlayPicture("Sound");
+    p->oneStar = LoadOverlayPicture("OneStar");
+    p->noStar = LoadOverlayPicture("NoStar");
+    auto w = [](cairo_surface_t* s, double d) { return s ? double(cairo_image_surface_get_width(s)) : d; };
+    auto h = [](cairo_surface_t* s, double d) { return s ? double(cairo_image_surface_get_height(s)) : d; };
+    p->sizes.tagWidth = w(p->tagUnchecked, 21), p->sizes.tagHeight = h(p->tagUnchecked, 13);
+    p->sizes.soundWidth = w(p->sound, 16), p->sizes.soundHeight = h(p->sound, 12);
+    p->sizes.starWidth = w(p->oneStar, 12), p->sizes.starHeight = h(p->oneStar, 12);
+    return p;
+  }();
+  return *set;
+}
+
 }  // namespace
 
 COneUpPreview::COneUpPreview()
@@ -37,7 +77,17 @@ COneUpPreview::COneUpPreview()
       m_croppingCallbacks(std::make_unique<PreviewCropCallbacks>()),
       m_croppingRect(std::make_unique<KIVCropRect2D>(m_croppingCallbacks.get())) {
   set_can_focus(true);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK | Gdk::FOCUS_CHANGE_MASK);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  m_ratingDrag = std::make_unique<PreviewRatingDrag>(
+      [this, prefs] { return m_document && m_item != kPreviewNoCell ? m_document->ItemRating(m_item, prefs) : int16_t(0); },
+      [this, prefs](int16_t rating, bool writeThrough) {
+        if (!m_document || m_item == kPreviewNoCell) return;
+        m_document->SetItemRating(m_item, rating, writeThrough, prefs);
+        const PreviewWidgetGeometry g = WidgetGeometry();
+        const OverlayRect r = g.RatingRect();
+        queue_draw_area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+      });
 }
 
 COneUpPreview::~COneUpPreview() {
@@ -95,7 +145,107 @@ bool COneUpPreview::on_focus_in_event(GdkEventFocus* event) {
 
 bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
   grab_focus();
+  if (event->type == GDK_BUTTON_PRESS && event->button == 1 && ItemShowsMarks()) {
+    const PreviewWidgetGeometry g = WidgetGeometry();
+    const int32_t x = int32_t(event->x), y = int32_t(event->y);
+    if (g.TagBoxRect().Contains(x, y)) {
+      m_document->ToggleItemTag(m_item, &KIVPrefs::GetGlobalKIVPrefs());
+      const OverlayRect r = g.TagBoxRect();
+      queue_draw_area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+      return true;
+    }
+    if (m_ratingDrag->Press(g, x, y)) return true;
+  }
   return Gtk::DrawingArea::on_button_press_event(event);
+}
+
+bool COneUpPreview::on_motion_notify_event(GdkEventMotion* event) {
+  if (m_ratingDrag->Active()) {
+    m_ratingDrag->Drag(WidgetGeometry(), int32_t(event->x), int32_t(event->y));
+    return true;
+  }
+  return Gtk::DrawingArea::on_motion_notify_event(event);
+}
+
+bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
+  if (m_ratingDrag->Active()) {
+    m_ratingDrag->Release();
+    return true;
+  }
+  return Gtk::DrawingArea::on_button_release_event(event);
+}
+
+bool COneUpPreview::ItemShowsMarks() {
+  return m_document && m_item != kPreviewNoCell && (m_document->ItemCapabilities(m_item, true) & 4);
+}
+
+PreviewWidgetGeometry COneUpPreview::WidgetGeometry() const {
+  return PreviewWidgetGeometry(get_allocated_width(), get_allocated_height(), 0, OverlayPictures().sizes);
+}
+
+void COneUpPreview::DrawWidgets(cairo_t* cr) {
+  if (!m_document || m_item == kPreviewNoCell) return;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const OverlayPictureSet& pictures = OverlayPictures();
+  const PreviewWidgetGeometry g = WidgetGeometry();
+  auto draw = [cr](cairo_surface_t* picture, const OverlayRect& r) {
+    if (!picture || r.IsEmpty()) return;
+    cairo_set_source_surface(cr, picture, r.left, r.top);
+    cairo_paint(cr);
+  };
+  cairo_save(cr);
+  if (m_document->ItemHasSound(m_item, prefs)) draw(pictures.sound, g.SoundButtonRect());
+  if (m_document->ItemCapabilities(m_item, true) & 4) {
+    draw(m_document->ItemTag(m_item, prefs) ? pictures.tagChecked : pictures.tagUnchecked, g.TagBoxRect());
+    const OverlayRect bar = g.ColorClassRect();
+    if (!bar.IsEmpty()) {
+      const int cc = m_document->ItemColorClass(m_item, prefs);
+      cairo_save(cr);
+      cairo_translate(cr, bar.left, bar.top + (cc == 0 ? 1 : 0));
+      const double h = cc == 0 ? 11 : 12;
+      cairo_new_path(cr);
+      cairo_arc(cr, 5, 5, 5, M_PI, 3 * M_PI / 2);
+      cairo_arc(cr, 85, 5, 5, -M_PI / 2, 0);
+      cairo_arc(cr, 85, h - 5, 5, 0, M_PI / 2);
+      cairo_arc(cr, 5, h - 5, 5, M_PI / 2, M_PI);
+      cairo_close_path(cr);
+      SetPacked(cr, cc == 0 ? PrefColor("ContactSheetColorClassBackgroundColor", 0x31310031)
+                            : (cc >= 1 && cc <= 8) ? GetColorClassColor(cc) : 0);
+      if (cc == 0) {
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+      cairo_restore(cr);
+    }
+    const OverlayRect stars = g.RatingRect();
+    if (!stars.IsEmpty()) {
+      cairo_save(cr);
+      cairo_translate(cr, stars.left, stars.top);
+      cairo_new_path(cr);
+      cairo_arc(cr, 5, 5, 5, M_PI, 3 * M_PI / 2);
+      cairo_arc(cr, 85, 5, 5, -M_PI / 2, 0);
+      cairo_arc(cr, 85, 7, 5, 0, M_PI / 2);
+      cairo_arc(cr, 5, 7, 5, M_PI / 2, M_PI);
+      cairo_close_path(cr);
+      SetPacked(cr, 0x80800080);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      const int rating = m_document->ItemRating(m_item, prefs);
+      const int sw = int(pictures.sizes.starWidth);
+      const int x0 = (stars.left + (stars.right - stars.left) / 2) - int(2.5 * sw);
+      for (int i = 0; i < 5; ++i) {
+        cairo_surface_t* star = i < rating ? pictures.oneStar : pictures.noStar;
+        if (!star) continue;
+        cairo_set_source_surface(cr, star, x0 + i * sw, stars.top - 1);
+        cairo_paint(cr);
+      }
+    }
+  }
+  cairo_restore(cr);
 }
 
 void COneUpPreview::MadeFirstResponder() {
@@ -291,6 +441,7 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
       }
     }
   }
+  if (drawPhoto) DrawWidgets(cr);
   if (m_doDrawSelectionFrame) {
     gtk_render_focus(get_style_context()->gobj(), cr, 0, 0, width, height);
   }

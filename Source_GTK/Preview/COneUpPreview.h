@@ -18,6 +18,7 @@
 #include "Preview/PreviewContainerModel.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Preview/PreviewGeometry.h"
+#include "Preview/PreviewOverlay.h"
 
 struct DocumentNotification;
 
@@ -44,6 +45,8 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void SetViewName(const std::string& name) override { m_viewName = name; }
   void PriorityItems(std::vector<DocumentItem>& items) override;
   void WindowWillClose() override;
+  int32_t ScaleSizeForCell(uint32_t cell) override { return ScaleSizeForItem(cell); }
+  uint32_t ProfileID() override { return GetProfileID(); }
 
   // ---- PreviewCellView ----
   void MakeDocumentCellVisible(uint32_t cell) override;
@@ -70,9 +73,15 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_focus_in_event(GdkEventFocus* event) override;
   bool on_button_press_event(GdkEventButton* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
 
  private:
   void DoDrawRect(cairo_t* cr);
+  // The overlay widgets' places in this view, and drawing them.
+  PreviewWidgetGeometry WidgetGeometry() const;
+  void DrawWidgets(cairo_t* cr);
+  bool ItemShowsMarks();
   bool MaxRenderSize(uint32_t cell, int32_t* w, int32_t* h) const;
   void StopObserving();
 
@@ -91,4 +100,5 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   std::string m_viewName = "Name not set";
   int m_observer = 0;
   int m_drawCount = 0;
+  std::unique_ptr<PreviewRatingDrag> m_ratingDrag;
 };

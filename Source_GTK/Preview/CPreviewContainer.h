@@ -36,6 +36,8 @@ class CPreviewContainer : public Gtk::Fixed, public PreviewContainerHost {
     if (m_tellOthers) m_tellOthers(cell);
   }
   void SetTellOthers(std::function<void(uint32_t)> tell) { m_tellOthers = std::move(tell); }
+  std::string FilmstripStatusMessage() override { return m_filmstripStatus ? m_filmstripStatus() : ""; }
+  void SetFilmstripStatus(std::function<std::string()> f) { m_filmstripStatus = std::move(f); }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -49,4 +51,5 @@ class CPreviewContainer : public Gtk::Fixed, public PreviewContainerHost {
   std::function<std::string()> m_getTitle;
   std::function<void(const std::string&)> m_setTitle;
   std::function<void(uint32_t)> m_tellOthers;
+  std::function<std::string()> m_filmstripStatus;
 };

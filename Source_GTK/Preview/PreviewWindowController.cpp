@@ -24,6 +24,8 @@ bool PreviewWindowController::Exists() { return gShared != nullptr; }
 PreviewWindowController::PreviewWindowController() : SKWindowController("PreviewWindow") {
   m_model = std::make_unique<PreviewWindowModel>(*this, m_container.OneUpViewA(), m_container.OneUpViewB(), m_container);
   m_container.SetModel(&m_model->Container());
+  m_selectedStrip = std::make_unique<CGalleryView>(m_model->SelectedGallery());
+  m_allStrip = std::make_unique<CGalleryView>(m_model->AllGallery());
   AwakeFromNib();
 }
 
@@ -39,14 +41,48 @@ void PreviewWindowController::AwakeFromNib() {
   m_container.SetTitleTarget([window] { return std::string(window->get_title()); },
                              [window](const std::string& title) { window->set_title(title); });
   m_container.SetTellOthers([this](uint32_t cell) { m_model->TellOthersAboutSelectedCell(cell); });
+  m_container.SetFilmstripStatus([this] { return m_model->IsOpen() ? m_model->CurrentGalleryView().StatusMessage() : ""; });
+  // Tab 0 the selected photos, tab 1 all photos.
+  m_galleryTabs = dynamic_cast<Gtk::Notebook*>(GetOutlet("galleryTabs"));
+  if (m_galleryTabs) {
+    m_galleryTabs->append_page(*m_selectedStrip, "Selected");
+    m_galleryTabs->append_page(*m_allStrip, "All");
+    m_selectedStrip->show();
+    m_allStrip->show();
+    m_galleryTabs->signal_switch_page().connect([this](Gtk::Widget*, guint page) {
+      if (m_showingTab || !m_model->IsOpen()) return;
+      m_model->SelectTab(int(page));
+      m_model->Container().UpdateStatusMessage();
+    });
+  }
+  for (CGalleryView* strip : {m_selectedStrip.get(), m_allStrip.get()})
+    strip->SetCellUpdated([this](uint32_t cell) {
+      if (cell == m_model->Container().PreviewItem()) m_model->Container().UpdateStatusMessage();
+    });
   window->signal_key_press_event().connect(
       [this](GdkEventKey* event) {
         const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
         const bool close = (event->keyval == GDK_KEY_Escape && mods == 0) ||
                            ((event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && mods == GDK_CONTROL_MASK);
-        if (!close) return false;
-        PerformClose();
-        return true;
+        if (close) {
+          PerformClose();
+          return true;
+        }
+        if (!m_model->IsOpen() || (mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return false;
+        PreviewFilmstrip& strip = m_model->CurrentGalleryView();
+        switch (event->keyval) {
+          case GDK_KEY_Page_Up: return strip.KeyDown(PreviewFilmstrip::kKeyPageUp);
+          case GDK_KEY_Page_Down: return strip.KeyDown(PreviewFilmstrip::kKeyPageDown);
+          case GDK_KEY_Left:
+          case GDK_KEY_Up:
+            if (strip.CanSelectPrevious()) strip.SelectPrevious();
+            return true;
+          case GDK_KEY_Right:
+          case GDK_KEY_Down:
+            if (strip.CanSelectNext()) strip.SelectNext();
+            return true;
+          default: return false;
+        }
       },
       false);
   // Becoming key gives the keyboard to the primary preview.
@@ -65,6 +101,8 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
   PreviewWindowController& controller = SharedPreviewWindowController();
   Gtk::Window* window = controller.GetWindow();
   if (!window) return LastPreviewedCell();
+  controller.m_selectedStrip->ObserveDocument(document != nullptr);
+  controller.m_allStrip->ObserveDocument(document != nullptr);
   controller.m_model->SetContactSheet(sheet, document, cell);
   if (!controller.m_frameRestored) {
     controller.m_frameRestored = true;
@@ -76,6 +114,8 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
 }
 
 void PreviewWindowController::CloseWindow() {
+  m_selectedStrip->ObserveDocument(false);
+  m_allStrip->ObserveDocument(false);
   if (Gtk::Window* window = GetWindow()) {
     SaveFrame();
     window->hide();
@@ -85,6 +125,13 @@ void PreviewWindowController::CloseWindow() {
 bool PreviewWindowController::IsKeyWindow() {
   Gtk::Window* window = GetWindow();
   return window && window->is_active();
+}
+
+void PreviewWindowController::ShowTab(int tab) {
+  if (!m_galleryTabs || m_galleryTabs->get_current_page() == tab) return;
+  m_showingTab = true;
+  m_galleryTabs->set_current_page(tab);
+  m_showingTab = false;
 }
 
 void PreviewWindowController::PreviewIsClosing(ContactSheetViewRef sheet) {

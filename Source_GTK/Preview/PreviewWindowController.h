@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <gtkmm/notebook.h>
+
 #include <memory>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Preview/CPreviewContainer.h"
+#include "Source_GTK/Preview/FilmstripView.h"
 
 class PreviewWindowController : public SKWindowController, public PreviewWindowHost {
  public:
@@ -24,12 +27,15 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
 
   PreviewWindowModel& Model() { return *m_model; }
   CPreviewContainer& Container() { return m_container; }
+  CGalleryView& SelectedGalleryView() { return *m_selectedStrip; }
+  CGalleryView& AllGalleryView() { return *m_allStrip; }
   void PerformClose() { m_model->PerformClose(); }
 
   // ---- PreviewWindowHost ----
   void CloseWindow() override;
   bool IsKeyWindow() override;
   void PreviewIsClosing(ContactSheetViewRef sheet) override;
+  void ShowTab(int tab) override;
 
   bool WindowShouldClose() override;
 
@@ -39,6 +45,9 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
 
   CPreviewContainer m_container;
   std::unique_ptr<PreviewWindowModel> m_model;
+  std::unique_ptr<CGalleryView> m_selectedStrip, m_allStrip;
+  Gtk::Notebook* m_galleryTabs = nullptr;
+  bool m_showingTab = false;
   bool m_frameRestored = false;
 };
 

@@ -309,11 +309,11 @@ TEST(PreviewWindow, RebindingLeavesTheFirstSheetAndClearsThePreviewsFirst) {
   Window w;
   w.model->SetContactSheet(&w.sheetA, &w.docA, 2);
   EXPECT_EQ(w.a.cell, 2u);
-  EXPECT_EQ(w.Needed(w.docA), 1u);
+  EXPECT_EQ(w.Needed(w.docA), 5u);  // the photo and its four filmstrip neighbours
   w.log.clear();
   w.model->SetContactSheet(&w.sheetB, &w.docB, 3);
   EXPECT_EQ(w.Needed(w.docA), 0u);  // no longer A's viewer
-  EXPECT_EQ(w.Needed(w.docB), 1u);
+  EXPECT_EQ(w.Needed(w.docB), 5u);
   ASSERT_GE(w.log.size(), 3u);
   EXPECT_EQ(w.log[0], "A=none");
   EXPECT_EQ(w.log[1], "B=none");

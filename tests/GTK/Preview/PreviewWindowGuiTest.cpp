@@ -128,7 +128,7 @@ TEST_F(PreviewWindowGuiTest, SpaceOpensThePreviewWhichFollowsTheSheetAndClosesWi
   sheet->SetFocus();
   sktest::PumpEvents(100);
   ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
-  const std::regex first(R"(^Preview for Casio_EX-Z3\.jpg \(2048 x 1536 557K\) [0-9]+%$)");
+  const std::regex first(R"(^Preview for Casio_EX-Z3\.jpg \(2048 x 1536 557K\) [0-9]+% \(1 of 3\)$)");
   std::string title;
   EXPECT_TRUE(WaitFor([&] { return std::regex_match(title = PreviewTitle(), first); }, 30)) << title;
 

@@ -1,0 +1,154 @@
+// The filmstrips as a user reaches them: ten photos in the real browser window,
+// Space on the contact sheet, a click on a filmstrip cell and the Right arrow at
+// the end with wrapping on, each read back from the preview's title through the X
+// server.
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Foundation/AppTimerWork.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+sktest::RunResult Xdotool(const Strings& arguments) {
+  Strings argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  sktest::PumpEvents(200);
+  return r;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+std::string PreviewTitle() {
+  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
+  if (r.exitCode != 0) return "";
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+bool TitleEndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+class FilmstripGuiTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallPreviewWindow();
+    m_tick = Glib::signal_timeout().connect(
+        [] {
+          AppUtils::ApplicationTimerTick();
+          return true;
+        },
+        100);
+  }
+  void TearDown() override {
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    SetPreviewRunner(nullptr);
+    m_tick.disconnect();
+    CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", false);
+    ShellBrowserFixture::TearDown();
+  }
+  // Clicks the middle of a visible cell of the all-photos strip through the X server.
+  void ClickCell(CGalleryView& strip, uint32_t index) {
+    Gtk::DrawingArea& area = strip.Area();
+    const int64_t x = int64_t(index) * strip.Model().CellWidth() + 70 - strip.Model().VisibleStart();
+    int wx = 0, wy = 0;
+    area.translate_coordinates(*area.get_toplevel(), int(x), 60, wx, wy);
+    Xdotool({"mousemove", "--window", XidOf(area), std::to_string(wx), std::to_string(wy), "click", "1"});
+  }
+  sigc::connection m_tick;
+};
+
+TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  const std::string folder = sktest::MakeTempDir("Strip");
+  const std::string samples = std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/";
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/P%02d.jpg", i);
+    std::filesystem::copy_file(samples + "Casio_EX-Z3.jpg", folder + name);
+  }
+  CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
+  CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", true);
+
+  CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
+  ASSERT_NE(doc, nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  CContactSheetView* sheet = window->selectedContactSheetView();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 10; }, 60));
+
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
+  sheet->SetFocus();
+  sktest::PumpEvents(100);
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  std::string title;
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (1 of 10)"); }, 30)) << title;
+
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  preview.GetWindow()->resize(1200, 800);
+  CGalleryView& strip = preview.AllGalleryView();
+  ASSERT_TRUE(WaitFor([&] { return strip.Area().get_allocated_width() >= 6 * 140; }, 10))
+      << strip.Area().get_allocated_width();
+  EXPECT_TRUE(strip.HorizontalScroller().get_sensitive());
+
+  ClickCell(strip, 5);
+  EXPECT_TRUE(WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (6 of 10)"); }, 10)) << title;
+
+  // Clicking the last cell that shows moves the strip along until the tenth shows.
+  for (int i = 0; i < 6 && !TitleEndsWith(title, " (10 of 10)"); ++i) {
+    const int64_t lastShown = (strip.Model().VisibleStart() + strip.Area().get_allocated_width() - 1) / 140;
+    ClickCell(strip, uint32_t(std::min<int64_t>(9, lastShown)));
+    WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (10 of 10)"); }, 3);
+  }
+  EXPECT_TRUE(WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (10 of 10)"); }, 10)) << title;
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*preview.GetWindow())}).exitCode, 0);
+  ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (1 of 10)"); }, 10)) << title;
+}
