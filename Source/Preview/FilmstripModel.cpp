@@ -8,20 +8,6 @@
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
 
-namespace {
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-}  // namespace
-
 // ---- binding ----
 
 void PreviewFilmstrip::SetContactSheetView(ContactSheetViewRef sheet, CSKDoc* document, uint32_t initialCell) {
