@@ -119,11 +119,12 @@ TEST(SKCacheWorkers, ThreadCountsAndNames) {
   }
   SKCache cache(1);
   std::vector<std::string> names;
+  // Each worker names itself as it starts, in no fixed order.
   ASSERT_TRUE(cachetest::WaitFor(cache, [&] {
     names = cachetest::ThreadNames();
-    return std::count(names.begin(), names.end(), "cache_worker_1") == 1;
+    return std::count(names.begin(), names.end(), "cache_worker_0") == 1 &&
+           std::count(names.begin(), names.end(), "cache_worker_1") == 1;
   }));
-  EXPECT_EQ(std::count(names.begin(), names.end(), "cache_worker_0"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "cache_worker_2"), 0);
 }
 
