@@ -190,8 +190,8 @@ TEST_F(UploadQueueTest, AFailedFileWaitsForARetryWhichRestoresTheSavedRemoteName
   EXPECT_FALSE(queue->HasFailed());
   EXPECT_EQ(FileTransferQueue::GetItemStatus(7).state, 3);
   EXPECT_DOUBLE_EQ(queue->GetOverallPercent(), 100.0);
-  // A sent file's prepared copy goes.
-  EXPECT_FALSE(fs::exists(m_local + "/beach.jpg"));
+  // A sent file's prepared copy goes, just after the file counts as sent.
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(m_local + "/beach.jpg"); }));
   queue->Dispose();
 }
 
