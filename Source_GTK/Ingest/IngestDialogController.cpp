@@ -290,9 +290,11 @@ IngestDialogController::IngestDialogController() : SKWindowController("IngestDia
       {"m_incrementalCheckbox", refresh},
       {"m_autoCatalogCheck", refresh},
   };
-  for (const auto& [id, handler] : toggled)
-    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(GetOutlet(id))) {
-      const bool radio = id.find("Radio") != std::string::npos;
+  // Named copies: clang before 16 cannot capture structured bindings in a lambda.
+  for (const auto& entry : toggled)
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(GetOutlet(entry.first))) {
+      const bool radio = entry.first.find("Radio") != std::string::npos;
+      const std::function<void()> handler = entry.second;
       toggle->signal_toggled().connect([dialog, toggle, radio, handler, refresh] {
         if (radio && !toggle->get_active()) return;
         dialog->Run([handler, refresh] {
@@ -312,9 +314,11 @@ IngestDialogController::IngestDialogController() : SKWindowController("IngestDia
       {"m_closeButton", [d] { d->OnBnClickedClose(); }},
       {"m_variablesButton", [] { VariablesPaletteController::showVariablesPalette(); }},
   };
-  for (const auto& [id, handler] : clicked)
-    if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet(id)))
+  for (const auto& entry : clicked)
+    if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet(entry.first))) {
+      const std::function<void()> handler = entry.second;
       button->signal_clicked().connect([dialog, handler] { dialog->Run(handler); });
+    }
   if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet("m_setSeqnButton")))
     button->signal_clicked().connect([dialog] { dialog->OnSetSequenceClicked(); });
   for (const char* id : {"m_sourceDirStructureCombo", "m_copyPhotosCombo", "m_openContactSheetsCombo",
