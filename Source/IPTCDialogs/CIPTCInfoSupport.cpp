@@ -27,11 +27,11 @@ bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out
 void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer, uint32_t startItem) {
   // The military, news-agency and classic forms are not built yet.
   if (GetGeneralSettings().militaryMode)
-    SKLog("RunIPTCInfoDialog: the military form is not available; using the current form");
+    SKLog("RunIPTCInfoDialog: the current form stands in for the military form");
   else if (GetApplicationSettings().qwCustomFeaturesEnabled)
-    SKLog("RunIPTCInfoDialog: the news-agency form is not available; using the current form");
+    SKLog("RunIPTCInfoDialog: the current form stands in for the news-agency form");
   else if (GetAccessibilitySettings().useClassicIPTC)
-    SKLog("RunIPTCInfoDialog: the classic form is not available; using the current form");
+    SKLog("RunIPTCInfoDialog: the current form stands in for the classic form");
   CIPTCInfo dialog;
   dialog.RunOnSelection(document, view, itemViewer, startItem);
 }

@@ -574,11 +574,11 @@ void CIPTCStationeryPad::OnBnClickedCopyToLocation() {
 int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
   // The military, news-agency and classic pads are not built yet.
   if (GetGeneralSettings().militaryMode)
-    SKLog("RunIPTCStationeryPad: the military pad is not available; using the current pad");
+    SKLog("RunIPTCStationeryPad: the current pad stands in for the military pad");
   else if (GetApplicationSettings().qwCustomFeaturesEnabled)
-    SKLog("RunIPTCStationeryPad: the news-agency pad is not available; using the current pad");
+    SKLog("RunIPTCStationeryPad: the current pad stands in for the news-agency pad");
   else if (GetAccessibilitySettings().useClassicIPTC)
-    SKLog("RunIPTCStationeryPad: the classic pad is not available; using the current pad");
+    SKLog("RunIPTCStationeryPad: the current pad stands in for the classic pad");
   CIPTCStationeryPad pad;
   pad.SetContactSheetView(view);
   pad.SetExternalRecord(record);

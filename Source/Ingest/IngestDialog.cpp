@@ -320,9 +320,9 @@ CIngestDialog::CIngestDialog(IngestDialogHost* host, CPreferences* preferences)
   m_rescanAddButton.title = "Rescan";
   m_unmountRemoveButton.title = "Unmount";
   m_mergeDisksCheckBox.title = "Merge Disks into Same Destination";
-  m_taskStarter = [](std::shared_ptr<StandaloneIngestSpec> spec) {
+  m_taskStarter = [](std::shared_ptr<StandaloneIngestSpec> setup) {
     KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
-    CIngestTasksDialog::StartIngestTask(new IngestCopyThread(spec), spec, prefs);
+    CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
   };
 }
 
@@ -649,8 +649,8 @@ void CIngestDialog::StartIngestTasks() {
     settings.folderNameString = GetFolderNameString();
     settings.suffixString = GetSuffixString();
     settings.applyStationeryPad = ApplyStationeryPad();
-    auto spec = std::make_shared<StandaloneIngestSpec>(settings, GetStationeryRecord(), m_prefs);
-    if (m_taskStarter) m_taskStarter(spec);
+    auto setup = std::make_shared<StandaloneIngestSpec>(settings, GetStationeryRecord(), m_prefs);
+    if (m_taskStarter) m_taskStarter(setup);
     if (AutoIncrementSuffix() && !MergeDisks())
       for (size_t i = 0; i < group.size(); ++i)
         m_autoIncrSuffixEditBox.text = IncrementSuffix(m_autoIncrSuffixEditBox.text);

@@ -88,7 +88,7 @@ class IngestDialogTest : public ::testing::Test {
   // A dialog opened on the store, with every task it starts recorded.
   std::unique_ptr<CIngestDialog> Open() {
     auto dialog = std::make_unique<CIngestDialog>(&host, prefs.get());
-    dialog->SetTaskStarter([this](std::shared_ptr<StandaloneIngestSpec> spec) { started.push_back(spec); });
+    dialog->SetTaskStarter([this](std::shared_ptr<StandaloneIngestSpec> setup) { started.push_back(setup); });
     dialog->OnInitDialog();
     return dialog;
   }
@@ -322,7 +322,7 @@ TEST_F(IngestDialogTest, AutoIngestFiresOnceAndAltAtOpeningSuppressesIt) {
     started.clear();
     host.option = alt;
     auto dialog = std::make_unique<CIngestDialog>(&host, prefs.get());
-    dialog->SetTaskStarter([this](std::shared_ptr<StandaloneIngestSpec> spec) { started.push_back(spec); });
+    dialog->SetTaskStarter([this](std::shared_ptr<StandaloneIngestSpec> setup) { started.push_back(setup); });
     dialog->SetInitialPath(card);
     dialog->OnInitDialog();
     EXPECT_EQ(dialog->m_sourceDisksListBox.selected, std::set<size_t>{0});

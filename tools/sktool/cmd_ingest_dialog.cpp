@@ -52,7 +52,7 @@ SKTOOL_COMMAND(CmdIngestDialog, "ingest-dialog",
     PlanHost host;
     CIngestDialog dialog(&host);
     std::vector<std::shared_ptr<StandaloneIngestSpec>> tasks;
-    dialog.SetTaskStarter([&](std::shared_ptr<StandaloneIngestSpec> spec) { tasks.push_back(spec); });
+    dialog.SetTaskStarter([&](std::shared_ptr<StandaloneIngestSpec> setup) { tasks.push_back(setup); });
     dialog.OnInitDialog();
     if (!wanted.empty()) {
       dialog.m_sourceDisksListBox.selected.clear();

@@ -165,7 +165,7 @@ TEST_F(IngestDialogWindowTest, ReturnStartsOneTaskForTheSelectedCard) {
   volumes.cards = {card};
   std::vector<std::shared_ptr<StandaloneIngestSpec>> started;
   sktest::WhenModal([&](Gtk::Window& w) {
-    Dialog().m_logic.SetTaskStarter([&](std::shared_ptr<StandaloneIngestSpec> spec) { started.push_back(spec); });
+    Dialog().m_logic.SetTaskStarter([&](std::shared_ptr<StandaloneIngestSpec> setup) { started.push_back(setup); });
     sktest::PressKey(w, GDK_KEY_Return);
     sktest::PumpEvents();
     if (SKModal::Depth() > 0) sktest::ClickButton(w, "Cancel");
