@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Cache/SKCache.h"
+#include "Cache/SKCacheWorkersPause.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/CTime.h"
 #include "Foundation/SKLog.h"
@@ -36,21 +37,6 @@ bool DayInstant(const VTDateTime& date, int64_t& out) {
   return SelectDateRangeLocalInstant(date.year, date.month, date.day, out);
 }
 
-// Resumes the cache workers however the run ends.
-class CacheWorkersPause {
- public:
-  CacheWorkersPause() : m_cache(SKCache::CacheExists() ? SKCache::GetCache() : nullptr) {
-    if (m_cache) m_cache->SuspendWorkers();
-  }
-  ~CacheWorkersPause() {
-    if (m_cache) m_cache->ResumeWorkers();
-  }
-  CacheWorkersPause(const CacheWorkersPause&) = delete;
-  CacheWorkersPause& operator=(const CacheWorkersPause&) = delete;
-
- private:
-  SKCache* m_cache;
-};
 
 }  // namespace
 
@@ -214,7 +200,7 @@ int CSelectDateRangeDialog::RunSelection(ContactSheetViewRef view, int64_t start
   SelectDateRangeWorker worker(document, &cells, start, end, kinds);
   int result;
   {
-    CacheWorkersPause pause;
+    SKCacheWorkersPause pause;
     result = RunThreadedWorker(nullptr, document, &worker, 0.0f);
   }
   ContactSheetView_UpdateAll(view);

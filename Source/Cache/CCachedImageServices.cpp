@@ -1,5 +1,9 @@
 #include "Cache/CCachedImageServices.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "Foundation/DiskUtils.h"
@@ -13,6 +17,21 @@ namespace {
 // hooks give the same text for templates without nested codes.
 constexpr int kExpansionPasses = 8;
 
+// Taken on disk means any entry, a dangling link too.
+bool Taken(const std::string& path, const std::vector<std::string>& reserved) {
+  if (!reserved.empty()) return std::find(reserved.begin(), reserved.end(), path) != reserved.end();
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsNameTaken(const std::string& path, const std::vector<std::string>& reserved,
+                 const std::vector<std::string>& companionExtensions) {
+  if (Taken(path, reserved)) return true;
+  for (const std::string& extension : companionExtensions)
+    if (Taken(PathUtils::RemoveExtension(path) + "." + extension, reserved)) return true;
+  return false;
+}
+
 CCachedImageServices gNullServices;
 void (*gTransferStatusClearer)(uint32_t) = nullptr;
 CCachedImageServices* gServices = &gNullServices;
@@ -23,23 +42,29 @@ bool CCachedImageServices::GetUniqueName(const std::string& folder, std::string&
   return MakeUniqueName(folder, name, {}, false, GetFileHandlingSettings().renameResolutionStyle);
 }
 
+size_t CCachedImageServices::MaxNameBytes(const std::string& folder) {
+  std::string path = folder.empty() ? std::string(".") : folder;
+  for (int up = 0; up < 64 && !DiskUtils::IsDirectory(path) && path.size() > 1; ++up)
+    path = PathUtils::GetParentPath(path);
+  const long limit = ::pathconf(path.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string& name,
-                                          const std::vector<std::string>& companionExtensions, bool final,
-                                          int style) {
+                                          const std::vector<std::string>& companionExtensions, bool final, int style,
+                                          const std::vector<std::string>& reserved) {
   if (style < 0 || style > 4) style = 1;
   const bool twoDigits = style == 3 || style == 4;
   const bool preInsert = !final && (style == 2 || style == 4);
-  auto taken = [&](const std::string& candidate) {
-    const std::string path = PathUtils::AppendPathComponent(folder, candidate);
-    if (DiskUtils::PathExists(path)) return true;
-    for (const std::string& extension : companionExtensions)
-      if (DiskUtils::PathExists(PathUtils::RemoveExtension(path) + "." + extension)) return true;
-    return false;
-  };
+  const size_t limit = reserved.empty() ? MaxNameBytes(folder) : 255;
   auto counterText = [&](int n) {
     char text[8];
     std::snprintf(text, sizeof text, twoDigits ? "%02d" : "%d", n);
     return std::string(text);
+  };
+  auto freeName = [&](const std::string& candidate) {
+    return candidate.size() <= limit &&
+           !IsNameTaken(PathUtils::AppendPathComponent(folder, candidate), reserved, companionExtensions);
   };
 
   std::string candidate = name;
@@ -55,7 +80,7 @@ bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string
     PathUtils::MakeLegalHFSFileName(candidate, '-');
     if (!DiskUtils::IsRepresentableName(candidate)) return false;
   }
-  if (!taken(candidate)) {
+  if (freeName(candidate)) {
     name = candidate;
     return true;
   }
@@ -63,7 +88,7 @@ bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string
     candidate.insert(candidate.begin() + static_cast<std::ptrdiff_t>(insertAt), 'A');
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       candidate[insertAt] = letter;
-      if (!taken(candidate)) {
+      if (freeName(candidate)) {
         name = candidate;
         return true;
       }
@@ -74,7 +99,7 @@ bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string
     const std::string text = counterText(counter);
     candidate.replace(insertAt, counterLength, text);
     counterLength = text.size();
-    if (!taken(candidate)) {
+    if (freeName(candidate)) {
       name = candidate;
       return true;
     }

@@ -63,8 +63,14 @@ class CCachedImageServices {
   virtual bool GetUniqueName(const std::string& folder, std::string& name);
   // The rule itself: the name, and the name with each companion extension, must be
   // free; a final name is never pre-numbered (styles 2 and 4 act as 1 and 3).
+  // A non-empty `reserved` list (full paths) stands in for the disk; a dangling link
+  // counts as taken, and a name longer than the folder's file-name limit is never
+  // answered.
   static bool MakeUniqueName(const std::string& folder, std::string& name,
-                             const std::vector<std::string>& companionExtensions, bool final, int style);
+                             const std::vector<std::string>& companionExtensions, bool final, int style,
+                             const std::vector<std::string>& reserved = {});
+  // The longest file name the folder's file system takes, in bytes (255 when unknown).
+  static size_t MaxNameBytes(const std::string& folder);
 
   // ---- Variables ----
   // The global sequence copied into `target` (nothing reserved).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Cache/SKCache.h"
+#include "Cache/SKCacheWorkersPause.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -14,26 +15,6 @@
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
-
-namespace {
-
-// Pauses the image cache's workers for a scope, also when an exception leaves it.
-class CacheWorkersPause {
- public:
-  CacheWorkersPause() : m_cache(SKCache::CacheExists() ? SKCache::GetCache() : nullptr) {
-    if (m_cache) m_cache->SuspendWorkers();
-  }
-  ~CacheWorkersPause() {
-    if (m_cache) m_cache->ResumeWorkers();
-  }
-  CacheWorkersPause(const CacheWorkersPause&) = delete;
-  CacheWorkersPause& operator=(const CacheWorkersPause&) = delete;
-
- private:
-  SKCache* m_cache;
-};
-
-}  // namespace
 
 unsigned IPTCDialogModifierState() {
   const bool option = AppUtils::IsOptionKeyDown();
@@ -115,7 +96,7 @@ void CIPTCInfo::ApplyToSelected() {
     bool changed = false, dateOnly = false;
     GetFieldsIntoRecord(&fields, changed, dateOnly);
     AddIPTCSnapshot(&fields);
-    CacheWorkersPause pause;
+    SKCacheWorkersPause pause;
     std::vector<unsigned long> cells;
     ContactSheetView_SelectedCellsInSortedOrder(m_contactSheetView, &cells);
     CSequence::SetTotal(nullptr, static_cast<uint32_t>(cells.size()));

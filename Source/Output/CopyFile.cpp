@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "Cache/CCachedImageServices.h"
 #include "Document/FolderRescan.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/DirCache.h"
@@ -46,21 +47,6 @@ struct RecordHolder {
     if (rec) IPTCDisposeRecord(&rec);
   }
 };
-
-// Taken on disk means any entry, a dangling link too.
-bool Taken(const std::string& path, const std::vector<std::string>& reserved) {
-  if (!reserved.empty()) return std::find(reserved.begin(), reserved.end(), path) != reserved.end();
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool IsNameTaken(const std::string& path, const std::vector<std::string>& reserved,
-                 const std::vector<std::string>& companionExtensions) {
-  if (Taken(path, reserved)) return true;
-  for (const std::string& extension : companionExtensions)
-    if (Taken(PathUtils::RemoveExtension(path) + "." + extension, reserved)) return true;
-  return false;
-}
 
 std::string TemporaryName(const std::string& wanted) {
   const std::string extension = PathUtils::GetExtension(wanted);
@@ -431,68 +417,11 @@ std::string GetWorkFolderPath() {
   return PathUtils::AppendPathComponent(PathUtils::AppendPathComponent(GetDiskCacheFolder(), "cache"), "copytmp");
 }
 
-size_t MaxNameBytes(const std::string& folder) {
-  std::string path = folder.empty() ? std::string(".") : folder;
-  for (int up = 0; up < 64 && !DiskUtils::IsDirectory(path) && path.size() > 1; ++up)
-    path = PathUtils::GetParentPath(path);
-  const long limit = ::pathconf(path.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<size_t>(limit) : 255;
-}
+size_t MaxNameBytes(const std::string& folder) { return CCachedImageServices::MaxNameBytes(folder); }
 
 bool MakeUniqueName(const std::string& folder, std::string& name, const std::vector<std::string>& reserved,
                     const std::vector<std::string>& companionExtensions, bool final, int style) {
-  if (style < 0 || style > 4) style = 1;
-  const bool twoDigits = style == 3 || style == 4;
-  const bool preInsert = !final && (style == 2 || style == 4);
-  const size_t limit = reserved.empty() ? MaxNameBytes(folder) : 255;
-  auto counterText = [&](int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, twoDigits ? "%02d" : "%d", n);
-    return std::string(text);
-  };
-  auto freeName = [&](const std::string& candidate) {
-    return candidate.size() <= limit &&
-           !IsNameTaken(PathUtils::AppendPathComponent(folder, candidate), reserved, companionExtensions);
-  };
-
-  std::string candidate = name;
-  const size_t dot = candidate.rfind('.');
-  size_t insertAt = (dot != std::string::npos && dot > 0) ? dot : candidate.size();
-  size_t counterLength = 0;
-  if (preInsert) {
-    const std::string first = counterText(1);
-    candidate.insert(insertAt, first);
-    counterLength = first.size();
-  }
-  if (!DiskUtils::IsRepresentableName(candidate)) {
-    PathUtils::MakeLegalHFSFileName(candidate, '-');
-    if (!DiskUtils::IsRepresentableName(candidate)) return false;
-  }
-  if (freeName(candidate)) {
-    name = candidate;
-    return true;
-  }
-  if (style == 0) {
-    candidate.insert(candidate.begin() + static_cast<std::ptrdiff_t>(insertAt), 'A');
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      candidate[insertAt] = letter;
-      if (freeName(candidate)) {
-        name = candidate;
-        return true;
-      }
-    }
-    return false;
-  }
-  for (int counter = 1; counter <= 99; ++counter) {
-    const std::string text = counterText(counter);
-    candidate.replace(insertAt, counterLength, text);
-    counterLength = text.size();
-    if (freeName(candidate)) {
-      name = candidate;
-      return true;
-    }
-  }
-  return false;
+  return CCachedImageServices::MakeUniqueName(folder, name, companionExtensions, final, style, reserved);
 }
 
 bool MakeUniqueName(const std::string& folder, std::string& name, const std::vector<std::string>& reserved,

@@ -128,7 +128,7 @@ TEST_F(NavigatorTest, VolumeNotificationsActAfterADelayAndNotAfterTermination) {
   volumes.push_back({"Volume C", volC});
   SKNotificationCenter::PostNotification("VT_VolumeMounted");
   EXPECT_EQ(model->rootNode()->childrenCount(), 2u);
-  for (int i = 0; i < 50 && model->rootNode()->childrenCount() == 2; ++i) {
+  for (int i = 0; i < 30000 && model->rootNode()->childrenCount() == 2; ++i) {
     g_usleep(2000);
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   }

@@ -143,21 +143,28 @@ TEST(BadFilesSheet, AFailedDeepReadShowsItsErrorTileAndIsNotReadAgain) {
     auto draw = [&](uint32_t cell) { return doc.ItemThumbnailBitmap(cell, 160, 0, &KIVPrefs::GetGlobalKIVPrefs(), 0); };
     for (uint32_t cell : cells) {
       SCOPED_TRACE(doc.ItemName(cell));
-      KIVBitmapBasePtr bitmap;
-      ASSERT_TRUE(cachetest::WaitFor(cache, [&] { return (bitmap = draw(cell)) != nullptr; }));
-      ASSERT_TRUE(bitmap->flags & kKIVBitmapIsErrorTile);
-      SKImageInfoPtr rec;
-      ASSERT_TRUE(cache.FindImageInfo(string_key(doc.ItemPathToFile(cell)), rec, false));
-      const int failed = cache.FailedImageInfoStatus(string_key(doc.ItemPathToFile(cell)), rec.get());
-      EXPECT_NE(failed, 0);
+      // Until the deep read has failed the cell may show the tile of a file not yet
+      // typed; wait for the failure itself, however loaded the machine.
+      int failed = 0;
+      ASSERT_TRUE(cachetest::WaitFor(cache, [&] {
+        draw(cell);
+        SKImageInfoPtr rec;
+        if (!cache.FindImageInfo(string_key(doc.ItemPathToFile(cell)), rec, false)) return false;
+        failed = cache.FailedImageInfoStatus(string_key(doc.ItemPathToFile(cell)), rec.get());
+        return failed != 0;
+      }));
       statuses.push_back(failed);
-      // The tile of the failure, not the one of an unknown format.
+      // Then the tile of the failure, not the one of an unknown format.
       std::unique_ptr<KIVMacBitmap> expected(KIVMacCreateErrorBitmap(failed, 160));
       std::unique_ptr<KIVMacBitmap> unsupported(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, 160));
-      const size_t bytes = size_t(bitmap->rowBytes) * bitmap->height;
-      ASSERT_EQ(bitmap->rowBytes, expected->rowBytes);
-      ASSERT_EQ(bitmap->height, expected->height);
-      EXPECT_EQ(std::memcmp(bitmap->pixels, expected->pixels, bytes), 0);
+      const size_t bytes = size_t(expected->rowBytes) * expected->height;
+      KIVBitmapBasePtr bitmap;
+      const bool shown = cachetest::WaitFor(cache, [&] {
+        bitmap = draw(cell);
+        return bitmap && (bitmap->flags & kKIVBitmapIsErrorTile) && bitmap->rowBytes == expected->rowBytes &&
+               bitmap->height == expected->height && std::memcmp(bitmap->pixels, expected->pixels, bytes) == 0;
+      });
+      ASSERT_TRUE(shown) << "the cell never showed the tile of its failure " << failed;
       EXPECT_NE(std::memcmp(bitmap->pixels, unsupported->pixels, bytes), 0);
     }
 

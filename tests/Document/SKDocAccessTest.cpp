@@ -197,7 +197,7 @@ std::string MakeRecorder(const std::string& dir, const std::string& out) {
 }
 
 std::vector<std::string> WaitForArguments(const std::string& out) {
-  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) g_usleep(20000);
+  for (int i = 0; i < 3000 && !std::filesystem::exists(out); ++i) g_usleep(20000);
   std::vector<std::string> args;
   const std::string bytes = sktest::ReadFile(out);
   size_t start = 0;

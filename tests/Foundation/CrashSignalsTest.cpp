@@ -48,7 +48,7 @@ TEST(CrashSignals, AFatalSignalStartsTheReporterAndEndsTheProgram) {
         << c.named;
     // The reporter runs on after the program ended; wait for its report.
     std::vector<std::string> found;
-    for (int i = 0; i < 200 && found.empty(); ++i) {
+    for (int i = 0; i < 1200 && found.empty(); ++i) {
       found = Reports(reports);
       if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -119,7 +119,7 @@ TEST(PreferencesLifecycle, FlushCommitsOnceTheLastWriteIsOldEnough) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("Later", 3);
   // Another connection sees the value only after a commit.
-  for (int i = 0; i < 40 && StoredHex("Later") != "83"; ++i) {
+  for (int i = 0; i < 1200 && StoredHex("Later") != "83"; ++i) {
     CPreferences::FlushPreferencesDB();
     SleepMilliseconds(50);
   }

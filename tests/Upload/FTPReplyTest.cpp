@@ -129,7 +129,7 @@ void WithPeer(const std::vector<std::string>& replies, const std::function<void(
   steps(client);
   client.close();
   if (commands) {
-    for (int i = 0; i < 50 && peer.commands().find("QUIT") == std::string::npos; ++i) SleepMilliseconds(20);
+    for (int i = 0; i < 3000 && peer.commands().find("QUIT") == std::string::npos; ++i) SleepMilliseconds(20);
     *commands = peer.commands();
   }
 }

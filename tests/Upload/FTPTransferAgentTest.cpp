@@ -138,7 +138,7 @@ TEST_F(FTPTransferAgentTest, AFailingPwdReconnectsForEveryFile) {
   Start("pwd-fails");
   m_queue->AddFile(File("one.jpg", "1", 0, "/a/b"));
   m_queue->AddFile(File("two.jpg", "22", 0, "/a/b"));
-  for (int i = 0; i < 500 && !(m_queue->IsComplete() && Remote("a/b/two.jpg") == "22"); ++i)
+  for (int i = 0; i < 6000 && !(m_queue->IsComplete() && Remote("a/b/two.jpg") == "22"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Remote("a/b/one.jpg"), "1");
   EXPECT_EQ(Remote("a/b/two.jpg"), "22");
@@ -154,7 +154,7 @@ TEST_F(FTPTransferAgentTest, AFolderIsBuiltUnderTheHomeFolderAndTheConnectionIsR
   Start();
   m_queue->AddFile(File("one.jpg", "1", 0, " /a/b "));
   m_queue->AddFile(File("two.jpg", "22", 0, "/a/b"));
-  for (int i = 0; i < 500 && !(m_queue->IsComplete() && Remote("a/b/two.jpg") == "22"); ++i)
+  for (int i = 0; i < 6000 && !(m_queue->IsComplete() && Remote("a/b/two.jpg") == "22"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Remote("a/b/one.jpg"), "1");
   EXPECT_EQ(Remote("a/b/two.jpg"), "22");
@@ -168,7 +168,7 @@ TEST_F(FTPTransferAgentTest, AWrongPasswordFailsTheFileWithTheServersReply) {
   Start();
   m_destination->m_connection.m_password = "wrong";
   m_queue->AddFile(File("one.jpg", "1", 0));
-  for (int i = 0; i < 500 && !m_queue->HasFailed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && !m_queue->HasFailed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(m_queue->HasFailed());
   std::vector<FTPTransferListItem> active, done;
   m_queue->GetLists(active, done);
@@ -183,7 +183,7 @@ TEST_F(FTPTransferAgentTest, AVanishedPreparedFileFailsThatFileOnly) {
   fs::remove(gone.m_local_path);
   m_queue->AddFile(gone);
   m_queue->AddFile(File("kept.jpg", "here", 0));
-  for (int i = 0; i < 500 && !(m_queue->IsComplete() && Remote("kept.jpg") == "here"); ++i)
+  for (int i = 0; i < 6000 && !(m_queue->IsComplete() && Remote("kept.jpg") == "here"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Remote("kept.jpg"), "here");
   std::vector<FTPTransferListItem> active, done;

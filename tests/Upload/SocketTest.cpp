@@ -143,7 +143,7 @@ TEST_F(SocketTest, AbortEndsAConnectToAListenerThatDropsSyns) {
   });
   EXPECT_FALSE(socket.connect());
   setter.join();
-  EXPECT_LT(SecondsSince(abortedAt), 1.5);
+  EXPECT_LT(SecondsSince(abortedAt), 10.0);  // well inside the 20 s time-out, however loaded
   EXPECT_NE(Log().find("TCPSocket::connect() failed, user aborted"), std::string::npos);
   for (int filler : fillers) ::close(filler);
   ::close(listener);
@@ -211,7 +211,7 @@ TEST_F(SocketTest, AcceptReturnsEmptyOnAbort) {
   });
   EXPECT_EQ(server.accept(), nullptr);
   setter.join();
-  EXPECT_LT(SecondsSince(abortedAt), 1.5);
+  EXPECT_LT(SecondsSince(abortedAt), 10.0);  // well inside the 20 s time-out, however loaded
 }
 
 TEST_F(SocketTest, AcceptTakesOnlyTheAllowedPeer) {

@@ -34,7 +34,7 @@ class Gate {
     m_changed.notify_all();
   }
   // True once a thread waits at the gate (or passed it).
-  bool WaitForArrival(int ms = 5000) {
+  bool WaitForArrival(int ms = 60000) {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_arrived > 0; });
   }

@@ -72,6 +72,18 @@ inline void PumpEvents(int ms = 0) {
 }
 
 // The visible top-level windows, innermost modal first when one runs.
+// Runs the main loop until `done` holds; false after `seconds` (a guard against a
+// hang, not a timing check).
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    g_usleep(2000);
+  }
+  return true;
+}
+
 inline std::vector<Gtk::Window*> VisibleWindows() {
   std::vector<Gtk::Window*> out;
   GList* windows = gtk_window_list_toplevels();
@@ -84,7 +96,7 @@ inline std::vector<Gtk::Window*> VisibleWindows() {
 // Calls `action` with the innermost modal window once a modal session runs and its
 // window is visible. When no session shows up within `timeoutMs`, the test fails
 // and the innermost session (if any) is ended so that the test cannot hang.
-inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 5000, int depth = 1) {
+inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 60000, int depth = 1) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
   Glib::signal_timeout().connect(

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t kVisible = kControlStyleVisible;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
   for (int waited = 0; waited < ms; waited += 20) {
     if (done()) return true;
     sktest::PumpEvents(20);

@@ -13,6 +13,15 @@ namespace {
 
 class OneUpPreviewTest : public ::testing::Test, public sktest::GtkReady {};
 
+// Whether the view asked to be redrawn since the last call. The invalid area is read
+// without running the main loop, so nothing the X server sends in between counts.
+bool TakeRedrawRequest(Gtk::Widget& view) {
+  cairo_region_t* area = gdk_window_get_update_area(view.get_window()->gobj());
+  if (!area) return false;
+  cairo_region_destroy(area);
+  return true;
+}
+
 TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
   CSKDoc doc;
   Gtk::Window window;
@@ -22,7 +31,7 @@ TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
   view.SetContactSheetViewAndDocument(nullptr, &doc);
   view.SetPreviewItem(3);
   window.show_all();
-  sktest::PumpEvents(200);
+  ASSERT_TRUE(sktest::PumpUntil([&] { return view.DrawCount() > 0; }, 60));
   struct Case {
     uint32_t cell, why;
     bool redraws;
@@ -30,28 +39,20 @@ TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
   const Case cases[] = {
       {3, 0, true}, {4, 0, false}, {3, 1, false}, {0xFFFFFFFF, 0, true}, {0x05000003, 0, true}, {0xFFFFFFFF, 2, false},
   };
-  for (const Case& c : cases) {
-    sktest::PumpEvents(50);
-    const int before = view.DrawCount();
+  auto dispatch = [&](CSKDoc* document, const Case& c) {
+    TakeRedrawRequest(view);
     DocumentNotification note;
     note.name = VT_DocumentCellUpdated;
-    note.document = &doc;
+    note.document = document;
     note.updatedCell = c.cell;
     note.updatedCellWhy = c.why;
     ContactSheetDocumentObservers::Dispatch(note);
-    sktest::PumpEvents(100);
-    EXPECT_EQ(view.DrawCount() > before, c.redraws) << std::hex << c.cell << " why " << c.why;
-  }
+    return TakeRedrawRequest(view);
+  };
+  for (const Case& c : cases) EXPECT_EQ(dispatch(&doc, c), c.redraws) << std::hex << c.cell << " why " << c.why;
   // Another document's update is not this view's.
   CSKDoc other;
-  const int before = view.DrawCount();
-  DocumentNotification note;
-  note.name = VT_DocumentCellUpdated;
-  note.document = &other;
-  note.updatedCell = 3;
-  ContactSheetDocumentObservers::Dispatch(note);
-  sktest::PumpEvents(100);
-  EXPECT_EQ(view.DrawCount(), before);
+  EXPECT_FALSE(dispatch(&other, {3, 0, false}));
   // A cell the document does not hold draws the background and says so.
   EXPECT_EQ(view.StatusMessage(), "[none selected]");
   view.WindowWillClose();
