@@ -138,7 +138,7 @@ VALUE Result(VALUE self) {
 
 }  // namespace
 
-extern "C" VALUE sk_raqy_alloc(VALUE klass) {
+SK_RUBY_ENTRY VALUE sk_raqy_alloc(VALUE klass) {
   VALUE object = TypedData_Wrap_Struct(klass, &kAsyncQueryType, nullptr);
   RbAsyncQuery* query = new (std::nothrow) RbAsyncQuery();
   if (!query) rb_raise(rb_eRuntimeError, "exception newing RbAsyncQuery");

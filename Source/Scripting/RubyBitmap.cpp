@@ -28,7 +28,7 @@ VALUE s_bitmapClass = Qnil;
 VALUE CheckString(VALUE value) { return rb_check_string_type(value); }
 
 // The String of an argument, or nil when it converts to none; never raises.
-VALUE StringOrNil(VALUE value) {
+__attribute__((no_sanitize_address)) VALUE StringOrNil(VALUE value) {
   if (SYMBOL_P(value)) return Qnil;
   int state = 0;
   VALUE string = rb_protect(CheckString, value, &state);
@@ -90,7 +90,7 @@ VALUE Dup(VALUE self) {
 
 }  // namespace
 
-extern "C" VALUE sk_bitmap_alloc(VALUE klass) {
+SK_RUBY_ENTRY VALUE sk_bitmap_alloc(VALUE klass) {
   VALUE object = TypedData_Wrap_Struct(klass, &kBitmapType, nullptr);
   RbBitMap* holder = new (std::nothrow) RbBitMap();
   if (!holder) rb_raise(rb_eRuntimeError, "exception newing RbBitMap");
@@ -99,7 +99,7 @@ extern "C" VALUE sk_bitmap_alloc(VALUE klass) {
 }
 
 // The receiver's holder; raises "no bitmap allocated" when it is empty.
-static RbBitMap* RequireBitmap(VALUE self) {
+__attribute__((no_sanitize_address)) static RbBitMap* RequireBitmap(VALUE self) {
   RbBitMap* holder = static_cast<RbBitMap*>(rb_check_typeddata(self, &kBitmapType));
   if (!holder || !holder->bitmap) rb_raise(rb_eRuntimeError, "no bitmap allocated");
   return holder;
@@ -113,21 +113,21 @@ static RbBitMap* RequireBitmap(VALUE self) {
   if (!NIL_P(sk_error_)) rb_exc_raise(sk_error_);                                             \
   return sk_result_;
 
-extern "C" VALUE sk_kiv_rgb(VALUE, VALUE red, VALUE green, VALUE blue) {
+SK_RUBY_ENTRY VALUE sk_kiv_rgb(VALUE, VALUE red, VALUE green, VALUE blue) {
   unsigned long r = static_cast<unsigned long>(NUM2LONG(red)) & 0xFF;
   unsigned long g = static_cast<unsigned long>(NUM2LONG(green)) & 0xFF;
   unsigned long b = static_cast<unsigned long>(NUM2LONG(blue)) & 0xFF;
   return ULONG2NUM((r << 24) | (g << 16) | b);
 }
 
-extern "C" VALUE sk_bitmap_initialize(VALUE self, VALUE width, VALUE height) {
+SK_RUBY_ENTRY VALUE sk_bitmap_initialize(VALUE self, VALUE width, VALUE height) {
   rb_check_typeddata(self, &kBitmapType);
   long w = NUM2LONG(width);
   long h = NUM2LONG(height);
   SK_BITMAP_CALL(Initialize(self, w, h))
 }
 
-extern "C" VALUE sk_bitmap_load(VALUE, VALUE path) {
+SK_RUBY_ENTRY VALUE sk_bitmap_load(VALUE, VALUE path) {
   VALUE zero[2] = {INT2FIX(0), INT2FIX(0)};
   // Always the base class, also when called on a subclass.
   VALUE object = rb_class_new_instance(2, zero, s_bitmapClass);
@@ -136,25 +136,25 @@ extern "C" VALUE sk_bitmap_load(VALUE, VALUE path) {
   SK_BITMAP_CALL(Load(object, string))
 }
 
-extern "C" VALUE sk_bitmap_release(VALUE self) {
+SK_RUBY_ENTRY VALUE sk_bitmap_release(VALUE self) {
   RbBitMap* holder = static_cast<RbBitMap*>(rb_check_typeddata(self, &kBitmapType));
   SK_BITMAP_CALL((holder->bitmap.reset(), Qnil))
 }
 
-extern "C" VALUE sk_bitmap_destroy(VALUE self) {
+SK_RUBY_ENTRY VALUE sk_bitmap_destroy(VALUE self) {
   RbBitMap* holder = static_cast<RbBitMap*>(rb_check_typeddata(self, &kBitmapType));
   SK_BITMAP_CALL((holder->bitmap ? (void)holder->bitmap->Dispose() : (void)0, holder->bitmap.reset(), Qnil))
 }
 
-extern "C" VALUE sk_bitmap_width(VALUE self) { return INT2NUM(RequireBitmap(self)->bitmap->width); }
-extern "C" VALUE sk_bitmap_height(VALUE self) { return INT2NUM(RequireBitmap(self)->bitmap->height); }
+SK_RUBY_ENTRY VALUE sk_bitmap_width(VALUE self) { return INT2NUM(RequireBitmap(self)->bitmap->width); }
+SK_RUBY_ENTRY VALUE sk_bitmap_height(VALUE self) { return INT2NUM(RequireBitmap(self)->bitmap->height); }
 
-extern "C" VALUE sk_bitmap_dup(VALUE self) {
+SK_RUBY_ENTRY VALUE sk_bitmap_dup(VALUE self) {
   RequireBitmap(self);
   SK_BITMAP_CALL(Dup(self))
 }
 
-extern "C" VALUE sk_bitmap_save_jpeg(VALUE self, VALUE path, VALUE quality, VALUE subsample) {
+SK_RUBY_ENTRY VALUE sk_bitmap_save_jpeg(VALUE self, VALUE path, VALUE quality, VALUE subsample) {
   RbBitMap* holder = RequireBitmap(self);
   VALUE string = StringOrNil(path);
   if (NIL_P(string)) rb_raise(rb_eRuntimeError, "unable to convert image path argument to string");
@@ -164,7 +164,7 @@ extern "C" VALUE sk_bitmap_save_jpeg(VALUE self, VALUE path, VALUE quality, VALU
   SK_BITMAP_CALL((holder->bitmap->SaveJPEG(Bytes(string).c_str(), q, 0, false, chroma, true), self))
 }
 
-extern "C" VALUE sk_bitmap_fillrect(VALUE self, VALUE left, VALUE top, VALUE width, VALUE height, VALUE colour) {
+SK_RUBY_ENTRY VALUE sk_bitmap_fillrect(VALUE self, VALUE left, VALUE top, VALUE width, VALUE height, VALUE colour) {
   RbBitMap* holder = RequireBitmap(self);
   long l = NUM2LONG(left), t = NUM2LONG(top), w = NUM2LONG(width), h = NUM2LONG(height);
   uint32_t c = static_cast<uint32_t>(NUM2ULONG(colour));
@@ -175,7 +175,7 @@ extern "C" VALUE sk_bitmap_fillrect(VALUE self, VALUE left, VALUE top, VALUE wid
   }()))
 }
 
-extern "C" VALUE sk_bitmap_stretchdraw_into(VALUE self, VALUE destination, VALUE left, VALUE top, VALUE width,
+SK_RUBY_ENTRY VALUE sk_bitmap_stretchdraw_into(VALUE self, VALUE destination, VALUE left, VALUE top, VALUE width,
                                             VALUE height) {
   RbBitMap* holder = RequireBitmap(self);
   RbBitMap* target = static_cast<RbBitMap*>(rb_check_typeddata(destination, &kBitmapType));
@@ -188,27 +188,27 @@ extern "C" VALUE sk_bitmap_stretchdraw_into(VALUE self, VALUE destination, VALUE
   }()))
 }
 
-extern "C" VALUE sk_bitmap_rotate(VALUE self, VALUE code) {
+SK_RUBY_ENTRY VALUE sk_bitmap_rotate(VALUE self, VALUE code) {
   RbBitMap* holder = RequireBitmap(self);
   int rotation = NUM2INT(code);
   SK_BITMAP_CALL((holder->bitmap->Rotate(rotation), self))
 }
 
-extern "C" VALUE sk_bitmap_scalebox(VALUE self, VALUE box, VALUE quality) {
+SK_RUBY_ENTRY VALUE sk_bitmap_scalebox(VALUE self, VALUE box, VALUE quality) {
   RbBitMap* holder = RequireBitmap(self);
   int32_t side = Clamp32(NUM2LONG(box));
   bool high = RTEST(quality);
   SK_BITMAP_CALL((holder->bitmap->ScaleToFit(side, high), self))
 }
 
-extern "C" VALUE sk_bitmap_scale(VALUE self, VALUE width, VALUE height, VALUE quality) {
+SK_RUBY_ENTRY VALUE sk_bitmap_scale(VALUE self, VALUE width, VALUE height, VALUE quality) {
   RbBitMap* holder = RequireBitmap(self);
   int32_t w = Clamp32(NUM2LONG(width)), h = Clamp32(NUM2LONG(height));
   bool high = RTEST(quality);
   SK_BITMAP_CALL((holder->bitmap->Scale(w, h, high), self))
 }
 
-extern "C" VALUE sk_bitmap_drawtext(VALUE self, VALUE font, VALUE size, VALUE colour, VALUE text, VALUE x, VALUE y,
+SK_RUBY_ENTRY VALUE sk_bitmap_drawtext(VALUE self, VALUE font, VALUE size, VALUE colour, VALUE text, VALUE x, VALUE y,
                                     VALUE width, VALUE unused) {
   RbBitMap* holder = RequireBitmap(self);
   VALUE fontString = StringOrNil(font);

@@ -247,7 +247,7 @@ VALUE NewObject(const std::shared_ptr<RubyContextData>& data) {
 
 VALUE SkNewRubyContextObject(const std::shared_ptr<RubyContextData>& data) { return NewObject(data); }
 
-extern "C" VALUE sk_rcxt_alloc(VALUE klass) {
+SK_RUBY_ENTRY VALUE sk_rcxt_alloc(VALUE klass) {
   VALUE object = TypedData_Wrap_Struct(klass, &kContextType, nullptr);
   RbRubyContext* holder = new (std::nothrow) RbRubyContext();
   if (!holder) rb_raise(rb_eRuntimeError, "exception newing RbRubyContext");
@@ -264,7 +264,7 @@ SK_RUBY_TRAMPOLINE(sk_rcxt_relinquish, (VALUE self), (SkCheckSafeLevel(), Relinq
 SK_RUBY_TRAMPOLINE(sk_rcxt_pop_and_notify, (VALUE self, VALUE value, VALUE raised),
                    (SkCheckSafeLevel(), PopAndNotify(self, value, raised)))
 
-extern "C" VALUE sk_rcxt_query(VALUE self, VALUE params) {
+SK_RUBY_ENTRY VALUE sk_rcxt_query(VALUE self, VALUE params) {
   VALUE error = Qnil;
   int jump = 0;
   VALUE result = SkRubyGuard([&]() -> VALUE { SkCheckSafeLevel(); SkFetchContextData(self); return Qnil; }, &error, &jump);

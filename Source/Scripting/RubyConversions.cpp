@@ -58,11 +58,13 @@ void Construct(VALUE value, RubyQueryParam& out, int depth) {
       out = RubyQueryParam(static_cast<int64_t>(FIX2LONG(value)));
       return;
     case T_BIGNUM: {
-      int64_t number = 0;
-      int sign = rb_integer_pack(value, &number, 1, sizeof number, 0, INTEGER_PACK_LSWORD_FIRST | INTEGER_PACK_NATIVE_BYTE_ORDER | INTEGER_PACK_2COMP);
+      uint64_t magnitude = 0;
+      int sign = rb_integer_pack(value, &magnitude, 1, sizeof magnitude, 0,
+                                 INTEGER_PACK_LSWORD_FIRST | INTEGER_PACK_NATIVE_BYTE_ORDER);
+      bool fits = sign == 1 ? magnitude <= uint64_t{INT64_MAX} : sign == -1 && magnitude <= uint64_t{1} << 63;
       // The interpreter's own words for a Bignum past 64 bits.
-      if (sign == 2 || sign == -2) throw std::runtime_error("bignum too big to convert into `long long'");
-      out = RubyQueryParam(number);
+      if (!fits) throw std::runtime_error("bignum too big to convert into `long long'");
+      out = RubyQueryParam(sign == 1 ? static_cast<int64_t>(magnitude) : static_cast<int64_t>(0 - magnitude));
       return;
     }
     case T_FLOAT:
@@ -100,9 +102,16 @@ void Construct(VALUE value, RubyQueryParam& out, int depth) {
       out = RubyQueryParam(Bytes(value));
       return;
     default: {
+      // A to_s that raises gives ""; one that answers no String gives the fixed text.
+      int state = 0;
+      CallArgs call{value, rb_intern("to_s"), 0, nullptr};
+      VALUE answer = rb_protect(DoCall, reinterpret_cast<VALUE>(&call), &state);
       std::string text;
-      bool converted = SkToS(value, text);
-      if (!converted && text.empty()) text = "Unexpected string conversion error. (RubyQueryParam::construct_from_ruby_value)";
+      if (state) {
+        SkClearRubyError();
+      } else if (!SkStringArg(answer, text) && text.empty()) {
+        text = "Unexpected string conversion error. (RubyQueryParam::construct_from_ruby_value)";
+      }
       out = RubyQueryParam(text);
       return;
     }

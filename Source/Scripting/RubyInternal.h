@@ -45,10 +45,14 @@ VALUE SkRubyGuard(Body&& body, VALUE* error, int* jumpState) noexcept {
   return Qnil;
 }
 
+// Every function that Ruby may leave by longjmp: built without sanitizer redzones,
+// which a skipped frame would leave poisoned on the stack.
+#define SK_RUBY_ENTRY extern "C" __attribute__((no_sanitize_address))
+
 // Defines the extern "C" trampoline `name` with the given parameter list around
 // the C++ expression `call`.
 #define SK_RUBY_TRAMPOLINE(name, params, call)                                                \
-  extern "C" VALUE name params {                                                              \
+  SK_RUBY_ENTRY VALUE name params {                                                           \
     VALUE sk_error_ = Qnil;                                                                   \
     int sk_jump_ = 0;                                                                         \
     VALUE sk_result_ = SkRubyGuard([&]() -> VALUE { return call; }, &sk_error_, &sk_jump_); \

@@ -16,8 +16,10 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
          "leak:_dl_init\n"
          "leak:libruby-3.1.so\n";
 }
+// The interpreter frees the signal stacks of its threads without putting the
+// sanitizer's back, which it would then fail to unmap: it keeps none here.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0";
+  return "fast_unwind_on_malloc=0:use_sigaltstack=0";
 }
 
 namespace sktool {
