@@ -18,6 +18,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 # Spell checking of the IPTC dialogs' caption.
 pkg_check_modules(GSPELL REQUIRED IMPORTED_TARGET gspell-1)
+# The scripting bridge embeds Ruby 3.1.
+pkg_check_modules(RUBY REQUIRED IMPORTED_TARGET ruby-3.1)
 # The display-profile source reads the X11 root window's properties itself.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

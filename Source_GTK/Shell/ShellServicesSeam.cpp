@@ -2,6 +2,7 @@
 
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "Scripting/RubyBridge.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
@@ -19,6 +20,9 @@ void ShellServices::InitializePickLists() {
 }
 
 void ShellServices::SaveAndReleasePickLists() { CIPTCStationeryLists::SaveAndRelease(); }
+
+void ShellServices::InitializeScriptingBridge() { initialize_ruby_bridge(); }
+void ShellServices::TerminateScriptingBridge() { terminate_ruby_bridge(); }
 
 void ShellServices::InitializeIngest() { IngestShell::Initialize(); }
 void ShellServices::TerminateIngest() { IngestShell::Terminate(); }

@@ -15,8 +15,10 @@ class ShellServices {
   virtual ~ShellServices() = default;
 
   // ---- Start-up and shut-down of the modules ----
-  virtual void InitializeScriptingBridge() {}
-  virtual void TerminateScriptingBridge() {}
+  // The scripting bridge: returns only with a working interpreter (else the
+  // program has shown why and exits with 255); the quit waits for it at most 5 s.
+  virtual void InitializeScriptingBridge();
+  virtual void TerminateScriptingBridge();
   virtual void CheckForRecentCrash() {}
   virtual void CreateNavigatorData() {}
   virtual void InitializeDiscBurnerStatus() {}
