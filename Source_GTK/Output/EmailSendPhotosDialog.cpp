@@ -1,5 +1,6 @@
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
@@ -14,6 +15,7 @@
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Output/EmailAddressBook.h"
@@ -112,7 +114,13 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
 
   Widget<Gtk::CheckButton>("limitJPEGSize")->signal_toggled().connect([this] { OnLimitToggled(); });
   Widget<Gtk::Scale>("jpegQuality")->signal_value_changed().connect([this] { OnQualityChanged(); });
-  Widget<Gtk::Button>("sequenceButton")->signal_clicked().connect([] { RunSetSequenceDialog(nullptr); });
+  // With Alt held the button resets the sequence instead of opening its dialog.
+  Widget<Gtk::Button>("sequenceButton")->signal_clicked().connect([] {
+    if (AppUtils::IsOptionKeyDown())
+      CSequence::ResetSequence(nullptr);
+    else
+      RunSetSequenceDialog(nullptr);
+  });
   Widget<Gtk::Button>("variablesButton")->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
   m_dialog->signal_response().connect([this](int response) { OnResponse(response); });
   m_dialog->signal_delete_event().connect([this](GdkEventAny*) {
@@ -333,7 +341,18 @@ bool SendPhotosDialog::Run() {
   if (!m_dialog) return false;
   SendPhotosDialog* outer = gRunning;
   gRunning = this;
+  sigc::connection timer = Glib::signal_timeout().connect(
+      [this] {
+        const bool down = AppUtils::IsOptionKeyDown();
+        if (down != m_optionKeyDown) {
+          m_optionKeyDown = down;
+          Widget<Gtk::Button>("sequenceButton")->set_label(down ? "Reset {seqn}" : "Set {seqn}...");
+        }
+        return true;
+      },
+      100);
   SKModal::RunForWindow(*m_dialog);
+  timer.disconnect();
   gRunning = outer;
   m_dialog->hide();
   if (!m_accepted) return false;

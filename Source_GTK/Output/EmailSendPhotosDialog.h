@@ -86,6 +86,7 @@ class SendPhotosDialog : public PopupMenuHandler, public SnapshotMenuHandler {
   CSnapshotMenuButton m_snapshotButton;
   int m_syncing = 0;
   bool m_accepted = false;
+  bool m_optionKeyDown = false;
 };
 
 // The contact sheet's command: the dialog over the view's selection (cell -1) or one photo.

@@ -214,7 +214,22 @@ TEST_F(EmailJob, CustomSizesFollowTheirRuleAndMayEnlarge) {
     EXPECT_EQ(CustomLongSide(size.first, size.second, 1500, 1000), longSide) << size.first << "x" << size.second;
 }
 
-TEST_F(EmailJob, TheLongSideStopsAt8000) { EXPECT_SIZES({4, 9000, 0, "8000 5333"}); }
+// A thin photo keeps the 8000-pixel attachment small.
+TEST_F(EmailJob, TheLongSideStopsAt8000) {
+  const std::string folder = sktest::MakeTempDir("thin") + "/";
+  const auto made = sktest::Run({"convert", "-size", "200x20", "gradient:white-black", folder + "thin.jpg"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  docs.push_back(std::make_unique<CSKDoc>());
+  CSKDoc* doc = docs.back().get();
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  Prefs()->SetInt("SendPhotosImageRadioValue", 4);
+  Prefs()->SetInt("SendPhotosCustomWidth", 9000);
+  Prefs()->SetInt("SendPhotosCustomHeight", 0);
+  EmailOptions* attachments = nullptr;
+  ASSERT_EQ(MakeAttachments(doc, attachments), 0);
+  ASSERT_EQ(attachments->attachmentPaths.size(), 1u);
+  EXPECT_EQ(Identify(attachments->attachmentPaths[0]), "8000 800");
+}
 
 TEST_F(EmailJob, CropAndRotationShapeTheAttachment) {
   CSKDoc* doc = MakeDocument({"photo.jpg=jpeg/exif/Canon_EOS_350D.jpg"});

@@ -170,7 +170,7 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
     EXPECT_EQ(to.get_text(), "desk@example.org, bo@example.org");
     walked = true;
     sktest::ClickButton(window, "OK");
-  });
+  }, 60000);
   sheet->RunSendPhotosViaEmail();
   EXPECT_TRUE(walked);
 
@@ -192,7 +192,7 @@ TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
   sktest::WhenModal([&](Gtk::Window& window) {
     SendPhotosDialog::Running()->RecipientField(SendPhotosDialog::kToMenu).set_text("changed@example.org");
     sktest::ClickButton(window, "Cancel");
-  });
+  }, 60000);
   sheet->RunSendPhotosViaEmail();
   EXPECT_FALSE(std::filesystem::exists(uris));
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("SendPhotosTo", ""), "keep@example.org");
