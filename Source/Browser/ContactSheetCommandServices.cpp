@@ -9,6 +9,7 @@ ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
+SendPhotosRunner gSendPhotosRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -23,7 +24,14 @@ void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
 void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CRenamePhotos"); }
 void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CCopyOptions"); }
 void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef, uint32_t) { NotBuilt("CSaveAsDialog"); }
-void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef, uint32_t) { NotBuilt("SendPhotosDialog"); }
+void SetSendPhotosRunner(SendPhotosRunner runner) { gSendPhotosRunner = runner; }
+void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell) {
+  if (gSendPhotosRunner) {
+    gSendPhotosRunner(view, documentCell);
+    return;
+  }
+  NotBuilt("SendPhotosDialog");
+}
 void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef) { NotBuilt("CEmbedICCProfileDialog"); }
 void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef) { NotBuilt("CExtractPreviewsDialog"); }
 void ContactSheetCommandServices::RotateJPEGsLosslessly(ContactSheetViewRef) { NotBuilt("CLosslessJPEGRotation"); }

@@ -67,6 +67,11 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
+// The Send Photos via E-mail dialog's opener; photo output installs it, and the
+// default SendPhotosViaEmail calls it (null removes it).
+using SendPhotosRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetSendPhotosRunner(SendPhotosRunner runner);
+
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).
 using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);

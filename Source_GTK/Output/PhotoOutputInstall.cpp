@@ -10,6 +10,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "Source_GTK/Output/EmailSendPhotosDialog.h"
 
 namespace {
 
@@ -59,4 +60,5 @@ void OpenCopyDestinations(const std::vector<std::string>& folders) {
 void InstallPhotoOutput() {
   SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
+  InstallSendPhotosViaEmail();
 }

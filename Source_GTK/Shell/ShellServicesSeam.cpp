@@ -3,6 +3,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Scripting/RubyBridge.h"
+#include "Output/EmailSend.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
@@ -34,6 +35,7 @@ void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { R
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
+void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
 void ShellServices::TerminateAllTransferQueues() { UploadShell::Terminate(); }
 

@@ -25,7 +25,8 @@ class ShellServices {
   virtual void TerminateDiscBurnerStatus() {}
   // Uploads: leftover session folders go, new queues open their windows.
   virtual void CleanupLeftoverUploadFiles();
-  virtual void CleanupLeftoverMailAttachments() {}
+  // The e-mail attachment copies of the last run go.
+  virtual void CleanupLeftoverMailAttachments();
   // The IPTC pick lists: loaded from the preferences, and saved at quit.
   virtual void InitializePickLists();
   virtual void SaveAndReleasePickLists();

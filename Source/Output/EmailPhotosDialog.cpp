@@ -1,0 +1,278 @@
+#include "Output/EmailPhotosDialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Foundation/StringUtils.h"
+#include "Foundation/XMLDocument.h"
+#include "Output/EmailAddressBook.h"
+#include "Settings/CPreferences.h"
+
+namespace {
+
+constexpr char kRoot[] = "SendPhotosSettings";
+
+bool RawRenderingEnabled(CPreferences* p) { return p->GetBool("PreviewRawRenderingEnabled", true); }
+
+// The comma-separated entries of a field, trimmed, empty ones dropped.
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> pieces, out;
+  TokenizeString(pieces, text, ",");
+  for (std::string& piece : pieces) {
+    TrimString(piece, kWhiteSpace);
+    if (!piece.empty()) out.push_back(piece);
+  }
+  return out;
+}
+
+bool HasToken(const std::string& text, const std::string& value) {
+  const std::vector<std::string> tokens = Tokens(text);
+  return std::find(tokens.begin(), tokens.end(), value) != tokens.end();
+}
+
+void ReadInt(XMLDocument& doc, xmlNodePtr root, const char* name, int32_t& value) {
+  if (xmlNodePtr node = doc.FindChild(root, name)) XMLDocument::GetInt(node, value);
+}
+void ReadBool(XMLDocument& doc, xmlNodePtr root, const char* name, bool& value) {
+  int32_t number = value ? 1 : 0;
+  ReadInt(doc, root, name, number);
+  value = number != 0;
+}
+void ReadText(XMLDocument& doc, xmlNodePtr root, const char* name, std::string& value) {
+  value.clear();
+  if (xmlNodePtr node = doc.FindChild(root, name)) value = XMLDocument::GetContent(node);
+}
+
+}  // namespace
+
+void SendPhotosSettings::Load(CPreferences* p) {
+  imageSizeRadio = p->GetInt("SendPhotosImageRadioValue", 2);
+  customWidth = p->GetInt("SendPhotosCustomWidth", 1024);
+  customHeight = p->GetInt("SendPhotosCustomHeight", 768);
+  boxSize = p->GetInt("SendPhotosBoxSize", 800);
+  jpegQuality = p->GetInt("SendPhotosJPEGQuality", p->GetInt("SaveAsJPEGQuality100", 100));
+  jpegMinQuality = p->GetInt("SendPhotosMinJPEGQuality", 20);
+  limitJPEGActive = p->GetBool("SendPhotosLimitJPEGActive", false);
+  limitJPEGSize = p->GetDouble("SendPhotosLimitJPEGSize", 0.5);
+  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", false);
+  applyCrop = p->GetBool("SendPhotosApplyCrop", false);
+  convertToSRGB = p->GetBool("SendPhotosConvertToSRGB", false);
+  sharpen = p->GetBool("SendPhotosSharpen", false);
+  preserveExif = p->GetBool("SendPhotosPreserveExif", false);
+  watermark = p->GetBool("SendPhotosWatermark", false);
+  watermarkSettings = p->GetString("SendPhotosWatermarkSettings", "");
+  renderSource = p->GetInt("SendPhotosRenderSource", 1);
+  rawQuality = RawRenderingEnabled(p) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
+  showPrimaryAddressesOnly = p->GetBool("SendPhotosShowPrimaryAddressesOnly", false);
+  to = p->GetStringValue("SendPhotosTo", "");
+  cc = p->GetStringValue("SendPhotosCC", "");
+  bcc = p->GetStringValue("SendPhotosBCC", "");
+  subject = p->GetStringValue("SendPhotosSubject", "");
+  separateEmails = p->GetBool("SendPhotosAsSeparateEmails", false);
+  reviewBeforeSending = p->GetBool("SendPhotosReviewEmailBeforeSending", true);
+  sendVia = p->GetInt("SendPhotosVia", 2);
+  body = p->GetStringValue("SendPhotosBody", "");
+}
+
+void SendPhotosSettings::Save(CPreferences* p) const {
+  p->SetInt("SendPhotosImageRadioValue", imageSizeRadio);
+  p->SetInt("SendPhotosCustomWidth", customWidth);
+  p->SetInt("SendPhotosCustomHeight", customHeight);
+  p->SetInt("SendPhotosBoxSize", boxSize);
+  p->SetInt("SendPhotosJPEGQuality", jpegQuality);
+  p->SetInt("SendPhotosMinJPEGQuality", jpegMinQuality);
+  p->SetBool("SendPhotosLimitJPEGActive", limitJPEGActive);
+  p->SetDouble("SendPhotosLimitJPEGSize", limitJPEGSize);
+  p->SetBool("SendPhotosSubsampleChroma", subsampleChroma);
+  p->SetBool("SendPhotosApplyCrop", applyCrop);
+  p->SetBool("SendPhotosConvertToSRGB", convertToSRGB);
+  p->SetBool("SendPhotosSharpen", sharpen);
+  p->SetBool("SendPhotosPreserveExif", preserveExif);
+  p->SetBool("SendPhotosWatermark", watermark);
+  p->SetString("SendPhotosWatermarkSettings", watermarkSettings);
+  p->SetInt("SendPhotosRenderSource", renderSource);
+  if (RawRenderingEnabled(p)) p->SetInt("SendPhotosRawQuality", rawQuality);
+  p->SetBool("SendPhotosShowPrimaryAddressesOnly", showPrimaryAddressesOnly);
+  p->SetStringValue("SendPhotosTo", to);
+  p->SetStringValue("SendPhotosCC", cc);
+  p->SetStringValue("SendPhotosBCC", bcc);
+  p->SetStringValue("SendPhotosSubject", subject);
+  p->SetBool("SendPhotosAsSeparateEmails", separateEmails);
+  p->SetBool("SendPhotosReviewEmailBeforeSending", reviewBeforeSending);
+  p->SetInt("SendPhotosVia", sendVia);
+  p->SetStringValue("SendPhotosBody", body);
+}
+
+void SendPhotosSettings::WriteSnapshot(XMLDocument& doc) const {
+  doc.NewDocument();
+  xmlNodePtr root = doc.CreateRootElement(kRoot);
+  doc.AddIntChild(root, "ImageSizeRadio", imageSizeRadio);
+  doc.AddIntChild(root, "CustomWidth", customWidth);
+  doc.AddIntChild(root, "CustomHeight", customHeight);
+  doc.AddIntChild(root, "BoxSize", boxSize);
+  doc.AddIntChild(root, "JpegQuality", jpegQuality);
+  doc.AddIntChild(root, "JpegMinQuality", jpegMinQuality);
+  doc.AddIntChild(root, "LimitJPEGSizeEnabled", limitJPEGActive);
+  char megabytes[64];
+  std::snprintf(megabytes, sizeof megabytes, "%lf", limitJPEGSize);
+  doc.AddTextChild(root, "LimitJPEGSize", megabytes);
+  doc.AddIntChild(root, "SubsampleChroma", subsampleChroma);
+  doc.AddIntChild(root, "ApplyCropCheckbox", applyCrop);
+  doc.AddIntChild(root, "SharpenCheckbox", sharpen);
+  doc.AddIntChild(root, "ConvertToSRGBCheckbox", convertToSRGB);
+  doc.AddIntChild(root, "PreserveEXIFCheckbox", preserveExif);
+  doc.AddTextChild(root, "RecipientsTo", to);
+  doc.AddTextChild(root, "RecipientsCC", cc);
+  doc.AddTextChild(root, "RecipientsBCC", bcc);
+  doc.AddTextChild(root, "MessageSubject", subject);
+  doc.AddTextChild(root, "MessageBody", body);
+  doc.AddIntChild(root, "SendSeparateEmailsCheckbox", separateEmails);
+  doc.AddIntChild(root, "ReviewInEmailClientCheckbox", reviewBeforeSending);
+  doc.AddIntChild(root, "SendViaPopup", sendVia);
+  doc.AddUnsignedChild(root, "WatermarkCheck", watermark ? 1u : 0u);
+  doc.AddIntChild(root, "RenderSource", renderSource);
+  doc.AddIntChild(root, "RawQuality", rawQuality);
+}
+
+bool SendPhotosSettings::ReadSnapshot(XMLDocument& doc) {
+  xmlNodePtr root = doc.GetRootElement();
+  if (!root || doc.GetNodeName(root) != kRoot) return false;
+  SendPhotosSettings s;
+  s.imageSizeRadio = 0;
+  s.jpegQuality = 100;
+  s.limitJPEGSize = 1.0;
+  s.applyCrop = true;
+  s.convertToSRGB = true;
+  s.separateEmails = true;
+  ReadInt(doc, root, "ImageSizeRadio", s.imageSizeRadio);
+  ReadInt(doc, root, "CustomWidth", s.customWidth);
+  ReadInt(doc, root, "CustomHeight", s.customHeight);
+  ReadInt(doc, root, "BoxSize", s.boxSize);
+  ReadInt(doc, root, "JpegQuality", s.jpegQuality);
+  ReadInt(doc, root, "JpegMinQuality", s.jpegMinQuality);
+  ReadBool(doc, root, "LimitJPEGSizeEnabled", s.limitJPEGActive);
+  if (xmlNodePtr node = doc.FindChild(root, "LimitJPEGSize")) XMLDocument::GetDouble(node, s.limitJPEGSize);
+  ReadBool(doc, root, "SubsampleChroma", s.subsampleChroma);
+  ReadBool(doc, root, "ApplyCropCheckbox", s.applyCrop);
+  ReadBool(doc, root, "SharpenCheckbox", s.sharpen);
+  ReadBool(doc, root, "ConvertToSRGBCheckbox", s.convertToSRGB);
+  ReadBool(doc, root, "PreserveEXIFCheckbox", s.preserveExif);
+  ReadText(doc, root, "RecipientsTo", s.to);
+  ReadText(doc, root, "RecipientsCC", s.cc);
+  ReadText(doc, root, "RecipientsBCC", s.bcc);
+  ReadText(doc, root, "MessageSubject", s.subject);
+  ReadText(doc, root, "MessageBody", s.body);
+  ReadBool(doc, root, "SendSeparateEmailsCheckbox", s.separateEmails);
+  ReadBool(doc, root, "ReviewInEmailClientCheckbox", s.reviewBeforeSending);
+  ReadInt(doc, root, "SendViaPopup", s.sendVia);
+  ReadBool(doc, root, "WatermarkCheck", s.watermark);
+  ReadInt(doc, root, "RenderSource", s.renderSource);
+  ReadInt(doc, root, "RawQuality", s.rawQuality);
+  // Not part of a snapshot: the watermark's own settings and the menu option.
+  s.watermarkSettings = watermarkSettings;
+  s.showPrimaryAddressesOnly = showPrimaryAddressesOnly;
+  *this = s;
+  return true;
+}
+
+void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  SendPhotosSettings settings;
+  settings.Load(from);
+  settings.subsampleChroma = from->GetBool("SendPhotosSubsampleChroma", from->GetBool("SaveAsSubsampleChroma", false));
+  settings.Save(to);
+}
+
+std::vector<std::string> BuildEmailCompletions(const EmailAddressBook* book) {
+  std::vector<std::string> out;
+  if (!book) return out;
+  for (const EmailAddressBook::Group& group : book->Groups()) out.push_back("<" + group.name + ">");
+  for (const EmailAddressBook::Person& person : book->People())
+    for (const std::string& address : person.emails) out.push_back(address);
+  return out;
+}
+
+std::string CompletionForPrefix(const std::vector<std::string>& completions, const std::string& prefix) {
+  if (prefix.empty()) return {};
+  for (const std::string& entry : completions)
+    if (entry.size() >= prefix.size() && CompareCaseInsensitive(entry.substr(0, prefix.size()), prefix) == 0)
+      return entry;
+  return {};
+}
+
+bool IsACompletion(const std::vector<std::string>& completions, const std::string& text) {
+  return std::any_of(completions.begin(), completions.end(),
+                     [&](const std::string& entry) { return CompareCaseInsensitive(entry, text) == 0; });
+}
+
+std::vector<PopupMenuItem> BuildAddressMenu(const EmailAddressBook* book, const std::string& text, bool primaryOnly) {
+  std::vector<PopupMenuItem> groups, people, out;
+  if (!book) return out;
+  for (const EmailAddressBook::Group& group : book->Groups()) {
+    PopupMenuItem item;
+    item.title = item.value = "<" + group.name + ">";
+    item.command = kEmailMenuGroup;
+    item.marked = HasToken(text, item.value);
+    groups.push_back(item);
+  }
+  for (const EmailAddressBook::Person& person : book->People()) {
+    std::string name = "Unknown Name";
+    if (person.hasLastName) name = person.hasFirstName ? person.lastName + ", " + person.firstName : person.lastName;
+    std::vector<std::string> addresses;
+    if (primaryOnly) {
+      const std::string primary = EmailAddressBook::PrimaryAddress(person);
+      if (!primary.empty()) addresses.push_back(primary);
+    } else {
+      addresses = person.emails;
+    }
+    for (const std::string& address : addresses) {
+      PopupMenuItem item;
+      item.title = name + " : " + address;
+      item.value = address;
+      item.command = kEmailMenuAddress;
+      item.marked = HasToken(text, address);
+      people.push_back(item);
+    }
+  }
+  auto byTitle = [](const PopupMenuItem& a, const PopupMenuItem& b) { return a.title < b.title; };
+  std::stable_sort(groups.begin(), groups.end(), byTitle);
+  std::stable_sort(people.begin(), people.end(), byTitle);
+  out = groups;
+  if (!groups.empty() && !people.empty()) {
+    PopupMenuItem separator;
+    separator.command = kEmailMenuSeparator;
+    separator.separator = true;
+    out.push_back(separator);
+  }
+  out.insert(out.end(), people.begin(), people.end());
+  return out;
+}
+
+std::string ToggleAddress(const PopupMenuItem& entry, const std::string& text) {
+  std::string trimmed = text;
+  TrimString(trimmed, " \t\r\n,");
+  if (entry.command == kEmailMenuSeparator || entry.separator) return text;
+  if (entry.marked) {
+    std::vector<std::string> tokens = Tokens(trimmed);
+    const auto found = std::find(tokens.begin(), tokens.end(), entry.value);
+    if (found == tokens.end()) return text;
+    tokens.erase(found);
+    std::string out;
+    for (const std::string& token : tokens) out += (out.empty() ? "" : ", ") + token;
+    return out;
+  }
+  return trimmed.empty() ? entry.value : trimmed + ", " + entry.value;
+}
+
+std::string FormatJpegEstimate(int32_t quality, int64_t bytes) {
+  char text[64];
+  if (bytes < 0) return "*error*";
+  if (bytes == 0)
+    std::snprintf(text, sizeof text, "%d: ...   ", quality);
+  else if (bytes <= 1048576)
+    std::snprintf(text, sizeof text, "%d: %2.2fKB", quality, bytes / 1024.0);
+  else if (bytes <= 1073741824)
+    std::snprintf(text, sizeof text, "%d: %2.2fMB", quality, bytes / 1048576.0);
+  else
+    std::snprintf(text, sizeof text, "%d: %2.2fGB", quality, bytes / 1073741824.0);
+  return text;
+}

@@ -1,0 +1,201 @@
+// The Send Photos dialog opened from the grid's command: completion in the To
+// field, the To menu's marks and choices, and OK handing the message to xdg-email
+// (a recording xdg-email-hook.sh first on PATH).
+#include <gtest/gtest.h>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/treeview.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Output/EmailAddressBook.h"
+#include "Output/EmailSend.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Output/EmailSendPhotosDialog.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/ContactSheetFixture.h"
+
+namespace {
+
+// Pumps the main loop until the condition holds; false after 30 s.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(10);
+  }
+  return true;
+}
+
+// The completion pop-up when it shows (GTK keeps it private): a mapped pop-up
+// window holding a tree view.
+Gtk::TreeView* CompletionList() {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (window->get_window_type() != Gtk::WINDOW_POPUP || !window->get_mapped()) continue;
+    std::vector<Gtk::Widget*> pending = {window};
+    while (!pending.empty()) {
+      Gtk::Widget* widget = pending.back();
+      pending.pop_back();
+      if (auto* tree = dynamic_cast<Gtk::TreeView*>(widget)) return tree;
+      if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+        for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+void SendKey(Gtk::Window& window, unsigned keyval) {
+  GdkDisplay* display = gdk_display_get_default();
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (seat && gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  sktest::PumpEvents();
+}
+
+Gtk::MenuItem* ItemTitled(Gtk::Menu& menu, const std::string& title) {
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child))
+      if (item->get_label() == title) return item;
+  return nullptr;
+}
+
+bool IsChecked(Gtk::MenuItem* item) {
+  auto* check = dynamic_cast<Gtk::CheckMenuItem*>(item);
+  return check && check->get_active();
+}
+
+class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
+ protected:
+  void SetUp() override {
+    ContactSheetFixture::SetUp();
+    VariablesInstall();
+    if (!sktest::HaveProgram("xdg-email")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdg-email (xdg-utils) is needed";
+    hook = sktest::MakeTempDir("hook");
+    uris = hook + "/uris";
+    sktest::WriteFile(hook + "/xdg-email-hook.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + uris + "'\n");
+    std::filesystem::permissions(hook + "/xdg-email-hook.sh", std::filesystem::perms::owner_all);
+    setenv("PATH", (hook + ":" + std::getenv("PATH")).c_str(), 1);
+    EmailAddressBook::SetSharedFolderForTesting(sktest::FixturePath("vcard"));
+    InstallPhotoOutput();
+  }
+  void TearDown() override {
+    SetSendPhotosRunner(nullptr);
+    EmailAddressBook::SetSharedFolderForTesting("");
+    ContactSheetFixture::TearDown();
+  }
+  std::string hook, uris;
+};
+
+TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK) {
+  ASSERT_TRUE(CopyPhotos({"Canon_EOS_350D.jpg", "Nikon_D90.jpg"}, {"a.jpg", "b.jpg"}));
+  Bind(2);
+  Select({0, 1});
+  CPreferences::GetPreferences()->SetInt("SendPhotosImageRadioValue", 0);
+  CPreferences::GetPreferences()->SetString("SendPhotosTo", "");
+
+  bool walked = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    SendPhotosDialog* dialog = SendPhotosDialog::Running();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(&window, &dialog->Window());
+    Gtk::Entry& to = dialog->RecipientField(SendPhotosDialog::kToMenu);
+
+    // Typing "<Fam" offers the group's reference.
+    to.grab_focus();
+    sktest::PumpEvents();
+    for (char c : std::string("<Fam")) SendKey(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
+    if (to.get_text() != "<Fam") {
+      // The display gave no keyboard focus: the text goes in as typing would leave it.
+      to.set_text("<Fam");
+      to.set_position(-1);
+    }
+    EXPECT_EQ(dialog->OfferedCompletions(SendPhotosDialog::kToMenu), std::vector<std::string>{"<Family>"});
+    if (to.has_focus()) {
+      ASSERT_TRUE(WaitFor([] { return CompletionList() != nullptr; })) << "no completion list for " << to.get_text();
+      Gtk::TreeView* list = CompletionList();
+      ASSERT_EQ(list->get_model()->children().size(), 1u);
+      Glib::ustring offered;
+      list->get_model()->children().begin()->get_value(0, offered);
+      EXPECT_EQ(offered, "<Family>");
+      SendKey(*dynamic_cast<Gtk::Window*>(list->get_toplevel()), GDK_KEY_Escape);
+    }
+
+    // The To menu marks what the field holds; choosing an unmarked address adds it.
+    to.set_text("desk@example.org, anna@work.example");
+    dialog->RecipientMenuButton(SendPhotosDialog::kToMenu).set_active(true);
+    sktest::PumpEvents();
+    Gtk::Menu& menu = dialog->RecipientMenu(SendPhotosDialog::kToMenu);
+    EXPECT_FALSE(IsChecked(ItemTitled(menu, "<Family>")));
+    EXPECT_TRUE(IsChecked(ItemTitled(menu, "Berg, Anna : anna@work.example")));
+    EXPECT_FALSE(IsChecked(ItemTitled(menu, "Berg, Anna : anna@home.example")));
+    Gtk::MenuItem* bo = ItemTitled(menu, "Berg, Bo : bo@example.org");
+    ASSERT_NE(bo, nullptr);
+    EXPECT_FALSE(IsChecked(bo));
+    bo->activate();
+    menu.popdown();
+    sktest::PumpEvents();
+    EXPECT_EQ(to.get_text(), "desk@example.org, anna@work.example, bo@example.org");
+
+    // Choosing the marked entry removes that address whole.
+    dialog->RecipientMenuButton(SendPhotosDialog::kToMenu).set_active(true);
+    sktest::PumpEvents();
+    Gtk::MenuItem* anna = ItemTitled(menu, "Berg, Anna : anna@work.example");
+    ASSERT_TRUE(IsChecked(anna));
+    anna->activate();
+    menu.popdown();
+    sktest::PumpEvents();
+    EXPECT_EQ(to.get_text(), "desk@example.org, bo@example.org");
+    walked = true;
+    sktest::ClickButton(window, "OK");
+  }, 60000);
+  sheet->RunSendPhotosViaEmail();
+  EXPECT_TRUE(walked);
+
+  // One message with both attachments went to the composer.
+  const std::string sent = sktest::ReadFile(uris);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
+  EXPECT_EQ(sent.rfind("mailto:desk@example.org?", 0), 0u) << sent;
+  EXPECT_NE(sent.find("to=bo@example.org"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("a.jpg"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("b.jpg"), std::string::npos) << sent;
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SendPhotosTo", ""), "desk@example.org, bo@example.org");
+}
+
+TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
+  ASSERT_TRUE(CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}));
+  Bind(1);
+  Select({0});
+  CPreferences::GetPreferences()->SetString("SendPhotosTo", "keep@example.org");
+  sktest::WhenModal([&](Gtk::Window& window) {
+    SendPhotosDialog::Running()->RecipientField(SendPhotosDialog::kToMenu).set_text("changed@example.org");
+    sktest::ClickButton(window, "Cancel");
+  }, 60000);
+  sheet->RunSendPhotosViaEmail();
+  EXPECT_FALSE(std::filesystem::exists(uris));
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SendPhotosTo", ""), "keep@example.org");
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The Send Photos dialog's portable half: address menus, toggling an address,
+// completions, snapshots and the size read-out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/XMLDocument.h"
+#include "Output/EmailAddressBook.h"
+#include "Output/EmailPhotosDialog.h"
+#include "Settings/CPreferences.h"
+#include "TestSupport.h"
+
+namespace {
+
+EmailAddressBook Book(const std::string& cards) {
+  std::vector<VCardCard> parsed;
+  EXPECT_TRUE(ParseVCards(cards, parsed, nullptr));
+  return EmailAddressBook(parsed);
+}
+
+const char kCards[] =
+    "BEGIN:VCARD\nN:berg;anna\nEMAIL:anna@x.org\nEMAIL;PREF=1:a.berg@x.org\nEMAIL:ab@y.org\nEND:VCARD\n"
+    "BEGIN:VCARD\nN:Lund;Carl\nEMAIL:carl@x.org\nCATEGORIES:zoo,Work\nEND:VCARD\n"
+    "BEGIN:VCARD\nN:;Firstonly\nEMAIL:first@x.org\nCATEGORIES:Work\nEND:VCARD\n"
+    "BEGIN:VCARD\nN:Nomail;Nils\nEND:VCARD\n";
+
+std::string Menu(const std::vector<PopupMenuItem>& items) {
+  std::string out;
+  for (const PopupMenuItem& item : items)
+    out += (item.separator ? std::string("---") : (item.marked ? "[x] " : "") + item.title + "=" + item.value) + "\n";
+  return out;
+}
+
+TEST(EmailAddressMenu, ListsSortedGroupsThenSortedAddressesMarkingThePresentOnes) {
+  const EmailAddressBook book = Book(kCards);
+  EXPECT_EQ(Menu(BuildAddressMenu(&book, "carl@x.org, <Work>", false)),
+            "[x] <Work>=<Work>\n"
+            "<zoo>=<zoo>\n"
+            "---\n"
+            "[x] Lund, Carl : carl@x.org=carl@x.org\n"
+            "Unknown Name : first@x.org=first@x.org\n"
+            "berg, anna : a.berg@x.org=a.berg@x.org\n"
+            "berg, anna : ab@y.org=ab@y.org\n"
+            "berg, anna : anna@x.org=anna@x.org\n");
+  // Primary addresses only: one entry per person; a part of a longer address is not marked.
+  EXPECT_EQ(Menu(BuildAddressMenu(&book, "xcarl@x.org", true)),
+            "<Work>=<Work>\n<zoo>=<zoo>\n---\n"
+            "Lund, Carl : carl@x.org=carl@x.org\n"
+            "Unknown Name : first@x.org=first@x.org\n"
+            "berg, anna : a.berg@x.org=a.berg@x.org\n");
+  // No separator when only one kind exists; no book, no entries.
+  const EmailAddressBook noGroups = Book("BEGIN:VCARD\nN:Solo\nEMAIL:s@x.org\nEND:VCARD\n");
+  EXPECT_EQ(Menu(BuildAddressMenu(&noGroups, "", false)), "Solo : s@x.org=s@x.org\n");
+  EXPECT_TRUE(BuildAddressMenu(nullptr, "", false).empty());
+}
+
+TEST(EmailAddressMenu, ChoosingAnEntryAddsOrRemovesItWholeByToken) {
+  struct Case {
+    std::string value;
+    bool marked;
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"a@x.org", true, "a@x.org, b@x.org", "b@x.org"},
+      {"b@x.org", true, "a@x.org, b@x.org", "a@x.org"},
+      // The shorter address is removed as itself, never out of the longer one.
+      {"a@x.org", true, "xa@x.org, a@x.org", "xa@x.org"},
+      {"a@x.org", true, "xa@x.org", "xa@x.org"},
+      {"<Work>", true, " , <Work>,c@x.org ,", "c@x.org"},
+      {"a@x.org", false, "", "a@x.org"},
+      {"a@x.org", false, " , \t,", "a@x.org"},
+      {"a@x.org", false, "b@x.org, ", "b@x.org, a@x.org"},
+  };
+  for (const Case& c : cases) {
+    PopupMenuItem entry;
+    entry.value = c.value;
+    entry.command = kEmailMenuAddress;
+    entry.marked = c.marked;
+    EXPECT_EQ(ToggleAddress(entry, c.text), c.expected) << c.text;
+  }
+  PopupMenuItem separator;
+  separator.command = kEmailMenuSeparator;
+  separator.separator = true;
+  EXPECT_EQ(ToggleAddress(separator, "a@x.org,"), "a@x.org,");
+}
+
+TEST(EmailCompletions, GroupsFirstThenAddressesMatchedByCaseInsensitivePrefix) {
+  const EmailAddressBook book = Book(kCards);
+  const std::vector<std::string> words = BuildEmailCompletions(&book);
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_EQ(words[0], "<zoo>");
+  EXPECT_EQ(words[1], "<Work>");
+  EXPECT_EQ(words[2], "anna@x.org");
+  EXPECT_EQ(CompletionForPrefix(words, "<wO"), "<Work>");
+  EXPECT_EQ(CompletionForPrefix(words, "CARL"), "carl@x.org");
+  EXPECT_EQ(CompletionForPrefix(words, ""), "");
+  EXPECT_EQ(CompletionForPrefix(words, "nobody"), "");
+  EXPECT_TRUE(IsACompletion(words, "<WORK>"));
+  EXPECT_FALSE(IsACompletion(words, "<Wor"));
+  EXPECT_TRUE(BuildEmailCompletions(nullptr).empty());
+}
+
+TEST(SendPhotosSnapshot, RoundTripsAndFillsMissingElementsWithTheirDefaults) {
+  SendPhotosSettings written;
+  written.imageSizeRadio = 4;
+  written.customWidth = 1500;
+  written.limitJPEGActive = true;
+  written.limitJPEGSize = 2.25;
+  written.to = "a@x.org, <Work>";
+  written.body = "Line one\nLine <two> & \"three\"";
+  written.applyCrop = false;
+  XMLDocument document;
+  written.WriteSnapshot(document);
+  std::string xml;
+  ASSERT_TRUE(document.SaveToString(xml));
+  XMLDocument again;
+  ASSERT_TRUE(again.LoadFromString(xml));
+  SendPhotosSettings read;
+  ASSERT_TRUE(read.ReadSnapshot(again));
+  EXPECT_EQ(read.imageSizeRadio, 4);
+  EXPECT_EQ(read.customWidth, 1500);
+  EXPECT_TRUE(read.limitJPEGActive);
+  EXPECT_DOUBLE_EQ(read.limitJPEGSize, 2.25);
+  EXPECT_EQ(read.to, written.to);
+  EXPECT_EQ(read.body, written.body);
+  EXPECT_FALSE(read.applyCrop);
+
+  XMLDocument sparse;
+  ASSERT_TRUE(sparse.LoadFromString("<SendPhotosSettings><CustomWidth>640</CustomWidth></SendPhotosSettings>"));
+  SendPhotosSettings filled;
+  filled.to = "kept?";
+  ASSERT_TRUE(filled.ReadSnapshot(sparse));
+  EXPECT_EQ(filled.customWidth, 640);
+  EXPECT_EQ(filled.imageSizeRadio, 0);
+  EXPECT_TRUE(filled.applyCrop);
+  EXPECT_DOUBLE_EQ(filled.limitJPEGSize, 1.0);
+  EXPECT_TRUE(filled.convertToSRGB);
+  EXPECT_TRUE(filled.separateEmails);
+  EXPECT_EQ(filled.sendVia, 2);
+  EXPECT_EQ(filled.to, "");
+
+  XMLDocument other;
+  ASSERT_TRUE(other.LoadFromString("<CopyOptionsSettings><CustomWidth>1</CustomWidth></CopyOptionsSettings>"));
+  SendPhotosSettings untouched;
+  untouched.customWidth = 77;
+  EXPECT_FALSE(untouched.ReadSnapshot(other));
+  EXPECT_EQ(untouched.customWidth, 77);
+}
+
+TEST(SendPhotosSettings, TheReadOutAndThePreferenceCopy) {
+  const std::pair<int64_t, const char*> readOuts[] = {
+      {-1, "*error*"}, {0, "80: ...   "}, {1048576, "80: 1024.00KB"}, {1048577, "80: 1.00MB"},
+      {1073741825, "80: 1.00GB"}};
+  for (const auto& [bytes, text] : readOuts) EXPECT_EQ(FormatJpegEstimate(80, bytes), text);
+
+  CPreferences* from = CPreferences::GetPreferences();
+  from->SetString("SendPhotosTo", "a@x.org");
+  from->SetBool("SaveAsSubsampleChroma", true);
+  from->SetInt("SendPhotosRawQuality", 1);
+  std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
+  ASSERT_TRUE(to);
+  SendPhotosDialog_ImportExportPreferences(from, to.get());
+  EXPECT_EQ(to->GetString("SendPhotosTo", ""), "a@x.org");
+  EXPECT_TRUE(to->GetBool("SendPhotosSubsampleChroma", false));
+  EXPECT_EQ(to->GetInt("SendPhotosRawQuality", 0), 1);
+  EXPECT_EQ(to->GetInt("SendPhotosImageRadioValue", -1), 2);
+}
+
+}  // namespace
