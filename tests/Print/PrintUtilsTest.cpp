@@ -6,6 +6,12 @@
 
 #include "Print/PrintUtils.h"
 
+// Fontconfig keeps its pattern caches until exit; the leak checker is told so
+// that it reports only real leaks.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 struct Page {
