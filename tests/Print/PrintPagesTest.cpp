@@ -49,7 +49,8 @@ class PrintPagesTest : public ::testing::Test {
     const std::string folder = sktest::MakeTempDir("print") + "/";
     for (int i = 0; i < n; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "p%02d%s", i, source.empty() ? ".jpg" : ".png");
+      const std::string extension = source.empty() ? ".jpg" : std::filesystem::path(source).extension().string();
+      std::snprintf(name, sizeof name, "p%02d%s", i, extension.c_str());
       std::filesystem::copy_file(source.empty() ? sktest::FixturePath("jpeg/small.jpg") : source, folder + name);
     }
     doc = std::make_unique<CSKDoc>();
@@ -247,6 +248,19 @@ TEST_F(PrintPagesTest, OutputProfilePixelsMatchTransicc) {
   numbers >> expected[0] >> expected[1] >> expected[2];
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], expected[i], 1.0) << i << ": " << r.out;
   EXPECT_GT(std::abs(rgb[0] - 200) + std::abs(rgb[1] - 120) + std::abs(rgb[2] - 40), 6) << "the profile changed them";
+}
+
+TEST_F(PrintPagesTest, APhotoThatCannotBeLoadedPrintsAsTheErrorTileWithItsTitle) {
+  Open(1, sktest::FixturePath("jpeg/truncated.jpg"));
+  tContactSheetLayout l = Sheet(1, 1);
+  PrintContactSheetView view;
+  view.SetContactSheet(doc.get(), cells, &l);
+  Surface page;
+  EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
+  ASSERT_EQ(view.LastPage().size(), 1u);
+  const PrintCellTrace& t = view.LastPage()[0];
+  EXPECT_FALSE(page.White(static_cast<int>(t.x + t.width / 2), static_cast<int>(t.y + t.height / 2)));
+  EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), "p00"), view.LastTexts().end());
 }
 
 TEST_F(PrintPagesTest, AnUnusableProfilePrintsUnconverted) {

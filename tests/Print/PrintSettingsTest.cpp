@@ -28,6 +28,23 @@ TEST(PrintSettings, CentimetresShowAndSaveBackInInches) {
   EXPECT_NEAR(prefs->GetDouble("PrintContactSheetThumbMarginH", 0), 0.2, 1e-12);
 }
 
+TEST(PrintSettings, TheProofsPageComesFromTheMarginsAtPrintTime) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  for (const char* key : {"PrintSettingsMarginLeft", "PrintSettingsMarginTop", "PrintSettingsMarginRight",
+                          "PrintSettingsMarginBottom"})
+    prefs->SetDouble(key, 0.5);
+  prefs->SetInt("PrintContactSheetNumColumns", 30);  // no contact-sheet layout fits
+  tProofsLayout proofs;
+  FillProofsLayoutForPrint(prefs.get(), true, 576, 756, proofs);
+  EXPECT_NEAR(proofs.pageRect.x, 0.5, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.y, 0.5, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.width, 7, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.height, 9.5, 1e-12);
+  EXPECT_EQ(proofs.footerTemplate, kPrintProofsFooterDefault);
+  EXPECT_EQ(proofs.printerScalingOff, 0);
+  EXPECT_EQ(proofs.resolution, 240);
+}
+
 TEST(PrintSettings, NumbersAreClampedOnSave) {
   struct Case {
     int64_t typed;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -188,6 +189,29 @@ TEST_F(PrintDialogWalkTest, CentimetresShowTheStoredInches) {
   sktest::PumpEvents();
   EXPECT_NEAR(Get<Gtk::SpinButton>(dialog, "pageMarginLeftEdit")->get_value(), 1.0, 1e-3);
   EXPECT_EQ(Get<Gtk::Label>(dialog, "csThumbMarginUnitsStatic")->get_text(), "inch");
+}
+
+TEST_F(PrintDialogWalkTest, AContactSheetSnapshotInCentimetresSwitchesTheDialog) {
+  ASSERT_NE(OpenPhotos(1, true), nullptr);
+  PrintSettingsDialogController* dialog = ChoosePrint();
+  ASSERT_NE(dialog, nullptr);
+  XMLDocument snapshot;
+  PrintSettingsValues cm;
+  cm.unitsAreInches = false;
+  cm.marginLeft = 2.54;
+  cm.thumbMarginH = 0.5;
+  cm.csHeader = "";
+  SavePrintSnapshot(cm, kPrintContactSheetSnapshot, snapshot);
+  ASSERT_TRUE(dialog->LoadSnapshot(snapshot, kPrintContactSheetSnapshot));
+  EXPECT_NEAR(Get<Gtk::SpinButton>(dialog, "pageMarginLeftEdit")->get_value(), 2.54, 1e-6);
+  EXPECT_NEAR(Get<Gtk::SpinButton>(dialog, "csThumbMarginHorizontalEdit")->get_value(), 0.5, 1e-6);
+  EXPECT_TRUE(Get<Gtk::RadioButton>(dialog, "unitsCentimetres")->get_active());
+  EXPECT_EQ(dialog->ReadControls().csHeader, "");
+  XMLDocument back;
+  ASSERT_TRUE(dialog->SaveSnapshot(back, kPrintContactSheetSnapshot));
+  xmlNodePtr left = back.FindChild(back.GetRootElement(), "LeftMargin");
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(XMLDocument::GetContent(left), "1.000000");
 }
 
 }  // namespace
