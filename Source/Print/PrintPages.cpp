@@ -54,12 +54,7 @@ std::string Expand(CSequence* vars, KIVImageInfoRec* info, IPTCRec* rec, const s
   return out;
 }
 
-struct PhotoInfo {
-  SKDocImageInfoPtr info;
-  bool companion = false;
-  bool draft = false;
-  std::string path;
-};
+using PhotoInfo = PrintPhoto;
 
 bool GetPhotoInfo(CSKDoc* doc, uint32_t cell, uint32_t renderSource, uint32_t rawQuality, PhotoInfo& out) {
   bool cannotRender = false;
@@ -117,16 +112,10 @@ bool PrintPagePainter::DrawPageGuarded(cairo_t* context, uint64_t page, double p
   return false;
 }
 
-std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, uint32_t cell, uint32_t renderSource,
-                                                          uint32_t rawQuality, bool applyCrop, int* rotationLeft,
-                                                          const std::string& profilePath, std::string* pathOut) {
-  PhotoInfo photo;
-  if (!GetPhotoInfo(m_doc, cell, renderSource, rawQuality, photo)) {
-    SKLog("NULL iip returned in %s\n", m_name);
-    return nullptr;
-  }
-  if (pathOut) *pathOut = photo.path;
+std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, const PrintPhoto& photo, bool applyCrop,
+                                                          int* rotationLeft) {
   KIVImageInfoRec* rec = photo.info.get();
+  if (!rec) return nullptr;
   bool hasCrop = false;
   KIVHasNormalizedCrop(prefs, rec, photo.draft, &hasCrop);
   int status = 0;
@@ -160,8 +149,13 @@ std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, uint3
   else if (r)
     bitmap->Rotate(r);
 
-  // Colour: from the photo's own profile (sRGB when it has none) into the output
-  // profile, or into sRGB without one. Photos in another space print as they are.
+  return bitmap;
+}
+
+void PrintPagePainter::MatchColours(KIVMacBitmap* bitmap, KIVImageInfoRec* rec, const std::string& profilePath) {
+  if (!bitmap || (bitmap->flags & kKIVBitmapIsErrorTile)) return;
+  // From the photo's own profile (sRGB when it has none) into the output profile,
+  // or into sRGB without one. Photos in another space print as they are.
   ProfileHolder source;
   source.image = true;
   source.profile = CColorManagement::OpenImageProfile(rec, &source.data, &source.owned);
@@ -169,20 +163,19 @@ std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, uint3
     source.image = false;
     source.profile = cmsCreate_sRGBProfile();
   }
-  if (cmsGetColorSpace(source.profile) != cmsSigRgbData) return bitmap;
+  if (cmsGetColorSpace(source.profile) != cmsSigRgbData) return;
   ProfileHolder target;
   if (!profilePath.empty()) {
     target.profile = CColorManagement::OpenProfileFromPath(profilePath.c_str());
     if (!target.profile) {
       SKLog("%s: the profile '%s' cannot be used; printing unconverted", m_name, profilePath.c_str());
-      return bitmap;
+      return;
     }
   } else {
     target.profile = cmsCreate_sRGBProfile();
   }
-  if (!ConvertBitmapForPrint(bitmap.get(), source.profile, target.profile) && !profilePath.empty())
+  if (!ConvertBitmapForPrint(bitmap, source.profile, target.profile) && !profilePath.empty())
     SKLog("%s: the profile '%s' cannot be joined to the photo's; printing unconverted", m_name, profilePath.c_str());
-  return bitmap;
 }
 
 void PrintPagePainter::DrawBitmap(cairo_t* cr, KIVMacBitmap* bitmap, double x, double y, double w, double h,
@@ -279,10 +272,13 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
   const double cellTop = pageTop - (l.headerHeight + kPrintTextGap + row * l.rowPitch) * 72;
   const double contentHeight = (kPrintTextGap + l.imageHeight + l.thumbTitleHeight) * 72;
 
+  PhotoInfo photo;
+  if (!GetPhotoInfo(m_doc, cell, l.renderSource, l.rawQuality, photo)) {
+    SKLog("NULL iip returned in printCell:column:row:\n");
+    return;
+  }
   int r = 0;
-  std::string path;
-  std::unique_ptr<KIVMacBitmap> bitmap =
-      LoadPhoto(prefs, cell, l.renderSource, l.rawQuality, l.applyCrop != 0, &r, l.profilePath, &path);
+  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(prefs, photo, l.applyCrop != 0, &r);
   if (!bitmap) return;
   const bool errorTile = (bitmap->flags & kKIVBitmapIsErrorTile) != 0;
   if (!errorTile) {
@@ -296,6 +292,8 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
         bitmap->ScaleToFit(static_cast<int32_t>(s), true);
     }
   }
+  // Matched after the reduction, so the conversion works on the small bitmap.
+  MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   // Placement in whole points, centred in the image area.
   const int64_t W = static_cast<int64_t>(l.cellWidth * 72), H = static_cast<int64_t>(l.imageHeight * 72);
   const int64_t s = ScaleSizeForBitmap(bitmap->width, bitmap->height, W, H);
@@ -306,8 +304,6 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
   DrawBitmap(cr, bitmap.get(), x, space.Y(yUp + dh), dw, dh, l.drawBorders != 0);
   m_trace.push_back(PrintCellTrace{cell, column, row, x, space.Y(yUp + dh), dw, dh});
 
-  PhotoInfo photo;
-  if (!GetPhotoInfo(m_doc, cell, l.renderSource, l.rawQuality, photo)) return;
   IPTCHolder record;
   LoadRecord(m_doc, cell, photo.companion, record.rec);
   CSequence::ClearUsed(&m_vars);
@@ -373,11 +369,9 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   const double a = h - (hh + fh + 4.5);
   if (a < 0) return;
   const double areaTop = y + h - (hh + 2.25);
-  int r = 0;
-  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(&KIVPrefs::GetGlobalKIVPrefs(), cell, l.renderSource, l.rawQuality,
-                                                   l.applyCrop != 0, nullptr, l.profilePath, nullptr);
-  (void)r;
+  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(&KIVPrefs::GetGlobalKIVPrefs(), photo, l.applyCrop != 0, nullptr);
   if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
+  MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   const int64_t boxW = static_cast<int64_t>(w * l.resolution / 72);
   const int64_t boxH = static_cast<int64_t>(l.resolution / 72 * a);
   int64_t fw = 0, fhPx = 0;

@@ -18,6 +18,7 @@
 typedef struct _cairo cairo_t;
 class CSKDoc;
 class KIVMacBitmap;
+class KIVImageInfoRec;
 class KIVPrefs;
 
 // Turns the page's y-up lengths into Cairo's y-down ones.
@@ -38,6 +39,15 @@ struct PrintCellTrace {
   uint32_t cell = 0;
   int64_t column = 0, row = 0;
   double x = 0, y = 0, width = 0, height = 0;  // the drawn image, Cairo points
+};
+
+// The file a cell prints from: its image information (the companion's for a
+// RAW+JPEG pair when asked), whether that is the companion, and draft loading.
+struct PrintPhoto {
+  std::shared_ptr<KIVImageInfoRec> info;
+  bool companion = false;
+  bool draft = false;
+  std::string path;
 };
 
 // Converts the bitmap's pixels from `source` to `target` with lcms2 (perceptual);
@@ -61,11 +71,11 @@ class PrintPagePainter {
 
  protected:
   explicit PrintPagePainter(const char* name) : m_name(name) {}
-  // Loads, crops, turns and colour-matches the photo of a cell; the error tile
-  // when it cannot be loaded; null without image information.
-  std::unique_ptr<KIVMacBitmap> LoadPhoto(KIVPrefs* prefs, uint32_t cell, uint32_t renderSource, uint32_t rawQuality,
-                                          bool applyCrop, int* rotationLeft, const std::string& profilePath,
-                                          std::string* pathOut);
+  // Loads, crops and turns the photo (leaving the turn in *rotationLeft when
+  // given and not cropped); the error tile when it cannot be loaded.
+  std::unique_ptr<KIVMacBitmap> LoadPhoto(KIVPrefs* prefs, const PrintPhoto& photo, bool applyCrop, int* rotationLeft);
+  // Converts the pixels for print (nothing for an error tile).
+  void MatchColours(KIVMacBitmap* bitmap, KIVImageInfoRec* rec, const std::string& profilePath);
   void DrawBitmap(cairo_t* context, KIVMacBitmap* bitmap, double x, double y, double w, double h, bool border);
 
   CSKDoc* m_doc = nullptr;
