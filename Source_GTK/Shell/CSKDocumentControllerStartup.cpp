@@ -32,6 +32,7 @@
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Ingest/IngestDialog.h"
+#include "Print/PrintSettings.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
@@ -220,6 +221,7 @@ bool CSKDocumentController::DoStartup() {
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
   InstallIngestDialogPreferencesTransfer();
+  InstallPrintSettingsPreferencesTransfer();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

@@ -12,9 +12,12 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Source_GTK/Print/PrintPageSetup.h"
+#include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/VORIzu.h"
 
 namespace {
@@ -156,6 +159,9 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
   bool IsTerminating() override { return VORIzu::IsQuitting(); }
   void RunAbout() override { GetShellServices().RunAbout(); }
   bool IsDiscBurning() override { return GetShellServices().IsDiscBurning(); }
+  void PrintContactSheet(CContactSheetView& sheet) override {
+    PrintSettingsDialogController::runPrintSettingsForContactSheet(sheet);
+  }
 
   // ---- ContactSheetTabServices ----
   void NewDocument() override {
@@ -173,6 +179,7 @@ void InstallShellBrowserAdapter() {
   SetShellBrowserSeam(s_adapter);
   ContactSheetWindowSetServices(s_adapter);
   ContactSheetWindowControllerSetTabServices(s_adapter);
+  SetPrintPageSetupHooks(&SharedPageSetup, &StoreSharedPageSetup);
   CSKDocHost& current = CSKDocGetHost();
   if (&current != s_host) {
     delete s_host;
@@ -185,5 +192,6 @@ void UninstallShellBrowserAdapter() {
   SetShellBrowserSeam(nullptr);
   ContactSheetWindowSetServices(nullptr);
   ContactSheetWindowControllerSetTabServices(nullptr);
+  SetPrintPageSetupHooks(nullptr, nullptr);
   if (s_host && &CSKDocGetHost() == s_host) CSKDocSetHost(nullptr);
 }

@@ -183,6 +183,10 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*file, "_Upload…", [&s] { s.RunUpload(""); });
   AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); });
   AddMenuItem(*file, "Upload to _PhotoShelter…", [&s] { s.RunUpload("PhotoShelter"); });
+  separator(*file);
+  AddMenuItem(*file, "_Print…", [] {
+    if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) key->printDocument();
+  }, GDK_KEY_p);
 
   // The select commands' keys reach text fields first (the window hands them on).
   Gtk::Menu* edit = submenu(*set.bar, "_Edit");

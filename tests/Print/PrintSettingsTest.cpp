@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Foundation/XMLDocument.h"
+#include "Print/PrintSettings.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesNative.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(PrintSettings, CentimetresShowAndSaveBackInInches) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  prefs->SetBool("PrintSettingsUnitsAreInches", false);
+  prefs->SetDouble("PrintSettingsMarginLeft", 1.0);
+  PrintSettingsValues v;
+  LoadPrintSettings(prefs.get(), true, v);
+  EXPECT_NEAR(v.marginLeft, 2.54, 1e-12);
+  EXPECT_NEAR(v.thumbMarginH, 0.508, 1e-12);
+  ChangePrintUnits(v, true);
+  ChangePrintUnits(v, false);
+  EXPECT_NEAR(v.marginLeft, 2.54, 1e-12);
+  SavePrintSettings(prefs.get(), true, v);
+  EXPECT_NEAR(prefs->GetDouble("PrintSettingsMarginLeft", 0), 1.0, 1e-12);
+  EXPECT_NEAR(prefs->GetDouble("PrintContactSheetThumbMarginH", 0), 0.2, 1e-12);
+}
+
+TEST(PrintSettings, TheProofsPageComesFromTheMarginsAtPrintTime) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  for (const char* key : {"PrintSettingsMarginLeft", "PrintSettingsMarginTop", "PrintSettingsMarginRight",
+                          "PrintSettingsMarginBottom"})
+    prefs->SetDouble(key, 0.5);
+  prefs->SetInt("PrintContactSheetNumColumns", 30);  // no contact-sheet layout fits
+  tProofsLayout proofs;
+  FillProofsLayoutForPrint(prefs.get(), true, 576, 756, proofs);
+  EXPECT_NEAR(proofs.pageRect.x, 0.5, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.y, 0.5, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.width, 7, 1e-12);
+  EXPECT_NEAR(proofs.pageRect.height, 9.5, 1e-12);
+  EXPECT_EQ(proofs.footerTemplate, kPrintProofsFooterDefault);
+  EXPECT_EQ(proofs.printerScalingOff, 0);
+  EXPECT_EQ(proofs.resolution, 240);
+}
+
+TEST(PrintSettings, NumbersAreClampedOnSave) {
+  struct Case {
+    int64_t typed;
+    int32_t resolution, firstPage;
+  };
+  const Case cases[] = {{5, 10, 5}, {900, 600, 900}, {-3, 600, 10000}, {0, 10, 1}, {20000, 600, 10000}};
+  for (const Case& c : cases) {
+    sktest::PrefsPtr prefs = sktest::StorePrefs();
+    PrintSettingsValues v;
+    v.resolution = c.typed;
+    v.initialPage = c.typed;
+    SavePrintSettings(prefs.get(), true, v);
+    EXPECT_EQ(prefs->GetInt("PrintSettingsResolution", -1), c.resolution) << c.typed;
+    EXPECT_EQ(prefs->GetInt("PrintSettingsInitialPageValue", -1), c.firstPage) << c.typed;
+  }
+}
+
+TEST(PrintSettings, StoredIndexesOutOfRangeAreClamped) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  prefs->SetInt("PrintSettingsLastTab", 7);
+  prefs->SetInt("PrintSettingsRenderSource", -2);
+  prefs->SetInt("PrintContactSheetThumbTitleHeight", 99);
+  prefs->SetInt("PrintContactSheetNumColumns", 0);
+  prefs->SetInt("PrintContactSheetThumbOrientation", 5);
+  prefs->SetInt("PrintSettingsRawQuality", 0);
+  PrintSettingsValues v;
+  LoadPrintSettings(prefs.get(), false, v);
+  EXPECT_EQ(v.lastTab, 1);
+  EXPECT_EQ(v.renderSource, 0);
+  EXPECT_EQ(v.titleLines, kPrintMaxTitleLines);
+  EXPECT_EQ(v.columns, 1);
+  EXPECT_EQ(v.orientation, 2u);
+  EXPECT_EQ(v.rawQuality, 1) << "raw rendering off shows the preview choice";
+  EXPECT_FALSE(v.rawQualityEnabled);
+}
+
+TEST(PrintSettings, AVanishedProfileIsForgotten) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  const std::string path = sktest::MakeTempDir("icc") + "/gone.icc";
+  prefs->SetString("PrintSettingsICCItem", path);
+  PrintSettingsValues v;
+  LoadPrintSettings(prefs.get(), true, v);
+  EXPECT_EQ(v.profilePath, "");
+  sktest::WriteFile(path, "x");
+  LoadPrintSettings(prefs.get(), true, v);
+  EXPECT_EQ(v.profilePath, path);
+}
+
+std::string Element(XMLDocument& doc, const char* name) {
+  xmlNodePtr node = doc.FindChild(doc.GetRootElement(), name);
+  return node ? XMLDocument::GetContent(node) : "(none)";
+}
+
+TEST(PrintSettings, SnapshotsAcrossUnits) {
+  PrintSettingsValues cm;
+  cm.unitsAreInches = false;
+  cm.marginLeft = 2.54;
+  cm.thumbMarginH = 0.5;
+  XMLDocument doc;
+  SavePrintSnapshot(cm, kPrintContactSheetSnapshot, doc);
+  EXPECT_EQ(doc.GetNodeName(doc.GetRootElement()), "ContactSheetSettings");
+  EXPECT_EQ(Element(doc, "LeftMargin"), "1.000000");
+  EXPECT_EQ(Element(doc, "ThumbMarginHorizontal"), "0.500000");
+  EXPECT_EQ(Element(doc, "UnitsAreInches"), "0");
+
+  PrintSettingsValues inches;
+  LoadPrintSnapshot(doc, kPrintContactSheetSnapshot, inches);
+  EXPECT_FALSE(inches.unitsAreInches);
+  EXPECT_NEAR(inches.marginLeft, 2.54, 1e-9);
+  EXPECT_NEAR(inches.thumbMarginH, 0.5, 1e-9);
+}
+
+TEST(PrintSettings, SnapshotClampsAndMissingElements) {
+  struct Case {
+    const char* xml;
+    int64_t resolution;
+    const char* header;
+    bool inches;
+  };
+  const Case cases[] = {
+      {"<ContactSheetSettings><Header>h</Header><PrintResolution>0</PrintResolution></ContactSheetSettings>", 10, "h",
+       true},
+      {"<ContactSheetSettings><PrintResolution>601</PrintResolution><UnitsAreInches>x</UnitsAreInches>"
+       "</ContactSheetSettings>",
+       600, "", true},
+      {"<ContactSheetSettings><UnitsAreInches>0</UnitsAreInches></ContactSheetSettings>", 240, "", false},
+  };
+  for (const Case& c : cases) {
+    XMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(c.xml));
+    PrintSettingsValues v;
+    v.csHeader = "before";
+    LoadPrintSnapshot(doc, kPrintContactSheetSnapshot, v);
+    EXPECT_EQ(v.resolution, c.resolution) << c.xml;
+    EXPECT_EQ(v.csHeader, c.header) << c.xml;
+    EXPECT_EQ(v.unitsAreInches, c.inches) << c.xml;
+  }
+}
+
+TEST(PrintSettings, AProofsSnapshotOnTheContactSheetButtonChangesOnlySharedSettings) {
+  PrintSettingsValues proofs;
+  proofs.proofsHeader = "P";
+  proofs.resolution = 300;
+  proofs.marginTop = 0.75;
+  XMLDocument doc;
+  SavePrintSnapshot(proofs, kPrintProofsSnapshot, doc);
+  EXPECT_EQ(doc.GetNodeName(doc.GetRootElement()), "ProofsSettings");
+
+  PrintSettingsValues v;
+  v.csHeader = "kept";
+  v.proofsHeader = "kept too";
+  LoadPrintSnapshot(doc, kPrintContactSheetSnapshot, v);
+  EXPECT_EQ(v.csHeader, "kept");
+  EXPECT_EQ(v.proofsHeader, "kept too");
+  EXPECT_EQ(v.resolution, 300);
+  EXPECT_NEAR(v.marginTop, 0.75, 1e-9);
+  LoadPrintSnapshot(doc, kPrintProofsSnapshot, v);
+  EXPECT_EQ(v.proofsHeader, "P");
+}
+
+TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
+  sktest::PrefsPtr from = sktest::StorePrefs();
+  sktest::PrefsPtr to = sktest::StorePrefs();
+  InstallPrintSettingsPreferencesTransfer();
+  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::PrintSettings);
+  ASSERT_EQ(transfer, &PrintSettingsDialog_ImportExportPreferences);
+  from->SetString("PrintSettingsICCItem", "/some/profile.icc");
+  transfer(from.get(), to.get());
+  EXPECT_EQ(to->GetInt("PrintSettingsResolution", -1), 240);
+  EXPECT_EQ(to->GetInt("PrintContactSheetNumRows", -1), 3);
+  EXPECT_EQ(to->GetDouble("PrintContactSheetThumbMarginV", -1), 0.2);
+  EXPECT_EQ(to->GetBool("PrintSettingsUnitsAreInches", false), true);
+  EXPECT_EQ(to->GetString("PrintContactSheetFooter", "?"), "Page: {page}");
+  EXPECT_EQ(to->GetString("PrintProofsFooter", "?"),
+            "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}");
+  EXPECT_EQ(to->GetString("PrintProofsWatermarkSettings", "?"), "");
+  EXPECT_EQ(to->GetString("PrintSettingsICCItem", "unwritten"), "unwritten");
+  EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), PrintRawRenderingEnabled() ? 0 : -7);
+}
+
+TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
+  const bool saved = GetRawPreviewSettings().previewRawRenderingEnabled;
+  for (bool on : {false, true}) {
+    GetRawPreviewSettings().previewRawRenderingEnabled = on;
+    sktest::PrefsPtr from = sktest::StorePrefs();
+    sktest::PrefsPtr to = sktest::StorePrefs();
+    PrintSettingsDialog_ImportExportPreferences(from.get(), to.get());
+    EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), on ? 0 : -7);
+  }
+  GetRawPreviewSettings().previewRawRenderingEnabled = saved;
+}
+
+}  // namespace
