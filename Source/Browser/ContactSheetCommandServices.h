@@ -67,6 +67,12 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
+// The Copy and Rename dialogs' openers; photo output installs them, and the
+// default CopyPhotos and RenamePhotos call them (null removes them).
+using PhotoOutputRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetCopyPhotosRunner(PhotoOutputRunner runner);
+void SetRenamePhotosRunner(PhotoOutputRunner runner);
+
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).
 using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);

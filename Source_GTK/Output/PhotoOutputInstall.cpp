@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Foundation/AppUtils.h"
@@ -10,6 +11,8 @@
 #include "KIV/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "Source_GTK/Output/CopyOptionsDialogController.h"
+#include "Source_GTK/Output/RenamePhotosDialogController.h"
 
 namespace {
 
@@ -59,4 +62,6 @@ void OpenCopyDestinations(const std::vector<std::string>& folders) {
 void InstallPhotoOutput() {
   SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
+  SetCopyPhotosRunner(&RunCopyOptionsDialog);
+  SetRenamePhotosRunner(&RunRenamePhotosDialog);
 }
