@@ -138,9 +138,7 @@ void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
     singleCell = static_cast<long>(documentCell);
   }
   if (items.empty()) return;
-  OutputDialogHost keys;
-  const bool option = OutputDialogWindow::OptionKeyForTests() ? OutputDialogWindow::OptionKeyForTests()()
-                                                               : keys.IsOptionKeyDown();
+  const bool option = OutputDialogWindow::CurrentOptionKey();
   if (CCopyOptions::RunWithLastSettings(nullptr, document, items, singleCell, option)) return;
   if (gRunning) return;
   CopyOptionsDialogController controller(document, items, singleCell);

@@ -119,9 +119,11 @@ void OutputDialogWindow::WriteControls() {
 }
 
 void OutputDialogWindow::Run(const std::function<void()>& handler) {
-  if (m_syncing || m_windowGone) return;
+  if (m_syncing || m_inHandler || m_windowGone) return;
   ReadControls();
+  ++m_inHandler;
   handler();
+  --m_inHandler;
   if (!m_windowGone) WriteControls();
 }
 
@@ -135,7 +137,9 @@ void OutputDialogWindow::SetSnapshotTitle(const std::string& title) {
   if (Gtk::Window* window = GetDialogWindow()) window->set_title(title);
 }
 
-bool OutputDialogWindow::IsOptionKeyDown() {
+bool OutputDialogWindow::IsOptionKeyDown() { return CurrentOptionKey(); }
+
+bool OutputDialogWindow::CurrentOptionKey() {
   if (OptionKeyForTests()) return OptionKeyForTests()();
   GdkModifierType state{};
   if (gtk_get_current_event_state(&state) && (state & GDK_MOD1_MASK)) return true;

@@ -57,6 +57,8 @@ class OutputDialogWindow : public CDialog, public SnapshotMenuHandler, public CW
   void ConnectClicked(SKWindowController& controller, const std::string& id, std::function<void()> handler);
   void ConnectChanged(SKWindowController& controller, const std::string& id, std::function<void()> handler);
 
+  // Whether Alt is held for the event being handled (or on the keyboard now).
+  static bool CurrentOptionKey();
   // Tests: answers the Alt key instead of the keyboard.
   static std::function<bool()>& OptionKeyForTests();
 
@@ -81,6 +83,8 @@ class OutputDialogWindow : public CDialog, public SnapshotMenuHandler, public CW
   std::vector<RadioBinding> m_radios;
   std::string m_positionName;
   int m_syncing = 0;
+  // A timer firing inside a handler's nested loop (a job's progress window) waits.
+  int m_inHandler = 0;
 };
 
 // Runs a window controller's dialog modally, restoring and saving its frame.

@@ -103,9 +103,7 @@ void RunRenamePhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
     singleCell = static_cast<long>(documentCell);
   }
   if (cells.empty()) return;
-  OutputDialogHost keys;
-  const bool option = OutputDialogWindow::OptionKeyForTests() ? OutputDialogWindow::OptionKeyForTests()()
-                                                               : keys.IsOptionKeyDown();
+  const bool option = OutputDialogWindow::CurrentOptionKey();
   if (CRenamePhotos::RunWithLastSettings(nullptr, document, cells, option)) return;
   if (gRunning) return;
   RenamePhotosDialogController controller(document, cells, singleCell);
