@@ -10,6 +10,8 @@ ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
 SendPhotosRunner gSendPhotosRunner = nullptr;
+PhotoOutputRunner gCopyPhotosRunner = nullptr;
+PhotoOutputRunner gRenamePhotosRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -21,8 +23,23 @@ void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
   gServices = services ? services : &gDefaultServices;
 }
 
-void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CRenamePhotos"); }
-void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CCopyOptions"); }
+void SetCopyPhotosRunner(PhotoOutputRunner runner) { gCopyPhotosRunner = runner; }
+void SetRenamePhotosRunner(PhotoOutputRunner runner) { gRenamePhotosRunner = runner; }
+
+void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef view, uint32_t documentCell) {
+  if (gRenamePhotosRunner) {
+    gRenamePhotosRunner(view, documentCell);
+    return;
+  }
+  NotBuilt("CRenamePhotos");
+}
+void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef view, uint32_t documentCell) {
+  if (gCopyPhotosRunner) {
+    gCopyPhotosRunner(view, documentCell);
+    return;
+  }
+  NotBuilt("CCopyOptions");
+}
 void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef, uint32_t) { NotBuilt("CSaveAsDialog"); }
 void SetSendPhotosRunner(SendPhotosRunner runner) { gSendPhotosRunner = runner; }
 void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell) {

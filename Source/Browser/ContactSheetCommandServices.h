@@ -71,6 +71,11 @@ void SetPreviewRunner(PreviewRunner runner);
 // default SendPhotosViaEmail calls it (null removes it).
 using SendPhotosRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
 void SetSendPhotosRunner(SendPhotosRunner runner);
+// The Copy and Rename dialogs' openers; photo output installs them, and the
+// default CopyPhotos and RenamePhotos call them (null removes them).
+using PhotoOutputRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetCopyPhotosRunner(PhotoOutputRunner runner);
+void SetRenamePhotosRunner(PhotoOutputRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).

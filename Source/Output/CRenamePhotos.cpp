@@ -6,10 +6,13 @@
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/SKLog.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Metadata/VariablesSeams.h"
 #include "Output/RenamePhotosThread.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 
@@ -138,4 +141,109 @@ bool CanRenameWithLastSettings(const std::vector<unsigned long>& cells, const st
   if (!RenameJobSucceeded()) return false;
   if (cells.size() < 2) return !renameTemplate.empty() && DiskUtils::IsRepresentableName(renameTemplate);
   return HasPerPhotoVariable(renameTemplate);
+}
+
+CRenamePhotos::CRenamePhotos(OutputDialogHost* host, CSKDoc* document, const std::vector<unsigned long>& cells,
+                             long singleCell)
+    : m_host(host), m_document(document), m_cells(cells), m_singleCell(singleCell) {
+  SKDoc_PauseSpotlightSearchQuery(m_document);
+}
+
+CRenamePhotos::~CRenamePhotos() { SKDoc_ResumeSpotlightSearchQuery(m_document); }
+
+void CRenamePhotos::OnInitDialog() {
+  m_noSequenceWarning = RenameNamesCannotCollide(m_document, m_cells);
+  if (SKLogIsActiveFor(SKDebug::RENAME_STRING_LOGGING))
+    SKLog("CRenamePhotos::OnInitDialog() setting rename text field string as: %s", GetRenameString().c_str());
+  m_renameEdit.text = GetRenameString();
+  m_renameEdit.focused = true;
+  m_renameEdit.selStart = 0;
+  m_renameEdit.selEnd = m_renameEdit.text.size();
+  m_setSequenceButton.title = "Set {seqn} variable...";
+  UpdateControls();
+}
+
+void CRenamePhotos::UpdateControls() {
+  const std::string& text = m_renameEdit.text;
+  const RenameControlState state = ComputeRenameControlState(text, m_cells.size(), m_noSequenceWarning);
+  m_sequenceCheck.checked = state.sequenceChecked;
+  m_setSequenceButton.enabled = state.setSequenceEnabled;
+  if (state.sequenceTextSet) m_sequenceStatic.text = state.sequenceText;
+  RenamePreview preview;
+  preview.countLine = m_numPhotosToRename.text;
+  FillRenamePreview(m_document, m_cells, text, preview);
+  m_numPhotosToRename.text = preview.countLine;
+  for (size_t i = 0; i < 4; ++i) m_examples[i].text = preview.examples[i];
+  m_okButton.enabled = !text.empty() && state.okEnabled;
+}
+
+void CRenamePhotos::SaveChanges() {
+  GetRenameString() = m_renameEdit.text;
+  if (SKLogIsActiveFor(SKDebug::RENAME_STRING_LOGGING)) {
+    SKLog("CRenamePhotos::SaveChanges() obtained rename string as: %s", GetRenameString().c_str());
+    SKLog("CRenamePhotos::SaveChanges() saving rename string as: %s", GetRenameString().c_str());
+  }
+  CPreferences::GetPreferences()->SetString("RenameString", GetRenameString());
+  CSequence::SaveGlobalSequence();
+}
+
+void CRenamePhotos::OnBnClickedOk() {
+  SaveChanges();
+  m_lastJobCode = DoRenamePhotos(m_host->ParentWindow(), m_document, m_cells, GetRenameString());
+  if (m_lastJobCode < 2) {
+    RenameJobSucceeded() = true;
+    m_host->StopTimer();
+    m_host->EndDialog(true);
+  }
+}
+
+void CRenamePhotos::OnCancel() {
+  m_host->StopTimer();
+  m_host->EndDialog(false);
+}
+
+void CRenamePhotos::OnBnClickedCloseButton() {
+  SaveChanges();
+  m_host->StopTimer();
+  m_host->EndDialog(false);
+}
+
+void CRenamePhotos::OnBnClickedJob() { m_host->RunUserClientVariables(); }
+
+void CRenamePhotos::OnBnClickedSequenceCheck() {
+  OutputText& field = m_renameEdit;
+  const size_t start = std::min(field.selStart, field.text.size());
+  SetSeqnVariableInEdit(m_sequenceCheck.checked, field.text, start, field.selEnd);
+  field.selStart = field.selEnd = m_sequenceCheck.checked ? std::min(start + 6, field.text.size()) : field.text.size();
+  UpdateControls();
+}
+
+void CRenamePhotos::OnSetSequenceButton(bool optionDown) {
+  if (optionDown)
+    CSequence::ResetSequence(nullptr);
+  else
+    m_host->RunSetSequence();
+  UpdateControls();
+}
+
+void CRenamePhotos::OnTimer(bool optionDown) {
+  if (optionDown == m_optionTitleShown) return;
+  m_optionTitleShown = optionDown;
+  m_setSequenceButton.title = optionDown ? "Reset {seqn} variable" : "Set {seqn} variable...";
+}
+
+bool CRenamePhotos::WriteSnapshot(XMLDocument& document) const { return WriteRenameSnapshot(document, m_renameEdit.text); }
+
+bool CRenamePhotos::ReadSnapshot(const XMLDocument& document) {
+  if (!ReadRenameSnapshot(document, m_renameEdit.text)) return true;
+  m_renameEdit.selStart = m_renameEdit.selEnd = m_renameEdit.text.size();
+  UpdateControls();
+  return true;
+}
+
+bool CRenamePhotos::RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+                                        bool optionDown) {
+  if (!optionDown || cells.empty()) return false;
+  const std::string& renameTemplate = GetRenameString();
+  return CanRenameWithLastSettings(cells, renameTemplate) && DoRenamePhotos(parent, document, cells, renameTemplate) < 2;
 }

@@ -1,14 +1,17 @@
 // The portable logic of the Rename dialog: the preview lines (shared with the Copy
 // dialog), the sequence check box's edit of the template, the control states, the
-// snapshots and the Alt-key shortcut test. The window controller binds them to its
-// controls. Main thread only.
+// snapshots, the Alt-key shortcut and the dialog object over value controls. The
+// window controller binds them to its widgets. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Output/OutputDialogControls.h"
+
 class CSKDoc;
+class CWnd;
 class XMLDocument;
 
 struct RenamePreview {
@@ -48,3 +51,56 @@ bool ReadRenameSnapshot(const XMLDocument& document, std::string& renameTemplate
 // The Alt-key shortcut: only after a rename from the dialog succeeded in this run.
 bool& RenameJobSucceeded();
 bool CanRenameWithLastSettings(const std::vector<unsigned long>& cells, const std::string& renameTemplate);
+
+// The Rename dialog's portable half over the value controls its window binds.
+class CRenamePhotos {
+ public:
+  // `cells` are the photos (document cells); `singleCell` is -1 for the selection.
+  CRenamePhotos(OutputDialogHost* host, CSKDoc* document, const std::vector<unsigned long>& cells, long singleCell);
+  ~CRenamePhotos();
+  CRenamePhotos(const CRenamePhotos&) = delete;
+  CRenamePhotos& operator=(const CRenamePhotos&) = delete;
+
+  void OnInitDialog();
+  void UpdateControls();
+  void SaveChanges();
+  void OnBnClickedOk();
+  void OnCancel();
+  void OnBnClickedCloseButton();
+  void OnBnClickedJob();
+  void OnBnClickedSequenceCheck();
+  void OnSetSequenceButton(bool optionDown);
+  void OnTimer(bool optionDown);
+  bool WriteSnapshot(XMLDocument& document) const;
+  bool ReadSnapshot(const XMLDocument& document);
+
+  // The Alt-key shortcut: renames at once with the stored template when it still
+  // qualifies. True when it ran and succeeded.
+  static bool RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+                                  bool optionDown);
+
+  static const char* WindowPositionName() { return "RenamePhotos"; }
+  static const char* SnapshotFolder() { return "RenameDialogSettings"; }
+
+  OutputButton m_sequenceCheck;
+  OutputText m_sequenceStatic;
+  OutputText m_renameEdit;
+  OutputButton m_setSequenceButton;
+  OutputText m_numPhotosToRename;
+  OutputText m_examples[4];
+  OutputButton m_okButton;
+
+  const std::vector<unsigned long>& Cells() const { return m_cells; }
+  long SingleCell() const { return m_singleCell; }
+  // The result of the last rename OK ran (-1: none ran).
+  int LastJobCode() const { return m_lastJobCode; }
+
+ private:
+  OutputDialogHost* m_host;
+  CSKDoc* m_document;
+  std::vector<unsigned long> m_cells;
+  long m_singleCell;
+  bool m_optionTitleShown = false;
+  bool m_noSequenceWarning = false;
+  int m_lastJobCode = -1;
+};

@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr char kEmptyPadMessage[] =
-    "The IPTC Stationery Pad has no fields set to apply.\n"
-    "Please set some \"apply\" checkboxes in the IPTC\n"
-    "Stationery Pad dialog and try again.";
-
 OpenCopyDestinationsFn gOpenDestinations = nullptr;
 
 bool Logging() { return SKLogIsActiveFor(SKDebug::COPY_MOVE_LOGGING); }
@@ -36,12 +31,6 @@ struct RecordHolder {
   }
 };
 
-bool StationeryPadUsable(KIVPrefs* prefs) {
-  RecordHolder pad;
-  pad.rec = IPTCNewRecord();
-  return pad.rec && IPTC_XMP_Utils::LoadStationeryPad(prefs, pad.rec) && IPTCHasFlaggedFields(pad.rec);
-}
-
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return std::string();
@@ -49,6 +38,17 @@ std::string Trimmed(const std::string& text) {
 }
 
 }  // namespace
+
+const char kEmptyPadMessage[] =
+    "The IPTC Stationery Pad has no fields set to apply.\n"
+    "Please set some \"apply\" checkboxes in the IPTC\n"
+    "Stationery Pad dialog and try again.";
+
+bool StationeryPadUsable(KIVPrefs* prefs) {
+  RecordHolder pad;
+  pad.rec = IPTCNewRecord();
+  return pad.rec && IPTC_XMP_Utils::LoadStationeryPad(prefs, pad.rec) && IPTCHasFlaggedFields(pad.rec);
+}
 
 void CopyDestinations::Add(const std::string& path) {
   if (std::find(m_paths.begin(), m_paths.end(), path) == m_paths.end()) m_paths.push_back(path);

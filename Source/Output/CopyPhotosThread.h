@@ -82,6 +82,11 @@ bool CanCopyWithLastSettings();
 // Set once a job has ended without error in this run of the program.
 bool& CopyJobSucceeded();
 
+// Whether the stored stationery pad has a field marked to apply; the message
+// that says it has none.
+bool StationeryPadUsable(KIVPrefs* prefs);
+extern const char kEmptyPadMessage[];
+
 // How the destinations are opened after a job: installed by the window layer
 // (null: nothing is opened). Main thread.
 using OpenCopyDestinationsFn = void (*)(const std::vector<std::string>& folders);

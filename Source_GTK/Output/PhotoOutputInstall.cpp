@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Foundation/AppUtils.h"
@@ -11,6 +12,8 @@
 #include "Output/CopyPhotosThread.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
+#include "Source_GTK/Output/CopyOptionsDialogController.h"
+#include "Source_GTK/Output/RenamePhotosDialogController.h"
 
 namespace {
 
@@ -61,4 +64,6 @@ void InstallPhotoOutput() {
   SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
   InstallSendPhotosViaEmail();
+  SetCopyPhotosRunner(&RunCopyOptionsDialog);
+  SetRenamePhotosRunner(&RunRenamePhotosDialog);
 }

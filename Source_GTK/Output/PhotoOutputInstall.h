@@ -1,6 +1,7 @@
-// Connects the photo-output jobs to the windows: photos dropped on a navigator or
-// favourites folder run the Copy/Move job, and the destinations of a finished copy
-// open as contact sheets. Main thread, at start-up.
+// Connects the photo-output jobs to the windows: the grid's Copy and Rename
+// commands open their dialogs, photos dropped on a navigator or favourites folder
+// run the Copy/Move job, and the destinations of a finished copy open as contact
+// sheets. Main thread, at start-up.
 #pragma once
 
 #include <string>

@@ -44,6 +44,10 @@ class VORIzuShellSeam : public AppShellSeam {
   CSKDoc* NewMultiFolderDocument(XMLDocument& definition, int nodeID, const std::string& name) override {
     return Controller().NewMultiFolderDocument(definition, nodeID, name);
   }
+  // Without this a multi-folder sheet opened empty and untitled.
+  bool LoadPaths(CSKDoc* doc, XMLDocument& definition, int nodeID, const std::string& name) override {
+    return doc && doc->LoadPaths(definition, static_cast<uint32_t>(nodeID), name);
+  }
   void Terminate() override { m_app.Terminate(); }
   void RefreshNavigator() override {
     if (FileSysNavigatorViewData* model = FileSysNavigatorViewData::sharedInstanceIfAny()) model->refresh();

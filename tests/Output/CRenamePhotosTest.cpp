@@ -1,6 +1,7 @@
 #include "Output/CRenamePhotos.h"
 
 #include "Foundation/XMLDocument.h"
+#include "Settings/PreferencesOutputDialogs.h"
 #include "OutputJobFixture.h"
 
 namespace {
@@ -97,6 +98,73 @@ TEST(RenameShortcut, OnlyAfterASuccessfulDialogRename) {
   RenameJobSucceeded() = true;
   EXPECT_TRUE(CanRenameWithLastSettings({1}, "Trip"));
   EXPECT_FALSE(CanRenameWithLastSettings({1, 2}, "Trip"));
+  RenameJobSucceeded() = false;
+}
+
+struct EndRecorder : OutputDialogHost {
+  int ended = -1;  // 1 OK, 0 Cancel
+  void EndDialog(bool ok) override { ended = ok ? 1 : 0; }
+};
+
+// The dialog object: OK renames and closes, a refused rename keeps it open with
+// the names as they were, and only a dialog rename opens the Alt shortcut.
+TEST_F(CRenamePhotosTest, TheDialogRenamesOnOkAndStaysOpenWhenRefused) {
+  RenameJobSucceeded() = false;
+  GetRenameString() = "";
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  const std::vector<uint32_t> ids = Cells(doc);
+  const std::vector<unsigned long> cells(ids.begin(), ids.end());
+  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, true));
+  EndRecorder host;
+  CRenamePhotos dialog(&host, doc, cells, -1);
+  dialog.OnInitDialog();
+  EXPECT_FALSE(dialog.m_okButton.enabled);  // empty template
+  EXPECT_TRUE(dialog.m_renameEdit.focused);
+  dialog.m_renameEdit.text = "Trip";
+  dialog.UpdateControls();
+  EXPECT_FALSE(dialog.m_okButton.enabled);
+  EXPECT_EQ(dialog.m_sequenceStatic.text, "Please sequence or use another renaming variable.");
+  dialog.m_renameEdit.text = "Trip_";
+  dialog.m_renameEdit.selStart = dialog.m_renameEdit.selEnd = 5;
+  dialog.m_sequenceCheck.checked = true;
+  dialog.OnBnClickedSequenceCheck();
+  EXPECT_EQ(dialog.m_renameEdit.text, "Trip_{seqn}");
+  EXPECT_TRUE(dialog.m_okButton.enabled);
+  EXPECT_TRUE(dialog.m_setSequenceButton.enabled);
+  EXPECT_EQ(dialog.m_numPhotosToRename.text, "2 photos to rename:");
+  EXPECT_EQ(dialog.m_examples[1].text, "2.  \"b.jpg\" will become \"Trip_002.JPG\"");
+  dialog.OnBnClickedOk();
+  EXPECT_EQ(dialog.LastJobCode(), 0);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Trip_001.JPG", "Trip_002.JPG"}));
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("RenameString", ""), "Trip_{seqn}");
+  EXPECT_TRUE(RenameJobSucceeded());
+  // Alt now renames at once with the stored template.
+  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, false));
+  EXPECT_TRUE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, true));
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Trip_003.JPG", "Trip_004.JPG"}));
+
+  std::string nineFolder;
+  CSKDoc* nine = MakeDocument({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg", "8.jpg", "9.jpg"},
+                              &nineFolder);
+  ASSERT_NE(nine, nullptr);
+  const std::vector<uint32_t> nineIds = Cells(nine);
+  EndRecorder refused;
+  CRenamePhotos same(&refused, nine, {nineIds.begin(), nineIds.end()}, -1);
+  same.OnInitDialog();
+  same.m_renameEdit.text = "Paris";
+  same.OnBnClickedOk();
+  EXPECT_EQ(same.LastJobCode(), 5);
+  EXPECT_EQ(refused.ended, -1);
+  EXPECT_EQ(Listing(nineFolder).front(), "1.jpg");
+  EXPECT_EQ(Listing(nineFolder).size(), 9u);
+  // Cancel closes without storing the template.
+  same.m_renameEdit.text = "Other_{seqn}";
+  same.OnCancel();
+  EXPECT_EQ(refused.ended, 0);
+  EXPECT_EQ(GetRenameString(), "Paris");
   RenameJobSucceeded() = false;
 }
 
