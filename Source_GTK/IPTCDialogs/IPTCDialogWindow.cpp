@@ -429,8 +429,13 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddCheck(CIPTCCheckField& check, co
 
 IPTCDialogWindow::Control* IPTCDialogWindow::AddRowTitle(const std::string& identifier, const std::string& title,
                                                          int32_t width) {
-  if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog))
+  if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog)) {
+    // In military mode three rows keep their boxes, which the pad neither reads nor sets.
+    const bool military = GetGeneralSettings().militaryMode &&
+                          (identifier == "Edit Status" || identifier == "Copyright" || identifier == "Copyright URL");
+    if (military) return AddControl(Gtk::manage(new Gtk::CheckButton(Shown(title))), 0, 0, width, 18);
     if (CIPTCCheckField* apply = pad->ApplyBox(identifier)) return AddCheck(*apply, title, 0, 0, width);
+  }
   return AddLabel(title, 0, 0, kColumnWidth);
 }
 
@@ -451,9 +456,9 @@ void IPTCDialogWindow::BuildDialogRows() {
     const std::string id = pad ? "Date" : "Time and Date";
     CIPTCFieldCluster cluster;
     Control* label = AddRowTitle(id, id + ":", kColumnWidth);
-    Control* style = AddCombo(m_dialog.m_dateCombo, 0, 20, 170);
+    Control* style = AddCombo(m_dialog.m_dateCombo, 0, 20, 160);
     auto* datePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
-    Control* date = AddControl(datePicker, 176, 20, 150, 26);
+    Control* date = AddControl(datePicker, 166, 20, 150, 26);
     BindDate(*datePicker, m_dialog.m_dateControl);
     cluster.SetControls(id, label, style, label);
     cluster.AddControl(label, 0);
@@ -461,7 +466,7 @@ void IPTCDialogWindow::BuildDialogRows() {
     cluster.AddControl(date, 0);
     if (info) {
       auto* timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
-      cluster.AddControl(AddControl(timePicker, 332, 20, 110, 26), 0);
+      cluster.AddControl(AddControl(timePicker, 166, 50, 150, 26), 0);
       BindDate(*timePicker, info->m_timeControl);
     }
     m_clusters.push_back(cluster);
@@ -888,19 +893,26 @@ int IPTCDialogWindow::RunModal() {
   Gtk::Window* window = GetWindow();
   if (!window) return 2;
   m_endCode = 2;
-  // IPTC Info opens with the caption ready for typing, the pad at its first field;
-  // once shown, as GTK gives a window that maps the first widget of its chain.
-  sigc::connection focus = Glib::signal_idle().connect([this] {
+  // IPTC Info opens with the caption ready for typing, the pad at its first field:
+  // set before the window shows, so that keys typed at once reach it, and again
+  // once shown, as GTK may give a window that maps the first widget of its chain.
+  auto focusFirst = [this] {
     Gtk::Widget* first = nullptr;
     SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
-    if (caption && !m_stationeryPad && caption->is_visible())
+    if (caption && !m_stationeryPad && caption->get_visible())
       first = caption;
     else if (m_firstField)
       first = &static_cast<Control*>(m_firstField)->FocusWidget();
-    if (!first) return false;
-    first->grab_focus();
-    if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
+    if (!first) return;
+    if (GetWindow()->get_focus() != first) {
+      first->grab_focus();
+      if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
+    }
     if (first == caption) FocusInCaption();
+  };
+  focusFirst();
+  sigc::connection focus = Glib::signal_idle().connect([focusFirst] {
+    focusFirst();
     return false;
   });
   // The dialog's timer: its first tick sets the control states once the window is

@@ -57,6 +57,7 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
     CThumbnailControl thumbnail;
     ThumbnailControl* view = nullptr;
     Gtk::Label* name = nullptr;
+    int loadTries = 0;
   };
   auto state = std::make_shared<State>();
   window.Keep(state);
@@ -127,17 +128,25 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
     if (&combo == &info.m_encodingCombo) info.OnChangeEncodingCombo();
   };
   auto refresh = [&window, &info, state] {
+    // The photo's title only once the window is on screen: a window found by that
+    // title is then one that can take the focus.
     if (Gtk::Window* shown = window.GetWindow())
-      if (shown->get_title() != info.GetWindowTitle()) shown->set_title(info.GetWindowTitle());
+      if (shown->get_mapped() && shown->get_title() != info.GetWindowTitle()) shown->set_title(info.GetWindowTitle());
     const std::string& title = info.GetWindowTitle();
-    if (state->name)
-      state->name->set_text(title.rfind(kTitlePrefix, 0) == 0 ? title.substr(sizeof kTitlePrefix - 1) : title);
+    const std::string name = title.rfind(kTitlePrefix, 0) == 0 ? title.substr(sizeof kTitlePrefix - 1) : title;
+    if (state->name && state->name->get_text() != name) state->name->set_text(name);
     SetClearTitle(window, info.m_clearButtonTitle);
-    // The thumbnail follows the photo being edited.
+    // The thumbnail follows the photo being edited; a preview that cannot be made
+    // is tried a few times, not on every tick.
     if (state->thumbnail.Document() != info.m_currentPhoto.document ||
-        state->thumbnail.Cell() != info.m_currentPhoto.item)
+        state->thumbnail.Cell() != info.m_currentPhoto.item) {
       state->thumbnail.SetItem(info.m_currentPhoto.document, info.m_currentPhoto.item);
-    if (state->thumbnail.HasItem()) state->thumbnail.LoadImageIfNeeded();
+      state->loadTries = 0;
+    }
+    if (state->thumbnail.HasItem() && !state->thumbnail.Bitmap() && state->loadTries < 5) {
+      ++state->loadTries;
+      state->thumbnail.LoadImageIfNeeded();
+    }
     if (info.m_modal.Ended()) window.EndDialog(info.m_modal.result);
   };
   window.afterAction = refresh;

@@ -128,7 +128,8 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
         IPTCDialogWindow* current = IPTCDialogWindow::Current();
         ASSERT_NE(current, nullptr);
         auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
+        // Titled with the photo's name once on screen.
+        EXPECT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; })) << info.get_title();
         ASSERT_TRUE(WaitFor([&] { return info.get_focus() == current->TextViewOf(dialog.m_captionEdit); }));
         SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
         EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
@@ -149,13 +150,29 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
         EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
         EXPECT_TRUE(previous->get_sensitive());
 
-        // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
-        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
-        Type(info, "Gull");
-        info.close();
-        sktest::PumpEvents();
+        // Ctrl+B saves without asking and goes back; a key without Ctrl is typed.
+        caption->SelectText();
+        Type(info, "Gull n");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        sktest::PressKey(info, GDK_KEY_b, GDK_CONTROL_MASK);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
+        EXPECT_TRUE(boxes.asked.empty());
+        EXPECT_EQ(ExifCaption(second), "Gull n\n");
+        // Ctrl+Shift+N with changes asks first; not saving leaves the file alone.
+        caption->SelectText();
+        Type(info, "Lost");
+        sktest::PressKey(info, GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
         ASSERT_EQ(boxes.asked.size(), 1u);
         EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
+        EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+
+        // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
+        caption->SelectText();
+        Type(info, "Tern");
+        info.close();
+        sktest::PumpEvents();
+        EXPECT_EQ(boxes.asked.size(), 2u);
         EXPECT_TRUE(info.get_visible());
         boxes.answers = {7};
         info.close();
@@ -164,8 +181,8 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   sktest::PressKey(*window, GDK_KEY_i);
   EXPECT_TRUE(shown);
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
-  EXPECT_EQ(boxes.asked.size(), 2u);
-  EXPECT_EQ(ExifCaption(second), "");
+  EXPECT_EQ(boxes.asked.size(), 3u);
+  EXPECT_EQ(ExifCaption(second), "Gull n\n");
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
 }
 
@@ -216,6 +233,21 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
         EXPECT_FALSE(eval->get_parent()->get_visible());
         current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
         EXPECT_TRUE(eval->get_parent()->get_visible());
+        // Typing into an evaluate field ticks its row.
+        Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
+        ASSERT_NE(colourBox, nullptr);
+        colourBox->set_active(false);
+        eval->grab_focus();
+        Type(padWindow, "3");
+        EXPECT_TRUE(colourBox->get_active());
+        colourBox->set_active(false);
+        // Only City's box has a red title.
+        auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
+        ASSERT_NE(cityTitle, nullptr);
+        EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
+        auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
+        ASSERT_NE(headlineTitle, nullptr);
+        EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
         sktest::ClickButton(padWindow, "OK");
       },
       60000);
