@@ -21,6 +21,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -29,6 +30,9 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+
+// From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
@@ -67,6 +71,15 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
     sktest::PumpEvents(20);
   }
   return true;
+}
+
+// The grid takes keys only in the key window: give it the X focus (xdotool).
+bool MakeKeyWindow(Gtk::Window& window) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+  if (!gdkWindow) return false;
+  sktest::RunResult r =
+      sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
+  return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
 }
 
 }  // namespace
@@ -118,6 +131,8 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   SetAfxMessageBoxSeam(&boxes);
   sheet->SelectNone();
   sheet->SelectRangeFromThrough(0, 0);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(MakeKeyWindow(*window));
   sheet->SetFocus();
   sktest::PumpEvents();
 
@@ -144,6 +159,15 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
         sktest::PressKey(info, GDK_KEY_End);
         Type(info, ", calm");
         EXPECT_EQ(dialog.m_captionEdit.text, "Harbour at dawn, calm");
+        // The date row: "Current Date" locks the pickers, "Date Created" gives them back.
+        Gtk::ComboBoxText* dateMode = current->ComboOf(dialog.m_dateCombo);
+        SKDatePicker* date = current->DateOf(dialog.m_dateControl);
+        ASSERT_TRUE(dateMode && date);
+        EXPECT_TRUE(date->get_sensitive());
+        dateMode->set_active(1);
+        EXPECT_FALSE(date->get_sensitive());
+        dateMode->set_active(0);
+        EXPECT_TRUE(date->get_sensitive());
         sktest::PressKey(info, GDK_KEY_n, GDK_CONTROL_MASK);
         EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
         EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
