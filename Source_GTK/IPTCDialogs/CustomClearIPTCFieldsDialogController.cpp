@@ -8,6 +8,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 
 namespace {
 
@@ -107,4 +108,7 @@ CustomClearIPTCFieldsDialogController::CustomClearIPTCFieldsDialogController(boo
     none->signal_clicked().connect([dialog] { dialog->OnBnClickedClearNoneButton(); });
 }
 
-void IPTCDialogsWindowsInstall() { SetIPTCClearChooserRunner(&RunChooser); }
+void IPTCDialogsWindowsInstall() {
+  SetIPTCClearChooserRunner(&RunChooser);
+  InstallIPTCDialogWindows();
+}

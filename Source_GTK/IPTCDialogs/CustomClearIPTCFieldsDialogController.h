@@ -46,5 +46,6 @@ class CustomClearIPTCFieldsDialogController : public SKWindowController {
   CCustomClearIPTCFieldsDialog* Dialog() const { return static_cast<CCustomClearIPTCFieldsDialog*>(GetDialog()); }
 };
 
-// Makes the Clear buttons of the IPTC dialogs open this chooser (Alt-click, right-click).
+// Makes the Clear buttons of the IPTC dialogs open this chooser (Alt-click, right-click)
+// and installs the windows of IPTC Info and the Stationery Pad.
 void IPTCDialogsWindowsInstall();

@@ -13,11 +13,16 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/IPTCAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
+#include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
@@ -36,6 +41,14 @@ bool IsFramed(const std::string& identifier) {
       "Special Instructions", "Additional Model Info", "Contact Address", "Contact Emails", "Contact Phones",
       "Contact Web URLs",     "Routing Destinations",  "Routing Exclusions"};
   return framed.count(identifier) > 0;
+}
+
+// Rows with a merge control keep the right end of their title line for it.
+int32_t MergeTitleWidth(const std::string& identifier) {
+  for (const IPTCPadRow& row : IPTCStationeryPadRows())
+    if (identifier == row.identifier && row.merge != IPTCPadMerge::None)
+      return kColumnWidth - (row.merge == IPTCPadMerge::CaptionPopup ? 210 : 80);
+  return kColumnWidth;
 }
 
 CIPTCComboField* ComboOfRow(CIPTCBaseDialog& d, int number) {
@@ -116,7 +129,10 @@ class IPTCDialogWindow::Control : public IPTCClusterControl {
   void Show(bool shown) override { m_widget.set_visible(shown); }
   void Enable(bool enabled) override { m_widget.set_sensitive(enabled); }
   void SetText(const std::string& text) override {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&m_widget)) label->set_text(Shown(text));
+    if (auto* label = dynamic_cast<Gtk::Label*>(&m_widget))
+      label->set_text(Shown(text));
+    else if (auto* box = dynamic_cast<Gtk::CheckButton*>(&m_widget))
+      box->set_label(Shown(text));
   }
   bool IsTextView() const override { return m_textView; }
   bool IsEditableTextField() const override { return m_editable; }
@@ -157,7 +173,30 @@ struct IPTCDialogWindow::TableBinding {
 
 namespace {
 IPTCDialogWindowSetUp gWindowSetUp = nullptr;
+IPTCDialogWindow* gCurrentWindow = nullptr;
 }  // namespace
+
+IPTCDialogWindow* IPTCDialogWindow::Current() { return gCurrentWindow; }
+
+class IPTCDialogWindow::Position : public CWindowPositionSize {
+ public:
+  Position(Gtk::Window& window, std::string name) : m_name(std::move(name)) {
+    m_wnd.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&window)));
+  }
+  CWnd* GetPositionedWindow() override { return &m_wnd; }
+  const std::string& GetPositionName() override { return m_name; }
+
+ private:
+  CWnd m_wnd;
+  std::string m_name;
+};
+
+void IPTCDialogWindow::SetPositionName(const std::string& name) {
+  Gtk::Window* window = GetWindow();
+  if (!window || name.empty()) return;
+  m_position = std::make_unique<Position>(*window, name);
+  m_position->RestoreWindowSize();
+}
 
 void SetIPTCDialogWindowSetUp(IPTCDialogWindowSetUp setUp) { gWindowSetUp = setUp; }
 
@@ -337,12 +376,121 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddPopupButton(uint32_t controlID, 
 IPTCDialogWindow::Control* IPTCDialogWindow::AddCombo(CIPTCComboField& combo, int32_t x, int32_t y, int32_t width) {
   auto* box = Gtk::manage(new Gtk::ComboBoxText);
   Control* control = AddControl(box, x, y, width, 26);
-  m_combos[&combo] = box;
-  ShowValue(combo);
-  box->signal_changed().connect([this, box, &combo] {
-    if (!m_filling) combo.selection = box->get_active_row_number();
-  });
+  BindCombo(*box, combo);
   return control;
+}
+
+void IPTCDialogWindow::BindCombo(Gtk::ComboBoxText& box, CIPTCComboField& combo) {
+  m_combos[&combo] = &box;
+  ShowValue(combo);
+  box.signal_changed().connect([this, &box, &combo] {
+    if (m_filling) return;
+    combo.selection = box.get_active_row_number();
+    if (&combo == &m_dialog.m_dateCombo) RunAction([this] { m_dialog.OnSelchangeDateStyle(); });
+    if (onComboChanged) RunAction([this, &combo] { onComboChanged(combo); });
+  });
+}
+
+void IPTCDialogWindow::BindCheck(Gtk::CheckButton& box, CIPTCCheckField& check) {
+  m_checks[&check] = &box;
+  box.signal_toggled().connect([this, &box, &check] {
+    if (m_filling) return;
+    check.checked = box.get_active();
+    if (onCheckToggled) RunAction([this, &check] { onCheckToggled(check); });
+  });
+  SyncBoundControls();
+}
+
+void IPTCDialogWindow::BindButton(Gtk::Button& widget, CIPTCButton& button) {
+  m_buttons.emplace_back(&widget, &button);
+  SyncBoundControls();
+}
+
+Gtk::Box* IPTCDialogWindow::FrameBox(const std::string& id) const { return dynamic_cast<Gtk::Box*>(GetOutlet(id)); }
+
+Gtk::CheckButton* IPTCDialogWindow::CheckOf(const CIPTCCheckField& check) const {
+  auto it = m_checks.find(&check);
+  return it == m_checks.end() ? nullptr : it->second;
+}
+
+SKDatePicker* IPTCDialogWindow::DateOf(const CIPTCDateField& date) const {
+  auto it = m_dates.find(&date);
+  return it == m_dates.end() ? nullptr : it->second;
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddCheck(CIPTCCheckField& check, const std::string& title, int32_t x,
+                                                      int32_t y, int32_t width) {
+  auto* box = Gtk::manage(new Gtk::CheckButton(Shown(title)));
+  box->set_focus_on_click(false);
+  Control* control = AddControl(box, x, y, width, 18);
+  BindCheck(*box, check);
+  return control;
+}
+
+IPTCDialogWindow::Control* IPTCDialogWindow::AddRowTitle(const std::string& identifier, const std::string& title,
+                                                         int32_t width) {
+  if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog)) {
+    // In military mode three rows keep their boxes, which the pad neither reads nor sets.
+    const bool military = GetGeneralSettings().militaryMode &&
+                          (identifier == "Edit Status" || identifier == "Copyright" || identifier == "Copyright URL");
+    if (military) return AddControl(Gtk::manage(new Gtk::CheckButton(Shown(title))), 0, 0, width, 18);
+    if (CIPTCCheckField* apply = pad->ApplyBox(identifier)) return AddCheck(*apply, title, 0, 0, width);
+  }
+  return AddLabel(title, 0, 0, kColumnWidth);
+}
+
+void IPTCDialogWindow::AddMergeControl(CIPTCFieldCluster& cluster, const std::string& identifier) {
+  auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog);
+  if (!pad) return;
+  if (identifier == "Description/Caption")
+    cluster.AddControl(AddCombo(pad->m_captionMergeCombo, kColumnWidth - 206, -6, 206), 0);
+  else if (CIPTCCheckField* merge = pad->MergeBox(identifier))
+    cluster.AddControl(AddCheck(*merge, "Add to existing", kColumnWidth - 136, 0, 136), 0);
+}
+
+void IPTCDialogWindow::BuildDialogRows() {
+  auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog);
+  auto* info = dynamic_cast<CIPTCInfo*>(&m_dialog);
+  if (!pad && !info) return;
+  {
+    const std::string id = pad ? "Date" : "Time and Date";
+    CIPTCFieldCluster cluster;
+    Control* label = AddRowTitle(id, id + ":", kColumnWidth);
+    Control* style = AddCombo(m_dialog.m_dateCombo, 0, 20, 160);
+    auto* datePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
+    Control* date = AddControl(datePicker, 166, 20, 150, 26);
+    BindDate(*datePicker, m_dialog.m_dateControl);
+    cluster.SetControls(id, label, style, label);
+    cluster.AddControl(label, 0);
+    cluster.AddControl(style, 0);
+    cluster.AddControl(date, 0);
+    if (info) {
+      auto* timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
+      cluster.AddControl(AddControl(timePicker, 166, 50, 150, 26), 0);
+      BindDate(*timePicker, info->m_timeControl);
+    }
+    m_clusters.push_back(cluster);
+  }
+  if (!pad) return;
+  struct ImageRow {
+    const char* identifier;
+    CIPTCComboField* combo;
+    CIPTCEditField* eval;
+  };
+  const ImageRow rows[] = {{"Color Class", &pad->m_colorClassCombo, &pad->m_colorClassEval},
+                           {"Rating", &pad->m_ratingCombo, &pad->m_ratingEval},
+                           {"Tag", &pad->m_tagCombo, &pad->m_tagEval}};
+  for (const ImageRow& row : rows) {
+    CIPTCFieldCluster cluster;
+    Control* label = AddRowTitle(row.identifier, row.identifier + std::string(":"), kColumnWidth);
+    Control* combo = AddCombo(*row.combo, 0, 20, 220);
+    Control* eval = AddTextField(*row.eval, 226, 20, 200, false);
+    cluster.SetControls(row.identifier, label, combo, label);
+    cluster.AddControl(label, 0);
+    cluster.AddControl(combo, 0);
+    cluster.AddControl(eval, 0);
+    m_clusters.push_back(cluster);
+  }
 }
 
 void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFieldRow& row, CIPTCTableField& table,
@@ -381,7 +529,7 @@ void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFiel
       if (!path.empty()) raw->table->selectedRows.insert(static_cast<size_t>(path[0]));
   });
   Control* field = AddControl(scroller, 0, y + 20, kColumnWidth, 100);
-  Control* label = AddLabel(row.identifier + std::string(":"), 0, y, kColumnWidth);
+  Control* label = AddRowTitle(row.identifier, row.identifier + std::string(":"), MergeTitleWidth(row.identifier));
   cluster.SetControls(row.identifier, label, field, label);
   cluster.AddControl(label, 0);
   cluster.AddControl(field, 0);
@@ -425,7 +573,7 @@ void IPTCDialogWindow::BuildFields() {
     if (row.edit) {
       const int menus = static_cast<int>(keys.size());
       const int32_t width = kColumnWidth - menus * (kMenuButtonWidth + 4);
-      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* label = AddRowTitle(row.identifier, title, MergeTitleWidth(row.identifier));
       Control* field = AddTextField(m_dialog.Edit(row), 0, 20, width, IsFramed(row.identifier));
       cluster.SetControls(row.identifier, label, field, label);
       cluster.AddControl(label, 0);
@@ -434,7 +582,7 @@ void IPTCDialogWindow::BuildFields() {
         cluster.AddControl(AddPopupButton(IPTCPopupControlID(row.number, m), width + 4 + m * (kMenuButtonWidth + 4), 20),
                            0);
     } else if (CIPTCComboField* combo = ComboOfRow(m_dialog, row.number)) {
-      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* label = AddRowTitle(row.identifier, title, kColumnWidth);
       Control* field = AddCombo(*combo, 0, 20, row.number == 60 ? 200 : 260);
       cluster.SetControls(row.identifier, label, field, label);
       cluster.AddControl(label, 0);
@@ -446,7 +594,7 @@ void IPTCDialogWindow::BuildFields() {
     } else if (TableActionsOfRow(row.number)) {
       AddTable(cluster, row, m_dialog.*(TableActionsOfRow(row.number)->table), 0);
     } else if (row.number == 54) {
-      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* label = AddRowTitle(row.identifier, title, kColumnWidth);
       Control* width = AddTextField(m_dialog.m_maxImageWidthEdit, 0, 20, 100, false);
       cluster.SetControls(row.identifier, label, width, label);
       cluster.AddControl(label, 0);
@@ -458,7 +606,7 @@ void IPTCDialogWindow::BuildFields() {
       CIPTCEditField* edits[] = {&m_dialog.m_sublocationEdit,     &m_dialog.m_locationCityEdit,
                                  &m_dialog.m_locationStateEdit,   &m_dialog.m_locationCountryEdit,
                                  &m_dialog.m_locationCountryCodeEdit, &m_dialog.m_locationWorldRegionEdit};
-      Control* label = AddLabel(title, 0, 0, kColumnWidth);
+      Control* label = AddRowTitle(row.identifier, title, kColumnWidth);
       const int32_t editWidth = kColumnWidth - 110 - kMenuButtonWidth - 8;
       for (int i = 0; i < 6; ++i) {
         const int32_t y = 20 + i * (kLineHeight + 4);
@@ -480,8 +628,10 @@ void IPTCDialogWindow::BuildFields() {
     } else {
       continue;
     }
+    AddMergeControl(cluster, row.identifier);
     m_clusters.push_back(cluster);
   }
+  BuildDialogRows();
 }
 
 void IPTCDialogWindow::LayOut() {
@@ -563,12 +713,16 @@ Gtk::Button* IPTCDialogWindow::AddButton(const std::string& label, std::function
 void IPTCDialogWindow::RunAction(const std::function<void()>& action) {
   if (action) action();
   ShowDialogValues();
+  if (afterAction) afterAction();
 }
 
 void IPTCDialogWindow::TextChanged(TextBinding& binding) {
   if (m_filling) return;
   binding.field->text = binding.view->StringValue();
   m_userEdited.insert(binding.field);
+  // The pad ticks the row's apply box.
+  m_dialog.OnFieldEdited(binding.field);
+  SyncBoundControls();
 }
 
 void IPTCDialogWindow::ShowText(TextBinding& binding, bool asUserEdit) {
@@ -611,7 +765,50 @@ void IPTCDialogWindow::ShowValue(CIPTCControl& control) {
   }
 }
 
+void IPTCDialogWindow::SyncBoundControls() {
+  m_filling = true;
+  for (auto& [check, box] : m_checks) {
+    if (box->get_active() != check->checked) box->set_active(check->checked);
+    box->set_sensitive(check->enabled);
+  }
+  for (auto& [widget, button] : m_buttons) {
+    if (!button->title.empty() && widget->get_label() != button->title) widget->set_label(button->title);
+    widget->set_sensitive(button->enabled);
+    widget->set_visible(button->shown);
+  }
+  for (auto& [date, picker] : m_dates) {
+    const VTDateTime& v = date->value;
+    if (date->hasDate) {
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+      picker->GetDateValue(y, mo, d, h, mi, se);
+      if (y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute || se != v.second)
+        picker->SetDateValue(v.year, v.month, v.day, v.hour, v.minute, v.second);
+    }
+    picker->set_sensitive(date->enabled);
+  }
+  m_filling = false;
+}
+
+void IPTCDialogWindow::BindDate(SKDatePicker& picker, CIPTCDateField& date) {
+  m_dates[&date] = &picker;
+  picker.signal_value_changed().connect([this, &picker, &date] {
+    if (m_filling) return;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    picker.GetDateValue(y, mo, d, h, mi, se);
+    date.value.year = y;
+    date.value.month = mo;
+    date.value.day = d;
+    date.value.hour = h;
+    date.value.minute = mi;
+    date.value.second = se;
+    date.hasDate = true;
+    if (afterAction) afterAction();
+  });
+  SyncBoundControls();
+}
+
 void IPTCDialogWindow::ShowDialogValues() {
+  SyncBoundControls();
   for (auto& binding : m_texts) ShowText(*binding, false);
   for (auto& binding : m_tables) ShowTable(*binding);
   for (auto& [combo, box] : m_combos) {
@@ -660,6 +857,8 @@ std::vector<PopupMenuItem>* IPTCDialogWindow::GetPopupMenuItems(uint32_t command
 
 void IPTCDialogWindow::OnPopupMenuCommand(uint32_t commandID, int index) {
   m_popups.OnPopupMenuCommand(commandID, index);
+  SyncBoundControls();
+  if (afterAction) afterAction();
 }
 
 bool IPTCDialogWindow::CaptionSpellCheckingAvailable() {
@@ -694,29 +893,47 @@ int IPTCDialogWindow::RunModal() {
   Gtk::Window* window = GetWindow();
   if (!window) return 2;
   m_endCode = 2;
-  // IPTC Info opens with the caption ready for typing, the pad at its first field;
-  // once shown, as GTK gives a window that maps the first widget of its chain.
-  Glib::signal_idle().connect_once([this] {
+  // IPTC Info opens with the caption ready for typing, the pad at its first field:
+  // set before the window shows, so that keys typed at once reach it, and again
+  // once shown, as GTK may give a window that maps the first widget of its chain.
+  auto focusFirst = [this] {
     Gtk::Widget* first = nullptr;
     SKTextView* caption = TextViewOf(m_dialog.m_captionEdit);
-    if (caption && !m_stationeryPad && caption->is_visible())
+    if (caption && !m_stationeryPad && caption->get_visible())
       first = caption;
     else if (m_firstField)
       first = &static_cast<Control*>(m_firstField)->FocusWidget();
     if (!first) return;
-    first->grab_focus();
-    if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
+    if (GetWindow()->get_focus() != first) {
+      first->grab_focus();
+      if (auto* view = dynamic_cast<SKTextView*>(first)) view->SelectText();
+    }
     if (first == caption) FocusInCaption();
+  };
+  focusFirst();
+  sigc::connection focus = Glib::signal_idle().connect([focusFirst] {
+    focusFirst();
+    return false;
   });
-  // The dialog's first tick sets the control states once the window is up.
+  // The dialog's timer: its first tick sets the control states once the window is
+  // up; the later ones follow the keys held (titles) and the dialog's state.
+  bool first = true;
   sigc::connection tick = Glib::signal_timeout().connect(
-      [this] {
+      [this, &first] {
         m_dialog.OnTimer(1);
-        ShowDialogValues();
-        return false;
+        if (first) ShowDialogValues();
+        first = false;
+        SyncBoundControls();
+        if (onTick) onTick();
+        return true;
       },
       100);
+  m_outer = gCurrentWindow;
+  gCurrentWindow = this;
   SKModal::RunForWindow(*window);
+  gCurrentWindow = m_outer;
+  // A window that ends at once must not be focused after it has gone.
+  focus.disconnect();
   tick.disconnect();
   return m_endCode;
 }
@@ -724,6 +941,7 @@ int IPTCDialogWindow::RunModal() {
 void IPTCDialogWindow::EndDialog(int code) {
   m_endCode = code;
   SaveFrame();
+  if (m_position) m_position->SaveWindowSize();
   if (Gtk::Window* window = GetWindow()) {
     SKModal::Abort(window);
     window->hide();

@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/liststore.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "IPTCDialogs/CIPTCBaseDialog.h"
+#include "IPTCDialogs/CIPTCInfoControls.h"
 #include "IPTCDialogs/IPTCFieldClusters.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Source_GTK/Framework/CEdit.h"
@@ -30,6 +33,7 @@
 
 class IPTCFieldsBox;
 class IPTCFieldAutocompleteHelper;
+class SKDatePicker;
 
 inline constexpr char kIPTCWindowOpenError[] = "The IPTC Info window could not be opened.";
 
@@ -57,6 +61,31 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   // Default: end with 1 and 2. The close box and Escape run onCancel.
   std::function<void()> onOK;
   std::function<void()> onCancel;
+  // After every button, key or pop-up choice, and on every tick of the dialog's timer.
+  std::function<void()> afterAction;
+  std::function<void()> onTick;
+  // A user's choice in a bound pop-up or box, after the value control took it.
+  std::function<void(CIPTCComboField&)> onComboChanged;
+  std::function<void(CIPTCCheckField&)> onCheckToggled;
+
+  // Widgets bound to the dialog's value controls: shown again with the values,
+  // the user's changes copied back (then onComboChanged / onCheckToggled).
+  void BindCombo(Gtk::ComboBoxText& box, CIPTCComboField& combo);
+  void BindCheck(Gtk::CheckButton& box, CIPTCCheckField& check);
+  // Enabled, shown and title follow the button's values.
+  void BindButton(Gtk::Button& widget, CIPTCButton& button);
+  void BindDate(SKDatePicker& picker, CIPTCDateField& date);
+  // Runs a button's or key's action, then shows the dialog's values and runs afterAction.
+  void RunAction(const std::function<void()>& action);
+  // Besides the frame, the window's corner and size are kept under "<name>_Position"
+  // and "<name>_Size"; restored now, saved when the dialog ends.
+  void SetPositionName(const std::string& name);
+  // Keeps `object` alive as long as the window.
+  void Keep(std::shared_ptr<void> object) { m_kept.push_back(std::move(object)); }
+  // A box of the frame (.ui) by id, or null.
+  Gtk::Box* FrameBox(const std::string& id) const;
+  Gtk::CheckButton* CheckOf(const CIPTCCheckField& check) const;
+  SKDatePicker* DateOf(const CIPTCDateField& date) const;
 
   // The widgets, for the dialog kinds and the tests.
   SKTextView* TextViewOf(const CIPTCEditField& field) const;
@@ -72,6 +101,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   // The field whose text the user changed (the rest keep the dialog's bytes).
   bool UserEdited(const CIPTCEditField& field) const { return m_userEdited.count(&field) > 0; }
   static bool CaptionSpellCheckingAvailable();
+  // The innermost window running modally, or null.
+  static IPTCDialogWindow* Current();
 
   // IPTCKeyViewLinker
   void SetupNextResponder(IPTCClusterControl* next, IPTCClusterControl* responder) override;
@@ -95,6 +126,14 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   Control* AddTextField(CIPTCEditField& field, int32_t x, int32_t y, int32_t width, bool framed);
   Control* AddPopupButton(uint32_t controlID, int32_t x, int32_t y);
   Control* AddCombo(CIPTCComboField& combo, int32_t x, int32_t y, int32_t width);
+  // The row's title: the pad's apply box titled with it, else a label.
+  Control* AddRowTitle(const std::string& identifier, const std::string& title, int32_t width);
+  Control* AddCheck(CIPTCCheckField& check, const std::string& title, int32_t x, int32_t y, int32_t width);
+  // The rows outside the field table: the date (both dialogs) and the pad's image
+  // preferences; the pad's merge controls.
+  void BuildDialogRows();
+  void AddMergeControl(CIPTCFieldCluster& cluster, const std::string& identifier);
+  void SyncBoundControls();
   void AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFieldRow& row, CIPTCTableField& table, int32_t y);
   void LayOut();
   void ShowValue(CIPTCControl& control);
@@ -104,8 +143,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   bool OnKeyPress(GdkEventKey* event);
   void FocusInCaption();
   void SetUpSpellChecking();
-  void RunAction(const std::function<void()>& action);
 
+  class Position;
   CIPTCBaseDialog& m_dialog;
   bool m_stationeryPad;
   IPTCDialogPopups m_popups;
@@ -116,6 +155,11 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   std::vector<std::unique_ptr<TextBinding>> m_texts;
   std::vector<std::unique_ptr<TableBinding>> m_tables;
   std::map<const CIPTCComboField*, Gtk::ComboBoxText*> m_combos;
+  std::map<const CIPTCCheckField*, Gtk::CheckButton*> m_checks;
+  std::vector<std::pair<Gtk::Button*, CIPTCButton*>> m_buttons;
+  std::map<const CIPTCDateField*, SKDatePicker*> m_dates;
+  std::vector<std::shared_ptr<void>> m_kept;
+  std::unique_ptr<Position> m_position;
   std::map<uint32_t, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
   std::map<Gtk::Widget*, Gtk::Widget*> m_nextResponders;
   std::map<Gtk::Widget*, Gtk::Widget*> m_prevResponders;
@@ -127,6 +171,7 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   };
   std::vector<KeyAction> m_keys;
   IPTCClusterControl* m_firstField = nullptr;
+  IPTCDialogWindow* m_outer = nullptr;
   int m_endCode = 2;
   bool m_filling = false;
 };

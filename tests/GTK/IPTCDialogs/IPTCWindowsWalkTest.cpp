@@ -1,0 +1,289 @@
+// Walks IPTC Info and the Stationery Pad as a user does: a folder open in the
+// browser window, "I" on the selected photo opens IPTC Info on its caption, typing
+// and Ctrl+N save it and move on, the close box with changes asks; the pad from the
+// Image menu ticks the rows typed into, OK keeps it and the menu's Apply IPTC
+// Stationery writes it into the selected photos. exiftool reads the files back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+// From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+// Records the questions; answers from the queue (Cancel when it is empty).
+class ScriptedBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    if ((flags & 0xF) == 0) return 1;
+    if (answers.empty()) return 2;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+  std::deque<int> answers;
+};
+
+std::string ExifCaption(const std::string& path, const char* tag = "-IPTC:Caption-Abstract") {
+  sktest::RunResult r = sktest::Run({"exiftool", "-s3", tag, path});
+  return r.out;
+}
+
+// Types the text into the window's focused widget key by key.
+void Type(Gtk::Window& window, const std::string& text) {
+  for (char c : text) sktest::PressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+// The grid takes keys only in the key window: give it the X focus (xdotool).
+bool MakeKeyWindow(Gtk::Window& window) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+  if (!gdkWindow) return false;
+  sktest::RunResult r =
+      sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
+  return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
+}
+
+}  // namespace
+
+class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    IPTCDialogsInstall();
+    IPTCDialogsWindowsInstall();
+    CPreferences::GetPreferences();
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+  }
+  void TearDown() override {
+    SetAfxMessageBoxSeam(nullptr);
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+  }
+
+  // Copies the two sample photos, opens their folder and waits for both cells.
+  bool OpenFolder() {
+    const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+    const std::string pentax = sktest::TestDataPath("jpeg/exif/Pentax_istD.jpg");
+    if (nikon.empty() || pentax.empty()) return false;
+    folder = sktest::MakeTempDir("walk");
+    first = folder + "/Nikon_D90.jpg";
+    second = folder + "/Pentax_istD.jpg";
+    std::filesystem::copy_file(nikon, first);
+    std::filesystem::copy_file(pentax, second);
+    sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn", first});
+    doc = controller.NewDocumentFromPath(folder, nullptr);
+    if (!doc) return false;
+    window = GetShellBrowserSeam().KeyContactSheetWindow();
+    sheet = window ? window->selectedContactSheetView() : nullptr;
+    return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
+  }
+
+  std::string folder, first, second;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+};
+
+TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(MakeKeyWindow(*window));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        // Titled with the photo's name once on screen.
+        EXPECT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; })) << info.get_title();
+        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == current->TextViewOf(dialog.m_captionEdit); }));
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+        EXPECT_TRUE(caption->get_buffer()->get_has_selection());
+        // The navigation buttons follow the dialog: nothing before the first photo.
+        Gtk::Button* previous = sktest::FindButton(&info, "Previous");
+        Gtk::Button* next = sktest::FindButton(&info, "Next");
+        ASSERT_TRUE(previous && next);
+        EXPECT_FALSE(previous->get_sensitive());
+        EXPECT_TRUE(next->get_sensitive());
+
+        sktest::PressKey(info, GDK_KEY_End);
+        Type(info, ", calm");
+        EXPECT_EQ(dialog.m_captionEdit.text, "Harbour at dawn, calm");
+        // The date row: "Current Date" locks the pickers, "Date Created" gives them back.
+        Gtk::ComboBoxText* dateMode = current->ComboOf(dialog.m_dateCombo);
+        SKDatePicker* date = current->DateOf(dialog.m_dateControl);
+        ASSERT_TRUE(dateMode && date);
+        EXPECT_TRUE(date->get_sensitive());
+        dateMode->set_active(1);
+        EXPECT_FALSE(date->get_sensitive());
+        dateMode->set_active(0);
+        EXPECT_TRUE(date->get_sensitive());
+        sktest::PressKey(info, GDK_KEY_n, GDK_CONTROL_MASK);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+        EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+        EXPECT_TRUE(previous->get_sensitive());
+
+        // Ctrl+B saves without asking and goes back; a key without Ctrl is typed.
+        caption->SelectText();
+        Type(info, "Gull n");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        sktest::PressKey(info, GDK_KEY_b, GDK_CONTROL_MASK);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
+        EXPECT_TRUE(boxes.asked.empty());
+        EXPECT_EQ(ExifCaption(second), "Gull n\n");
+        // Ctrl+Shift+N with changes asks first; not saving leaves the file alone.
+        caption->SelectText();
+        Type(info, "Lost");
+        sktest::PressKey(info, GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
+        EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+
+        // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
+        caption->SelectText();
+        Type(info, "Tern");
+        info.close();
+        sktest::PumpEvents();
+        EXPECT_EQ(boxes.asked.size(), 2u);
+        EXPECT_TRUE(info.get_visible());
+        boxes.answers = {7};
+        info.close();
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  EXPECT_EQ(boxes.asked.size(), 3u);
+  EXPECT_EQ(ExifCaption(second), "Gull n\n");
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+}
+
+TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTheSelection) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+  Gtk::MenuItem* applyItem = sktest::FindMenuItem(*image, "Apply IPTC Stationery");
+  bar->cancel();
+  ASSERT_TRUE(padItem && applyItem);
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& padWindow) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
+        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+        Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
+        Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
+        ASSERT_TRUE(headlineBox && urgencyBox);
+        EXPECT_FALSE(headlineBox->get_active());
+        // Typing ticks the row; clearing the text again does not untick it.
+        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        headline->grab_focus();
+        Type(padWindow, "Xa");
+        EXPECT_TRUE(headlineBox->get_active());
+        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+        EXPECT_TRUE(headlineBox->get_active());
+        Type(padWindow, "Regatta");
+        // A choice in a pop-up ticks its row too.
+        Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
+        ASSERT_NE(urgency, nullptr);
+        urgency->set_active(2);
+        EXPECT_TRUE(urgencyBox->get_active());
+        // The colour class's evaluate field shows only with its evaluate choice.
+        SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
+        ASSERT_NE(eval, nullptr);
+        EXPECT_FALSE(eval->get_parent()->get_visible());
+        current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
+        EXPECT_TRUE(eval->get_parent()->get_visible());
+        // Typing into an evaluate field ticks its row.
+        Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
+        ASSERT_NE(colourBox, nullptr);
+        colourBox->set_active(false);
+        eval->grab_focus();
+        Type(padWindow, "3");
+        EXPECT_TRUE(colourBox->get_active());
+        colourBox->set_active(false);
+        // Only City's box has a red title.
+        auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
+        ASSERT_NE(cityTitle, nullptr);
+        EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
+        auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
+        ASSERT_NE(headlineTitle, nullptr);
+        EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
+        sktest::ClickButton(padWindow, "OK");
+      },
+      60000);
+  padItem->activate();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+
+  applyItem->activate();
+  EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Regatta\n" &&
+                                   ExifCaption(second, "-IPTC:Headline") == "Regatta\n"; }))
+      << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
+  EXPECT_EQ(ExifCaption(first, "-IPTC:Urgency"), "3\n");
+  // Only ticked rows are applied: the caption stays the photo's own.
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+}
