@@ -67,6 +67,11 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
+// Batch Remove Crop's launcher; the preview installs it, and the default
+// BatchRemoveCrops calls it (null removes it).
+using BatchRemoveCropsRunner = void (*)(ContactSheetViewRef view);
+void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner);
+
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).
 using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
