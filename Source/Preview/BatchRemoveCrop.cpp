@@ -142,6 +142,9 @@ std::string BatchRemoveCropResultText(int failures, bool stopped) {
 void BatchRemoveCrop::Run() {
   std::unique_ptr<BatchRemoveCropTarget> target = MakeBatchRemoveCropTarget(m_view);
   RunWith(*target);
+  // The grid and everything that shows the photos draw the crops again.
+  ContactSheetView_UpdateAll(m_view);
+  if (CSKDoc* document = ContactSheetView_Document(m_view)) document->MessageUpdateItem(kAllDocumentCells, 0);
 }
 
 void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {

@@ -80,5 +80,6 @@ class BatchRemoveCrop {
   ContactSheetViewRef m_view;
 };
 
-// Makes the contact sheet's "Remove Crops from selected items" run this.
+// Makes the contact sheet's "Remove Crops from selected items" run this (the
+// preview window installs it).
 void InstallBatchRemoveCrop();

@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Preview/BatchRemoveCrop.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {
@@ -132,4 +133,7 @@ bool PreviewWindowController::WindowShouldClose() {
   return false;
 }
 
-void InstallPreviewWindow() { SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet); }
+void InstallPreviewWindow() {
+  SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet);
+  InstallBatchRemoveCrop();
+}
