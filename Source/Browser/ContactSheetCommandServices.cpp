@@ -8,6 +8,7 @@ namespace {
 ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
+BatchRemoveCropsRunner gBatchRemoveCropsRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
 SendPhotosRunner gSendPhotosRunner = nullptr;
 PhotoOutputRunner gCopyPhotosRunner = nullptr;
@@ -81,7 +82,15 @@ void ContactSheetCommandServices::ExportHTML(ContactSheetViewRef) { NotBuilt("Te
 void ContactSheetCommandServices::FileUpload(ContactSheetViewRef, uint32_t, const std::string&) {
   NotBuilt("TemplateFileUploadDialog");
 }
-void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef) { NotBuilt("BatchRemoveCrop"); }
+void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner) { gBatchRemoveCropsRunner = runner; }
+
+void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef view) {
+  if (gBatchRemoveCropsRunner) {
+    gBatchRemoveCropsRunner(view);
+    return;
+  }
+  NotBuilt("BatchRemoveCrop");
+}
 void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
 
 uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell) {

@@ -76,6 +76,10 @@ void SetSendPhotosRunner(SendPhotosRunner runner);
 using PhotoOutputRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
 void SetCopyPhotosRunner(PhotoOutputRunner runner);
 void SetRenamePhotosRunner(PhotoOutputRunner runner);
+// Batch Remove Crop's launcher; the preview installs it, and the default
+// BatchRemoveCrops calls it (null removes it).
+using BatchRemoveCropsRunner = void (*)(ContactSheetViewRef view);
+void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).

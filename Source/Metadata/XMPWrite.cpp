@@ -626,6 +626,12 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
     bool changed = clearCameraRaw || dropCrop;
     if (dropCrop) {
       WriteCropToXMPTree(&tree, info, true);
+    } else if (info->crop == KIVNormalizedCrop::Identity()) {
+      // A removed crop has no properties left to compare: it goes from the file's own.
+      if (tree.DoesPropertyExist(kXMPNS_crs, "HasCrop") || tree.DoesPropertyExist(kXMPNS_skarda, "HasCrop")) {
+        WriteCropToXMPTree(&tree, info, false);
+        changed = true;
+      }
     } else {
       // The image info holds the new crop only: compared with the file's own below.
       WriteCropToXMPTree(&now, info, false);

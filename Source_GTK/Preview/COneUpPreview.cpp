@@ -73,11 +73,16 @@ const OverlayPictureSet& OverlayPictures() {
 }  // namespace
 
 COneUpPreview::COneUpPreview()
-    : m_accessor(std::make_unique<PreviewDocumentAccessor>(this)),
-      m_croppingCallbacks(std::make_unique<PreviewCropCallbacks>()),
-      m_croppingRect(std::make_unique<KIVCropRect2D>(m_croppingCallbacks.get())) {
+    : m_accessor(std::make_unique<PreviewDocumentAccessor>(this)) {
   set_can_focus(true);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK | Gdk::FOCUS_CHANGE_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::FOCUS_CHANGE_MASK |
+             Gdk::SMOOTH_SCROLL_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK |
+             Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::TOUCHPAD_GESTURE_MASK);
+  m_croppingCallbacks = MakeOneUpCropCallbacks(this);
+  m_croppingRect = std::make_unique<KIVCropRect2D>(m_croppingCallbacks.get());
+  m_cropTool = std::make_unique<PreviewCropTool>(*m_croppingRect, *static_cast<PreviewCropHost*>(this));
+  signal_event().connect([this](GdkEvent* event) { return HandleTouchpad(event); }, false);
+  signal_grab_broken_event().connect([this](GdkEventGrabBroken* event) { return OnGrabBroken(event); }, false);
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   m_ratingDrag = std::make_unique<PreviewRatingDrag>(
       [this, prefs] { return m_document && m_item != kPreviewNoCell ? m_document->ItemRating(m_item, prefs) : int16_t(0); },
@@ -91,6 +96,8 @@ COneUpPreview::COneUpPreview()
 }
 
 COneUpPreview::~COneUpPreview() {
+  m_modifierKeyTimer.disconnect();
+  m_cropTool.reset();
   StopObserving();
   ClearFocusedDocumentAccessor(m_accessor.get());
 }
@@ -141,38 +148,6 @@ void COneUpPreview::SetFocus() {
 bool COneUpPreview::on_focus_in_event(GdkEventFocus* event) {
   MadeFirstResponder();
   return Gtk::DrawingArea::on_focus_in_event(event);
-}
-
-bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
-  grab_focus();
-  if (event->type == GDK_BUTTON_PRESS && event->button == 1 && ItemShowsMarks()) {
-    const PreviewWidgetGeometry g = WidgetGeometry();
-    const int32_t x = int32_t(event->x), y = int32_t(event->y);
-    if (g.TagBoxRect().Contains(x, y)) {
-      m_document->ToggleItemTag(m_item, &KIVPrefs::GetGlobalKIVPrefs());
-      const OverlayRect r = g.TagBoxRect();
-      queue_draw_area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
-      return true;
-    }
-    if (m_ratingDrag->Press(g, x, y)) return true;
-  }
-  return Gtk::DrawingArea::on_button_press_event(event);
-}
-
-bool COneUpPreview::on_motion_notify_event(GdkEventMotion* event) {
-  if (m_ratingDrag->Active()) {
-    m_ratingDrag->Drag(WidgetGeometry(), int32_t(event->x), int32_t(event->y));
-    return true;
-  }
-  return Gtk::DrawingArea::on_motion_notify_event(event);
-}
-
-bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
-  if (m_ratingDrag->Active()) {
-    m_ratingDrag->Release();
-    return true;
-  }
-  return Gtk::DrawingArea::on_button_release_event(event);
 }
 
 bool COneUpPreview::ItemShowsMarks() {
@@ -260,9 +235,19 @@ void COneUpPreview::MadeFirstResponder() {
 void COneUpPreview::ItemChanged() { queue_draw(); }
 
 void COneUpPreview::ZoomChanged() {
-  // Zoom input comes with the zoom controls; the view shows the photo fitted.
-  m_zoomOn = false;
-  m_zoomFactor = 1.0;
+  const PreviewZoomState z = m_window ? m_window->ZoomState() : PreviewZoomState();
+  if (z.on && m_lastZoomOn && z.factor != m_lastZoomFactor)
+    PreviewScaleOffsetForZoom(m_displayOffset, m_lastZoomFactor, z.factor);
+  m_zoomOn = z.on;
+  m_zoomFactor = z.factor;
+  if (z.synch && m_container) {
+    const int32_t zero[2] = {0, 0};
+    m_container->SynchScrollByDelta(zero);
+  }
+  m_lastZoomFactor = z.factor;
+  m_lastZoomOn = z.on;
+  ClampDisplayOffset();
+  m_cropTool->UpdateItemCrop();
   queue_draw();
 }
 
@@ -299,6 +284,8 @@ PreviewViewGeometry COneUpPreview::Geometry() const {
   g.pointToPixelScale = PrefInt("HighDPIPreviewsQuality", 0) == 2 ? std::max(1, get_scale_factor()) : 1.0;
   g.zoomOn = m_zoomOn;
   g.zoomFactor = m_zoomFactor;
+  g.offsetH = m_displayOffset[0];
+  g.offsetV = m_displayOffset[1];
   int32_t w = 0, h = 0;
   if (m_document && m_item != kPreviewNoCell && MaxRenderSize(m_item, &w, &h)) {
     const int16_t rotation = m_document->ItemRotation(m_item, &KIVPrefs::GetGlobalKIVPrefs());
@@ -426,18 +413,21 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
       } else {
         imageRect = PreviewDrawFitted(cr, *bitmap, g, options);
       }
-      // The item's crop outline over the image as shown (the bitmap is already turned).
-      KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
-      const bool hasCrop =
-          m_document->ItemHasCrop(m_item, true, prefs) && m_document->ItemNormalizedCrop(m_item, true, prefs, &crop);
-      if (hasCrop && imageRect.right > imageRect.left && imageRect.bottom > imageRect.top) {
+      // The crop box over the image as shown (the bitmap is already turned); a drag
+      // in progress draws the user's box, not the stored one.
+      if (imageRect.right > imageRect.left && imageRect.bottom > imageRect.top) {
         const KIVRect2D r{{double(imageRect.left), double(imageRect.top)},
                           {double(imageRect.right), double(imageRect.bottom)}};
-        m_croppingRect->SetNormalizedCrop(crop, r, 0);
-        m_croppingRect->SetConstraint(crop.hasRatio, crop.ratioWidth, crop.ratioHeight);
-        m_croppingRect->SetEditing(false);
-        m_croppingRect->SetVisible(true);
-        m_croppingRect->Draw(cr, r);
+        KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+        if (!m_cropTool->InCropLoop() && m_cropTool->ItemHasCrop(&crop)) {
+          m_croppingRect->SetNormalizedCrop(crop, r, m_document->ItemRotation(m_item, prefs));
+          m_croppingRect->SetConstraint(crop.hasRatio, crop.ratioWidth, crop.ratioHeight);
+          m_croppingRect->SetEditing(m_cropTool->CurrentTool() == 1);
+          m_croppingRect->SetVisible(true);
+        } else if (!m_cropTool->InCropLoop()) {
+          m_croppingRect->SetVisible(false);
+        }
+        if (m_croppingRect->IsVisible()) m_croppingRect->Draw(cr, r);
       }
     }
   }

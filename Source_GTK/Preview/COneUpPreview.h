@@ -2,11 +2,13 @@
 // fits the view (the nearest cached thumbnail stands in meanwhile), draws it fitted
 // or zoomed with the item's crop outline, marks clipped highlights or shadows,
 // gives the text of the window's title, and is the focused document while it has
-// the keyboard focus in the active preview window. Zoom input, the crop tool, the
-// overlay widgets and the movie view come later. Main thread only.
+// the keyboard focus in the active preview window. It zooms to a Ctrl+click, pans
+// by drag, space-drag, Alt-drag, Alt+arrows, wheel and pinch, hosts the crop tool
+// and offers the photo's context menu. The movie view comes later. Main thread only.
 #pragma once
 
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/menu.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,20 +18,75 @@
 #include "KIV/KIVCropRect2D.h"
 #include "Preview/CoreGraphicsCropCallbacks.h"
 #include "Preview/PreviewContainerModel.h"
+#include "Preview/PreviewCropTool.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Preview/PreviewGeometry.h"
 #include "Preview/PreviewOverlay.h"
+#include "Preview/PreviewZoomPan.h"
 
 struct DocumentNotification;
+class COneUpPreview;
 
-class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public PreviewCellView {
+// What the one-up view asks of its window (the side panel's zoom controls live
+// there until the panels exist).
+class OneUpPreviewWindow {
+ public:
+  virtual ~OneUpPreviewWindow() = default;
+  virtual PreviewZoomState ZoomState() = 0;
+  virtual void ToggleZoomCheckbox() = 0;
+  virtual void IncreaseZoom() = 0;
+  virtual void DecreaseZoom() = 0;
+  virtual void AdjustZoomTo(double factor) = 0;
+  virtual bool CanSelectNext() = 0;
+  virtual bool CanSelectPrevious() = 0;
+  virtual void NextPhoto() = 0;
+  virtual void PreviousPhoto() = 0;
+  virtual void PerformClose() = 0;
+  virtual void SetModalToolMode(bool on) = 0;
+  virtual bool SheetIsBusy() = 0;
+  virtual bool IsKey() = 0;
+  virtual void UpdatePreviewControls() {}
+  // The photo's commands that need the window (delete moves the strip on first).
+  virtual void DeletePreviewPhoto(COneUpPreview&, bool /*ask*/) {}
+  virtual void RunIPTCInfo(COneUpPreview&) {}
+};
+
+// The crop box's callbacks that set the view's cursors.
+std::unique_ptr<PreviewCropCallbacks> MakeOneUpCropCallbacks(COneUpPreview* view);
+
+class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public PreviewCellView, private PreviewCropHost {
  public:
   COneUpPreview();
   ~COneUpPreview() override;
 
   // The container that holds the view (not owned).
   void SetContainer(PreviewContainerModel* container) { m_container = container; }
+  void SetWindow(OneUpPreviewWindow* window) { m_window = window; }
 
+  // ---- Zoom, panning and the crop tool ----
+  const int32_t* DisplayOffset() const { return m_displayOffset; }
+  void MaxZoomDisplayOffset(int32_t* maxH, int32_t* maxV) const;
+  bool ClampDisplayOffset();
+  // Pans by the delta (through the container while scrolling in step).
+  void OffsetChange(int32_t dh, int32_t dv);
+  void AdvanceToNextPhoto();
+  int CurrentTool() const { return m_cropTool->CurrentTool(); }
+  void SetCurrentTool(int tool);
+  PreviewCropTool& CropTool() { return *m_cropTool; }
+  KIVCropRect2D& CropBox() { return *m_croppingRect; }
+  // The item's crop other than the whole image.
+  bool ItemHasCrop() { return m_cropTool->ItemHasCrop(); }
+  // The photo's commands.
+  void RotateCW();
+  void RotateCCW();
+  void ToggleTag();
+  void SetColorClass(int colorClass);
+  void SetRating(int rating);
+  // The view's own keys (Alt+arrows, space) ahead of the window's table.
+  bool HandleKeyPress(GdkEventKey* event) { return on_key_press_event(event); }
+  // The context menu for a press at the point; null without a photo.
+  Gtk::Menu* BuildContextMenu(double x, double y);
+  uint32_t Capabilities() override;
   // ---- PreviewPane ----
   void SetContactSheetViewAndDocument(ContactSheetViewRef sheet, CSKDoc* document) override;
   void SetPreviewItem(uint32_t cell) override;
@@ -39,9 +96,9 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void ItemChanged() override;
   void ZoomChanged() override;
   std::string StatusMessage() override;
-  bool WouldClipDeltaH(int32_t[2]) override { return false; }
-  bool WouldClipDeltaV(int32_t[2]) override { return false; }
-  void SynchScrollByDelta(const int32_t[2]) override {}
+  bool WouldClipDeltaH(int32_t delta[2]) override;
+  bool WouldClipDeltaV(int32_t delta[2]) override;
+  void SynchScrollByDelta(const int32_t delta[2]) override;
   void SetViewName(const std::string& name) override { m_viewName = name; }
   void PriorityItems(std::vector<DocumentItem>& items) override;
   void WindowWillClose() override;
@@ -75,6 +132,13 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
+  bool on_scroll_event(GdkEventScroll* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_key_release_event(GdkEventKey* event) override;
+  bool on_enter_notify_event(GdkEventCrossing* event) override;
+  bool on_leave_notify_event(GdkEventCrossing* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
+  void on_unmap() override;
 
  private:
   void DoDrawRect(cairo_t* cr);
@@ -84,6 +148,25 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool ItemShowsMarks();
   bool MaxRenderSize(uint32_t cell, int32_t* w, int32_t* h) const;
   void StopObserving();
+  // ---- PreviewCropHost ----
+  bool HaveItem() override { return m_document && m_item != kPreviewNoCell; }
+  bool ReadCrop(KIVNormalizedCrop* crop) override;
+  bool StoreCrop(const KIVNormalizedCrop& crop, bool writeThrough) override;
+  bool ImageRect(KIVRect2D* rect, int* rotation) override;
+  bool HaveWindow() override { return m_window != nullptr; }
+  void SetModalToolMode(bool on) override;
+  void SetBusy(bool busy) override;
+  void SetPrecaching(bool on) override;
+  void ItemUpdated() override;
+  void Redraw() override { queue_draw(); }
+
+  bool Busy();
+  bool OnGadget(int32_t x, int32_t y);
+  void UpdateCursor();
+  void SetCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
+  bool HandleTouchpad(GdkEvent* event);
+  bool OnGrabBroken(GdkEventGrabBroken* event);
+  friend class OneUpCropCallbacks;
 
   CSKDoc* m_document = nullptr;
   ContactSheetViewRef m_sheet = nullptr;
@@ -96,6 +179,21 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   double m_zoomFactor = 1.0;
   std::unique_ptr<PreviewCropCallbacks> m_croppingCallbacks;
   std::unique_ptr<KIVCropRect2D> m_croppingRect;
+  std::unique_ptr<PreviewCropTool> m_cropTool;
+  OneUpPreviewWindow* m_window = nullptr;
+  int32_t m_displayOffset[2] = {0, 0};
+  double m_lastZoomFactor = 1.0;
+  bool m_lastZoomOn = false;
+  int32_t m_mouseDownLoc[2] = {0, 0};
+  int32_t m_lastMouseMoveLoc[2] = {0, 0};
+  int m_gadgetButtonPressed = -1;
+  bool m_spaceBarDown = false;
+  bool m_panning = false;
+  int m_clickCount = 1;
+  double m_pinchBase = 0;
+  sigc::connection m_modifierKeyTimer;
+  bool m_pointerInside = false;
+  std::unique_ptr<Gtk::Menu> m_contextMenu;
   uint32_t m_highlightsAndShadowsMode = 0;
   std::string m_viewName = "Name not set";
   int m_observer = 0;

@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Preview/BatchRemoveCrop.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {
@@ -59,32 +60,17 @@ void PreviewWindowController::AwakeFromNib() {
     strip->SetCellUpdated([this](uint32_t cell) {
       if (cell == m_model->Container().PreviewItem()) m_model->Container().UpdateStatusMessage();
     });
-  window->signal_key_press_event().connect(
+  window->signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); }, false);
+  window->signal_key_release_event().connect(
       [this](GdkEventKey* event) {
-        const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
-        const bool close = (event->keyval == GDK_KEY_Escape && mods == 0) ||
-                           ((event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && mods == GDK_CONTROL_MASK);
-        if (close) {
-          PerformClose();
-          return true;
-        }
-        if (!m_model->IsOpen() || (mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return false;
-        PreviewFilmstrip& strip = m_model->CurrentGalleryView();
-        switch (event->keyval) {
-          case GDK_KEY_Page_Up: return strip.KeyDown(PreviewFilmstrip::kKeyPageUp);
-          case GDK_KEY_Page_Down: return strip.KeyDown(PreviewFilmstrip::kKeyPageDown);
-          case GDK_KEY_Left:
-          case GDK_KEY_Up:
-            if (strip.CanSelectPrevious()) strip.SelectPrevious();
-            return true;
-          case GDK_KEY_Right:
-          case GDK_KEY_Down:
-            if (strip.CanSelectNext()) strip.SelectNext();
-            return true;
-          default: return false;
-        }
+        if (event->keyval == m_lastPressedKey) m_lastPressedKey = 0;
+        return false;
       },
       false);
+  m_container.OneUpViewA().SetWindow(this);
+  m_container.OneUpViewB().SetWindow(this);
+  SetupToolbar();
+  RestoreSplitters();
   // Becoming key gives the keyboard to the primary preview.
   window->signal_focus_in_event().connect([this](GdkEventFocus*) {
     if (m_model->IsOpen()) m_model->Container().SetFocusToPrimaryPreview();
@@ -114,6 +100,9 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
 }
 
 void PreviewWindowController::CloseWindow() {
+  StorePanes();
+  m_container.OneUpViewA().CropTool().CancelDrag();
+  m_container.OneUpViewB().CropTool().CancelDrag();
   m_selectedStrip->ObserveDocument(false);
   m_allStrip->ObserveDocument(false);
   if (Gtk::Window* window = GetWindow()) {
@@ -144,4 +133,7 @@ bool PreviewWindowController::WindowShouldClose() {
   return false;
 }
 
-void InstallPreviewWindow() { SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet); }
+void InstallPreviewWindow() {
+  SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet);
+  InstallBatchRemoveCrop();
+}

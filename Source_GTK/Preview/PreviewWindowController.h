@@ -6,16 +6,20 @@
 
 #include <cstdint>
 #include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/toolbar.h>
 
 #include <memory>
 
 #include "Browser/ContactSheetViewBridges.h"
+#include "Preview/PreviewCommands.h"
+#include "Preview/PreviewPaneLayout.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Preview/CPreviewContainer.h"
 #include "Source_GTK/Preview/FilmstripView.h"
 
-class PreviewWindowController : public SKWindowController, public PreviewWindowHost {
+class PreviewWindowController : public SKWindowController, public PreviewWindowHost, public OneUpPreviewWindow {
  public:
   // Created on first use.
   static PreviewWindowController& SharedPreviewWindowController();
@@ -29,7 +33,6 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   CPreviewContainer& Container() { return m_container; }
   CGalleryView& SelectedGalleryView() { return *m_selectedStrip; }
   CGalleryView& AllGalleryView() { return *m_allStrip; }
-  void PerformClose() { m_model->PerformClose(); }
 
   // ---- PreviewWindowHost ----
   void CloseWindow() override;
@@ -39,7 +42,44 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
 
   bool WindowShouldClose() override;
 
+  // ---- OneUpPreviewWindow ----
+  PreviewZoomState ZoomState() override { return m_zoom; }
+  void ToggleZoomCheckbox() override;
+  void IncreaseZoom() override;
+  void DecreaseZoom() override;
+  void AdjustZoomTo(double factor) override;
+  bool CanSelectNext() override;
+  bool CanSelectPrevious() override;
+  void NextPhoto() override;
+  void PreviousPhoto() override;
+  void PerformClose() override { m_model->PerformClose(); }
+  void SetModalToolMode(bool on) override;
+  bool SheetIsBusy() override;
+  bool IsKey() override { return IsKeyWindow(); }
+  void UpdatePreviewControls() override;
+  void DeletePreviewPhoto(COneUpPreview& view, bool ask) override;
+  void RunIPTCInfo(COneUpPreview& view) override;
+
+  // The window's commands as the toolbar, the keys and the menus run them.
+  void RunCommand(PreviewCommand command, int argument = 0);
+  PreviewCommandState CommandState();
+  bool InToolMode() const { return m_toolbarDisabled; }
+  Gtk::Toolbar* Toolbar() { return m_toolbar; }
+  // The toolbar item of an identifier, null when it is not on the toolbar.
+  Gtk::ToolItem* ToolbarItem(const std::string& identifier);
+  // Enables the toolbar's items as the window's state allows (the application timer
+  // runs it too).
+  void ValidateToolbar();
+  PreviewPaneLayout& Panes() { return m_panes; }
+  COneUpPreview& PrimaryView();
+
  private:
+  bool OnKeyPress(GdkEventKey* event);
+  void SetupToolbar();
+  void RestoreSplitters();
+  void ApplyPanes();
+  void StorePanes();
+  void SetPreviewMode(uint32_t mode);
   PreviewWindowController();
   void AwakeFromNib();
 
@@ -49,6 +89,18 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   Gtk::Notebook* m_galleryTabs = nullptr;
   bool m_showingTab = false;
   bool m_frameRestored = false;
+  PreviewZoomState m_zoom;
+  bool m_toolbarDisabled = false;
+  Gtk::Toolbar* m_toolbar = nullptr;
+  std::vector<std::pair<std::string, Gtk::ToolItem*>> m_toolItems;
+  sigc::connection m_validateTimer;
+  PreviewPaneLayout m_panes;
+  Gtk::Paned* m_viewsControls = nullptr;
+  Gtk::Paned* m_viewsGallery = nullptr;
+  Gtk::Paned* m_controlsTasks = nullptr;
+  bool m_applyingPanes = false;
+  int m_appliedSize[2] = {0, 0};
+  guint m_lastPressedKey = 0;
 };
 
 // Makes Space and the other preview commands of the contact sheet open this window.

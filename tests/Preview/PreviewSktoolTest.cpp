@@ -1,6 +1,7 @@
 // `sktool crop` and `sktool preview-fit` as a user of the harness reads them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,40 @@ TEST(PreviewSktool, PreviewFit) {
   }
   EXPECT_EQ(Sktool({"preview-fit", "--view", "10x", "--image", "3000x2000"}).exitCode, 2);
   EXPECT_EQ(Sktool({"preview-fit", "--view", "10x10", "--image", "-3x2"}).exitCode, 2);
+}
+
+TEST(PreviewSktool, ItemStateSetsACropThatRemoveCropsClears) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string folder = sktest::MakeTempDir("crops");
+  const std::string photo = folder + "/Casio_EX-Z3.jpg";
+  const std::string other = folder + "/Olympus_E-P3.jpg";
+  sktest::WriteFile(photo, sktest::ReadFile(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg"));
+  sktest::WriteFile(other, sktest::ReadFile(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Olympus_E-P3.jpg"));
+
+  sktest::RunResult r = Sktool({"item-state", photo, "--set-crop", "0.1,0.2,0.9,0.8,0", "--set-rotation", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "colorClass: 0\nrating: 0\ntag: 0\nrotation: 1\ncrop: 0.1,0.2,0.9,0.8,0\n");
+  // Another reader sees the crop in the file.
+  EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-crs:HasCrop", "XMP-crs:CropLeft", "XMP-crs:CropBottom"}),
+            "True\n0.100000\n0.800000\n");
+
+  r = Sktool({"remove-crops", photo, other});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = Sktool({"item-state", photo});
+  EXPECT_NE(r.out.find("\ncrop: 0,0,1,1,0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nrotation: 1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(sktest::ExiftoolValue(photo, "XMP-crs:HasCrop", {"-f"}), "-");
+
+  // Bad input changes nothing and says why.
+  for (const char* crop : {"0.9,0.1,0.1,0.9,0", "0,0,1,1", "0,0,1,1.5,0", "0,0,1,1,nan", "a,b,c,d,e"}) {
+    r = Sktool({"item-state", photo, "--set-crop", crop});
+    EXPECT_EQ(r.exitCode, 2) << crop;
+    EXPECT_NE(r.err.find("--set-crop"), std::string::npos) << crop;
+  }
+  EXPECT_EQ(Sktool({"item-state", photo, "--set-rotation", "4"}).exitCode, 2);
+  EXPECT_EQ(Sktool({"item-state", folder + "/missing.jpg"}).exitCode, 2);
+  EXPECT_EQ(Sktool({"remove-crops"}).exitCode, 2);
 }
 
 }  // namespace

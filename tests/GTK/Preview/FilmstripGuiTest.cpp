@@ -115,6 +115,8 @@ TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {
   }
   CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
   CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", true);
+  // The strip under the previews, as wide as the window.
+  CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", false);
 
   CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
   ASSERT_NE(doc, nullptr);

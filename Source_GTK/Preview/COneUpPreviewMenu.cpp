@@ -1,0 +1,115 @@
+// The one-up preview's context menu: what the photo's capabilities allow, built
+// from plain-text captions.
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include <functional>
+#include <string>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Document/CSKDoc.h"
+#include "Document/OpenInApplication.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/KIVDefaults.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Source_GTK/Preview/COneUpPreview.h"
+
+namespace {
+
+// Captions are text, never markup or mnemonics.
+Gtk::MenuItem* Item(Gtk::Menu& menu, const std::string& title, std::function<void()> action) {
+  auto* item = Gtk::manage(new Gtk::MenuItem(title, false));
+  if (action) item->signal_activate().connect(std::move(action));
+  menu.append(*item);
+  return item;
+}
+
+Gtk::Menu* Submenu(Gtk::Menu& menu, const std::string& title) {
+  auto* item = Item(menu, title, nullptr);
+  auto* sub = Gtk::manage(new Gtk::Menu());
+  item->set_submenu(*sub);
+  return sub;
+}
+
+}  // namespace
+
+Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
+  if (!HaveItem() || x < 0 || y < 0 || x >= get_allocated_width() || y >= get_allocated_height()) return nullptr;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const uint32_t caps = m_document->ItemCapabilities(m_item, false);
+  SKImageInfoPtr info;
+  m_document->ItemShallowImageInfoPtr(m_item, info, false);
+  const bool haveInfo = info != nullptr;
+  const uint32_t cell = m_item;
+  ContactSheetViewRef sheet = m_sheet;
+  m_contextMenu = std::make_unique<Gtk::Menu>();
+  Gtk::Menu& menu = *m_contextMenu;
+  // A press on the colour-class bar opens its submenu alone.
+  auto colorClasses = [this](Gtk::Menu& m) {
+    Item(m, "None", [this] { SetColorClass(0); });
+    for (int i = 1; i <= 8; ++i) Item(m, std::to_string(i), [this, i] { SetColorClass(i); });
+  };
+  if (ItemShowsMarks() && WidgetGeometry().ColorClassRect().Contains(int32_t(x), int32_t(y))) {
+    colorClasses(menu);
+    menu.show_all();
+    return &menu;
+  }
+  if (haveInfo && (caps & 4)) {
+    colorClasses(*Submenu(menu, "Color Class"));
+    Gtk::Menu* rating = Submenu(menu, "Rating");
+    Item(*rating, "None", [this] { SetRating(0); });
+    for (int i = 1; i <= 5; ++i) Item(*rating, std::string(size_t(i), '*'), [this, i] { SetRating(i); });
+  }
+  if (haveInfo && (caps & 2)) {
+    Gtk::Menu* crop = Submenu(menu, "Crop");
+    const bool hasCrop = m_document->ItemHasCrop(cell, false, prefs);
+    if (hasCrop) Item(*crop, "Copy Crop", [this] { m_cropTool->CopyCrop(); });
+    if (HasDefaultNormalizedCrop()) Item(*crop, "Paste Crop", [this] { m_cropTool->PasteCrop(); });
+    if (hasCrop) {
+      Item(*crop, "Clear Rotation", [this] { m_cropTool->ClearCropRotation(); });
+      Item(*crop, "Remove", [this] { m_cropTool->RemoveCrop(AppUtils::IsOptionKeyDown()); });
+      KIVNormalizedCrop shown = KIVNormalizedCrop::Identity();
+      m_croppingRect->GetNormalizedCrop(shown);
+      if (shown.hasRatio) Item(*crop, "Make Unconstrained", [this] { m_cropTool->UnconstrainCrop(); });
+    }
+    Item(*crop, "Settings...", [] { SKLog("COneUpPreview: the crop settings dialog opens from the side panel"); });
+  }
+  Item(menu, "Edit photo", [this, cell] {
+    EditDocumentItem(m_document, cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
+    if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
+  });
+  if (m_container && m_container->PreviewMode() != 0)
+    Item(menu, "Mirror photo in other preview", [this, cell] {
+      if (m_container->SecondaryPreview() && &m_container->SelectedPreview() == this)
+        m_container->SecondaryPreview()->SetPreviewItem(cell);
+      else if (m_container)
+        m_container->SelectedPreview().SetPreviewItem(cell);
+    });
+  if (caps & 16)
+    Item(menu, "Edit photo caption...", [this] {
+      if (m_window) m_window->RunIPTCInfo(*this);
+    });
+  if (caps & 1) {
+    Item(menu, "Rotate photo CCW", [this] { RotateCCW(); });
+    Item(menu, "Rotate photo CW", [this] { RotateCW(); });
+  }
+  Item(menu, "Rename photo...", [sheet, cell] { GetContactSheetCommandServices().RenamePhotos(sheet, cell); });
+  Item(menu, "Copy photo...", [sheet, cell] { GetContactSheetCommandServices().CopyPhotos(sheet, cell); });
+  Item(menu, "Delete photo", [this] {
+    if (m_window) m_window->DeletePreviewPhoto(*this, !AppUtils::IsOptionKeyDown());
+  });
+  Item(menu, "Save photo as...", [sheet, cell] { GetContactSheetCommandServices().SavePhotosAs(sheet, cell); });
+  Item(menu, "Send photo via email...",
+       [sheet, cell] { GetContactSheetCommandServices().SendPhotosViaEmail(sheet, cell); });
+  if (caps & 16)
+    Item(menu, "Set GPS Coordinates...", [sheet] { GetContactSheetCommandServices().SetGPSCoordinates(sheet); });
+  Item(menu, "FTP As...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, "FTP"); });
+  Item(menu, "Upload...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, ""); });
+  menu.show_all();
+  return &menu;
+}

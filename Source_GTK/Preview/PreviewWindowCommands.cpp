@@ -1,0 +1,453 @@
+// The preview window's commands: the toolbar and its validation, the key table,
+// the zoom state the side panel will own, the photo commands that need the
+// window, and the three panes.
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtkmm/separatortoolitem.h>
+#include <gtkmm/toolbutton.h>
+
+#include <algorithm>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Document/CSKDoc.h"
+#include "Document/OpenInApplication.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+
+namespace {
+
+// GTK's default pane handle is this thick.
+constexpr int32_t kPaneHandle = 5;
+constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
+
+// Theme pictures for the toolbar items.
+const char* IconFor(const std::string& id) {
+  static const std::pair<const char*, const char*> icons[] = {
+      {"PreviousButton", "go-previous"}, {"NextButton", "go-next"},
+      {"ThumbsUpButton", "list-add"}, {"ThumbsDownButton", "list-remove"},
+      {"RotateCCWButton", "object-rotate-left"}, {"RotateCWButton", "object-rotate-right"},
+      {"IPTCInfoButton", "document-properties"}, {"EditButton", "accessories-text-editor"},
+      {"CopyButton", "edit-copy"}, {"TrashButton", "user-trash"},
+      {"OneUpButton", "view-restore"}, {"TwoUpVerticalButton", "view-dual"},
+      {"TwoUpHorizontalButton", "view-paged"}, {"SwapThumbsOrientationButton", "object-flip-horizontal"},
+      {"RestoreButton", "view-refresh"}, {"FullViewButton", "view-fullscreen"},
+      {"ColorSpaceButton", "applications-graphics"},
+  };
+  for (const auto& [name, icon] : icons)
+    if (id == name) return icon;
+  return "image-missing";
+}
+
+std::string PrefString(const char* key, const char* def) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs ? prefs->GetString(key, def) : def;
+}
+
+void NotBuilt(const char* what) { SKLog("PreviewWindowController: %s is not available yet", what); }
+
+}  // namespace
+
+// ---- Zoom ----
+
+void PreviewWindowController::ToggleZoomCheckbox() {
+  m_zoom.on = !m_zoom.on;
+  m_model->Container().ZoomChanged();
+}
+
+void PreviewWindowController::IncreaseZoom() {
+  for (double step : kZoomSteps)
+    if (step > m_zoom.factor + 1e-9) {
+      AdjustZoomTo(step);
+      return;
+    }
+}
+
+void PreviewWindowController::DecreaseZoom() {
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+    if (*it < m_zoom.factor - 1e-9) {
+      AdjustZoomTo(*it);
+      return;
+    }
+}
+
+void PreviewWindowController::AdjustZoomTo(double factor) {
+  // The nearest step of the slider, zoom on.
+  double best = kZoomSteps[0];
+  for (double step : kZoomSteps)
+    if (std::abs(step - factor) < std::abs(best - factor)) best = step;
+  m_zoom.factor = best;
+  m_zoom.on = true;
+  m_model->Container().ZoomChanged();
+}
+
+// ---- Navigation and state ----
+
+bool PreviewWindowController::CanSelectNext() { return m_model->IsOpen() && m_model->CurrentGalleryView().CanSelectNext(); }
+bool PreviewWindowController::CanSelectPrevious() {
+  return m_model->IsOpen() && m_model->CurrentGalleryView().CanSelectPrevious();
+}
+void PreviewWindowController::NextPhoto() {
+  if (CanSelectNext()) m_model->CurrentGalleryView().SelectNext();
+}
+void PreviewWindowController::PreviousPhoto() {
+  if (CanSelectPrevious()) m_model->CurrentGalleryView().SelectPrevious();
+}
+
+bool PreviewWindowController::SheetIsBusy() {
+  ContactSheetViewRef sheet = m_model->ContactSheet();
+  return !sheet || static_cast<CContactSheetView*>(sheet)->IsBusy();
+}
+
+void PreviewWindowController::SetModalToolMode(bool on) {
+  m_toolbarDisabled = on;
+  ValidateToolbar();
+}
+
+void PreviewWindowController::UpdatePreviewControls() {
+  m_model->Container().UpdateStatusMessage();
+  ValidateToolbar();
+}
+
+COneUpPreview& PreviewWindowController::PrimaryView() {
+  return &m_model->Container().SelectedPreview() == &m_container.OneUpViewB() ? m_container.OneUpViewB()
+                                                                            : m_container.OneUpViewA();
+}
+
+PreviewCommandState PreviewWindowController::CommandState() {
+  PreviewCommandState s;
+  CSKDoc* doc = m_model->Document();
+  s.bound = m_model->IsOpen() && doc && m_model->ContactSheet();
+  if (!s.bound) return s;
+  s.busy = SheetIsBusy();
+  s.toolMode = m_toolbarDisabled;
+  const uint32_t cell = m_model->Container().PreviewItem();
+  s.haveCell = cell != kPreviewNoCell && doc->ContainsDocumentCell(cell);
+  s.canSelectPrevious = CanSelectPrevious();
+  s.canSelectNext = CanSelectNext();
+  if (s.haveCell) {
+    const uint32_t caps = doc->ItemCapabilities(cell, false);
+    s.canRotate = caps & 1;
+    s.canTag = caps & 4;
+    s.canIPTC = caps & 16;
+    s.canCopy = s.canDelete = true;
+    s.tagged = doc->ItemTag(cell, &KIVPrefs::GetGlobalKIVPrefs());
+  }
+  s.hasEditor = !PrefString("PhotoEditorAppPath", "").empty();
+  s.mode = m_model->Container().PreviewMode();
+  s.colorClassCentric = PrefBool("SingleKeyShortcutsAreColorClassCentric", true);
+  return s;
+}
+
+// ---- Toolbar ----
+
+void PreviewWindowController::SetupToolbar() {
+  m_toolbar = dynamic_cast<Gtk::Toolbar*>(GetOutlet("toolbar"));
+  if (!m_toolbar) return;
+  // The user's item list, else the default one.
+  std::vector<std::string> ids;
+  const std::string stored = PrefString("PreviewWindowToolbarIdentifier5+", "");
+  for (size_t start = 0; !stored.empty() && start <= stored.size();) {
+    const size_t end = std::min(stored.find(',', start), stored.size());
+    ids.push_back(stored.substr(start, end - start));
+    start = end + 1;
+  }
+  if (ids.empty()) ids = PreviewToolbarDefaultIdentifiers();
+  for (const std::string& id : ids) {
+    if (id == "-") {
+      m_toolbar->append(*Gtk::manage(new Gtk::SeparatorToolItem()));
+      continue;
+    }
+    if (id.empty()) {
+      auto* space = Gtk::manage(new Gtk::SeparatorToolItem());
+      space->set_draw(false);
+      space->set_expand(true);
+      m_toolbar->append(*space);
+      continue;
+    }
+    const PreviewToolbarItem* item = PreviewToolbarItemFor(id);
+    if (!item) continue;
+    auto* button = Gtk::manage(new Gtk::ToolButton(item->label));
+    button->set_icon_name(IconFor(id));
+    button->set_tooltip_text(item->toolTip);
+    button->set_use_underline(false);
+    button->set_name(id);
+    const PreviewCommand command = item->command;
+    button->signal_clicked().connect([this, command] { RunCommand(command); });
+    m_toolbar->append(*button);
+    m_toolItems.emplace_back(id, button);
+  }
+  m_toolbar->show_all();
+  m_validateTimer = Glib::signal_timeout().connect(
+      [this] {
+        ValidateToolbar();
+        return true;
+      },
+      250);
+}
+
+Gtk::ToolItem* PreviewWindowController::ToolbarItem(const std::string& identifier) {
+  for (auto& [id, item] : m_toolItems)
+    if (id == identifier) return item;
+  return nullptr;
+}
+
+void PreviewWindowController::ValidateToolbar() {
+  if (m_toolItems.empty()) return;
+  const PreviewCommandState s = CommandState();
+  for (auto& [id, item] : m_toolItems) item->set_sensitive(PreviewToolbarItemEnabled(id, s));
+}
+
+// ---- Keys ----
+
+bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
+  const bool repeat = event->keyval == m_lastPressedKey;
+  m_lastPressedKey = event->keyval;
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if ((event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && mods == GDK_CONTROL_MASK) {
+    PerformClose();
+    return true;
+  }
+  if (!m_model->IsOpen()) return false;
+  // The focused view first: Alt+arrows pan or nudge, space holds the hand.
+  COneUpPreview& view = PrimaryView();
+  if (view.has_focus() && view.HandleKeyPress(event)) return true;
+  PreviewKeyEvent key;
+  switch (event->keyval) {
+    case GDK_KEY_Left: key.key = PreviewKey::kLeft; break;
+    case GDK_KEY_Right: key.key = PreviewKey::kRight; break;
+    case GDK_KEY_Up: key.key = PreviewKey::kUp; break;
+    case GDK_KEY_Down: key.key = PreviewKey::kDown; break;
+    case GDK_KEY_Page_Up: key.key = PreviewKey::kPageUp; break;
+    case GDK_KEY_Page_Down: key.key = PreviewKey::kPageDown; break;
+    case GDK_KEY_BackSpace: key.key = PreviewKey::kDelete; break;
+    case GDK_KEY_Delete: key.key = PreviewKey::kForwardDelete; break;
+    case GDK_KEY_Escape: key.key = PreviewKey::kEscape; break;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: key.key = PreviewKey::kTab; break;
+    default: break;
+  }
+  key.character = gdk_keyval_to_unicode(event->keyval);
+  key.repeat = repeat;
+  const bool ctrl = mods & GDK_CONTROL_MASK, alt = mods & GDK_MOD1_MASK;
+  key.command = ctrl && !alt;
+  key.control = ctrl && alt;
+  key.option = alt;
+  key.shift = mods & GDK_SHIFT_MASK;
+  const PreviewCommandState state = CommandState();
+  bool handled = false;
+  PreviewKeyResult r = PreviewKeyEquivalent(key, state, &handled);
+  if (handled) {
+    if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
+    return true;
+  }
+  if (ctrl && !(key.character >= U'0' && key.character <= U'8')) return false;  // the menus' accelerators
+  r = PreviewKeyCommand(key, state);
+  if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
+  // Unmatched keys are dropped, except those GTK needs while the window is not bound.
+  return state.bound;
+}
+
+// ---- Commands ----
+
+void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
+  using C = PreviewCommand;
+  if (!m_model->IsOpen()) return;
+  COneUpPreview& view = PrimaryView();
+  PreviewFilmstrip& strip = m_model->CurrentGalleryView();
+  ContactSheetViewRef sheet = m_model->ContactSheet();
+  const uint32_t cell = m_model->Container().PreviewItem();
+  ContactSheetCommandServices& services = GetContactSheetCommandServices();
+  switch (command) {
+    case C::kNone: break;
+    case C::kPrevious: PreviousPhoto(); break;
+    case C::kNext: NextPhoto(); break;
+    case C::kRotateCCW: view.RotateCCW(); break;
+    case C::kRotateCW: view.RotateCW(); break;
+    case C::kToggleTag: view.ToggleTag(); break;
+    case C::kSetColorClass: view.SetColorClass(argument); break;
+    case C::kSetRating: view.SetRating(argument); break;
+    case C::kToggleZoom: ToggleZoomCheckbox(); break;
+    case C::kIncreaseZoom: IncreaseZoom(); break;
+    case C::kDecreaseZoom: DecreaseZoom(); break;
+    case C::kToggleSynchScroll:
+      m_zoom.synch = !m_zoom.synch;
+      m_model->Container().ZoomChanged();
+      break;
+    case C::kToggleCropTool: {
+      const int tool = view.CurrentTool() == 1 ? 0 : 1;
+      m_container.OneUpViewA().SetCurrentTool(tool);
+      m_container.OneUpViewB().SetCurrentTool(tool);
+      break;
+    }
+    case C::kRemoveCrop: view.CropTool().RemoveCrop(true); break;
+    case C::kToggleBlownHighlights: view.SetHighlightsAndShadowsMode(view.HighlightsAndShadowsMode() == 1 ? 0 : 1); break;
+    case C::kToggleLostShadows: view.SetHighlightsAndShadowsMode(view.HighlightsAndShadowsMode() == 2 ? 0 : 2); break;
+    case C::kToggleSelectedPreview: m_model->Container().ToggleSelectedPreview(); break;
+    case C::kMirror: m_model->Container().MirrorSelectedPreviewIntoSecondaryPreview(); break;
+    case C::kFilmstripPageUp: strip.KeyDown(PreviewFilmstrip::kKeyPageUp); break;
+    case C::kFilmstripPageDown: strip.KeyDown(PreviewFilmstrip::kKeyPageDown); break;
+    case C::kDelete: DeletePreviewPhoto(view, !AppUtils::IsOptionKeyDown()); break;
+    case C::kClose: PerformClose(); break;
+    case C::kOneUp: SetPreviewMode(0); break;
+    case C::kTopBottom: SetPreviewMode(1); break;
+    case C::kSideBySide: SetPreviewMode(2); break;
+    case C::kFullView:
+      m_panes.ToggleFullView();
+      ApplyPanes();
+      break;
+    case C::kRestorePanes:
+      m_panes.RestoreStandard();
+      ApplyPanes();
+      break;
+    case C::kSwapOrientation:
+      m_panes.SwapOrientation(kPaneHandle);
+      ApplyPanes();
+      break;
+    case C::kToggleColorSpace:
+      if (CPreferences* prefs = CPreferences::GetPreferences())
+        prefs->SetBool("ColorManagePreviewsForDisplay", !prefs->GetBool("ColorManagePreviewsForDisplay", true));
+      if (GetWindow()) GetWindow()->queue_draw();
+      break;
+    case C::kEditIPTC: RunIPTCInfo(view); break;
+    case C::kEdit:
+      if (!PrefString("PhotoEditorAppPath", "").empty() && cell != kPreviewNoCell)
+        EditDocumentItem(m_model->Document(), cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
+      break;
+    case C::kCopy: services.CopyPhotos(sheet, cell); break;
+    case C::kRename: services.RenamePhotos(sheet, cell); break;
+    case C::kSaveAs: services.SavePhotosAs(sheet, cell); break;
+    case C::kSendViaEmail: services.SendPhotosViaEmail(sheet, cell); break;
+    case C::kUpload: services.FileUpload(sheet, cell, ""); break;
+    case C::kFTPAs: services.FileUpload(sheet, cell, "FTP"); break;
+    case C::kAddToSelection: NotBuilt("Add photo to selected set"); break;
+    case C::kRemoveFromSelection: NotBuilt("Remove photo from selected set"); break;
+    case C::kPlaySounds: NotBuilt("the sound player"); break;
+    case C::kToggleRenderQuality: NotBuilt("render quality"); break;
+    case C::kStationeryPad:
+    case C::kPrint:
+    case C::kCloseTab: break;
+  }
+  ValidateToolbar();
+}
+
+void PreviewWindowController::SetPreviewMode(uint32_t mode) {
+  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("PreviewMode", int32_t(mode));
+  m_model->Container().SetPreviewMode(mode);
+}
+
+void PreviewWindowController::DeletePreviewPhoto(COneUpPreview& view, bool ask) {
+  CSKDoc* doc = m_model->Document();
+  const uint32_t cell = view.PreviewItem();
+  if (!doc || cell == kPreviewNoCell || !doc->ContainsDocumentCell(cell)) return;
+  if (ask && !PrefBool("NeverWarnWhenDeleting", false)) {
+    const char* text = PrefBool("MoveDeletedToRecycleBin", true)
+                           ? "Are you sure you want to move the selected item to the Trash?"
+                           : "Are you sure you want to permanently delete the selected item?";
+    if (AppUtils::MessageBox(text, 33, 0) != 1) return;
+  }
+  // The strip moves on first, so the preview shows the next photo.
+  m_model->CurrentGalleryView().WillDeleteCurrentItem();
+  doc->SetItemForDelete(cell, 0, true);
+  doc->DeleteMarkedItems(false, &KIVPrefs::GetGlobalKIVPrefs());
+  if (!doc->ContainsDocumentCell(view.PreviewItem())) view.SetPreviewItem(kPreviewNoCell);
+}
+
+void PreviewWindowController::RunIPTCInfo(COneUpPreview& view) {
+  const uint32_t cell = view.PreviewItem();
+  if (cell == kPreviewNoCell) return;
+  GetContactSheetCommandServices().RunIPTCInfo(m_model->ContactSheet(), cell, nullptr);
+  UpdatePreviewControls();
+}
+
+// ---- Panes ----
+
+void PreviewWindowController::RestoreSplitters() {
+  m_viewsControls = dynamic_cast<Gtk::Paned*>(GetOutlet("viewsControlsSplitter"));
+  m_viewsGallery = dynamic_cast<Gtk::Paned*>(GetOutlet("viewsGallerySplitter"));
+  m_controlsTasks = dynamic_cast<Gtk::Paned*>(GetOutlet("controlsTasksSplitter"));
+  m_panes.Restore(CPreferences::GetPreferences());
+  if (!m_viewsControls || !m_viewsGallery || !m_controlsTasks) return;
+  // A user's drag is remembered, and the strip is kept within its limits.
+  m_viewsGallery->property_position().signal_changed().connect([this] {
+    if (m_applyingPanes) return;
+    const int pos = m_viewsGallery->get_position();
+    const PreviewPaneState& s = m_panes.State();
+    const int extent = s.stripBeside ? m_viewsGallery->get_allocated_width() : m_viewsGallery->get_allocated_height();
+    if (extent <= 1 || s.thumbsCollapsed) return;
+    const int32_t clamped = PreviewPaneLayout::ConstrainStripPosition(s.stripBeside, extent, pos, false);
+    if (clamped != pos) {
+      m_applyingPanes = true;
+      m_viewsGallery->set_position(clamped);
+      m_applyingPanes = false;
+    }
+    m_panes.DidFinishDrag(1, s.stripBeside ? clamped : extent - clamped, false);
+  });
+  m_viewsControls->property_position().signal_changed().connect([this] {
+    if (m_applyingPanes || m_panes.State().controlsCollapsed) return;
+    const int w = m_viewsControls->get_allocated_width();
+    if (w > 1) m_panes.DidFinishDrag(0, w - m_viewsControls->get_position(), false);
+  });
+  // A double-click on a divider collapses or expands its pane.
+  auto onHandle = [this](Gtk::Paned* paned, int pane) {
+    paned->add_events(Gdk::BUTTON_PRESS_MASK);
+    paned->signal_button_press_event().connect(
+        [this, paned, pane](GdkEventButton* e) {
+          if (e->type != GDK_2BUTTON_PRESS || e->window != gtk_paned_get_handle_window(paned->gobj())) return false;
+          m_panes.ToggleCollapsed(pane);
+          ApplyPanes();
+          return true;
+        },
+        false);
+  };
+  onHandle(m_viewsControls, 0);
+  onHandle(m_viewsGallery, 1);
+  onHandle(m_controlsTasks, 2);
+  // The sizes apply once the window has its size, and again only when it changes.
+  m_viewsControls->signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    if (a.get_width() == m_appliedSize[0] && a.get_height() == m_appliedSize[1]) return;
+    m_appliedSize[0] = a.get_width();
+    m_appliedSize[1] = a.get_height();
+    Glib::signal_idle().connect_once([this] { ApplyPanes(); });
+  });
+}
+
+void PreviewWindowController::ApplyPanes() {
+  if (!m_viewsControls || !m_viewsGallery || !m_controlsTasks || m_applyingPanes) return;
+  m_applyingPanes = true;
+  const PreviewPaneState& s = m_panes.State();
+  // The strip's side: beside puts it first in a side-by-side split.
+  const Gtk::Orientation wanted = s.stripBeside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+  Gtk::Widget* strip = m_galleryTabs;
+  Gtk::Widget* previews = GetOutlet("previewArea");
+  if (strip && previews && m_viewsGallery->get_orientation() != wanted) {
+    m_viewsGallery->remove(*strip);
+    m_viewsGallery->remove(*previews);
+    m_viewsGallery->set_orientation(wanted);
+    if (s.stripBeside) {
+      m_viewsGallery->pack1(*strip, false, false);
+      m_viewsGallery->pack2(*previews, true, false);
+    } else {
+      m_viewsGallery->pack1(*previews, true, false);
+      m_viewsGallery->pack2(*strip, false, false);
+    }
+  }
+  m_model->SetFilmstripCollapsed(s.thumbsCollapsed);
+  const int cw = m_viewsControls->get_allocated_width();
+  if (cw > 1) m_viewsControls->set_position(s.controlsCollapsed ? cw : std::max(0, cw - s.controls));
+  const int gw = s.stripBeside ? m_viewsGallery->get_allocated_width() : m_viewsGallery->get_allocated_height();
+  if (gw > 1) {
+    if (s.stripBeside) m_viewsGallery->set_position(s.thumbsCollapsed ? 0 : s.thumbs);
+    else m_viewsGallery->set_position(s.thumbsCollapsed ? gw : std::max(0, gw - s.thumbs));
+  }
+  const int th = m_controlsTasks->get_allocated_height();
+  if (th > 1) m_controlsTasks->set_position(s.tasksCollapsed ? th : std::max(0, th - s.tasks));
+  m_applyingPanes = false;
+}
+
+void PreviewWindowController::StorePanes() { m_panes.Store(CPreferences::GetPreferences()); }

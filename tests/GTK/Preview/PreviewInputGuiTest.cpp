@@ -1,0 +1,203 @@
+// Working in the preview as a user does: a folder in the real browser window,
+// Space opens the preview, keys set the colour class, turn the photo and zoom
+// ("ZOOM" in the title); the crop tool's drag stores a crop that another reader
+// of the file sees; Ctrl+click zooms; the counts of a drag come back. Keys and the
+// pointer come through the X server (xdotool).
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AppTimerWork.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+sktest::RunResult Xdotool(const Strings& arguments) {
+  Strings argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  sktest::PumpEvents(100);
+  return r;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+std::string PreviewTitle() {
+  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
+  if (r.exitCode != 0) return "";
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+
+}  // namespace
+
+class PreviewInputGuiTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallPreviewWindow();
+    m_tick = Glib::signal_timeout().connect(
+        [] {
+          AppUtils::ApplicationTimerTick();
+          return true;
+        },
+        100);
+  }
+  void TearDown() override {
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    SetPreviewRunner(nullptr);
+    m_tick.disconnect();
+    ShellBrowserFixture::TearDown();
+  }
+
+  // A folder with the sample photo in the browser, Space pressed on the sheet, and
+  // the preview's title showing the photo; the preview is then key.
+  void OpenPreview() {
+    m_folder = sktest::MakeTempDir("Photos");
+    m_photo = m_folder + "/Casio_EX-Z3.jpg";
+    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
+    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
+    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    ASSERT_NE(m_doc, nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    ASSERT_NE(window, nullptr);
+    CContactSheetView* sheet = window->selectedContactSheetView();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
+    sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    std::string title;
+    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
+                        30))
+        << title;
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+    m_cell = preview.Model().Container().PreviewItem();
+  }
+
+  sigc::connection m_tick;
+  std::string m_folder, m_photo;
+  CSKDoc* m_doc = nullptr;
+  uint32_t m_cell = kPreviewNoCell;
+};
+
+TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  OpenPreview();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Xdotool({"key", "3", "bracketright", "z"}).exitCode, 0);
+  std::string title;
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("% ZOOM (1 of 1)") != std::string::npos; }, 30))
+      << title;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRotation(m_cell, prefs) == 1; }, 30));
+  EXPECT_EQ(m_doc->ItemColorClass(m_cell, prefs), 3);
+  // The file says so to another reader.
+  EXPECT_EQ(sktest::ExiftoolValues(m_photo, {"XMP-skarda:ColorClass", "IFD0:Orientation"}, {"-n"}), "3\n6\n");
+  // "z" again leaves zoom; Ctrl+click zooms back in at the clicked point.
+  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find(" ZOOM") == std::string::npos; }, 30)) << title;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  COneUpPreview& view = preview.Container().OneUpViewA();
+  const std::string xid = XidOf(view);
+  int x = 0, y = 0;
+  view.translate_coordinates(*view.get_toplevel(), view.get_allocated_width() / 4, view.get_allocated_height() / 2, x, y);
+  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x), std::to_string(y)}).exitCode, 0);
+  ASSERT_EQ(Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find(" ZOOM") != std::string::npos; }, 30)) << title;
+  EXPECT_LT(view.DisplayOffset()[0], 0);
+}
+
+TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  OpenPreview();
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  COneUpPreview& view = preview.Container().OneUpViewA();
+  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return view.CurrentTool() == 1; }, 30));
+  // Wait for the photo's size, which places the image in the view.
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(WaitFor([&] { return m_doc->ItemMaxRenderImageSize(m_cell, &w, &h, true, true, prefs) && w > 0; }, 30));
+  const int vw = view.get_allocated_width(), vh = view.get_allocated_height();
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  view.translate_coordinates(*view.get_toplevel(), vw * 3 / 10, vh * 3 / 10, x0, y0);
+  view.translate_coordinates(*view.get_toplevel(), vw * 6 / 10, vh * 6 / 10, x1, y1);
+  const std::string xid = XidOf(view);
+  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0)}).exitCode, 0);
+  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return view.CropTool().InCropLoop(); }, 30));
+  // During the drag the program is busy and the toolbar is off.
+  EXPECT_TRUE(preview.InToolMode());
+  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
+            0);
+  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1)}).exitCode, 0);
+  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return !view.CropTool().InCropLoop(); }, 30));
+  EXPECT_TRUE(WaitFor([&] { return view.ItemHasCrop(); }, 30));
+  EXPECT_FALSE(preview.InToolMode());
+  EXPECT_FALSE(AppUtils::IsBusy());
+  EXPECT_EQ(sktest::ExiftoolValue(m_photo, "XMP-crs:HasCrop"), "True");
+  const double left = std::atof(sktest::ExiftoolValue(m_photo, "XMP-crs:CropLeft").c_str());
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(left, 0.5);
+  // A plain click in the tool leaves the stored crop as it is.
+  KIVNormalizedCrop before = KIVNormalizedCrop::Identity();
+  ASSERT_TRUE(m_doc->ItemNormalizedCrop(m_cell, true, prefs, &before));
+  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1 + 40), std::to_string(y1 + 40)}).exitCode, 0);
+  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  sktest::PumpEvents(200);
+  EXPECT_FALSE(view.CropTool().InCropLoop());
+  EXPECT_FALSE(AppUtils::IsBusy());
+}

@@ -1,0 +1,110 @@
+// The preview window's pane sizes through the preferences, full view, the standard
+// sizes, swapping the filmstrip's side and the divider limits.
+#include <gtest/gtest.h>
+
+#include "Preview/PreviewPaneLayout.h"
+#include "PrefsTestSupport.h"
+
+namespace {
+
+TEST(PreviewPaneLayout, StoredSizesReadWithTheirSign) {
+  struct Case {
+    double stored;
+    int32_t size;
+    bool collapsed;
+  } cases[] = {{-200, 200, true}, {287.9, 287, false}, {0, 0, true}, {288, 288, false}, {-0.5, 0, true}};
+  for (const Case& c : cases) {
+    const PreviewStoredSize s = PreviewReadStoredSize(c.stored);
+    EXPECT_EQ(s.size, c.size) << c.stored;
+    EXPECT_EQ(s.collapsed, c.collapsed) << c.stored;
+  }
+}
+
+TEST(PreviewPaneLayout, CollapsedColumnRoundTripsThroughThePreferences) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  prefs->SetDouble("PreviewContainerWidth", -200);
+  prefs->SetDouble("PreviewContainerHeight", 287.9);
+  PreviewPaneLayout layout;
+  layout.Restore(prefs.get());
+  EXPECT_TRUE(layout.State().controlsCollapsed);
+  EXPECT_EQ(layout.State().restoreControls, 200);
+  EXPECT_EQ(layout.State().thumbs, 287);
+  EXPECT_FALSE(layout.State().inMaxPreviewMode);
+  layout.Store(prefs.get());
+  EXPECT_EQ(prefs->GetDouble("PreviewContainerWidth", 0), -200);
+  EXPECT_TRUE(prefs->GetBool("PreviewControlsWereCollapsed", false));
+  // Defaults: strip beside at 148, column 288.
+  PreviewPaneLayout fresh;
+  fresh.Restore(nullptr);
+  EXPECT_TRUE(fresh.State().stripBeside);
+  EXPECT_EQ(fresh.State().thumbs, 148);
+  EXPECT_EQ(fresh.State().controls, 288);
+}
+
+TEST(PreviewPaneLayout, FullViewTwiceIsARoundTrip) {
+  PreviewPaneLayout layout;
+  layout.Restore(nullptr);
+  layout.State().thumbs = 130;
+  layout.State().tasks = 99;
+  layout.ToggleFullView();
+  EXPECT_TRUE(layout.State().inMaxPreviewMode);
+  EXPECT_TRUE(layout.State().controlsCollapsed);
+  EXPECT_TRUE(layout.State().thumbsCollapsed);
+  layout.ToggleFullView();
+  EXPECT_FALSE(layout.State().inMaxPreviewMode);
+  EXPECT_FALSE(layout.State().controlsCollapsed);
+  EXPECT_EQ(layout.State().thumbs, 130);
+  EXPECT_EQ(layout.State().controls, 288);
+  EXPECT_EQ(layout.State().tasks, 99);
+  // A pane collapsed before full view stays collapsed after it.
+  layout.State().controlsCollapsed = true;
+  layout.ToggleFullView();
+  layout.ToggleFullView();
+  EXPECT_TRUE(layout.State().controlsCollapsed);
+  EXPECT_FALSE(layout.State().thumbsCollapsed);
+}
+
+TEST(PreviewPaneLayout, RestoreGivesTheStandardSizes) {
+  PreviewPaneLayout layout;
+  layout.Restore(nullptr);
+  layout.ToggleFullView();
+  layout.RestoreStandard();
+  EXPECT_EQ(layout.State().controls, 288);
+  EXPECT_EQ(layout.State().thumbs, 157);
+  EXPECT_FALSE(layout.State().inMaxPreviewMode);
+  layout.State().stripBeside = false;
+  layout.RestoreStandard();
+  EXPECT_EQ(layout.State().thumbs, 188);
+}
+
+TEST(PreviewPaneLayout, SwappingTwiceGivesTheStandardThickness) {
+  PreviewPaneLayout layout;
+  layout.Restore(nullptr);
+  layout.State().thumbs = 120;
+  layout.SwapOrientation(5);
+  EXPECT_FALSE(layout.State().stripBeside);
+  EXPECT_EQ(layout.State().thumbs, 192);  // the divider 197 from the bottom edge
+  layout.SwapOrientation(5);
+  EXPECT_TRUE(layout.State().stripBeside);
+  EXPECT_EQ(layout.State().thumbs, 157);
+}
+
+TEST(PreviewPaneLayout, DividerLimits) {
+  struct Case {
+    bool beside;
+    int32_t height, proposed;
+    bool command;
+    int32_t result;
+  } cases[] = {{true, 700, 50, false, 100},  {true, 700, 200, false, 157}, {true, 700, 120, false, 120},
+               {true, 700, 120, true, 157},  {false, 700, 400, false, 503}, {false, 700, 650, false, 600},
+               {false, 700, 550, true, 503}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewPaneLayout::ConstrainStripPosition(c.beside, c.height, c.proposed, c.command), c.result)
+        << c.beside << " " << c.proposed;
+  int32_t lo = 0, hi = 0;
+  PreviewPaneLayout::ControlsLimits(1000, &lo, &hi);
+  EXPECT_EQ(lo, 703);
+  EXPECT_EQ(hi, 872);
+}
+
+}  // namespace
