@@ -9,6 +9,7 @@ ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
+SaveAsRunner gSaveAsRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -22,7 +23,15 @@ void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
 
 void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CRenamePhotos"); }
 void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef, uint32_t) { NotBuilt("CCopyOptions"); }
-void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef, uint32_t) { NotBuilt("CSaveAsDialog"); }
+void SetSaveAsRunner(SaveAsRunner runner) { gSaveAsRunner = runner; }
+
+void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef view, uint32_t documentCell) {
+  if (gSaveAsRunner) {
+    gSaveAsRunner(view, documentCell);
+    return;
+  }
+  NotBuilt("CSaveAsDialog");
+}
 void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef, uint32_t) { NotBuilt("SendPhotosDialog"); }
 void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef) { NotBuilt("CEmbedICCProfileDialog"); }
 void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef) { NotBuilt("CExtractPreviewsDialog"); }

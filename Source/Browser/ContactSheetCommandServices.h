@@ -67,6 +67,11 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
+// The Save As command (cell -1: the selection); photo output installs it, and the
+// default SavePhotosAs calls it (null removes it).
+using SaveAsRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetSaveAsRunner(SaveAsRunner runner);
+
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).
 using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
