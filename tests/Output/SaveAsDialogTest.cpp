@@ -154,6 +154,12 @@ TEST_F(SaveAsDialogTest, SnapshotsWriteWhatTheirTypeUsesInOrder) {
                                       "ConvertToSRGBCheck", "SharpenPixelsCheck", "RenderSource", "RawQuality",
                                       "DestinationType", "SaveToFolderRootPath", "SaveToFolderPath",
                                       "OpenDestinationCheckbox"}));
+  const std::string file = sktest::MakeTempDir("snap") + "/Box.snap";
+  ASSERT_TRUE(doc.SaveToFile(file));
+  const sktest::RunResult lint = sktest::Run({"xmllint", "--xpath", "name(/*)", file});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(lint.out, "SaveAsSettings\n");
+
   dialog.controls.imageType = 1;
   dialog.controls.scaleType = 0;
   dialog.controls.destinationType = 3;
