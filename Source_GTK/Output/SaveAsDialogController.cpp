@@ -28,6 +28,8 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SnapshotMenuHandler.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -36,12 +38,22 @@ constexpr int kOK = 1, kCancel = 2;
 constexpr char kErrors[] = "There were errors during the Save As operation.";
 constexpr char kPickTitle[] = "Please select the destination folder for saving.";
 
-// The modal session of the window; the buttons go to the controller.
-class SaveAsWindowDialog : public CDialog {
+constexpr int32_t kSnapshotButtonTag = 1050;
+
+// The modal session of the window and its snapshot button; both go to the controller.
+class SaveAsWindowDialog : public CDialog, public SnapshotMenuHandler {
  public:
   explicit SaveAsWindowDialog(SaveAsDialogController* owner) : m_owner(owner) {}
   void OnOK() override { m_owner->OnBnClickedOk(); }
   void OnCancel() override { m_owner->OnBnClickedCancel(); }
+  bool LoadSnapshot(XMLDocument& document, int) override { return m_owner->ApplySnapshot(document); }
+  bool SaveSnapshot(XMLDocument& document, int) override { return m_owner->MakeSnapshot(document); }
+  std::string GetSnapshotTitle() override { return "Save As"; }
+  void SetSnapshotTitle(const std::string& title) override {
+    if (Gtk::Window* window = m_owner->GetWindow()) window->set_title(title);
+  }
+
+  CSnapshotMenuButton m_snapshotButton;
 
  private:
   SaveAsDialogController* m_owner;
@@ -79,9 +91,14 @@ const std::initializer_list<const char*> kDestinationRadios{"dest_original_radio
 
 SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vector<uint32_t>& cells, long cell)
     : SKWindowController("SaveAsDialog"), m_model(document, cells, cell) {
-  SetDialog(new SaveAsWindowDialog(this));
+  auto* dialog = new SaveAsWindowDialog(this);
+  SetDialog(dialog);
   Gtk::Window* window = GetWindow();
   if (!window) return;
+  if (AttachOutlet(dialog->m_snapshotButton, kSnapshotButtonTag)) {
+    dialog->m_snapshotButton.SetSnapshotHandler(dialog, dialog);
+    dialog->m_snapshotButton.SetSnapshotFolder("SaveAsDialogSettings");
+  }
   SKTheme::skinWindow(*window);
   if (auto* units = Find<Gtk::ComboBoxText>(*this, "units_combo")) {
     units->append("pixels");
@@ -370,6 +387,19 @@ void SaveAsDialogController::OnBnClickedCancel() {
   m_timer.disconnect();
   if (m_estimator) m_estimator->StopThread();
   GetDialog()->EndDialog(kCancel);
+}
+
+bool SaveAsDialogController::ApplySnapshot(const XMLDocument& document) {
+  Read();
+  if (!m_model.LoadSnapshot(document)) return false;
+  Fill();
+  RequestEstimate();
+  return true;
+}
+
+bool SaveAsDialogController::MakeSnapshot(XMLDocument& document) {
+  Read();
+  return m_model.SaveSnapshot(document);
 }
 
 int SaveAsDialogController::Run() { return GetWindow() ? RunModal() : kCancel; }

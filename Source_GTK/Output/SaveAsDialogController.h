@@ -15,6 +15,7 @@
 #include "Source_GTK/Framework/SKWindowController.h"
 
 class SaveAsSizeEstimator;
+class XMLDocument;
 
 class SaveAsDialogController : public SKWindowController {
  public:
@@ -32,6 +33,9 @@ class SaveAsDialogController : public SKWindowController {
   void OnBnClickedOk() override;
   void OnBnClickedCancel() override;
   void OnBnClickedClose();
+  // The snapshot button's two directions; false for a snapshot of another dialog.
+  bool ApplySnapshot(const XMLDocument& document);
+  bool MakeSnapshot(XMLDocument& document);
 
  private:
   void Fill();

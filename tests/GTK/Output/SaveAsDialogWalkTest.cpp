@@ -6,6 +6,7 @@
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/togglebutton.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include "Output/SaveAsThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Foundation/XMLDocument.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Output/SaveAsDialogController.h"
 #include "tests/support/ContactSheetFixture.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +117,26 @@ TEST_F(SaveAsDialogWalkTest, MovingTheQualitySliderUpdatesTheReadout) {
   sheet->RunSavePhotosAs();
   EXPECT_EQ(readout.substr(0, 4), "37: ") << readout;
   EXPECT_FALSE(fs::exists(folder + "saved"));
+}
+
+TEST_F(SaveAsDialogWalkTest, TheWindowsSnapshotHoldsItsControlsAndPassesXmllint) {
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SaveAsDialogController controller(nullptr, {}, -1);
+  ASSERT_NE(controller.GetWindow(), nullptr);
+  auto* tiff = dynamic_cast<Gtk::ToggleButton*>(controller.GetOutlet("tiff_radio"));
+  ASSERT_NE(tiff, nullptr);
+  tiff->set_active(true);
+  XMLDocument snapshot;
+  ASSERT_TRUE(controller.MakeSnapshot(snapshot));
+  const std::string file = sktest::MakeTempDir("snap") + "/Tiff.snap";
+  ASSERT_TRUE(snapshot.SaveToFile(file));
+  EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "name(/*)", file}).out, "SaveAsSettings\n");
+  EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "string(/SaveAsSettings/SaveAsType)", file}).out, "1\n");
+
+  auto* jpeg = dynamic_cast<Gtk::ToggleButton*>(controller.GetOutlet("jpeg_radio"));
+  jpeg->set_active(true);
+  ASSERT_TRUE(controller.ApplySnapshot(snapshot));
+  EXPECT_TRUE(tiff->get_active());
 }
 
 }  // namespace
