@@ -1,6 +1,7 @@
 #include "Output/SaveAsDialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +45,17 @@ std::string Printf(const char* format, double value) {
 std::string PrintLong(long value) { return std::to_string(value); }
 
 bool InBox(long v) { return v >= 32 && v <= 8000; }
+
+// A typed number as a whole number, held inside a range every caller can take
+// (NaN gives 0).
+long Whole(double value);
+// A typed count as written into a snapshot.
+uint32_t Count(const std::string& text) { return static_cast<uint32_t>(std::clamp(ParseLong(text), 0L, 1000000000L)); }
+
+long Whole(double value) {
+  if (!(value > -1e9)) return value > 0 ? 1000000000L : (value < 0 ? -1000000000L : 0);
+  return value > 1e9 ? 1000000000L : static_cast<long>(value);
+}
 
 // Custom sides 1..31 become 32, and both 0 become 32.
 void FixCustom(int32_t& w, int32_t& h) {
@@ -161,7 +173,7 @@ void CSaveAsDialog::OnUnitsChanged(int32_t units) {
   if (units == 1 && boxInPixels)
     controls.boxText = Printf("%f", value / resolution);
   else if (units == 0 && !boxInPixels)
-    controls.boxText = PrintLong(static_cast<long>(resolution * value));
+    controls.boxText = PrintLong(Whole(resolution * value));
   controls.boxUnits = units;
   boxInPixels = units == 0;
   UpdateControls();
@@ -198,14 +210,14 @@ bool CSaveAsDialog::ValidateScaleFields() const {
       return true;
     case 1: {
       const double value = ParseDouble(controls.boxText);
-      const long pixels = boxInPixels ? static_cast<long>(value) : static_cast<long>(value * resolution + 0.5);
+      const long pixels = boxInPixels ? Whole(value) : Whole(value * resolution + 0.5);
       return InBox(pixels);
     }
     case 2: {
       int32_t w = 0, h = 0;
       if (!ItemSize(&w, &h)) return false;
       const double f = ParseLong(controls.percentText) / 100.0;
-      return InBox(static_cast<long>(std::max(w, h) * f));
+      return InBox(Whole(std::max(w, h) * f));
     }
     case 3: {
       const long w = ParseLong(controls.customWidthText), h = ParseLong(controls.customHeightText);
@@ -269,7 +281,7 @@ bool CSaveAsDialog::SaveChanges(std::string* message) {
   s.imageType = c.imageType;
   s.subsampleChroma = c.subsampleChroma;
   s.limitJPEG = c.limitJPEG;
-  s.limitJPEGSize = std::clamp(c.limitJPEGSize, 0.01, 1024.0);
+  s.limitJPEGSize = std::isfinite(c.limitJPEGSize) ? std::clamp(c.limitJPEGSize, 0.01, 1024.0) : 2.0;
   s.save48BitWhenAvailable = c.tiffBitDepth;
   s.scaleType = c.scaleType;
   s.percentage = static_cast<int32_t>(std::clamp(ParseLong(c.percentText), 1L, 200L));
@@ -303,11 +315,11 @@ bool CSaveAsDialog::SaveChanges(std::string* message) {
   }
   const double value = ParseDouble(c.boxText);
   if (boxInPixels) {
-    s.boxSize = static_cast<int32_t>(value);
+    s.boxSize = static_cast<int32_t>(std::clamp(Whole(value), 0L, 100000L));
     s.boxSizeInUnits = s.boxSize / s.resolution;
   } else {
-    s.boxSizeInUnits = value;
-    s.boxSize = static_cast<int32_t>(s.resolution * value);
+    s.boxSizeInUnits = std::isfinite(value) ? std::clamp(value, 0.0, 100000.0) : 0.0;
+    s.boxSize = static_cast<int32_t>(std::clamp(Whole(s.resolution * s.boxSizeInUnits), 0L, 100000L));
   }
   s.boxUnits = boxInPixels ? 0 : 1;
   s.renderWatermark = c.watermark;
@@ -354,16 +366,16 @@ bool CSaveAsDialog::SaveSnapshot(XMLDocument& doc) const {
   doc.AddIntChild(root, "ApplyCropCheck", c.applyCrop ? 1 : 0);
   doc.AddIntChild(root, "ScaleType", c.scaleType);
   if (c.scaleType == 1) {
-    doc.AddUnsignedChild(root, "ScaleBoxSize", static_cast<uint32_t>(std::max(0.0, ParseDouble(c.boxText))));
+    doc.AddUnsignedChild(root, "ScaleBoxSize", static_cast<uint32_t>(std::max(0L, Whole(ParseDouble(c.boxText)))));
     doc.AddIntChild(root, "ScaleBoxUnits", c.boxUnits);
   }
   if (c.scaleType == 2)
-    doc.AddUnsignedChild(root, "ScalePercentage", static_cast<uint32_t>(std::max(0L, ParseLong(c.percentText))));
+    doc.AddUnsignedChild(root, "ScalePercentage", Count(c.percentText));
   if (c.scaleType == 3) {
-    doc.AddUnsignedChild(root, "CustomWidth", static_cast<uint32_t>(std::max(0L, ParseLong(c.customWidthText))));
-    doc.AddUnsignedChild(root, "CustomHeight", static_cast<uint32_t>(std::max(0L, ParseLong(c.customHeightText))));
+    doc.AddUnsignedChild(root, "CustomWidth", Count(c.customWidthText));
+    doc.AddUnsignedChild(root, "CustomHeight", Count(c.customHeightText));
   }
-  doc.AddUnsignedChild(root, "ImageResolution", static_cast<uint32_t>(std::max(0L, ParseLong(c.resolutionText))));
+  doc.AddUnsignedChild(root, "ImageResolution", Count(c.resolutionText));
   doc.AddIntChild(root, "ConvertToSRGBCheck", c.convertSRGB ? 1 : 0);
   doc.AddIntChild(root, "SharpenPixelsCheck", c.sharpenPixels ? 1 : 0);
   doc.AddUnsignedChild(root, "RenderSource", static_cast<uint32_t>(c.rawPlusJpegSource));
@@ -403,7 +415,7 @@ bool CSaveAsDialog::LoadSnapshot(const XMLDocument& doc) {
     if (c.limitJPEG) {
       double size = 2.0;
       XMLDocument::GetDouble(doc.FindChild(root, "LimitJPEGSize"), size);
-      c.limitJPEGSize = size;
+      c.limitJPEGSize = std::isfinite(size) ? std::clamp(size, 0.001, 1024.0) : 2.0;
     }
   }
   c.applyStationeryPad = integer("ApplyStationeryPadCheck", 0) != 0;
