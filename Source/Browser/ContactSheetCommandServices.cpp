@@ -13,6 +13,7 @@ IPTCInfoRunner gIPTCInfoRunner = nullptr;
 SendPhotosRunner gSendPhotosRunner = nullptr;
 PhotoOutputRunner gCopyPhotosRunner = nullptr;
 PhotoOutputRunner gRenamePhotosRunner = nullptr;
+SaveAsRunner gSaveAsRunner = nullptr;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
@@ -41,7 +42,15 @@ void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef view, uint32_t 
   }
   NotBuilt("CCopyOptions");
 }
-void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef, uint32_t) { NotBuilt("CSaveAsDialog"); }
+void SetSaveAsRunner(SaveAsRunner runner) { gSaveAsRunner = runner; }
+
+void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef view, uint32_t documentCell) {
+  if (gSaveAsRunner) {
+    gSaveAsRunner(view, documentCell);
+    return;
+  }
+  NotBuilt("CSaveAsDialog");
+}
 void SetSendPhotosRunner(SendPhotosRunner runner) { gSendPhotosRunner = runner; }
 void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell) {
   if (gSendPhotosRunner) {

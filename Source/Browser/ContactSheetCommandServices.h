@@ -80,6 +80,10 @@ void SetRenamePhotosRunner(PhotoOutputRunner runner);
 // BatchRemoveCrops calls it (null removes it).
 using BatchRemoveCropsRunner = void (*)(ContactSheetViewRef view);
 void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner);
+// The Save As command (cell -1: the selection); photo output installs it, and the
+// default SavePhotosAs calls it (null removes it).
+using SaveAsRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetSaveAsRunner(SaveAsRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).

@@ -461,7 +461,18 @@ bool SetModificationDate(const std::string& path, int64_t seconds) {
   }
 }
 
-int SetFileTypeAndCreator(const std::string&, uint32_t, uint32_t) { return 0; }
+int SetFileTypeAndCreator(const std::string& path, uint32_t type, uint32_t creator) {
+  constexpr uint32_t kUnknown = 0x3F3F3F3F;  // '????'
+  // Kept as user attributes where the file system has them, silently nowhere else.
+  auto store = [&](const char* name, uint32_t code) {
+    if (code == kUnknown) return;
+    const char text[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+    setxattr(path.c_str(), name, text, sizeof text, 0);
+  };
+  store("user.skarda.type", type);
+  store("user.skarda.creator", creator);
+  return 0;
+}
 
 bool GetFolderIconAndLabel(const std::string& path, bool* hasCustomIcon, int* label) {
   if (hasCustomIcon) *hasCustomIcon = false;

@@ -141,7 +141,8 @@ void SetCreationDate(const std::string& path, int64_t seconds);
 // Sets access and modification time to `seconds`; false on failure.
 bool SetFileTime(const std::string& path, int64_t seconds);
 bool SetModificationDate(const std::string& path, int64_t seconds);
-// Type and creator are not kept on this platform: answers 0 and writes nothing.
+// Type and creator go to the attributes user.skarda.type and user.skarda.creator
+// where the file system keeps them ('????' is not written); always answers 0.
 int SetFileTypeAndCreator(const std::string& path, uint32_t type, uint32_t creator);
 // For a folder: its custom-icon flag (never set here) and colour label 0-7 (from
 // the extended attribute "user.skarda.label"). False for files and missing paths.

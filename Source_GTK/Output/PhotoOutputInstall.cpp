@@ -10,6 +10,9 @@
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
+#include "Output/SaveAsThread.h"
+#include "Browser/ContactSheetCommandServices.h"
+#include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 #include "Source_GTK/Output/CopyOptionsDialogController.h"
@@ -39,7 +42,7 @@ DropCopySeam gDropCopySeam;
 
 }  // namespace
 
-void OpenCopyDestinations(const std::vector<std::string>& folders) {
+void OpenDestinationFolders(const std::vector<std::string>& folders, const char* titleFormat) {
   if (folders.empty()) return;
   if (folders.size() == 1) {
     AppUtils::OpenDocumentFile(folders[0]);
@@ -56,8 +59,16 @@ void OpenCopyDestinations(const std::vector<std::string>& folders) {
   XMLDocument definition;
   if (!paths.WriteMultiFolderDescription(definition)) return;
   char title[64];
-  std::snprintf(title, sizeof title, "Copy Destinations (%lu)", static_cast<unsigned long>(paths.Count()));
+  std::snprintf(title, sizeof title, titleFormat, static_cast<unsigned long>(paths.Count()));
   AppUtils::LoadMultiFolderPaths(definition, 0, title, true);
+}
+
+void OpenCopyDestinations(const std::vector<std::string>& folders) {
+  OpenDestinationFolders(folders, "Copy Destinations (%lu)");
+}
+
+void OpenSaveAsDestinations(const std::vector<std::string>& folders) {
+  OpenDestinationFolders(folders, "Save As Destinations (%lu)");
 }
 
 void InstallPhotoOutput() {
@@ -66,4 +77,6 @@ void InstallPhotoOutput() {
   InstallSendPhotosViaEmail();
   SetCopyPhotosRunner(&RunCopyOptionsDialog);
   SetRenamePhotosRunner(&RunRenamePhotosDialog);
+  SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
+  SetSaveAsRunner(&RunSaveAsCommand);
 }

@@ -1,0 +1,186 @@
+#include "Output/SaveAsThread.h"
+
+#include <algorithm>
+
+#include "Cache/SKCache.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/VariablesSeams.h"
+#include "Output/CopyPhotosThread.h"
+#include "Output/SaveAsFile.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+OpenSaveAsDestinationsFn gOpenDestinations = nullptr;
+
+struct RecordHolder {
+  IPTCRec* rec = nullptr;
+  ~RecordHolder() {
+    if (rec) IPTCDisposeRecord(&rec);
+  }
+};
+
+}  // namespace
+
+void SetOpenSaveAsDestinations(OpenSaveAsDestinationsFn fn) { gOpenDestinations = fn; }
+
+SaveAsThread::SaveAsThread(KIVPrefs* prefs, CSKDoc* document, const std::string& renameTemplate, long cell,
+                           const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
+                           CopyDestinations* destinations)
+    : CProgressInfo(0),
+      m_prefs(prefs),
+      m_document(document),
+      m_watermark(watermarkSettings),
+      m_renameTemplate(renameTemplate),
+      m_cell(cell),
+      m_cells(cells),
+      m_destinations(destinations) {}
+
+SaveAsThread::SaveAsThread(const SaveAsThread& other)
+    : CProgressInfo(other.m_showDelay),
+      m_prefs(other.m_prefs),
+      m_document(other.m_document),
+      m_watermark(other.m_watermark),
+      m_renameTemplate(other.m_renameTemplate),
+      m_cell(other.m_cell),
+      m_cells(other.m_cells),
+      m_stepsTotal(other.m_stepsTotal),
+      m_stepsDone(other.m_stepsDone),
+      m_sequence(other.m_sequence),
+      m_destinations(other.m_destinations) {
+  m_dialog = other.m_dialog;
+}
+
+SaveAsThread::~SaveAsThread() {
+  if (m_thread && m_thread->joinable()) m_thread->join();
+}
+
+void SaveAsThread::Start() {
+  if (m_thread) return;
+  m_thread = std::make_unique<std::thread>([body = SaveAsThread(*this)]() mutable { body(); });
+}
+
+void SaveAsThread::operator()() {
+  const bool paused = SKCache::CacheExists();
+  if (paused) SKCache::GetCache()->SuspendWorkers();
+  AppUtils::LowerThreadPriority();
+  ProgressDialogSetFinished(m_dialog, false);
+  ProgressDialogSetTitle(m_dialog, "Saving selected Photos...");
+  try {
+    if (m_document) Run();
+  } catch (...) {
+    SKLog("Unexpected exception in SaveAsThread::operator()");
+    ProgressDialogSetErrorCode(m_dialog, 8);
+  }
+  if (paused) SKCache::GetCache()->ResumeWorkers();
+  ProgressDialogSetFinished(m_dialog, true);
+}
+
+bool SaveAsThread::SaveOne(uint32_t cell, uint32_t index) {
+  std::string folder;
+  if (!GetDestPathForCell(cell, folder)) return false;
+  CSequence::SetFolderPath(&m_sequence, PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell)));
+  CSequence::SetIndex(&m_sequence, index);
+  return SaveFile(*this, cell, folder, m_renameTemplate);
+}
+
+void SaveAsThread::Run() {
+  const SaveAsSettings& s = GetSaveAsSettings();
+  const uint32_t count = m_cell < 0 ? static_cast<uint32_t>(m_cells.size()) : 1;
+  m_stepsTotal = 5 * static_cast<int>(count);
+  m_stepsDone = 0;
+  const bool usesSequence = (s.rename && HasSequenceVariable(m_renameTemplate)) ||
+                            (s.applyStationeryPad && CSequence::StationeryHasSequenceVariable());
+  CSequence::CopyGlobalSequence(&m_sequence, usesSequence ? count : 0);
+  if (usesSequence) CSequence::SaveGlobalSequence();
+  CSequence::SetTotal(&m_sequence, count);
+
+  if (m_cell >= 0) {
+    if (!SaveOne(static_cast<uint32_t>(m_cell), 1)) ProgressDialogSetErrorCode(m_dialog, 7);
+  } else {
+    if (m_cells.empty()) return;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+      if (!SaveOne(m_cells[i], static_cast<uint32_t>(i + 1))) {
+        ProgressDialogSetErrorCode(m_dialog, 7);
+        return;
+      }
+      if (ProgressDialogDidUserAbort(m_dialog)) {
+        ProgressDialogSetErrorCode(m_dialog, 1);
+        return;
+      }
+    }
+  }
+  ProgressDialogSetPercent(m_dialog, 100);
+}
+
+bool SaveAsThread::GetDestPathForCell(uint32_t cell, std::string& folder) {
+  const SaveAsSettings& s = GetSaveAsSettings();
+  folder.clear();
+  switch (s.destinationType) {
+    case 0:
+      folder = PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell));
+      break;
+    case 3:
+      folder = s.lastDestPath;
+      break;
+    case 1:
+    case 2: {
+      std::string text = s.destinationType == 1 ? s.createSubfolderPath : s.saveToFolderPath;
+      SKDocImageInfoPtr info;
+      bool usedCompanion = false;
+      bool useRawPreview = s.allowRAWPreviewsAsSource;
+      SKDoc_GetRenderImageInfo(m_prefs, m_document, cell, info, s.rawPlusJpegSource != 0, &usedCompanion,
+                               &useRawPreview);
+      if (!info) return false;
+      RecordHolder record;
+      record.rec = IPTCNewRecord();
+      if (!record.rec) return false;
+      SKDoc_LoadItemIntoIPTCRec(m_prefs, m_document, cell, record.rec);
+      ::ExpandVariablesForImage(m_prefs, &m_sequence, info.get(), record.rec, false, false, false,
+                                s.applyStationeryPad, nullptr, true, text);
+      // Metadata may hold "..": the folder must stay inside its base.
+      const std::string relative = MakeSafeRelativeFolder(text);
+      const std::string base = s.destinationType == 1
+                                   ? PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell))
+                                   : s.saveToFolderRoot;
+      if (relative.empty() || base.empty()) return false;
+      folder = PathUtils::AppendPathComponent(base, relative);
+      break;
+    }
+    default:
+      return false;
+  }
+  return !folder.empty();
+}
+
+int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
+                 const std::string* watermarkSettings, CopyDestinations* destinations) {
+  const SaveAsSettings& s = GetSaveAsSettings();
+  KIVPrefs jobPrefs(prefs);
+  jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
+  jobPrefs.jpegResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
+  jobPrefs.preserveExif = s.preserveExif;
+  int code = 0;
+  {
+    SaveAsThread job(&jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
+    AppUtils::SetBusy(true);
+    code = RunProgressDialog(&job, owner);
+    AppUtils::SetBusy(false);
+  }
+  CSequence::SaveGlobalSequence();
+  AppUtils::RescanAllDocuments(true);
+  AppUtils::RefreshFavorites();
+  AppUtils::RefreshNavigator();
+  if (code == 0 && s.openDestination && destinations && gOpenDestinations && !destinations->Paths().empty())
+    gOpenDestinations(destinations->Paths());
+  return code;
+}

@@ -1,0 +1,73 @@
+// The Save As job: saves the selected items of a contact sheet (or one item) as new
+// files, one SaveFile call per item, on a thread of its own behind the modal
+// progress window. It picks each item's folder, reserves sequence numbers, and
+// stops at the first failure (7), after a stop request (1, once the current item
+// is done) or on an exception (8), keeping what it wrote.
+//
+// Threads: made and run from the main thread; the body runs on its own copy, which
+// shares the prefs, the watermark settings and the folder collector.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/CProgressInfo.h"
+#include "Variables/CSequence.h"
+
+class CopyDestinations;
+class CSKDoc;
+class CWnd;
+class KIVPrefs;
+
+class SaveAsThread : public CProgressInfo {
+ public:
+  // `watermarkSettings` null: no watermark. `cell` -1: the cell list.
+  SaveAsThread(KIVPrefs* prefs, CSKDoc* document, const std::string& renameTemplate, long cell,
+               const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
+               CopyDestinations* destinations);
+  SaveAsThread(const SaveAsThread& other);
+  SaveAsThread& operator=(const SaveAsThread&) = delete;
+  ~SaveAsThread() override;
+
+  void StartWork() override { Start(); }
+  // Runs the body on a copy in a new thread; later calls do nothing.
+  virtual void Start();
+  void operator()();
+
+  // The item's destination folder; false when it comes out empty or the type is unknown.
+  bool GetDestPathForCell(uint32_t cell, std::string& folder);
+
+ private:
+  friend bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& folder,
+                       const std::string& renameTemplate);
+  void Run();
+  bool SaveOne(uint32_t cell, uint32_t index);
+  // One of an item's five progress steps.
+  void Step();
+
+  KIVPrefs* m_prefs;
+  CSKDoc* m_document;
+  const std::string* m_watermark;
+  std::unique_ptr<std::thread> m_thread;
+  std::string m_renameTemplate;
+  long m_cell;
+  std::vector<uint32_t> m_cells;
+  int m_stepsTotal = 0;
+  int m_stepsDone = 0;
+  CSequence m_sequence;
+  CopyDestinations* m_destinations;
+};
+
+// Runs the job with the stored Save As settings behind the progress window, then
+// rescans the documents and, after a full success, opens the destinations when
+// asked to. The window's error code: 0, 1, 7 or 8. Main thread.
+int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
+                 const std::string* watermarkSettings, CopyDestinations* destinations);
+
+// How the destinations are opened after a job (the window layer installs it; null:
+// nothing opens). The installed one asks before opening six or more.
+using OpenSaveAsDestinationsFn = void (*)(const std::vector<std::string>& folders);
+void SetOpenSaveAsDestinations(OpenSaveAsDestinationsFn fn);

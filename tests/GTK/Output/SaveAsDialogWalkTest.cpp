@@ -1,0 +1,142 @@
+// Save As as a user reaches it: photos selected in a contact sheet, the sheet's
+// Save As command, the dialog, Save.
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/togglebutton.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/NavigatorFavoritesCommonCore.h"
+#include "Output/CopyPhotosThread.h"
+#include "Output/SaveAsThread.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Foundation/XMLDocument.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Output/SaveAsDialogController.h"
+#include "tests/support/ContactSheetFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using sktest::ClickButton;
+using sktest::PumpEvents;
+using sktest::WhenModal;
+
+// The first widget under `root` the test accepts, depth first.
+Gtk::Widget* FindWidget(Gtk::Widget* root, const std::function<bool(Gtk::Widget*)>& match) {
+  if (!root) return nullptr;
+  if (match(root)) return root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Widget* found = FindWidget(child, match)) return found;
+  return nullptr;
+}
+
+class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
+ protected:
+  void SetUp() override {
+    ContactSheetFixture::SetUp();
+    CPreferences::GetPreferences();  // its first use loads the settings groups over ours
+    saved = GetSaveAsSettings();
+    GetSaveAsSettings() = SaveAsSettings();
+    GetSaveAsSettings().destinationType = 1;
+    GetSaveAsSettings().createSubfolderPath = "saved";
+    GetSaveAsSettings().openDestination = false;
+    GetSaveAsSettings().scaleType = 1;
+    GetSaveAsSettings().boxSize = 256;
+    InstallPhotoOutput();
+  }
+  void TearDown() override {
+    SetSaveAsRunner(nullptr);
+    SetOpenSaveAsDestinations(nullptr);
+    SetOpenCopyDestinations(nullptr);
+    SetNavigatorCopySelectionSeam(nullptr);
+    GetSaveAsSettings() = saved;
+    ContactSheetFixture::TearDown();
+  }
+  SaveAsSettings saved;
+};
+
+TEST_F(SaveAsDialogWalkTest, SelectSaveAsAndSaveWritesTheFiles) {
+  if (!CopyPhotos({"Canon_EOS_1000D.jpg", "Apple_iPhone_6.jpg"}))
+    SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  Bind(2);
+  sheet->SelectAll();
+  bool shown = false;
+  WhenModal(
+      [&](Gtk::Window& window) {
+        shown = window.get_title() == "Save As";
+        ClickButton(window, "Save");
+      },
+      60000);
+  sheet->RunSavePhotosAs();
+  EXPECT_TRUE(shown);
+  std::vector<std::string> names;
+  if (fs::is_directory(folder + "saved"))
+    for (const auto& entry : fs::directory_iterator(folder + "saved")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Apple_iPhone_6.JPG", "Canon_EOS_1000D.JPG"}));
+}
+
+TEST_F(SaveAsDialogWalkTest, MovingTheQualitySliderUpdatesTheReadout) {
+  if (!CopyPhotos({"Canon_EOS_1000D.jpg"})) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  Bind(1);
+  sheet->SelectAll();
+  std::string readout;
+  WhenModal(
+      [&](Gtk::Window& window) {
+        auto* scale = dynamic_cast<Gtk::Scale*>(FindWidget(&window, [](Gtk::Widget* w) {
+          return dynamic_cast<Gtk::Scale*>(w) != nullptr;
+        }));
+        ASSERT_NE(scale, nullptr);
+        scale->set_value(37);
+        // The estimate arrives from the worker; wait for it with a generous guard.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Gtk::Label* label = nullptr;
+        while (std::chrono::steady_clock::now() < deadline) {
+          label = dynamic_cast<Gtk::Label*>(FindWidget(&window, [](Gtk::Widget* w) {
+            auto* l = dynamic_cast<Gtk::Label*>(w);
+            return l && l->get_text().find("37: ") == 0 && l->get_text().find("KB") != Glib::ustring::npos;
+          }));
+          if (label) break;
+          PumpEvents(20);
+        }
+        if (label) readout = label->get_text();
+        ClickButton(window, "Cancel");
+      },
+      60000);
+  sheet->RunSavePhotosAs();
+  EXPECT_EQ(readout.substr(0, 4), "37: ") << readout;
+  EXPECT_FALSE(fs::exists(folder + "saved"));
+}
+
+TEST_F(SaveAsDialogWalkTest, TheWindowsSnapshotHoldsItsControlsAndPassesXmllint) {
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SaveAsDialogController controller(nullptr, {}, -1);
+  ASSERT_NE(controller.GetWindow(), nullptr);
+  auto* tiff = dynamic_cast<Gtk::ToggleButton*>(controller.GetOutlet("tiff_radio"));
+  ASSERT_NE(tiff, nullptr);
+  tiff->set_active(true);
+  XMLDocument snapshot;
+  ASSERT_TRUE(controller.MakeSnapshot(snapshot));
+  const std::string file = sktest::MakeTempDir("snap") + "/Tiff.snap";
+  ASSERT_TRUE(snapshot.SaveToFile(file));
+  EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "name(/*)", file}).out, "SaveAsSettings\n");
+  EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "string(/SaveAsSettings/SaveAsType)", file}).out, "1\n");
+
+  auto* jpeg = dynamic_cast<Gtk::ToggleButton*>(controller.GetOutlet("jpeg_radio"));
+  jpeg->set_active(true);
+  ASSERT_TRUE(controller.ApplySnapshot(snapshot));
+  EXPECT_TRUE(tiff->get_active());
+}
+
+}  // namespace

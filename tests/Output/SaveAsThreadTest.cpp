@@ -1,0 +1,137 @@
+#include "Output/SaveAsThread.h"
+
+#include <stdexcept>
+
+#include "Foundation/CProgressInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Output/CopyPhotosThread.h"
+#include "OutputJobFixture.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Variables/ExpandVariables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> gOpened;
+void RecordOpened(const std::vector<std::string>& folders) { gOpened = folders; }
+
+class SaveAsThreadTest : public sktest::OutputJobFixture {
+ protected:
+  void SetUp() override {
+    OutputJobFixture::SetUp();
+    CPreferences::GetPreferences();  // its first use loads the settings groups over ours
+    saved = GetSaveAsSettings();
+    GetSaveAsSettings() = SaveAsSettings();
+    out = sktest::MakeTempDir("saved") + "/";
+    GetSaveAsSettings().lastDestPath = out;
+    GetSaveAsSettings().openDestination = false;
+    gOpened.clear();
+    SetOpenSaveAsDestinations(&RecordOpened);
+  }
+  void TearDown() override {
+    SetOpenSaveAsDestinations(nullptr);
+    GetSaveAsSettings() = saved;
+    OutputJobFixture::TearDown();
+  }
+  // The body on this thread; its error code.
+  int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, bool stopAsked = false) {
+    CProgressState state;
+    KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+    SaveAsThread job(&prefs, doc, GetRenameString(), -1, cells, nullptr, &destinations);
+    job.m_dialog = &state;
+    if (stopAsked) state.SetUserAborted(true);
+    job();
+    EXPECT_TRUE(state.IsProgressFinished());
+    EXPECT_EQ(state.GetDialogTitle(), "Saving selected Photos...");
+    return state.GetErrorCode();
+  }
+
+  SaveAsSettings saved;
+  std::string out;
+  CopyDestinations destinations;
+};
+
+TEST_F(SaveAsThreadTest, ResultCodesAndWhatStaysWritten) {
+  const struct {
+    const char* what;
+    std::vector<std::string> photos;
+    bool stop;
+    int code;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"all saved", {"a.jpg", "b.jpg"}, false, 0, {"a.JPG", "b.JPG"}},
+      {"an undecodable second photo", {"a.jpg", "b.png=damaged/pillow_broken_data_stream.png", "c.jpg"}, false, 7, {"a.JPG"}},
+      {"a stop ends after the current photo", {"a.jpg", "b.jpg", "c.jpg"}, true, 1, {"a.JPG"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    CSKDoc* doc = MakeDocument(c.photos);
+    if (!doc) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+    EXPECT_EQ(Run(doc, Cells(doc), c.stop), c.code) << c.what;
+    EXPECT_EQ(Listing(out), c.written) << c.what;
+  }
+}
+
+TEST_F(SaveAsThreadTest, AnExceptionEndsTheJobWithEight) {
+  SetDateFormatCallback([](const VTDateTime&, std::string&) { throw std::runtime_error("formatter"); });
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "{date}";
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"});
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Run(doc, Cells(doc)), 8);
+  VariablesInstall();  // the program's formatters again
+}
+
+TEST_F(SaveAsThreadTest, WithoutADocumentNothingIsWritten) {
+  EXPECT_EQ(Run(nullptr, {1, 2}), 0);
+  EXPECT_TRUE(Listing(out).empty());
+}
+
+TEST_F(SaveAsThreadTest, SequenceNumbersAreReservedAndStoredEvenWhenStopped) {
+  GetSaveAsSettings().rename = true;
+  GetRenameString() = "{seqn}";
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg", "c.jpg"});
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Run(doc, Cells(doc), true), 1);
+  EXPECT_EQ(Listing(out), std::vector<std::string>{"001.JPG"});
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "004");
+}
+
+TEST_F(SaveAsThreadTest, FolderTemplatesStayInsideTheirFolder) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"a.jpg"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "..\\../x";
+  EXPECT_EQ(Run(doc, Cells(doc)), 0);
+  EXPECT_TRUE(fs::exists(folder + "-/-/x/a.JPG"));
+  GetSaveAsSettings().destinationType = 2;
+  GetSaveAsSettings().saveToFolderRoot = out;
+  GetSaveAsSettings().saveToFolderPath = "sub";
+  EXPECT_EQ(Run(doc, Cells(doc)), 0);
+  EXPECT_TRUE(fs::exists(out + "sub/a.JPG"));
+  GetSaveAsSettings().destinationType = 4;
+  EXPECT_EQ(Run(doc, Cells(doc)), 7);
+}
+
+TEST_F(SaveAsThreadTest, TheDestinationsOpenOnlyAfterAFullSuccess) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);
+  ASSERT_NE(doc, nullptr);
+  GetSaveAsSettings().openDestination = true;
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "{filenamebase}";
+  CopyDestinations collected;
+  EXPECT_EQ(RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &collected), 0);
+  EXPECT_EQ(gOpened, (std::vector<std::string>{folder + "a/", folder + "b/"}));
+  gOpened.clear();
+  fs::remove_all(folder + "b");
+  sktest::WriteFile(folder + "b", "a file where the folder should go");
+  CopyDestinations failed;
+  EXPECT_EQ(RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &failed), 7);
+  EXPECT_TRUE(gOpened.empty());
+}
+
+}  // namespace
