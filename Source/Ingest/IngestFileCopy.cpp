@@ -122,7 +122,18 @@ IngestCopyServices::Scope::~Scope() {
   tCompareContents = m_oldCompare;
 }
 
-bool IngestCopyServices::IsWorkFileName(const std::string& name) { return CopyFile::IsTemporaryName(name); }
+bool IngestCopyServices::IsWorkFileName(const std::string& name) {
+  if (CopyFile::IsTemporaryName(name)) return true;
+  // The plain file copy's own work files, ".<number>_<kind>_temp.tmp": a copy
+  // killed while it wrote one leaves it behind, hidden and never a photo.
+  const std::string tail = "_temp.tmp";
+  if (name.size() < 2 + tail.size() || name[0] != '.' ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  size_t i = 1;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  return i > 1 && name[i] == '_';
+}
 
 bool IngestCopyServices::SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -627,8 +627,18 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
     if (dropCrop) {
       WriteCropToXMPTree(&tree, info, true);
     } else if (info->crop == KIVNormalizedCrop::Identity()) {
-      // A removed crop has no properties left to compare: it goes from the file's own.
-      if (tree.DoesPropertyExist(kXMPNS_crs, "HasCrop") || tree.DoesPropertyExist(kXMPNS_skarda, "HasCrop")) {
+      // A removed crop has no properties left to compare: it goes from the file's
+      // own, but only where the file holds a crop this program reads and uses. A
+      // crop it does not use (another program's flags, a crop for other pixel
+      // dimensions) is not the user's to lose.
+      const KIVNormalizedCrop crop = info->crop, draft = info->draftCrop;
+      const bool constrain = info->cropConstrainToWarp;
+      ReadCropFromXMPTree(&tree, info);
+      const bool fileHasCrop = !(info->crop == KIVNormalizedCrop::Identity());
+      info->crop = crop;
+      info->draftCrop = draft;
+      info->cropConstrainToWarp = constrain;
+      if (fileHasCrop) {
         WriteCropToXMPTree(&tree, info, false);
         changed = true;
       }
