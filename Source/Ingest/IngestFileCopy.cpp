@@ -1,5 +1,6 @@
 #include "Ingest/IngestFileCopy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,10 +123,11 @@ IngestCopyServices::Scope::~Scope() {
   tCompareContents = m_oldCompare;
 }
 
-bool IngestCopyServices::IsWorkFileName(const std::string& name) {
-  if (CopyFile::IsTemporaryName(name)) return true;
-  // The plain file copy's own work files, ".<number>_<kind>_temp.tmp": a copy
-  // killed while it wrote one leaves it behind, hidden and never a photo.
+namespace {
+
+// The file layer's own work files, ".<number>_<kind>_temp.tmp": the image copy
+// writes one beside the ingest's work copy, and a kill while it wrote leaves it.
+bool IsFileLayerWorkName(const std::string& name) {
   const std::string tail = "_temp.tmp";
   if (name.size() < 2 + tail.size() || name[0] != '.' ||
       name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -133,6 +135,12 @@ bool IngestCopyServices::IsWorkFileName(const std::string& name) {
   size_t i = 1;
   while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
   return i > 1 && name[i] == '_';
+}
+
+}  // namespace
+
+bool IngestCopyServices::IsWorkFileName(const std::string& name) {
+  return CopyFile::IsTemporaryName(name) || IsFileLayerWorkName(name);
 }
 
 bool IngestCopyServices::SyncFolder(const std::string& folder) {
@@ -145,6 +153,15 @@ bool IngestCopyServices::SyncFolder(const std::string& folder) {
 
 void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
   CopyFile::RemoveLeftoverTemporaryFiles(folder);
+  // A killed ingest's file-layer work files go too; the folder is cleaned once,
+  // before this ingest copies into it.
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = ::readdir(dir))
+    if (IsFileLayerWorkName(entry->d_name)) stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
+  ::closedir(dir);
+  for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
 bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) {
