@@ -8,14 +8,27 @@ namespace {
 ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
-BatchRemoveCropsRunner gBatchRemoveCropsRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
-SendPhotosRunner gSendPhotosRunner = nullptr;
-PhotoOutputRunner gCopyPhotosRunner = nullptr;
-PhotoOutputRunner gRenamePhotosRunner = nullptr;
-SaveAsRunner gSaveAsRunner = nullptr;
+SheetToolRunner gToolRunners[static_cast<int>(SheetTool::Count)] = {};
+SheetCellRunner gCellRunners[static_cast<int>(SheetCellCommand::Count)] = {};
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
+
+void RunTool(SheetTool tool, ContactSheetViewRef view, const char* service) {
+  if (SheetToolRunner runner = gToolRunners[static_cast<int>(tool)]) {
+    runner(view);
+    return;
+  }
+  NotBuilt(service);
+}
+
+void RunCell(SheetCellCommand command, ContactSheetViewRef view, uint32_t documentCell, const char* service) {
+  if (SheetCellRunner runner = gCellRunners[static_cast<int>(command)]) {
+    runner(view, documentCell);
+    return;
+  }
+  NotBuilt(service);
+}
 
 }  // namespace
 
@@ -25,61 +38,49 @@ void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
   gServices = services ? services : &gDefaultServices;
 }
 
-void SetCopyPhotosRunner(PhotoOutputRunner runner) { gCopyPhotosRunner = runner; }
-void SetRenamePhotosRunner(PhotoOutputRunner runner) { gRenamePhotosRunner = runner; }
-
-void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef view, uint32_t documentCell) {
-  if (gRenamePhotosRunner) {
-    gRenamePhotosRunner(view, documentCell);
-    return;
-  }
-  NotBuilt("CRenamePhotos");
+void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner) {
+  if (tool >= SheetTool::EmbedICCProfiles && tool < SheetTool::Count) gToolRunners[static_cast<int>(tool)] = runner;
 }
-void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef view, uint32_t documentCell) {
-  if (gCopyPhotosRunner) {
-    gCopyPhotosRunner(view, documentCell);
-    return;
-  }
-  NotBuilt("CCopyOptions");
+void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner) {
+  if (command >= SheetCellCommand::RenamePhotos && command < SheetCellCommand::Count)
+    gCellRunners[static_cast<int>(command)] = runner;
 }
-void SetSaveAsRunner(SaveAsRunner runner) { gSaveAsRunner = runner; }
-
-void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef view, uint32_t documentCell) {
-  if (gSaveAsRunner) {
-    gSaveAsRunner(view, documentCell);
-    return;
-  }
-  NotBuilt("CSaveAsDialog");
-}
-void SetSendPhotosRunner(SendPhotosRunner runner) { gSendPhotosRunner = runner; }
-void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell) {
-  if (gSendPhotosRunner) {
-    gSendPhotosRunner(view, documentCell);
-    return;
-  }
-  NotBuilt("SendPhotosDialog");
-}
-void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef) { NotBuilt("CEmbedICCProfileDialog"); }
-void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef) { NotBuilt("CExtractPreviewsDialog"); }
-void ContactSheetCommandServices::RotateJPEGsLosslessly(ContactSheetViewRef) { NotBuilt("CLosslessJPEGRotation"); }
-void ContactSheetCommandServices::AdjustCaptureTimes(ContactSheetViewRef) { NotBuilt("CAdjustCaptureTimesDialog"); }
-void ContactSheetCommandServices::MaskUnmask(ContactSheetViewRef) { NotBuilt("CMaskUnmaskDialog"); }
-void ContactSheetCommandServices::SetDPI(ContactSheetViewRef) { NotBuilt("CSetDPIDialog"); }
-void ContactSheetCommandServices::UpdateIPTCXMP(ContactSheetViewRef) { NotBuilt("CUpdateIptcXmpDialog"); }
-void ContactSheetCommandServices::RevertRawFiles(ContactSheetViewRef) { NotBuilt("CRevertRawFilesDialog"); }
-void ContactSheetCommandServices::RemapColorClassToRating(ContactSheetViewRef) {
-  NotBuilt("CRemapColorClassToRatingDialog");
-}
-void ContactSheetCommandServices::RemapRatingToColorClass(ContactSheetViewRef) {
-  NotBuilt("CRemapRatingToColorClassDialog");
-}
-void ContactSheetCommandServices::ConvertRawToDng(ContactSheetViewRef) { NotBuilt("ConvertRawToDngDialog"); }
-void ContactSheetCommandServices::DeleteMetadata(ContactSheetViewRef) { NotBuilt("DeleteMetadataDialog"); }
-void ContactSheetCommandServices::ConvertIptcTextEncodings(ContactSheetViewRef) {
-  NotBuilt("CConvertIPTCEncodingsDialog");
-}
+void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
 void SetIPTCInfoRunner(IPTCInfoRunner runner) { gIPTCInfoRunner = runner; }
 
+void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::RenamePhotos, view, documentCell, "CRenamePhotos");
+}
+void ContactSheetCommandServices::CopyPhotos(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::CopyPhotos, view, documentCell, "CCopyOptions");
+}
+void ContactSheetCommandServices::SavePhotosAs(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::SavePhotosAs, view, documentCell, "CSaveAsDialog");
+}
+void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::SendPhotosViaEmail, view, documentCell, "SendPhotosDialog");
+}
+void ContactSheetCommandServices::ShowMaps(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::ShowMaps, view, documentCell, "GPSMapBrowser");
+}
+void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef view) { RunTool(SheetTool::EmbedICCProfiles, view, "CEmbedICCProfileDialog"); }
+void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef view) { RunTool(SheetTool::ExtractPreviews, view, "CExtractPreviewsDialog"); }
+void ContactSheetCommandServices::RotateJPEGsLosslessly(ContactSheetViewRef view) { RunTool(SheetTool::RotateJPEGsLosslessly, view, "CLosslessJPEGRotation"); }
+void ContactSheetCommandServices::AdjustCaptureTimes(ContactSheetViewRef view) { RunTool(SheetTool::AdjustCaptureTimes, view, "CAdjustCaptureTimesDialog"); }
+void ContactSheetCommandServices::MaskUnmask(ContactSheetViewRef view) { RunTool(SheetTool::MaskUnmask, view, "CMaskUnmaskDialog"); }
+void ContactSheetCommandServices::SetDPI(ContactSheetViewRef view) { RunTool(SheetTool::SetDPI, view, "CSetDPIDialog"); }
+void ContactSheetCommandServices::UpdateIPTCXMP(ContactSheetViewRef view) { RunTool(SheetTool::UpdateIPTCXMP, view, "CUpdateIptcXmpDialog"); }
+void ContactSheetCommandServices::RevertRawFiles(ContactSheetViewRef view) { RunTool(SheetTool::RevertRawFiles, view, "CRevertRawFilesDialog"); }
+void ContactSheetCommandServices::RemapColorClassToRating(ContactSheetViewRef view) { RunTool(SheetTool::RemapColorClassToRating, view, "CRemapColorClassToRatingDialog"); }
+void ContactSheetCommandServices::RemapRatingToColorClass(ContactSheetViewRef view) { RunTool(SheetTool::RemapRatingToColorClass, view, "CRemapRatingToColorClassDialog"); }
+void ContactSheetCommandServices::ConvertRawToDng(ContactSheetViewRef view) { RunTool(SheetTool::ConvertRawToDng, view, "ConvertRawToDngDialog"); }
+void ContactSheetCommandServices::DeleteMetadata(ContactSheetViewRef view) { RunTool(SheetTool::DeleteMetadata, view, "DeleteMetadataDialog"); }
+void ContactSheetCommandServices::ConvertIptcTextEncodings(ContactSheetViewRef view) { RunTool(SheetTool::ConvertIptcTextEncodings, view, "CConvertIPTCEncodingsDialog"); }
+void ContactSheetCommandServices::ExportHTML(ContactSheetViewRef view) { RunTool(SheetTool::ExportHTML, view, "TemplateHTMLExportDialog"); }
+void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef view) { RunTool(SheetTool::BatchRemoveCrops, view, "BatchRemoveCrop"); }
+void ContactSheetCommandServices::SetGPSCoordinates(ContactSheetViewRef view) { RunTool(SheetTool::SetGPSCoordinates, view, "RunSetGPSCoordinatesDialog"); }
+void ContactSheetCommandServices::ImportGPSCoordinates(ContactSheetViewRef view) { RunTool(SheetTool::ImportGPSCoordinates, view, "RunImportGPSCoordinatesDialog"); }
+void ContactSheetCommandServices::SetGPSHome(ContactSheetViewRef view) { RunTool(SheetTool::SetGPSHome, view, "RunSetGPSHomeDialog"); }
 void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
   if (gIPTCInfoRunner) {
     gIPTCInfoRunner(view, documentCell, viewer);
@@ -87,21 +88,9 @@ void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef view, uint32_t
   }
   NotBuilt("RunIPTCInfoDialog");
 }
-void ContactSheetCommandServices::ExportHTML(ContactSheetViewRef) { NotBuilt("TemplateHTMLExportDialog"); }
 void ContactSheetCommandServices::FileUpload(ContactSheetViewRef, uint32_t, const std::string&) {
   NotBuilt("TemplateFileUploadDialog");
 }
-void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner) { gBatchRemoveCropsRunner = runner; }
-
-void ContactSheetCommandServices::BatchRemoveCrops(ContactSheetViewRef view) {
-  if (gBatchRemoveCropsRunner) {
-    gBatchRemoveCropsRunner(view);
-    return;
-  }
-  NotBuilt("BatchRemoveCrop");
-}
-void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
-
 uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell) {
   if (gPreviewRunner) return gPreviewRunner(view, document, documentCell);
   NotBuilt("PreviewWindowController");
@@ -110,12 +99,6 @@ uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDo
 void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef, CSKDoc*, const std::vector<int32_t>&) {
   NotBuilt("SlideDialogController");
 }
-void ContactSheetCommandServices::SetGPSCoordinates(ContactSheetViewRef) { NotBuilt("RunSetGPSCoordinatesDialog"); }
-void ContactSheetCommandServices::ImportGPSCoordinates(ContactSheetViewRef) {
-  NotBuilt("RunImportGPSCoordinatesDialog");
-}
-void ContactSheetCommandServices::SetGPSHome(ContactSheetViewRef) { NotBuilt("RunSetGPSHomeDialog"); }
-void ContactSheetCommandServices::ShowMaps(ContactSheetViewRef, uint32_t) { NotBuilt("GPSMapBrowser"); }
 bool ContactSheetCommandServices::RunCustomSortDialog(int*) {
   NotBuilt("CustomSortDialogController");
   return false;

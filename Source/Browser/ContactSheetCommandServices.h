@@ -67,23 +67,36 @@ class ContactSheetCommandServices {
 using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
 void SetPreviewRunner(PreviewRunner runner);
 
-// The Send Photos via E-mail dialog's opener; photo output installs it, and the
-// default SendPhotosViaEmail calls it (null removes it).
-using SendPhotosRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
-void SetSendPhotosRunner(SendPhotosRunner runner);
-// The Copy and Rename dialogs' openers; photo output installs them, and the
-// default CopyPhotos and RenamePhotos call them (null removes them).
-using PhotoOutputRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
-void SetCopyPhotosRunner(PhotoOutputRunner runner);
-void SetRenamePhotosRunner(PhotoOutputRunner runner);
-// Batch Remove Crop's launcher; the preview installs it, and the default
-// BatchRemoveCrops calls it (null removes it).
-using BatchRemoveCropsRunner = void (*)(ContactSheetViewRef view);
-void SetBatchRemoveCropsRunner(BatchRemoveCropsRunner runner);
-// The Save As command (cell -1: the selection); photo output installs it, and the
-// default SavePhotosAs calls it (null removes it).
-using SaveAsRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
-void SetSaveAsRunner(SaveAsRunner runner);
+// The openers of the commands over the selection. Each subsystem installs its own
+// when it exists, and the matching default method calls it (null removes it).
+enum class SheetTool : int {
+  EmbedICCProfiles,
+  ExtractPreviews,
+  RotateJPEGsLosslessly,
+  AdjustCaptureTimes,
+  MaskUnmask,
+  SetDPI,
+  UpdateIPTCXMP,
+  RevertRawFiles,
+  RemapColorClassToRating,
+  RemapRatingToColorClass,
+  ConvertRawToDng,
+  DeleteMetadata,
+  ConvertIptcTextEncodings,
+  ExportHTML,
+  BatchRemoveCrops,
+  SetGPSCoordinates,
+  ImportGPSCoordinates,
+  SetGPSHome,
+  Count
+};
+using SheetToolRunner = void (*)(ContactSheetViewRef view);
+void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner);
+
+// The openers of the commands on one cell or, with cell -1, the selection.
+enum class SheetCellCommand : int { RenamePhotos, CopyPhotos, SavePhotosAs, SendPhotosViaEmail, ShowMaps, Count };
+using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).

@@ -165,4 +165,4 @@ void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
   target.Resume();
 }
 
-void InstallBatchRemoveCrop() { SetBatchRemoveCropsRunner(&RunForView); }
+void InstallBatchRemoveCrop() { SetSheetToolRunner(SheetTool::BatchRemoveCrops, &RunForView); }

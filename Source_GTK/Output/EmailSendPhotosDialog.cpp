@@ -377,6 +377,6 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
 }
 
 void InstallSendPhotosViaEmail() {
-  SetSendPhotosRunner(&RunSendPhotosDialog);
+  SetSheetCellRunner(SheetCellCommand::SendPhotosViaEmail, &RunSendPhotosDialog);
   SetPreferencesTransfer(PreferencesTransfer::SendPhotos, &SendPhotosDialog_ImportExportPreferences);
 }

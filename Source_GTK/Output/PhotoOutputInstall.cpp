@@ -75,8 +75,8 @@ void InstallPhotoOutput() {
   SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
   InstallSendPhotosViaEmail();
-  SetCopyPhotosRunner(&RunCopyOptionsDialog);
-  SetRenamePhotosRunner(&RunRenamePhotosDialog);
+  SetSheetCellRunner(SheetCellCommand::CopyPhotos, &RunCopyOptionsDialog);
+  SetSheetCellRunner(SheetCellCommand::RenamePhotos, &RunRenamePhotosDialog);
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
-  SetSaveAsRunner(&RunSaveAsCommand);
+  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, &RunSaveAsCommand);
 }

@@ -80,8 +80,8 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     m_watchdog.disconnect();
     OutputDialogWindow::OptionKeyForTests() = nullptr;
     CCachedImageSetServices(nullptr);
-    SetCopyPhotosRunner(nullptr);
-    SetRenamePhotosRunner(nullptr);
+    SetSheetCellRunner(SheetCellCommand::CopyPhotos, nullptr);
+    SetSheetCellRunner(SheetCellCommand::RenamePhotos, nullptr);
     SetNavigatorCopySelectionSeam(nullptr);
     SetOpenCopyDestinations(nullptr);
     ShellBrowserFixture::TearDown();

@@ -102,7 +102,7 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
     InstallPhotoOutput();
   }
   void TearDown() override {
-    SetSendPhotosRunner(nullptr);
+    SetSheetCellRunner(SheetCellCommand::SendPhotosViaEmail, nullptr);
     EmailAddressBook::SetSharedFolderForTesting("");
     ContactSheetFixture::TearDown();
   }

@@ -56,7 +56,7 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     InstallPhotoOutput();
   }
   void TearDown() override {
-    SetSaveAsRunner(nullptr);
+    SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
     SetNavigatorCopySelectionSeam(nullptr);
