@@ -1,0 +1,227 @@
+// The query table of script-described dialogs, their snapshots and events, and
+// the template settings accessor, on a dialog without a window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "Foundation/XMLDocument.h"
+#include "RubyTestSupport.h"
+#include "Scripting/DynDialogQueries.h"
+#include "Scripting/TemplateSettingsAccessor.h"
+#include "Upload/FTPStructs.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+[[maybe_unused]] const testing::Environment* const kBridge =
+    testing::AddGlobalTestEnvironment(new rubytest::BridgeEnvironment);
+
+// A dialog whose script object exists, with `bridge` at hand for the test's code.
+class Dialog : public DynDialogCore {
+ public:
+  // The class SK::<name> is made from the body (each test names its own).
+  explicit Dialog(const std::string& name, const std::string& body = "", RubyToCppQueryHandler* owner = nullptr) {
+    Context().Eval("module SK; class " + name + " < SK::Dlg::DynDialog; " + body + "; end; end; bridge = SK::Dlg.bridge; nil");
+    CreateRubyDialog(name, owner);
+  }
+  std::string Eval(const std::string& code) { return Context().Eval(code); }
+  // The error the code raises; "(no error)" when none.
+  std::string Error(const std::string& code) {
+    try {
+      Context().Eval(code);
+    } catch (const RubyException& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+};
+
+TEST(DynDialogQueries, UnknownNamesAndControls) {
+  Dialog dialog("UnknownDlg");
+  for (const char* name : {"control_frobnicate", "set_nothing", "get_nothing", "columnbrowser_x", "frobnicate"})
+    EXPECT_EQ(dialog.Error(std::string("bridge.") + name + "(1)"),
+              std::string("DynDialog::ruby_to_cpp_dispatch: No handler for query ") + name + ".");
+  // A control that is not registered; the dialog itself answers neutrally.
+  EXPECT_EQ(dialog.Error("bridge.control_get_text(5, 0)"), "No CWnd pointer for ctrl_id 5, caller=control_get_text");
+  EXPECT_EQ(dialog.Eval("[bridge.control_checked(dlg.dlg_id, 0), bridge.control_get_color_hex(dlg.dlg_id, 0), "
+                        "bridge.control_getpos(dlg.dlg_id, 0)].inspect"),
+            "[false, \"000000\", nil]");
+  EXPECT_EQ(dialog.Error("bridge.columnbrowser_get_num_columns(dlg.dlg_id)"),
+            "DynDialog::ruby_to_cpp_dispatch: Control type not ColumnBrowser for query columnbrowser_get_num_columns "
+            "id " + std::to_string(dialog.DialogId()) + ".");
+  EXPECT_EQ(dialog.Error("bridge.instantiate_control(77, 78, 'button', 0, 0, 10, 10, {})"),
+            "DynDialog::instantiate_control: m_id2cwnd NULL for dlg_id 77");
+}
+
+TEST(DynDialogQueries, OwnerAnswersFirst) {
+  rubytest::FunctionHandler owner([](const std::vector<RubyQueryParam>&, std::vector<RubyQueryParam>& results) {
+    results.emplace_back("owner");
+  });
+  // The owner also answers the dialog's construction queries, so the id stays 0.
+  Dialog dialog("OwnedDlg", "", &owner);
+  EXPECT_EQ(dialog.Eval("bridge.get_platform"), "owner");
+  EXPECT_EQ(dialog.Eval("bridge.anything_at_all"), "owner");
+  EXPECT_EQ(dialog.DialogId(), 0u);
+}
+
+TEST(DynDialogQueries, PlainRows) {
+  InstallVariablesEngineHooks();
+  Dialog dialog("PlainDlg");
+  EXPECT_NE(dialog.DialogId(), 0u);
+  struct Case {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"bridge.replace_illegal_filename_chars(%{.a/b:c})", "-a-b-c"},
+      {"bridge.replace_illegal_filename_chars(%{.a/b:c}, 95)", "_a_b_c"},
+      {"bridge.replace_illegal_filename_chars(%{a/b}, 0)", "a-b"},
+      {"bridge.replace_illegal_filename_chars_cross_platform(%{a*b?c|d})", "a-b-c-d"},
+      {"bridge.replace_illegal_foldername_chars(%{a/b:c}, 95)", "a/b_c"},
+      {"bridge.replace_illegal_foldername_chars_keeping_path_separators(%{a\\\\b:c}, 95)", "a/b_c"},
+      {"bridge.get_platform", "MACOSX"},
+      {"bridge.platform_supports_raw_rendering?.inspect", "true"},
+      {"bridge.vars_have_sequence_var?(%{IMG_{seqn}}).inspect", "true"},
+      {"bridge.vars_have_sequence_var?(%{plain}).inspect", "false"},
+      {"bridge.file_stat(%{/no/such/path}).inspect", "nil"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialog.Eval(c.code), c.expected) << c.code;
+
+  dialog.Eval("bridge.dialog_set_min_size(0, 10, 10)");
+  EXPECT_EQ(dialog.MinWidth(), 32);
+  EXPECT_EQ(dialog.MinHeight(), 32);
+  dialog.Eval("bridge.dialog_set_min_size(0, 500, 150)");
+  EXPECT_EQ(dialog.MinWidth(), 500);
+  for (auto [code, ends] : {std::pair{0, 2}, {1, 1}, {2, 2}}) {
+    dialog.Eval("bridge.end_dialog(dlg.dlg_id, " + std::to_string(code) + ")");
+    EXPECT_EQ(dialog.EndCode(), ends) << code;
+  }
+  dialog.Eval("bridge.set_window_position_key(dlg.dlg_id, 'Key')");
+  EXPECT_EQ(dialog.WindowPositionKey(), "Key");
+}
+
+TEST(DynDialogQueries, FileRows) {
+  Dialog dialog("FileDlg");
+  std::string root = sktest::MakeTempDir("dyn files");
+  std::string source = root + "/-src folder";
+  ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((source + "/sub dir").c_str(), 0755), 0);
+  sktest::WriteFile(source + "/sub dir/a b.txt", std::string("x\0y", 3));
+  const std::string lit = ruby_string_literal(source + "/");
+  const std::string dest = ruby_string_literal(root + "/-dest copy/");
+  EXPECT_EQ(dialog.Eval("bridge.copy_folder(" + lit + ", " + dest + ").inspect"), "true");
+  EXPECT_EQ(sktest::ReadFile(root + "/-dest copy/sub dir/a b.txt"), std::string("x\0y", 3));
+  EXPECT_EQ(dialog.Error("bridge.copy_folder(" + ruby_string_literal(root + "/missing") + ", " + dest + ")"),
+            "Error copying folder");
+  EXPECT_EQ(dialog.Eval("h = Hash[*bridge.file_stat(" + lit + ")]; [h['attr_directory'], h['size']].inspect"),
+            "[true, 0]");
+  EXPECT_EQ(dialog.Eval("bridge.write_binary_file(" + ruby_string_literal(root + "/w.bin") +
+                        ", %{a\\0b}); bridge.read_binary_file(" + ruby_string_literal(root + "/w.bin") + ")"),
+            std::string("a\0b", 3));
+  EXPECT_EQ(dialog.Error("bridge.read_binary_file(%{/no/such})"), "Error reading file /no/such.");
+}
+
+// Obscuring is its own inverse, keeps zero bytes, and is the upload feature's
+// older obscuring, so what either stored stays readable.
+TEST(DynDialogQueries, EncryptIsTheUploadObscuring) {
+  Dialog dialog("CryptDlg");
+  const std::string clear("pass\0word\xff\x01 and more", 20);
+  std::string obscured = dialog.Eval("bridge.encrypt(" + ruby_string_literal(clear) + ")");
+  ASSERT_EQ(obscured.size(), clear.size());
+  EXPECT_NE(obscured, clear);
+  EXPECT_EQ(dialog.Eval("bridge.decrypt(" + ruby_string_literal(obscured) + ")"), clear);
+  EXPECT_EQ(RevealLegacyConnectionSetting(obscured), clear);
+  EXPECT_EQ(dialog.Eval("bridge.encrypt('')"), "");
+}
+
+// A snapshot keeps any text; a failing script writes none; another root is ignored.
+TEST(DynDialogQueries, Snapshots) {
+  Dialog dialog("SnapDlg",
+                "def save_to_snapshot; raise 'broken' if $broken; @s || %{}; end; "
+                "def restore_from_snapshot(t); @s = t; end");
+  const std::string text = "say \"hi\" & 'bye'\nline two\t\xc3\xa9t\xc3\xa9 <x>";
+  dialog.Eval("dlg.restore_from_snapshot(" + ruby_string_literal(text) + ")");
+  XMLDocument saved;
+  ASSERT_TRUE(dialog.SaveSnapshot(saved));
+  std::string xml;
+  ASSERT_TRUE(saved.SaveToString(xml));
+  dialog.Eval("dlg.restore_from_snapshot('other')");
+  XMLDocument reread;
+  ASSERT_TRUE(reread.LoadFromString(xml));
+  ASSERT_TRUE(dialog.LoadSnapshot(reread));
+  EXPECT_EQ(dialog.Eval("dlg.save_to_snapshot"), text);
+
+  XMLDocument foreign;
+  ASSERT_TRUE(foreign.LoadFromString("<Other><SerializedTemplate>x</SerializedTemplate></Other>"));
+  EXPECT_FALSE(dialog.LoadSnapshot(foreign));
+  EXPECT_EQ(dialog.Eval("dlg.save_to_snapshot"), text);
+
+  dialog.Eval("$broken = true");
+  XMLDocument none;
+  EXPECT_FALSE(dialog.SaveSnapshot(none));
+  EXPECT_EQ(none.GetRootElement(), nullptr);
+  dialog.Eval("$broken = false");
+}
+
+// Events reach the script by id; a raising handler is logged and the dialog goes on.
+TEST(DynDialogQueries, Events) {
+  Dialog dialog("EventDlg",
+                "attr_reader :seen; def handle_event(id, ev, *a); (@seen ||= []) << [ev, *a]; "
+                "raise 'boom' if ev == :click; super; end; def closebox_clicked; end");
+  dialog.ForwardEvent(dialog.DialogId(), "init_dialog", 0);
+  dialog.ForwardEvent(dialog.DialogId(), "click", 0);
+  dialog.ForwardEvent(dialog.DialogId(), "timer", 7);
+  dialog.ForwardEvent(dialog.DialogId(), "closebox", 0);
+  EXPECT_EQ(dialog.Eval("dlg.seen.inspect"), "[[:init_dialog, 0], [:click, 0], [:timer, 7], [:closebox, 0]]");
+  EXPECT_EQ(dialog.EndCode(), 0);
+}
+
+// The accessor makes its script object once, on first use.
+TEST(TemplateSettingsAccessor, AsksTheScriptOnce) {
+  rubytest::Value(
+      "module SK; class CountingAccessor < SK::Dlg::DynDialog; @@made = 0; def self.made; @@made; end; "
+      "def initialize; super; @@made += 1; end; "
+      "def query_template_folders_with_display_names(user); [['/a', 'A ' + user.to_s], ['/b', 'B']]; end; "
+      "def query_main_dialog_settings_path; nil; end; "
+      "def query_template_settings_root(user); user ? '/root/user' : '/root/all'; end; "
+      "def query_template_snapshot_root(user); bridge.get_platform + user.to_s; end; end; end");
+  TemplateSettingsAccessor accessor("CountingAccessor");
+  std::vector<std::string> folders;
+  accessor.GetTemplateFoldersWithDisplayNames(folders, true);
+  EXPECT_EQ(folders, (std::vector<std::string>{"/a", "A true", "/b", "B"}));
+  EXPECT_EQ(accessor.GetMainDialogSettingsPath(), "");
+  EXPECT_EQ(accessor.GetTemplateSettingsRoot(false), "/root/all");
+  EXPECT_EQ(accessor.GetTemplateSnapshotRoot(true), "MACOSXtrue");
+  EXPECT_EQ(rubytest::Value("SK::CountingAccessor.made").to_int(), 1);
+
+  TemplateSettingsAccessor missing("NoSuchAccessor");
+  EXPECT_THROW(missing.GetMainDialogSettingsPath(), RubyException);
+  EXPECT_THROW(missing.GetMainDialogSettingsPath(), RubyException);  // tried again, fails again
+}
+
+}  // namespace
+
+namespace {
+
+// Template passwords go to the desktop's secret store: one process stores, the
+// keyring's own tool and a second process read it back.
+TEST(DynDialogQueries, SecretsLiveInTheKeyring) {
+  for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+    SK_SKIP_WITHOUT_PROGRAM(program);
+  std::string home = sktest::MakeTempDir("keyring home");
+  std::string sktool = sktest::SktoolPath();
+  std::string script =
+      "echo -n pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3\n"
+      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_store(%{My Template}, %{conn one}, %{p\\\"w \\$1})\" 2>/dev/null\n"
+      "echo \"tool=$(secret-tool lookup template 'My Template' connection 'conn one')\"\n"
+      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_lookup(%{My Template}, %{conn one})\" 2>/dev/null\n"
+      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_lookup(%{My Template}, %{other})\" 2>/dev/null\n";
+  sktest::RunResult run = sktest::Run({"env", "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                       "XDG_CACHE_HOME=" + home + "/cache", "SKTOOL=" + sktool, "timeout", "120",
+                                       "dbus-run-session", "--", "sh", "-c", script});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "true\ntool=p\"w $1\n\"p\\\"w $1\"\nnil\n");
+}
+
+}  // namespace
