@@ -113,3 +113,14 @@ int SlideshowWholeSeconds(const std::string& text) {
   const int n = ReadInt(text);
   return n < 0 ? 0 : n;
 }
+
+uint32_t SlideshowPackColor(double red, double green, double blue) {
+  auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0); };
+  return (byte(red) << 24) | ((byte(green) << 16) & 0x00FF0000u) | (byte(blue) & 0xFFu);
+}
+
+void SlideshowUnpackColor(uint32_t packed, double* red, double* green, double* blue) {
+  *red = (packed >> 24) / 255.0;
+  *green = ((packed >> 16) & 0xFF) / 255.0;
+  *blue = (packed & 0xFF) / 255.0;
+}

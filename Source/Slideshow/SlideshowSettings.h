@@ -59,3 +59,7 @@ void SlideshowCaptionCounts(int count, int index, IsSelected isSelected, int* po
     if (j == index) *position = *total;
   }
 }
+
+// Packed colour from device components 0.0-1.0 (each truncated after x255), and back.
+uint32_t SlideshowPackColor(double red, double green, double blue);
+void SlideshowUnpackColor(uint32_t packed, double* red, double* green, double* blue);

@@ -63,4 +63,15 @@ TEST(SlideshowSettings, ArchiveCopiesEveryKeyWithTheLoadingDefaults) {
   EXPECT_EQ(to->GetString("PhotoDisplayerRedisplaySecondsEdit", ""), "30");
 }
 
+
+TEST(SlideshowSettings, PackedColoursIgnoreTheMiddleByteAndTruncate) {
+  double r = 0, g = 0, b = 0;
+  SlideshowUnpackColor(0xFFFFFFFFu, &r, &g, &b);
+  EXPECT_EQ(r, 1.0);
+  EXPECT_EQ(g, 1.0);
+  EXPECT_EQ(b, 1.0);
+  EXPECT_EQ(SlideshowPackColor(r, g, b), 0xFFFF00FFu);
+  EXPECT_EQ(SlideshowPackColor(0.5, 0.999, 0.0), 0x7FFE0000u);
+}
+
 }  // namespace
