@@ -12,6 +12,7 @@
 #include "Cache/SKCache.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
 #include "Settings/CPreferences.h"
@@ -36,7 +37,7 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   SlideshowImpl(SlideshowData& data, SlideshowParams& params)
       : m_params(params),
         m_core(data, params, *this, &GetTimeSeconds, &AppUtils::IsCapsLockDown,
-               PrefInt("SingleKeyShortcutsAreColorClassCentric", 1) != 0) {}
+               PrefBool("SingleKeyShortcutsAreColorClassCentric", true)) {}
 
   ~SlideshowImpl() override {
     if (g_running == this) g_running = nullptr;
@@ -48,7 +49,10 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
       g_object_unref(t);
     }
     if (m_stage) g_signal_handlers_disconnect_by_data(m_stage, this);
-    if (m_window) gtk_widget_destroy(m_window);
+    if (m_window) {
+      g_signal_handlers_disconnect_by_data(m_window, this);
+      gtk_widget_destroy(m_window);
+    }
   }
 
   bool init() override {
@@ -60,10 +64,24 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
     if (!m_stage) return false;
     const ClutterColor fade = Opaque(m_params.fade_color());
     const ClutterColor font = Opaque(m_params.font_color());
-    g_signal_connect(m_stage, "key-release-event", G_CALLBACK(&SlideshowImpl::OnKey), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(&SlideshowImpl::OnKeyDown), this);
+    g_signal_connect(m_window, "key-release-event", G_CALLBACK(&SlideshowImpl::OnKey), this);
     g_signal_connect(m_stage, "deactivate", G_CALLBACK(&SlideshowImpl::OnDeactivate), this);
     g_signal_connect(m_stage, "notify::allocation", G_CALLBACK(&SlideshowImpl::OnResize), this);
     gtk_widget_set_size_request(m_window, 600, 400);
+    // Cover the monitor also where no window manager honours full screen.
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      gtk_window_set_default_size(GTK_WINDOW(m_window), area.width, area.height);
+      gtk_window_move(GTK_WINDOW(m_window), area.x, area.y);
+    } else if (display && gdk_display_get_n_monitors(display) > 0) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &area);
+      gtk_window_set_default_size(GTK_WINDOW(m_window), area.width, area.height);
+      gtk_window_move(GTK_WINDOW(m_window), area.x, area.y);
+    }
     clutter_actor_set_background_color(m_stage, &fade);
 
     m_box = clutter_actor_new();
@@ -209,10 +227,16 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
     impl->m_timer = 0;
     return G_SOURCE_REMOVE;
   }
-  static gboolean OnKey(ClutterActor*, ClutterEvent* event, gpointer self) {
+  // Keys are taken from the GTK window, whose events carry the modifiers (the
+  // embedded stage sees each release twice and without them).
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* impl = static_cast<SlideshowImpl*>(self);
-    const unsigned keyval = clutter_event_get_key_symbol(event);
-    const bool control = (clutter_event_get_state(event) & CLUTTER_CONTROL_MASK) != 0;
+    const unsigned keyval = event->keyval;
+    // Control counts when it was held as the key went down: it may be let go first.
+    const bool control = (event->state & GDK_CONTROL_MASK) != 0 ||
+                         (impl->m_pressedKey == keyval && impl->m_pressedWithControl);
+    impl->m_pressedKey = 0;
+    if (impl->m_logging) SKLog("SlideshowImpl::on_key_event() 0x%x", keyval);
     impl->m_core.on_key_event(keyval, control);
     if (keyval == 'f' || keyval == 'F') {
       impl->m_fullscreen = !impl->m_fullscreen;
@@ -221,6 +245,12 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
       else
         gtk_window_unfullscreen(GTK_WINDOW(impl->m_window));
     }
+    return TRUE;
+  }
+  static gboolean OnKeyDown(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* impl = static_cast<SlideshowImpl*>(self);
+    impl->m_pressedKey = event->keyval;
+    impl->m_pressedWithControl = (event->state & GDK_CONTROL_MASK) != 0;
     return TRUE;
   }
   static void OnDeactivate(ClutterActor*, gpointer self) { static_cast<SlideshowImpl*>(self)->m_core.on_user_abort(); }
@@ -286,6 +316,9 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   int m_stageW = 0, m_stageH = 0;
   int m_bitmapW = 0, m_bitmapH = 0;
   bool m_fullscreen = true;
+  unsigned m_pressedKey = 0;
+  bool m_pressedWithControl = false;
+  bool m_logging = SKLogIsActiveFor(SKDebug::SLIDESHOW_LOGGING);
 };
 
 Slideshow* MakeSlideshow(SlideshowData* data, SlideshowParams* params) { return new SlideshowImpl(*data, *params); }
