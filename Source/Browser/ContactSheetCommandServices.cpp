@@ -9,6 +9,7 @@ ContactSheetCommandServices gDefaultServices;
 ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
+SlideshowRunner gSlideshowRunner = nullptr;
 SheetToolRunner gToolRunners[static_cast<int>(SheetTool::Count)] = {};
 SheetCellRunner gCellRunners[static_cast<int>(SheetCellCommand::Count)] = {};
 
@@ -47,6 +48,7 @@ void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner) {
 }
 void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
 void SetIPTCInfoRunner(IPTCInfoRunner runner) { gIPTCInfoRunner = runner; }
+void SetSlideshowRunner(SlideshowRunner runner) { gSlideshowRunner = runner; }
 
 void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef view, uint32_t documentCell) {
   RunCell(SheetCellCommand::RenamePhotos, view, documentCell, "CRenamePhotos");
@@ -96,7 +98,12 @@ uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDo
   NotBuilt("PreviewWindowController");
   return 0xFFFFFFFFu;
 }
-void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef, CSKDoc*, const std::vector<int32_t>&) {
+void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef view, CSKDoc* document,
+                                               const std::vector<int32_t>& cells) {
+  if (gSlideshowRunner) {
+    gSlideshowRunner(view, document, cells);
+    return;
+  }
   NotBuilt("SlideDialogController");
 }
 bool ContactSheetCommandServices::RunCustomSortDialog(int*) {

@@ -107,3 +107,8 @@ void SetIPTCInfoRunner(IPTCInfoRunner runner);
 ContactSheetCommandServices& GetContactSheetCommandServices();
 // Installs the services (not owned); null restores the logging defaults.
 void SetContactSheetCommandServices(ContactSheetCommandServices* services);
+
+// The slide show's opener; the slide show installs it, and the default
+// RunSlideshow calls it (null removes it).
+using SlideshowRunner = void (*)(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
+void SetSlideshowRunner(SlideshowRunner runner);

@@ -69,6 +69,8 @@
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
 #include "Variables/VariablesInstall.h"
+#include "Source_GTK/Slideshow/SlideshowClutter.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
 
 #define STARTUP_LOG(...) SKLogIf(SKDebug::STARTUP_LOGGING, __VA_ARGS__)
 
@@ -222,6 +224,8 @@ bool CSKDocumentController::DoStartup() {
   IPTCDialogsWindowsInstall();
   InstallIngestDialogPreferencesTransfer();
   InstallPrintSettingsPreferencesTransfer();
+  InstallSlideshow();
+  SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

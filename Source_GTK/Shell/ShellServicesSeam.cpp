@@ -34,6 +34,17 @@ void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
 void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
+
+namespace {
+void (*gPhotoDisplayerRunner)() = nullptr;
+}  // namespace
+void SetPhotoDisplayerRunner(void (*runner)()) { gPhotoDisplayerRunner = runner; }
+void ShellServices::RunPhotoDisplayer() {
+  if (gPhotoDisplayerRunner)
+    gPhotoDisplayerRunner();
+  else
+    Unavailable("Photo Displayer");
+}
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }

@@ -74,7 +74,7 @@ class ShellServices {
   virtual void RunUserClientVariables() { Unavailable("User/Client Variables"); }
   // Template "FTP", "PhotoShelter" or "" (the chooser).
   virtual void RunUpload(const std::string& /*templateName*/) { Unavailable("Upload"); }
-  virtual void RunPhotoDisplayer() { Unavailable("Photo Displayer"); }
+  virtual void RunPhotoDisplayer();
   virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
   virtual void ToggleKeywordsPanel() { Unavailable("IPTC Keywords"); }
@@ -91,3 +91,7 @@ class ShellServices {
 // Installs (not owned; null restores the null one).
 void SetShellServices(ShellServices* services);
 ShellServices& GetShellServices();
+
+// The photo displayer's opener; the slide show installs it, and the default
+// RunPhotoDisplayer calls it (null removes it).
+void SetPhotoDisplayerRunner(void (*runner)());

@@ -1,0 +1,126 @@
+#include "Slideshow/SlideshowSettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+
+namespace {
+// atoi without its overflow: out-of-range texts clamp.
+int ReadInt(const std::string& text) {
+  const long long n = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(n, -2147483647LL - 1, 2147483647LL));
+}
+}  // namespace
+
+SlideDialogSettings LoadSlideDialogSettings(CPreferences& p) {
+  SlideDialogSettings d;
+  SlideDialogSettings s;
+  s.renderText = p.GetInt("SlideshowRenderTextCheck", d.renderText);
+  s.fade = p.GetInt("SlideshowFadeCheck", d.fade);
+  s.loop = p.GetInt("SlideshowLoopCheck", d.loop);
+  s.playSounds = p.GetInt("SlideshowPlaySoundsCheck", d.playSounds);
+  s.crop = p.GetInt("SlideshowCropCheck", d.crop);
+  s.waitKey = p.GetInt("SlideshowWaitKeyRadio", d.waitKey);
+  s.delayRadio = p.GetInt("SlideshowDelaySecondsRadio", d.delayRadio);
+  s.shuffle = p.GetInt("SlideshowShufflePlaybackCheck", d.shuffle);
+  s.text = p.GetString("SlideshowRenderTextEdit", d.text);
+  s.numLines = p.GetString("SlideshowNumLinesEdit", d.numLines);
+  s.fontSize = p.GetString("SlideshowFontSizeEdit", d.fontSize);
+  s.delaySeconds = p.GetString("SlideshowDelaySecondsEdit", d.delaySeconds);
+  s.fadeSpeed = p.GetInt("SlideshowFadeSpeedSlider", d.fadeSpeed);
+  s.fontColor = p.GetColor("SlideshowFontColor", d.fontColor);
+  s.fadeColor = p.GetColor("SlideshowFadeColor", d.fadeColor);
+  s.fontName = p.GetString("SlideshowFontName", d.fontName);
+  return s;
+}
+
+void SaveSlideDialogSettings(CPreferences& p, const SlideDialogSettings& s) {
+  p.SetInt("SlideshowRenderTextCheck", s.renderText);
+  p.SetInt("SlideshowFadeCheck", s.fade);
+  p.SetInt("SlideshowLoopCheck", s.loop);
+  p.SetInt("SlideshowPlaySoundsCheck", s.playSounds);
+  p.SetInt("SlideshowCropCheck", s.crop);
+  p.SetInt("SlideshowWaitKeyRadio", s.waitKey);
+  p.SetInt("SlideshowDelaySecondsRadio", s.delayRadio);
+  p.SetInt("SlideshowShufflePlaybackCheck", s.shuffle);
+  p.SetString("SlideshowRenderTextEdit", s.text);
+  p.SetString("SlideshowNumLinesEdit", s.numLines);
+  p.SetString("SlideshowFontSizeEdit", s.fontSize);
+  p.SetString("SlideshowDelaySecondsEdit", s.delaySeconds);
+  p.SetInt("SlideshowFadeSpeedSlider", s.fadeSpeed);
+  p.SetColor("SlideshowFontColor", s.fontColor);
+  p.SetColor("SlideshowFadeColor", s.fadeColor);
+  p.SetString("SlideshowFontName", s.fontName);
+}
+
+void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  if (!from || !to) return;
+  SaveSlideDialogSettings(*to, LoadSlideDialogSettings(*from));
+}
+
+PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& p) {
+  PhotoDisplayerSettings d;
+  PhotoDisplayerSettings s;
+  s.folder = p.GetString("PhotoDisplayerDisplayFolder", d.folder);
+  s.fade = p.GetInt("PhotoDisplayerFadeCheck", d.fade);
+  s.crop = p.GetInt("PhotoDisplayerCropCheck", d.crop);
+  s.delaySeconds = p.GetString("PhotoDisplayerDelaySecondsEdit", d.delaySeconds);
+  s.fadeSpeed = p.GetInt("PhotoDisplayerFadeSpeedSlider", d.fadeSpeed);
+  s.fadeColor = p.GetColor("PhotoDisplayerFadeColor", d.fadeColor);
+  s.redisplay = p.GetInt("PhotoDisplayerRedisplayCheck", d.redisplay);
+  s.redisplaySeconds = p.GetString("PhotoDisplayerRedisplaySecondsEdit", d.redisplaySeconds);
+  s.shuffle = p.GetInt("PhotoDisplayerShuffleCheck", d.shuffle);
+  return s;
+}
+
+void SavePhotoDisplayerSettings(CPreferences& p, const PhotoDisplayerSettings& s) {
+  p.SetString("PhotoDisplayerDisplayFolder", s.folder);
+  p.SetInt("PhotoDisplayerFadeCheck", s.fade);
+  p.SetInt("PhotoDisplayerCropCheck", s.crop);
+  p.SetString("PhotoDisplayerDelaySecondsEdit", s.delaySeconds);
+  p.SetInt("PhotoDisplayerFadeSpeedSlider", s.fadeSpeed);
+  p.SetColor("PhotoDisplayerFadeColor", s.fadeColor);
+  p.SetInt("PhotoDisplayerRedisplayCheck", s.redisplay);
+  p.SetString("PhotoDisplayerRedisplaySecondsEdit", s.redisplaySeconds);
+  p.SetInt("PhotoDisplayerShuffleCheck", s.shuffle);
+}
+
+void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  if (!from || !to) return;
+  SavePhotoDisplayerSettings(*to, LoadPhotoDisplayerSettings(*from));
+}
+
+void InstallSlideshowPreferencesTransfers() {
+  SetPreferencesTransfer(PreferencesTransfer::Slide, &SlideDialog_ImportExportPreferences);
+  SetPreferencesTransfer(PreferencesTransfer::PhotoDisplayer, &PhotoDisplayerDialog_ImportExportPreferences);
+}
+
+int SlideshowNumLines(const std::string& text) {
+  const int n = ReadInt(text);
+  return n <= 0 ? 1 : n;
+}
+
+int SlideshowFontSize(const std::string& text) { return std::clamp(ReadInt(text), 5, 120); }
+
+float SlideshowDelaySeconds(const std::string& text) {
+  const float seconds = static_cast<float>(std::atof(text.c_str()));
+  return seconds < 0 ? 0.0f : seconds;
+}
+
+int SlideshowWholeSeconds(const std::string& text) {
+  const int n = ReadInt(text);
+  return n < 0 ? 0 : n;
+}
+
+uint32_t SlideshowPackColor(double red, double green, double blue) {
+  auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0); };
+  return (byte(red) << 24) | ((byte(green) << 16) & 0x00FF0000u) | (byte(blue) & 0xFFu);
+}
+
+void SlideshowUnpackColor(uint32_t packed, double* red, double* green, double* blue) {
+  *red = (packed >> 24) / 255.0;
+  *green = ((packed >> 16) & 0xFF) / 255.0;
+  *blue = (packed & 0xFF) / 255.0;
+}

@@ -1,0 +1,65 @@
+// The stored settings of the slide-show dialog and the photo displayer: their keys
+// and defaults, the copies for the settings archive, and how the dialog's texts
+// become the engine's numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPreferences;
+
+inline constexpr uint32_t kSlideshowWhite = 0xFFFF00FFu;
+inline constexpr const char* kChooseFolderText = "(Please choose folder...)";
+
+struct SlideDialogSettings {
+  int renderText = 0, fade = 1, loop = 0, playSounds = 0, crop = 1, waitKey = 0, delayRadio = 1, shuffle = 0;
+  std::string text = "{caption}", numLines = "2", fontSize = "24", delaySeconds = "2";
+  int fadeSpeed = 2000;
+  uint32_t fontColor = kSlideshowWhite;
+  uint32_t fadeColor = 0;
+  std::string fontName = "Helvetica";
+};
+SlideDialogSettings LoadSlideDialogSettings(CPreferences& preferences);
+void SaveSlideDialogSettings(CPreferences& preferences, const SlideDialogSettings& settings);
+// The settings archive's copy of every key, the fade colour included.
+void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+
+struct PhotoDisplayerSettings {
+  std::string folder = kChooseFolderText;
+  int fade = 1, crop = 1;
+  std::string delaySeconds = "5";
+  int fadeSpeed = 2000;
+  uint32_t fadeColor = 0;
+  int redisplay = 0;
+  std::string redisplaySeconds = "30";
+  int shuffle = 0;
+};
+PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& preferences);
+void SavePhotoDisplayerSettings(CPreferences& preferences, const PhotoDisplayerSettings& settings);
+void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+
+// Installs both copies into the settings archive's table.
+void InstallSlideshowPreferencesTransfers();
+
+// The engine's numbers from the dialog's texts.
+int SlideshowNumLines(const std::string& text);       // atoi; 1 when 0 or less
+int SlideshowFontSize(const std::string& text);       // atoi, within 5-120
+float SlideshowDelaySeconds(const std::string& text);  // atof; 0 when negative
+int SlideshowWholeSeconds(const std::string& text);   // trimmed atoi; 0 when negative
+
+// The caption's {index} and {total}: the selected photos, and this photo's place
+// among them (1 when it is not selected itself).
+template <class IsSelected>
+void SlideshowCaptionCounts(int count, int index, IsSelected isSelected, int* position, int* total) {
+  *total = 0;
+  *position = 1;
+  for (int j = 0; j < count; ++j) {
+    if (!isSelected(j)) continue;
+    ++*total;
+    if (j == index) *position = *total;
+  }
+}
+
+// Packed colour from device components 0.0-1.0 (each truncated after x255), and back.
+uint32_t SlideshowPackColor(double red, double green, double blue);
+void SlideshowUnpackColor(uint32_t packed, double* red, double* green, double* blue);
