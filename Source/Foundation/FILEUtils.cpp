@@ -48,7 +48,28 @@ std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, int64_t needed, size_t&
   }
 }
 
+// The kernel copies between the files without the bytes passing through our
+// memory (on this scale the page faults of a fresh buffer cost more than the copy).
+// Anything it cannot do falls back to the block copy; a test's write hook always
+// takes the block copy, so injected failures stay where the test put them.
 int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size_t blockSize) {
+  if (!gWrite.load()) {
+    while (begin < end) {
+      off_t in = begin;
+      const size_t want = static_cast<size_t>(std::min<int64_t>(end - begin, 1 << 30));
+      const ssize_t n = copy_file_range(from, &in, to, nullptr, want, 0);
+      if (n > 0) {
+        begin += n;
+        continue;
+      }
+      if (n == 0) return kFILEReadErr;  // the file ended before the range did
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+          errno == EPERM)
+        break;
+      return errno == EIO ? kFILEReadErr : kFILEWriteErr;
+    }
+  }
   while (begin < end) {
     size_t n = static_cast<size_t>(std::min<int64_t>(end - begin, static_cast<int64_t>(blockSize)));
     if (!FileLayer::ReadAllAt(from, block, n, begin)) return kFILEReadErr;
