@@ -36,7 +36,10 @@ bool InfoRead(const SKImageInfoPtr& info) { return info && info->infoRead; }
 struct OverlayPictureSet {
   cairo_surface_t* tagUnchecked = nullptr;
   cairo_surface_t* tagChecked = nullptr;
+  cairo_surface_t* tagUncheckedPressed = nullptr;
+  cairo_surface_t* tagCheckedPressed = nullptr;
   cairo_surface_t* sound = nullptr;
+  cairo_surface_t* soundPressed = nullptr;
   cairo_surface_t* oneStar = nullptr;
   cairo_surface_t* noStar = nullptr;
   OverlayPictureSizes sizes;
@@ -57,7 +60,10 @@ const OverlayPictureSet& OverlayPictures() {
     auto* p = new OverlayPictureSet;
     p->tagUnchecked = LoadOverlayPicture("TagUnchecked");
     p->tagChecked = LoadOverlayPicture("TagChecked");
+    p->tagUncheckedPressed = LoadOverlayPicture("TagUncheckedPressed");
+    p->tagCheckedPressed = LoadOverlayPicture("TagCheckedPressed");
     p->sound = LoadOverlayPicture("Sound");
+    p->soundPressed = LoadOverlayPicture("Sound_Pressed");
     p->oneStar = LoadOverlayPicture("OneStar");
     p->noStar = LoadOverlayPicture("NoStar");
     auto w = [](cairo_surface_t* s, double d) { return s ? double(cairo_image_surface_get_width(s)) : d; };
@@ -169,9 +175,14 @@ void COneUpPreview::DrawWidgets(cairo_t* cr) {
     cairo_paint(cr);
   };
   cairo_save(cr);
-  if (m_document->ItemHasSound(m_item, prefs)) draw(pictures.sound, g.SoundButtonRect());
+  // A widget under the pressed button shows its pressed picture until the release.
+  const bool soundDown = m_gadgetButtonPressed == 1, tagDown = m_gadgetButtonPressed == 0;
+  if (m_document->ItemHasSound(m_item, prefs)) draw(soundDown ? pictures.soundPressed : pictures.sound, g.SoundButtonRect());
   if (m_document->ItemCapabilities(m_item, true) & 4) {
-    draw(m_document->ItemTag(m_item, prefs) ? pictures.tagChecked : pictures.tagUnchecked, g.TagBoxRect());
+    const bool tagged = m_document->ItemTag(m_item, prefs);
+    draw(tagged ? (tagDown ? pictures.tagCheckedPressed : pictures.tagChecked)
+                : (tagDown ? pictures.tagUncheckedPressed : pictures.tagUnchecked),
+         g.TagBoxRect());
     const OverlayRect bar = g.ColorClassRect();
     if (!bar.IsEmpty()) {
       const int cc = m_document->ItemColorClass(m_item, prefs);

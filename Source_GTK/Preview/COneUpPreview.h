@@ -27,8 +27,7 @@
 struct DocumentNotification;
 class COneUpPreview;
 
-// What the one-up view asks of its window (the side panel's zoom controls live
-// there until the panels exist).
+// What the one-up view asks of its window (and through it of the side panels).
 class OneUpPreviewWindow {
  public:
   virtual ~OneUpPreviewWindow() = default;
@@ -49,6 +48,10 @@ class OneUpPreviewWindow {
   // The photo's commands that need the window (delete moves the strip on first).
   virtual void DeletePreviewPhoto(COneUpPreview&, bool /*ask*/) {}
   virtual void RunIPTCInfo(COneUpPreview&) {}
+  // The side panel's crop settings and their dialog.
+  virtual CropSettings CropParameters() { return CropSettings(); }
+  virtual void SetCropParameters(const CropSettings& settings) { settings.MakeCurrent(); }
+  virtual void OpenCropSettings() {}
 };
 
 // The crop box's callbacks that set the view's cursors.
@@ -154,6 +157,13 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool StoreCrop(const KIVNormalizedCrop& crop, bool writeThrough) override;
   bool ImageRect(KIVRect2D* rect, int* rotation) override;
   bool HaveWindow() override { return m_window != nullptr; }
+  CropSettings GetCropParameters() override { return m_window ? m_window->CropParameters() : CropSettings(); }
+  void SetCropParameters(const CropSettings& settings) override {
+    if (m_window) m_window->SetCropParameters(settings);
+  }
+  void OpenCropSettings() override {
+    if (m_window) m_window->OpenCropSettings();
+  }
   void SetModalToolMode(bool on) override;
   void SetBusy(bool busy) override;
   void SetPrecaching(bool on) override;

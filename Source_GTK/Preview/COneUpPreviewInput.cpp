@@ -239,12 +239,17 @@ bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
   const Mods mods = LiveMods();
   if (ItemShowsMarks()) {
     const PreviewWidgetGeometry g = WidgetGeometry();
+    const auto redraw = [this](const OverlayRect& r) {
+      queue_draw_area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+    };
     if (g.SoundButtonRect().Contains(x, y)) {
       m_gadgetButtonPressed = 1;
+      redraw(g.SoundButtonRect());
       return true;
     }
     if (g.TagBoxRect().Contains(x, y)) {
       m_gadgetButtonPressed = 0;
+      redraw(g.TagBoxRect());
       return true;
     }
     if (g.ColorClassRect().Contains(x, y)) {
@@ -331,6 +336,7 @@ bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
     }
   }
   if (m_ratingDrag->Active()) m_ratingDrag->Release();
+  if (m_gadgetButtonPressed == 0 || m_gadgetButtonPressed == 1) queue_draw();  // the pressed picture goes
   m_gadgetButtonPressed = -1;
   UpdateCursor();
   return true;

@@ -18,6 +18,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
+#include "Source_GTK/Preview/PreviewWidgetMenus.h"
 
 namespace {
 
@@ -50,20 +51,21 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   m_contextMenu = std::make_unique<Gtk::Menu>();
   Gtk::Menu& menu = *m_contextMenu;
   // A press on the colour-class bar opens its submenu alone.
-  auto colorClasses = [this](Gtk::Menu& m) {
-    Item(m, "None", [this] { SetColorClass(0); });
-    for (int i = 1; i <= 8; ++i) Item(m, std::to_string(i), [this, i] { SetColorClass(i); });
+  const int currentClass = m_document->ItemColorClass(cell, prefs);
+  auto colorClasses = [this, currentClass](Gtk::Menu& m) {
+    BuildMenuForColorClass(m, currentClass, [this](int c) { SetColorClass(c); });
   };
   if (ItemShowsMarks() && WidgetGeometry().ColorClassRect().Contains(int32_t(x), int32_t(y))) {
     colorClasses(menu);
     menu.show_all();
     return &menu;
   }
+  if (haveInfo)
+    if (Gtk::Menu* lines = BuildInfoMenuForImage(m_document, cell, info.get()))
+      Item(menu, "Image Info", nullptr)->set_submenu(*Gtk::manage(lines));
   if (haveInfo && (caps & 4)) {
     colorClasses(*Submenu(menu, "Color Class"));
-    Gtk::Menu* rating = Submenu(menu, "Rating");
-    Item(*rating, "None", [this] { SetRating(0); });
-    for (int i = 1; i <= 5; ++i) Item(*rating, std::string(size_t(i), '*'), [this, i] { SetRating(i); });
+    BuildMenuForRating(*Submenu(menu, "Rating"), m_document->ItemRating(cell, prefs), [this](int r) { SetRating(r); });
   }
   if (haveInfo && (caps & 2)) {
     Gtk::Menu* crop = Submenu(menu, "Crop");
@@ -77,7 +79,7 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
       m_croppingRect->GetNormalizedCrop(shown);
       if (shown.hasRatio) Item(*crop, "Make Unconstrained", [this] { m_cropTool->UnconstrainCrop(); });
     }
-    Item(*crop, "Settings...", [] { SKLog("COneUpPreview: the crop settings dialog opens from the side panel"); });
+    Item(*crop, "Settings...", [this] { OpenCropSettings(); });
   }
   Item(menu, "Edit photo", [this, cell] {
     EditDocumentItem(m_document, cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));

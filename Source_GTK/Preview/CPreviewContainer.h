@@ -36,6 +36,11 @@ class CPreviewContainer : public Gtk::Fixed, public PreviewContainerHost {
     if (m_tellOthers) m_tellOthers(cell);
   }
   void SetTellOthers(std::function<void(uint32_t)> tell) { m_tellOthers = std::move(tell); }
+  void PostPreviewCellSelected(uint32_t cell) override {
+    if (m_cellSelected) m_cellSelected(cell);
+  }
+  // The side panels follow the primary preview's photo.
+  void SetCellSelected(std::function<void(uint32_t)> f) { m_cellSelected = std::move(f); }
   std::string FilmstripStatusMessage() override { return m_filmstripStatus ? m_filmstripStatus() : ""; }
   void SetFilmstripStatus(std::function<std::string()> f) { m_filmstripStatus = std::move(f); }
 
@@ -51,5 +56,6 @@ class CPreviewContainer : public Gtk::Fixed, public PreviewContainerHost {
   std::function<std::string()> m_getTitle;
   std::function<void(const std::string&)> m_setTitle;
   std::function<void(uint32_t)> m_tellOthers;
+  std::function<void(uint32_t)> m_cellSelected;
   std::function<std::string()> m_filmstripStatus;
 };

@@ -1,6 +1,5 @@
 // The preview window's commands: the toolbar and its validation, the key table,
-// the zoom state the side panel will own, the photo commands that need the
-// window, and the three panes.
+// the photo commands that need the window, and the three panes.
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/separatortoolitem.h>
@@ -24,7 +23,6 @@ namespace {
 
 // GTK's default pane handle is this thick.
 constexpr int32_t kPaneHandle = 5;
-constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
 
 // Theme pictures for the toolbar items.
 const char* IconFor(const std::string& id) {
@@ -53,38 +51,12 @@ void NotBuilt(const char* what) { SKLog("PreviewWindowController: %s is not avai
 
 }  // namespace
 
-// ---- Zoom ----
+// ---- Zoom (the side panel holds it) ----
 
-void PreviewWindowController::ToggleZoomCheckbox() {
-  m_zoom.on = !m_zoom.on;
-  m_model->Container().ZoomChanged();
-}
-
-void PreviewWindowController::IncreaseZoom() {
-  for (double step : kZoomSteps)
-    if (step > m_zoom.factor + 1e-9) {
-      AdjustZoomTo(step);
-      return;
-    }
-}
-
-void PreviewWindowController::DecreaseZoom() {
-  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
-    if (*it < m_zoom.factor - 1e-9) {
-      AdjustZoomTo(*it);
-      return;
-    }
-}
-
-void PreviewWindowController::AdjustZoomTo(double factor) {
-  // The nearest step of the slider, zoom on.
-  double best = kZoomSteps[0];
-  for (double step : kZoomSteps)
-    if (std::abs(step - factor) < std::abs(best - factor)) best = step;
-  m_zoom.factor = best;
-  m_zoom.on = true;
-  m_model->Container().ZoomChanged();
-}
+void PreviewWindowController::ToggleZoomCheckbox() { m_controls->ToggleZoomCheckbox(); }
+void PreviewWindowController::IncreaseZoom() { m_controls->IncreaseZoom(); }
+void PreviewWindowController::DecreaseZoom() { m_controls->DecreaseZoom(); }
+void PreviewWindowController::AdjustZoomTo(double factor) { m_controls->AdjustZoomTo(factor); }
 
 // ---- Navigation and state ----
 
@@ -275,19 +247,11 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
     case C::kToggleZoom: ToggleZoomCheckbox(); break;
     case C::kIncreaseZoom: IncreaseZoom(); break;
     case C::kDecreaseZoom: DecreaseZoom(); break;
-    case C::kToggleSynchScroll:
-      m_zoom.synch = !m_zoom.synch;
-      m_model->Container().ZoomChanged();
-      break;
-    case C::kToggleCropTool: {
-      const int tool = view.CurrentTool() == 1 ? 0 : 1;
-      m_container.OneUpViewA().SetCurrentTool(tool);
-      m_container.OneUpViewB().SetCurrentTool(tool);
-      break;
-    }
+    case C::kToggleSynchScroll: m_controls->ToggleSynchScrollCheckbox(); break;
+    case C::kToggleCropTool: m_controls->ToggleCropButton(); break;
     case C::kRemoveCrop: view.CropTool().RemoveCrop(true); break;
-    case C::kToggleBlownHighlights: view.SetHighlightsAndShadowsMode(view.HighlightsAndShadowsMode() == 1 ? 0 : 1); break;
-    case C::kToggleLostShadows: view.SetHighlightsAndShadowsMode(view.HighlightsAndShadowsMode() == 2 ? 0 : 2); break;
+    case C::kToggleBlownHighlights: m_controls->ToggleBlownHighlightsRadio(); break;
+    case C::kToggleLostShadows: m_controls->ToggleLostShadowsRadio(); break;
     case C::kToggleSelectedPreview: m_model->Container().ToggleSelectedPreview(); break;
     case C::kMirror: m_model->Container().MirrorSelectedPreviewIntoSecondaryPreview(); break;
     case C::kFilmstripPageUp: strip.KeyDown(PreviewFilmstrip::kKeyPageUp); break;

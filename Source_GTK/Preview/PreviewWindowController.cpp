@@ -27,6 +27,8 @@ PreviewWindowController::PreviewWindowController() : SKWindowController("Preview
   m_container.SetModel(&m_model->Container());
   m_selectedStrip = std::make_unique<CGalleryView>(m_model->SelectedGallery());
   m_allStrip = std::make_unique<CGalleryView>(m_model->AllGallery());
+  m_controls = std::make_unique<CPreviewControlsView>(m_model->Container(), m_container.OneUpViewA(),
+                                                      m_container.OneUpViewB());
   AwakeFromNib();
 }
 
@@ -39,6 +41,11 @@ void PreviewWindowController::AwakeFromNib() {
     window->add(m_container);
   }
   m_container.show();
+  if (auto* controls = dynamic_cast<Gtk::Box*>(GetOutlet("controlsArea"))) {
+    controls->pack_start(*m_controls, true, true);
+    m_controls->show();
+  }
+  m_container.SetCellSelected([this](uint32_t cell) { m_controls->SetPreviewItem(cell); });
   m_container.SetTitleTarget([window] { return std::string(window->get_title()); },
                              [window](const std::string& title) { window->set_title(title); });
   m_container.SetTellOthers([this](uint32_t cell) { m_model->TellOthersAboutSelectedCell(cell); });
@@ -90,6 +97,7 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
   controller.m_selectedStrip->ObserveDocument(document != nullptr);
   controller.m_allStrip->ObserveDocument(document != nullptr);
   controller.m_model->SetContactSheet(sheet, document, cell);
+  controller.m_controls->SetDocumentAndCell(document, controller.m_model->Container().PreviewItem());
   if (!controller.m_frameRestored) {
     controller.m_frameRestored = true;
     controller.RestoreFrame();
@@ -101,6 +109,7 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
 
 void PreviewWindowController::CloseWindow() {
   StorePanes();
+  m_controls->WindowWillClose();
   m_container.OneUpViewA().CropTool().CancelDrag();
   m_container.OneUpViewB().CropTool().CancelDrag();
   m_selectedStrip->ObserveDocument(false);

@@ -18,6 +18,7 @@
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Preview/CPreviewContainer.h"
 #include "Source_GTK/Preview/FilmstripView.h"
+#include "Source_GTK/Preview/PreviewSidePanels.h"
 
 class PreviewWindowController : public SKWindowController, public PreviewWindowHost, public OneUpPreviewWindow {
  public:
@@ -33,6 +34,7 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   CPreviewContainer& Container() { return m_container; }
   CGalleryView& SelectedGalleryView() { return *m_selectedStrip; }
   CGalleryView& AllGalleryView() { return *m_allStrip; }
+  CPreviewControlsView& Controls() { return *m_controls; }
 
   // ---- PreviewWindowHost ----
   void CloseWindow() override;
@@ -43,7 +45,10 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   bool WindowShouldClose() override;
 
   // ---- OneUpPreviewWindow ----
-  PreviewZoomState ZoomState() override { return m_zoom; }
+  PreviewZoomState ZoomState() override { return m_controls->ZoomState(); }
+  CropSettings CropParameters() override { return m_controls->GetCropParameters(); }
+  void SetCropParameters(const CropSettings& settings) override { m_controls->SetCropParameters(settings); }
+  void OpenCropSettings() override { m_controls->CropSettingsButtonClicked(); }
   void ToggleZoomCheckbox() override;
   void IncreaseZoom() override;
   void DecreaseZoom() override;
@@ -86,10 +91,10 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   CPreviewContainer m_container;
   std::unique_ptr<PreviewWindowModel> m_model;
   std::unique_ptr<CGalleryView> m_selectedStrip, m_allStrip;
+  std::unique_ptr<CPreviewControlsView> m_controls;
   Gtk::Notebook* m_galleryTabs = nullptr;
   bool m_showingTab = false;
   bool m_frameRestored = false;
-  PreviewZoomState m_zoom;
   bool m_toolbarDisabled = false;
   Gtk::Toolbar* m_toolbar = nullptr;
   std::vector<std::pair<std::string, Gtk::ToolItem*>> m_toolItems;

@@ -29,6 +29,7 @@
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Preview/InfoTextDialog.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/VariablesDialogs/AutocompleteSettingsDialogController.h"
 #include "Source_GTK/VariablesDialogs/CodeReplacementDialogController.h"
@@ -304,7 +305,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
 
   Gtk::Menu* tools = submenu(*set.bar, "_Tools");
   AddMenuItem(*tools, "Set _Sequence…", [this] { RunSetSequence(); });
-  AddMenuItem(*tools, "Set _Info Text…", [&s] { s.RunInfoText(); });
+  AddMenuItem(*tools, "Set _Info Text…", [] { RunInfoVariableDialog(nullptr); });
   AddMenuItem(*tools, "_User/Client Variables…", [this] { RunUserClientVariables(); });
   AddMenuItem(*tools, "_Autocomplete Settings…", [] { RunAutocompleteSettingsDialog(); });
   AddMenuItem(*tools, "_Code Replacements…", [this] { RunCodeReplacements(); });

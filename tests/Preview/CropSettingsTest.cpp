@@ -9,6 +9,7 @@
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/XMLDocument.h"
 #include "Preview/CropSettings.h"
+#include "Preview/CropSettingsDialogModel.h"
 #include "TestSupport.h"
 
 namespace {
@@ -133,4 +134,34 @@ TEST(CropSettings, SktoolWritesASnapshotXmllintReadsAndSummarises) {
   EXPECT_EQ(r.out, "Constrained: 2 x 3, Grid:off Shield:off\n");
   r = Sktool({"crop-settings", "--snapshot", dir + "/missing.snap"});
   EXPECT_NE(r.exitCode, 0);
+}
+
+TEST(CropSettingsDialog, ConstraintCheckAndFieldReading) {
+  const char* const kW = "Constrained Width must be between 1.0 and 100.0";
+  const char* const kH = "Constrained Height must be between 1.0 and 100.0";
+  struct Case {
+    bool constrained;
+    const char *width, *height;
+    std::string messages;
+  } cases[] = {
+      {true, "3", "2", ""},
+      {true, "0", "2", kW},
+      {true, "3", "500", kH},
+      {true, "0", "500", std::string(kW) + "\n" + kH},
+      {true, "abc", "2", kW},  // not a number
+      {true, "3x", "", std::string(kW) + "\n" + kH},
+      {false, "0", "500", ""},  // unconstrained: not checked
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ValidateCropConstraint(c.constrained, c.width, c.height), c.messages) << c.width << " " << c.height;
+  // Unconstrained fields of 0 and 500 are stored clamped.
+  EXPECT_EQ(CropRatioFromText("0"), 1);
+  EXPECT_EQ(CropRatioFromText("500"), 100);
+  EXPECT_EQ(CropRatioFromText("2.5"), 2.5);
+  EXPECT_EQ(CropRatioFromText("junk"), 1);
+  EXPECT_EQ(CropOpacityToSlider(1.5), 100);
+  EXPECT_EQ(CropOpacityToSlider(0.5), 50);
+  EXPECT_EQ(CropOpacityToSlider(0), 1);
+  EXPECT_DOUBLE_EQ(CropSliderToOpacity(75), 0.75);
+  EXPECT_DOUBLE_EQ(CropSliderToOpacity(0), 0.01);
 }

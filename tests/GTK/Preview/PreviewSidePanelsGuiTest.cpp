@@ -1,0 +1,221 @@
+// The preview's side panels as a user reaches them: Tools > Set Info Text stores a
+// template the Info panel then shows as plain text, Space opens the preview whose
+// histogram panel shows the JPEG's histogram, the zoom steps follow a pinch factor,
+// the Crop Settings dialog's OK changes the summary, and a collapsed panel stays
+// collapsed in the preferences after the window closes.
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Foundation/AppTimerWork.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Preview/CropSettingsDialog.h"
+#include "Source_GTK/Preview/InfoTextDialog.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/InfoText.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+sktest::RunResult Xdotool(const Strings& arguments) {
+  Strings argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  sktest::PumpEvents(200);
+  return r;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+// Pixels inside the widget's frame that differ from the themed background, as the
+// window shows them.
+int NonBackgroundPixels(Gtk::Widget& widget) {
+  Gtk::Widget* top = widget.get_toplevel();
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top->gobj()));
+  const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+  int x = 0, y = 0;
+  if (!window || w < 10 || h < 10 || !widget.translate_coordinates(*top, 0, 0, x, y)) return 0;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, w, h);
+  if (!pixbuf) return 0;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+  const guchar* background = p + 3 * stride + 3 * channels;  // inside the frame, left of any bar
+  int count = 0;
+  for (int row = 2; row < h - 2; ++row)
+    for (int col = 2; col < w - 2; ++col) {
+      const guchar* q = p + row * stride + col * channels;
+      if (q[0] != background[0] || q[1] != background[1] || q[2] != background[2]) ++count;
+    }
+  g_object_unref(pixbuf);
+  return count;
+}
+
+template <typename T>
+T* Outlet(SKWindowController& c, const char* id) {
+  return dynamic_cast<T*>(c.GetOutlet(id));
+}
+
+}  // namespace
+
+class PreviewSidePanelsGuiTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallPreviewWindow();
+    m_tick = Glib::signal_timeout().connect(
+        [] {
+          AppUtils::ApplicationTimerTick();
+          return true;
+        },
+        100);
+  }
+  void TearDown() override {
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    SetPreviewRunner(nullptr);
+    m_tick.disconnect();
+    ShellBrowserFixture::TearDown();
+  }
+  sigc::connection m_tick;
+};
+
+TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUsersPath) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  const std::string folder = sktest::MakeTempDir("Panels");
+  const std::string samples = std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/";
+  std::filesystem::copy_file(samples + "Casio_EX-Z3.jpg", folder + "/A.jpg");
+  std::filesystem::copy_file(samples + "Olympus_E-P3.jpg", folder + "/B.jpg");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetInt("PreviewMode", 0);
+  prefs->SetInt("PreviewZoomPanelExpanded", 1);
+  prefs->SetBool("CropIsConstrained", false);
+  prefs->SetBool("OverlayCropInPreview", false);
+  prefs->SetBool("ShieldCropInPreview", false);
+  prefs->SetString("InfoVariableString", InfoText::kDefaultInfoTemplate);
+
+  CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
+  ASSERT_NE(doc, nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  CContactSheetView* sheet = window->selectedContactSheetView();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; }, 60));
+
+  // Tools > Set Info Text: the default template with LF ends; OK stores the edit.
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
+  ASSERT_NE(tools, nullptr);
+  Gtk::MenuItem* setInfo = sktest::FindMenuItem(*tools, "Set Info Text…");
+  ASSERT_NE(setInfo, nullptr);
+  bar->cancel();
+  const std::string custom = "Model: {modl}\n\nShown_as <b>text</b>";
+  std::string shown;
+  sktest::WhenModal([&](Gtk::Window&) {
+    InfoVariableDialogController* c = RunningInfoVariableDialog();
+    ASSERT_NE(c, nullptr);
+    shown = c->Dialog()->EditorText();
+    c->Dialog()->SetEditorText(custom);
+    Outlet<Gtk::Button>(*c, "tag_1")->clicked();
+  });
+  setInfo->activate();
+  EXPECT_EQ(SKModal::Depth(), 0);
+  std::string expected = InfoText::kDefaultInfoTemplate;
+  for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(InfoText::GetInfoTemplate(), custom);
+
+  // Space opens the preview; its panels follow the photo.
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
+  sheet->SetFocus();
+  sktest::PumpEvents(100);
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([] { return PreviewWindowController::Exists() &&
+                                  PreviewWindowController::SharedPreviewWindowController().Model().IsOpen(); },
+                      30));
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  preview.GetWindow()->resize(1200, 900);
+  CPreviewControlsView& panels = preview.Controls();
+  std::string info;
+  EXPECT_TRUE(WaitFor([&] { return (info = panels.InfoString()).find("Shown_as <b>text</b>") != std::string::npos; }, 30))
+      << info;
+  EXPECT_EQ(info.rfind("Model: ", 0), 0u) << info;
+  EXPECT_EQ(panels.CropSummary(), "Unconstrained, Grid:off Shield:off");
+  // With the Info panel collapsed the histogram shows without scrolling.
+  panels.Panel(PreviewPanel::kInfo).set_expanded(false);
+  int pixels = 0;
+  EXPECT_TRUE(WaitFor([&] { return (pixels = NonBackgroundPixels(panels.Histogram())) > 200; }, 60))
+      << pixels << " picture " << panels.Histogram().HasPicture() << " at " << panels.Histogram().get_allocation().get_x()
+      << "," << panels.Histogram().get_allocation().get_y() << " " << panels.Histogram().get_allocated_width() << "x"
+      << panels.Histogram().get_allocated_height() << " mapped " << panels.Histogram().get_mapped() << " column "
+      << panels.get_allocated_width() << "x" << panels.get_allocated_height();
+
+  // A pinch to 1.4 zooms to 1:1; one photo shown, so no scrolling in step.
+  preview.AdjustZoomTo(1.4);
+  EXPECT_EQ(panels.ZoomSlider().get_value(), 3);
+  EXPECT_TRUE(preview.ZoomState().on);
+  EXPECT_DOUBLE_EQ(preview.ZoomState().factor, 1);
+  EXPECT_FALSE(panels.SynchCheckbox().get_sensitive());
+
+  // Settings… opens the dialog; a 3 x 2 ratio with OK shows in the summary.
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    CropSettingsDialogController* c = RunningCropSettingsDialog();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(dialog.get_modal());
+    Outlet<Gtk::RadioButton>(*c, "constrainedRadio")->set_active(true);
+    Outlet<Gtk::Entry>(*c, "widthEdit")->set_text("3");
+    Outlet<Gtk::Entry>(*c, "heightEdit")->set_text("2");
+    Outlet<Gtk::Button>(*c, "tag_1")->clicked();
+  });
+  panels.CropSettingsButton().clicked();
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_EQ(panels.CropSummary(), "Constrained: 3 x 2, Grid:off Shield:off");
+  EXPECT_TRUE(prefs->GetBool("CropIsConstrained", false));
+  EXPECT_EQ(prefs->GetDouble("CropConstrainedWidth", 0), 3);
+
+  // A collapsed panel is stored so when the window closes.
+  panels.Panel(PreviewPanel::kZoom).set_expanded(false);
+  preview.PerformClose();
+  EXPECT_EQ(prefs->GetInt("PreviewZoomPanelExpanded", 1), 0);
+  EXPECT_EQ(prefs->GetInt("PreviewInfoPanelExpanded", 1), 0);
+  prefs->SetInt("PreviewZoomPanelExpanded", 1);
+  prefs->SetInt("PreviewInfoPanelExpanded", 1);
+}
