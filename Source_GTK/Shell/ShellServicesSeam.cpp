@@ -7,6 +7,7 @@
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Shell/AboutDialog.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Upload/FTPQueue.h"
@@ -34,6 +35,7 @@ void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
 void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
+void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
