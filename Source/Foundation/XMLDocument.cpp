@@ -1,6 +1,12 @@
 #include "Foundation/XMLDocument.h"
 
 #include <libxml/parser.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +14,7 @@
 
 #include "Foundation/CNumericLocale.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/FileLayerInternal.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
@@ -390,11 +397,73 @@ bool ReadFileToString(const std::string& path, std::string& out) {
   return ok;
 }
 
+namespace {
+
+std::atomic<WriteStringWriteFunction> gWriteStringWrite{nullptr};
+std::atomic<WriteStringSleepFunction> gWriteStringSleep{nullptr};
+
+ssize_t WriteStringWrite(int fd, const void* data, size_t count) {
+  WriteStringWriteFunction fn = gWriteStringWrite.load();
+  return fn ? fn(fd, data, count) : ::write(fd, data, count);
+}
+
+void WriteStringSleep(unsigned milliseconds) {
+  WriteStringSleepFunction fn = gWriteStringSleep.load();
+  if (fn) fn(milliseconds);
+  else FileLayer::SleepMs(milliseconds);
+}
+
+// Loops because one write moves at most about 2 GiB and may stop short.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = WriteStringWrite(fd, data, std::min<size_t>(size, size_t{1} << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetWriteStringToFileFunctionsForTesting(WriteStringWriteFunction write, WriteStringSleepFunction sleep) {
+  gWriteStringWrite.store(write);
+  gWriteStringSleep.store(sleep);
+}
+
+// The bytes go to a work file beside the path that takes the name only once it is
+// whole and on disk, so a crash or a full disk leaves the old file as it was.
 bool WriteStringToFile(const std::string& bytes, const std::string& path) {
-  if (bytes.size() > UINT32_MAX) return false;
-  VTFILE* f = vtfopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || vtfwrite(f, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  vtfclose(f);
-  return ok;
+  const std::string folder = PathUtils::GetParentPath(path);
+  mode_t mode = 0666;  // open applies the umask, as for a new file
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  std::string work;
+  int fd = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fd = FileLayer::CreateWorkFile(folder.empty() ? "." : folder, ".%ld_write_temp.tmp", mode, work);
+    if (fd >= 0) break;
+    FL_LOG("WriteStringToFile: cannot create a file beside \"%s\", errno is %d", path.c_str(), errno);
+    WriteStringSleep(500);
+  }
+  if (fd < 0) return false;
+  if (mode != 0666) fchmod(fd, mode);
+  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(work.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(work.c_str());
+    FL_LOG("WriteStringToFile: writing \"%s\" failed, errno is %d", path.c_str(), error);
+    return false;
+  }
+  FileLayer::SyncParentFolder(path);
+  return true;
 }

@@ -76,5 +76,10 @@ class XMLDocument {
 // Reads a whole file as bytes; the output keeps the file's size even when the read
 // fails. False when the file cannot be examined, opened or read.
 bool ReadFileToString(const std::string& path, std::string& out);
-// Writes the bytes as the whole file; true only when every byte was written.
+// Writes the bytes as the whole file, replacing it in one step; true only when every
+// byte was written. Three tries, 500 ms apart, to create the file; no folders are made.
 bool WriteStringToFile(const std::string& bytes, const std::string& path);
+// Tests put a failing write or a quick sleep in; null restores the system's.
+using WriteStringWriteFunction = long (*)(int fd, const void* data, size_t count);
+using WriteStringSleepFunction = void (*)(unsigned milliseconds);
+void SetWriteStringToFileFunctionsForTesting(WriteStringWriteFunction write, WriteStringSleepFunction sleep);

@@ -7,6 +7,7 @@
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Shell/AboutDialog.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Upload/FTPQueue.h"
@@ -45,6 +46,7 @@ void ShellServices::RunPhotoDisplayer() {
   else
     Unavailable("Photo Displayer");
 }
+void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }

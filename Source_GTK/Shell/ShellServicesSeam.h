@@ -60,7 +60,7 @@ class ShellServices {
 
   // ---- Dialogs and panels of the menu commands ----
   virtual void RunAbout();
-  virtual void RunPreferences() { Unavailable("Preferences"); }
+  virtual void RunPreferences();
   virtual void RunSoftwareUpdate() { Unavailable("Software Update"); }
   virtual void RunIngest();
   // The Ingest dialog with that card selected.

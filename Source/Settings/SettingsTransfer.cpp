@@ -1,0 +1,323 @@
+#include "Settings/SettingsTransfer.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsArchive.h"
+
+namespace {
+
+constexpr char kSnapExtension[] = ".snap";
+constexpr size_t kSnapExtensionLength = sizeof kSnapExtension - 1;
+
+// The key-by-key copy of a tool dialog's row; Count when the row has none.
+PreferencesTransfer TransferOf(int32_t kind) {
+  switch (kind) {
+    case 12: return PreferencesTransfer::StationeryPad;
+    case 14: return PreferencesTransfer::AutocompleteSettings;
+    case 15: return PreferencesTransfer::AdjustCaptureTimes;
+    case 17: return PreferencesTransfer::CopyOptions;
+    case 18: return PreferencesTransfer::ConvertRawToDng;
+    case 19: return PreferencesTransfer::DeleteMetadata;
+    case 20: return PreferencesTransfer::EmbedICCProfile;
+    case 23: return PreferencesTransfer::InfoVariable;
+    case 24: return PreferencesTransfer::Ingest;
+    case 25: return PreferencesTransfer::PhotoDisplayer;
+    case 26: return PreferencesTransfer::PrintSettings;
+    case 27: return PreferencesTransfer::RemapColorClassToRating;
+    case 28: return PreferencesTransfer::RemapRatingToColorClass;
+    case 30: return PreferencesTransfer::RevertRawFiles;
+    case 33: return PreferencesTransfer::SelectDateRange;
+    case 34: return PreferencesTransfer::SendPhotos;
+    case 35: return PreferencesTransfer::Sequence;
+    case 36: return PreferencesTransfer::SetDPI;
+    case 37: return PreferencesTransfer::Slide;
+    case 39: return PreferencesTransfer::UpdateIptcXmp;
+    case 40: return PreferencesTransfer::ImportGPSCoordinates;
+    case 41: return PreferencesTransfer::SetGPSCoordinates;
+    case 42: return PreferencesTransfer::SetGPSHome;
+    case 43: return PreferencesTransfer::UserClientVariables;
+    default: return PreferencesTransfer::Count;
+  }
+}
+
+PreferencesTransferFn TransferFunctionOf(int32_t kind) {
+  const PreferencesTransfer which = TransferOf(kind);
+  return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
+}
+
+const char* LayoutKeyOf(int32_t kind) {
+  return kind == 44 ? "CustomizedIPTCInfoSettings" : kind == 45 ? "CustomizedIPTCStationerySettings" : nullptr;
+}
+
+// Groups that only take effect at the next start.
+bool GroupNeedsRelaunch(int32_t kind) { return (kind >= 2 && kind <= 4) || (kind >= 6 && kind <= 10 && kind != 7); }
+
+// Whether this installation can carry the settings-group row at all: a row whose
+// module is not there would write only its flag.
+bool CanCarryGroup(const SettingsGroup& row) {
+  if (GetSettingsGroupFunctions(row.kind).save) return true;
+  if (TransferFunctionOf(row.kind)) return true;
+  if (LayoutKeyOf(row.kind)) return GetSettingsTransferHooks().copyLayout != nullptr;
+  return false;
+}
+
+bool ExistsUnder(const std::string& folder, const std::string& relative) {
+  return DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, relative));
+}
+
+// The ".snap" files of one folder, sorted; hidden files and others left out.
+std::vector<std::string> SnapshotFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.' || name.size() <= kSnapExtensionLength ||
+        name.compare(name.size() - kSnapExtensionLength, kSnapExtensionLength, kSnapExtension) != 0)
+      continue;
+    struct stat st {};
+    if (stat(PathUtils::AppendPathComponent(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string WithoutSnapExtension(const std::string& name) {
+  return name.size() >= kSnapExtensionLength ? name.substr(0, name.size() - kSnapExtensionLength) : name;
+}
+
+bool AskThrough(void* importer) { return static_cast<SettingsImporter*>(importer)->AskReplaceOnce(); }
+
+}  // namespace
+
+SettingsTransferHooks& GetSettingsTransferHooks() {
+  static SettingsTransferHooks hooks;
+  return hooks;
+}
+
+std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode) {
+  std::vector<SettingsGroup> rows;
+  for (const SettingsGroup* row = SettingsGroupTable; !row->displayPath.empty(); ++row) {
+    switch (row->kind) {
+      case kSettingsGroupVocabularyFile:
+        if (ExistsUnder(prefsFolder, row->name)) rows.push_back(*row);
+        break;
+      case kSettingsGroupSettingsFolder:
+        if (ExistsUnder(prefsFolder, row->name + "/" + kLiveIngestMainFile)) rows.push_back(*row);
+        break;
+      case kSettingsGroupSnapshotFolder:
+        for (const std::string& file :
+             SnapshotFiles(PathUtils::AppendPathComponent(prefsFolder, PathUtils::BackslashesToSlashes(row->name)))) {
+          SettingsGroup copy = *row;
+          copy.displayPath += WithoutSnapExtension(file);
+          copy.militaryName = file;
+          rows.push_back(copy);
+        }
+        break;
+      case kSettingsGroupPickList:
+        if (!militaryMode || !row->militaryName.empty()) rows.push_back(*row);
+        break;
+      case kSettingsGroupArchive:
+      case kSettingsGroupSavedSearches:
+        // Nothing travels for these two.
+        break;
+      case kSettingsGroupExporterTemplates:
+      case kSettingsGroupUploaderTemplates:
+        // No template settings accessor yet: no template rows.
+        break;
+      default:
+        if (CanCarryGroup(*row)) rows.push_back(*row);
+        break;
+    }
+  }
+  return rows;
+}
+
+bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMode, std::string& out) {
+  CPreferences* doc = CPreferences::CreateXMLPreferences();
+  if (!doc) return false;
+  CPreferences* program = CPreferences::GetPreferences();
+  const SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  for (const SettingsGroup& row : rows) {
+    if (row.kind == kSettingsGroupPickList) {
+      const std::string key = GetSettingsGroupCategoryKey(row, militaryMode);
+      std::vector<std::string> entries;
+      if (key.empty() || !hooks.getPickList || !hooks.getPickList(key, entries) || entries.empty()) continue;
+      doc->SetStringArray(key, entries);
+      SettingsArchiveMarkGroup(doc, row, militaryMode);
+      continue;
+    }
+    if (row.kind == kSettingsGroupSettingsFolder) {
+      SettingsArchiveMarkGroup(doc, row, militaryMode);
+      continue;
+    }
+    if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row)) continue;
+    if (const auto save = GetSettingsGroupFunctions(row.kind).save) {
+      save(doc);
+    } else if (const auto transfer = TransferFunctionOf(row.kind)) {
+      transfer(program, doc);
+    } else if (const char* layout = LayoutKeyOf(row.kind)) {
+      hooks.copyLayout(program, doc, layout);
+    }
+    SettingsArchiveMarkGroup(doc, row, militaryMode);
+  }
+  const bool ok = doc->SaveToXMLString(out);
+  CPreferences::DeletePreferences(doc);
+  return ok;
+}
+
+std::vector<std::string> CollectExportMembers(const std::vector<SettingsGroup>& rows,
+                                              const std::string& prefsFolder) {
+  std::vector<std::string> members;
+  for (const SettingsGroup& row : rows) {
+    if (row.kind == kSettingsGroupVocabularyFile) {
+      members.push_back(row.name);
+    } else if (row.kind == kSettingsGroupSettingsFolder) {
+      for (const char* file : {kLiveIngestMainFile, kLiveIngestSequenceFile}) {
+        const std::string path = row.name + "/" + file;
+        if (ExistsUnder(prefsFolder, path)) members.push_back(path);
+      }
+    } else if (row.kind == kSettingsGroupSnapshotFolder) {
+      members.push_back(PathUtils::BackslashesToSlashes(row.name) + "/" + row.militaryName);
+    }
+  }
+  return members;
+}
+
+bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& archivePath,
+                    const std::string& prefsFolder, bool militaryMode, std::string& error) {
+  std::string prefsXML;
+  if (!SerializeExportRows(rows, militaryMode, prefsXML)) {
+    error = "Couldn't serialize preferences to XML while exporting preferences";
+    SKLog("%s", error.c_str());
+    return false;
+  }
+  return WriteSettingsArchive(archivePath, prefsFolder, CollectExportMembers(rows, prefsFolder), prefsXML, error);
+}
+
+std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode) {
+  std::vector<SettingsGroup> rows;
+  CPreferences* prefs = archive.Prefs();
+  if (!prefs) return rows;
+  for (const SettingsGroup* row = SettingsGroupTable; !row->displayPath.empty(); ++row) {
+    switch (row->kind) {
+      case kSettingsGroupSnapshotFolder: {
+        const std::string folder = PathUtils::BackslashesToSlashes(row->name) + "/";
+        for (const auto& member : archive.Members()) {
+          const std::string& path = member.second;
+          if (path.compare(0, folder.size(), folder) != 0 || !IsAllowedSettingsMemberPath(path)) continue;
+          // Only files directly in the folder: deeper ones are not the row's snapshots.
+          if (path.find('/', folder.size()) != std::string::npos) continue;
+          SettingsGroup copy = *row;
+          copy.displayPath += WithoutSnapExtension(PathUtils::GetLastPathComponent(path));
+          copy.militaryName = path;
+          rows.push_back(copy);
+        }
+        break;
+      }
+      case kSettingsGroupPickList:
+        if (!GetSettingsGroupCategoryKey(*row, militaryMode).empty() &&
+            SettingsArchiveHasGroup(prefs, *row, militaryMode))
+          rows.push_back(*row);
+        break;
+      case kSettingsGroupVocabularyFile:
+        if (archive.FindMember(row->name)) rows.push_back(*row);
+        break;
+      case kSettingsGroupArchive:
+      case kSettingsGroupSavedSearches:
+      case kSettingsGroupExporterTemplates:
+      case kSettingsGroupUploaderTemplates:
+        break;
+      default:
+        if (row->haveKey.empty() || !SettingsArchiveHasGroup(prefs, *row, militaryMode)) break;
+        if (row->kind == kSettingsGroupSettingsFolder || CanCarryGroup(*row)) rows.push_back(*row);
+        break;
+    }
+  }
+  return rows;
+}
+
+SettingsImporter::SettingsImporter(SettingsArchiveReader& archive, const std::string& prefsFolder, bool merge,
+                                   bool (*ask)(void*), void* askContext)
+    : archive(archive), prefsFolder(prefsFolder), merge(merge), ask(ask), askContext(askContext) {
+  if (!merge) {
+    // Replace mode asks nothing and replaces every existing item.
+    askedReplace = true;
+    replaceLocal = true;
+  }
+}
+
+bool SettingsImporter::AskReplaceOnce() {
+  if (askedReplace) return replaceLocal;
+  replaceLocal = !ask || ask(askContext);
+  askedReplace = true;
+  return replaceLocal;
+}
+
+void SettingsImporter::Extract(const std::string& memberPath) {
+  const auto* member = archive.FindMember(memberPath);
+  if (member) archive.ExtractMember(member->first, member->second, prefsFolder, &AskThrough, this);
+}
+
+void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
+  CPreferences* from = archive.Prefs();
+  CPreferences* program = CPreferences::GetPreferences();
+  const SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  switch (row.kind) {
+    case kSettingsGroupPickList: {
+      const std::string key = GetSettingsGroupCategoryKey(row, militaryMode);
+      if (!merge && hooks.clearPickList && !key.empty()) hooks.clearPickList(key);
+      std::vector<std::string> entries;
+      if (!key.empty() && hooks.addToPickList && from->GetStringArray(key, entries))
+        for (const std::string& entry : entries) hooks.addToPickList(key, entry);
+      needsRelaunch = true;
+      return;
+    }
+    case kSettingsGroupVocabularyFile: {
+      const auto* member = archive.FindMember(row.name);
+      std::string text;
+      if (!member || !archive.ReadEntry(member->first, text)) return;
+      if (merge) {
+        if (hooks.mergeVocabulary) hooks.mergeVocabulary(text);
+      } else {
+        WriteFileInsidePreferencesFolder(prefsFolder, row.name, text);
+      }
+      needsRelaunch = true;
+      return;
+    }
+    case kSettingsGroupSettingsFolder:
+      for (const char* file : {kLiveIngestMainFile, kLiveIngestSequenceFile}) Extract(row.name + "/" + file);
+      return;
+    case kSettingsGroupSnapshotFolder:
+      Extract(row.militaryName);
+      return;
+    default:
+      break;
+  }
+  if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row) || !AskReplaceOnce()) return;
+  if (const auto load = GetSettingsGroupFunctions(row.kind).load) {
+    load(from);
+    if (GroupNeedsRelaunch(row.kind)) needsRelaunch = true;
+  } else if (const auto transfer = TransferFunctionOf(row.kind)) {
+    transfer(from, program);
+  } else if (const char* layout = LayoutKeyOf(row.kind)) {
+    hooks.copyLayout(from, program, layout);
+  }
+}
+
+void SettingsImporter::Import(const std::vector<SettingsGroup>& rows, bool militaryMode) {
+  for (const SettingsGroup& row : rows) ImportRow(row, militaryMode);
+  CPreferences::GetPreferences()->SetBool("DoMergeOnImport", merge);
+  CPreferences::SavePreferences();
+  if (GetSettingsTransferHooks().rebuildWordList) GetSettingsTransferHooks().rebuildWordList();
+}

@@ -1,0 +1,73 @@
+// Moving settings between installations: which categories can be exported or
+// imported, writing the chosen ones into a settings archive and taking them over
+// from one, in merge or replace mode. Shared by the export and import dialogs and by
+// sktool. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Settings/SettingsGroupsTable.h"
+
+class CPreferences;
+class SettingsArchiveReader;
+
+// What the transfer needs of modules above the settings storage (the IPTC pick
+// lists and layouts, the vocabulary). An empty slot skips its step.
+struct SettingsTransferHooks {
+  // The entries of one pick list in sorted order; false when the key names no list.
+  bool (*getPickList)(const std::string& key, std::vector<std::string>& entries) = nullptr;
+  void (*addToPickList)(const std::string& key, const std::string& value) = nullptr;
+  void (*clearPickList)(const std::string& key) = nullptr;
+  void (*copyLayout)(CPreferences* from, CPreferences* to, const std::string& key) = nullptr;
+  // Merges a vocabulary text into the program's vocabulary and saves it.
+  bool (*mergeVocabulary)(const std::string& text) = nullptr;
+  // The autocomplete word list, rebuilt after an import since the pick lists feed it.
+  void (*rebuildWordList)() = nullptr;
+};
+SettingsTransferHooks& GetSettingsTransferHooks();
+
+// The rows the export offers for this preferences folder, in table order.
+std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode);
+// The archive's "prefs.xml" for the chosen rows, taken from the program's settings.
+bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMode, std::string& out);
+// The member paths the chosen rows carry, in catalog order.
+std::vector<std::string> CollectExportMembers(const std::vector<SettingsGroup>& rows,
+                                              const std::string& prefsFolder);
+// Serialises, collects and writes the archive; `error` holds the first failure.
+bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& archivePath,
+                    const std::string& prefsFolder, bool militaryMode, std::string& error);
+
+// The rows an opened archive offers this installation, in table order.
+std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode);
+
+class SettingsImporter {
+ public:
+  // `ask` answers whether local items may be replaced; asked at most once.
+  SettingsImporter(SettingsArchiveReader& archive, const std::string& prefsFolder, bool merge,
+                   bool (*ask)(void*), void* askContext);
+  // Takes over the chosen rows, stores "DoMergeOnImport" and saves the preferences.
+  void Import(const std::vector<SettingsGroup>& rows, bool militaryMode);
+  bool NeedsRelaunch() const { return needsRelaunch; }
+  bool AskReplaceOnce();
+
+ private:
+  void ImportRow(const SettingsGroup& row, bool militaryMode);
+  void Extract(const std::string& memberPath);
+
+  SettingsArchiveReader& archive;
+  std::string prefsFolder;
+  bool merge;
+  bool (*ask)(void*);
+  void* askContext;
+  bool askedReplace = false;
+  bool replaceLocal = false;
+  bool needsRelaunch = false;
+};
+
+inline constexpr char kRelaunchAfterImportMessage[] =
+    "Skarda has imported preferences successfully and needs to quit.\n\nPlease relaunch Skarda after it quits.";
+inline constexpr char kReplaceLocalItemsQuestion[] =
+    "One or more items chosen for import exist locally and cannot be merged.\n\nWould you like to replace the "
+    "local items with the items being imported?";
+inline constexpr char kExportFailedMessage[] = "There were errors during the export operation.";

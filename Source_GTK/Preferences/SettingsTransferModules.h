@@ -1,0 +1,26 @@
+// Connects the settings transfer to the IPTC pick lists and layouts, for the
+// program's window and for sktool alike. The pick lists must exist while a transfer
+// runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CustomizedIPTCLayout.h"
+#include "Settings/SettingsTransfer.h"
+
+inline void InstallSettingsTransferModules() {
+  SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  hooks.getPickList = [](const std::string& key, std::vector<std::string>& entries) {
+    const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
+    if (!list) return false;
+    entries.assign(list->begin(), list->end());
+    return true;
+  };
+  hooks.addToPickList = [](const std::string& key, const std::string& value) {
+    CIPTCStationeryLists::AddToList(value, key);
+  };
+  hooks.clearPickList = [](const std::string& key) { CIPTCStationeryLists::ClearList(key); };
+  hooks.copyLayout = &CopyCustomizedIPTCLayout;
+}
