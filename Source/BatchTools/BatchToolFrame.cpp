@@ -33,6 +33,7 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
   return selection;
 }
 
+// The items' folders decide: a camera card is a volume.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) {
   const std::string path = SKDoc_ItemPathname(document, cell);
   if (path.empty() || !DiskUtils::CanModifyPath(path)) return false;

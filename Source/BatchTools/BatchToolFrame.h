@@ -42,7 +42,7 @@ struct BatchSelection {
 BatchSelection CaptureLocalSelection(ContactSheetViewRef view);
 // Every selected cell, local or not.
 BatchSelection CaptureAllSelected(ContactSheetViewRef view);
-// Main thread. False when a photo's file may not be changed (camera card while
+// Any thread. False when a photo's file may not be changed (camera card while
 // such changes are off): the image library would skip it and answer success.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell);
 
@@ -171,6 +171,13 @@ class BatchToolDialog {
   // The selection the run takes: the preset one when given (sktool, tests), else
   // the view's.
   BatchSelection SelectionForRun(bool localOnly) const;
+
+  // Pop-ups whose entries the dialog sets (the layout's stay for the others).
+  struct ComboEntries {
+    OutputCombo* combo;
+    std::vector<std::string> entries;
+  };
+  std::vector<ComboEntries> m_comboEntries;
 
   ContactSheetViewRef m_view = nullptr;
   std::optional<BatchSelection> m_presetSelection;
