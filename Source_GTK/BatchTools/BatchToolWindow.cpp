@@ -1,6 +1,8 @@
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/togglebutton.h>
 
 #include "Foundation/AppUtils.h"
@@ -26,9 +28,28 @@ bool BatchToolWindow::OnInitDialog() {
     m_snapshotMenuButton.SetSnapshotHandler(this, this);
     m_snapshotMenuButton.SetSnapshotFolder(folder);
   }
-  Run([this] { m_logic->OnInitDialog(); });
+  ReadControls();
+  m_logic->OnInitDialog();
+  FillComboEntries();
+  WriteControls();
   RestoreWindowPosition();
   return false;
+}
+
+void BatchToolWindow::BindWidget(Gtk::Widget* widget, OutputControl* control) {
+  if (!widget) return;
+  Bind(widget, control);
+  m_widgets.emplace_back(widget, control);
+}
+
+void BatchToolWindow::FillComboEntries() {
+  for (const BatchToolDialog::ComboEntries& list : m_logic->m_comboEntries)
+    for (auto& [widget, control] : m_widgets)
+      if (control == list.combo)
+        if (auto* combo = dynamic_cast<Gtk::ComboBoxText*>(widget)) {
+          combo->remove_all();
+          for (const std::string& entry : list.entries) combo->append(entry);
+        }
 }
 
 bool BatchToolWindow::LoadSnapshot(XMLDocument& document, int) {
@@ -66,15 +87,15 @@ BatchToolWindowController::BatchToolWindowController(const std::string& uiName,
   if (!GetWindow()) return;
   SKTheme::skinWindow(*GetWindow());
   if (logic->SnapshotFolder()) AttachOutlet(window->m_snapshotMenuButton, OutputDialogWindow::kSnapshotButtonTag);
-  window->Bind(GetOutlet("tag_1"), &logic->m_okButton);
-  for (const BatchToolBinding& binding : bindings) window->Bind(GetOutlet(binding.id), binding.control);
+  window->BindWidget(GetOutlet("tag_1"), &logic->m_okButton);
+  for (const BatchToolBinding& binding : bindings) window->BindWidget(GetOutlet(binding.id), binding.control);
   for (const BatchToolRadio& radio : radios)
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(GetOutlet(radio.id)))
       window->BindRadio(toggle, radio.group, radio.value, radio.group);
   for (const BatchToolAction& action : actions) {
     Gtk::Widget* widget = GetOutlet(action.id);
     if (dynamic_cast<Gtk::ToggleButton*>(widget))
-      window->ConnectToggled(*this, action.id, action.handler);
+      window->ConnectToggled(*this, action.id, action.handler, dynamic_cast<Gtk::RadioButton*>(widget) != nullptr);
     else if (dynamic_cast<Gtk::Button*>(widget))
       window->ConnectClicked(*this, action.id, action.handler);
     else

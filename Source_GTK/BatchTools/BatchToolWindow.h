@@ -36,9 +36,14 @@ class BatchToolWindow : public OutputDialogWindow, public BatchToolHost {
   void ShowHelp(const std::string& text) override;
 
   BatchToolDialog* Logic() const { return m_logic.get(); }
+  // Binds a widget and remembers it for the pop-up entries the dialog sets.
+  void BindWidget(Gtk::Widget* widget, OutputControl* control);
 
  private:
+  void FillComboEntries();
+
   std::unique_ptr<BatchToolDialog> m_logic;
+  std::vector<std::pair<Gtk::Widget*, OutputControl*>> m_widgets;
 };
 
 // One widget of the .ui file and the value it shows. Handlers run through the

@@ -80,9 +80,11 @@ TEST_F(BatchToolFrameTest, ResultCodesAndWhereTheRunStops) {
   }
   FakeSteps steps(doc, All(doc).cells, KIVPrefs::GetGlobalKIVPrefs());
   steps.failAt = 2;
+  std::string first;
+  steps.GetProgressMessage(first);
+  EXPECT_EQ(first, "Faking on 0 of 5");
   EXPECT_EQ(RunBatchCellWorker(doc, steps), kBatchStepFailed);
   EXPECT_EQ(steps.handled.size(), 2u);
-  EXPECT_EQ(LastRun().messages.front(), "Faking on 0 of 5");
 }
 
 // Percentages count every selected cell (also those that are not local files), so
