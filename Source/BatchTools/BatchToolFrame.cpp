@@ -9,6 +9,8 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/MessageBoxQueue.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -33,10 +35,12 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
   return selection;
 }
 
-// The items' folders decide: a camera card is a volume.
+// The items' folders decide: a camera card is a volume. A file gone since the
+// scan fails too: the writers would skip it and answer success.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) {
   const std::string path = SKDoc_ItemPathname(document, cell);
   if (path.empty() || !DiskUtils::CanModifyPath(path)) return false;
+  if (!DiskUtils::PathExists(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell)))) return false;
   const std::string companion = SKDoc_ItemHasCompanion(document, cell) ? SKDoc_ItemCompanionPathname(document, cell)
                                                                         : std::string();
   return companion.empty() || DiskUtils::CanModifyPath(companion);
