@@ -296,3 +296,48 @@ TEST_F(BatchToolsTest, DeleteMetadataRemovesTheChosenKinds) {
 
 }  // namespace
 }  // namespace sktest
+
+namespace sktest {
+namespace {
+
+// A RAW+JPEG pair shown as one item: both files count and both change.
+class BatchToolsPairTest : public BatchToolFixture {
+ protected:
+  CSKDoc* MakePair() {
+    return MakeDocument({"IMG_1.JPG=jpeg/exif/Canon_EOS_350D.jpg", "IMG_1.DNG=raw/dng/Canon_EOS_350D_converted_stub.dng"});
+  }
+};
+
+TEST_F(BatchToolsPairTest, DeleteMetadataEmptiesBothFiles) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  ASSERT_EQ(All(doc).cells.size(), 1u) << "the pair is one item";
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Hi", "-XMP-dc:Title=There",
+                           folder + name})
+                  .exitCode,
+              0)
+        << name;
+  DeleteMetadataDialog dialog(&host);
+  dialog.m_presetSelection = All(doc);
+  dialog.OnInitDialog();
+  dialog.m_checks[kDeleteIPTC].checked = dialog.m_checks[kDeleteXMP].checked = true;
+  dialog.OnBnClickedOnADeleteCheck();
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + name}).out, "") << name;
+}
+
+TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const MaskUnmaskCount count = CountMaskUnmaskable(doc, All(doc).cells, false, true, true);
+  EXPECT_EQ(count.total, 2);
+  EXPECT_NE(MaskUnmaskQuestion({2, 1}, true).find("There are 1 out of 2 photos that cannot be masked."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sktest
