@@ -8,6 +8,7 @@
 #include "BatchTools/MaskUnmaskDialog.h"
 #include "BatchTools/RemapRatingToColorClassDialog.h"
 #include "BatchTools/SetDPIDialog.h"
+#include "BatchTools/UpdateIptcXmpDialog.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -328,6 +329,27 @@ TEST_F(BatchToolsPairTest, DeleteMetadataEmptiesBothFiles) {
   EXPECT_EQ(dialog.m_lastResult, 0);
   for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
     EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + name}).out, "") << name;
+}
+
+TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=FromRaw", "-XMP-photoshop:Headline=FromRaw", folder + "IMG_1.DNG"})
+                .exitCode,
+            0);
+  CSKDoc reopened;
+  ASSERT_TRUE(reopened.SetDocumentPath(folder));
+  CUpdateIptcXmpDialog dialog(&host);
+  dialog.m_presetSelection = All(&reopened);
+  dialog.OnInitDialog();
+  dialog.m_readSource.index = 1;
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  EXPECT_TRUE(host.messages.empty());
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    EXPECT_EQ(ExiftoolValue(folder + name, "Headline"), "FromRaw") << name;
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("UpdateIPTCXMPReadPreference", 0), 1);
 }
 
 TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
