@@ -62,6 +62,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
@@ -226,6 +227,7 @@ bool CSKDocumentController::DoStartup() {
   InstallPrintSettingsPreferencesTransfer();
   InstallSlideshow();
   SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
+  InstallBatchTools();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

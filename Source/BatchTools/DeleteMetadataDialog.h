@@ -1,0 +1,44 @@
+// Delete Metadata: removes the chosen kinds of metadata (EXIF, IPTC, XMP, TIFF
+// image description and artist, ICC profile, the program's image preferences) from
+// the selected photos and their RAW+JPEG companions, one photo per step.
+#pragma once
+
+#include <array>
+
+#include "BatchTools/BatchToolFrame.h"
+
+class CPreferences;
+
+// The kinds in dialog order.
+enum DeleteMetadataKind { kDeleteExif, kDeleteIPTC, kDeleteXMP, kDeleteTIFFImageDesc, kDeleteTIFFArtist, kDeleteICC,
+                          kDeletePrefs, kDeleteKindCount };
+using DeleteMetadataFlags = std::array<bool, kDeleteKindCount>;
+
+class DeleteMetadataWorker : public BatchCellWorker {
+ public:
+  DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells, const DeleteMetadataFlags& flags);
+
+ protected:
+  const char* ClassName() const override { return "DeleteMetadataWorker"; }
+  std::string ProgressText() const override { return "Deleting metadata"; }
+  bool DoCell(uint32_t cell) override;
+
+ private:
+  DeleteMetadataFlags m_flags;
+};
+
+class DeleteMetadataDialog : public BatchToolDialog {
+ public:
+  using BatchToolDialog::BatchToolDialog;
+  const char* PositionName() const override { return "DeleteMetadataDialog"; }
+  void OnInitDialog() override;
+  void OnOK() override;
+  // Any of the check boxes changed: OK only with at least one checked.
+  void OnBnClickedOnADeleteCheck();
+
+  std::array<OutputButton, kDeleteKindCount> m_checks;
+};
+
+void DeleteMetadataDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The keys in dialog order.
+extern const char* const kDeleteMetadataKeys[kDeleteKindCount];

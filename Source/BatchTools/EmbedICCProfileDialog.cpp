@@ -1,0 +1,163 @@
+#include "BatchTools/EmbedICCProfileDialog.h"
+
+#include <cstdio>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVICCProfiles.h"
+#include "Settings/CPreferences.h"
+
+namespace {
+
+const BatchPrefKey kKeys[] = {
+    {"EmbedICCUseCustomProfile", BatchPrefKey::kBool, 0, nullptr},
+    {"EmbedICCPredefinedType", BatchPrefKey::kInt, 2, nullptr},
+    {"EmbedICCReplaceExisting", BatchPrefKey::kBool, 0, nullptr},
+};
+constexpr char kChooserFolderKey[] = "{DC6144DC-E51E-495D-88F2-526856448391}";
+// Profile files carry either case on Linux.
+constexpr char kProfileFilter[] = "ICC profiles (*.ICC;*.ICM)|*.ICC;*.ICM;*.icc;*.icm||";
+
+bool IsJPEGCell(KIVPrefs* prefs, CSKDoc* document, uint32_t cell) {
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
+  return info && KIVIsJPEGImage(info.get());
+}
+
+// The file's bytes when they are a whole ICC profile.
+bool ReadProfileFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long length = ok ? std::ftell(file) : -1;
+  ok = ok && length > 0 && length < (64L << 20) && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(length));
+    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  }
+  std::fclose(file);
+  return ok && KIVIsValidICCProfile(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int EmbedICCTypeForEntry(int entry) { return entry >= 0 && entry <= 3 ? entry + 2 : 2; }
+int EmbedICCEntryForType(int type) { return type >= 3 && type <= 5 ? type - 2 : 0; }
+
+size_t CountJPEGCells(CSKDoc* document, const std::vector<uint32_t>& cells) {
+  size_t count = 0;
+  for (uint32_t cell : cells) count += IsJPEGCell(&KIVPrefs::GetGlobalKIVPrefs(), document, cell) ? 1 : 0;
+  return count;
+}
+
+bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host) {
+  if (!ContactSheetView_HasSelectedLocalItems(view)) return false;
+  BatchSelection selection = CaptureLocalSelection(view);
+  if (selection.cells.empty() || CountJPEGCells(selection.document, selection.cells) == 0) {
+    host.MessageBox(kEmbedICCNoJPEGs);
+    return false;
+  }
+  return true;
+}
+
+EmbedProfilesThread::EmbedProfilesThread(BatchSelection selection, const KIVPrefs& prefs, const uint8_t* bytes,
+                                         uint32_t length, bool replace)
+    : BatchToolThread(std::move(selection), prefs), m_bytes(bytes), m_length(length), m_replace(replace) {}
+
+std::string EmbedProfilesThread::ItemMessage(uint32_t cell) const {
+  return "Embedding ICC Profile into " + SKDoc_ItemName(m_selection.document, cell);
+}
+
+int EmbedProfilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
+  CSKDoc* doc = m_selection.document;
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(prefs, doc, cell, info);
+  if (!info || !KIVIsJPEGImage(info.get())) return 0;
+  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  // The library copies what it writes; the bytes stay ours.
+  return KIVEmbedICCProfile(prefs, info.get(), const_cast<uint8_t*>(m_bytes), m_length, m_replace, false);
+}
+
+void CEmbedICCProfileDialog::OnInitDialog() {
+  CPreferences* preferences = CPreferences::GetPreferences();
+  m_useCustom.index = preferences->GetBool("EmbedICCUseCustomProfile", false) ? 1 : 0;
+  m_customPath = preferences->GetString("EmbedICCCustomPath", "");
+  m_builtInType = preferences->GetInt("EmbedICCPredefinedType", 2);
+  m_replaceExistingCheckbox.checked = preferences->GetBool("EmbedICCReplaceExisting", false);
+  m_customProfilePathStatic.text = m_customPath;
+  m_predefinedProfileCombo.index = EmbedICCEntryForType(m_builtInType);
+}
+
+bool CEmbedICCProfileDialog::ChooseProfile(std::string& path) {
+  return m_host->ChooseFile(path, kProfileFilter, "Choose a profile to load:", kChooserFolderKey);
+}
+
+void CEmbedICCProfileDialog::OnBnClickedEmbedIccCustomRadio() {
+  if (!m_customPath.empty() && DiskUtils::PathExists(m_customPath)) return;
+  std::string path = m_customPath;
+  if (ChooseProfile(path)) {
+    m_customPath = path;
+    m_customProfilePathStatic.text = path;
+    m_useCustom.index = 1;
+  } else {
+    m_useCustom.index = 0;
+  }
+}
+
+void CEmbedICCProfileDialog::OnBnClickedEmbedIccCustomButton() {
+  std::string path = m_customPath;
+  if (!ChooseProfile(path)) return;
+  m_customPath = path;
+  m_customProfilePathStatic.text = path;
+  m_useCustom.index = 1;
+}
+
+void CEmbedICCProfileDialog::OnCbnSelchangeEmbedIccPredefinedCombo() {
+  if (m_predefinedProfileCombo.index < 0) m_predefinedProfileCombo.index = 0;
+  m_builtInType = EmbedICCTypeForEntry(m_predefinedProfileCombo.index);
+  m_useCustom.index = 0;
+}
+
+int CEmbedICCProfileDialog::EmbedProfiles() {
+  const bool replace = m_replaceExistingCheckbox.checked;
+  std::vector<uint8_t> fileBytes;
+  const uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  if (m_useCustom.index == 1) {
+    if (!ReadProfileFile(m_customPath, fileBytes)) return 1;
+    bytes = fileBytes.data();
+    length = static_cast<uint32_t>(fileBytes.size());
+  } else if (KIVGetBuiltInProfile(static_cast<int16_t>(m_builtInType), &bytes, &length) != 0 || !bytes) {
+    return 1;
+  }
+  EmbedProfilesThread worker(SelectionForRun(false), KIVPrefs::GetGlobalKIVPrefs(), bytes, length, replace);
+  return RunBatchToolThread(worker);
+}
+
+void CEmbedICCProfileDialog::OnOK() {
+  if (m_predefinedProfileCombo.index < 0) m_predefinedProfileCombo.index = 0;
+  m_builtInType = EmbedICCTypeForEntry(m_predefinedProfileCombo.index);
+  CPreferences* preferences = CPreferences::GetPreferences();
+  preferences->SetBool("EmbedICCUseCustomProfile", m_useCustom.index == 1);
+  preferences->SetString("EmbedICCCustomPath", m_customPath);
+  preferences->SetInt("EmbedICCPredefinedType", m_builtInType);
+  preferences->SetBool("EmbedICCReplaceExisting", m_replaceExistingCheckbox.checked);
+  const int code = EmbedProfiles();
+  m_lastResult = code;
+  CSKDoc* document = SelectionForRun(false).document;
+  if (code == 17)
+    m_host->MessageBox(kEmbedICCMaskedProfile);
+  else if (code == 16)
+    m_host->MessageBox(kEmbedICCExistingProfile);
+  else if (code != 0)
+    m_host->MessageBox(kEmbedICCErrors);
+  else
+    m_host->EndDialog(true);
+  SKDoc_Rescan(document);
+}
+
+void EmbedICCProfileDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  TransferBatchPrefs(kKeys, from, to);
+}

@@ -1,0 +1,223 @@
+#include "BatchTools/RemapRatingToColorClassDialog.h"
+
+#include <cstdio>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/ColorClasses.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/XMLDocument.h"
+#include "Settings/CPreferences.h"
+
+namespace {
+
+const BatchPrefKey kRatingKeys[] = {
+    {"RemapRatingToCClassClasses", BatchPrefKey::kString, 0, kDefaultRatingToClassMap},
+    {"RemapRatingToCClassSetNewRating", BatchPrefKey::kBool, 1, nullptr},
+    {"RemapRatingToCClassNewRating", BatchPrefKey::kInt, 0, nullptr},
+};
+const BatchPrefKey kClassKeys[] = {
+    {"RemapCCtoRatingRatings", BatchPrefKey::kString, 0, kDefaultClassToRatingMap},
+    {"RemapCCtoRatingSetNewColorClass", BatchPrefKey::kBool, 1, nullptr},
+    {"RemapCCtoRatingNewColorClass", BatchPrefKey::kInt, 0, nullptr},
+};
+
+std::string ValidMap(const std::string& stored, size_t length, char highest, const char* fallback) {
+  if (stored.size() < length) return fallback;
+  for (size_t i = 0; i < length; ++i)
+    if (stored[i] < '0' || stored[i] > highest) return fallback;
+  return stored.substr(0, length);
+}
+
+std::vector<std::string> ColorClassEntries() {
+  std::vector<std::string> entries{"None"};
+  for (int c = 1; c <= 8; ++c) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Color Class %d (%s)", c, GetColorClassName(c).c_str());
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::string MapFromCombos(const OutputCombo* combos, size_t count) {
+  std::string map;
+  for (size_t i = 0; i < count; ++i) map += static_cast<char>('0' + (combos[i].index < 0 ? 0 : combos[i].index));
+  return map;
+}
+
+int Clamp(int value, int highest) { return value < 0 || value > highest ? 0 : value; }
+
+void ReadInt(XMLDocument& document, xmlNodePtr root, const char* name, int* out) {
+  int32_t value = 0;
+  if (xmlNodePtr node = document.FindChild(root, name))
+    if (XMLDocument::GetInt(node, value)) *out = value;
+}
+
+const char* const kRatingSnapshotNames[6] = {"RemapUnrated", "Remap1Star",  "Remap2Stars",
+                                             "Remap3Stars",  "Remap4Stars", "Remap5Stars"};
+
+}  // namespace
+
+std::string ValidRatingToClassMap(const std::string& stored) {
+  return ValidMap(stored, 6, '8', kDefaultRatingToClassMap);
+}
+
+std::string ValidClassToRatingMap(const std::string& stored) {
+  return ValidMap(stored, 9, '5', kDefaultClassToRatingMap);
+}
+
+// ---- workers ----
+
+RemapRatingWorker::RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map,
+                                     bool setRating, int newRating)
+    : BatchCellWorker(document, std::move(cells), KIVPrefs::GetGlobalKIVPrefs()),
+      m_map(ValidRatingToClassMap(map)),
+      m_setRating(setRating),
+      m_newRating(static_cast<int16_t>(newRating)) {}
+
+bool RemapRatingWorker::DoCell(uint32_t cell) {
+  const int16_t rating = SKDoc_ItemRating(&m_prefs, m_document, cell);
+  if (rating < 0 || rating > 5) {
+    SKLog("Unexpected exception in RemapRatingWorker->DoWork:");
+    return true;
+  }
+  const int16_t colorClass = static_cast<int16_t>(m_map[rating] - '0');
+  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) return true;
+  if (!BatchCanModifyItem(m_document, cell)) return false;
+  if (m_setRating) SKDoc_SetItemRating(&m_prefs, m_document, cell, m_newRating, false);
+  SKDoc_SetItemColorClass(&m_prefs, m_document, cell, colorClass);
+  return true;
+}
+
+RemapColorClassWorker::RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map,
+                                             bool setColorClass, int newColorClass)
+    : BatchCellWorker(document, std::move(cells), KIVPrefs::GetGlobalKIVPrefs()),
+      m_map(ValidClassToRatingMap(map)),
+      m_setColorClass(setColorClass),
+      m_newColorClass(static_cast<int16_t>(newColorClass)) {}
+
+bool RemapColorClassWorker::DoCell(uint32_t cell) {
+  const int16_t colorClass = SKDoc_ItemColorClass(&m_prefs, m_document, cell);
+  if (colorClass < 0 || colorClass > 8) {
+    SKLog("Unexpected exception in RemapColorClassWorker->DoWork:");
+    return true;
+  }
+  const int16_t rating = static_cast<int16_t>(m_map[colorClass] - '0');
+  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) return true;
+  if (!BatchCanModifyItem(m_document, cell)) return false;
+  SKDoc_SetItemRating(&m_prefs, m_document, cell, rating, !m_setColorClass);
+  if (m_setColorClass) SKDoc_SetItemColorClass(&m_prefs, m_document, cell, m_newColorClass);
+  return true;
+}
+
+// ---- rating to colour class ----
+
+void CRemapRatingToColorClassDialog::OnInitDialog() {
+  CPreferences* preferences = CPreferences::GetPreferences();
+  m_comboEntries.clear();
+  for (OutputCombo& combo : m_mapCombos) m_comboEntries.push_back({&combo, ColorClassEntries()});
+  const std::string map =
+      ValidRatingToClassMap(preferences->GetString("RemapRatingToCClassClasses", kDefaultRatingToClassMap));
+  for (size_t p = 0; p < m_mapCombos.size(); ++p) m_mapCombos[p].index = map[p] - '0';
+  m_setCheck.checked = preferences->GetBool("RemapRatingToCClassSetNewRating", true);
+  m_setCombo.index = Clamp(preferences->GetInt("RemapRatingToCClassNewRating", 0), 5);
+  OnBnClickedRemapSetRatingCheck();
+}
+
+void CRemapRatingToColorClassDialog::OnOK() {
+  m_host->EndDialog(true);
+  BatchSelection selection = SelectionForRun(false);
+  if (!selection.document || selection.selectedCount == 0) return;
+  const std::string map = MapFromCombos(m_mapCombos.data(), m_mapCombos.size());
+  CPreferences* preferences = CPreferences::GetPreferences();
+  preferences->SetString("RemapRatingToCClassClasses", map);
+  preferences->SetBool("RemapRatingToCClassSetNewRating", m_setCheck.checked);
+  preferences->SetInt("RemapRatingToCClassNewRating", m_setCombo.index);
+  RemapRatingWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
+  m_lastResult = RunBatchCellWorker(selection.document, worker);
+}
+
+bool CRemapRatingToColorClassDialog::ApplySnapshot(XMLDocument& document) {
+  xmlNodePtr root = document.GetRootElement();
+  if (!root || document.GetNodeName(root) != "RemapRatingToColorClassSettings") return false;
+  for (size_t p = 0; p < m_mapCombos.size(); ++p) ReadInt(document, root, kRatingSnapshotNames[p], &m_mapCombos[p].index);
+  int checked = m_setCheck.checked ? 1 : 0;
+  ReadInt(document, root, "SetRatingChecked", &checked);
+  m_setCheck.checked = checked != 0;
+  ReadInt(document, root, "SetToRating", &m_setCombo.index);
+  OnBnClickedRemapSetRatingCheck();
+  return true;
+}
+
+bool CRemapRatingToColorClassDialog::CaptureSnapshot(XMLDocument& document) {
+  if (!document.NewDocument()) return false;
+  xmlNodePtr root = document.CreateRootElement("RemapRatingToColorClassSettings");
+  for (size_t p = 0; p < m_mapCombos.size(); ++p)
+    document.AddIntChild(root, kRatingSnapshotNames[p], m_mapCombos[p].index);
+  document.AddIntChild(root, "SetRatingChecked", m_setCheck.checked ? 1 : 0);
+  document.AddIntChild(root, "SetToRating", m_setCombo.index);
+  return true;
+}
+
+// ---- colour class to rating ----
+
+void CRemapColorClassToRatingDialog::OnInitDialog() {
+  CPreferences* preferences = CPreferences::GetPreferences();
+  const std::string map =
+      ValidClassToRatingMap(preferences->GetString("RemapCCtoRatingRatings", kDefaultClassToRatingMap));
+  for (size_t p = 0; p < m_mapCombos.size(); ++p) m_mapCombos[p].index = map[p] - '0';
+  m_setCheck.checked = preferences->GetBool("RemapCCtoRatingSetNewColorClass", true);
+  m_comboEntries.clear();
+  m_comboEntries.push_back({&m_setCombo, ColorClassEntries()});
+  m_setCombo.index = Clamp(preferences->GetInt("RemapCCtoRatingNewColorClass", 0), 8);
+  OnBnClickedRemapSetColorClassCheck();
+  for (int c = 1; c <= 8; ++c) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Map Color Class %d (%s) to:", c, GetColorClassName(c).c_str());
+    m_rowLabels[c - 1].text = text;
+  }
+}
+
+void CRemapColorClassToRatingDialog::OnOK() {
+  m_host->EndDialog(true);
+  BatchSelection selection = SelectionForRun(false);
+  if (!selection.document || selection.selectedCount == 0) return;
+  const std::string map = MapFromCombos(m_mapCombos.data(), m_mapCombos.size());
+  CPreferences* preferences = CPreferences::GetPreferences();
+  preferences->SetString("RemapCCtoRatingRatings", map);
+  preferences->SetBool("RemapCCtoRatingSetNewColorClass", m_setCheck.checked);
+  preferences->SetInt("RemapCCtoRatingNewColorClass", m_setCombo.index);
+  RemapColorClassWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
+  m_lastResult = RunBatchCellWorker(selection.document, worker);
+}
+
+bool CRemapColorClassToRatingDialog::ApplySnapshot(XMLDocument& document) {
+  xmlNodePtr root = document.GetRootElement();
+  if (!root || document.GetNodeName(root) != "RemapColorClassToRatingSettings") return false;
+  for (int c = 1; c <= 8; ++c)
+    ReadInt(document, root, ("RemapColorClass" + std::to_string(c)).c_str(), &m_mapCombos[c].index);
+  ReadInt(document, root, "RemapColorClassNone", &m_mapCombos[0].index);
+  int checked = m_setCheck.checked ? 1 : 0;
+  ReadInt(document, root, "SetColorClassChecked", &checked);
+  m_setCheck.checked = checked != 0;
+  ReadInt(document, root, "SetToColorClass", &m_setCombo.index);
+  OnBnClickedRemapSetColorClassCheck();
+  return true;
+}
+
+bool CRemapColorClassToRatingDialog::CaptureSnapshot(XMLDocument& document) {
+  if (!document.NewDocument()) return false;
+  xmlNodePtr root = document.CreateRootElement("RemapColorClassToRatingSettings");
+  for (int c = 1; c <= 8; ++c) document.AddIntChild(root, "RemapColorClass" + std::to_string(c), m_mapCombos[c].index);
+  document.AddIntChild(root, "RemapColorClassNone", m_mapCombos[0].index);
+  document.AddIntChild(root, "SetColorClassChecked", m_setCheck.checked ? 1 : 0);
+  document.AddIntChild(root, "SetToColorClass", m_setCombo.index);
+  return true;
+}
+
+void RemapRatingToColorClassDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  TransferBatchPrefs(kRatingKeys, from, to);
+}
+
+void RemapColorClassToRatingDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  TransferBatchPrefs(kClassKeys, from, to);
+}

@@ -1,0 +1,70 @@
+#include "BatchTools/SetDPIDialog.h"
+
+#include <cctype>
+
+#include "Document/SKDocAccess.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
+
+namespace {
+
+constexpr int kDefaultResolution = 240;
+const BatchPrefKey kKeys[] = {{"SetDPIResolution", BatchPrefKey::kInt, kDefaultResolution, nullptr}};
+
+}  // namespace
+
+bool ParseSetDPIResolution(const std::string& text, int* resolution, std::string* error) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
+    *resolution = kDefaultResolution;
+    return true;
+  }
+  long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    if (value <= 65535) value = value * 10 + (text[i] - '0');
+  if (negative || value < 1 || value > 65535) {
+    if (error) *error = kSetDPIRangeError;
+    return false;
+  }
+  *resolution = static_cast<int>(value);
+  return true;
+}
+
+int SetDPIUnitCode() { return GetFileHandlingSettings().pixelsPerInch ? 1 : 2; }
+
+SetDPIThread::SetDPIThread(BatchSelection selection, const KIVPrefs& prefs, int resolution, int unit)
+    : BatchToolThread(std::move(selection), prefs), m_resolution(resolution), m_unit(unit) {}
+
+int SetDPIThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
+  CSKDoc* doc = m_selection.document;
+  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  // The files hold the value as 16-bit unsigned; the bridge carries the bits.
+  const auto bits = static_cast<int16_t>(static_cast<uint16_t>(m_resolution));
+  return SKDoc_SetItemResolution(prefs, doc, cell, static_cast<int16_t>(m_unit), bits) ? 0 : kBatchItemFailed;
+}
+
+void CSetDPIDialog::OnInitDialog() {
+  const int value = CPreferences::GetPreferences()->GetInt("SetDPIResolution", kDefaultResolution);
+  m_resolutionUnitsStatic.text = SetDPIUnitCode() == 1 ? "pixels per inch" : "pixels per cm";
+  m_resolutionEdit.text = std::to_string(static_cast<unsigned long>(value));
+}
+
+void CSetDPIDialog::OnOK() {
+  int value = kDefaultResolution;
+  std::string error;
+  if (!ParseSetDPIResolution(m_resolutionEdit.text, &value, &error)) {
+    m_host->MessageBox(error);
+    m_resolutionEdit.focused = true;
+    return;
+  }
+  CPreferences::GetPreferences()->SetInt("SetDPIResolution", value);
+  m_host->EndDialog(true);
+  SetDPIThread worker(SelectionForRun(true), KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode());
+  m_lastResult = RunBatchToolThread(worker);
+  if (m_lastResult > 1) m_host->MessageBox("There were errors during the Set DPI operation.");
+}
+
+void SetDPIDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) { TransferBatchPrefs(kKeys, from, to); }

@@ -1,0 +1,85 @@
+#include "BatchTools/UpdateIptcXmpDialog.h"
+
+#include <cstdio>
+
+#include "Document/SKDocAccess.h"
+#include "Metadata/IPTCRec.h"
+#include "Settings/CPreferences.h"
+
+// Linux files have no resource forks, so the help leaves out reading the Mac
+// IPTC-NAA resources.
+const char kUpdateIptcXmpHelp[] =
+    "This tool will update the IPTC/XMP metadata in the selected photos, according to your IPTC/XMP preferences.  "
+    "Skarda will first read IPTC or XMP according to your reading preferences, the it will write IPTC and/or XMP "
+    "according to your write preferences.  This tool is useful for synchronizing the metadata in RAW+JPEG pairs, or "
+    "for embedding IPTC/XMP data into TIFF-based RAW photos based on IPTC/XMP metadata in a JPEG.\n\nFor example, "
+    "with this tool you can:\n\n1) Update the XMP from the IPTC in JPEG, TIFF or Photoshop PSD photos.\n\n\tIPTC/XMP "
+    "Preferences for JPEG, TIFF, and PSD photos:\n\tA) When reading IPTC/XMP, choose \"Read embedded IPTC\n\t\tbefore "
+    "XMP.\"\n\tB) When writing IPTC/XMP, check \"Add embedded IPTC4XMP.\"\n\n2) Create XMP sidecar files from "
+    "embedded IPTC in RAW photos or\n\tvice-versa.\n\n\tIPTC/XMP Preferences for RAW photos:\n\tA) When reading "
+    "IPTC/XMP, choose \"Read embedded IPTC\"\n\t\tfrom the \"First:\" popup menu\n\tB) When writing IPTC/XMP, check "
+    "the option to:\n\t\t\"Always create and/or update XMP sidecar files with IPTC/XMP.\"\n\n3) For RAW+JPEG pairs, "
+    "update the IPTC/XMP in the RAW photos\n\tfrom the IPTC/XMP in the JPEGs (or vice versa.)\n\n\tA) To update RAW "
+    "photos from JPEGs, in the Update IPTC/XMP\n\t\tdialog, choose the \"Read IPTC/XMP from JPEG\" option\n\t\t\"For "
+    "RAW+JPEG pairs.\"\n\tB) To update JPEGs from RAW photos, in the Update IPTC/XMP\n\t\tdialog, choose the \"Read "
+    "IPTC/XMP from RAW\" option\n\t\t\"For RAW+JPEG pairs.\"\n\n";
+
+namespace {
+
+const BatchPrefKey kKeys[] = {{"UpdateIPTCXMPReadPreference", BatchPrefKey::kInt, 0, nullptr}};
+
+}  // namespace
+
+UpdateIPTCXMPThread::UpdateIPTCXMPThread(BatchSelection selection, const KIVPrefs& prefs, int readSource,
+                                         unsigned long* skipped)
+    : BatchToolThread(std::move(selection), prefs), m_readSource(readSource), m_skipped(skipped) {}
+
+int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
+  CSKDoc* doc = m_selection.document;
+  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  IPTCRec* record = IPTCNewRecord();
+  if (!record) return kBatchItemFailed;
+  bool loaded;
+  if (SKDoc_ItemHasCompanion(doc, cell)) {
+    const bool fromJPEG = m_readSource == 0;
+    loaded = fromJPEG ? SKDoc_LoadMainItemIntoIPTCRec(prefs, doc, cell, record)
+                      : SKDoc_LoadCompanionItemIntoIPTCRec(prefs, doc, cell, record);
+    SKDoc_SyncCompanionImagePrefs(prefs, doc, cell, fromJPEG);
+  } else {
+    loaded = SKDoc_LoadItemIntoIPTCRec(prefs, doc, cell, record);
+  }
+  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record);
+  IPTCDisposeRecord(&record);
+  return saved ? 0 : kBatchItemFailed;
+}
+
+void CUpdateIptcXmpDialog::OnInitDialog() {
+  const int source = CPreferences::GetPreferences()->GetInt("UpdateIPTCXMPReadPreference", 0);
+  m_readSource.index = source == 1 ? 1 : 0;
+}
+
+void CUpdateIptcXmpDialog::OnOK() {
+  CPreferences::GetPreferences()->SetInt("UpdateIPTCXMPReadPreference", m_readSource.index);
+  m_skipped = 0;
+  m_host->EndDialog(true);
+  BatchSelection selection = SelectionForRun(true);
+  const unsigned long selected = selection.selectedCount;
+  {
+    UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_readSource.index, &m_skipped);
+    m_lastResult = RunBatchToolThread(worker);
+  }
+  if (m_lastResult >= 2) {
+    m_host->MessageBox("There were errors during the Update IPTC/XMP operation.");
+    return;
+  }
+  if (m_skipped > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%lu of %lu photos had no captions and were left unchanged.", m_skipped,
+                  selected);
+    m_host->MessageBox(text);
+  }
+}
+
+void UpdateIptcXmpDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  TransferBatchPrefs(kKeys, from, to);
+}

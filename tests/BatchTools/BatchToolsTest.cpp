@@ -1,0 +1,365 @@
+// Each tool over real photo copies, checked with exiftool: what changes, what stays
+// byte for byte, the messages and the stored settings.
+#include <string>
+#include <vector>
+
+#include "BatchTools/DeleteMetadataDialog.h"
+#include "BatchTools/EmbedICCProfileDialog.h"
+#include "BatchTools/MaskUnmaskDialog.h"
+#include "BatchTools/RemapRatingToColorClassDialog.h"
+#include "BatchTools/SetDPIDialog.h"
+#include "BatchTools/UpdateIptcXmpDialog.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/XMLDocument.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "tests/BatchTools/BatchToolFixture.h"
+
+namespace sktest {
+namespace {
+
+// The file without its APP2 (ICC) segments, up to the image data.
+std::string WithoutAPP2(const std::string& jpeg) {
+  std::string out = jpeg.substr(0, 2);
+  size_t i = 2;
+  while (i + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
+    const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
+    if (marker == 0xDA) break;
+    const size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) | static_cast<unsigned char>(jpeg[i + 3]);
+    if (marker != 0xE2) out += jpeg.substr(i, length + 2);
+    i += length + 2;
+  }
+  return out + jpeg.substr(std::min(i, jpeg.size()));
+}
+
+class BatchToolsTest : public BatchToolFixture {};
+
+TEST(SetDPIResolutionTest, ParsesLikeTheFieldAndRefusesOutOfRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {{"", true, 240},       {"abc", true, 240},    {"300 px", true, 300}, {"  72", true, 72},
+               {"40000", true, 40000}, {"65535", true, 65535}, {"0", false, 0},       {"70000", false, 0},
+               {"-5", false, 0},       {"99999999999999", false, 0}};
+  for (const Case& c : cases) {
+    int value = -1;
+    std::string error;
+    EXPECT_EQ(ParseSetDPIResolution(c.text, &value, &error), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    else
+      EXPECT_EQ(error, "The resolution must be between 1 and 65535.") << c.text;
+  }
+}
+
+TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  struct Case {
+    const char* text;
+    bool inch;
+    const char* shown;
+  } cases[] = {{"300 px", true, "300\ninches\n"}, {"40000", false, "40000\ncm\n"}, {"abc", true, "240\ninches\n"}};
+  for (const Case& c : cases) {
+    GetFileHandlingSettings().pixelsPerInch = c.inch;
+    CSetDPIDialog dialog(&host);
+    dialog.m_presetSelection = All(doc);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.m_resolutionUnitsStatic.text, c.inch ? "pixels per inch" : "pixels per cm");
+    dialog.m_resolutionEdit.text = c.text;
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_lastResult, 0) << c.text;
+    EXPECT_EQ(ExiftoolValues(folder + "a.jpg", {"XResolution", "ResolutionUnit"}), c.shown) << c.text;
+  }
+  GetFileHandlingSettings().pixelsPerInch = true;
+  // 0 is refused with the message, nothing runs and the setting stays.
+  const std::string before = ReadFile(folder + "a.jpg");
+  CSetDPIDialog refused(&host);
+  refused.m_presetSelection = All(doc);
+  refused.OnInitDialog();
+  EXPECT_EQ(refused.m_resolutionEdit.text, "240");
+  refused.m_resolutionEdit.text = "0";
+  refused.OnOK();
+  EXPECT_EQ(refused.m_lastResult, -1);
+  EXPECT_EQ(host.messages.back(), "The resolution must be between 1 and 65535.");
+  EXPECT_EQ(ReadFile(folder + "a.jpg"), before);
+}
+
+// A failure on the third of five: the first two are changed, the last two are not.
+TEST_F(BatchToolsTest, SetDPIStopsAtTheFailedPhoto) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  std::vector<std::string> names;
+  for (int i = 1; i <= 5; ++i) names.push_back(std::to_string(i) + ".jpg=jpeg/exif/Canon_EOS_350D.jpg");
+  CSKDoc* doc = MakeDocument(names);
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  BatchSelection selection = All(doc);
+  std::filesystem::remove(folder + "3.jpg");
+  CSetDPIDialog dialog(&host);
+  dialog.m_presetSelection = selection;
+  dialog.OnInitDialog();
+  dialog.m_resolutionEdit.text = "300";
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, kBatchItemFailed);
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"There were errors during the Set DPI operation."}));
+  for (const char* name : {"1.jpg", "2.jpg"}) EXPECT_EQ(ExiftoolValue(folder + name, "XResolution"), "300") << name;
+  for (const char* name : {"4.jpg", "5.jpg"}) EXPECT_EQ(ExiftoolValue(folder + name, "XResolution"), "72") << name;
+}
+
+TEST_F(BatchToolsTest, EmbedICCChangesOnlyTheJPEGsAndOnlyTheirProfile) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"a.nef=raw/nikon/Nikon_D70_stub.nef", "b.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const std::string raw = ReadFile(folder + "a.nef"), jpeg = ReadFile(folder + "b.jpg");
+  auto run = [&](int entry, bool replace) {
+    CEmbedICCProfileDialog dialog(&host);
+    dialog.m_presetSelection = All(doc);
+    dialog.OnInitDialog();
+    dialog.m_useCustom.index = 0;
+    dialog.m_predefinedProfileCombo.index = entry;
+    dialog.m_replaceExistingCheckbox.checked = replace;
+    dialog.OnOK();
+    return dialog.m_lastResult;
+  };
+  EXPECT_EQ(run(1, false), 0);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(ExiftoolValue(folder + "b.jpg", "ICC_Profile:ProfileDescription"), "Adobe RGB (1998)");
+  EXPECT_EQ(ReadFile(folder + "a.nef"), raw);
+  EXPECT_EQ(WithoutAPP2(ReadFile(folder + "b.jpg")), WithoutAPP2(jpeg));
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("EmbedICCPredefinedType", 0), 3);
+
+  // Replace off with a profile there: nothing changes, the existing-profile message.
+  const std::string embedded = ReadFile(folder + "b.jpg");
+  host.ended = 0;
+  EXPECT_EQ(run(0, false), 16);
+  EXPECT_EQ(host.messages.back(), kEmbedICCExistingProfile);
+  EXPECT_EQ(host.ended, 0) << "the dialog stays open";
+  EXPECT_EQ(ReadFile(folder + "b.jpg"), embedded);
+  EXPECT_EQ(run(0, true), 0);
+  EXPECT_NE(ExiftoolValue(folder + "b.jpg", "ICC_Profile:ProfileDescription").find("sRGB"), std::string::npos);
+
+  // A masked profile: 17 and its message.
+  MaskUnmaskThread mask(All(doc), KIVPrefs::GetGlobalKIVPrefs(), true, false, false, false, true);
+  ASSERT_EQ(RunBatchToolThread(mask), 0);
+  EXPECT_EQ(run(0, true), 17);
+  EXPECT_EQ(host.messages.back(), kEmbedICCMaskedProfile);
+}
+
+TEST_F(BatchToolsTest, EmbedICCRefusesACustomFileThatIsNoProfile) {
+  CSKDoc* doc = MakeDocument({"b.jpg"});
+  ASSERT_NE(doc, nullptr);
+  const std::string before = ReadFile(folder + "b.jpg");
+  WriteFile(folder + "fake.icc", std::string(200, 'x'));
+  CEmbedICCProfileDialog dialog(&host);
+  dialog.m_presetSelection = All(doc);
+  dialog.OnInitDialog();
+  dialog.m_customPath = folder + "fake.icc";
+  dialog.m_useCustom.index = 1;
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 1);
+  EXPECT_EQ(host.messages.back(), kEmbedICCErrors);
+  EXPECT_EQ(ReadFile(folder + "b.jpg"), before);
+
+  // A missing custom path opens the chooser with both cases of the suffixes;
+  // cancelling it goes back to the built-in profile.
+  dialog.m_customPath = folder + "gone.icc";
+  dialog.m_useCustom.index = 1;
+  dialog.OnBnClickedEmbedIccCustomRadio();
+  ASSERT_EQ(host.filters.size(), 1u);
+  EXPECT_NE(host.filters[0].find("*.icc"), std::string::npos);
+  EXPECT_EQ(dialog.m_useCustom.index, 0);
+}
+
+TEST_F(BatchToolsTest, MaskThenUnmaskGivesBackTheSameXMP) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"x.jpg=jpeg/exif/SonyEricsson_U10i.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const std::string packet = sktest::Run({"exiftool", "-b", "-XMP", folder + "x.jpg"}).out;
+  ASSERT_FALSE(packet.empty());
+  for (bool mask : {true, false}) {
+    CMaskUnmaskDialog dialog(&host);
+    dialog.m_presetSelection = All(doc);
+    dialog.OnInitDialog();
+    EXPECT_FALSE(dialog.m_okButton.enabled);
+    dialog.m_operationCombo.index = mask ? 0 : 1;
+    dialog.m_applyToXMPCheckbox.checked = true;
+    dialog.OnBnClickedApplyToCheck();
+    EXPECT_TRUE(dialog.m_okButton.enabled);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_lastResult, 0);
+    EXPECT_EQ(sktest::Run({"exiftool", "-b", "-XMP", folder + "x.jpg"}).out, mask ? "" : packet);
+  }
+  EXPECT_TRUE(host.questions.empty());
+}
+
+// The defaults over a table of photos: the old value decides; proxies are counted
+// and left as they were.
+TEST_F(BatchToolsTest, RemapsFollowTheOldValue) {
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg", "c.jpg", "d.wav:RIFF"});
+  ASSERT_NE(doc, nullptr);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  const uint32_t a = CellOf(doc, "a.jpg"), b = CellOf(doc, "b.jpg"), c = CellOf(doc, "c.jpg");
+  auto set = [&](uint32_t cell, int rating, int colorClass) {
+    SKDoc_SetItemRating(prefs, doc, cell, static_cast<int16_t>(rating), false);
+    SKDoc_SetItemColorClass(prefs, doc, cell, static_cast<int16_t>(colorClass));
+  };
+  set(a, 3, 7);
+  set(b, 0, 2);
+  set(c, 1, 2);
+  CRemapRatingToColorClassDialog toClass(&host);
+  toClass.m_presetSelection = All(doc);
+  toClass.OnInitDialog();
+  toClass.OnOK();
+  EXPECT_EQ(toClass.m_lastResult, 0);
+  EXPECT_EQ(SKDoc_ItemColorClass(prefs, doc, a), 3);
+  EXPECT_EQ(SKDoc_ItemRating(prefs, doc, a), 0);
+  EXPECT_EQ(SKDoc_ItemColorClass(prefs, doc, b), 0);
+  EXPECT_EQ(SKDoc_ItemColorClass(prefs, doc, c), 5);
+
+  set(a, 1, 2);
+  set(b, 4, 0);
+  set(c, 2, 6);
+  CRemapColorClassToRatingDialog toRating(&host);
+  toRating.m_presetSelection = All(doc);
+  toRating.OnInitDialog();
+  toRating.OnOK();
+  EXPECT_EQ(SKDoc_ItemRating(prefs, doc, a), 3);
+  EXPECT_EQ(SKDoc_ItemColorClass(prefs, doc, a), 0);
+  EXPECT_EQ(SKDoc_ItemRating(prefs, doc, b), 5);
+  EXPECT_EQ(SKDoc_ItemRating(prefs, doc, c), 0);
+  EXPECT_EQ(ReadFile(folder + "d.wav"), "RIFF");
+
+  // The values are saved with the photos: a new document over the folder reads them.
+  CSKDoc reopened;
+  ASSERT_TRUE(reopened.SetDocumentPath(folder));
+  EXPECT_EQ(SKDoc_ItemRating(prefs, &reopened, CellOf(&reopened, "a.jpg")), 3);
+}
+
+TEST_F(BatchToolsTest, RemapSettingsFallBackAndSnapshotsKeepWhatTheyLack) {
+  CPreferences* preferences = CPreferences::GetPreferences();
+  preferences->SetString("RemapRatingToCClassClasses", "05");
+  preferences->SetString("RemapCCtoRatingRatings", "5432x0000");
+  CRemapRatingToColorClassDialog toClass(&host);
+  toClass.OnInitDialog();
+  EXPECT_EQ(toClass.m_mapCombos[1].index, 5);
+  EXPECT_EQ(toClass.m_mapCombos[5].index, 1);
+  CRemapColorClassToRatingDialog toRating(&host);
+  toRating.OnInitDialog();
+  EXPECT_EQ(toRating.m_mapCombos[4].index, 1);
+  EXPECT_EQ(ValidRatingToClassMap("0543219"), "054321");
+
+  XMLDocument snapshot;
+  toClass.m_setCombo.index = 4;
+  ASSERT_TRUE(toClass.CaptureSnapshot(snapshot));
+  std::string text;
+  ASSERT_TRUE(snapshot.SaveToString(text));
+  EXPECT_NE(text.find("<SetToRating>4</SetToRating>"), std::string::npos);
+  // Without "SetToRating" the choice stays; another root changes nothing.
+  XMLDocument partial;
+  ASSERT_TRUE(partial.LoadFromString(
+      "<RemapRatingToColorClassSettings><Remap1Star>8</Remap1Star><SetRatingChecked>0</SetRatingChecked>"
+      "</RemapRatingToColorClassSettings>"));
+  toClass.m_setCombo.index = 2;
+  EXPECT_TRUE(toClass.ApplySnapshot(partial));
+  EXPECT_EQ(toClass.m_mapCombos[1].index, 8);
+  EXPECT_EQ(toClass.m_setCombo.index, 2);
+  EXPECT_FALSE(toClass.m_setCombo.enabled);
+  XMLDocument other;
+  ASSERT_TRUE(other.LoadFromString("<RemapColorClassToRatingSettings><Remap1Star>3</Remap1Star>"
+                                   "</RemapColorClassToRatingSettings>"));
+  EXPECT_FALSE(toClass.ApplySnapshot(other));
+  EXPECT_EQ(toClass.m_mapCombos[1].index, 8);
+}
+
+TEST_F(BatchToolsTest, DeleteMetadataRemovesTheChosenKinds) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Hello", "-XMP-dc:Title=World",
+                 folder + "a.jpg"})
+                .exitCode,
+            0);
+  ASSERT_FALSE(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + "a.jpg"}).out.empty());
+  const std::string model = ExiftoolValue(folder + "a.jpg", "Model");
+  DeleteMetadataDialog dialog(&host);
+  dialog.m_presetSelection = All(doc);
+  dialog.OnInitDialog();
+  EXPECT_FALSE(dialog.m_okButton.enabled);
+  dialog.m_checks[kDeleteIPTC].checked = dialog.m_checks[kDeleteXMP].checked = true;
+  dialog.OnBnClickedOnADeleteCheck();
+  EXPECT_TRUE(dialog.m_okButton.enabled);
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + "a.jpg"}).out, "");
+  EXPECT_EQ(ExiftoolValue(folder + "a.jpg", "Model"), model) << "EXIF stays";
+  EXPECT_TRUE(CPreferences::GetPreferences()->GetBool("DeleteMetadataXMP", false));
+}
+
+}  // namespace
+}  // namespace sktest
+
+namespace sktest {
+namespace {
+
+// A RAW+JPEG pair shown as one item: both files count and both change.
+class BatchToolsPairTest : public BatchToolFixture {
+ protected:
+  CSKDoc* MakePair() {
+    return MakeDocument({"IMG_1.JPG=jpeg/exif/Canon_EOS_350D.jpg", "IMG_1.DNG=raw/dng/Canon_EOS_350D_converted_stub.dng"});
+  }
+};
+
+TEST_F(BatchToolsPairTest, DeleteMetadataEmptiesBothFiles) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  ASSERT_EQ(All(doc).cells.size(), 1u) << "the pair is one item";
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=Hi", "-XMP-dc:Title=There",
+                           folder + name})
+                  .exitCode,
+              0)
+        << name;
+  DeleteMetadataDialog dialog(&host);
+  dialog.m_presetSelection = All(doc);
+  dialog.OnInitDialog();
+  dialog.m_checks[kDeleteIPTC].checked = dialog.m_checks[kDeleteXMP].checked = true;
+  dialog.OnBnClickedOnADeleteCheck();
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + name}).out, "") << name;
+}
+
+TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=FromRaw", "-XMP-photoshop:Headline=FromRaw", folder + "IMG_1.DNG"})
+                .exitCode,
+            0);
+  CSKDoc reopened;
+  ASSERT_TRUE(reopened.SetDocumentPath(folder));
+  CUpdateIptcXmpDialog dialog(&host);
+  dialog.m_presetSelection = All(&reopened);
+  dialog.OnInitDialog();
+  dialog.m_readSource.index = 1;
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  EXPECT_TRUE(host.messages.empty());
+  for (const char* name : {"IMG_1.JPG", "IMG_1.DNG"})
+    EXPECT_EQ(ExiftoolValue(folder + name, "Headline"), "FromRaw") << name;
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("UpdateIPTCXMPReadPreference", 0), 1);
+}
+
+TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
+  CSKDoc* doc = MakePair();
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const MaskUnmaskCount count = CountMaskUnmaskable(doc, All(doc).cells, false, true, true);
+  EXPECT_EQ(count.total, 2);
+  EXPECT_NE(MaskUnmaskQuestion({2, 1}, true).find("There are 1 out of 2 photos that cannot be masked."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sktest

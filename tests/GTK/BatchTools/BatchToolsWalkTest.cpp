@@ -1,0 +1,156 @@
+// The batch tools walked as a user does, from a browser window on a folder of
+// camera photos: Photos > Set DPI… opens "Set DPI", OK with 300 runs behind the
+// progress window and exiftool reads the new resolution; Cancel in the progress
+// window of a second run finishes the photo in hand and touches no later one.
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menubar.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Source_GTK/BatchTools/BatchToolWindow.h"
+#include "Source_GTK/BatchTools/BatchToolsWindows.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPhotos[] = {"Canon_EOS_350D.jpg", "Canon_EOS_1000D.jpg", "Nikon_D40.jpg", "Samsung_S730.jpg"};
+
+class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallBatchTools();
+    GetFileHandlingSettings().pixelsPerInch = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    m_watchdog = Glib::signal_timeout().connect(
+        [deadline] {
+          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
+            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
+            SKModal::AbortInnermost();
+          }
+          return true;
+        },
+        200);
+  }
+  void TearDown() override {
+    m_watchdog.disconnect();
+    for (SheetTool tool : {SheetTool::EmbedICCProfiles, SheetTool::SetDPI, SheetTool::RevertRawFiles,
+                           SheetTool::UpdateIPTCXMP, SheetTool::MaskUnmask, SheetTool::RemapRatingToColorClass,
+                           SheetTool::RemapColorClassToRating, SheetTool::DeleteMetadata})
+      SetSheetToolRunner(tool, nullptr);
+    ShellBrowserFixture::TearDown();
+  }
+  static bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(20);
+    }
+    return true;
+  }
+  CContactSheetView* OpenFolder() {
+    m_folder = sktest::MakeTempDir("batchwalk") + "/photos";
+    fs::create_directories(m_folder);
+    for (const char* name : kPhotos) {
+      const std::string source = sktest::TestDataPath(std::string("jpeg/exif/") + name);
+      if (source.empty()) return nullptr;
+      fs::copy_file(source, m_folder + "/" + name);
+    }
+    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    if (!m_doc) return nullptr;
+    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
+    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 4; }, 60)) return nullptr;
+    sheet->SelectAll();
+    sktest::PumpEvents();
+    return sheet;
+  }
+  void Choose(const std::string& title) {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
+    ASSERT_NE(photos, nullptr);
+    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
+    ASSERT_NE(item, nullptr) << title;
+    EXPECT_TRUE(item->get_sensitive());
+    bar->cancel();
+    item->activate();
+  }
+  // Runs Set DPI through its window with the text; with `cancel` presses Cancel
+  // in the progress window as soon as it shows.
+  void RunSetDPI(const std::string& text, bool cancel, std::string* title) {
+    sktest::WhenModal([=](Gtk::Window& dialog) {
+      *title = dialog.get_title();
+      BatchToolWindowController* tool = GetRunningBatchToolWindow();
+      ASSERT_NE(tool, nullptr);
+      auto* entry = dynamic_cast<Gtk::Entry*>(tool->GetOutlet("m_resolutionEdit"));
+      ASSERT_NE(entry, nullptr);
+      entry->set_text(text);
+      if (cancel) {
+        Glib::signal_timeout().connect(
+            [&dialog] {
+              Gtk::Window* progress = SKModal::InnermostWindow();
+              if (!progress || progress == &dialog || !progress->get_visible()) return true;
+              sktest::ClickButton(*progress, "Cancel");
+              return false;
+            },
+            1);
+      }
+      sktest::ClickButton(dialog, "OK");
+    });
+    Choose("Set DPI…");
+  }
+  std::string Resolution(const char* name) {
+    return sktest::ExiftoolValues(m_folder + "/" + name, {"XResolution", "ResolutionUnit"});
+  }
+
+  std::string m_folder;
+  CSKDoc* m_doc = nullptr;
+  ContactSheetWindow* m_window = nullptr;
+  sigc::connection m_watchdog;
+};
+
+TEST_F(BatchToolsWalkTest, SetDPIFromThePhotosMenu) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  std::string title;
+  RunSetDPI("300", false, &title);
+  EXPECT_EQ(title, "Set DPI");
+  EXPECT_EQ(SKModal::Depth(), 0);
+  for (const char* name : kPhotos) EXPECT_EQ(Resolution(name), "300\ninches\n") << name;
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("SetDPIResolution", 0), 300);
+
+  // Cancel: the photo in hand ends whole and no later photo (display order) changes.
+  RunSetDPI("123", true, &title);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  bool untouchedSeen = false;
+  for (uint32_t i = 0; i < sheet->GetNumItems(); ++i) {
+    const std::string name = m_doc->ItemName(sheet->VisibleCellToDocumentCell(i));
+    const std::string value = Resolution(name.c_str());
+    EXPECT_TRUE(value == "300\ninches\n" || value == "123\ninches\n") << name << ": " << value;
+    if (value == "300\ninches\n")
+      untouchedSeen = true;
+    else
+      EXPECT_FALSE(untouchedSeen) << name << " changed after an untouched photo";
+  }
+}
+
+}  // namespace
