@@ -1,0 +1,189 @@
+// What every batch tool over a contact sheet's selection shares: the selection
+// captured on the main thread, the two worker kinds (a thread that loops over the
+// items, and a step-wise CWorker), the run's result codes, the settings transfer by
+// key table and the portable half of a tool's dialog with the host it asks for
+// messages, questions and files. The workers reach the photos only through the
+// SKDoc_ item functions while the run holds the busy counter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Browser/ContactSheetViewBridges.h"
+#include "Foundation/CProgressInfo.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Output/OutputDialogControls.h"
+
+class CPreferences;
+class CSKDoc;
+class XMLDocument;
+
+// The progress window's result codes of a run.
+enum BatchResult : int {
+  kBatchDone = 0,
+  kBatchCancelled = 1,
+  kBatchItemFailed = 4,
+  kBatchStepFailed = 6,
+  kBatchException = 8,
+};
+
+// The selection as a run sees it, taken once before the run.
+struct BatchSelection {
+  CSKDoc* document = nullptr;
+  std::vector<uint32_t> cells;      // the work list in display order
+  unsigned long selectedCount = 0;  // every selected cell: what percentages count
+};
+// The selected local cells (what most tools work on).
+BatchSelection CaptureLocalSelection(ContactSheetViewRef view);
+// Every selected cell, local or not.
+BatchSelection CaptureAllSelected(ContactSheetViewRef view);
+// Main thread. False when a photo's file may not be changed (camera card while
+// such changes are off): the image library would skip it and answer success.
+bool BatchCanModifyItem(CSKDoc* document, uint32_t cell);
+
+// The worker that loops over the work list on its own thread. A tool gives its
+// title, item message and per-item work; the loop sets the message, skips
+// placeholders, stops at the first failure with its code, counts the percentage
+// over every selected cell and stops between items on Cancel.
+class BatchToolThread : public CProgressInfo {
+ public:
+  BatchToolThread(BatchSelection selection, const KIVPrefs& prefs);
+  // Waits for the thread when one was started.
+  ~BatchToolThread() override;
+  BatchToolThread(const BatchToolThread&) = delete;
+  BatchToolThread& operator=(const BatchToolThread&) = delete;
+
+  void StartWork() override;
+  // The thread body.
+  void operator()();
+
+  const BatchSelection& Selection() const { return m_selection; }
+
+ protected:
+  // The worker's class name for the log.
+  virtual const char* ClassName() const = 0;
+  virtual std::string Title() const = 0;
+  // The progress text for one item.
+  virtual std::string ItemMessage(uint32_t cell) const;
+  // One item: 0 when it was handled, else the run's error code.
+  virtual int ProcessItem(KIVPrefs* prefs, uint32_t cell) = 0;
+  // A placeholder of an unsupported file that the loop passed over.
+  virtual void OnPlaceholder(uint32_t /*cell*/) {}
+  // Whether the loop itself passes placeholders over.
+  virtual bool SkipsPlaceholders() const { return true; }
+  // Whether the percentage is set to 100 after a loop that did not fail.
+  virtual bool FinishesAtHundred() const { return true; }
+
+  BatchSelection m_selection;
+  KIVPrefs m_prefs;
+
+ private:
+  void Loop();
+  std::unique_ptr<std::thread> m_thread;
+};
+
+// Main thread: runs the worker behind the progress window with the busy counter
+// raised and answers its result code; the thread has ended when it returns.
+int RunBatchToolThread(BatchToolThread& worker);
+
+// The step-wise worker: one cell per DoWork, the percentage and the done test by
+// the index over the cell list.
+class BatchCellWorker : public CWorker {
+ public:
+  BatchCellWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs);
+  bool DoWork() override;
+  bool IsDone() override { return m_index >= m_cells.size(); }
+  int GetPercentComplete() override;
+  // "<ProgressFormat> on %lu of %lu" with the cells done so far and their number.
+  void GetProgressMessage(std::string& message) override;
+
+ protected:
+  virtual const char* ClassName() const = 0;
+  // The text before " on %lu of %lu".
+  virtual std::string ProgressText() const = 0;
+  // One cell; false fails the run (code 6). Exceptions are logged and pass.
+  virtual bool DoCell(uint32_t cell) = 0;
+
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  size_t m_index = 0;
+  KIVPrefs m_prefs;
+};
+
+// Main thread: RunThreadedWorker without a parent and with no show delay.
+int RunBatchCellWorker(CSKDoc* document, BatchCellWorker& worker);
+
+// One key of a tool's settings and its default.
+struct BatchPrefKey {
+  enum Type { kBool, kInt, kString };
+  const char* key;
+  Type type;
+  int intDefault;             // kBool and kInt
+  const char* stringDefault;  // kString
+};
+// Copies each key from `from` (read with its default) into `to`.
+void TransferBatchPrefs(const BatchPrefKey* keys, size_t count, CPreferences* from, CPreferences* to);
+template <size_t N>
+void TransferBatchPrefs(const BatchPrefKey (&keys)[N], CPreferences* from, CPreferences* to) {
+  TransferBatchPrefs(keys, N, from, to);
+}
+
+// What a tool's dialog asks of the desktop. The defaults use the program's own
+// message boxes and file chooser; tests and sktool answer themselves.
+class BatchToolHost {
+ public:
+  virtual ~BatchToolHost() = default;
+  virtual void MessageBox(const std::string& text);
+  // Closes the dialog (OK or Cancel).
+  virtual void EndDialog(bool /*ok*/) {}
+  // True for Yes.
+  virtual bool AskYesNo(const std::string& text);
+  // False when cancelled; `path` is the starting file and the choice.
+  virtual bool ChooseFile(std::string& path, const std::string& filter, const std::string& title,
+                          const std::string& folderKey);
+  virtual void ShowHelp(const std::string& text);
+};
+
+// The portable half of a tool's dialog: values for the window to show, the set-up
+// and OK handlers, the position name the window keeps its origin under.
+class BatchToolDialog {
+ public:
+  // A null host answers with the program's own message boxes and chooser.
+  explicit BatchToolDialog(BatchToolHost* host = nullptr) : m_host(host ? host : &m_defaultHost) {}
+  virtual ~BatchToolDialog() = default;
+  void SetHost(BatchToolHost* host) { m_host = host ? host : &m_defaultHost; }
+  virtual const char* PositionName() const = 0;
+  // Reads the settings into the values.
+  virtual void OnInitDialog() = 0;
+  // Saves the settings and runs the tool; ends the dialog through the host.
+  virtual void OnOK() = 0;
+  virtual void OnCancel() { m_host->EndDialog(false); }
+  // Snapshots of the dialog's values; a tool without them keeps the defaults.
+  virtual const char* SnapshotFolder() const { return nullptr; }
+  virtual bool ApplySnapshot(XMLDocument& /*document*/) { return false; }
+  virtual bool CaptureSnapshot(XMLDocument& /*document*/) { return false; }
+
+  // The selection the run takes: the preset one when given (sktool, tests), else
+  // the view's.
+  BatchSelection SelectionForRun(bool localOnly) const;
+
+  ContactSheetViewRef m_view = nullptr;
+  std::optional<BatchSelection> m_presetSelection;
+  OutputButton m_okButton;
+  // The last run's result code (-1 before a run).
+  int m_lastResult = -1;
+
+ protected:
+  BatchToolHost* m_host;
+
+ private:
+  BatchToolHost m_defaultHost;
+};
+
+// The command entries' selection test: at least one selected local item.
+bool BatchHasSelectedLocalItems(ContactSheetViewRef view);
