@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Cache/CCachedImageServices.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVPrefs.h"
+#include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 
 void ExtractPreviewsOptions::Load(CPreferences* prefs) {
@@ -78,6 +80,7 @@ void ExtractPreviewsThread::Body() {
 }
 
 bool ExtractPreviewsHasCandidates(ContactSheetViewRef view) {
+  EnsureExtractionServices();
   CSKDoc* document = ContactSheetView_Document(view);
   if (!document) return false;
   std::vector<uint32_t> cells;
@@ -96,9 +99,16 @@ std::string ExtractPreviewsResultText(int failures, bool threw) {
   return failures == 1 ? "One of the selected photos failed to extract its preview." : "";
 }
 
+void EnsureExtractionServices() {
+  // The item records extract through the installed services; the empty default
+  // would refuse every photo.
+  if (!dynamic_cast<CopyFileServices*>(&CCachedImageGetServices())) CCachedImageSetServices(&GetCopyFileServices());
+}
+
 int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o) {
   CSKDoc* document = ContactSheetView_Document(view);
   if (!document || destination.empty()) return 0;
+  EnsureExtractionServices();
   int failures = 0;
   bool threw = false;
   {

@@ -45,6 +45,8 @@ class ExtractPreviewsThread : public BatchRunThread {
 
 constexpr char kNoExtractablePreviews[] = "None of the selected photos have extractable previews.";
 
+// Main thread: makes the item records reach the image library's extraction.
+void EnsureExtractionServices();
 // Whether any selected local photo has a preview to extract.
 bool ExtractPreviewsHasCandidates(ContactSheetViewRef view);
 // The closing message; empty for none.
