@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.SaveToXMLString(out);
   Watermarker back;
   back.LoadFromXMLString(out);
-  if (!back.SameSettings(w) && w.drawText && w.drawImageLogo) std::abort();
+  // What was written reads back the same (the colour's unused bits are written as 0).
+  Watermarker expected = w;
+  expected.fontColor &= 0xFFFF00FFu;
+  if (w.drawText && w.drawImageLogo && !back.SameSettings(expected)) std::abort();
   int32_t ix, iy, bw, bh, x, y;
   w.TextBox(6000, 4000, ix, iy, bw, bh);
   w.PlaceBlock(6000, 4000, ix, iy, 100, 50, x, y);
