@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void RenderSaveAsWatermark(const std::string& xml, KIVBitmapBase* bitmap, KIVIma
 }  // namespace
 
 void InstallCaptureAndRawTools() {
+  SetSheetToolRunner(SheetTool::AdjustCaptureTimes, &RunAdjustCaptureTimesWindow);
   SetSheetToolRunner(SheetTool::RotateJPEGsLosslessly, &RunRotate);
   SetSheetToolRunner(SheetTool::ExtractPreviews, &RunExtract);
   SetSheetToolRunner(SheetTool::ConvertRawToDng, &RunDng);

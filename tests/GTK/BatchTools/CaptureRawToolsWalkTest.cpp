@@ -1,16 +1,21 @@
-// Walk: a browser window over copies of photos, a soft rotation, Photos > Rotate
-// JPEGs Losslessly, OK in the question; the file then decodes as jpegtran's lossless
-// rotation and its orientation reads 1.
+// Walks from a browser window over copies of photos: Photos > Rotate JPEGs
+// Losslessly on a soft-rotated JPEG (the file then decodes as jpegtran's lossless
+// rotation, orientation 1), and Photos > Adjust Capture Times by an offset (exiftool
+// reads the new dates).
 #include <gtest/gtest.h>
+
+#include <gtkmm.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIVPrefs.h"
+#include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -24,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RotateLosslesslyWalkTest : public sktest::ShellBrowserFixture {
+class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -43,6 +48,7 @@ class RotateLosslesslyWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     m_watchdog.disconnect();
+    SetSheetToolRunner(SheetTool::AdjustCaptureTimes, nullptr);
     SetSheetToolRunner(SheetTool::RotateJPEGsLosslessly, nullptr);
     SetSheetToolRunner(SheetTool::ExtractPreviews, nullptr);
     SetSheetToolRunner(SheetTool::ConvertRawToDng, nullptr);
@@ -56,10 +62,73 @@ class RotateLosslesslyWalkTest : public sktest::ShellBrowserFixture {
     }
     return true;
   }
+  // A browser window over copies of the photos, all selected.
+  CContactSheetView* OpenFolder(const std::vector<std::string>& names, std::string& folder) {
+    folder = sktest::MakeTempDir("walk") + "/photos";
+    fs::create_directories(folder);
+    for (const std::string& name : names) {
+      const std::string source = sktest::TestDataPath("jpeg/exif/" + name);
+      if (source.empty()) return nullptr;
+      fs::copy_file(source, folder + "/" + name);
+    }
+    m_doc = controller.NewDocumentFromPath(folder, nullptr);
+    if (!m_doc) return nullptr;
+    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
+    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == names.size(); }, 60)) return nullptr;
+    sheet->SelectAll();
+    sktest::PumpEvents();
+    return sheet;
+  }
+  // Chooses Photos > `title` in the window's menu bar.
+  void Choose(const std::string& title) {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
+    ASSERT_NE(photos, nullptr);
+    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
+    ASSERT_NE(item, nullptr) << title;
+    EXPECT_TRUE(item->get_sensitive());
+    bar->cancel();
+    item->activate();
+  }
+  static Gtk::SpinButton* FindSpin(Gtk::Widget* widget, const std::string& name) {
+    if (auto* spin = dynamic_cast<Gtk::SpinButton*>(widget); spin && spin->get_name() == name) return spin;
+    if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+      for (Gtk::Widget* child : container->get_children())
+        if (Gtk::SpinButton* found = FindSpin(child, name)) return found;
+    return nullptr;
+  }
+
+  CSKDoc* m_doc = nullptr;
+  ContactSheetWindow* m_window = nullptr;
   sigc::connection m_watchdog;
 };
 
-TEST_F(RotateLosslesslyWalkTest, MenuRotatesTheSoftRotatedJpeg) {
+TEST_F(CaptureRawToolsWalkTest, AdjustCaptureTimesShiftsTheSelection) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  std::string folder;
+  CContactSheetView* sheet = OpenFolder({"Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    shown = &window == GetRunningAdjustCaptureTimesWindow();
+    Gtk::SpinButton* hours = FindSpin(&window, "offset_Hours:");
+    Gtk::SpinButton* days = FindSpin(&window, "offset_Days:");
+    ASSERT_TRUE(hours && days);
+    hours->set_value(-3);
+    days->set_value(1);
+    sktest::ClickButton(window, "Adjust");
+  });
+  Choose("Adjust Capture Times…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(sktest::ExiftoolValue(folder + "/Canon_EOS_350D.jpg", "DateTimeOriginal"), "2006:10:07 12:13:54");
+  EXPECT_EQ(sktest::ExiftoolValue(folder + "/Apple_iPhone_6.jpg", "DateTimeOriginal"), "2014:09:17 11:05:12");
+}
+
+TEST_F(CaptureRawToolsWalkTest, MenuRotatesTheSoftRotatedJpeg) {
   SK_SKIP_WITHOUT_PROGRAM("jpegtran");
   SK_SKIP_WITHOUT_PROGRAM("djpeg");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
