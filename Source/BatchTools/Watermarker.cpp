@@ -255,7 +255,22 @@ bool Watermarker::FitText(const std::string& t, int32_t boxW, int32_t boxH, int3
   }
   if (mw > boxW || mh > boxH || ml > lines) {
     static const int kTail[] = {8, 7, 6, 5};
-    for (int s = 512; s >= 5;) {
+    int start = 512;
+    // The block grows with the size, so the sizes well above the one where the
+    // unwrapped text just fits all fail: start the descent a little above it.
+    int32_t uw = 0, uh = 0, ul = 0;
+    KIVMacMeasureText(t, fontName, 512, flags, 0, uw, uh, ul);
+    if (uw > 0 && uh > 0) {
+      const double estimate = 512.0 * std::min(double(boxW) / uw, double(boxH) / uh) * 1.1;
+      int guess = (int(estimate) / 2) * 2 + 2;
+      if (guess < 12) guess = 12;
+      if (guess < 512) {
+        measure(guess);
+        // A guess that already fits is too low: walk the whole way down instead.
+        if (!(mw >= 0 && mw <= boxW && mh <= boxH && ml == lines)) start = guess;
+      }
+    }
+    for (int s = start; s >= 5;) {
       measure(s);
       if (mw < 0) return false;
       if (mw <= boxW && mh <= boxH && ml == lines) {
