@@ -27,6 +27,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVSaveAndExtract.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
@@ -526,6 +527,16 @@ int CopyFileServices::RenameWorkFile(const std::string& from, const std::string&
 
 void CopyFileServices::BeforeCopy(const std::string& source, const std::string& destination) {
   if (tCallback) tCallback->BeforeCopy(source, destination);
+}
+
+int CopyFileServices::CanExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* out) {
+  return KIVCanExtractPreview(prefs, rec, out);
+}
+
+int CopyFileServices::ExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, const std::string& targetPath,
+                                     bool copyIPTCAndXMP, bool embedICC, bool preserveImagePrefs, bool preserveEXIF) {
+  return KIVExtractPreview(prefs, rec, targetPath.c_str(), copyIPTCAndXMP, embedICC, preserveImagePrefs,
+                           preserveEXIF);
 }
 
 CopyFileServices& GetCopyFileServices() {

@@ -86,6 +86,10 @@ class CopyFileServices : public CCachedImageServices {
   void CopyGlobalSequence(CSequence* target) override;
   void SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) override;
   bool StationeryHasSequenceVariable() override;
+  // The image library's preview extraction (Extract Previews).
+  int CanExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* out) override;
+  int ExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, const std::string& targetPath, bool copyIPTCAndXMP,
+                     bool embedICC, bool preserveImagePrefs, bool preserveEXIF) override;
 
   // Writes the copy (with its attached files) under the work name `work`; true when it is there.
   virtual bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work);

@@ -42,6 +42,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
@@ -380,6 +381,7 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
   InstallPhotoOutput();
+  InstallCaptureAndRawTools();
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

@@ -239,20 +239,32 @@ const BatchCommand kBatchCommands[] = {
 std::string Usage() {
   std::string usage = "usage: batch TOOL [OPTIONS] FILE...; tools:";
   for (const BatchCommand& command : kBatchCommands) usage += std::string("\n  ") + command.name + " " + command.options;
+  usage +=
+      "\n  adjust-times [--years N ... --seconds N] [--no-creation] [--modification] [--iptc]"
+      "\n  rotate"
+      "\n  extract-previews [--dest DIR] [--no-iptc] [--icc] [--no-prefs] [--no-exif]"
+      "\n  dng --converter PATH [--dest DIR] [--no-compressed] [--linear] [--embed] [--medium]";
   return usage;
 }
 
 }  // namespace
 
+int RunCaptureAndRawBatchTool(const sktool::Args& args, bool* known);
+
 SKTOOL_COMMAND(CmdBatch, "batch",
                "batch TOOL [OPTIONS] FILE...  -- runs a batch tool over the files (embed-icc, set-dpi, revert-raw, "
-               "update-iptc-xmp, mask, unmask, remap-rating, remap-class, delete-metadata); prints its messages and "
+               "update-iptc-xmp, mask, unmask, remap-rating, remap-class, delete-metadata, adjust-times, rotate, extract-previews, dng); prints its messages and "
                "result code") {
   if (args.empty()) return sktool::Fail(Usage());
   const BatchCommand* command = nullptr;
   for (const BatchCommand& c : kBatchCommands)
     if (args[0] == c.name) command = &c;
-  if (!command) return sktool::Fail("unknown batch tool '" + args[0] + "'\n" + Usage());
+  if (!command) {
+    bool known = false;
+    const int result = RunCaptureAndRawBatchTool(args, &known);
+    if (known) return result;
+    return sktool::Fail("unknown batch tool '" + args[0] + "'\n" + Usage());
+  }
   const sktool::Args options(args.begin() + 1, args.end());
   const sktool::Args files = sktool::Positional(options, command->withValue);
   if (files.empty()) return sktool::Fail(Usage());

@@ -1,0 +1,126 @@
+#include "BatchTools/AdjustCaptureTimes.h"
+
+#include <exception>
+#include <vector>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+
+namespace {
+
+constexpr const char* kOffsetKeys[6] = {"AdjustCaptureYears", "AdjustCaptureMonths",  "AdjustCaptureDays",
+                                        "AdjustCaptureHours", "AdjustCaptureMinutes", "AdjustCaptureSeconds"};
+constexpr char kCreationKey[] = "AdjustCaptureUpdateCreationTime";
+constexpr char kModificationKey[] = "AdjustCaptureUpdateModificationTime";
+constexpr char kIPTCKey[] = "AdjustCaptureUpdateIPTC";
+
+int* OffsetField(DateOffsets& o, int i) {
+  int* fields[6] = {&o.years, &o.months, &o.days, &o.hours, &o.minutes, &o.seconds};
+  return fields[i];
+}
+
+bool DocumentWriter(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when, bool creation,
+                    bool modification, bool iptc) {
+  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc);
+}
+
+}  // namespace
+
+void AdjustCaptureTimesSettings::Load(CPreferences* prefs) {
+  for (int i = 0; i < 6; ++i) {
+    const double v = prefs->GetDouble(kOffsetKeys[i], 0);
+    // Truncated; an edited value far outside int range reads as 0.
+    *OffsetField(offsets, i) = (v > -1e6 && v < 1e6) ? int(v) : 0;
+  }
+  updateCreation = prefs->GetBool(kCreationKey, true);
+  updateModification = prefs->GetBool(kModificationKey, false);
+  updateIPTC = prefs->GetBool(kIPTCKey, false);
+}
+
+void AdjustCaptureTimesSettings::Save(CPreferences* prefs) const {
+  DateOffsets o = offsets;
+  for (int i = 0; i < 6; ++i) prefs->SetDouble(kOffsetKeys[i], double(*OffsetField(o, i)));
+  prefs->SetBool(kCreationKey, updateCreation);
+  prefs->SetBool(kModificationKey, updateModification);
+  prefs->SetBool(kIPTCKey, updateIPTC);
+}
+
+void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  for (const char* key : kOffsetKeys) to->SetDouble(key, from->GetDouble(key, 0));
+  to->SetBool(kCreationKey, from->GetBool(kCreationKey, true));
+  to->SetBool(kModificationKey, from->GetBool(kModificationKey, false));
+  to->SetBool(kIPTCKey, from->GetBool(kIPTCKey, false));
+}
+
+AdjustCaptureTimesThread::AdjustCaptureTimesThread(ContactSheetViewRef view,
+                                                   const AdjustCaptureTimesSettings& settings)
+    : writer(&DocumentWriter), m_view(view), m_settings(settings) {}
+
+void AdjustCaptureTimesThread::Body() {
+  {
+    BatchCachePause pause;
+    AppUtils::LowerThreadPriority();
+    ProgressDialogSetFinished(m_dialog, false);
+    ProgressDialogSetTitle(m_dialog, "Adjusting Capture Times...");
+    try {
+      CSKDoc* document = ContactSheetView_Document(m_view);
+      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
+      if (n > 0) {
+        std::vector<uint32_t> cells;
+        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+        bool failed = false;
+        for (uint32_t cell : cells) {
+          SKDocImageInfoPtr info;
+          SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
+          // A photo without a capture record is left as it is.
+          if (!info) continue;
+          VTDateTime when;
+          GetAdjustedCaptureTime(&prefs, document, cell, m_settings.offsets, &when);
+          ProgressDialogSetMessage(m_dialog, "Processing " + SKDoc_ItemNameWithCompanion(document, cell, 0));
+          if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
+                      m_settings.updateIPTC)) {
+            ProgressDialogSetErrorCode(m_dialog, 4);
+            failed = true;
+            break;
+          }
+          ++m_written;
+          ProgressDialogSetPercent(m_dialog, int32_t(double(m_written) / double(n) * 100));
+          if (ProgressDialogDidUserAbort(m_dialog)) break;
+        }
+        if (!failed) ProgressDialogSetPercent(m_dialog, 100);
+      }
+    } catch (const std::exception& e) {
+      SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
+      SKLog("Exception description: %s", e.what());
+      // Without a code an exception would read as success.
+      ProgressDialogSetErrorCode(m_dialog, 8);
+    } catch (...) {
+      SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
+      ProgressDialogSetErrorCode(m_dialog, 8);
+    }
+  }
+  ProgressDialogSetFinished(m_dialog, true);
+}
+
+int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
+                          const AdjustCaptureTimesThread::Writer& writer) {
+  settings.Save(CPreferences::GetPreferences());
+  int code = 0;
+  {
+    AdjustCaptureTimesThread run(view, settings);
+    if (writer) run.writer = writer;
+    AppUtils::SetBusy(true);
+    code = RunProgressDialog(&run);
+    AppUtils::SetBusy(false);
+    run.Join();
+  }
+  if (code > 1) AppUtils::MessageBox(kAdjustCaptureTimesErrors, 0, 0);
+  return code;
+}

@@ -1,0 +1,58 @@
+// Adjust Capture Times: shifts the capture date of the selected local photos by an
+// offset on a worker thread behind the progress window, writing the EXIF dates and,
+// as chosen, the file's dates and the IPTC/XMP creation date. The dialog's settings
+// and their transfer between preference sets live here too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "BatchTools/BatchRunThread.h"
+#include "BatchTools/DateOffset.h"
+#include "Browser/ContactSheetViewBridges.h"
+
+class CPreferences;
+class KIVPrefs;
+
+struct AdjustCaptureTimesSettings {
+  DateOffsets offsets;
+  bool updateCreation = true;
+  bool updateModification = false;
+  bool updateIPTC = false;
+
+  void Load(CPreferences* prefs);
+  void Save(CPreferences* prefs) const;
+  bool AnyTarget() const { return updateCreation || updateModification || updateIPTC; }
+};
+
+// Copies the nine keys with their defaults.
+void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+
+// Result codes of the run: 0 done, 1 cancelled, 4 a write failed, 8 an exception.
+class AdjustCaptureTimesThread : public BatchRunThread {
+ public:
+  // One photo's write; the document's by default.
+  using Writer = std::function<bool(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when,
+                                    bool creation, bool modification, bool iptc)>;
+
+  AdjustCaptureTimesThread(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings);
+  void Body() override;
+
+  Writer writer;
+  // Photos written.
+  int Written() const { return m_written; }
+
+ private:
+  ContactSheetViewRef m_view;
+  AdjustCaptureTimesSettings m_settings;
+  int m_written = 0;
+};
+
+constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjust capture times operation.";
+
+// The Adjust handler after the dialog ended: saves the settings, runs the thread
+// behind the progress window and shows the error message for a code above 1.
+// Answers the run's code.
+int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
+                          const AdjustCaptureTimesThread::Writer& writer = {});

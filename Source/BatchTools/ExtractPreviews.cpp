@@ -1,0 +1,132 @@
+#include "BatchTools/ExtractPreviews.h"
+
+#include <exception>
+#include <vector>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Cache/CCachedImageServices.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVPrefs.h"
+#include "Output/CopyFile.h"
+#include "Settings/CPreferences.h"
+
+void ExtractPreviewsOptions::Load(CPreferences* prefs) {
+  copyIPTC = prefs->GetBool("ExtractCopyIPTC", true);
+  embedICC = prefs->GetBool("ExtractEmbedICCProfile", false);
+  preservePrefs = prefs->GetBool("ExtractPreservePrefs", true);
+  preserveExif = prefs->GetBool("ExtractPreserveExif", true);
+  toSourceFolder = prefs->GetBool("ExtractToSourceFolder", false);
+  lastFolder = prefs->GetString("ExtractPreviewsPath", "");
+}
+
+void ExtractPreviewsOptions::Save(CPreferences* prefs) const {
+  prefs->SetBool("ExtractCopyIPTC", copyIPTC);
+  prefs->SetBool("ExtractEmbedICCProfile", embedICC);
+  prefs->SetBool("ExtractPreservePrefs", preservePrefs);
+  prefs->SetBool("ExtractPreserveExif", preserveExif);
+  prefs->SetBool("ExtractToSourceFolder", toSourceFolder);
+  prefs->SetString("ExtractPreviewsPath", lastFolder);
+}
+
+void ExtractPreviewsThread::Body() {
+  bool stopped = false;
+  {
+    BatchCachePause pause;
+    AppUtils::LowerThreadPriority();
+    ProgressDialogSetFinished(m_dialog, false);
+    ProgressDialogSetTitle(m_dialog, "Extracting JPEG previews...");
+    try {
+      CSKDoc* document = ContactSheetView_Document(m_view);
+      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
+      if (n > 0) {
+        std::vector<uint32_t> cells;
+        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+        unsigned long k = 0;
+        for (uint32_t cell : cells) {
+          ++k;
+          SKDocImageInfoPtr info;
+          SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
+          if (!SKDoc_ItemIsAProxy(&prefs, document, cell) && info &&
+              SKDoc_ItemCanExtractPreview(&prefs, document, cell)) {
+            ProgressDialogSetMessage(m_dialog, "Extracting " + SKDoc_ItemNameWithCompanion(document, cell, 2));
+            if (!SKDoc_ItemExtractPreview(&prefs, document, cell, m_destination, m_options.copyIPTC,
+                                          m_options.embedICC, m_options.preservePrefs, m_options.preserveExif))
+              ++m_failures;
+          }
+          ProgressDialogSetPercent(m_dialog, int32_t(double(k) / double(n) * 100));
+          if (ProgressDialogDidUserAbort(m_dialog)) {
+            stopped = true;
+            break;
+          }
+        }
+        ProgressDialogSetPercent(m_dialog, 100);
+      }
+    } catch (const std::exception& e) {
+      SKLog("Unexpected exception in ExtractPreviewsThread::operator()");
+      SKLog("Exception description: %s", e.what());
+      m_threw = true;
+    } catch (...) {
+      SKLog("Unexpected exception in ExtractPreviewsThread::operator()");
+      m_threw = true;
+    }
+  }
+  ProgressDialogSetErrorCode(m_dialog, m_threw ? 8 : stopped ? 1 : m_failures ? 6 : 0);
+  ProgressDialogSetFinished(m_dialog, true);
+}
+
+bool ExtractPreviewsHasCandidates(ContactSheetViewRef view) {
+  EnsureExtractionServices();
+  CSKDoc* document = ContactSheetView_Document(view);
+  if (!document) return false;
+  std::vector<uint32_t> cells;
+  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  for (uint32_t cell : cells) {
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
+    if (info && SKDoc_ItemCanExtractPreview(prefs, document, cell)) return true;
+  }
+  return false;
+}
+
+std::string ExtractPreviewsResultText(int failures, bool threw) {
+  if (threw || failures > 1) return "Some of the selected photos failed to extract their previews.";
+  return failures == 1 ? "One of the selected photos failed to extract its preview." : "";
+}
+
+void EnsureExtractionServices() {
+  // The item records extract through the installed services; the empty default
+  // would refuse every photo.
+  if (!dynamic_cast<CopyFileServices*>(&CCachedImageGetServices())) CCachedImageSetServices(&GetCopyFileServices());
+}
+
+int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o) {
+  CSKDoc* document = ContactSheetView_Document(view);
+  if (!document || destination.empty()) return 0;
+  EnsureExtractionServices();
+  int failures = 0;
+  bool threw = false;
+  {
+    ExtractPreviewsThread run(view, destination, o);
+    AppUtils::SetBusy(true);
+    RunProgressDialog(&run);
+    AppUtils::SetBusy(false);
+    run.Join();
+    failures = run.Failures();
+    threw = run.Threw();
+  }
+  const std::string text = ExtractPreviewsResultText(failures, threw);
+  if (!text.empty()) {
+    AppUtils::MessageBox(text.c_str(), 0, 0);
+  } else {
+    // Previews written so far appear, also after a cancel.
+    SKDoc_Rescan(document);
+    if (destination != kExtractToSource) AppUtils::RescanPath(destination, true);
+  }
+  return threw ? -1 : failures;
+}

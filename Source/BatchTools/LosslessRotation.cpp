@@ -1,0 +1,124 @@
+#include "BatchTools/LosslessRotation.h"
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/Formats/KIVJPEGRotate.h"
+
+namespace {
+
+constexpr char kNoJPEGs[] = "None of the selected photos are JPEGs.";
+constexpr char kOneFailed[] = "One of the selected photos failed to rotate.\nThe image is unchanged.";
+constexpr char kSomeFailed[] = "Some of the selected photos failed to rotate.\nThose images are unchanged.";
+constexpr char kQuestion[] =
+    "The Apply Rotation to JPEGs tool will rotate your selected\nphotos so that they will appear the same in all "
+    "applications.\nOnly JPEG photos that have a \"soft\" rotation will be affected\nby this tool.\n\nThis "
+    "operation is often called \"loss-less\" rotation since no\npixels are re-compressed.  However, due to "
+    "round-off errors in\nthe JPEG calculations, there may be slight differences when\nopening the rotated file and "
+    "the original.  But since there is\nno \"generational\" loss that would occur during normal JPEG\nsaving, the "
+    "rotated JPEGs are visually loss-less when compared\nto the original.\n\nClick OK to rotate your images.  Click "
+    "Cancel to leave them unchanged.";
+
+}  // namespace
+
+void LosslessJPEGRotationThread::Body() {
+  bool stopped = false;
+  {
+    BatchCachePause pause;
+    AppUtils::LowerThreadPriority();
+    ProgressDialogSetFinished(m_dialog, false);
+    ProgressDialogSetTitle(m_dialog, "Losslessly Rotating JPEGs...");
+    try {
+      CSKDoc* document = ContactSheetView_Document(m_view);
+      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
+      if (n > 0) {
+        std::vector<uint32_t> cells;
+        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+        unsigned long k = 0;
+        for (uint32_t cell : cells) {
+          ++k;
+          SKDocImageInfoPtr info;
+          SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
+          if (!SKDoc_ItemIsAProxy(&prefs, document, cell) && info && info->rotation != 0) {
+            ProgressDialogSetMessage(m_dialog, "Rotating " + SKDoc_ItemName(document, cell) + "...");
+            int status = 0;
+            std::unique_ptr<KIVMacBitmap> thumb(KIVMacLoadImageScaled(&prefs, info.get(), 160, true, 0, &status));
+            if (status != 0 || !thumb) {
+              ++m_failures;
+            } else {
+              thumb->Rotate(info->rotation);
+              if (KIVBasicJPEGLosslessRotate(&prefs, info.get(), thumb.get()) != 0) ++m_failures;
+            }
+          }
+          ProgressDialogSetPercent(m_dialog, int32_t(double(k) / double(n) * 100));
+          if (ProgressDialogDidUserAbort(m_dialog)) {
+            stopped = true;
+            break;
+          }
+        }
+        ProgressDialogSetPercent(m_dialog, 100);
+      }
+    } catch (const std::exception& e) {
+      SKLog("Unexpected exception in LosslessJPEGRotationThread::operator()");
+      SKLog("Exception description: %s", e.what());
+      m_threw = true;
+    } catch (...) {
+      SKLog("Unexpected exception in LosslessJPEGRotationThread::operator()");
+      m_threw = true;
+    }
+  }
+  ProgressDialogSetErrorCode(m_dialog, m_threw ? 8 : stopped ? 1 : m_failures ? 6 : 0);
+  ProgressDialogSetFinished(m_dialog, true);
+}
+
+std::string LosslessRotationResultText(int failures, bool threw) {
+  if (threw || failures > 1) return kSomeFailed;
+  return failures == 1 ? kOneFailed : "";
+}
+
+void CLosslessJPEGRotation::Run() {
+  if (!ContactSheetView_HasSelectedLocalItems(m_view)) return;
+  CSKDoc* document = ContactSheetView_Document(m_view);
+  if (!document || ContactSheetView_CalcNumItemsSelected(m_view) == 0) return;
+  std::vector<uint32_t> cells;
+  ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  size_t jpegs = 0;
+  for (uint32_t cell : cells) {
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
+    if (info && KIVIsJPEGImage(info.get())) ++jpegs;
+  }
+  if (jpegs == 0) {
+    AppUtils::MessageBox(kNoJPEGs, 0, 0);
+    return;
+  }
+  SKDoc_PauseSpotlightSearchQuery(document);
+  if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, 1, 0) == 1) {
+    std::string text;
+    {
+      LosslessJPEGRotationThread run(m_view);
+      AppUtils::SetBusy(true);
+      RunProgressDialog(&run);
+      AppUtils::SetBusy(false);
+      run.Join();
+      text = LosslessRotationResultText(run.Failures(), run.Threw());
+    }
+    if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
+  }
+  SKDoc_ResumeSpotlightSearchQuery(document);
+  ContactSheetView_UpdateAll(m_view);
+}

@@ -1,0 +1,176 @@
+#include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
+
+#include <gtkmm.h>
+
+#include <vector>
+
+#include "BatchTools/AdjustCaptureTimes.h"
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Framework/SKModal.h"
+
+namespace {
+
+Gtk::Window* gRunning = nullptr;
+
+class AdjustWindow : public Gtk::Window {
+ public:
+  AdjustWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
+      : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
+        m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {
+    set_title("Adjust Capture Times");
+    set_modal(true);
+    set_resizable(false);
+    m_settings.Load(CPreferences::GetPreferences());
+    const DateOffsets o = ClampOffsets(m_settings.offsets);
+    const char* labels[6] = {"Years:", "Months:", "Days:", "Hours:", "Minutes:", "Seconds:"};
+    const int ranges[6] = {297, 11, 30, 23, 59, 59};
+    const int values[6] = {o.years, o.months, o.days, o.hours, o.minutes, o.seconds};
+    m_grid.set_row_spacing(6);
+    m_grid.set_column_spacing(8);
+    m_grid.set_border_width(12);
+    for (int i = 0; i < 6; ++i) {
+      auto* label = Gtk::make_managed<Gtk::Label>(labels[i]);
+      label->set_xalign(1);
+      m_spins[i].set_range(-ranges[i], ranges[i]);
+      m_spins[i].set_increments(1, 1);
+      m_spins[i].set_value(values[i]);
+      m_spins[i].set_name(std::string("offset_") + labels[i]);
+      m_spins[i].signal_value_changed().connect([this] { Refresh(); });
+      m_grid.attach(*label, 0, i);
+      m_grid.attach(m_spins[i], 1, i);
+    }
+    auto* reset = Gtk::make_managed<Gtk::Button>("Reset");
+    reset->signal_clicked().connect([this] {
+      for (Gtk::SpinButton& s : m_spins) s.set_value(0);
+    });
+    m_grid.attach(*reset, 1, 6);
+    m_grid.attach(m_name, 2, 0, 4, 1);
+    m_grid.attach(m_original, 2, 1, 4, 1);
+    m_grid.attach(m_adjusted, 2, 2, 4, 1);
+    const char* nav[4] = {"Beginning", "Previous", "Next", "Last"};
+    for (int i = 0; i < 4; ++i) {
+      m_nav[i].set_label(nav[i]);
+      m_nav[i].signal_clicked().connect([this, i] { Move(i); });
+      m_grid.attach(m_nav[i], 2 + i, 3);
+    }
+    m_creation.set_label("Update file creation date");
+    m_modification.set_label("Update file modification date");
+    m_iptc.set_label("Update IPTC/XMP date and time");
+    m_creation.set_active(m_settings.updateCreation);
+    m_modification.set_active(m_settings.updateModification);
+    m_iptc.set_active(m_settings.updateIPTC);
+    // Linux keeps no settable creation date.
+    m_creation.set_sensitive(false);
+    for (Gtk::CheckButton* c : {&m_creation, &m_modification, &m_iptc}) c->signal_toggled().connect([this] { Refresh(); });
+    m_grid.attach(m_creation, 2, 4, 4, 1);
+    m_grid.attach(m_modification, 2, 5, 4, 1);
+    m_grid.attach(m_iptc, 2, 6, 4, 1);
+    m_cancel.set_label("Cancel");
+    m_adjust.set_label("Adjust");
+    m_cancel.signal_clicked().connect([this] { SKModal::Abort(this); });
+    m_adjust.signal_clicked().connect([this] {
+      m_settings.offsets = Offsets();
+      m_settings.updateCreation = m_creation.get_active();
+      m_settings.updateModification = m_modification.get_active();
+      m_settings.updateIPTC = m_iptc.get_active();
+      m_ok = true;
+      SKModal::Abort(this);
+    });
+    m_grid.attach(m_cancel, 4, 7);
+    m_grid.attach(m_adjust, 5, 7);
+    add(m_grid);
+    signal_delete_event().connect([this](GdkEventAny*) {
+      SKModal::Abort(this);
+      return true;
+    });
+    Refresh();
+    show_all();
+  }
+
+  bool Accepted() const { return m_ok; }
+  const AdjustCaptureTimesSettings& Settings() const { return m_settings; }
+
+ private:
+  DateOffsets Offsets() const {
+    return {m_spins[0].get_value_as_int(), m_spins[1].get_value_as_int(), m_spins[2].get_value_as_int(),
+            m_spins[3].get_value_as_int(), m_spins[4].get_value_as_int(), m_spins[5].get_value_as_int()};
+  }
+  void Move(int which) {
+    const size_t last = m_cells.empty() ? 0 : m_cells.size() - 1;
+    if (which == 0) m_index = 0;
+    else if (which == 1 && m_index > 0) --m_index;
+    else if (which == 2 && m_index < last) ++m_index;
+    else if (which == 3) m_index = last;
+    Refresh();
+  }
+  void Refresh() {
+    const uint32_t cell = m_cells[m_index];
+    const bool first = m_index == 0, last = m_index + 1 >= m_cells.size();
+    m_nav[0].set_sensitive(!first);
+    m_nav[1].set_sensitive(!first);
+    m_nav[2].set_sensitive(!last);
+    m_nav[3].set_sensitive(!last);
+    m_name.set_text(SKDoc_ItemName(m_document, cell));
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, info);
+    for (Gtk::SpinButton& s : m_spins) s.set_sensitive(bool(info));
+    if (!info) {
+      m_adjust.set_sensitive(false);
+      return;
+    }
+    VTDateTime captured, shifted;
+    SKDoc_ItemCaptureTime(&m_prefs, m_document, cell, &captured);
+    // A local copy: the document's record is not touched before the run.
+    ShiftCaptureDate(captured, Offsets(), &shifted);
+    char a[48], b[48];
+    FormatDateTimeText(captured, a);
+    FormatDateTimeText(shifted, b);
+    m_original.set_text(std::string("Original date: ") + a);
+    m_adjusted.set_text(std::string("Adjusted date: ") + b);
+    m_adjust.set_sensitive(m_creation.get_active() || m_modification.get_active() || m_iptc.get_active());
+  }
+
+  ContactSheetViewRef m_view;
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  size_t m_index = 0;
+  KIVPrefs m_prefs;
+  AdjustCaptureTimesSettings m_settings;
+  bool m_ok = false;
+  Gtk::Grid m_grid;
+  Gtk::SpinButton m_spins[6];
+  Gtk::Label m_name, m_original, m_adjusted;
+  Gtk::Button m_nav[4];
+  Gtk::CheckButton m_creation, m_modification, m_iptc;
+  Gtk::Button m_cancel, m_adjust;
+};
+
+}  // namespace
+
+void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
+  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  CSKDoc* document = ContactSheetView_Document(view);
+  std::vector<uint32_t> cells;
+  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  if (!document || cells.empty()) return;
+  SKDoc_PauseSpotlightSearchQuery(document);
+  bool ok = false;
+  AdjustCaptureTimesSettings settings;
+  {
+    AdjustWindow window(view, cells);
+    gRunning = &window;
+    SKModal::RunForWindow(window);
+    gRunning = nullptr;
+    window.hide();
+    ok = window.Accepted();
+    settings = window.Settings();
+  }
+  if (ok) RunAdjustCaptureTimes(view, settings);
+  ContactSheetView_UpdateAll(view);
+  SKDoc_ResumeSpotlightSearchQuery(document);
+}
+
+Gtk::Window* GetRunningAdjustCaptureTimesWindow() { return gRunning; }

@@ -1,0 +1,3 @@
+sk_fuzz_target(watermark_settings ${CMAKE_CURRENT_SOURCE_DIR}/watermark_settings.cpp
+  DEPS sk_batchtools
+  SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/watermark)

@@ -1,0 +1,115 @@
+// A stand-in contact sheet for the batch tools' runs: one real document over a
+// folder of copied photos, the chosen cells selected, message boxes recorded and
+// answered (OK unless told otherwise), Option held so runs skip their question.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetViewBridges.h"
+#include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "tests/support/TestSupport.h"
+
+namespace batchtest {
+
+class Boxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    shown.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> shown;
+};
+
+class OptionHeld : public AppNativeSeam {
+ public:
+  uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
+};
+
+class Sheet : public ContactSheetViewBridge {
+ public:
+  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
+  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long GetNumItems(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
+    return v < selected.size() ? selected[v] : static_cast<unsigned long>(-1);
+  }
+  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
+  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  CSKDoc* Document(ContactSheetViewRef) override { return document; }
+  void UpdateAll(ContactSheetViewRef) override {}
+  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
+  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+
+  CSKDoc* document = nullptr;
+  std::vector<unsigned long> selected;
+};
+
+class BatchSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAfxMessageBoxSeam(&boxes);
+    AppUtils::SetNativeSeam(&keys);
+    CPreferences::GetPreferences();
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    ContactSheetViewSetBridge(&sheet);
+    folder = sktest::MakeTempDir("sheet") + "/";
+  }
+  void TearDown() override {
+    ContactSheetViewSetBridge(nullptr);
+    document.reset();
+    SKCache::ShutdownCache();
+    KIVTerminate();
+    CPreferences::TerminatePreferences();
+    AppUtils::SetNativeSeam(nullptr);
+    SetAfxMessageBoxSeam(nullptr);
+  }
+  // Copies a file into the folder under `name`; false when the source is missing.
+  bool Add(const std::string& source, const std::string& name) {
+    if (source.empty() || !std::filesystem::exists(source)) return false;
+    std::filesystem::copy_file(source, folder + name);
+    return true;
+  }
+  // Opens the folder and selects the named photos in this order.
+  void Open(const std::vector<std::string>& names) {
+    document = std::make_unique<CSKDoc>();
+    ASSERT_TRUE(document->SetDocumentPath(folder));
+    sheet.document = document.get();
+    for (const std::string& name : names) {
+      bool found = false;
+      for (uint32_t cell : document->GetDocumentIDs())
+        if (document->ItemName(cell) == name) {
+          sheet.selected.push_back(cell);
+          found = true;
+        }
+      ASSERT_TRUE(found) << name;
+    }
+  }
+  ContactSheetViewRef View() { return &sheet; }
+
+  Boxes boxes;
+  OptionHeld keys;
+  Sheet sheet;
+  std::unique_ptr<CSKDoc> document;
+  std::string folder;
+};
+
+}  // namespace batchtest

@@ -1,0 +1,230 @@
+// sktool batch adjust-times|rotate|extract-previews|dng: runs one batch tool over photos of one folder,
+// all selected, the way the grid's command does but without its dialog (Option held:
+// no question); message boxes are printed. The table below lists the tools.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BatchTools/AdjustCaptureTimes.h"
+#include "BatchTools/ConvertRawToDng.h"
+#include "BatchTools/ExtractPreviews.h"
+#include "BatchTools/LosslessRotation.h"
+#include "Browser/ContactSheetViewBridges.h"
+#include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Sktool.h"
+
+namespace {
+
+class PrintingBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    std::string shown = text;
+    for (char& c : shown)
+      if (c == '\n') c = ' ';
+    std::printf("message: %s\n", shown.c_str());
+    return (flags & 0xF) == 0 ? 1 : 2;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+};
+
+class OptionHeld : public AppNativeSeam {
+ public:
+  uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
+};
+
+class Sheet : public ContactSheetViewBridge {
+ public:
+  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
+  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long GetNumItems(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
+    return v < selected.size() ? selected[v] : static_cast<unsigned long>(-1);
+  }
+  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
+  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  CSKDoc* Document(ContactSheetViewRef) override { return document; }
+  void UpdateAll(ContactSheetViewRef) override {}
+  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
+  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+
+  CSKDoc* document = nullptr;
+  std::vector<unsigned long> selected;
+};
+
+struct Session {
+  PrintingBoxes boxes;
+  OptionHeld keys;
+  Sheet sheet;
+  std::unique_ptr<CSKDoc> document;
+  bool kivStarted = false;
+
+  Session() {
+    SetAfxMessageBoxSeam(&boxes);
+    AppUtils::SetNativeSeam(&keys);
+    CPreferences::GetPreferences();
+    ContactSheetViewSetBridge(&sheet);
+  }
+  ~Session() {
+    ContactSheetViewSetBridge(nullptr);
+    document.reset();
+    if (kivStarted) {
+      SKCache::ShutdownCache();
+      KIVTerminate();
+    }
+    CPreferences::TerminatePreferences();
+    AppUtils::SetNativeSeam(nullptr);
+    SetAfxMessageBoxSeam(nullptr);
+  }
+
+  bool Open(const std::vector<std::string>& paths, std::string& error) {
+    std::string folder;
+    for (const std::string& path : paths) {
+      const size_t slash = path.rfind('/');
+      const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+      if (!folder.empty() && dir != folder) {
+        error = "the photos must be in one folder";
+        return false;
+      }
+      folder = dir;
+      if (!DiskUtils::PathExists(path)) {
+        error = "no such file: " + path;
+        return false;
+      }
+    }
+    if (int status = KIVInit()) {
+      error = "the image library did not start (" + std::to_string(status) + ")";
+      return false;
+    }
+    kivStarted = true;
+    SKCache::GetCache();
+    document = std::make_unique<CSKDoc>();
+    if (!document->SetDocumentPath(folder)) {
+      error = "cannot open the folder " + folder;
+      return false;
+    }
+    sheet.document = document.get();
+    for (const std::string& path : paths) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      bool found = false;
+      for (uint32_t cell : document->GetDocumentIDs())
+        if (document->ItemName(cell) == name) {
+          sheet.selected.push_back(cell);
+          found = true;
+          break;
+        }
+      if (!found) {
+        error = "the folder does not list " + name;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+bool ReadOffset(const sktool::Args& args, const char* name, int& out) {
+  std::string text;
+  if (!sktool::Flag(args, name)) return true;
+  if (!sktool::Option(args, name, text) || text.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || v < -1000000 || v > 1000000) return false;
+  out = int(v);
+  return true;
+}
+
+int AdjustTimes(const sktool::Args& args, Session& session) {
+  AdjustCaptureTimesSettings s;
+  const char* names[6] = {"--years", "--months", "--days", "--hours", "--minutes", "--seconds"};
+  int* fields[6] = {&s.offsets.years, &s.offsets.months, &s.offsets.days,
+                    &s.offsets.hours, &s.offsets.minutes, &s.offsets.seconds};
+  for (int i = 0; i < 6; ++i)
+    if (!ReadOffset(args, names[i], *fields[i]))
+      return sktool::Fail(std::string(names[i]) + " needs a whole number within +-1000000");
+  s.offsets = ClampOffsets(s.offsets);
+  s.updateCreation = !sktool::Flag(args, "--no-creation");
+  s.updateModification = sktool::Flag(args, "--modification");
+  s.updateIPTC = sktool::Flag(args, "--iptc");
+  const int code = RunAdjustCaptureTimes(&session.sheet, s);
+  return code > 1 ? 1 : 0;
+}
+
+int Rotate(const sktool::Args&, Session& session) {
+  CLosslessJPEGRotation(&session.sheet).Run();
+  return 0;
+}
+
+int Extract(const sktool::Args& args, Session& session) {
+  ExtractPreviewsOptions o;
+  o.copyIPTC = !sktool::Flag(args, "--no-iptc");
+  o.embedICC = sktool::Flag(args, "--icc");
+  o.preservePrefs = !sktool::Flag(args, "--no-prefs");
+  o.preserveExif = !sktool::Flag(args, "--no-exif");
+  std::string dest;
+  if (!sktool::Option(args, "--dest", dest)) dest = kExtractToSource;
+  if (!ExtractPreviewsHasCandidates(&session.sheet)) {
+    std::printf("message: %s\n", kNoExtractablePreviews);
+    return 1;
+  }
+  return RunExtractPreviews(&session.sheet, dest, o) == 0 ? 0 : 1;
+}
+
+int Dng(const sktool::Args& args, Session& session) {
+  ConvertRawToDngOptions o;
+  if (!sktool::Option(args, "--converter", o.converter) || !o.CanConvert())
+    return sktool::Fail("dng needs --converter PATH");
+  std::string dest;
+  o.toSourceFolder = !sktool::Option(args, "--dest", dest);
+  o.compressed = !sktool::Flag(args, "--no-compressed");
+  o.linear = sktool::Flag(args, "--linear");
+  o.embedOriginal = sktool::Flag(args, "--embed");
+  o.largePreview = !sktool::Flag(args, "--medium");
+  return RunConvertRawToDng(&session.sheet, o, dest).empty() ? 0 : 1;
+}
+
+struct BatchTool {
+  const char* name;
+  int (*run)(const sktool::Args& args, Session& session);
+  std::vector<std::string> withValue;
+};
+
+const BatchTool kTools[] = {
+    {"adjust-times", &AdjustTimes, {"--years", "--months", "--days", "--hours", "--minutes", "--seconds"}},
+    {"rotate", &Rotate, {}},
+    {"extract-previews", &Extract, {"--dest"}},
+    {"dng", &Dng, {"--converter", "--dest"}},
+};
+
+}  // namespace
+
+// The capture-time and raw tools of "batch"; *known false when TOOL is none of them.
+int RunCaptureAndRawBatchTool(const sktool::Args& args, bool* known) {
+  *known = false;
+  if (args.empty()) return 1;
+  for (const BatchTool& tool : kTools) {
+    if (args[0] != tool.name) continue;
+    *known = true;
+    const sktool::Args rest(args.begin() + 1, args.end());
+    const sktool::Args files = sktool::Positional(rest, tool.withValue);
+    if (files.empty()) return sktool::Fail(std::string("batch ") + tool.name + " needs at least one FILE");
+    Session session;
+    std::string error;
+    if (!session.Open(files, error)) return sktool::Fail(error);
+    return tool.run(rest, session);
+  }
+  return 1;
+}
