@@ -84,6 +84,7 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void SetRating(int rating);
   // Sounds, render quality and the context menu's IPTC and application commands.
   void PlaySounds();
+  void SetTag(bool on);
   void ToggleRenderQuality();
   void TakeIPTCSnapshot();
   void PasteIPTCSnapshot(size_t index);

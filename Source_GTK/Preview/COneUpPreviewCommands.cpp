@@ -22,6 +22,13 @@ void COneUpPreview::PlaySounds() {
   m_lastSoundPlayedCell = PreviewPlayItemSounds(m_document, cell, m_lastSoundPlayedCell, Prefs());
 }
 
+void COneUpPreview::SetTag(bool on) {
+  if (!HaveItem()) return;
+  m_document->SetItemTag(m_item, on, Prefs());
+  ItemUpdated();
+  if (PrefBool("PreviewAdvanceWhenTagged", false)) AdvanceToNextPhoto();
+}
+
 void COneUpPreview::ToggleRenderQuality() {
   if (!PrefBool("PreviewRawRenderingEnabled", true) || !HaveItem() || m_cropTool->InCropLoop()) return;
   m_document->SetItemRenderRequestHighQuality(m_item, !m_document->ItemRenderHighQualityValue(m_item));

@@ -20,6 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Preview/PreviewToolbarList.h"
 #include "Source_GTK/Preview/PreviewSelectedSet.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -292,7 +293,11 @@ bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
     if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
     return true;
   }
-  if (ctrl && !(key.character >= U'0' && key.character <= U'8')) return false;  // the menus' accelerators
+  if (ctrl && !(key.character >= U'0' && key.character <= U'8')) {
+    // The menus' accelerators, enabled for this window first.
+    ContactSheetWindowGetServices().ValidateMenus();
+    return false;
+  }
   r = PreviewKeyCommand(key, state);
   if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
   // Unmatched keys are dropped, except those GTK needs while the window is not bound.

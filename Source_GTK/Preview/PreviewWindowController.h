@@ -77,6 +77,10 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   std::vector<std::string> ToolbarIdentifiers();
   void SetToolbarIdentifiers(const std::vector<std::string>& ids);
   Gtk::Menu* BuildToolbarMenu();
+  // The menu bar's commands while the window is key: the one-up view, then the
+  // window. False when neither takes the command (or it is disabled).
+  bool ValidateMenuAction(const std::string& action, bool* checked);
+  bool PerformMenuAction(const std::string& action);
   PreviewPaneLayout& Panes() { return m_panes; }
   COneUpPreview& PrimaryView();
 
@@ -84,6 +88,7 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   bool OnKeyPress(GdkEventKey* event);
   void SetupToolbar();
   void FillToolbar(std::vector<std::string> ids);
+  void AddMenuBar();
   // Takes the event (a copy, or null).
   void ShowToolbarMenu(GdkEvent* event);
   void RestoreSplitters();
