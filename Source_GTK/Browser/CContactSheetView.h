@@ -45,6 +45,8 @@ struct ContactSheetContextMenuHooks {
   std::function<bool()> isDiscBurning;
 };
 void ContactSheetSetContextMenuHooks(const ContactSheetContextMenuHooks& hooks);
+// The installed hooks, for the other windows' context menus.
+const ContactSheetContextMenuHooks& ContactSheetGetContextMenuHooks();
 class ContactSheetWindow;
 
 // What the view needs of the browser window around it and its tab controller; the
@@ -536,6 +538,11 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   void OnContextApplyIPTCStationery();
   // Shows "Error: Unable to save IPTC info." when the write fails.
   void DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery, unsigned long documentCell);
+  // The stored pad, or null (with the message shown) when it sets nothing; the caller disposes it.
+  static IPTCRec* LoadFlaggedStationeryPad();
+  // The lines of the cell's info text, as the "Image Info" submenu shows them;
+  // false when the item's records cannot be read.
+  static bool ImageInfoLines(CSKDoc* document, uint32_t documentCell, std::vector<std::string>* lines);
   void OnContextCopyCrop();
   void OnContextPasteCrop();
   void OnContextPasteCropSelected();

@@ -62,6 +62,30 @@ void ContactSheetSetMenuAction(const std::string& action, ContactSheetMenuAction
 
 void ContactSheetSetContextMenuHooks(const ContactSheetContextMenuHooks& hooks) { gHooks = hooks; }
 
+const ContactSheetContextMenuHooks& ContactSheetGetContextMenuHooks() { return gHooks; }
+
+bool CContactSheetView::ImageInfoLines(CSKDoc* document, uint32_t documentCell, std::vector<std::string>* lines) {
+  lines->clear();
+  SKImageInfoPtr info;
+  if (document) document->ItemImageInfoPtr(documentCell, info, Prefs());
+  if (!info) return false;
+  IPTCRec* record = IPTCNewRecord();
+  const bool readable = record && document->LoadItemIntoIPTCRec(documentCell, record, Prefs());
+  if (readable) {
+    std::string text;
+    InfoText::ExpandInfoText(Prefs(), info.get(), record, text);
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) lines->push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  IPTCDisposeRecord(&record);
+  return readable;
+}
+
 std::string CContactSheetView::MenuItemAction(Gtk::MenuItem& item) {
   const char* text = static_cast<const char*>(g_object_get_data(G_OBJECT(item.gobj()), kActionKey));
   return text ? text : "";
@@ -342,23 +366,12 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   SKImageInfoPtr info;
   if (haveItem) m_pDocument->ItemImageInfoPtr(cell, info, Prefs());
 
-  if (info) {
-    IPTCRec* record = IPTCNewRecord();
-    if (record && m_pDocument->LoadItemIntoIPTCRec(cell, record, Prefs())) {
-      std::string text;
-      InfoText::ExpandInfoText(Prefs(), info.get(), record, text);
-      auto* infoMenu = Gtk::manage(new Gtk::Menu());
-      MenuBuilder lines(*this, *infoMenu);
-      size_t start = 0;
-      while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) lines.Add(text.substr(start, end - start), "onContextIgnore");
-        start = end + 1;
-      }
-      b.AddSubmenu(Localized("Image Info"), infoMenu);
-    }
-    IPTCDisposeRecord(&record);
+  std::vector<std::string> infoLines;
+  if (info && ImageInfoLines(m_pDocument, cell, &infoLines)) {
+    auto* infoMenu = Gtk::manage(new Gtk::Menu());
+    MenuBuilder lines(*this, *infoMenu);
+    for (const std::string& line : infoLines) lines.Add(line, "onContextIgnore");
+    b.AddSubmenu(Localized("Image Info"), infoMenu);
   }
   if (caps & kCapTagRatingColor) {
     auto* colorMenu = Gtk::manage(new Gtk::Menu());

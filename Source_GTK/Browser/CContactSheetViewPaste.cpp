@@ -200,10 +200,7 @@ void CContactSheetView::DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery,
   SetNeedsDisplay();
 }
 
-namespace {
-
-// The stored pad, or null (with the message shown) when it sets nothing.
-IPTCRec* LoadFlaggedStationeryPad() {
+IPTCRec* CContactSheetView::LoadFlaggedStationeryPad() {
   IPTCRec* pad = IPTCNewRecord();
   if (!pad) return nullptr;
   if (!IPTC_XMP_Utils::LoadStationeryPad(Prefs(), pad)) {
@@ -220,8 +217,6 @@ IPTCRec* LoadFlaggedStationeryPad() {
   }
   return pad;
 }
-
-}  // namespace
 
 void CContactSheetView::ApplyStationeryToSelectedPhotos() {
   SetApplyStationeryToCellFn(&ApplyStationeryToCell);

@@ -207,6 +207,7 @@ void ContactSheetWindowServices::PrintContactSheet(CContactSheetView&) {}
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services) {
   s_services = services ? services : &s_nullServices;
 }
+
 ContactSheetWindowServices& ContactSheetWindowGetServices() { return *s_services; }
 
 // ---- Creation ----

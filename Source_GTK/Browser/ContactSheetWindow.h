@@ -75,6 +75,8 @@ class ContactSheetWindowServices {
 };
 // Installs (not owned; null restores the null services).
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services);
+// The installed services (the null ones before any), for the other windows' menu bars.
+ContactSheetWindowServices& ContactSheetWindowGetServices();
 ContactSheetWindowServices& ContactSheetWindowGetServices();
 
 class ContactSheetWindow : public Gtk::Window {

@@ -85,6 +85,16 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void ToggleTag();
   void SetColorClass(int colorClass);
   void SetRating(int rating);
+  // Sounds, render quality and the context menu's IPTC and application commands.
+  void PlaySounds();
+  void SetTag(bool on);
+  void ToggleRenderQuality();
+  void TakeIPTCSnapshot();
+  void PasteIPTCSnapshot(size_t index);
+  void ApplyIPTCStationery();
+  void OpenWith(int tag);
+  void SendToDroplet(const std::string& dropletName);
+  uint32_t LastSoundPlayedCell() const { return m_lastSoundPlayedCell; }
   // The view's own keys (Alt+arrows, space) ahead of the window's table.
   bool HandleKeyPress(GdkEventKey* event) { return on_key_press_event(event); }
   // The context menu for a press at the point; null without a photo.
@@ -208,5 +218,6 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   std::string m_viewName = "Name not set";
   int m_observer = 0;
   int m_drawCount = 0;
+  uint32_t m_lastSoundPlayedCell = kPreviewNoCell;
   std::unique_ptr<PreviewRatingDrag> m_ratingDrag;
 };

@@ -329,6 +329,8 @@ bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
     const PreviewWidgetGeometry g = WidgetGeometry();
     if (m_gadgetButtonPressed == 0 && g.TagBoxRect().Contains(px, py)) {
       ToggleTag();
+    } else if (m_gadgetButtonPressed == 1 && g.SoundButtonRect().Contains(px, py)) {
+      PlaySounds();
     } else if (m_gadgetButtonPressed == 2 && m_ratingDrag->Active()) {
       m_ratingDrag->Release();
       ItemUpdated();

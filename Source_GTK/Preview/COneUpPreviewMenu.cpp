@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
@@ -15,8 +16,10 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCSnapshots.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 #include "Source_GTK/Preview/PreviewWidgetMenus.h"
 
@@ -81,10 +84,38 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
     }
     Item(*crop, "Settings...", [this] { OpenCropSettings(); });
   }
+  const bool canUpdate = m_document->ItemCanUpdateIPTC(cell, prefs);
+  if (haveInfo && canUpdate) Item(menu, "Apply IPTC Stationery", [this] { ApplyIPTCStationery(); });
+  const bool hasIPTC = m_document->ItemHasIPTC(cell, prefs);
+  if (haveInfo && (hasIPTC || (m_document->ItemCanHaveIPTC(cell) && HaveIPTCSnapshots()))) {
+    Gtk::Menu* snapshots = Submenu(menu, "IPTC Snapshot");
+    if (hasIPTC) Item(*snapshots, "Take", [this] { TakeIPTCSnapshot(); });
+    if (HaveIPTCSnapshots() && canUpdate) {
+      const size_t count = GetIPTCSnapshotCount();
+      if (count < 2) {
+        Item(*snapshots, "Paste", [this] { PasteIPTCSnapshot(0); });
+      } else {
+        Gtk::Menu* paste = Submenu(*snapshots, "Paste");
+        for (size_t i = 0; i < count; ++i) {
+          std::string title;
+          GetIPTCSnapshotTitle(i, info.get(), title);
+          Item(*paste, title, [this, i] { PasteIPTCSnapshot(i); });
+        }
+      }
+    }
+  }
   Item(menu, "Edit photo", [this, cell] {
     EditDocumentItem(m_document, cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
     if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
   });
+  // The application's builders, shared with the grid's menu.
+  const ContactSheetContextMenuHooks& hooks = ContactSheetGetContextMenuHooks();
+  if (hooks.buildOpenWithMenu)
+    if (Gtk::Menu* openWith = hooks.buildOpenWithMenu([this](int tag) { OpenWith(tag); }))
+      Item(menu, "Edit photo with", nullptr)->set_submenu(*openWith);
+  if (hooks.buildDropletsMenu)
+    if (Gtk::Menu* droplets = hooks.buildDropletsMenu([this](const std::string& name) { SendToDroplet(name); }))
+      Item(menu, "Send photo to Droplet", nullptr)->set_submenu(*droplets);
   if (m_container && m_container->PreviewMode() != 0)
     Item(menu, "Mirror photo in other preview", [this, cell] {
       if (m_container->SecondaryPreview() && &m_container->SelectedPreview() == this)

@@ -10,6 +10,7 @@
 #include "Foundation/ColorClasses.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Variables/InfoText.h"
 
@@ -58,23 +59,11 @@ void BuildMenuForRating(Gtk::Menu& menu, int current, std::function<void(int)> s
   menu.show_all();
 }
 
+// The same lines as the grid's Image Info submenu.
 bool InfoMenuLines(CSKDoc* document, uint32_t cell, KIVImageInfoRec* info, std::vector<std::string>& lines) {
   lines.clear();
   if (!document || !info || cell == 0xFFFFFFFF) return false;
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  IPTCRec* record = IPTCNewRecord();
-  const bool loaded = record && document->LoadItemIntoIPTCRec(cell, record, prefs);
-  std::string text;
-  if (loaded) InfoText::ExpandInfoText(prefs, info, record, text);
-  IPTCDisposeRecord(&record);
-  if (!loaded) return false;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return true;
+  return CContactSheetView::ImageInfoLines(document, cell, &lines);
 }
 
 Gtk::Menu* BuildInfoMenuForImage(CSKDoc* document, uint32_t cell, KIVImageInfoRec* info) {

@@ -2,6 +2,8 @@
 // the photo commands that need the window, and the three panes.
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/separatortoolitem.h>
 #include <gtkmm/toolbutton.h>
 
@@ -17,6 +19,9 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Preview/PreviewToolbarList.h"
+#include "Source_GTK/Preview/PreviewSelectedSet.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 
 namespace {
@@ -46,8 +51,6 @@ std::string PrefString(const char* key, const char* def) {
   CPreferences* prefs = CPreferences::GetPreferences();
   return prefs ? prefs->GetString(key, def) : def;
 }
-
-void NotBuilt(const char* what) { SKLog("PreviewWindowController: %s is not available yet", what); }
 
 }  // namespace
 
@@ -108,6 +111,7 @@ PreviewCommandState PreviewWindowController::CommandState() {
     s.canTag = caps & 4;
     s.canIPTC = caps & 16;
     s.canCopy = s.canDelete = true;
+    s.canDismiss = PreviewCanDismissSelectedItem(m_model->SelectedGallery());
     s.tagged = doc->ItemTag(cell, &KIVPrefs::GetGlobalKIVPrefs());
   }
   s.hasEditor = !PrefString("PhotoEditorAppPath", "").empty();
@@ -122,13 +126,26 @@ void PreviewWindowController::SetupToolbar() {
   m_toolbar = dynamic_cast<Gtk::Toolbar*>(GetOutlet("toolbar"));
   if (!m_toolbar) return;
   // The user's item list, else the default one.
-  std::vector<std::string> ids;
-  const std::string stored = PrefString("PreviewWindowToolbarIdentifier5+", "");
-  for (size_t start = 0; !stored.empty() && start <= stored.size();) {
-    const size_t end = std::min(stored.find(',', start), stored.size());
-    ids.push_back(stored.substr(start, end - start));
-    start = end + 1;
+  FillToolbar(PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", "")));
+  // GTK has no customisation sheet: the toolbar's own menu edits the list.
+  m_toolbar->signal_popup_context_menu().connect([this](int, int, int) {
+    ShowToolbarMenu(gtk_get_current_event());
+    return true;
+  });
+  m_validateTimer = Glib::signal_timeout().connect(
+      [this] {
+        ValidateToolbar();
+        return true;
+      },
+      250);
+}
+
+void PreviewWindowController::FillToolbar(std::vector<std::string> ids) {
+  for (Gtk::Widget* child : m_toolbar->get_children()) {
+    m_toolbar->remove(*child);
+    delete child;
   }
+  m_toolItems.clear();
   if (ids.empty()) ids = PreviewToolbarDefaultIdentifiers();
   for (const std::string& id : ids) {
     if (id == "-") {
@@ -155,12 +172,42 @@ void PreviewWindowController::SetupToolbar() {
     m_toolItems.emplace_back(id, button);
   }
   m_toolbar->show_all();
-  m_validateTimer = Glib::signal_timeout().connect(
-      [this] {
-        ValidateToolbar();
-        return true;
-      },
-      250);
+  ValidateToolbar();
+}
+
+std::vector<std::string> PreviewWindowController::ToolbarIdentifiers() {
+  std::vector<std::string> ids = PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", ""));
+  return ids.empty() ? PreviewToolbarDefaultIdentifiers() : ids;
+}
+
+void PreviewWindowController::SetToolbarIdentifiers(const std::vector<std::string>& ids) {
+  if (CPreferences* prefs = CPreferences::GetPreferences())
+    prefs->SetString("PreviewWindowToolbarIdentifier5+", PreviewToolbarJoin(ids));
+  if (m_toolbar) FillToolbar(ids);
+}
+
+Gtk::Menu* PreviewWindowController::BuildToolbarMenu() {
+  m_toolbarMenu = std::make_unique<Gtk::Menu>();
+  const std::vector<std::string> shown = ToolbarIdentifiers();
+  for (const std::string& id : PreviewToolbarDefaultIdentifiers()) {
+    const PreviewToolbarItem* item = PreviewToolbarItemFor(id);
+    if (!item) continue;
+    auto* check = Gtk::manage(new Gtk::CheckMenuItem(item->label, false));
+    check->set_active(std::find(shown.begin(), shown.end(), id) != shown.end());
+    check->signal_toggled().connect([this, id] { SetToolbarIdentifiers(PreviewToolbarToggle(ToolbarIdentifiers(), id)); });
+    m_toolbarMenu->append(*check);
+  }
+  m_toolbarMenu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+  auto* reset = Gtk::manage(new Gtk::MenuItem("Use Default Items", false));
+  reset->signal_activate().connect([this] { SetToolbarIdentifiers(PreviewToolbarDefaultIdentifiers()); });
+  m_toolbarMenu->append(*reset);
+  m_toolbarMenu->show_all();
+  return m_toolbarMenu.get();
+}
+
+void PreviewWindowController::ShowToolbarMenu(GdkEvent* event) {
+  if (Gtk::Menu* menu = BuildToolbarMenu()) menu->popup_at_pointer(event);
+  if (event) gdk_event_free(event);
 }
 
 Gtk::ToolItem* PreviewWindowController::ToolbarItem(const std::string& identifier) {
@@ -218,7 +265,11 @@ bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
     if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
     return true;
   }
-  if (ctrl && !(key.character >= U'0' && key.character <= U'8')) return false;  // the menus' accelerators
+  if (ctrl && !(key.character >= U'0' && key.character <= U'8')) {
+    // The menus' accelerators, enabled for this window first.
+    ContactSheetWindowGetServices().ValidateMenus();
+    return false;
+  }
   r = PreviewKeyCommand(key, state);
   if (r.command != PreviewCommand::kNone) RunCommand(r.command, r.argument);
   // Unmatched keys are dropped, except those GTK needs while the window is not bound.
@@ -289,10 +340,10 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
     case C::kSendViaEmail: services.SendPhotosViaEmail(sheet, cell); break;
     case C::kUpload: services.FileUpload(sheet, cell, ""); break;
     case C::kFTPAs: services.FileUpload(sheet, cell, "FTP"); break;
-    case C::kAddToSelection: NotBuilt("Add photo to selected set"); break;
-    case C::kRemoveFromSelection: NotBuilt("Remove photo from selected set"); break;
-    case C::kPlaySounds: NotBuilt("the sound player"); break;
-    case C::kToggleRenderQuality: NotBuilt("render quality"); break;
+    case C::kAddToSelection: PreviewAddItemToSelection(m_model->SelectedGallery(), strip.DocumentCell(), sheet); break;
+    case C::kRemoveFromSelection: PreviewDismissSelectedItem(m_model->SelectedGallery(), sheet); break;
+    case C::kPlaySounds: view.PlaySounds(); break;
+    case C::kToggleRenderQuality: view.ToggleRenderQuality(); break;
     case C::kStationeryPad:
     case C::kPrint:
     case C::kCloseTab: break;

@@ -76,6 +76,7 @@ void PreviewWindowController::AwakeFromNib() {
       false);
   m_container.OneUpViewA().SetWindow(this);
   m_container.OneUpViewB().SetWindow(this);
+  AddMenuBar();
   SetupToolbar();
   RestoreSplitters();
   // Becoming key gives the keyboard to the primary preview.

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/toolbar.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Preview/PreviewCommands.h"
@@ -75,12 +78,24 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   // Enables the toolbar's items as the window's state allows (the application timer
   // runs it too).
   void ValidateToolbar();
+  // The toolbar's item list and its customisation menu (a right click on the toolbar).
+  std::vector<std::string> ToolbarIdentifiers();
+  void SetToolbarIdentifiers(const std::vector<std::string>& ids);
+  Gtk::Menu* BuildToolbarMenu();
+  // The menu bar's commands while the window is key: the one-up view, then the
+  // window. False when neither takes the command (or it is disabled).
+  bool ValidateMenuAction(const std::string& action, bool* checked);
+  bool PerformMenuAction(const std::string& action);
   PreviewPaneLayout& Panes() { return m_panes; }
   COneUpPreview& PrimaryView();
 
  private:
   bool OnKeyPress(GdkEventKey* event);
   void SetupToolbar();
+  void FillToolbar(std::vector<std::string> ids);
+  void AddMenuBar();
+  // Takes the event (a copy, or null).
+  void ShowToolbarMenu(GdkEvent* event);
   void RestoreSplitters();
   void ApplyPanes();
   void StorePanes();
@@ -99,6 +114,7 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   Gtk::Toolbar* m_toolbar = nullptr;
   std::vector<std::pair<std::string, Gtk::ToolItem*>> m_toolItems;
   sigc::connection m_validateTimer;
+  std::unique_ptr<Gtk::Menu> m_toolbarMenu;
   PreviewPaneLayout m_panes;
   Gtk::Paned* m_viewsControls = nullptr;
   Gtk::Paned* m_viewsGallery = nullptr;

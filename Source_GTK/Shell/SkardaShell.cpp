@@ -13,6 +13,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -79,8 +80,18 @@ int SkardaShellMain(int argc, char** argv) {
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
   InstallShellBrowserAdapter();
+  // The grid's and the preview's context menus list the user's editors and droplets.
+  ContactSheetContextMenuHooks hooks;
+  hooks.buildOpenWithMenu = [&application](std::function<void(int)> action) {
+    return application.BuildOpenWithContextMenu(std::move(action));
+  };
+  hooks.buildDropletsMenu = [&application](std::function<void(const std::string&)> action) {
+    return application.BuildDropletsContextMenu(std::move(action));
+  };
+  ContactSheetSetContextMenuHooks(hooks);
   InstallPreviewWindow();
   const int status = application.Run(cameraCard ? std::vector<std::string>() : paths, quitAfterLaunch);
+  ContactSheetSetContextMenuHooks({});
   UninstallShellBrowserAdapter();
   SingleInstance::Release();
   return status;

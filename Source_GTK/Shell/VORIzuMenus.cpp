@@ -26,6 +26,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -49,6 +50,13 @@ CContactSheetView* KeySheet() {
   ShellBrowserSeam& browser = GetShellBrowserSeam();
   ContactSheetWindow* key = browser.KeyContactSheetWindow();
   return key ? browser.SelectedContactSheetView(key) : nullptr;
+}
+
+// While the preview window is key, the sheet's commands go to it and its views first.
+PreviewWindowController* KeyPreview() {
+  if (!PreviewWindowController::Exists()) return nullptr;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  return preview.IsKeyWindow() ? &preview : nullptr;
 }
 
 std::function<void()> OnSheet(std::function<void(CContactSheetView&)> command) {
@@ -77,7 +85,8 @@ Gtk::MenuItem* VORIzu::AddSheetItem(Gtk::Menu& menu, const char* title, const st
   MenuSet* owner = m_menus.back().get();
   item->signal_activate().connect([owner, action, tag] {
     if (owner->updating) return;
-    if (CContactSheetView* sheet = KeySheet()) sheet->PerformMenuAction(action, tag);
+    if (PreviewWindowController* preview = KeyPreview()) preview->PerformMenuAction(action);
+    else if (CContactSheetView* sheet = KeySheet()) sheet->PerformMenuAction(action, tag);
   });
   if (key) item->add_accelerator("activate", m_accelGroup, key, mods, Gtk::ACCEL_VISIBLE);
   menu.append(*item);
@@ -339,11 +348,13 @@ void VORIzu::ValidateMenus() {
     for (Gtk::MenuItem* item : set->commands) item->set_sensitive(!modal);
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
     // The sheet's commands: its own validation, or greyed without a sheet.
-    CContactSheetView* sheet = modal ? nullptr : KeySheet();
+    PreviewWindowController* preview = modal ? nullptr : KeyPreview();
+    CContactSheetView* sheet = modal || preview ? nullptr : KeySheet();
     set->updating = true;
     for (const MenuSet::SheetItem& entry : set->sheetItems) {
       bool checked = false;
-      entry.item->set_sensitive(sheet && sheet->ValidateMenuItem(entry.action, &checked));
+      if (preview) entry.item->set_sensitive(preview->ValidateMenuAction(entry.action, &checked));
+      else entry.item->set_sensitive(sheet && sheet->ValidateMenuItem(entry.action, &checked));
       if (auto* check = dynamic_cast<Gtk::CheckMenuItem*>(entry.item)) check->set_active(checked);
     }
     set->updating = false;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <glibmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
@@ -200,4 +202,43 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   sktest::PumpEvents(200);
   EXPECT_FALSE(view.CropTool().InCropLoop());
   EXPECT_FALSE(AppUtils::IsBusy());
+}
+
+TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  OpenPreview();
+  if (HasFatalFailure()) return;
+  // "w" adds the photo to the selected set, "d" takes it out again.
+  ASSERT_EQ(m_doc->ItemSelection(m_cell) & 1, 0);
+  ASSERT_EQ(Xdotool({"key", "w"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (m_doc->ItemSelection(m_cell) & 1) != 0; }, 30));
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  ASSERT_TRUE(WaitFor([&] { return preview.Model().SelectedGallery().NumItems() == 1; }, 30));
+  ASSERT_EQ(Xdotool({"key", "d"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (m_doc->ItemSelection(m_cell) & 1) == 0; }, 30));
+  // "q" turns the photo's render quality over, twice back.
+  const bool high = m_doc->ItemRenderHighQualityValue(m_cell);
+  ASSERT_EQ(Xdotool({"key", "q"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRenderHighQualityValue(m_cell) != high; }, 30));
+  ASSERT_EQ(Xdotool({"key", "q"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRenderHighQualityValue(m_cell) == high; }, 30));
+  // "a" on a photo without sound plays nothing and remembers nothing.
+  ASSERT_EQ(Xdotool({"key", "a"}).exitCode, 0);
+  EXPECT_EQ(preview.Container().OneUpViewA().LastSoundPlayedCell(), kPreviewNoCell);
+  // The toolbar's menu takes an item out, stores the list, and puts it back.
+  ASSERT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
+  auto toggle = [&](const char* label) {
+    Gtk::Menu* menu = preview.BuildToolbarMenu();
+    for (Gtk::Widget* child : menu->get_children())
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == label) item->activate();
+  };
+  toggle("Select");
+  EXPECT_EQ(preview.ToolbarItem("ThumbsUpButton"), nullptr);
+  const std::string stored = CPreferences::GetPreferences()->GetString("PreviewWindowToolbarIdentifier5+", "");
+  EXPECT_EQ(stored.find("ThumbsUpButton"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("ThumbsDownButton"), std::string::npos) << stored;
+  toggle("Select");
+  EXPECT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
+  CPreferences::GetPreferences()->SetString("PreviewWindowToolbarIdentifier5+", "");
 }

@@ -1,0 +1,78 @@
+// The one-up view's sound, render-quality, IPTC snapshot and stationery, Open With
+// and droplet commands. The IPTC and application commands are the grid's, run on
+// the previewed cell.
+#include "Document/CSKDoc.h"
+#include "Foundation/AsyncOpenALSoundPlayer.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/IPTCSnapshots.h"
+#include "Preview/PreviewSounds.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Preview/COneUpPreview.h"
+
+namespace {
+
+KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+
+}  // namespace
+
+void COneUpPreview::PlaySounds() {
+  const uint32_t cell = HaveItem() ? m_item : kPreviewNoSoundCell;
+  m_lastSoundPlayedCell = PreviewPlayItemSounds(m_document, cell, m_lastSoundPlayedCell, Prefs());
+}
+
+void COneUpPreview::SetTag(bool on) {
+  if (!HaveItem()) return;
+  m_document->SetItemTag(m_item, on, Prefs());
+  ItemUpdated();
+  if (PrefBool("PreviewAdvanceWhenTagged", false)) AdvanceToNextPhoto();
+}
+
+void COneUpPreview::ToggleRenderQuality() {
+  if (!PrefBool("PreviewRawRenderingEnabled", true) || !HaveItem() || m_cropTool->InCropLoop()) return;
+  m_document->SetItemRenderRequestHighQuality(m_item, !m_document->ItemRenderHighQualityValue(m_item));
+  queue_draw();
+  if (m_container) m_container->UpdateStatusMessage();
+  if (m_window) m_window->UpdatePreviewControls();
+}
+
+void COneUpPreview::TakeIPTCSnapshot() {
+  if (!HaveItem() || !m_sheet) return;
+  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
+  sheet->SetContextDocumentCell(m_item);
+  sheet->OnContextTakeSnapshot();
+}
+
+void COneUpPreview::PasteIPTCSnapshot(size_t index) {
+  if (!HaveItem() || !m_sheet) return;
+  // Keeps the photo's creation date; an item that cannot take IPTC is passed over.
+  static_cast<CContactSheetView*>(m_sheet)->DoPasteIPTCInfoSnapshotToDocumentCell(index, m_item);
+  ItemUpdated();
+}
+
+void COneUpPreview::ApplyIPTCStationery() {
+  if (!HaveItem() || !m_sheet) return;
+  if (IPTCRec* pad = CContactSheetView::LoadFlaggedStationeryPad()) {
+    static_cast<CContactSheetView*>(m_sheet)->DoApplyIPTCStationeryToDocumentCell(pad, m_item);
+    IPTCDisposeRecord(&pad);
+  }
+  ItemUpdated();
+}
+
+void COneUpPreview::OpenWith(int tag) {
+  if (!HaveItem() || !m_sheet) return;
+  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
+  sheet->SetContextDocumentCell(m_item);
+  sheet->OnContextOpenWith(tag);
+  sheet->SetContextDocumentCell(kPreviewNoCell);
+  if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
+}
+
+void COneUpPreview::SendToDroplet(const std::string& dropletName) {
+  if (!HaveItem() || !m_sheet) return;
+  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
+  // The name comes from the listing that built the menu; the sheet joins it to the folder.
+  sheet->SetContextDocumentCell(m_item);
+  sheet->OnContextSendToDroplet(dropletName);
+}
