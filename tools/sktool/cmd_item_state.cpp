@@ -20,125 +20,12 @@
 #include "KIV/KIVPrefs.h"
 #include "Preview/BatchRemoveCrop.h"
 #include "Settings/CPreferences.h"
+#include "FolderSession.h"
 #include "Sktool.h"
 
 namespace {
 
-// OK-only boxes print; questions are answered Cancel (none is asked here).
-class PrintingBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    std::string shown = text;
-    for (char& c : shown)
-      if (c == '\n') c = ' ';
-    std::printf("%s: %s\n", (flags & 0xF) == 0 ? "message" : "question", shown.c_str());
-    return (flags & 0xF) == 0 ? 1 : 2;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-};
-
-// Alt is held: the batch runs without its question.
-class OptionHeld : public AppNativeSeam {
- public:
-  uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
-};
-
-class Sheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < selected.size() ? selected[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override {}
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> selected;
-};
-
-struct Session {
-  PrintingBoxes boxes;
-  OptionHeld keys;
-  Sheet sheet;
-  std::unique_ptr<CSKDoc> document;
-  bool kivStarted = false;
-
-  Session() {
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
-    CPreferences::GetPreferences();
-    ContactSheetViewSetBridge(&sheet);
-  }
-  ~Session() {
-    ContactSheetViewSetBridge(nullptr);
-    document.reset();
-    if (kivStarted) {
-      SKCache::ShutdownCache();
-      KIVTerminate();
-    }
-    CPreferences::TerminatePreferences();
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
-  }
-
-  // The photos of one folder, all selected; false with `error` set otherwise.
-  bool Open(const std::vector<std::string>& paths, std::string& error) {
-    std::string folder;
-    for (const std::string& path : paths) {
-      const size_t slash = path.rfind('/');
-      const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-      if (!folder.empty() && dir != folder) {
-        error = "the photos must be in one folder";
-        return false;
-      }
-      folder = dir;
-      if (!DiskUtils::PathExists(path)) {
-        error = "no such file: " + path;
-        return false;
-      }
-    }
-    if (int status = KIVInit()) {
-      error = "the image library did not start (" + std::to_string(status) + ")";
-      return false;
-    }
-    kivStarted = true;
-    SKCache::GetCache();
-    document = std::make_unique<CSKDoc>();
-    if (!document->SetDocumentPath(folder)) {
-      error = "cannot open the folder " + folder;
-      return false;
-    }
-    sheet.document = document.get();
-    for (const std::string& path : paths) {
-      const std::string name = path.substr(path.rfind('/') + 1);
-      bool found = false;
-      for (uint32_t cell : document->GetDocumentIDs())
-        if (document->ItemName(cell) == name) {
-          sheet.selected.push_back(cell);
-          found = true;
-          break;
-        }
-      if (!found) {
-        error = "the folder does not list " + name;
-        return false;
-      }
-    }
-    return true;
-  }
-};
+using Session = sktool::FolderSession;
 
 // Five numbers "L,T,R,B,A": the edges within 0..1 with left < right and top <
 // bottom, the angle within -45..45 degrees.

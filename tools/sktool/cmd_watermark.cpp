@@ -15,10 +15,6 @@
 #include "KIV/KIVStatus.h"
 #include "Sktool.h"
 
-// Fontconfig keeps its caches until exit.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
 
 SKTOOL_COMMAND(cmd_watermark, "watermark",
                "watermark defaults | render --in FILE --settings XML --out PNG  -- the default WatermarkSettings "

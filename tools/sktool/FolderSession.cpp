@@ -1,0 +1,73 @@
+#include "FolderSession.h"
+
+#include "Cache/SKCache.h"
+#include "Foundation/DiskUtils.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+
+namespace sktool {
+
+FolderSession::FolderSession() {
+  SetAfxMessageBoxSeam(&boxes);
+  AppUtils::SetNativeSeam(&keys);
+  CPreferences::GetPreferences();
+  ContactSheetViewSetBridge(&sheet);
+}
+
+FolderSession::~FolderSession() {
+  ContactSheetViewSetBridge(nullptr);
+  document.reset();
+  if (kivStarted) {
+    SKCache::ShutdownCache();
+    KIVTerminate();
+  }
+  CPreferences::TerminatePreferences();
+  AppUtils::SetNativeSeam(nullptr);
+  SetAfxMessageBoxSeam(nullptr);
+}
+
+bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error) {
+  std::string folder;
+  for (const std::string& path : paths) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    if (!folder.empty() && dir != folder) {
+      error = "the photos must be in one folder";
+      return false;
+    }
+    folder = dir;
+    if (!DiskUtils::PathExists(path)) {
+      error = "no such file: " + path;
+      return false;
+    }
+  }
+  if (int status = KIVInit()) {
+    error = "the image library did not start (" + std::to_string(status) + ")";
+    return false;
+  }
+  kivStarted = true;
+  SKCache::GetCache();
+  document = std::make_unique<CSKDoc>();
+  if (!document->SetDocumentPath(folder)) {
+    error = "cannot open the folder " + folder;
+    return false;
+  }
+  sheet.document = document.get();
+  for (const std::string& path : paths) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    bool found = false;
+    for (uint32_t cell : document->GetDocumentIDs())
+      if (document->ItemName(cell) == name) {
+        sheet.selected.push_back(cell);
+        found = true;
+        break;
+      }
+    if (!found) {
+      error = "the folder does not list " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sktool

@@ -1,0 +1,79 @@
+// A headless document of one folder with the given photos selected, for the
+// commands that run a grid command without a window: message boxes print, Alt is
+// held so batch runs ask no question.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetViewBridges.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppUtils.h"
+
+namespace sktool {
+
+// Boxes print; questions are answered Cancel.
+class PrintingBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    std::string shown = text;
+    for (char& c : shown)
+      if (c == '\n') c = ' ';
+    std::printf("%s: %s\n", (flags & 0xF) == 0 ? "message" : "question", shown.c_str());
+    return (flags & 0xF) == 0 ? 1 : 2;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+};
+
+// Alt is held: the batch runs without its question.
+class OptionHeld : public AppNativeSeam {
+ public:
+  uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
+};
+
+class Sheet : public ContactSheetViewBridge {
+ public:
+  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
+  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long GetNumItems(ContactSheetViewRef) override { return selected.size(); }
+  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
+    return v < selected.size() ? selected[v] : static_cast<unsigned long>(-1);
+  }
+  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
+  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
+  CSKDoc* Document(ContactSheetViewRef) override { return document; }
+  void UpdateAll(ContactSheetViewRef) override {}
+  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
+  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+
+  CSKDoc* document = nullptr;
+  std::vector<unsigned long> selected;
+};
+
+struct FolderSession {
+  PrintingBoxes boxes;
+  OptionHeld keys;
+  Sheet sheet;
+  std::unique_ptr<CSKDoc> document;
+  bool kivStarted = false;
+
+  FolderSession();
+  ~FolderSession();
+  FolderSession(const FolderSession&) = delete;
+  FolderSession& operator=(const FolderSession&) = delete;
+
+  // The photos of one folder, all selected; false with `error` set otherwise.
+  bool Open(const std::vector<std::string>& paths, std::string& error);
+};
+
+}  // namespace sktool
