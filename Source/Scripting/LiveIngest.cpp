@@ -91,24 +91,24 @@ bool LiveIngestJPEGIsComplete(const std::string& path) {
   return complete;
 }
 
-// ---- LiveIngestSpec ----
+// ---- LiveIngestTaskSettings ----
 
-LiveIngestSpec::LiveIngestSpec(const std::string& text, const RubyQueryParam& hash, const KIVPrefs& libraryPrefs)
+LiveIngestTaskSettings::LiveIngestTaskSettings(const std::string& text, const RubyQueryParam& hash, const KIVPrefs& libraryPrefs)
     : taskText(text), settings(hash), prefs(libraryPrefs) {
   m_stationery = IPTCNewRecord();
   if (m_stationery) IPTC_XMP_Utils::LoadStationeryPad(&prefs, m_stationery);
 }
 
-LiveIngestSpec::~LiveIngestSpec() {
+LiveIngestTaskSettings::~LiveIngestTaskSettings() {
   if (m_stationery) IPTCDisposeRecord(&m_stationery);
 }
 
-void LiveIngestSpec::GetSourcePaths(std::vector<std::string>& out) const {
+void LiveIngestTaskSettings::GetSourcePaths(std::vector<std::string>& out) const {
   out.clear();
   for (const RubyQueryParam& path : settings.fetch("source_paths").getvec()) out.push_back(path.getstr());
 }
 
-bool LiveIngestSpec::UsesSequence() const {
+bool LiveIngestTaskSettings::UsesSequence() const {
   for (const RubyQueryParam& dest : settings.fetch("dest_specs").getvec()) {
     if (HasSequenceVariable(RenameText(dest))) return true;
     if (dest.fetch("applying_stationery_pad").to_bool() && CSequence::StationeryHasSequenceVariable()) return true;
@@ -118,12 +118,12 @@ bool LiveIngestSpec::UsesSequence() const {
 
 // ---- LiveIngestCopyThread ----
 
-LiveIngestCopyThread::LiveIngestCopyThread(std::shared_ptr<LiveIngestSpec> spec, const CSequence& sequence,
+LiveIngestCopyThread::LiveIngestCopyThread(std::shared_ptr<LiveIngestTaskSettings> task, const CSequence& sequence,
                                            const KIVPrefs& prefs)
-    : m_spec(std::move(spec)), m_sequence(sequence), m_prefs(prefs) {}
+    : m_task(std::move(task)), m_sequence(sequence), m_prefs(prefs) {}
 
 LiveIngestCopyThread::LiveIngestCopyThread(const LiveIngestCopyThread& other)
-    : IngestCopyThreadInterface(), RubyToCppQueryHandler(), m_spec(other.m_spec), m_sequence(other.m_sequence),
+    : IngestCopyThreadInterface(), RubyToCppQueryHandler(), m_task(other.m_task), m_sequence(other.m_sequence),
       m_prefs(other.m_prefs) {}
 
 LiveIngestCopyThread::~LiveIngestCopyThread() = default;
@@ -152,7 +152,7 @@ void LiveIngestCopyThread::Start() {
 }
 
 void LiveIngestCopyThread::operator()() {
-  const bool counted = m_spec->UsesSequence();
+  const bool counted = m_task->UsesSequence();
   if (counted) ++gUsingSequence;
   AppUtils::LowerThreadPriority();
   LiveIngestCopyingMessageCallback message(id());
@@ -160,7 +160,7 @@ void LiveIngestCopyThread::operator()() {
   try {
     RubyContext context;
     context.SetQueryHandler(this);
-    context.EvalAsync("SK::LiveIngest.run_live_ingest_task(" + ruby_string_literal(m_spec->taskText) + ")");
+    context.EvalAsync("SK::LiveIngest.run_live_ingest_task(" + ruby_string_literal(m_task->taskText) + ")");
     context.WaitResult();
   } catch (const RubyException& e) {
     SKLog("LiveIngestCopyThread: caught RubyException: %s", e.what());
@@ -187,7 +187,7 @@ bool LiveIngestCopyThread::HandleRubyQuery(const std::vector<RubyQueryParam>& pa
     results.emplace_back(m_sequence.prefix);
     results.emplace_back(static_cast<int64_t>(m_sequence.width));
   } else if (name == "using_sequence?") {
-    results.emplace_back(m_spec->UsesSequence());
+    results.emplace_back(m_task->UsesSequence());
   } else if (name == "file_get_media_type") {
     uint32_t type = TypeOf(m_prefs, Arg(params, 1).getstr());
     char kind[8] = {0};
@@ -236,7 +236,7 @@ std::string LiveIngestCopyThread::destFolderPart(const RubyQueryParam& dest, CSe
   if (item && item->GetImageInfoPtr(&m_prefs, info, false)) context.imageInfo = info.get();
   context.sequence = &sequence;
   context.applyStationery = dest.fetch("applying_stationery_pad").to_bool();
-  context.stationery = m_spec->GetStationeryRecord();
+  context.stationery = m_task->GetStationeryRecord();
   return BuildIngestSubfolder(&m_prefs, dest.fetch("using_dated_folder").to_bool(),
                               dest.fetch("using_folder_name").to_bool(), "", dest.fetch("folder_name").getstr(), true,
                               context);
@@ -244,8 +244,8 @@ std::string LiveIngestCopyThread::destFolderPart(const RubyQueryParam& dest, CSe
 
 bool LiveIngestCopyThread::ingestFile(const std::string& folder, const std::string& relative,
                                       const std::string& companion) {
-  const RubyQueryParam::Vector& dests = m_spec->settings.fetch("dest_specs").getvec();
-  if (dests.empty()) throw DynQueryException("LiveIngestCopyThread::ingest_file: missing dest specs");
+  const RubyQueryParam::Vector& dests = m_task->settings.fetch("dest_specs").getvec();
+  if (dests.empty()) throw DynQueryException("LiveIngestCopyThread::ingest_file: no destinations");
   // The relative paths come from the script: they must stay below the folder.
   for (const std::string* path : {&relative, &companion})
     if (path->find("..") != std::string::npos && ("/" + *path + "/").find("/../") != std::string::npos)
@@ -310,7 +310,7 @@ bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequen
   try {
     if (item) {
       ok = item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, rename, renameTemplate, stationery,
-                                        m_spec->GetStationeryRecord(), 0, true, false, false, newName, companionName,
+                                        m_task->GetStationeryRecord(), 0, true, false, false, newName, companionName,
                                         nullptr);
     } else {
       CCachedImageCopyRequest request;
@@ -320,7 +320,7 @@ bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequen
       request.renameTemplate = renameTemplate;
       request.rename = rename;
       request.applyStationery = stationery;
-      request.stationery = m_spec->GetStationeryRecord();
+      request.stationery = m_task->GetStationeryRecord();
       request.option1 = true;
       ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
     }
@@ -341,6 +341,6 @@ bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequen
 
 uint32_t KickoffLiveIngestTask(const std::string& taskText, const RubyQueryParam& settings, const CSequence& sequence,
                                const KIVPrefs& prefs) {
-  auto spec = std::make_shared<LiveIngestSpec>(taskText, settings, prefs);
-  return CIngestTasksDialog::StartIngestTask(new LiveIngestCopyThread(spec, sequence, prefs), spec, prefs);
+  auto task = std::make_shared<LiveIngestTaskSettings>(taskText, settings, prefs);
+  return CIngestTasksDialog::StartIngestTask(new LiveIngestCopyThread(task, sequence, prefs), task, prefs);
 }

@@ -17,10 +17,10 @@
 
 struct IPTCRec;
 
-class LiveIngestSpec : public IngestTaskSpec {
+class LiveIngestTaskSettings : public IngestTaskSpec {
  public:
-  LiveIngestSpec(const std::string& taskText, const RubyQueryParam& settings, const KIVPrefs& prefs);
-  ~LiveIngestSpec() override;
+  LiveIngestTaskSettings(const std::string& taskText, const RubyQueryParam& settings, const KIVPrefs& prefs);
+  ~LiveIngestTaskSettings() override;
   void GetSourcePaths(std::vector<std::string>& out) const override;
   bool UsesSequenceNumbers() const override { return false; }
   bool UnmountWhenDone() const override { return false; }
@@ -39,7 +39,7 @@ class LiveIngestSpec : public IngestTaskSpec {
 
 class LiveIngestCopyThread : public IngestCopyThreadInterface, public RubyToCppQueryHandler {
  public:
-  LiveIngestCopyThread(std::shared_ptr<LiveIngestSpec> spec, const CSequence& sequence, const KIVPrefs& prefs);
+  LiveIngestCopyThread(std::shared_ptr<LiveIngestTaskSettings> task, const CSequence& sequence, const KIVPrefs& prefs);
   LiveIngestCopyThread(const LiveIngestCopyThread& other);
   ~LiveIngestCopyThread() override;
 
@@ -53,13 +53,13 @@ class LiveIngestCopyThread : public IngestCopyThreadInterface, public RubyToCppQ
   static void WaitForAllThreads();
 
  private:
-  uint32_t id() const { return m_spec->taskId; }
+  uint32_t id() const { return m_task->taskId; }
   bool ingestFile(const std::string& folder, const std::string& relative, const std::string& companion);
   bool copyToDestination(const RubyQueryParam& dest, CSequence& sequence, const std::string& source,
                          const std::string& relative, class CCachedImage* item);
   std::string destFolderPart(const RubyQueryParam& dest, CSequence& sequence, class CCachedImage* item);
 
-  std::shared_ptr<LiveIngestSpec> m_spec;
+  std::shared_ptr<LiveIngestTaskSettings> m_task;
   CSequence m_sequence;
   KIVPrefs m_prefs;
   bool m_started = false;

@@ -121,9 +121,9 @@ TEST_F(LiveIngestTest, CopiesShareNumbers) {
   sktest::WriteFile(src + "/two.jpg", jpeg);
   fs::create_directories(src + "/DCIM/100CANON");
   sktest::WriteFile(src + "/DCIM/100CANON/IMG_0001.JPG", jpeg);
-  auto spec = std::make_shared<LiveIngestSpec>(
+  auto task = std::make_shared<LiveIngestTaskSettings>(
       "", Settings({src}, {Dest(a, "n{seqn}"), Dest(b, "n{seqn}", 2)}), prefs);
-  LiveIngestCopyThread worker(spec, sequence, prefs);
+  LiveIngestCopyThread worker(task, sequence, prefs);
   EXPECT_TRUE(Ask(worker, {"ingest_file", src, "one.jpg", ""})[0].to_bool());
   EXPECT_TRUE(Ask(worker, {"ingest_file", src, "two.jpg", ""})[0].to_bool());
   EXPECT_TRUE(Ask(worker, {"ingest_file", src, "DCIM/100CANON/IMG_0001.JPG", ""})[0].to_bool());
@@ -135,12 +135,12 @@ TEST_F(LiveIngestTest, CopiesShareNumbers) {
   std::string blocker = a + "/blocked";
   sktest::WriteFile(blocker, "x");
   std::string c = sktest::MakeTempDir("live c");
-  auto failing = std::make_shared<LiveIngestSpec>("", Settings({src}, {Dest(blocker, ""), Dest(c, "")}), prefs);
+  auto failing = std::make_shared<LiveIngestTaskSettings>("", Settings({src}, {Dest(blocker, ""), Dest(c, "")}), prefs);
   LiveIngestCopyThread stopped(failing, sequence, prefs);
   EXPECT_FALSE(Ask(stopped, {"ingest_file", src, "one.jpg", ""})[0].to_bool());
   EXPECT_TRUE(Files(c).empty());
 
-  auto none = std::make_shared<LiveIngestSpec>("", Settings({src}, {}), prefs);
+  auto none = std::make_shared<LiveIngestTaskSettings>("", Settings({src}, {}), prefs);
   LiveIngestCopyThread empty(none, sequence, prefs);
   EXPECT_THROW(Ask(empty, {"ingest_file", src, "one.jpg", ""}), DynQueryException);
   EXPECT_THROW(Ask(worker, {"ingest_file", src, "../x.jpg", ""}), DynQueryException);
@@ -155,8 +155,8 @@ TEST_F(LiveIngestTest, ScansAndKinds) {
   fs::create_directories(src + "/Trash");
   sktest::WriteFile(src + "/Trash/gone.jpg", jpeg);
   sktest::WriteFile(src + "/half.jpg", jpeg.substr(0, jpeg.size() / 2));
-  auto spec = std::make_shared<LiveIngestSpec>("", Settings({src}, {Dest(src, "")}), prefs);
-  LiveIngestCopyThread worker(spec, sequence, prefs);
+  auto task = std::make_shared<LiveIngestTaskSettings>("", Settings({src}, {Dest(src, "")}), prefs);
+  LiveIngestCopyThread worker(task, sequence, prefs);
   auto names = [&](int depth) {
     std::set<std::string> out;
     std::vector<RubyQueryParam> found = Ask(worker, {"filescan", src, RubyQueryParam(int64_t{depth})});
@@ -172,7 +172,7 @@ TEST_F(LiveIngestTest, ScansAndKinds) {
   EXPECT_EQ(Ask(worker, {"file_get_media_type", src + "/.DS_Store"})[0].getstr(), "unknown");
   EXPECT_EQ(Ask(worker, {"get_platform"})[0].getstr(), "MACOSX");
   EXPECT_TRUE(Ask(worker, {"no_such_query"}).empty());
-  EXPECT_FALSE(spec->UsesSequence());
+  EXPECT_FALSE(task->UsesSequence());
 }
 
 // A real task: files written into the watched folder, one of them in two chunks,
