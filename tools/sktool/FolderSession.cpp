@@ -26,7 +26,8 @@ FolderSession::~FolderSession() {
   SetAfxMessageBoxSeam(nullptr);
 }
 
-bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error) {
+bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSKDoc>& document,
+                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error) {
   std::string folder;
   for (const std::string& path : paths) {
     const size_t slash = path.rfind('/');
@@ -52,13 +53,12 @@ bool FolderSession::Open(const std::vector<std::string>& paths, std::string& err
     error = "cannot open the folder " + folder;
     return false;
   }
-  sheet.document = document.get();
   for (const std::string& path : paths) {
     const std::string name = path.substr(path.rfind('/') + 1);
     bool found = false;
     for (uint32_t cell : document->GetDocumentIDs())
       if (document->ItemName(cell) == name) {
-        sheet.selected.push_back(cell);
+        cells.push_back(cell);
         found = true;
         break;
       }
@@ -68,6 +68,12 @@ bool FolderSession::Open(const std::vector<std::string>& paths, std::string& err
     }
   }
   return true;
+}
+
+bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error) {
+  const bool opened = OpenFolderPhotos(paths, document, sheet.selected, kivStarted, error);
+  sheet.document = document.get();
+  return opened;
 }
 
 }  // namespace sktool

@@ -60,6 +60,12 @@ class Sheet : public ContactSheetViewBridge {
   std::vector<unsigned long> selected;
 };
 
+// Opens the folder of the photos (all in one folder) as a document and adds their
+// cells in the order given; starts the image library (kivStarted) first. False with
+// `error` set otherwise.
+bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSKDoc>& document,
+                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error);
+
 struct FolderSession {
   PrintingBoxes boxes;
   OptionHeld keys;

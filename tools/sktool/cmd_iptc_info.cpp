@@ -23,6 +23,7 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
+#include "FolderSession.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
@@ -122,46 +123,9 @@ struct Session {
 
   // The photos of one folder as the sheet; false with `error` set otherwise.
   bool Open(const std::vector<std::string>& paths, std::string& error) {
-    std::string folder;
-    for (const std::string& path : paths) {
-      const size_t slash = path.rfind('/');
-      const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-      if (!folder.empty() && dir != folder) {
-        error = "the photos must be in one folder";
-        return false;
-      }
-      folder = dir;
-      if (!DiskUtils::PathExists(path)) {
-        error = "no such file: " + path;
-        return false;
-      }
-    }
-    if (int status = KIVInit()) {
-      error = "the image library did not start (" + std::to_string(status) + ")";
-      return false;
-    }
-    kivStarted = true;
-    SKCache::GetCache();
-    document = std::make_unique<CSKDoc>();
-    if (!document->SetDocumentPath(folder)) {
-      error = "cannot open the folder " + folder;
-      return false;
-    }
+    const bool opened = sktool::OpenFolderPhotos(paths, document, sheet.order, kivStarted, error);
     sheet.document = document.get();
-    for (const std::string& path : paths) {
-      const std::string name = path.substr(path.rfind('/') + 1);
-      bool found = false;
-      for (uint32_t cell : document->GetDocumentIDs())
-        if (document->ItemName(cell) == name) {
-          sheet.order.push_back(cell);
-          found = true;
-          break;
-        }
-      if (!found) {
-        error = "the folder does not list " + name;
-        return false;
-      }
-    }
+    if (!opened) return false;
     if (sheet.order.size() >= 2) sheet.selected = sheet.order;
     return true;
   }
