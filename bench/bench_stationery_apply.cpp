@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/HeadlessSheet.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -25,26 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Sheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override {}
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return cells.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return cells.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override { return cells[v]; }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* out) override { *out = cells; }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* out) override { *out = cells; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override {}
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> cells;
-};
+using Sheet = HeadlessSheet;
 
 std::string Source() {
   for (const char* dir : {"../shared/testdata", "../../shared/testdata", "../../../shared/testdata"}) {
@@ -97,7 +78,7 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
     document->SetDocumentPath(folder);
     Sheet sheet;
     sheet.document = document.get();
-    for (uint32_t cell : document->GetDocumentIDs()) sheet.cells.push_back(cell);
+    for (uint32_t cell : document->GetDocumentIDs()) sheet.selected.push_back(cell);
     ContactSheetViewSetBridge(&sheet);
     IPTCRec pad = FiveFieldPad();
     state.ResumeTiming();

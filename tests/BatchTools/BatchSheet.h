@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/HeadlessSheet.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -38,29 +38,7 @@ class OptionHeld : public AppNativeSeam {
   uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
 };
 
-class Sheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < selected.size() ? selected[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = selected; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override {}
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> selected;
-};
+using Sheet = HeadlessSheet;
 
 class BatchSheetTest : public ::testing::Test {
  protected:

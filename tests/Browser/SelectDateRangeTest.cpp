@@ -1,3 +1,4 @@
+#include "Browser/HeadlessSheet.h"
 #include "Browser/SelectDateRangeDialog.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,7 @@ int64_t Local(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
 }
 
 // The sheet the worker serves: a real document in a display order the test sets.
-class FakeSheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override {}
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return 0; }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return order.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < order.size() ? order[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>*) override {}
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = order; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override { ++updates; }
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> order;
-  int updates = 0;
-};
+using FakeSheet = HeadlessSheet;
 
 class SelectDateRangeTest : public ::testing::Test {
  protected:

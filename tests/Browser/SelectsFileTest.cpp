@@ -1,3 +1,4 @@
+#include "Browser/HeadlessSheet.h"
 #include "Browser/SelectsFile.h"
 
 #include <gtest/gtest.h>
@@ -89,33 +90,12 @@ TEST(SelectsFileTest, NothingToWriteOrUnwritablePlaceLeavesTheFileAlone) {
 }
 
 // A sheet over a real document whose display order and selection the test sets.
-class FakeSheet : public ContactSheetViewBridge {
+// Clearing the selection clears the document's flags, as the grid does.
+class FakeSheet : public HeadlessSheet {
  public:
   void SelectNone(ContactSheetViewRef) override {
     for (unsigned long cell : order) document->SetItemSelection(static_cast<uint32_t>(cell), 0);
   }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return order.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < order.size() ? order[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    *cells = selected;
-  }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = order; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override {}
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> order;
-  std::vector<unsigned long> selected;
 };
 
 class SelectsSaveTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/HeadlessSheet.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -51,32 +51,7 @@ class HeldKeys : public AppNativeSeam {
   uint16_t word = 0;
 };
 
-class Sheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return order.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < order.size() ? order[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    *cells = selected;
-  }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = order; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override { ++updates; }
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> order, selected;
-  int updates = 0;
-};
+using Sheet = HeadlessSheet;
 
 class Viewer : public CItemViewer {
  public:

@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace sktest {
 
@@ -46,6 +53,42 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     ContactSheetWindowController::closeAllWindows();
     ContactSheetWindowController::deleteClosedControllers();
     PumpEvents();
+  }
+
+  // Opens a browser window over copies of the camera JPEGs `names` (of
+  // jpeg/exif) in a fresh folder "<temp>/<tag>/photos", and selects every photo
+  // once the sheet holds them all. Null when a file is missing or the sheet does
+  // not fill within a minute.
+  CContactSheetView* OpenPhotoCopies(const std::vector<std::string>& names, const std::string& tag,
+                                     std::string& folder, CSKDoc*& doc, ContactSheetWindow*& window) {
+    folder = MakeTempDir(tag) + "/photos";
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+      const std::string source = TestDataPath("jpeg/exif/" + name);
+      if (source.empty()) return nullptr;
+      std::filesystem::copy_file(source, folder + "/" + name);
+    }
+    doc = controller.NewDocumentFromPath(folder, nullptr);
+    if (!doc) return nullptr;
+    window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == names.size(); }, 60))
+      return nullptr;
+    sheet->SelectAll();
+    PumpEvents();
+    return sheet;
+  }
+  // Chooses `menu` > `title` in the window's menu bar; the item must be enabled.
+  static void ChooseMenuItem(ContactSheetWindow* window, const std::string& menu, const std::string& title) {
+    Gtk::MenuBar* bar = FindMenuBar(window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* shown = OpenMenu(*bar, menu);
+    ASSERT_NE(shown, nullptr) << menu;
+    Gtk::MenuItem* item = FindMenuItem(*shown, title);
+    ASSERT_NE(item, nullptr) << title;
+    EXPECT_TRUE(item->get_sensitive()) << title;
+    bar->cancel();
+    item->activate();
   }
 
   CSKDocumentController controller;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/HeadlessSheet.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -65,31 +65,7 @@ class HeldKeys : public AppNativeSeam {
 };
 
 // The contact sheet: the photos given, in that order.
-class ToolSheet : public ContactSheetViewBridge {
- public:
-  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return order.size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < order.size() ? order[v] : static_cast<unsigned long>(-1);
-  }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    *cells = selected;
-  }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = order; }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override {}
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> order, selected;
-};
+using ToolSheet = HeadlessSheet;
 
 struct Session {
   ScriptedBoxes boxes;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -26,6 +27,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using sktest::WaitFor;
 
 namespace fs = std::filesystem;
 
@@ -56,42 +59,10 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
       SetSheetToolRunner(tool, nullptr);
     ShellBrowserFixture::TearDown();
   }
-  static bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(20);
-    }
-    return true;
-  }
   CContactSheetView* OpenFolder() {
-    m_folder = sktest::MakeTempDir("batchwalk") + "/photos";
-    fs::create_directories(m_folder);
-    for (const char* name : kPhotos) {
-      const std::string source = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (source.empty()) return nullptr;
-      fs::copy_file(source, m_folder + "/" + name);
-    }
-    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
-    if (!m_doc) return nullptr;
-    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
-    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
-    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 4; }, 60)) return nullptr;
-    sheet->SelectAll();
-    sktest::PumpEvents();
-    return sheet;
+    return OpenPhotoCopies({std::begin(kPhotos), std::end(kPhotos)}, "batchwalk", m_folder, m_doc, m_window);
   }
-  void Choose(const std::string& title) {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
-    ASSERT_NE(photos, nullptr);
-    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
-    ASSERT_NE(item, nullptr) << title;
-    EXPECT_TRUE(item->get_sensitive());
-    bar->cancel();
-    item->activate();
-  }
+  void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
   // Runs Set DPI through its window with the text; with `cancel` presses Cancel
   // in the progress window as soon as it shows.
   void RunSetDPI(const std::string& text, bool cancel, std::string* title) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIVPrefs.h"
@@ -26,6 +27,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using sktest::WaitFor;
 
 namespace fs = std::filesystem;
 
@@ -54,44 +57,11 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
     SetSheetToolRunner(SheetTool::ConvertRawToDng, nullptr);
     ShellBrowserFixture::TearDown();
   }
-  static bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(20);
-    }
-    return true;
-  }
   // A browser window over copies of the photos, all selected.
   CContactSheetView* OpenFolder(const std::vector<std::string>& names, std::string& folder) {
-    folder = sktest::MakeTempDir("walk") + "/photos";
-    fs::create_directories(folder);
-    for (const std::string& name : names) {
-      const std::string source = sktest::TestDataPath("jpeg/exif/" + name);
-      if (source.empty()) return nullptr;
-      fs::copy_file(source, folder + "/" + name);
-    }
-    m_doc = controller.NewDocumentFromPath(folder, nullptr);
-    if (!m_doc) return nullptr;
-    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
-    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
-    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == names.size(); }, 60)) return nullptr;
-    sheet->SelectAll();
-    sktest::PumpEvents();
-    return sheet;
+    return OpenPhotoCopies(names, "walk", folder, m_doc, m_window);
   }
-  // Chooses Photos > `title` in the window's menu bar.
-  void Choose(const std::string& title) {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
-    ASSERT_NE(photos, nullptr);
-    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
-    ASSERT_NE(item, nullptr) << title;
-    EXPECT_TRUE(item->get_sensitive());
-    bar->cancel();
-    item->activate();
-  }
+  void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
   static Gtk::SpinButton* FindSpin(Gtk::Widget* widget, const std::string& name) {
     if (auto* spin = dynamic_cast<Gtk::SpinButton*>(widget); spin && spin->get_name() == name) return spin;
     if (auto* container = dynamic_cast<Gtk::Container*>(widget))

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCInfo.h"
@@ -35,6 +36,8 @@
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
+
+using sktest::WaitFor;
 
 // Records the questions; answers from the queue (Cancel when it is empty).
 class ScriptedBoxes : public AfxMessageBoxSeam {
@@ -62,15 +65,6 @@ std::string ExifCaption(const std::string& path, const char* tag = "-IPTC:Captio
 // Types the text into the window's focused widget key by key.
 void Type(Gtk::Window& window, const std::string& text) {
   for (char c : text) sktest::PressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
 }
 
 // The grid takes keys only in the key window: give it the X focus (xdotool).

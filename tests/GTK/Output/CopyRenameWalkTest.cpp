@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Cache/CCachedImageServices.h"
@@ -38,6 +39,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using sktest::WaitFor;
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -86,44 +89,11 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     SetOpenCopyDestinations(nullptr);
     ShellBrowserFixture::TearDown();
   }
-  static bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(20);
-    }
-    return true;
-  }
   // A browser window on a fresh folder of the six photos, every photo selected.
   CContactSheetView* OpenFolder(std::string& folder) {
-    folder = sktest::MakeTempDir("walk") + "/photos";
-    fs::create_directories(folder);
-    for (const char* name : kPhotos) {
-      const std::string source = sktest::TestDataPath(std::string("jpeg/exif/") + name);
-      if (source.empty()) return nullptr;
-      fs::copy_file(source, folder + "/" + name);
-    }
-    m_doc = controller.NewDocumentFromPath(folder, nullptr);
-    if (!m_doc) return nullptr;
-    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
-    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
-    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 6; }, 60)) return nullptr;
-    sheet->SelectAll();
-    sktest::PumpEvents();
-    return sheet;
+    return OpenPhotoCopies({std::begin(kPhotos), std::end(kPhotos)}, "walk", folder, m_doc, m_window);
   }
-  // Chooses Photos > `title` in the window's menu bar.
-  void Choose(const std::string& title) {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
-    ASSERT_NE(photos, nullptr);
-    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
-    ASSERT_NE(item, nullptr) << title;
-    EXPECT_TRUE(item->get_sensitive());
-    bar->cancel();
-    item->activate();
-  }
+  void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
   std::vector<std::string> SheetNames(CContactSheetView* sheet) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < sheet->GetNumItems(); ++i) names.push_back(m_doc->ItemName(sheet->VisibleCellToDocumentCell(i)));

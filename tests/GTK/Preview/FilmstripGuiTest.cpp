@@ -15,6 +15,7 @@
 
 #include <glibmm/main.h>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Foundation/AppTimerWork.h"
 #include "Settings/CPreferences.h"
@@ -22,6 +23,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "PreviewGuiFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,43 +31,12 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
+using sktest::WaitFor;
+using sktest::FindProgram;
+using sktest::Xdotool;
+using sktest::XidOf;
+
 using Strings = std::vector<std::string>;
-
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
-
-sktest::RunResult Xdotool(const Strings& arguments) {
-  Strings argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  sktest::PumpEvents(200);
-  return r;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
-
-std::string PreviewTitle() {
-  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
-  if (r.exitCode != 0) return "";
-  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-  return r.out;
-}
 
 bool TitleEndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -73,24 +44,11 @@ bool TitleEndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-class FilmstripGuiTest : public sktest::ShellBrowserFixture {
+class FilmstripGuiTest : public PreviewGuiFixture {
  protected:
-  void SetUp() override {
-    ShellBrowserFixture::SetUp();
-    InstallPreviewWindow();
-    m_tick = Glib::signal_timeout().connect(
-        [] {
-          AppUtils::ApplicationTimerTick();
-          return true;
-        },
-        100);
-  }
   void TearDown() override {
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    SetPreviewRunner(nullptr);
-    m_tick.disconnect();
     CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", false);
-    ShellBrowserFixture::TearDown();
+    PreviewGuiFixture::TearDown();
   }
   // Clicks the middle of a visible cell of the all-photos strip through the X server.
   void ClickCell(CGalleryView& strip, uint32_t index) {
@@ -100,7 +58,6 @@ class FilmstripGuiTest : public sktest::ShellBrowserFixture {
     area.translate_coordinates(*area.get_toplevel(), int(x), 60, wx, wy);
     Xdotool({"mousemove", "--window", XidOf(area), std::to_string(wx), std::to_string(wy), "click", "1"});
   }
-  sigc::connection m_tick;
 };
 
 TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {

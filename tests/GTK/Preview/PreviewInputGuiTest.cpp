@@ -18,6 +18,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
@@ -28,6 +29,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "PreviewGuiFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,65 +37,19 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
+using sktest::WaitFor;
+using sktest::FindProgram;
+using sktest::XidOf;
+
 using Strings = std::vector<std::string>;
 
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
-
-sktest::RunResult Xdotool(const Strings& arguments) {
-  Strings argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  sktest::PumpEvents(100);
-  return r;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
-
-std::string PreviewTitle() {
-  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
-  if (r.exitCode != 0) return "";
-  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-  return r.out;
-}
+sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
 
 
 }  // namespace
 
-class PreviewInputGuiTest : public sktest::ShellBrowserFixture {
+class PreviewInputGuiTest : public PreviewGuiFixture {
  protected:
-  void SetUp() override {
-    ShellBrowserFixture::SetUp();
-    InstallPreviewWindow();
-    m_tick = Glib::signal_timeout().connect(
-        [] {
-          AppUtils::ApplicationTimerTick();
-          return true;
-        },
-        100);
-  }
-  void TearDown() override {
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    SetPreviewRunner(nullptr);
-    m_tick.disconnect();
-    ShellBrowserFixture::TearDown();
-  }
 
   // A folder with the sample photo in the browser, Space pressed on the sheet, and
   // the preview's title showing the photo; the preview is then key.
@@ -114,7 +70,7 @@ class PreviewInputGuiTest : public sktest::ShellBrowserFixture {
     sktest::PumpEvents(100);
     ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
     std::string title;
-    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
+    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
                         30))
         << title;
     PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
@@ -123,7 +79,6 @@ class PreviewInputGuiTest : public sktest::ShellBrowserFixture {
     m_cell = preview.Model().Container().PreviewItem();
   }
 
-  sigc::connection m_tick;
   std::string m_folder, m_photo;
   CSKDoc* m_doc = nullptr;
   uint32_t m_cell = kPreviewNoCell;
@@ -137,7 +92,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(Xdotool({"key", "3", "bracketright", "z"}).exitCode, 0);
   std::string title;
-  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("% ZOOM (1 of 1)") != std::string::npos; }, 30))
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("% ZOOM (1 of 1)") != std::string::npos; }, 30))
       << title;
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRotation(m_cell, prefs) == 1; }, 30));
@@ -146,7 +101,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   EXPECT_EQ(sktest::ExiftoolValues(m_photo, {"XMP-skarda:ColorClass", "IFD0:Orientation"}, {"-n"}), "3\n6\n");
   // "z" again leaves zoom; Ctrl+click zooms back in at the clicked point.
   ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
-  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find(" ZOOM") == std::string::npos; }, 30)) << title;
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") == std::string::npos; }, 30)) << title;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   COneUpPreview& view = preview.Container().OneUpViewA();
   const std::string xid = XidOf(view);
@@ -154,7 +109,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   view.translate_coordinates(*view.get_toplevel(), view.get_allocated_width() / 4, view.get_allocated_height() / 2, x, y);
   ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x), std::to_string(y)}).exitCode, 0);
   ASSERT_EQ(Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
-  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find(" ZOOM") != std::string::npos; }, 30)) << title;
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
   EXPECT_LT(view.DisplayOffset()[0], 0);
 }
 

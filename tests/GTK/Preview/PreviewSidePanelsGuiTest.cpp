@@ -15,6 +15,7 @@
 
 #include <glibmm/main.h>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Foundation/AppTimerWork.h"
 #include "Settings/CPreferences.h"
@@ -27,6 +28,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/InfoText.h"
 #include "tests/support/GtkTestSupport.h"
+#include "PreviewGuiFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,36 +36,12 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
+using sktest::WaitFor;
+using sktest::FindProgram;
+using sktest::Xdotool;
+using sktest::XidOf;
+
 using Strings = std::vector<std::string>;
-
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
-
-sktest::RunResult Xdotool(const Strings& arguments) {
-  Strings argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  sktest::PumpEvents(200);
-  return r;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
 
 // Pixels inside the widget's frame that differ from the themed background, as the
 // window shows them.
@@ -95,25 +73,7 @@ T* Outlet(SKWindowController& c, const char* id) {
 
 }  // namespace
 
-class PreviewSidePanelsGuiTest : public sktest::ShellBrowserFixture {
- protected:
-  void SetUp() override {
-    ShellBrowserFixture::SetUp();
-    InstallPreviewWindow();
-    m_tick = Glib::signal_timeout().connect(
-        [] {
-          AppUtils::ApplicationTimerTick();
-          return true;
-        },
-        100);
-  }
-  void TearDown() override {
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    SetPreviewRunner(nullptr);
-    m_tick.disconnect();
-    ShellBrowserFixture::TearDown();
-  }
-  sigc::connection m_tick;
+class PreviewSidePanelsGuiTest : public PreviewGuiFixture {
 };
 
 TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUsersPath) {

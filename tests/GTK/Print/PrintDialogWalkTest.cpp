@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -29,14 +30,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
+using sktest::WaitFor;
 
 Gtk::MenuItem* FindItem(Gtk::Widget* widget, const std::string& label) {
   if (auto* item = dynamic_cast<Gtk::MenuItem*>(widget)) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -28,12 +29,9 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
+using sktest::WaitFor;
+using sktest::FindProgram;
+using sktest::XidOf;
 
 bool Xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
@@ -42,20 +40,6 @@ bool Xdotool(const std::vector<std::string>& arguments) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   sktest::PumpEvents(200);
   return r.exitCode == 0;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
 }
 
 // The menu shown for the widget, when one is mapped.

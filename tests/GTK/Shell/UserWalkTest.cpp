@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuiWalkSupport.h"
 #include "Browser/FavoritesViewData.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Cache/SKCache.h"
@@ -42,14 +43,11 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using sktest::WaitFor;
+using sktest::FindProgram;
+using sktest::XidOf;
 
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
+using Strings = std::vector<std::string>;
 
 // Runs xdotool (bounded by timeout(1)), then lets the program take the events.
 bool Xdotool(const Strings& arguments) {
@@ -59,11 +57,6 @@ bool Xdotool(const Strings& arguments) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   sktest::PumpEvents(200);
   return r.exitCode == 0;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
 }
 
 // A mapped pop-up window that shows a menu (GTK puts each open menu in one).
@@ -105,14 +98,6 @@ class UserWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::TearDown();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
     GetLaunchingSettings().fileSysNavigatorShowPath = 0;
-  }
-  static bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sktest::PumpEvents(20);
-    }
-    return true;
   }
 };
 

@@ -1,0 +1,57 @@
+// What the GUI walk tests share: waiting on the main loop for a condition, and
+// driving the real X server through xdotool (pointer, keys, window names).
+#pragma once
+
+#include <glib.h>
+#include <gtkmm/widget.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+// Declared here rather than through gdk/gdkx.h, whose X11 macros (None, Status,
+// Bool) break the code that includes this header.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace sktest {
+
+// Pumps the main loop until `done` answers true; false after `seconds`.
+inline bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    PumpEvents(20);
+  }
+  return true;
+}
+
+// The program's path on PATH, or "".
+inline std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+// Runs xdotool (at most 20 s), then lets the program handle what it sent for
+// `settleMs`.
+inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs = 200) {
+  std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  RunResult r = Run(argv);
+  PumpEvents(settleMs);
+  return r;
+}
+
+// The X window id of the widget's top-level window, as xdotool takes it; "" before
+// it is realised.
+inline std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+}  // namespace sktest
