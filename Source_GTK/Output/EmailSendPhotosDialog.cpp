@@ -10,6 +10,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/treemodelcolumn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,8 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
+#include "KIV/KIVPrefs.h"
+#include "Output/JPEGSizingThread.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailOptions.h"
 #include "Settings/CPreferences.h"
@@ -127,10 +130,59 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
     OnResponse(Gtk::RESPONSE_CANCEL);
     return true;
   });
+  // Every control that changes the output asks for a new estimate.
+  for (const char* id : kSizeIDs)
+    Widget<Gtk::RadioButton>(id)->signal_toggled().connect([this] { UpdateJPEGEstimate(); });
+  for (const char* id : {"subsampleChroma", "applyCrop"})
+    Widget<Gtk::CheckButton>(id)->signal_toggled().connect([this] { UpdateJPEGEstimate(); });
+  for (const char* id : {"rawPlusJpegSource", "rawQuality"})
+    Widget<Gtk::ComboBoxText>(id)->signal_changed().connect([this] { UpdateJPEGEstimate(); });
+  for (const char* id : {"customWidth", "customHeight", "boxSize"})
+    Widget<Gtk::Entry>(id)->signal_changed().connect([this] { UpdateJPEGEstimate(); });
+  m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  UpdateJPEGEstimate();
   UpdateQualityBuddy();
 }
 
+void SendPhotosDialog::UpdateJPEGEstimate() {
+  if (m_syncing || !m_sizing || Widget<Gtk::CheckButton>("limitJPEGSize")->get_active()) return;
+  const int32_t quality = static_cast<int32_t>(Widget<Gtk::Scale>("jpegQuality")->get_value());
+  const bool subsample = Widget<Gtk::CheckButton>("subsampleChroma")->get_active();
+  const long cell = m_singleCell >= 0 ? m_singleCell : (m_selection.empty() ? -1 : long(m_selection.front()));
+  if (cell < 0) return;
+  const int32_t source = SKDoc_CombinesRawPlusJPEG(m_document)
+                             ? std::max(0, Widget<Gtk::ComboBoxText>("rawPlusJpegSource")->get_active_row_number())
+                             : 1;
+  const int32_t rawQuality = std::max(0, Widget<Gtk::ComboBoxText>("rawQuality")->get_active_row_number());
+  int sizeTag = 2;
+  for (int i = 0; i < 6; ++i)
+    if (Widget<Gtk::RadioButton>(kSizeIDs[i])->get_active()) sizeTag = i;
+  bool scale = true;
+  int32_t size = 0;
+  switch (sizeTag) {
+    case 0: size = 320; break;
+    case 1: size = 480; break;
+    case 2: size = 640; break;
+    case 3: scale = false; break;
+    case 4: {
+      int32_t w = 0, h = 0;
+      if (!SKDoc_ItemMaxRenderImageSize(&KIVPrefs::GetGlobalKIVPrefs(), m_document, static_cast<uint32_t>(cell), &w,
+                                        &h, false, rawQuality == 1))
+        return;
+      size = CustomLongSide(ParseInt(Widget<Gtk::Entry>("customWidth")->get_text()),
+                            ParseInt(Widget<Gtk::Entry>("customHeight")->get_text()), w, h);
+      if (size <= 0) return;
+      size = std::clamp(size, 32, 8000);
+      break;
+    }
+    default: size = std::clamp(ParseInt(Widget<Gtk::Entry>("boxSize")->get_text()), 32, 8000); break;
+  }
+  m_sizing->RequestSize(static_cast<uint32_t>(cell), Widget<Gtk::CheckButton>("applyCrop")->get_active(),
+                        scale ? 1 : 0, size, size, quality, subsample, source, rawQuality);
+}
+
 SendPhotosDialog::~SendPhotosDialog() {
+  if (m_sizing) m_sizing->StopThread();
   for (Recipient& r : m_recipients) r.control.m_handler = nullptr;
   m_snapshotButton.m_handler = nullptr;
   if (m_dialog) m_dialog->hide();
@@ -263,6 +315,8 @@ void SendPhotosDialog::OnLimitToggled() {
   }
   --m_syncing;
   Widget<Gtk::Entry>("limitJPEGSizeEdit")->set_sensitive(on);
+  m_lastJpegQuality = -1;
+  UpdateJPEGEstimate();
   UpdateQualityBuddy();
 }
 
@@ -271,17 +325,30 @@ void SendPhotosDialog::OnQualityChanged() {
   const int32_t value = static_cast<int32_t>(Widget<Gtk::Scale>("jpegQuality")->get_value());
   (Widget<Gtk::CheckButton>("limitJPEGSize")->get_active() ? m_settings.jpegMinQuality : m_settings.jpegQuality) =
       value;
+  UpdateJPEGEstimate();
   UpdateQualityBuddy();
 }
 
 void SendPhotosDialog::UpdateQualityBuddy() {
   const int32_t q = static_cast<int32_t>(Widget<Gtk::Scale>("jpegQuality")->get_value());
-  char text[64];
-  if (Widget<Gtk::CheckButton>("limitJPEGSize")->get_active())
-    std::snprintf(text, sizeof text, "Min. Quality: %ld", static_cast<long>(q));
-  else
-    std::snprintf(text, sizeof text, "Quality: %ld", static_cast<long>(q));
-  Widget<Gtk::Label>("jpegQualityBuddy")->set_text(text);
+  Gtk::Label* buddy = Widget<Gtk::Label>("jpegQualityBuddy");
+  if (Widget<Gtk::CheckButton>("limitJPEGSize")->get_active()) {
+    if (q != m_lastJpegQuality) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Min. Quality: %ld", static_cast<long>(q));
+      buddy->set_text(text);
+    }
+    m_lastJpegSize = -2;  // shown again when the limit goes off
+  } else {
+    int32_t s = 0;
+    if (m_sizing) m_sizing->GetComputedSize(s);
+    if ((s == -1 && m_lastJpegSize != -1) || (s == 0 && (m_lastJpegSize != 0 || q != m_lastJpegQuality)) ||
+        (s > 0 && (s != m_lastJpegSize || q != m_lastJpegQuality))) {
+      m_lastJpegSize = s;
+      buddy->set_text(FormatJpegEstimate(q, s));
+    }
+  }
+  m_lastJpegQuality = q;
 }
 
 std::vector<PopupMenuItem>* SendPhotosDialog::GetPopupMenuItems(uint32_t commandID) {
@@ -348,6 +415,7 @@ bool SendPhotosDialog::Run() {
           m_optionKeyDown = down;
           Widget<Gtk::Button>("sequenceButton")->set_label(down ? "Reset {seqn}" : "Set {seqn}...");
         }
+        UpdateQualityBuddy();
         return true;
       },
       100);

@@ -24,6 +24,7 @@
 
 class CSKDoc;
 class EmailAddressBook;
+class JPEGSizingThread;
 
 class SendPhotosDialog : public PopupMenuHandler, public SnapshotMenuHandler {
  public:
@@ -64,6 +65,8 @@ class SendPhotosDialog : public PopupMenuHandler, public SnapshotMenuHandler {
   void OnLimitToggled();
   void OnQualityChanged();
   void UpdateQualityBuddy();
+  // Posts the size estimate of the current settings (nothing while the size limit is on).
+  void UpdateJPEGEstimate();
   void OnResponse(int response);
   bool OnOK();
 
@@ -87,6 +90,9 @@ class SendPhotosDialog : public PopupMenuHandler, public SnapshotMenuHandler {
   int m_syncing = 0;
   bool m_accepted = false;
   bool m_optionKeyDown = false;
+  std::unique_ptr<JPEGSizingThread> m_sizing;
+  int64_t m_lastJpegSize = -1;
+  int32_t m_lastJpegQuality = -1;
 };
 
 // The contact sheet's command: the dialog over the view's selection (cell -1) or one photo.

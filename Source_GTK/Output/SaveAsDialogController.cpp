@@ -22,7 +22,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsFile.h"
-#include "Output/SaveAsSizeEstimator.h"
+#include "Output/JPEGSizingThread.h"
 #include "Output/SaveAsThread.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -118,7 +118,7 @@ SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vect
     quality->append("Full RAW rendering");
     quality->append("Embedded preview allowed");
   }
-  m_estimator = std::make_unique<SaveAsSizeEstimator>(document);
+  m_estimator = std::make_unique<JPEGSizingThread>(document);
   m_model.OnInitDialog();
   Fill();
 
@@ -335,11 +335,14 @@ void SaveAsDialogController::RequestEstimate() {
     }
     box = std::clamp(box, 32, 8000);
   }
-  m_estimator->RequestSize(static_cast<uint32_t>(cell), c.applyCrop, box, c.quality, c.subsampleChroma);
+  m_estimator->RequestSize(static_cast<uint32_t>(cell), c.applyCrop, box > 0 ? 1 : 0, box, box, c.quality,
+                           c.subsampleChroma, c.rawPlusJpegSource, c.rawQuality);
 }
 
 void SaveAsDialogController::Tick() {
-  m_model.UpdateQualityReadout(m_estimator ? m_estimator->GetComputedSize() : 0);
+  int32_t estimate = 0;
+  if (m_estimator) m_estimator->GetComputedSize(estimate);
+  m_model.UpdateQualityReadout(estimate);
   if (auto* label = Find<Gtk::Label>(*this, "quality_readout"); label && label->get_text() != m_model.readout)
     label->set_text(m_model.readout);
 }

@@ -14,7 +14,7 @@
 #include "Output/SaveAsDialog.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
-class SaveAsSizeEstimator;
+class JPEGSizingThread;
 class XMLDocument;
 
 class SaveAsDialogController : public SKWindowController {
@@ -43,7 +43,7 @@ class SaveAsDialogController : public SKWindowController {
   void RequestEstimate();
   bool m_filling = false;
   CSaveAsDialog m_model;
-  std::unique_ptr<SaveAsSizeEstimator> m_estimator;
+  std::unique_ptr<JPEGSizingThread> m_estimator;
   sigc::connection m_timer;
 };
 
