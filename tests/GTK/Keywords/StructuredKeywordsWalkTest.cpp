@@ -72,6 +72,15 @@ std::string Exif(const std::string& path, const char* tag) {
   return sktest::Run({"exiftool", "-s3", "-sep", ", ", tag, path}).out;
 }
 
+Gtk::TreeView* FindTreeView(Gtk::Widget* root) {
+  if (auto* view = dynamic_cast<Gtk::TreeView*>(root)) return view;
+  auto* container = dynamic_cast<Gtk::Container*>(root);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children())
+    if (Gtk::TreeView* view = FindTreeView(child)) return view;
+  return nullptr;
+}
+
 ModalStructuredKeywords* gModal = nullptr;
 
 const char kVocabulary[] = "Animals\n\t{Beasts}\n\t[Breeds]\n\t\tDog\n\t\t\t{Canine}\n\tCat\nDogs\n";
@@ -180,6 +189,40 @@ TEST_F(StructuredKeywordsWalkTest, ThePanelFindsEditsAndAppliesAPathToTheSelecte
   EXPECT_EQ(panel->FindStatusLabel().get_text(), "found one item");
   EXPECT_EQ(ColumnTexts(browser, 2), (std::vector<std::string>{"Dog"}));
   EXPECT_EQ(panel->PathLabel().get_text(), "Animals, Beasts, Dog, Canine");
+  // Two found entries open the list of found entries; the pick is selected.
+  panel->ExactCheckbox().set_active(false);
+  bool listed = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& list) {
+        listed = true;
+        ASSERT_EQ(&list, StructuredKeywordsFindResultsWindow());
+        Gtk::TreeView* view = FindTreeView(&list);
+        ASSERT_NE(view, nullptr);
+        std::vector<std::string> lines;
+        for (const Gtk::TreeRow& row : view->get_model()->children()) {
+          Glib::ustring text;
+          row.get_value(0, text);
+          lines.push_back(text);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"Animals:Breeds:Dog", "Dogs"}));
+        view->get_selection()->select(Gtk::TreePath("1"));
+        sktest::ClickButton(list, "Select");
+      },
+      30000);
+  panel->FindButton().clicked();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(panel->FindStatusLabel().get_text(), "found 2 items");
+  EXPECT_EQ(panel->PathLabel().get_text(), "Dogs");
+  ASSERT_TRUE(panel->NextPreviousEnabled());
+  panel->NextButton().clicked();
+  EXPECT_EQ(panel->FindStatusLabel().get_text(), "1 of 2 items");
+  EXPECT_EQ(panel->PathLabel().get_text(), "Animals, Beasts, Dog, Canine");
+  panel->PreviousButton().clicked();
+  EXPECT_EQ(panel->FindStatusLabel().get_text(), "2 of 2 items");
+  panel->PreviousButton().clicked();
+  EXPECT_EQ(panel->FindStatusLabel().get_text(), "1 of 2 items");
+  panel->ExactCheckbox().set_active(true);
+
   // The bar separator keeps the path one keyword.
   panel->SeparatorCheckbox().set_active(true);
   EXPECT_EQ(panel->PathLabel().get_text(), "Animals | Beasts | Dog | Canine");
