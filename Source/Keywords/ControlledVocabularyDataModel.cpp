@@ -157,6 +157,8 @@ void ControlledVocabularyDataModel::ParseVocabularyText(CVNode* root, const std:
     if (line.empty()) continue;
     if (created == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
       line.erase(0, 3);
+      // Blanks behind the mark would start the name and not survive the next read.
+      TrimString(line, " \t\n\v\f\r");
       if (line.empty()) continue;
     }
     SanitizeUTF8(line);

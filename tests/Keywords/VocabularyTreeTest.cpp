@@ -88,6 +88,7 @@ TEST(VocabularyFile, LineEndingsMarksBlanksAndIndentation) {
       {"CRLF", "A\r\n\tB\r\n", "A\n\tB\n"},
       {"mark on a line of its own", "\xEF\xBB\xBF\nA\n", "A\n"},
       {"mark before the first entry", "\xEF\xBB\xBF" "A\n", "A\n"},
+      {"blanks behind the mark", "\xEF\xBB\xBF\tA\n\tB\n", "A\n\tB\n"},
       {"mark on a later line stays", "A\n\xEF\xBB\xBF" "B\n", "A\n\xEF\xBB\xBF" "B\n"},
       {"blanks trimmed, empty lines skipped", "  A  \n\n\t \n\tB \n", "A\n\tB\n"},
       {"too deep attaches to the previous line", "A\n\t\t\tB\n\t\tC\n", "A\n\tB\n\t\tC\n"},
