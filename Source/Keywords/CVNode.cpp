@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <glib.h>
+
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 
@@ -82,13 +84,53 @@ bool CVNode::Rename(const std::string& newName) {
   return true;
 }
 
+namespace {
+
+// CompareCaseInsensitive's order, with each name's collation made once per sort
+// instead of once per comparison.
+struct SortKey {
+  bool synonym = false;
+  std::string collation;
+  bool valid = true;
+  const std::string* name = nullptr;
+};
+
+SortKey MakeSortKey(const CVNode& node, const std::string& name) {
+  SortKey key;
+  key.synonym = node.IsSynonym();
+  key.name = &name;
+  std::string text = name;
+  key.valid = IsValidUTF8(text);
+  if (!key.valid) SanitizeUTF8(text);
+  gchar* folded = g_utf8_casefold(text.c_str(), -1);
+  gchar* collated = g_utf8_collate_key(folded, -1);
+  key.collation = collated ? collated : "";
+  g_free(collated);
+  g_free(folded);
+  return key;
+}
+
+bool SortsBefore(const SortKey& a, const SortKey& b) {
+  if (a.synonym != b.synonym) return a.synonym;
+  if (int c = a.collation.compare(b.collation); c != 0) return c < 0;
+  if (a.valid && b.valid) return false;
+  if (a.valid != b.valid) return a.valid;
+  return *a.name < *b.name;
+}
+
+}  // namespace
+
 void CVNode::SortChildren(bool recursive) {
+  std::vector<std::pair<SortKey, std::unique_ptr<CVNode>>> keyed;
+  keyed.reserve(m_children.size());
+  for (auto& child : m_children) {
+    SortKey key = MakeSortKey(*child, child->m_name);
+    keyed.emplace_back(std::move(key), std::move(child));
+  }
   // Stable, so that a written file reads back in the same order.
-  std::stable_sort(m_children.begin(), m_children.end(), [](const auto& a, const auto& b) {
-    const bool aSyn = a->IsSynonym(), bSyn = b->IsSynonym();
-    if (aSyn != bSyn) return aSyn;
-    return CompareVocabularyNames(a->m_name, b->m_name) < 0;
-  });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return SortsBefore(a.first, b.first); });
+  for (size_t i = 0; i < keyed.size(); ++i) m_children[i] = std::move(keyed[i].second);
   if (recursive)
     for (auto& child : m_children) child->SortChildren(true);
 }
