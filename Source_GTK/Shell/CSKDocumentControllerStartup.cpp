@@ -72,6 +72,7 @@
 #include "Variables/UserClientValues.h"
 #include "Variables/VariablesInstall.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
+#include "Source_GTK/Keywords/StructuredKeywordsWindow.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
 #define STARTUP_LOG(...) SKLogIf(SKDebug::STARTUP_LOGGING, __VA_ARGS__)
@@ -228,6 +229,8 @@ bool CSKDocumentController::DoStartup() {
   InstallPrintSettingsPreferencesTransfer();
   InstallSlideshow();
   SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
+  InstallStructuredKeywords();
+  SetControlledVocabularyRunners(&ToggleStructuredKeywordsPanel, &SaveAndReleaseStructuredKeywords);
   InstallBatchTools();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();

@@ -46,6 +46,23 @@ void ShellServices::RunPhotoDisplayer() {
   else
     Unavailable("Photo Displayer");
 }
+namespace {
+void (*gVocabularyToggle)() = nullptr;
+void (*gVocabularySaveAndRelease)() = nullptr;
+}  // namespace
+void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)()) {
+  gVocabularyToggle = toggle;
+  gVocabularySaveAndRelease = saveAndRelease;
+}
+void ShellServices::RunControlledVocabulary() {
+  if (gVocabularyToggle)
+    gVocabularyToggle();
+  else
+    Unavailable("Controlled Vocabulary");
+}
+void ShellServices::SaveAndReleaseVocabulary() {
+  if (gVocabularySaveAndRelease) gVocabularySaveAndRelease();
+}
 void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }

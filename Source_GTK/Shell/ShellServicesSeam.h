@@ -33,7 +33,7 @@ class ShellServices {
   // False when the news-agency database failed to load.
   virtual bool LoadNewsAgencyData() { return true; }
   virtual void SaveNewsAgencyDataAndRelease() {}
-  virtual void SaveAndReleaseVocabulary() {}
+  virtual void SaveAndReleaseVocabulary();
   // Ingest: the log, the busy-source guard and the tasks window.
   virtual void InitializeIngest();
   virtual void TerminateIngest();
@@ -78,7 +78,7 @@ class ShellServices {
   virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
   virtual void ToggleKeywordsPanel() { Unavailable("IPTC Keywords"); }
-  virtual void RunControlledVocabulary() { Unavailable("Controlled Vocabulary"); }
+  virtual void RunControlledVocabulary();
   virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
   virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
   // The file type of custom editor slot 0..9; 0 when the slot has none.
@@ -95,3 +95,6 @@ ShellServices& GetShellServices();
 // The photo displayer's opener; the slide show installs it, and the default
 // RunPhotoDisplayer calls it (null removes it).
 void SetPhotoDisplayerRunner(void (*runner)());
+// The structured keywords panel's toggle and the vocabulary's quit save, which the
+// default RunControlledVocabulary and SaveAndReleaseVocabulary call (null removes them).
+void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)());
