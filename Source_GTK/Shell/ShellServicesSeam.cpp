@@ -46,6 +46,16 @@ void ShellServices::RunPhotoDisplayer() {
   else
     Unavailable("Photo Displayer");
 }
+namespace {
+void (*gKeywordsPanelToggler)() = nullptr;
+}  // namespace
+void SetKeywordsPanelToggler(void (*toggler)()) { gKeywordsPanelToggler = toggler; }
+void ShellServices::ToggleKeywordsPanel() {
+  if (gKeywordsPanelToggler)
+    gKeywordsPanelToggler();
+  else
+    Unavailable("IPTC Keywords");
+}
 void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }

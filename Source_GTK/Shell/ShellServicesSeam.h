@@ -77,7 +77,7 @@ class ShellServices {
   virtual void RunPhotoDisplayer();
   virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
-  virtual void ToggleKeywordsPanel() { Unavailable("IPTC Keywords"); }
+  virtual void ToggleKeywordsPanel();
   virtual void RunControlledVocabulary() { Unavailable("Controlled Vocabulary"); }
   virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
   virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
@@ -95,3 +95,5 @@ ShellServices& GetShellServices();
 // The photo displayer's opener; the slide show installs it, and the default
 // RunPhotoDisplayer calls it (null removes it).
 void SetPhotoDisplayerRunner(void (*runner)());
+// The keywords panel's show-or-hide; the IPTC dialogs' windows install it.
+void SetKeywordsPanelToggler(void (*toggler)());
