@@ -69,7 +69,7 @@ bool KeywordsWorker::UpdatePhoto(uint32_t cell) {
     std::string existing;
     if (Load(cell, rec) && IPTCGetDataSet(rec, kIPTCKeywords, 1, false, existing) &&
         IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, m_text, m_add))) {
-      ReplaceCodesInIPTCRecord(rec);
+      CodeReplacement::ReplaceCodesInIPTCRecord(rec);
       ok = Save(cell, rec);
     }
   } catch (...) {
