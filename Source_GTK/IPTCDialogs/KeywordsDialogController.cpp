@@ -13,8 +13,9 @@
 
 namespace {
 const std::vector<std::string> kTextTypes = {"txt", "TXT"};
-constexpr KeywordsDialogState::Which kCurrent = KeywordsDialogState::kCurrent;
-constexpr KeywordsDialogState::Which kMaster = KeywordsDialogState::kMaster;
+using Which = KeywordsDialogState::Which;
+constexpr Which kCurrent = KeywordsDialogState::kCurrent;
+constexpr Which kMaster = KeywordsDialogState::kMaster;
 }  // namespace
 
 const std::string& CIPTCKeywordsDialog::GetPositionName() {

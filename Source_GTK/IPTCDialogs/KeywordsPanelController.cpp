@@ -18,8 +18,9 @@
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
-std::unique_ptr<IPTCKeywordsPanelController>& PanelController() {
-  static std::unique_ptr<IPTCKeywordsPanelController> controller;
+// Kept for the whole run, as the panel is: never destroyed after GTK has gone.
+IPTCKeywordsPanelController*& PanelController() {
+  static IPTCKeywordsPanelController* controller = nullptr;
   return controller;
 }
 }  // namespace
@@ -179,17 +180,17 @@ bool IPTCKeywordsPanelController::WindowShouldClose() {
   return false;
 }
 
-IPTCKeywordsPanelController* GetIPTCKeywordsPanelController() { return PanelController().get(); }
+IPTCKeywordsPanelController* GetIPTCKeywordsPanelController() { return PanelController(); }
 
 void ShowIPTCKeywordsPanel() {
-  std::unique_ptr<IPTCKeywordsPanelController>& controller = PanelController();
+  IPTCKeywordsPanelController*& controller = PanelController();
   if (!controller) {
-    controller = std::make_unique<IPTCKeywordsPanelController>();
-    if (!controller->GetWindow()) {
+    auto made = std::make_unique<IPTCKeywordsPanelController>();
+    if (!made->GetWindow()) {
       SKLog("keywords panel: its window could not be loaded");
-      controller.reset();
       return;
     }
+    controller = made.release();
   }
   Gtk::Window* window = controller->GetWindow();
   if (window->get_visible()) {
