@@ -163,7 +163,11 @@ IPTCKeywordsDialogController::IPTCKeywordsDialogController() : SKWindowControlle
     w.list.rowActivated = [dialog, which] { dialog->OnDoubleClick(which); };
     w.edit = dynamic_cast<Gtk::Entry*>(GetOutletWithTag(b.edit));
     if (w.edit) {
-      w.edit->set_activates_default(true);
+      // Return clicks the default button.
+      w.edit->signal_activate().connect([this, dialog] {
+        if (auto* b = dynamic_cast<Gtk::Button*>(GetOutletWithTag(static_cast<int32_t>(dialog->m_state.defaultID))))
+          if (b->is_sensitive()) b->clicked();
+      });
       w.edit->signal_changed().connect([dialog, which] { dialog->OnEditChanged(which); });
     }
     w.add = button(b.add);

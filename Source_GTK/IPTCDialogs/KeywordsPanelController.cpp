@@ -152,7 +152,11 @@ IPTCKeywordsPanelController::IPTCKeywordsPanelController() : SKWindowController(
   panel->m_masterKeywordsList.selectionChanged = [panel] { panel->OnLbnSelchangeMasterKeywordsList(); };
   panel->m_masterKeywordsEdit = dynamic_cast<Gtk::Entry*>(GetOutletWithTag(P::kMasterEditID));
   if (panel->m_masterKeywordsEdit) {
-    panel->m_masterKeywordsEdit->set_activates_default(true);
+    // Return clicks Add while it is the default button.
+    panel->m_masterKeywordsEdit->signal_activate().connect([panel] {
+      if (panel->m_state.addIsDefault && panel->m_addMasterButton && panel->m_addMasterButton->is_sensitive())
+        panel->m_addMasterButton->clicked();
+    });
     panel->m_masterKeywordsEdit->signal_changed().connect([panel] { panel->OnEnChangeKeywordsMasterRichedit(); });
   }
   panel->m_addMasterButton = button(P::kAddMasterID);

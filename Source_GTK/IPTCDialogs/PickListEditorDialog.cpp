@@ -123,7 +123,11 @@ EditIPTCListDialog::EditIPTCListDialog() : SKWindowController("EditIPTCListDialo
     dialog->m_categoryCombo->signal_changed().connect([dialog] { dialog->OnCbnSelchangeIptcCategoryCombo(); });
   dialog->m_categoryList.selectionChanged = [dialog] { dialog->OnLbnSelchangeIptcCategoryList(); };
   if (dialog->m_keywordEdit) {
-    dialog->m_keywordEdit->set_activates_default(true);
+    // Return clicks the default button: Add while it is, else OK.
+    dialog->m_keywordEdit->signal_activate().connect([this, dialog] {
+      if (auto* b = dynamic_cast<Gtk::Button*>(GetOutletWithTag(static_cast<int32_t>(dialog->m_state.defaultID))))
+        if (b->is_sensitive()) b->clicked();
+    });
     dialog->m_keywordEdit->signal_changed().connect([dialog] { dialog->OnEnChangeIptcKeywordListEdit(); });
   }
   const std::pair<int32_t, void (D::*)()> actions[] = {
