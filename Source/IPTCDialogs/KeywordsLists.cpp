@@ -66,6 +66,7 @@ void KeywordsListSide::Update() { states = ListEditControlStates(edit, rows, sel
 
 void KeywordsListSide::SelectionChanged(const std::vector<int>& rowsSelected) {
   selected = rowsSelected;
+  std::sort(selected.begin(), selected.end());
   if (const int row = SingleSelection(); row >= 0) edit = rows[static_cast<size_t>(row)];
 }
 

@@ -1,5 +1,6 @@
 #include "IPTCDialogs/PickListEditor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,7 @@ void PickListEditorState::UpdateControlStates() {
 
 void PickListEditorState::SelectionChanged(const std::vector<int>& rowsSelected) {
   selected = rowsSelected;
+  std::sort(selected.begin(), selected.end());
   if (selected.size() == 1 && selected[0] >= 0 && static_cast<size_t>(selected[0]) < rows.size())
     editText = rows[static_cast<size_t>(selected[0])];
   UpdateControlStates();
