@@ -65,6 +65,8 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
+#include "Source_GTK/IPTCDialogs/KeywordsPanelController.h"
+#include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
@@ -225,6 +227,8 @@ bool CSKDocumentController::DoStartup() {
   VariablesInstall();
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
+  InstallIPTCListEditors();
+  SetKeywordsPanelToggler(&ShowIPTCKeywordsPanel);
   InstallIngestDialogPreferencesTransfer();
   InstallPrintSettingsPreferencesTransfer();
   InstallSlideshow();

@@ -63,6 +63,16 @@ void ShellServices::RunControlledVocabulary() {
 void ShellServices::SaveAndReleaseVocabulary() {
   if (gVocabularySaveAndRelease) gVocabularySaveAndRelease();
 }
+namespace {
+void (*gKeywordsPanelToggler)() = nullptr;
+}  // namespace
+void SetKeywordsPanelToggler(void (*toggler)()) { gKeywordsPanelToggler = toggler; }
+void ShellServices::ToggleKeywordsPanel() {
+  if (gKeywordsPanelToggler)
+    gKeywordsPanelToggler();
+  else
+    Unavailable("IPTC Keywords");
+}
 void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }

@@ -77,7 +77,7 @@ class ShellServices {
   virtual void RunPhotoDisplayer();
   virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
-  virtual void ToggleKeywordsPanel() { Unavailable("IPTC Keywords"); }
+  virtual void ToggleKeywordsPanel();
   virtual void RunControlledVocabulary();
   virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
   virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
@@ -98,3 +98,5 @@ void SetPhotoDisplayerRunner(void (*runner)());
 // The structured keywords panel's toggle and the vocabulary's quit save, which the
 // default RunControlledVocabulary and SaveAndReleaseVocabulary call (null removes them).
 void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)());
+// The keywords panel's show-or-hide; the IPTC dialogs' windows install it.
+void SetKeywordsPanelToggler(void (*toggler)());

@@ -12,6 +12,11 @@
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 
+namespace sktool {
+// picklist import|export KEY FILE (cmd_picklist.cpp).
+int PickListFileCommand(const Args& pos);
+}  // namespace sktool
+
 namespace {
 
 // The preferences opened and loaded as at start-up.
@@ -39,12 +44,13 @@ void PrintLayout(const IPTCFieldLayout& layout) {
 }  // namespace
 
 SKTOOL_COMMAND(cmd_picklist, "picklist",
-               "picklist keys | list KEY | add KEY VALUE | remove KEY VALUE  -- the IPTC pick lists of the "
+               "picklist keys | list KEY | add KEY VALUE | remove KEY VALUE | import KEY FILE | export KEY FILE  -- the IPTC pick lists of the "
                "preferences: the keys of the current mode with their names, one list's values, or a value added "
-               "or removed and saved as at quit") {
+               "or removed and saved as at quit, or a list text file merged in or written as the pick-list editor does") {
   const sktool::Args pos = sktool::Positional(args);
   if (pos.empty()) return sktool::Fail("usage: picklist keys | list KEY | add KEY VALUE | remove KEY VALUE");
   const std::string& verb = pos[0];
+  if (verb == "import" || verb == "export") return sktool::PickListFileCommand(pos);
   const bool isKeys = verb == "keys" && pos.size() == 1;
   const bool isList = verb == "list" && pos.size() == 2;
   const bool isChange = (verb == "add" || verb == "remove") && pos.size() == 3;

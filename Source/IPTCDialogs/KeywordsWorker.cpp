@@ -1,0 +1,97 @@
+#include "IPTCDialogs/KeywordsWorker.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/SKLog.h"
+#include "Foundation/StringUtils.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCRec.h"
+#include "Variables/CodeReplacement.h"
+
+KeywordsWorker::KeywordsWorker(CSKDoc* document, const std::vector<uint32_t>& cells, std::string text, bool add)
+    : m_document(document), m_cells(cells), m_text(std::move(text)), m_add(add) {}
+
+bool KeywordsWorker::IsDone() { return m_count.load() >= m_cells.size(); }
+
+int KeywordsWorker::GetPercentComplete() {
+  if (m_cells.empty()) return 100;
+  return static_cast<int>(static_cast<double>(m_count.load()) / static_cast<double>(m_cells.size()) * 100.0);
+}
+
+void KeywordsWorker::GetProgressMessage(std::string& message) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "Setting Keywords on %lu of %lu", static_cast<unsigned long>(m_count.load()),
+                static_cast<unsigned long>(m_cells.size()));
+  message = buffer;
+}
+
+std::string KeywordsWorker::FailureMessage() const {
+  if (m_failures.load() == 0) return std::string();
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%lu of %lu photos could not be updated.",
+                static_cast<unsigned long>(m_failures.load()), static_cast<unsigned long>(m_cells.size()));
+  return buffer;
+}
+
+std::string KeywordsWorker::NewKeywords(const std::string& existingText, const std::string& text, bool add) {
+  if (!add) return text;
+  const std::string separator(1, IPTCGetFieldSeparator());
+  std::vector<std::string> existing, added;
+  TokenizeString(existing, existingText, separator.c_str());
+  TokenizeString(added, text, separator.c_str());
+  for (const std::string& piece : added)
+    if (std::find(existing.begin(), existing.end(), piece) == existing.end()) existing.push_back(piece);
+  std::string out;
+  for (size_t i = 0; i < existing.size(); ++i) out += (i ? separator + " " : std::string()) + existing[i];
+  return out;
+}
+
+bool KeywordsWorker::CanUpdate(uint32_t cell) {
+  return SKDoc_ItemCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell);
+}
+bool KeywordsWorker::Load(uint32_t cell, IPTCRec* rec) {
+  return SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
+}
+bool KeywordsWorker::Save(uint32_t cell, IPTCRec* rec) {
+  return SKDoc_SaveItemIPTCRecord(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
+}
+
+bool KeywordsWorker::UpdatePhoto(uint32_t cell) {
+  if (!CanUpdate(cell)) return false;
+  IPTCRec* rec = IPTCNewRecord();
+  if (!rec) return false;
+  bool ok = false;
+  try {
+    std::string existing;
+    if (Load(cell, rec) && IPTCGetDataSet(rec, kIPTCKeywords, 1, false, existing) &&
+        IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, m_text, m_add))) {
+      CodeReplacement::ReplaceCodesInIPTCRecord(rec);
+      ok = Save(cell, rec);
+    }
+  } catch (...) {
+    IPTCDisposeRecord(&rec);
+    throw;
+  }
+  IPTCDisposeRecord(&rec);
+  return ok;
+}
+
+bool KeywordsWorker::DoWork() {
+  const uint32_t position = m_count.load();
+  bool updated = false;
+  try {
+    updated = UpdatePhoto(m_cells.at(position));
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in KeywordsWorker->DoWork: %s", e.what());
+  } catch (...) {
+    SKLog("Unexpected exception in KeywordsWorker->DoWork:");
+  }
+  // Advance in every case: a photo that throws is never tried again and again.
+  if (!updated) m_failures.fetch_add(1);
+  m_count.store(position + 1);
+  return true;
+}

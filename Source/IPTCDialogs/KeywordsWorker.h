@@ -1,0 +1,51 @@
+// Writes one keywords text into the IPTC keywords of each selected photo of a
+// sheet, adding to or replacing what the photo holds; one photo a step on the
+// thread of RunThreadedWorker. A photo that cannot be updated, read or written,
+// and a step that throws, is counted as failed and the run goes on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Foundation/ThreadedWorker.h"
+
+class CSKDoc;
+class IPTCRec;
+
+class KeywordsWorker : public CWorker {
+ public:
+  // The cells stay the caller's and must outlive the run.
+  KeywordsWorker(CSKDoc* document, const std::vector<uint32_t>& cells, std::string text, bool add);
+
+  bool DoWork() override;
+  bool IsDone() override;
+  int GetPercentComplete() override;
+  void GetProgressMessage(std::string& message) override;
+
+  uint32_t Count() const { return m_count.load(); }
+  uint32_t Failures() const { return m_failures.load(); }
+  // "%lu of %lu photos could not be updated." after a run with failures, else "".
+  std::string FailureMessage() const;
+
+  // The keywords text a photo holding `existing` gets.
+  static std::string NewKeywords(const std::string& existing, const std::string& text, bool add);
+
+ protected:
+  // The document's photos; tests replace them.
+  virtual bool CanUpdate(uint32_t cell);
+  virtual bool Load(uint32_t cell, IPTCRec* rec);
+  virtual bool Save(uint32_t cell, IPTCRec* rec);
+
+ private:
+  // One photo; false when it was not updated.
+  bool UpdatePhoto(uint32_t cell);
+
+  CSKDoc* m_document;
+  const std::vector<uint32_t>& m_cells;
+  std::atomic<uint32_t> m_count{0};
+  std::atomic<uint32_t> m_failures{0};
+  std::string m_text;
+  bool m_add;
+};
