@@ -43,6 +43,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
+#include "Source_GTK/FindReplace/CustomFindPanels.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
@@ -229,6 +230,9 @@ bool CSKDocumentController::DoStartup() {
   InstallSlideshow();
   SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   InstallBatchTools();
+  InstallFindReplacePanels([] {
+    if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();
+  });
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
