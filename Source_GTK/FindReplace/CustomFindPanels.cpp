@@ -14,7 +14,9 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CLabeledMultiColumnCheckboxTable.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -78,6 +80,13 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
   m_findAllButton = dynamic_cast<Gtk::Button*>(outlet("m_findAllButton"));
   m_findNoneButton = dynamic_cast<Gtk::Button*>(outlet("m_findNoneButton"));
   m_findDoFindButton = dynamic_cast<Gtk::Button*>(outlet("m_findDoFindButton"));
+
+  SetDialog(new CDialog);
+  if (auto* button = dynamic_cast<Gtk::Button*>(outlet("m_snapshotMenuButton"))) {
+    m_snapshotMenuButton.Attach(SKNativeObject(button));
+    m_snapshotMenuButton.SetSnapshotHandler(this, GetDialog());
+    m_snapshotMenuButton.SetSnapshotFolder(replacePanel ? kCustomFindReplaceSnapshotFolder : kCustomFindSnapshotFolder);
+  }
 
   m_checkListTable = Gtk::manage(new LabeledMultiColumnCheckboxTable(1));
   if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(outlet("m_fieldsScroller"))) scroller->add(*m_checkListTable);
@@ -144,6 +153,17 @@ bool CustomFindPanelBase::WindowShouldClose() {
   SaveFrame();
   GetWindow()->hide();
   return false;
+}
+
+bool CustomFindPanelBase::LoadSnapshot(XMLDocument& document, int) {
+  CustomFindPanelState state = GetState();
+  if (LoadCustomFindSnapshot(document, state, m_replacePanel)) SetState(state);
+  return true;
+}
+
+bool CustomFindPanelBase::SaveSnapshot(XMLDocument& document, int) {
+  SaveCustomFindSnapshot(document, GetState(), m_replacePanel);
+  return true;
 }
 
 std::vector<std::string> CustomFindPanelBase::TickedFields() const {

@@ -10,7 +10,9 @@
 #include "FindReplace/FindFieldRows.h"
 #include "FindReplace/FindPanelSettings.h"
 #include "FindReplace/FindRuns.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKWindowController.h"
+#include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
 namespace Gtk {
 class Button;
@@ -20,7 +22,7 @@ class TextView;
 }  // namespace Gtk
 class LabeledMultiColumnCheckboxTable;
 
-class CustomFindPanelBase : public SKWindowController {
+class CustomFindPanelBase : public SKWindowController, public SnapshotMenuHandler {
  public:
   CustomFindPanelBase(const char* uiName, bool replacePanel);
   ~CustomFindPanelBase() override;
@@ -38,6 +40,9 @@ class CustomFindPanelBase : public SKWindowController {
   void SetState(const CustomFindPanelState& state);
 
   bool WindowShouldClose() override;
+  // Snapshots carry the panel's controls, never the shared settings.
+  bool LoadSnapshot(XMLDocument& document, int snapshotID) override;
+  bool SaveSnapshot(XMLDocument& document, int snapshotID) override;
 
   Gtk::TextView* m_findEdit = nullptr;
   Gtk::TextView* m_replaceEdit = nullptr;
@@ -52,6 +57,7 @@ class CustomFindPanelBase : public SKWindowController {
   Gtk::Button* m_findNoneButton = nullptr;
   Gtk::Button* m_findDoFindButton = nullptr;
   LabeledMultiColumnCheckboxTable* m_checkListTable = nullptr;
+  CSnapshotMenuButton m_snapshotMenuButton;
 
  private:
   std::vector<std::string> TickedFields() const;

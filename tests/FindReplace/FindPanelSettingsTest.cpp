@@ -173,8 +173,11 @@ TEST(FindFieldRowsTest, TheLayoutDecidesWhichFieldsHaveRows) {
   // The hidden City has no row, so the set rebuilt from the ticked rows drops it.
   EXPECT_EQ(ids(find, true), (std::vector<std::string>{"Headline", "Credit"}));
   EXPECT_EQ(ids(replace, true), (std::vector<std::string>{"Credit"}));
-  for (const FindFieldRow& row : find)
-    if (row.identifier == "Credit") EXPECT_EQ(row.label, "Agency");
+  for (const FindFieldRow& row : find) {
+    if (row.identifier == "Credit") {
+      EXPECT_EQ(row.label, "Agency");
+    }
+  }
 }
 
 }  // namespace

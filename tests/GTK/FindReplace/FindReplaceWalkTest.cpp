@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Document/SKDocAccess.h"
+#include "Foundation/XMLDocument.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/FindReplace/CustomFindPanels.h"
@@ -161,6 +162,16 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   sktest::PumpEvents(50);
   EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
   EXPECT_EQ(sheet->NumItemsSelected(), 1u);
+
+  // A snapshot of the panel brings its controls back.
+  XMLDocument snapshot;
+  ASSERT_TRUE(find->SaveSnapshot(snapshot, 0));
+  find->m_findEdit->get_buffer()->set_text("changed");
+  find->SetAllFieldChecks(false);
+  find->LoadSnapshot(snapshot, 0);
+  EXPECT_EQ(find->m_findEdit->get_buffer()->get_text().raw(), "carrots");
+  EXPECT_EQ(find->GetState().fields.size(), 56u);
+  EXPECT_EQ(find->m_findInWhatCombo->get_active_row_number(), 1);
 }
 
 }  // namespace
