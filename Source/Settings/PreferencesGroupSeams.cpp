@@ -39,6 +39,8 @@ const char* const kTransferNames[kTransferCount] = {
     "SetGPSCoordinatesDialog_ImportExportPreferences",
     "SetGPSHomeDialog_ImportExportPreferences",
     "SlideDialog_ImportExportPreferences",
+    "CustomFindDialog_ImportExportPreferences",
+    "CustomFindReplaceDialog_ImportExportPreferences",
 };
 
 bool InRange(PreferencesTransfer which) {

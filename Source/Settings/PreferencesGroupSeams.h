@@ -71,6 +71,8 @@ enum class PreferencesTransfer {
   SetGPSCoordinates,
   SetGPSHome,
   Slide,
+  CustomFind,
+  CustomFindReplace,
   Count
 };
 

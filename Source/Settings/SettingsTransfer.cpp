@@ -44,6 +44,8 @@ PreferencesTransfer TransferOf(int32_t kind) {
     case 41: return PreferencesTransfer::SetGPSCoordinates;
     case 42: return PreferencesTransfer::SetGPSHome;
     case 43: return PreferencesTransfer::UserClientVariables;
+    case 46: return PreferencesTransfer::CustomFind;
+    case 47: return PreferencesTransfer::CustomFindReplace;
     default: return PreferencesTransfer::Count;
   }
 }

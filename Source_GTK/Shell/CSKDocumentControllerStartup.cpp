@@ -43,6 +43,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
+#include "Source_GTK/FindReplace/CustomFindPanels.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
@@ -236,6 +237,9 @@ bool CSKDocumentController::DoStartup() {
   InstallStructuredKeywords();
   SetControlledVocabularyRunners(&ToggleStructuredKeywordsPanel, &SaveAndReleaseStructuredKeywords);
   InstallBatchTools();
+  InstallFindReplacePanels([] {
+    if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();
+  });
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

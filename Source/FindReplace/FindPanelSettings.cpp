@@ -1,0 +1,92 @@
+#include "FindReplace/FindPanelSettings.h"
+
+#include "FindReplace/FindMatching.h"
+#include "Foundation/XMLDocument.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFind.h"
+#include "Settings/PreferencesGroupSeams.h"
+
+namespace {
+
+void WriteFindValues(CPreferences* destination) {
+  destination->SetInt("FindType", g_FindSettings.findType);
+  destination->SetInt("FindWhat", g_FindSettings.findWhat);
+  destination->SetInt("FindSelectionHandling", g_FindSettings.selectionHandling);
+  destination->SetBool("FindFilenames", g_FindSettings.findFilenames);
+  destination->SetBool("FindIPTCData", g_FindSettings.findIPTCData);
+  destination->SetBool("FindCaseSensitive", g_FindSettings.caseSensitive);
+  destination->SetString("FindString", g_FindSettings.findString);
+}
+
+const char* RootName(bool replacePanel) {
+  return replacePanel ? "CustomFindReplacePanelSettings" : "FindPanelSettings";
+}
+
+void ReadInt(XMLDocument& document, xmlNodePtr root, const char* name, int32_t& value) {
+  int32_t read = 0;
+  if (xmlNodePtr node = document.FindChild(root, name); node && XMLDocument::GetInt(node, read)) value = read;
+}
+
+std::string ReadText(XMLDocument& document, xmlNodePtr root, const char* name) {
+  xmlNodePtr node = document.FindChild(root, name);
+  return node ? XMLDocument::GetContent(node) : std::string();
+}
+
+}  // namespace
+
+void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
+  if (!source || !destination) return;
+  WriteFindValues(destination);
+  CopyIPTCFindFields(source, destination);
+}
+
+void CustomFindReplaceDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
+  if (!source || !destination) return;
+  WriteFindValues(destination);
+  destination->SetString("ReplaceString", g_FindSettings.replaceString);
+  CopyIPTCFindAndReplaceFields(source, destination);
+}
+
+std::vector<std::string> LoadFindFieldSet(CPreferences* preferences, bool replacePanel) {
+  std::vector<std::string> stored;
+  if (preferences) preferences->GetStringArray(replacePanel ? "IPTCFindAndReplaceFields" : "IPTCFindFields", stored);
+  if (stored.empty())
+    for (int i = 0; *SearchableIPTCFields[i]; ++i) stored.emplace_back(SearchableIPTCFields[i]);
+  return stored;
+}
+
+void SaveCustomFindSnapshot(XMLDocument& document, const CustomFindPanelState& state, bool replacePanel) {
+  document.NewDocument();
+  xmlNodePtr root = document.CreateRootElement(RootName(replacePanel));
+  document.AddTextChild(root, "FindString", state.findText);
+  if (replacePanel) document.AddTextChild(root, "ReplaceString", state.replaceText);
+  else document.AddIntChild(root, "FindTypeCombo", state.findType);
+  document.AddIntChild(root, "FindInWhatCombo", state.findInWhat);
+  document.AddIntChild(root, "FindFilenamesCheck", state.findFilenames);
+  document.AddIntChild(root, "FindIPTCDataCheck", state.findIPTCData);
+  document.AddIntChild(root, "FindCaseSensitiveCheck", state.caseSensitive);
+  if (replacePanel) document.AddIntChild(root, "FindSelectionHandling", state.selectionHandling);
+  document.AddStringArray(root, "FindIPTCFields", state.fields);
+}
+
+bool LoadCustomFindSnapshot(XMLDocument& document, CustomFindPanelState& state, bool replacePanel) {
+  xmlNodePtr root = document.GetRootElement();
+  if (!root || document.GetNodeName(root) != RootName(replacePanel)) return false;
+  state.findText = ReadText(document, root, "FindString");
+  if (replacePanel) state.replaceText = ReadText(document, root, "ReplaceString");
+  else ReadInt(document, root, "FindTypeCombo", state.findType);
+  ReadInt(document, root, "FindInWhatCombo", state.findInWhat);
+  ReadInt(document, root, "FindFilenamesCheck", state.findFilenames);
+  ReadInt(document, root, "FindIPTCDataCheck", state.findIPTCData);
+  ReadInt(document, root, "FindCaseSensitiveCheck", state.caseSensitive);
+  if (replacePanel) ReadInt(document, root, "FindSelectionHandling", state.selectionHandling);
+  state.fields.clear();
+  if (xmlNodePtr node = document.FindChild(root, "FindIPTCFields")) XMLDocument::GetStringArray(node, state.fields);
+  return true;
+}
+
+void InstallFindReplacePreferencesTransfer() {
+  SetPreferencesTransfer(PreferencesTransfer::CustomFind, &CustomFindDialog_ImportExportPreferences);
+  SetPreferencesTransfer(PreferencesTransfer::CustomFindReplace, &CustomFindReplaceDialog_ImportExportPreferences);
+}

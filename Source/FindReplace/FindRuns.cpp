@@ -1,0 +1,219 @@
+#include "FindReplace/FindRuns.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "Cache/SKCache.h"
+#include "Document/SKDocAccess.h"
+#include "FindReplace/FindWorkers.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFind.h"
+
+const char kFindSelectionMessage[] =
+    "You have chosen to search a selection\n"
+    "and no items are selected.  Either\n"
+    "select some photos, or change the\n"
+    "\"In:\" popup to \"All photos\" and\n"
+    "try again.";
+
+namespace {
+
+void Show(const FindMessageSink& sink, const std::string& text) {
+  if (sink) sink(text);
+  else AppUtils::MessageBox(text.c_str(), 0, 0);
+}
+
+std::string NormalizeLineEndings(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Suspends the image cache's workers for the length of a run.
+struct CacheSuspension {
+  bool suspended = false;
+  CacheSuspension() {
+    if (SKCache::CacheExists()) {
+      SKCache::GetCache()->SuspendWorkers();
+      suspended = true;
+    }
+  }
+  ~CacheSuspension() {
+    if (suspended) SKCache::GetCache()->ResumeWorkers();
+  }
+};
+
+struct Scope {
+  CSKDoc* document = nullptr;
+  std::vector<unsigned long> all;
+  std::vector<uint32_t> cells;
+};
+
+// False when the run stops before it starts (the sound or the message given).
+bool TakeScope(ContactSheetViewRef view, int32_t findInWhat, const FindMessageSink& sink, Scope& scope) {
+  scope.document = ContactSheetView_Document(view);
+  if (!scope.document) return false;
+  ContactSheetView_AllCellsInSortedOrder(view, &scope.all);
+  if (findInWhat == 1) {
+    if (scope.all.empty()) {
+      AppUtils::PlayAlertSound();
+      return false;
+    }
+    scope.cells.assign(scope.all.begin(), scope.all.end());
+    return true;
+  }
+  if (ContactSheetView_CalcNumItemsSelected(view) == 0) {
+    Show(sink, kFindSelectionMessage);
+    return false;
+  }
+  std::vector<unsigned long> selected;
+  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  scope.cells.assign(selected.begin(), selected.end());
+  return true;
+}
+
+void Deselect(const Scope& scope) {
+  for (unsigned long cell : scope.all) SKDoc_SetItemSelected(scope.document, static_cast<uint32_t>(cell), false);
+}
+
+void Select(ContactSheetViewRef view, const Scope& scope, const std::vector<uint32_t>& cells) {
+  for (uint32_t cell : cells) SKDoc_SetItemSelected(scope.document, cell, true);
+  unsigned long count = 0;
+  for (unsigned long cell : scope.all)
+    if (SKDoc_IsItemSelected(scope.document, static_cast<uint32_t>(cell))) ++count;
+  ContactSheetView_FinishSelectionWithCount(view, count, true);
+}
+
+std::string Counted(long n, const char* one, const char* many) {
+  if (n == 1) return one;
+  char text[64];
+  std::snprintf(text, sizeof text, many, n);
+  return text;
+}
+
+}  // namespace
+
+std::string FindReplaceReport(long occurrences, long photos) {
+  if (occurrences < 1) return "The search term(s) were not found.\n\nNothing was replaced.";
+  return "Replaced " + Counted(occurrences, "one occurrence", "%ld occurrences") + " in " +
+         Counted(photos, "one photo.", "%ld photos.");
+}
+
+CustomFindResult RunCustomFind(ContactSheetViewRef view, const CustomFindRequest& request,
+                               const FindMessageSink& sink) {
+  CustomFindResult result;
+  Scope scope;
+  if (!TakeScope(view, request.findInWhat, sink, scope)) return result;
+  try {
+    CacheSuspension suspension;
+    Deselect(scope);
+    DocumentFindItems items(scope.document);
+    FindWorker worker(items, scope.cells, PrepareSearchTerms(request.findText, request.caseSensitive, request.findType),
+                      request.findFilenames, request.findIPTCData, request.fields);
+    result.ran = true;
+    result.code = RunThreadedWorker(nullptr, scope.document, &worker, 0);
+    result.matches = worker.Matches();
+    result.firstMatch = worker.FirstMatch();
+    Select(view, scope, result.matches);
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in CCustomFindDialog::OnBnClickedFind(): %s", e.what());
+    result.firstMatch = -1;
+  }
+  ContactSheetView_SetTopLeftCellAndUpdate(view, static_cast<unsigned long>(static_cast<long>(result.firstMatch)));
+  return result;
+}
+
+CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomReplaceRequest& request,
+                                         const FindMessageSink& sink) {
+  CustomReplaceResult result;
+  FindReplaceTexts texts;
+  texts.findText = NormalizeLineEndings(request.findText);
+  texts.replaceText = NormalizeLineEndings(request.replaceText);
+  texts.caseSensitive = request.caseSensitive;
+  texts.findFilenames = request.findFilenames;
+  texts.findIPTCData = request.findIPTCData;
+  texts.fields = request.fields;
+  if (texts.findFilenames && texts.replaceText.find('\n') != std::string::npos) {
+    result.report = "File names cannot have multiple lines of text.\nRemove the extra lines of text and try again.";
+    Show(sink, result.report);
+    return result;
+  }
+  Scope scope;
+  if (!TakeScope(view, request.findInWhat, sink, scope)) return result;
+  DocumentFindItems items(scope.document);
+  if (texts.findFilenames) {
+    // No file is touched while any new name would be refused.
+    for (uint32_t cell : scope.cells) {
+      const std::string name = items.ItemName(cell);
+      const std::string wanted = ReplacedFileName(name, texts, nullptr);
+      const std::string why = FileNameRefusal(wanted);
+      if (why.empty()) continue;
+      result.report = "The photo \"" + name + "\" cannot be renamed to \"" + wanted + "\": " + why +
+                      ".\nFile names cannot hold \"/\" or NUL, be empty, or be \".\" or \"..\".\n"
+                      "Change the replacement text and try again.";
+      Show(sink, result.report);
+      return result;
+    }
+  }
+  try {
+    CacheSuspension suspension;
+    if (request.selectionHandling == 1 || request.selectionHandling == 2) Deselect(scope);
+    FindAndReplaceWorker worker(items, scope.cells, texts);
+    result.ran = true;
+    result.code = RunThreadedWorker(nullptr, scope.document, &worker, 0);
+    result.photosChanged = worker.PhotosChanged();
+    result.occurrences = worker.Occurrences();
+    if (request.selectionHandling == 2) Select(view, scope, worker.ChangedItems());
+    else if (request.selectionHandling == 1) Select(view, scope, worker.UnchangedItems());
+    if (!worker.FailedItemName().empty()) {
+      char text[1024];
+      std::snprintf(text, sizeof text, "Replacing stopped at \"%s\": the photo could not be renamed or saved.",
+                    worker.FailedItemName().c_str());
+      result.report = text;
+    }
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in CCustomFindReplaceDialog::OnBnClickedFind(): %s", e.what());
+  }
+  const std::string report = FindReplaceReport(result.occurrences, result.photosChanged);
+  result.report = result.report.empty() ? report : result.report + "\n\n" + report;
+  Show(sink, result.report);
+  ContactSheetView_UpdateAll(view);
+  return result;
+}
+
+void StoreCustomFindSettings(const CustomFindRequest& request) {
+  g_FindSettings.findType = request.findType;
+  g_FindSettings.findWhat = request.findInWhat;
+  g_FindSettings.findFilenames = request.findFilenames;
+  g_FindSettings.findIPTCData = request.findIPTCData;
+  g_FindSettings.caseSensitive = request.caseSensitive;
+  g_FindSettings.findString = request.findText;
+  ClearIPTCFindFields();
+  for (const std::string& id : request.fields) AddIPTCFindField(id);
+  SaveIPTCFindFields(CPreferences::GetPreferences());
+}
+
+void StoreCustomReplaceSettings(const CustomReplaceRequest& request) {
+  g_FindSettings.findFilenames = request.findFilenames;
+  g_FindSettings.findIPTCData = request.findIPTCData;
+  g_FindSettings.findWhat = request.findInWhat;
+  g_FindSettings.caseSensitive = request.caseSensitive;
+  g_FindSettings.selectionHandling = request.selectionHandling;
+  g_FindSettings.findString = request.findText;
+  g_FindSettings.replaceString = request.replaceText;
+  ClearIPTCFindAndReplaceFields();
+  for (const std::string& id : request.fields) AddIPTCFindAndReplaceField(id);
+  SaveIPTCFindAndReplaceFields(CPreferences::GetPreferences());
+}

@@ -1,0 +1,115 @@
+// The step-wise search and replace over the cells of a contact sheet, one item per
+// step, behind the progress window. The items are reached through FindItems, so
+// the same workers run over a document or a test's stand-in. The chosen fields,
+// terms and texts are copied in at construction; the workers' thread only reads
+// them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FindReplace/FindMatching.h"
+#include "Foundation/ThreadedWorker.h"
+
+class CSKDoc;
+class IPTCRec;
+
+class FindItems {
+ public:
+  virtual ~FindItems() = default;
+  virtual std::string ItemName(uint32_t cell) = 0;
+  // Renames the item with its companion; false when the name is taken or the
+  // rename failed.
+  virtual bool SetItemName(uint32_t cell, const std::string& name) = 0;
+  virtual bool LoadRecord(uint32_t cell, IPTCRec* record) = 0;
+  virtual bool SaveRecord(uint32_t cell, IPTCRec* record) = 0;
+};
+
+// A document's items with the global image-library settings.
+class DocumentFindItems : public FindItems {
+ public:
+  explicit DocumentFindItems(CSKDoc* document) : m_document(document) {}
+  std::string ItemName(uint32_t cell) override;
+  bool SetItemName(uint32_t cell, const std::string& name) override;
+  bool LoadRecord(uint32_t cell, IPTCRec* record) override;
+  bool SaveRecord(uint32_t cell, IPTCRec* record) override;
+
+ private:
+  CSKDoc* m_document;
+};
+
+// "Searching %lu of %lu items..." and the percentage of both workers.
+std::string FindProgressMessage(size_t index, size_t count);
+int FindPercentComplete(size_t index, size_t count);
+
+class FindWorker : public CWorker {
+ public:
+  FindWorker(FindItems& items, std::vector<uint32_t> cells, FindSearchTerms terms, bool findFilenames,
+             bool findIPTCData, std::set<std::string> fields);
+  bool DoWork() override;
+  bool IsDone() override { return m_index >= m_cells.size(); }
+  int GetPercentComplete() override { return FindPercentComplete(m_index, m_cells.size()); }
+  void GetProgressMessage(std::string& message) override { message = FindProgressMessage(m_index, m_cells.size()); }
+
+  const std::vector<uint32_t>& Matches() const { return m_matches; }
+  // The first matching cell, -1 when none.
+  int32_t FirstMatch() const { return m_firstMatch; }
+
+ private:
+  size_t m_index = 0;
+  int32_t m_firstMatch = -1;
+  std::vector<uint32_t> m_cells;
+  std::vector<uint32_t> m_matches;
+  FindItems& m_items;
+  FindSearchTerms m_terms;
+  bool m_findFilenames;
+  bool m_findIPTCData;
+  std::set<std::string> m_fields;
+};
+
+struct FindReplaceTexts {
+  std::string findText;     // line endings made "\n"
+  std::string replaceText;
+  bool caseSensitive = false;
+  bool findFilenames = false;
+  bool findIPTCData = true;
+  std::set<std::string> fields;
+};
+
+class FindAndReplaceWorker : public CWorker {
+ public:
+  FindAndReplaceWorker(FindItems& items, std::vector<uint32_t> cells, FindReplaceTexts texts);
+  // A failed rename or save ends the run there (the step answers false), with
+  // only what was written counted.
+  bool DoWork() override;
+  bool IsDone() override { return m_index >= m_cells.size(); }
+  int GetPercentComplete() override { return FindPercentComplete(m_index, m_cells.size()); }
+  void GetProgressMessage(std::string& message) override { message = FindProgressMessage(m_index, m_cells.size()); }
+
+  const std::vector<uint32_t>& ChangedItems() const { return m_changedCells; }
+  const std::vector<uint32_t>& UnchangedItems() const { return m_unchangedCells; }
+  int32_t FirstChangedItem() const { return m_firstChanged; }
+  long PhotosChanged() const { return m_photosChanged; }
+  long Occurrences() const { return m_occurrences; }
+  // The name of the item the run stopped at; empty while none failed.
+  const std::string& FailedItemName() const { return m_failedName; }
+
+ private:
+  bool RenameItem(uint32_t cell, bool& renamed);
+
+  size_t m_index = 0;
+  int32_t m_firstChanged = -1;
+  std::vector<uint32_t> m_cells;
+  std::vector<uint32_t> m_changedCells;
+  std::vector<uint32_t> m_unchangedCells;
+  FindItems& m_items;
+  FindReplaceTexts m_texts;
+  long m_photosChanged = 0;
+  long m_occurrences = 0;
+  std::string m_failedName;
+};
+
+// The new file name of a replace, or the name unchanged when it holds no occurrence.
+std::string ReplacedFileName(const std::string& name, const FindReplaceTexts& texts, int* count);

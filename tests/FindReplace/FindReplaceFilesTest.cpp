@@ -1,0 +1,176 @@
+// Find and Replace over real photos: captions written by exiftool are rewritten and
+// read back by exiftool, a RAW+JPEG pair is renamed together, refused names touch
+// nothing, and a read-only folder stops the run with no temporary name left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Document/SKDocAccess.h"
+#include "FindReplace/FindRuns.h"
+#include "tests/BatchTools/BatchSheet.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool SetCaption(const std::string& path, const std::string& caption, const std::string& headline) {
+  return sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=" + caption,
+                      "-IPTC:Headline=" + headline, path})
+             .exitCode == 0;
+}
+
+class FindReplaceFilesTest : public batchtest::BatchSheetTest {
+ protected:
+  CustomReplaceResult Replace(const std::string& find, const std::string& replace, bool names, int selection = 0) {
+    CustomReplaceRequest request;
+    request.findInWhat = 1;
+    request.findText = find;
+    request.replaceText = replace;
+    request.findFilenames = names;
+    request.findIPTCData = !names;
+    request.selectionHandling = selection;
+    request.fields = {"Description/Caption"};
+    return RunCustomFindReplace(View(), request, [this](const std::string& text) { shown.push_back(text); });
+  }
+  std::vector<std::string> Selected() {
+    std::vector<std::string> names;
+    for (unsigned long cell : sheet.selected)
+      if (SKDoc_IsItemSelected(document.get(), cell)) names.push_back(document->ItemName(cell));
+    return names;
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(FindReplaceFilesTest, CaptionsAreRewrittenCountedAndSelectedAsAsked) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const char* names[] = {"a.jpg", "b.jpg", "c.jpg"};
+  const char* captions[] = {"leeks and Leeks", "onions", "more leeks"};
+  for (int i = 0; i < 3; ++i) {
+    if (!Add(sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg"), names[i]))
+      SK_MISSING("camera test file " << sktest::LastMissingTestData());
+    ASSERT_TRUE(SetCaption(folder + names[i], captions[i], "leeks headline"));
+  }
+  Open({"a.jpg", "b.jpg", "c.jpg"});
+  const CustomReplaceResult result = Replace("leeks", "beans", false, 2);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.report, "Replaced 3 occurrences in 2 photos.");
+  EXPECT_EQ(shown, std::vector<std::string>{"Replaced 3 occurrences in 2 photos."});
+  const char* expected[] = {"beans and beans", "onions", "more beans"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sktest::ExiftoolValue(folder + names[i], "IPTC:Caption-Abstract"), expected[i]) << names[i];
+    EXPECT_EQ(sktest::ExiftoolValue(folder + names[i], "IPTC:Headline"), "leeks headline") << names[i];
+  }
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+
+  const CustomReplaceResult second = Replace("beans", "peas", false, 1);
+  EXPECT_EQ(second.report, "Replaced 3 occurrences in 2 photos.");
+  EXPECT_EQ(Selected(), std::vector<std::string>{"b.jpg"});
+  const CustomReplaceResult none = Replace("cabbage", "x", false, 0);
+  EXPECT_EQ(none.report, "The search term(s) were not found.\n\nNothing was replaced.");
+  EXPECT_EQ(Selected(), std::vector<std::string>{"b.jpg"});  // handling 0 leaves it
+}
+
+TEST_F(FindReplaceFilesTest, APairIsRenamedTogetherAndRefusedNamesTouchNothing) {
+  if (!Add(sktest::TestDataPath("jpeg/exif/Apple_iPhone_6.jpg"), "IMG_0001.JPG") ||
+      !Add(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), "IMG_0002.jpg") ||
+      !Add(sktest::TestDataPath("raw/canon/Canon_EOS_350D_stub.cr2"), "IMG_0001.CR2"))
+    SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  Open({"IMG_0001.JPG", "IMG_0002.jpg"});
+  ASSERT_TRUE(document->ItemHasCompanion(sheet.selected[0]));
+
+  for (const char* bad : {"../x", "a/b"}) {
+    shown.clear();
+    const CustomReplaceResult refused = Replace("IMG", bad, true);
+    EXPECT_FALSE(refused.ran) << bad;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("cannot be renamed"), std::string::npos) << shown[0];
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0002.jpg"}));
+  }
+  const CustomReplaceResult result = Replace("img", "PIC", true);
+  EXPECT_EQ(result.report, "Replaced 2 occurrences in 2 photos.");
+  // The library gives renamed files the extension case of the file-handling setting.
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"PIC_0001.CR2", "PIC_0001.JPG", "PIC_0002.JPG"}));
+}
+
+// Root writes anywhere: the read-only folder is tried as another user through sktool.
+TEST(FindReplaceReadOnlyTest, AReadOnlyFolderStopsAtTheFirstPhotoWithNoTemporaryName) {
+  if (::geteuid() != 0) SK_SKIP_ENVIRONMENT("the test needs root to switch to an unprivileged user");
+  SK_SKIP_WITHOUT_PROGRAM("setpriv");
+  const std::string photo = sktest::TestDataPath("jpeg/iptc/iptc-staff-photographer-example.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  char pattern[] = "/tmp/sk-findreplace-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  ::chmod(root.c_str(), 0755);
+  fs::create_directories(root + "/home");
+  ::chmod((root + "/home").c_str(), 0777);
+  fs::create_directory(root + "/photos");
+  fs::copy_file(photo, root + "/photos/IMG_0001.jpg");
+  fs::copy_file(photo, root + "/photos/IMG_0002.jpg");
+  ::chmod((root + "/photos/IMG_0001.jpg").c_str(), 0644);
+  ::chmod((root + "/photos/IMG_0002.jpg").c_str(), 0644);
+  ::chmod((root + "/photos").c_str(), 0555);
+  auto asNobody = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                  "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
+                                  "XDG_CACHE_HOME=" + root + "/home/cache", sktest::SktoolPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return sktest::Run(argv);
+  };
+  const std::vector<std::string> before = Listing(root + "/photos");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--find", "IMG", "--replace", "PIC", "--filenames"}}) {
+    std::vector<std::string> full{"find-replace", root + "/photos"};
+    full.insert(full.end(), args.begin(), args.end());
+    const sktest::RunResult run = asNobody(full);
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Replacing stopped at \"IMG_0001.jpg\": the photo could not be renamed or saved."),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("Nothing was replaced."), std::string::npos) << run.out;
+    EXPECT_EQ(Listing(root + "/photos"), before);
+  }
+  EXPECT_EQ(sktest::ReadFile(root + "/photos/IMG_0001.jpg"), sktest::ReadFile(photo));
+  ::chmod((root + "/photos").c_str(), 0755);
+  fs::remove_all(root);
+}
+
+// sktool find over a folder: every term, any term, and the file names.
+TEST(FindReplaceToolTest, FindPrintsTheMatchingNames) {
+  const std::string photo = sktest::CopyTestData("jpeg/iptc/iptc-staff-photographer-example.jpg", "IMG_0001.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  const std::string folder = photo.substr(0, photo.rfind('/'));
+  fs::copy_file(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), folder + "/other.jpg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--text", "furrows tractor", "--all-words"}, "IMG_0001.jpg\n"},
+      {{"--text", "furrows bicycle", "--all-words"}, ""},
+      {{"--text", "furrows bicycle"}, "IMG_0001.jpg\n"},
+      {{"--text", "OTHER.JPG", "--filenames"}, "other.jpg\n"},
+      {{"--text", "OTHER.JPG", "--filenames", "--case"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{sktest::SktoolPath(), "find", folder};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const sktest::RunResult run = sktest::Run(argv);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args[1];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Find and Find and Replace walked as a user does, from a browser window on a folder
+// of photos whose captions exiftool wrote: Edit > Find and Replace… shows the panel,
+// Tab hops between its two texts, Replace rewrites the captions (exiftool reads them
+// back) and reports; Edit > Find… selects the photos that now hold the new word.
+#include <gtest/gtest.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/textview.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Document/SKDocAccess.h"
+#include "Foundation/XMLDocument.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/FindReplace/CustomFindPanels.h"
+#include "Source_GTK/Framework/CLabeledMultiColumnCheckboxTable.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Labels(Gtk::Widget* widget, std::string& out) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(widget)) out += label->get_text().raw() + "\n";
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children()) Labels(child, out);
+}
+
+class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallFindReplacePanels({});
+    // Every box that shows is read and answered OK; the progress windows end alone.
+    m_boxes = Glib::signal_timeout().connect(
+        [this] {
+          Gtk::Window* window = SKModal::InnermostWindow();
+          if (window && window->get_visible() && sktest::FindButton(window, "OK")) {
+            std::string text;
+            Labels(window, text);
+            m_shown.push_back(text);
+            sktest::ClickButton(*window, "OK");
+          }
+          return true;
+        },
+        20);
+  }
+  void TearDown() override {
+    m_boxes.disconnect();
+    ShellBrowserFixture::TearDown();
+  }
+  CContactSheetView* OpenFolder() {
+    m_folder = sktest::MakeTempDir("findwalk") + "/photos";
+    fs::create_directories(m_folder);
+    const char* captions[] = {"leeks and onions", "carrots", "more leeks"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg");
+      if (source.empty()) return nullptr;
+      const std::string path = m_folder + "/IMG_000" + std::to_string(i + 1) + ".jpg";
+      fs::copy_file(source, path);
+      EXPECT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", std::string("-IPTC:Caption-Abstract=") + captions[i],
+                             path})
+                    .exitCode,
+                0);
+    }
+    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    if (!m_doc) return nullptr;
+    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
+    if (!sheet || !sktest::PumpUntil([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 3; }, 60)) return nullptr;
+    return sheet;
+  }
+  void Choose(const std::string& title) {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(m_window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
+    ASSERT_NE(edit, nullptr);
+    Gtk::MenuItem* item = sktest::FindMenuItem(*edit, title);
+    ASSERT_NE(item, nullptr) << title;
+    bar->cancel();
+    item->activate();
+    sktest::PumpEvents(50);
+  }
+  std::vector<std::string> SelectedNames(CContactSheetView* sheet) {
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < sheet->GetNumItems(); ++i) {
+      const uint32_t cell = sheet->VisibleCellToDocumentCell(i);
+      if (SKDoc_IsItemSelected(m_doc, cell)) names.push_back(m_doc->ItemName(cell));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string m_folder;
+  CSKDoc* m_doc = nullptr;
+  ContactSheetWindow* m_window = nullptr;
+  sigc::connection m_boxes;
+  std::vector<std::string> m_shown;
+};
+
+TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+
+  Choose("Find and Replace…");
+  CustomFindPanelBase* panel = GetCustomFindPanel(true);
+  ASSERT_NE(panel, nullptr);
+  Gtk::Window* window = panel->GetWindow();
+  ASSERT_TRUE(window->get_visible());
+  EXPECT_EQ(window->get_title(), "Find and Replace");
+  EXPECT_EQ(panel->m_checkListTable->numItems(), 56u);
+
+  panel->m_findEdit->get_buffer()->set_text("leeks");
+  panel->m_replaceEdit->get_buffer()->set_text("beans");
+  // Tab and Shift+Tab hop between the texts with the text selected.
+  panel->m_findEdit->grab_focus();
+  sktest::PressKey(*window, GDK_KEY_Tab);
+  EXPECT_TRUE(panel->m_replaceEdit->has_focus());
+  Gtk::TextIter start, end;
+  EXPECT_TRUE(panel->m_replaceEdit->get_buffer()->get_selection_bounds(start, end));
+  EXPECT_EQ(panel->m_replaceEdit->get_buffer()->get_text(start, end).raw(), "beans");
+  sktest::PressKey(*window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(panel->m_findEdit->has_focus());
+  EXPECT_EQ(panel->m_findEdit->get_buffer()->get_text().raw(), "leeks");
+
+  // No selection and "Selected photos": Replace waits for "All photos".
+  EXPECT_FALSE(panel->m_findDoFindButton->get_sensitive());
+  panel->m_findInWhatCombo->set_active(1);
+  panel->m_selectionHandlingCombo->set_active(2);
+  ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
+  sktest::ClickButton(*window, "Replace");
+  ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
+  EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
+  Choose("Find and Replace…");
+  EXPECT_FALSE(window->get_visible());
+
+  // Find: "carrots" over all photos selects the one photo that holds it.
+  Choose("Find…");
+  CustomFindPanelBase* find = GetCustomFindPanel(false);
+  ASSERT_NE(find, nullptr);
+  ASSERT_TRUE(find->GetWindow()->get_visible());
+  find->m_findEdit->get_buffer()->set_text("carrots");
+  find->m_findInWhatCombo->set_active(1);
+  sktest::ClickButton(*find->GetWindow(), "Find");
+  ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0; }, 60));
+  sktest::PumpEvents(50);
+  EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
+  EXPECT_EQ(sheet->NumItemsSelected(), 1u);
+
+  // A snapshot of the panel brings its controls back.
+  XMLDocument snapshot;
+  ASSERT_TRUE(find->SaveSnapshot(snapshot, 0));
+  find->m_findEdit->get_buffer()->set_text("changed");
+  find->SetAllFieldChecks(false);
+  find->LoadSnapshot(snapshot, 0);
+  EXPECT_EQ(find->m_findEdit->get_buffer()->get_text().raw(), "carrots");
+  EXPECT_EQ(find->GetState().fields.size(), 56u);
+  EXPECT_EQ(find->m_findInWhatCombo->get_active_row_number(), 1);
+}
+
+}  // namespace
