@@ -70,6 +70,7 @@
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
+#include "Search/SKMetadataQuery.h"
 #include "Variables/VariablesInstall.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -382,6 +383,7 @@ bool CSKDocumentController::DoStartup() {
   services.InitializeIngest();
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
+  InstallMetadataSearch();
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

@@ -8,6 +8,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
@@ -159,6 +160,10 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
   bool IsTerminating() override { return VORIzu::IsQuitting(); }
   void RunAbout() override { GetShellServices().RunAbout(); }
   bool IsDiscBurning() override { return GetShellServices().IsDiscBurning(); }
+  void OnQuickSearch(CContactSheetView& sheet, const std::string& text) override {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    sheet.OnQuickSearch(text, prefs && prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));
+  }
   void PrintContactSheet(CContactSheetView& sheet) override {
     PrintSettingsDialogController::runPrintSettingsForContactSheet(sheet);
   }
