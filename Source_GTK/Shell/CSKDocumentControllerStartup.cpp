@@ -71,6 +71,8 @@
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
 #include "Search/SKMetadataQuery.h"
+#include "Source_GTK/Search/SearchPanelController.h"
+#include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Variables/VariablesInstall.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -384,6 +386,8 @@ bool CSKDocumentController::DoStartup() {
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
   InstallMetadataSearch();
+  InstallSearchPanel(OpenSearchQueryInDocument);
+  SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

@@ -200,3 +200,14 @@ void UninstallShellBrowserAdapter() {
   SetPrintPageSetupHooks(nullptr, nullptr);
   if (s_host && &CSKDocGetHost() == s_host) CSKDocSetHost(nullptr);
 }
+
+void OpenSearchQueryInDocument(const std::string& query, const std::vector<std::string>* folders,
+                               const std::string& name, uint32_t nodeID, bool inNewDocument) {
+  CSKDoc* document = nullptr;
+  if (!inNewDocument)
+    if (ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow())
+      document = GetShellBrowserSeam().SelectedDocument(window);
+  if (!document)
+    if (CSKDocumentController* controller = CSKDocumentController::Shared()) document = controller->NewDocument();
+  if (document) document->SetSpotlightSearchQuery(query, folders, nodeID, name);
+}
