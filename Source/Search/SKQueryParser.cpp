@@ -192,7 +192,7 @@ class Parser {
       }
     value.kind = SKQueryValue::Kind::kNumber;
     value.number = number;
-    value.text.assign(start, end);
+    value.text.assign(start, static_cast<size_t>(end - start));
     m_pos += static_cast<size_t>(end - start);
     return true;
   }

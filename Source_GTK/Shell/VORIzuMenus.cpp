@@ -224,7 +224,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddSheetItem(*edit, "Sa_ve Selection…", "saveSelection");
   AddSheetItem(*edit, "Clear Transferred Status", "clearTransferredStatus");
   separator(*edit);
-  AddMenuItem(*edit, "_Find…", [&s] {
+  AddMenuItem(*edit, "_Search…", [&s] {
     if (s.SearchAvailable()) s.RunSearchPanel();
   }, GDK_KEY_f, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
   set.search = set.commands.back();

@@ -96,7 +96,9 @@ TEST(RuleCriteria, FragmentsOfTheRules) {
     }
     ASSERT_TRUE(fragment.has_value()) << c.fragment;
     EXPECT_EQ(*fragment, c.fragment);
-    if (*fragment != "()") EXPECT_NE(SKParseQuery(*fragment), nullptr) << *fragment;
+    if (*fragment != "()") {
+      EXPECT_NE(SKParseQuery(*fragment), nullptr) << *fragment;
+    }
   }
 }
 
@@ -182,7 +184,9 @@ TEST(RuleCriteria, RestoringRuleElements) {
     RuleCriteriaValues rule;
     const bool ok = Restore(c.xml, rule);
     EXPECT_EQ(ok, c.type >= 0) << c.xml;
-    if (ok) EXPECT_EQ(rule.type, c.type) << c.xml;
+    if (ok) {
+      EXPECT_EQ(rule.type, c.type) << c.xml;
+    }
   }
   RuleCriteriaValues rule;
   ASSERT_TRUE(Restore(city + "<EditorType>kCriteriaString</EditorType><CompareOperator>kCompareStringIs"

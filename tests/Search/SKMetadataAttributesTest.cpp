@@ -52,10 +52,16 @@ TEST_F(SKMetadataAttributesTest, CameraFilesAgreeWithExiftool) {
     ++compared;
     EXPECT_EQ(Text(item, "kMDItemAcquisitionMake"), row.make) << row.file;
     EXPECT_EQ(Text(item, "kMDItemAcquisitionModel"), row.model) << row.file;
-    if (row.dateTimeOriginal != "-") EXPECT_EQ(LocalDate(item), row.dateTimeOriginal) << row.file;
+    if (row.dateTimeOriginal != "-") {
+      EXPECT_EQ(LocalDate(item), row.dateTimeOriginal) << row.file;
+    }
     EXPECT_EQ(Number(item, "kMDItemOrientation"), row.orientation) << row.file;
-    if (row.width != "-") EXPECT_EQ(Number(item, "kMDItemPixelWidth"), row.width) << row.file;
-    if (row.height != "-") EXPECT_EQ(Number(item, "kMDItemPixelHeight"), row.height) << row.file;
+    if (row.width != "-") {
+      EXPECT_EQ(Number(item, "kMDItemPixelWidth"), row.width) << row.file;
+    }
+    if (row.height != "-") {
+      EXPECT_EQ(Number(item, "kMDItemPixelHeight"), row.height) << row.file;
+    }
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(Number(item, "kMDItemFSSize"), std::to_string(st.st_size)) << row.file;
