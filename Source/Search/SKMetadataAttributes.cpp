@@ -1,10 +1,13 @@
 #include "Search/SKMetadataAttributes.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
@@ -120,6 +123,151 @@ bool SKReadMetadataAttributes(const std::string& path, SKItemAttributes& out) {
   return true;
 }
 
+namespace {
+constexpr char kBlobMagic[] = "SKA1";
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+bool GetU32(const std::string& in, size_t& pos, uint32_t& v) {
+  if (in.size() - pos < 4 || pos > in.size()) return false;
+  v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in[pos + i])) << (8 * i);
+  pos += 4;
+  return true;
+}
+bool GetBytes(const std::string& in, size_t& pos, std::string& out) {
+  uint32_t length = 0;
+  if (!GetU32(in, pos, length) || in.size() - pos < length) return false;
+  out.assign(in, pos, length);
+  pos += length;
+  return true;
+}
+}  // namespace
+
+std::string SKEncodeAttributes(const SKItemAttributes& attributes) {
+  std::string out = kBlobMagic;
+  PutU32(out, static_cast<uint32_t>(attributes.size()));
+  for (const auto& [name, values] : attributes) {
+    PutU32(out, static_cast<uint32_t>(name.size()));
+    out += name;
+    PutU32(out, static_cast<uint32_t>(values.size()));
+    for (const SKAttributeValue& value : values) {
+      out += value.isNumber ? 'N' : 'T';
+      if (value.isNumber) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value.number, sizeof bits);
+        PutU32(out, static_cast<uint32_t>(bits));
+        PutU32(out, static_cast<uint32_t>(bits >> 32));
+      } else {
+        PutU32(out, static_cast<uint32_t>(value.text.size()));
+        out += value.text;
+      }
+    }
+  }
+  return out;
+}
+
+bool SKDecodeAttributes(const std::string& blob, SKItemAttributes& out) {
+  out.clear();
+  if (blob.compare(0, 4, kBlobMagic) != 0) return false;
+  size_t pos = 4;
+  uint32_t names = 0;
+  if (!GetU32(blob, pos, names)) return false;
+  for (uint32_t n = 0; n < names; ++n) {
+    std::string name;
+    uint32_t count = 0;
+    if (!GetBytes(blob, pos, name) || !GetU32(blob, pos, count) || count > blob.size() - pos) return false;
+    std::vector<SKAttributeValue>& values = out[name];
+    for (uint32_t i = 0; i < count; ++i) {
+      if (pos >= blob.size()) return false;
+      const char kind = blob[pos++];
+      SKAttributeValue value;
+      if (kind == 'N') {
+        uint32_t low = 0, high = 0;
+        if (!GetU32(blob, pos, low) || !GetU32(blob, pos, high)) return false;
+        const uint64_t bits = (static_cast<uint64_t>(high) << 32) | low;
+        value.isNumber = true;
+        std::memcpy(&value.number, &bits, sizeof bits);
+      } else if (kind != 'T' || !GetBytes(blob, pos, value.text)) {
+        return false;
+      }
+      values.push_back(std::move(value));
+    }
+  }
+  if (pos != blob.size()) return false;
+  return true;
+}
+
+SKAttributeCache::~SKAttributeCache() { CloseStore(); }
+
+bool SKAttributeCache::OpenStore(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_storeMutex);
+  if (m_store) sqlite3_close(m_store);
+  m_store = nullptr;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; CREATE TABLE IF NOT EXISTS attributes (path TEXT "
+                   "PRIMARY KEY, size INTEGER, mtime INTEGER, photo INTEGER, data BLOB)",
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    SKLog("search attribute store %s not usable: %s", path.c_str(), db ? sqlite3_errmsg(db) : "?");
+    sqlite3_close(db);
+    return false;
+  }
+  m_store = db;
+  return true;
+}
+
+void SKAttributeCache::CloseStore() {
+  std::lock_guard<std::mutex> lock(m_storeMutex);
+  if (m_store) sqlite3_close(m_store);
+  m_store = nullptr;
+}
+
+bool SKAttributeCache::Load(const std::string& path, Entry& entry) {
+  std::lock_guard<std::mutex> lock(m_storeMutex);
+  if (!m_store) return false;
+  sqlite3_stmt* statement = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(m_store, "SELECT size, mtime, photo, data FROM attributes WHERE path = ?", -1, &statement,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(statement, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    const uint64_t size = static_cast<uint64_t>(sqlite3_column_int64(statement, 0));
+    const int64_t mtime = sqlite3_column_int64(statement, 1);
+    const bool photo = sqlite3_column_int(statement, 2) != 0;
+    const void* data = sqlite3_column_blob(statement, 3);
+    const std::string blob(static_cast<const char*>(data ? data : ""), static_cast<size_t>(sqlite3_column_bytes(statement, 3)));
+    SKItemAttributes attributes;
+    if (size == entry.size && mtime == entry.mtimeNs && (!photo || SKDecodeAttributes(blob, attributes))) {
+      entry.photo = photo;
+      entry.attributes = std::move(attributes);
+      found = true;
+    }
+  }
+  sqlite3_finalize(statement);
+  return found;
+}
+
+void SKAttributeCache::Save(const std::string& path, const Entry& entry) {
+  std::lock_guard<std::mutex> lock(m_storeMutex);
+  if (!m_store) return;
+  const std::string blob = entry.photo ? SKEncodeAttributes(entry.attributes) : std::string();
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(m_store, "INSERT OR REPLACE INTO attributes VALUES (?, ?, ?, ?, ?)", -1, &statement,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(entry.size));
+    sqlite3_bind_int64(statement, 3, entry.mtimeNs);
+    sqlite3_bind_int(statement, 4, entry.photo ? 1 : 0);
+    sqlite3_bind_blob(statement, 5, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(statement) != SQLITE_DONE) SKLog("search attribute store: %s", sqlite3_errmsg(m_store));
+  }
+  sqlite3_finalize(statement);
+}
+
 SKAttributeCache& SKAttributeCache::Shared() {
   static SKAttributeCache cache;
   return cache;
@@ -141,13 +289,18 @@ SKAttributeCache::Answer SKAttributeCache::Get(const std::string& path, SKItemAt
   Entry entry;
   entry.size = size;
   entry.mtimeNs = mtimeNs;
-  entry.photo = SKReadMetadataAttributes(path, entry.attributes);
+  const bool stored = Load(path, entry);
+  if (!stored) {
+    entry.photo = SKReadMetadataAttributes(path, entry.attributes);
+    Save(path, entry);
+  }
   out = entry.attributes;
   std::lock_guard<std::mutex> lock(m_mutex);
-  ++m_reads;
+  if (!stored) ++m_reads;
   const bool photo = entry.photo;
   m_entries[path] = std::move(entry);
-  return photo ? Answer::kRead : Answer::kNotPhoto;
+  if (!photo) return Answer::kNotPhoto;
+  return stored ? Answer::kCached : Answer::kRead;
 }
 
 void SKAttributeCache::Clear() {

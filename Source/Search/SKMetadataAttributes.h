@@ -15,10 +15,26 @@
 // type, damaged file). Needs the image library started (KIVInit). Any thread.
 bool SKReadMetadataAttributes(const std::string& path, SKItemAttributes& out);
 
-// Process-wide memory of read attributes. Thread-safe.
+// The attributes as a blob for the attribute store, and back; Decode refuses a
+// malformed blob (the store is a file like any other).
+std::string SKEncodeAttributes(const SKItemAttributes& attributes);
+bool SKDecodeAttributes(const std::string& blob, SKItemAttributes& out);
+
+typedef struct sqlite3 sqlite3;
+
+// Process-wide memory of read attributes, kept across runs in an SQLite file of the
+// disk-cache folder when a store is open. Thread-safe.
 class SKAttributeCache {
  public:
   static SKAttributeCache& Shared();
+  SKAttributeCache() = default;
+  ~SKAttributeCache();
+  SKAttributeCache(const SKAttributeCache&) = delete;
+  SKAttributeCache& operator=(const SKAttributeCache&) = delete;
+
+  // Opens (creating) the store file; false, with a log line, when it cannot be used.
+  bool OpenStore(const std::string& path);
+  void CloseStore();
 
   enum class Answer { kRead, kCached, kNotPhoto, kMissing };
   // The file's attributes: from the memory while path, size and time agree, else
@@ -34,7 +50,12 @@ class SKAttributeCache {
     bool photo = false;
     SKItemAttributes attributes;
   };
+  bool Load(const std::string& path, Entry& entry);
+  void Save(const std::string& path, const Entry& entry);
+
   mutable std::mutex m_mutex;
   std::unordered_map<std::string, Entry> m_entries;
   uint64_t m_reads = 0;
+  std::mutex m_storeMutex;
+  sqlite3* m_store = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
 #include "Search/SKMetadataAttributes.h"
 #include "Settings/CPreferences.h"
@@ -394,6 +395,15 @@ void SKMetadataQuery::Recheck() {
   if (changed) Dispatch(kUpdate);
 }
 
+bool OpenSearchAttributeStore() {
+  std::string folder = SKLibUtils::GetDiskCachePath();
+  if (folder.empty()) folder = GetDiskCacheFolder();
+  if (folder.empty() || !MakeFolderPath(folder)) return false;
+  if (folder.back() != '/') folder += '/';
+  return SKAttributeCache::Shared().OpenStore(folder + "SKSearchAttributes.db");
+}
+
 void InstallMetadataSearch() {
+  OpenSearchAttributeStore();
   SetVTSpotlightQueryFactory([] { return std::make_unique<SKMetadataQuery>(); });
 }

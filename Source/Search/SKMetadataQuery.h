@@ -101,5 +101,8 @@ class SKMetadataQuery : public VTSpotlightQuery {
   bool m_watchFailureLogged = false;
 };
 
-// Installs SKMetadataQuery as the factory of every search document's query.
+// Opens the attribute store in the disk-cache folder ("SKSearchAttributes.db").
+bool OpenSearchAttributeStore();
+// Opens the store and installs SKMetadataQuery as the factory of every search
+// document's query.
 void InstallMetadataSearch();

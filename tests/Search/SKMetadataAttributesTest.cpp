@@ -133,3 +133,52 @@ TEST_F(SKMetadataAttributesTest, DamagedFilesAreRefusedWithoutHarm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SKMetadataAttributesTest, TheStoreKeepsAnswersAcrossRuns) {
+  const std::string path = sktest::CopyTestData("jpeg/iptc/iptc-staff-photographer-example.jpg", "stored.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string damaged = sktest::MakeTempDir("stored-damaged") + "/x.jpg";
+  sktest::WriteFile(damaged, std::string("\xff\xd8\xff", 3));
+  const std::string store = sktest::MakeTempDir("store") + "/SKSearchAttributes.db";
+  SKItemAttributes first, second;
+  {
+    SKAttributeCache cache;
+    ASSERT_TRUE(cache.OpenStore(store));
+    EXPECT_EQ(cache.Get(path, first), SKAttributeCache::Answer::kRead);
+    EXPECT_EQ(cache.Get(damaged, first), SKAttributeCache::Answer::kNotPhoto);
+    EXPECT_EQ(cache.Get(path, first), SKAttributeCache::Answer::kCached);
+  }
+  SKAttributeCache later;
+  ASSERT_TRUE(later.OpenStore(store));
+  EXPECT_EQ(later.Get(path, second), SKAttributeCache::Answer::kCached);
+  EXPECT_EQ(later.Get(damaged, second), SKAttributeCache::Answer::kNotPhoto);
+  EXPECT_EQ(later.ReadCount(), 0u);
+  later.Get(path, second);
+  EXPECT_EQ(SKEncodeAttributes(second), SKEncodeAttributes(first));
+  // A changed file is read again.
+  struct utimbuf times = {1000000000, 1000000000};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+  SKAttributeCache third;
+  ASSERT_TRUE(third.OpenStore(store));
+  EXPECT_EQ(third.Get(path, second), SKAttributeCache::Answer::kRead);
+  EXPECT_FALSE(third.OpenStore(sktest::TempRoot() + "/no/such/folder/x.db"));
+}
+
+TEST(SKAttributeBlob, MalformedBlobsAreRefused) {
+  SKItemAttributes item;
+  item["kMDItemKeywords"] = {SKAttributeValue::Text("red"), SKAttributeValue::Text("")};
+  item["kMDItemFSSize"] = {SKAttributeValue::Number(3221225472.0)};
+  const std::string blob = SKEncodeAttributes(item);
+  SKItemAttributes back;
+  ASSERT_TRUE(SKDecodeAttributes(blob, back));
+  EXPECT_EQ(SKEncodeAttributes(back), blob);
+  for (size_t cut = 0; cut < blob.size(); ++cut) EXPECT_FALSE(SKDecodeAttributes(blob.substr(0, cut), back)) << cut;
+  EXPECT_FALSE(SKDecodeAttributes(blob + "x", back));
+  std::string wrongKind = blob;
+  wrongKind[wrongKind.find('N')] = 'Q';
+  EXPECT_FALSE(SKDecodeAttributes(wrongKind, back));
+}
+
+}  // namespace

@@ -61,6 +61,7 @@ SKTOOL_COMMAND(CmdSearch, "search",
     live = static_cast<int>(seconds);
   }
   if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  OpenSearchAttributeStore();
   int result = 0;
   {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
