@@ -63,7 +63,9 @@ bool SKReadMetadataAttributes(const std::string& path, SKItemAttributes& out) {
     return false;
   }
   IPTCRec iptc;
-  const bool haveIPTC = KIVLoadIPTCForImage(&prefs, rec, &iptc, false) == kKIVOK;
+  // A code also comes back when one place failed and a later one filled the record.
+  const int iptcStatus = KIVLoadIPTCForImage(&prefs, rec, &iptc, false);
+  const bool haveIPTC = iptcStatus != 1 && iptcStatus != 8;
 
   PutText(out, "kMDItemPath", path);
   const size_t slash = path.rfind('/');

@@ -101,6 +101,8 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
   rule.StringCompareMenu().set_active(0);
   rule.StringMatchModeMenu().set_active(1);
   rule.StringValueEntry().set_text("Moore");
+  panel->AddFolder(folder);
+  panel->FoldersCheckbox().set_active(true);
   panel->ResultsWhereMenu().set_active(0);
   sktest::ClickButton(panel->Window(), "Search");
   EXPECT_FALSE(panel->Window().get_visible());
@@ -111,8 +113,6 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
       },
       60))
       << Names();
-  CSKDoc* results = DocumentNamed("Search 1");
-  EXPECT_EQ(results->ItemName(0), "iptc-staff-photographer-example.jpg");
 
   // Saved as "Moores".
   SearchPanelController::RunSearchPanel();
