@@ -268,7 +268,13 @@ std::string CContactSheetView::QuickSearchQuery(const std::string& text) {
   while (start <= text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    const std::string word = TrimWhitespace(text.substr(start, end - start));
+    const std::string typed = TrimWhitespace(text.substr(start, end - start));
+    // Quotes and backslashes typed into the field must not end the quoted value.
+    std::string word;
+    for (char c : typed) {
+      if (c == '"' || c == '\'' || c == '\\') word += '\\';
+      word += c;
+    }
     if (!word.empty())
       query += "(* = \"" + word + "*\"wcd || kMDItemTextContent = \"" + word + "*\"cd) && ";
     start = end + 1;

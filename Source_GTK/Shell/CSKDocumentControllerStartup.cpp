@@ -73,6 +73,9 @@
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
+#include "Search/SKMetadataQuery.h"
+#include "Source_GTK/Search/SearchPanelController.h"
+#include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Variables/VariablesInstall.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 #include "Source_GTK/Keywords/StructuredKeywordsWindow.h"
@@ -393,6 +396,9 @@ bool CSKDocumentController::DoStartup() {
   services.InitializeIngest();
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
+  InstallMetadataSearch();
+  InstallSearchPanel(OpenSearchQueryInDocument);
+  SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

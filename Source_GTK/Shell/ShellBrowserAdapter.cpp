@@ -8,6 +8,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
@@ -159,6 +160,10 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
   bool IsTerminating() override { return VORIzu::IsQuitting(); }
   void RunAbout() override { GetShellServices().RunAbout(); }
   bool IsDiscBurning() override { return GetShellServices().IsDiscBurning(); }
+  void OnQuickSearch(CContactSheetView& sheet, const std::string& text) override {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    sheet.OnQuickSearch(text, prefs && prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));
+  }
   void PrintContactSheet(CContactSheetView& sheet) override {
     PrintSettingsDialogController::runPrintSettingsForContactSheet(sheet);
   }
@@ -194,4 +199,15 @@ void UninstallShellBrowserAdapter() {
   ContactSheetWindowControllerSetTabServices(nullptr);
   SetPrintPageSetupHooks(nullptr, nullptr);
   if (s_host && &CSKDocGetHost() == s_host) CSKDocSetHost(nullptr);
+}
+
+void OpenSearchQueryInDocument(const std::string& query, const std::vector<std::string>* folders,
+                               const std::string& name, uint32_t nodeID, bool inNewDocument) {
+  CSKDoc* document = nullptr;
+  if (!inNewDocument)
+    if (ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow())
+      document = GetShellBrowserSeam().SelectedDocument(window);
+  if (!document)
+    if (CSKDocumentController* controller = CSKDocumentController::Shared()) document = controller->NewDocument();
+  if (document) document->SetSpotlightSearchQuery(query, folders, nodeID, name);
 }

@@ -3,7 +3,15 @@
 // controller's new-document request. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // Installs the adapter once the application object exists; call before the launch.
 void InstallShellBrowserAdapter();
 // Restores the null seams (at shut-down, after every window closed).
 void UninstallShellBrowserAdapter();
+// A search's results into the front contact sheet, or into a new one when asked
+// or when no sheet is open.
+void OpenSearchQueryInDocument(const std::string& query, const std::vector<std::string>* folders,
+                               const std::string& name, uint32_t nodeID, bool inNewDocument);

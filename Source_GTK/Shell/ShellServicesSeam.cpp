@@ -1,5 +1,6 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
+#include "Document/VTSpotlightQuery.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Scripting/RubyBridge.h"
@@ -72,6 +73,17 @@ void ShellServices::ToggleKeywordsPanel() {
     gKeywordsPanelToggler();
   else
     Unavailable("IPTC Keywords");
+}
+namespace {
+void (*gSearchPanelRunner)() = nullptr;
+}  // namespace
+void SetSearchPanelRunner(void (*runner)()) { gSearchPanelRunner = runner; }
+bool ShellServices::SearchAvailable() { return VTSpotlightQueryExists(); }
+void ShellServices::RunSearchPanel() {
+  if (gSearchPanelRunner)
+    gSearchPanelRunner();
+  else
+    Unavailable("Search");
 }
 void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }

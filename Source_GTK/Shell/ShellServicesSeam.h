@@ -48,7 +48,8 @@ class ShellServices {
   virtual int RunningIngestCount();
   virtual void ShowIngestTasks(bool force);
   virtual void DestroyIngestTasks();
-  virtual bool SearchAvailable() { return false; }
+  // True once a query engine is installed.
+  virtual bool SearchAvailable();
 
   // ---- The variables palette ----
   virtual void PaletteAppBecameActive() {}
@@ -68,7 +69,7 @@ class ShellServices {
   virtual void RunLiveIngest() { Unavailable("Live Ingest"); }
   virtual void RunSetSequence() { Unavailable("Set Sequence"); }
   virtual void RunInfoText() { Unavailable("Info Text"); }
-  virtual void RunSearchPanel() { Unavailable("Search"); }
+  virtual void RunSearchPanel();
   virtual void OpenOnlineManual() { Unavailable("Online Manual"); }
   virtual void OpenSupportForums() { Unavailable("Support Forums"); }
   virtual void RunUserClientVariables() { Unavailable("User/Client Variables"); }
@@ -100,3 +101,5 @@ void SetPhotoDisplayerRunner(void (*runner)());
 void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)());
 // The keywords panel's show-or-hide; the IPTC dialogs' windows install it.
 void SetKeywordsPanelToggler(void (*toggler)());
+// The search panel's opener; the search subsystem installs it (null removes it).
+void SetSearchPanelRunner(void (*runner)());

@@ -1,0 +1,185 @@
+// The search walked as a user does, from a browser window on a folder of photos:
+// Edit > Search… opens the panel with one Caption row; "contains", "any of",
+// "Moore" and Search open a new sheet "Search 1" holding the one photo whose
+// caption names Moore; saved as "Moores" the search lands in the favourites'
+// folder, runs again from there into a new sheet and refills the panel for
+// editing; an unreadable saved search leaves one default row.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "Browser/FavoritesViewData.h"
+#include "Document/CSKDoc.h"
+#include "Search/SKMetadataQuery.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Search/SearchPanelController.h"
+#include "Source_GTK/Shell/ShellBrowserAdapter.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallMetadataSearch();
+    InstallSearchPanel(OpenSearchQueryInDocument);
+    SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
+  }
+  void TearDown() override {
+    SearchPanelController::DestroyShared();
+    SetSearchPanelRunner(nullptr);
+    SetNavigatorPaneServices(nullptr);
+    ShellBrowserFixture::TearDown();
+    SetVTSpotlightQueryFactory(nullptr);
+  }
+  static bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sktest::PumpEvents(20);
+    }
+    return true;
+  }
+  CSKDoc* DocumentNamed(const std::string& name) {
+    for (CSKDoc* doc : controller.Documents())
+      if (doc->DisplayName() == name) return doc;
+    return nullptr;
+  }
+  std::string Names() {
+    std::string names;
+    for (CSKDoc* doc : controller.Documents())
+      names += "{" + doc->DisplayName() + ":" + std::to_string(doc->NumItems()) + "}";
+    return names;
+  }
+};
+
+TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
+  const char* const photos[] = {"jpeg/iptc/iptc-staff-photographer-example.jpg", "jpeg/exif/Canon_EOS_350D.jpg",
+                                "jpeg/exif/Nikon_D40.jpg"};
+  const std::string folder = sktest::MakeTempDir("walk") + "/photos";
+  fs::create_directories(folder);
+  for (const char* photo : photos) {
+    const std::string source = sktest::TestDataPath(photo);
+    SK_SKIP_WITHOUT_TESTDATA(source);
+    fs::copy_file(source, folder + "/" + fs::path(photo).filename().string());
+  }
+  ASSERT_NE(controller.NewDocumentFromPath(folder, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  sktest::PumpEvents(100);
+
+  // Edit > Search…
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
+  ASSERT_NE(edit, nullptr);
+  Gtk::MenuItem* item = sktest::FindMenuItem(*edit, "Search…");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->get_sensitive());
+  bar->cancel();
+  item->activate();
+  sktest::PumpEvents(100);
+  SearchPanelController* panel = SearchPanelController::SharedIfAny();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->Window().get_visible());
+  ASSERT_EQ(panel->Rules().size(), 1u);
+  RuleCriteriaController& rule = *panel->Rules()[0];
+  EXPECT_EQ(rule.CriteriaButton().get_label(), "Caption");
+  EXPECT_FALSE(panel->SaveButton().get_sensitive());
+
+  rule.StringCompareMenu().set_active(0);
+  rule.StringMatchModeMenu().set_active(1);
+  rule.StringValueEntry().set_text("Moore");
+  panel->AddFolder(folder);
+  panel->FoldersCheckbox().set_active(true);
+  panel->ResultsWhereMenu().set_active(0);
+  sktest::ClickButton(panel->Window(), "Search");
+  EXPECT_FALSE(panel->Window().get_visible());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        CSKDoc* doc = DocumentNamed("Search 1");
+        return doc && doc->NumItems() == 1;
+      },
+      60))
+      << Names();
+
+  // Saved as "Moores".
+  SearchPanelController::RunSearchPanel();
+  panel->NameField().set_text("Moores");
+  EXPECT_TRUE(panel->SaveButton().get_sensitive());
+  sktest::ClickButton(panel->Window(), "Save");
+  const std::string path = FavoritesViewData::sharedFavoritesViewData()->savedSearchPathForName("Moores");
+  EXPECT_NE(path.find("/Skarda/SavedSearches/Moores.savedSearch"), std::string::npos) << path;
+  ASSERT_TRUE(fs::exists(path)) << path;
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  const auto raw = sktest::Run({"xmllint", "--xpath", "string(/SearchSettings/RawQuery)", path});
+  EXPECT_EQ(raw.out.rfind("((kMDItemDescription == '*Moore*'cd)) && (kMDItemContentTypeTree = 'public.image' ||", 0),
+            0u)
+      << raw.out;
+
+  // The favourite runs again into a new sheet named after it, and refills the panel.
+  GetNavigatorPaneServices().executeSearchFromPath(path, "Moores", 100001, true);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        CSKDoc* doc = DocumentNamed("Moores");
+        return doc && doc->NumItems() == 1;
+      },
+      60))
+      << Names();
+  panel->Window().hide();
+  GetNavigatorPaneServices().restoreSettingsFromPath(path, "Moores");
+  EXPECT_TRUE(panel->Window().get_visible());
+  ASSERT_EQ(panel->Rules().size(), 1u);
+  EXPECT_EQ(panel->Rules()[0]->StringValueEntry().get_text(), "Moore");
+  EXPECT_EQ(panel->Rules()[0]->StringMatchModeMenu().get_active_row_number(), 1);
+  EXPECT_EQ(panel->NameField().get_text(), "Moores");
+
+  // An unreadable saved search: one default row, the name left alone.
+  sktest::WriteFile(path, "<SearchSettings><SearchRule>");
+  GetNavigatorPaneServices().restoreSettingsFromPath(path, "Other");
+  ASSERT_EQ(panel->Rules().size(), 1u);
+  EXPECT_EQ(panel->Rules()[0]->CriteriaButton().get_label(), "Caption");
+  EXPECT_EQ(panel->Rules()[0]->StringValueEntry().get_text(), "");
+  EXPECT_EQ(panel->NameField().get_text(), "Moores");
+}
+
+TEST_F(SearchPanelWalkTest, RowsTakeFreeTypesAndKeywordsRepeats) {
+  SearchPanelController::RunSearchPanel();
+  SearchPanelController& panel = SearchPanelController::Shared();
+  for (int i = 0; i < 6; ++i) panel.AddRow(panel.Rules().back().get());
+  std::vector<std::string> names;
+  for (const auto& rule : panel.Rules()) names.push_back(rule->CriteriaButton().get_label());
+  EXPECT_EQ(names, (std::vector<std::string>{"Caption", "City", "State", "Country", "Object Name", "Keywords",
+                                             "Keywords"}));
+  EXPECT_FALSE(panel.Types().IsFree(1));
+  panel.RemoveRow(*panel.Rules()[1]);
+  EXPECT_TRUE(panel.Types().IsFree(1));
+  panel.ChangeRuleType(*panel.Rules()[0], 1);
+  EXPECT_EQ(panel.Rules()[0]->CriteriaButton().get_label(), "City");
+  EXPECT_TRUE(panel.Types().IsFree(0));
+  // Taken types are refused.
+  panel.ChangeRuleType(*panel.Rules()[0], 2);
+  EXPECT_EQ(panel.Rules()[0]->CriteriaButton().get_label(), "City");
+  // The number editors take digits only.
+  panel.ChangeRuleType(*panel.Rules()[0], 12);
+  Gtk::Entry& iso = panel.Rules()[0]->NaturalValueEntry();
+  int position = 0;
+  iso.insert_text("4x0", 3, position);
+  EXPECT_EQ(iso.get_text(), "");
+  iso.insert_text("400", 3, position);
+  EXPECT_EQ(iso.get_text(), "400");
+  EXPECT_EQ(panel.Rules()[0]->SelectedRuleQuery().value_or(""), "(kMDItemISOSpeed >= 400)");
+}
+
+}  // namespace
