@@ -64,6 +64,7 @@
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
+#include "Source_GTK/GPS/GPSWindowsInstall.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
@@ -229,6 +230,7 @@ bool CSKDocumentController::DoStartup() {
   InstallSlideshow();
   SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   InstallBatchTools();
+  InstallGPSWindows();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
