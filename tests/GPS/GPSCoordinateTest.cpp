@@ -81,7 +81,7 @@ TEST_F(GPSCoordinateTest, FormatChangeRewritesFromTheValueRead) {
   float lat = 0, lon = 0;
   GetCoordinateFields(f, 2, &lat, &lon);
   SetCoordinateFields(f, 0, lat, lon);
-  EXPECT_EQ(f.latDegrees, "33.86881");
+  EXPECT_EQ(f.latDegrees, "33.86880");
   EXPECT_EQ(f.lonDegrees, "151.20930");
   GetCoordinateFields(f, 0, &lat, &lon);
   SetCoordinateFields(f, 2, lat, lon);

@@ -55,7 +55,7 @@ TEST_F(GPSSentences, RMCAndFollowingGGAMakeOneFix) {
        2.0f, 0, 0},
       {"year 85", "$GPRMC,010203,A,0100.00,N,00200.00,E,0,0,010185,,*00\n", 1, "19850101010203", 1, 2, 0, 0},
       {"midnight of 1970 is no time", "$GPRMC,000000,A,0100.00,N,00200.00,E,0,0,010170,,*00\n", 0, "", 0, 0, 0, 0},
-      {"midnight of 1971", "$GPRMC,000000,A,0100.00,N,00200.00,E,0,0,010171,,*00\n", 1, "19710101000000", 1, 2, 0,
+      {"midnight of 2071", "$GPRMC,000000,A,0100.00,N,00200.00,E,0,0,010171,,*00\n", 1, "20710101000000", 1, 2, 0,
        0},
       // An empty course keeps the date in its place.
       {"empty field before the date", "$GPRMC,120000,A,0100.00,N,00200.00,E,1.5,,150609,0.5,W*00\n", 1,

@@ -133,8 +133,8 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
   sigc::connection m_watchdog;
 };
 
-#define OPEN_OR_SKIP(sheet, files)                                                       \
-  CContactSheetView* sheet = OpenFolder(files);                                          \
+#define OPEN_OR_SKIP(sheet, ...)                                                       \
+  CContactSheetView* sheet = OpenFolder(__VA_ARGS__);                                        \
   if (!sheet && !sktest::LastMissingTestData().empty())                                  \
     SK_MISSING("camera test file " << sktest::LastMissingTestData());                   \
   ASSERT_NE(sheet, nullptr)
@@ -151,7 +151,7 @@ TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
     ASSERT_TRUE(map && &w == GetRunningSetGPSHomeWindow());
     ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30)) << "the stub page did not load";
     latShown = FindNamed<Gtk::Entry>(&w, "latDegrees")->get_text();
-    selectedEnabled = FindButton(&w, "Use the selected photo's location")->get_sensitive();
+    selectedEnabled = sktest::FindButton(&w, "Use the selected photo's location")->get_sensitive();
     map->Run("pick(12.5, -45.25)");
     sktest::PumpUntil([&] { return FindNamed<Gtk::Entry>(&w, "latDegrees")->get_text() == "12.50000"; }, 10);
     recorded = Recorded(map);
@@ -182,7 +182,7 @@ TEST_F(GPSWalkTest, SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) 
     SK_MISSING("the de_DE.UTF-8 locale");
   bool selectedEnabled = true;
   sktest::WhenModal([&](Gtk::Window& w) {
-    selectedEnabled = FindButton(&w, "Use the selected photo's location")->get_sensitive();
+    selectedEnabled = sktest::FindButton(&w, "Use the selected photo's location")->get_sensitive();
     FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("45.5");
     FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("122.25");
     FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->set_active(1);
