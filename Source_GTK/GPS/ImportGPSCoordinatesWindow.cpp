@@ -302,7 +302,6 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
 
   ContactSheetViewRef m_view;
   CSKDoc* m_document;
-  GPSMapView m_map;
   ImportGPSCoordinatesDialog m_dialog;
   bool m_accepted = false;
   sigc::connection m_timer;
@@ -316,6 +315,8 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
   Gtk::SpinButton m_spins[5];
   Gtk::CheckButton m_gaps, m_overwrite;
   Gtk::Label m_logStatus, m_fileName, m_captureTime, m_coordinates, m_matches;
+  // Last, so that it goes before the boxes that hold its web view.
+  GPSMapView m_map;
 };
 
 }  // namespace
