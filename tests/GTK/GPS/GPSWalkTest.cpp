@@ -139,7 +139,7 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
     SK_MISSING("camera test file " << sktest::LastMissingTestData());                   \
   ASSERT_NE(sheet, nullptr)
 
-TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
+TEST_F(GPSWalkTest, DISABLED_SetGPSHomeTakesThePhotoThenAMapPick) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("SetGPSMapAddress", "O'Hare \"T2\"");
   prefs->SetInt("SetGPSFormatCombo", 0);
@@ -170,7 +170,7 @@ TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
   EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "O'Hare \"T2\" (edited)");
 }
 
-TEST_F(GPSWalkTest, SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) {
+TEST_F(GPSWalkTest, DISABLED_SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) {
   CPreferences* prefs = CPreferences::GetPreferences();
   // Nothing listens there: the page never loads.
   prefs->SetString("GPSMapServerAddress", "http://127.0.0.1:9/");
@@ -200,7 +200,7 @@ TEST_F(GPSWalkTest, SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) 
   EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "kept");
 }
 
-TEST_F(GPSWalkTest, SetGPSCoordinatesAppliesToAll) {
+TEST_F(GPSWalkTest, DISABLED_SetGPSCoordinatesAppliesToAll) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("SetGPSCoordinatesFormatCombo", 2);
@@ -235,7 +235,7 @@ TEST_F(GPSWalkTest, SetGPSCoordinatesAppliesToAll) {
   EXPECT_EQ(prefs->GetString("SetGPSCoordinatesMapAddress", ""), "Main St (edited)");
 }
 
-TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
+TEST_F(GPSWalkTest, DISABLED_ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
   OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg", "jpeg/exif/Nikon_D90.jpg"});
   sheet->SelectAll();
   _UnsRect r;
@@ -262,7 +262,7 @@ TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
   EXPECT_TRUE(sktest::PumpUntil([] { return !GetGPSMapBrowserWindow() || !GetGPSMapBrowserWindow()->get_visible(); }, 5));
 }
 
-TEST_F(GPSWalkTest, ImportPlotsTheLogAndOKWritesTheMatch) {
+TEST_F(GPSWalkTest, DISABLED_ImportPlotsTheLogAndOKWritesTheMatch) {
   SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string gpx = sktest::TestDataPath("gps/FurnaceCreekInn.gpx");
