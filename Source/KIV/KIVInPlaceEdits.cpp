@@ -282,7 +282,7 @@ void KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float 
     KIVGPSInfo* gps = rec->GetGPSInfo();
     if (!gps) return;
     KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
-    if (UpdateGPSInExif(prefs, rec)) return;
+    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed)) return;
     // The EXIF could not take it (or the re-read replaced the sub-record): XMP.
     gps = rec->GetGPSInfo();
     if (!gps) return;

@@ -308,6 +308,22 @@ void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
     AltitudeRational(ed.altitude, alt[0]);
     gps.Set(6, kEXIFTypeRational, 1, Rationals(alt, 1, be));
   }
+  if (ed.hasTime) {
+    const uint32_t hms[3][2] = {{uint32_t(std::clamp<int>(ed.time[3], 0, 23)), 1},
+                                {uint32_t(std::clamp<int>(ed.time[4], 0, 59)), 1},
+                                {uint32_t(std::clamp<int>(ed.time[5], 0, 60)), 1}};
+    gps.Set(7, kEXIFTypeRational, 3, Rationals(hms, 3, be));
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d:%02d:%02d", std::clamp<int>(ed.time[0], 0, 9999),
+                  std::clamp<int>(ed.time[1], 0, 99), std::clamp<int>(ed.time[2], 0, 99));
+    gps.Set(29, kEXIFTypeASCII, 11, std::string(date, 10) + '\0');
+  }
+  if (ed.hasSpeed) {
+    gps.Set(12, kEXIFTypeASCII, 2, std::string(1, ed.speedUnit) + '\0');
+    const double v = ed.speed > 0 && ed.speed < 4e6 ? ed.speed : 0;
+    const uint32_t speed[1][2] = {{uint32_t(v * 1000 + 0.5), 1000}};
+    gps.Set(13, kEXIFTypeRational, 1, Rationals(speed, 1, be));
+  }
 }
 
 // The record's APP1 "Exif" segment, read from the file and checked to be one.
@@ -460,6 +476,10 @@ int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, u
 }
 
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
+  return UpdateGPSInExif(prefs, record, false, false, status);
+}
+
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bool withSpeed, int* status) {
   if (status) *status = kEXIFUpdateFileError;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
@@ -470,7 +490,9 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
                           L->gpsLatitudePos && L->gpsLongitudeRefPos && L->gpsLongitudePos;
     // An altitude without entries to hold it needs the rewrite too; it is never dropped.
     const bool altitudeFits = !gps.hasAltitude || (L->gpsAltitudeRefPos && L->gpsAltitudePos);
-    if (!complete || !altitudeFits) {
+    // Time and speed come from the import; a JPEG takes them through the rewrite.
+    const bool extras = (withTime && gps.hasTime) || withSpeed;
+    if (!complete || !altitudeFits || (extras && record->typeCode == kKIVJPEGType)) {
       if (record->typeCode != kKIVJPEGType) return false;
       bool ok = false;
       {
@@ -482,6 +504,11 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
         edits.longitude = gps.longitude;
         edits.hasAltitude = gps.hasAltitude;
         edits.altitude = gps.altitude;
+        edits.hasTime = withTime && gps.hasTime;
+        for (int i = 0; i < 6; ++i) edits.time[i] = gps.gpsTime[i];
+        edits.hasSpeed = withSpeed;
+        edits.speedUnit = gps.speedUnit ? gps.speedUnit : 'N';  // without a unit setting it is knots
+        edits.speed = gps.speed;
         ok = EXIFRewriteJPEGExifSegment(record, edits) == 0;
       }
       if (!ok) return Report(status, kEXIFUpdateFileError);

@@ -33,6 +33,10 @@ enum : int {
 // its old values). *status, when given, gets 0 or one of the codes above; after
 // kEXIFUpdateSyncFailed the file holds the new values but they may not be on disk.
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status = nullptr);
+// The same, and with `withTime` the sub-record's GPS date and time, with `withSpeed`
+// its speed and unit, too. A JPEG then takes the segment rewrite (entries it lacks
+// are added); other files get the position in place only.
+bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bool withSpeed, int* status = nullptr);
 
 // Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC
 // copyright notice, by-line and caption (an empty IPTC text removes the entry, unless
@@ -50,6 +54,11 @@ struct EXIFSegmentEdits {
   double latitude = 0, longitude = 0;  // degrees, negative south and west
   bool hasAltitude = false;
   double altitude = 0;                 // metres, negative below sea level
+  bool hasTime = false;
+  int16_t time[6] = {0, 0, 0, 0, 0, 0};  // UTC year, month, day, hour, minute, second
+  bool hasSpeed = false;
+  char speedUnit = 'N';                  // 'K', 'M' or 'N'
+  double speed = 0;
   // IFD0 texts to replace (ASCII); an empty optional leaves the entry alone.
   bool setCopyright = false, setArtist = false, setDescription = false;
   std::string copyright, artist, description;

@@ -10,6 +10,10 @@ extern "C" {
 // A navigation the view is about to make: 1 when the user clicked a link.
 // Answers 1 to load it in the view, 0 to ignore it.
 typedef int (*SKWebPolicyFn)(void* userData, int linkClicked, const char* uri);
+// A script dialog the page raised (alert, confirm, prompt): its message text.
+typedef void (*SKWebAlertFn)(void* userData, const char* message);
+// The end of a script run: isString 1 with the answer's text, else 0 and null.
+typedef void (*SKWebScriptFn)(void* userData, int isString, const char* text);
 
 struct SKWebViewModule {
   int version;
@@ -23,9 +27,13 @@ struct SKWebViewModule {
   void (*setPolicyHandler)(GtkWidget* view, SKWebPolicyFn fn, void* userData);
   // True while a load runs.
   int (*isLoading)(GtkWidget* view);
+  // Every script dialog of the view goes to `fn` and is never shown (null: WebKit's own).
+  void (*setAlertHandler)(GtkWidget* view, SKWebAlertFn fn, void* userData);
+  // Runs the script in the page; `done` (may be null) gets the answer, once, later.
+  void (*evaluateScript)(GtkWidget* view, const char* script, SKWebScriptFn done, void* userData);
 };
 
-inline constexpr int kSKWebViewModuleVersion = 1;
+inline constexpr int kSKWebViewModuleVersion = 2;
 
 // The module's one exported symbol.
 const SKWebViewModule* SKWebViewModuleGet(void);

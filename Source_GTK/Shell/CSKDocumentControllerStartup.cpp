@@ -65,6 +65,7 @@
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
+#include "Source_GTK/GPS/GPSWindowsInstall.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Source_GTK/IPTCDialogs/KeywordsPanelController.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
@@ -243,6 +244,7 @@ bool CSKDocumentController::DoStartup() {
   InstallFindReplacePanels([] {
     if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();
   });
+  InstallGPSWindows();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

@@ -89,7 +89,65 @@ void SetPolicyHandler(GtkWidget* widget, SKWebPolicyFn fn, void* userData) {
 
 int IsLoading(GtkWidget* widget) { return widget && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widget)) ? 1 : 0; }
 
-const SKWebViewModule kModule = {kSKWebViewModuleVersion, Create, Load, CurrentURI, SetPolicyHandler, IsLoading};
+struct AlertHandler {
+  SKWebAlertFn fn = nullptr;
+  void* userData = nullptr;
+  gulong signal = 0;
+};
+
+const char kAlertKey[] = "sk-web-alert";
+
+void FreeAlert(gpointer data) { delete static_cast<AlertHandler*>(data); }
+
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* handler = static_cast<AlertHandler*>(data);
+  if (handler->fn) handler->fn(handler->userData, webkit_script_dialog_get_message(dialog));
+  return TRUE;  // handled: the page's dialogs are messages to the program, never shown
+}
+
+void SetAlertHandler(GtkWidget* widget, SKWebAlertFn fn, void* userData) {
+  if (!widget) return;
+  if (auto* old = static_cast<AlertHandler*>(g_object_get_data(G_OBJECT(widget), kAlertKey)))
+    g_signal_handler_disconnect(widget, old->signal);
+  g_object_set_data(G_OBJECT(widget), kAlertKey, nullptr);
+  if (!fn) return;
+  auto* handler = new AlertHandler{fn, userData, 0};
+  g_object_set_data_full(G_OBJECT(widget), kAlertKey, handler, FreeAlert);
+  handler->signal = g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), handler);
+}
+
+struct ScriptRun {
+  SKWebScriptFn done;
+  void* userData;
+};
+
+void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<ScriptRun*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) g_error_free(error);
+  if (value && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    if (run->done) run->done(run->userData, 1, text);
+    g_free(text);
+  } else if (run->done) {
+    run->done(run->userData, 0, nullptr);
+  }
+  if (value) g_object_unref(value);
+  delete run;
+}
+
+void EvaluateScript(GtkWidget* widget, const char* script, SKWebScriptFn done, void* userData) {
+  if (!widget || !script) {
+    if (done) done(userData, 0, nullptr);
+    return;
+  }
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), script, -1, nullptr, nullptr, nullptr, OnScriptDone,
+                                      new ScriptRun{done, userData});
+}
+
+const SKWebViewModule kModule = {kSKWebViewModuleVersion, Create,          Load,          CurrentURI,
+                                 SetPolicyHandler,        IsLoading,       SetAlertHandler, EvaluateScript};
 
 }  // namespace
 

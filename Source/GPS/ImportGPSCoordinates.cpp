@@ -1,0 +1,159 @@
+#include "GPS/ImportGPSCoordinates.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "Cache/CCachedImage.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/SKLog.h"
+#include "KIV/KIVGPS.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+
+namespace {
+
+GPSOwnPosition OwnPosition(KIVImageInfoRec* info) {
+  GPSOwnPosition own;
+  if (!KIVHasGPSInfo(info)) return own;
+  const KIVGPSInfo* gps = info->GetGPSInfo();
+  own.has = true;
+  own.latitude = gps->latitude;
+  own.longitude = gps->longitude;
+  own.altitude = gps->altitude;
+  own.speed = gps->speed;
+  return own;
+}
+
+// Advances the count however the step ends, so a photo that throws is not retried.
+struct Advance {
+  size_t& next;
+  ~Advance() { ++next; }
+};
+
+int Percent(size_t done, size_t total) { return total ? int(double(done) / double(total) * 100.0) : 100; }
+
+}  // namespace
+
+bool MatchPhoto(CSKDoc* document, uint32_t cell, const GPSTrack& track, const GPSMatchSettings& settings,
+                GPSMatch& out) {
+  out = GPSMatch();
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
+  if (!info) return false;
+  const GPSOwnPosition own = OwnPosition(info.get());
+  VTDateTime capture;
+  SKDoc_ItemCaptureTime(&prefs, document, cell, &capture);
+  return MatchPhotoTime(track, capture, settings, own, out);
+}
+
+int RecalculateMatches(CSKDoc* document, const std::vector<uint32_t>& cells, const GPSTrack& track,
+                       const GPSMatchSettings& settings, std::vector<GPSMatch>& matches) {
+  matches.clear();
+  int count = 0;
+  for (uint32_t cell : cells) {
+    GPSMatch m;
+    if (MatchPhoto(document, cell, track, settings, m)) ++count;
+    matches.push_back(m);
+  }
+  return count;
+}
+
+std::string GPSMatchesLabel(int count, int photos, const char* matchesTemplate) {
+  if (count <= 0) return kGPSNoMatchesText;
+  char text[512];
+  std::snprintf(text, sizeof text, matchesTemplate, count, photos);
+  return text;
+}
+
+const char* GPSImportRefusal(size_t logCount, const std::vector<GPSMatch>& matches) {
+  if (logCount == 0) return kGPSNoLogsText;
+  for (const GPSMatch& m : matches)
+    if (!m.noMatch) return nullptr;
+  return kGPSNoImportMatchesText;
+}
+
+ImportGPSCoordinatesWorker::ImportGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells,
+                                                       std::vector<GPSMatch> matches, bool overwrite)
+    : m_document(document), m_cells(std::move(cells)), m_matches(std::move(matches)), m_overwrite(overwrite) {}
+
+void ImportGPSCoordinatesWorker::WriteOne(size_t index) {
+  const uint32_t cell = m_cells[index];
+  KIVPrefs own;
+  if (SKDoc_ItemIsAProxy(&own, m_document, cell)) return;
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&prefs, m_document, cell, info);
+  if (!info) return;
+  if (KIVHasGPSInfo(info.get()) && !m_overwrite) return;
+  if (index >= m_matches.size() || m_matches[index].noMatch) return;
+  const GPSMatch& m = m_matches[index];
+  CCachedImageGPSValues values;
+  values.latitude = m.latitude;
+  values.longitude = m.longitude;
+  values.hasAltitude = true;
+  values.altitude = m.altitude;
+  values.hasSpeed = true;
+  values.speedKnots = m.speed;
+  values.hasTime = true;
+  values.time = m.time;
+  SKDoc_SetItemGPSInfo(&prefs, m_document, cell, values);
+  ++m_written;
+}
+
+bool ImportGPSCoordinatesWorker::DoWork() {
+  if (IsDone()) return true;
+  Advance advance{m_next};
+  try {
+    WriteOne(m_next);
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in ImportGPSCoordinatesWorker->DoWork:");
+    SKLog("Exception description: %s", e.what());
+  } catch (...) {
+    SKLog("Unexpected exception in ImportGPSCoordinatesWorker->DoWork:");
+  }
+  return true;
+}
+
+int ImportGPSCoordinatesWorker::GetPercentComplete() { return Percent(m_next, m_cells.size()); }
+
+void ImportGPSCoordinatesWorker::GetProgressMessage(std::string& message) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Setting GPS Coordinates on %lu of %lu photos...", (unsigned long)m_next,
+                (unsigned long)m_cells.size());
+  message = text;
+}
+
+void ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude) {
+  CCachedImageGPSValues values;
+  values.latitude = latitude;
+  values.longitude = longitude;
+  SKDoc_SetItemGPSInfo(&KIVPrefs::GetGlobalKIVPrefs(), document, cell, values);
+}
+
+ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude,
+                                                     float longitude)
+    : m_document(document), m_cells(std::move(cells)), m_latitude(latitude), m_longitude(longitude) {}
+
+bool ApplyGPSCoordinatesWorker::DoWork() {
+  if (IsDone()) return true;
+  Advance advance{m_next};
+  try {
+    KIVPrefs own;
+    const uint32_t cell = m_cells[m_next];
+    if (!SKDoc_ItemIsAProxy(&own, m_document, cell)) ApplyGPSPosition(m_document, cell, m_latitude, m_longitude);
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in ApplyGPSCoordinatesWorker->DoWork:");
+    SKLog("Exception description: %s", e.what());
+  }
+  return true;
+}
+
+int ApplyGPSCoordinatesWorker::GetPercentComplete() { return Percent(m_next, m_cells.size()); }
+
+void ApplyGPSCoordinatesWorker::GetProgressMessage(std::string& message) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Setting GPS Coordinates on %lu of %lu", (unsigned long)m_next,
+                (unsigned long)m_cells.size());
+  message = text;
+}

@@ -1,0 +1,73 @@
+// The document side of the GPS commands: matching the photos of a contact sheet to
+// a track, the matches label, and the two workers that write positions into photos
+// (the matched ones of an import, one position into every photo of a list).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Foundation/ThreadedWorker.h"
+#include "GPS/GPSMatching.h"
+
+class CSKDoc;
+
+inline constexpr char kGPSNoMatchesText[] =
+    "No matches.  Set the GMT Offset Hour to the local time zone of your camera to match GPS log times.";
+inline constexpr char kGPSMatchesTemplate[] = "%d of %d photos matched";
+inline constexpr char kGPSNoLogsText[] = "You must load at least one GPS log in order to import GPS coordinates.";
+inline constexpr char kGPSNoImportMatchesText[] =
+    "No GPS matches.  Adjust the offsets to get matches between your images and coordinates in your log(s).";
+
+// The match of one photo of the document; no match without image information.
+bool MatchPhoto(CSKDoc* document, uint32_t cell, const GPSTrack& track, const GPSMatchSettings& settings,
+                GPSMatch& out);
+// One record per cell; answers how many matched.
+int RecalculateMatches(CSKDoc* document, const std::vector<uint32_t>& cells, const GPSTrack& track,
+                       const GPSMatchSettings& settings, std::vector<GPSMatch>& matches);
+// The label: the template with the count and the number of photos, or the no-matches text.
+std::string GPSMatchesLabel(int count, int photos, const char* matchesTemplate = kGPSMatchesTemplate);
+// Null when OK may import; else the alert's text.
+const char* GPSImportRefusal(size_t logCount, const std::vector<GPSMatch>& matches);
+
+// Writes the matched records: position, altitude, speed and GPS time. Placeholders,
+// and photos holding a position while overwrite is off, are left alone. A photo
+// whose step throws is logged and skipped.
+class ImportGPSCoordinatesWorker : public CWorker {
+ public:
+  ImportGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, std::vector<GPSMatch> matches,
+                             bool overwrite);
+  bool DoWork() override;
+  bool IsDone() override { return m_next >= m_cells.size(); }
+  int GetPercentComplete() override;
+  void GetProgressMessage(std::string& message) override;
+  size_t Written() const { return m_written; }
+
+ private:
+  void WriteOne(size_t index);
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  std::vector<GPSMatch> m_matches;
+  bool m_overwrite;
+  size_t m_next = 0;
+  size_t m_written = 0;
+};
+
+// Writes one latitude and longitude (no altitude, speed or time) into each photo.
+class ApplyGPSCoordinatesWorker : public CWorker {
+ public:
+  ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude, float longitude);
+  bool DoWork() override;
+  bool IsDone() override { return m_next >= m_cells.size(); }
+  int GetPercentComplete() override;
+  void GetProgressMessage(std::string& message) override;
+
+ private:
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  float m_latitude, m_longitude;
+  size_t m_next = 0;
+};
+
+// The position of one photo, as Apply writes it.
+void ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude);

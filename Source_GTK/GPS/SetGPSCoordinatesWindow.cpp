@@ -1,0 +1,221 @@
+#include "Source_GTK/GPS/SetGPSCoordinatesWindow.h"
+
+#include <gtkmm.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/ThreadedWorker.h"
+#include "GPS/ImportGPSCoordinates.h"
+#include "KIV/KIVGPS.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/GPS/GPSEntryGroup.h"
+#include "Source_GTK/GPS/GPSMapView.h"
+
+namespace {
+
+Gtk::Window* gRunning = nullptr;
+GPSMapView* gMap = nullptr;
+
+constexpr char kCoordinatesTemplate[] = "Stored position: %s";
+
+std::string Fill(const char* templ, const std::string& value) {
+  const std::string t = templ;
+  const size_t at = t.find("%s");
+  return at == std::string::npos ? t : t.substr(0, at) + value + t.substr(at + 2);
+}
+
+class SetGPSCoordinatesWindow : public Gtk::Window {
+ public:
+  SetGPSCoordinatesWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
+      : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
+        m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)) {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    set_title("Set GPS Coordinates");
+    set_default_size(680, 640);
+    m_box.set_border_width(12);
+    m_box.set_spacing(8);
+    m_photoFilenameStatic.set_name("photoFilename");
+    m_photoCoordinatesStatic.set_name("photoCoordinates");
+    m_photoFilenameStatic.set_xalign(0);
+    m_photoCoordinatesStatic.set_xalign(0);
+    m_box.pack_start(m_photoFilenameStatic, Gtk::PACK_SHRINK);
+    m_box.pack_start(m_photoCoordinatesStatic, Gtk::PACK_SHRINK);
+    const char* nav[4] = {"Beginning", "Previous", "Next", "Last"};
+    for (int i = 0; i < 4; ++i) {
+      m_nav[i].set_label(nav[i]);
+      m_nav[i].signal_clicked().connect([this, i] { Move(i); });
+      m_navBox.pack_start(m_nav[i], Gtk::PACK_SHRINK);
+    }
+    m_navBox.set_spacing(4);
+    m_box.pack_start(m_navBox, Gtk::PACK_SHRINK);
+    m_box.pack_start(m_fields, Gtk::PACK_SHRINK);
+    m_syncMapCheckbox.set_label("Map follows the photo's position");
+    m_syncGPSCheckbox.set_label("Fields take the photo's position");
+    m_syncMapCheckbox.set_active(prefs->GetBool("SetGPSCoordinatesSyncMap", true));
+    m_syncGPSCheckbox.set_active(prefs->GetBool("SetGPSCoordinatesSyncGPS", true));
+    m_box.pack_start(m_syncMapCheckbox, Gtk::PACK_SHRINK);
+    m_box.pack_start(m_syncGPSCheckbox, Gtk::PACK_SHRINK);
+    if (Gtk::Widget* map = m_map.Widget()) m_box.pack_start(*map, Gtk::PACK_EXPAND_WIDGET);
+    m_showOnMap.set_label("Show on Map");
+    m_apply.set_label("Apply");
+    m_applyToAllButton.set_label("Apply to All");
+    m_applyToRemainingButton.set_label("Apply to Remaining");
+    m_close.set_label("Close");
+    for (Gtk::Button* b : {&m_showOnMap, &m_apply, &m_applyToAllButton, &m_applyToRemainingButton})
+      m_buttons.pack_start(*b, Gtk::PACK_SHRINK);
+    m_buttons.pack_end(m_close, Gtk::PACK_SHRINK);
+    m_buttons.set_spacing(6);
+    m_box.pack_end(m_buttons, Gtk::PACK_SHRINK);
+    add(m_box);
+
+    m_map.SetMessageHandler([this](const GPSMapMessage& m) {
+      if (m.kind == GPSMapMessage::kLoaded) ShowCurrentPhoto(true);
+      else m_fields.SetCoordinateFields(m.latitude, m.longitude);
+    });
+    m_map.Load(kGPSChooseCoordinatesPage);
+    m_fields.SetFormatChangedHandler([this] { ShowCurrentPhoto(false); });
+    m_syncMapCheckbox.signal_toggled().connect([this] { ShowCurrentPhoto(true); });
+    m_syncGPSCheckbox.signal_toggled().connect([this] { ShowCurrentPhoto(true); });
+    m_showOnMap.signal_clicked().connect([this] {
+      float lat = 0, lon = 0;
+      m_fields.GetCoordinateFields(&lat, &lon);
+      m_map.Run(GPSShowCoordinateScript(lat, lon));
+    });
+    m_apply.signal_clicked().connect([this] { Apply(); });
+    m_applyToAllButton.signal_clicked().connect([this] { ApplyFrom(0); });
+    m_applyToRemainingButton.signal_clicked().connect([this] { ApplyFrom(m_index); });
+    m_close.signal_clicked().connect([this] { Close(); });
+    signal_delete_event().connect([this](GdkEventAny*) {
+      Close();
+      return true;
+    });
+    show_all();
+    ShowCurrentPhoto(false);
+  }
+
+  GPSMapView& Map() { return m_map; }
+
+ private:
+  void Move(int which) {
+    const size_t last = m_cells.size() - 1;
+    if (which == 0) m_index = 0;
+    else if (which == 1 && m_index > 0) --m_index;
+    else if (which == 2 && m_index < last) ++m_index;
+    else if (which == 3) m_index = last;
+    ShowCurrentPhoto(true);
+  }
+
+  void ShowCurrentPhoto(bool sync) {
+    const uint32_t cell = m_cells[m_index];
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+    const bool first = m_index == 0, last = m_index + 1 >= m_cells.size();
+    m_nav[0].set_sensitive(!first);
+    m_nav[1].set_sensitive(!first);
+    m_nav[2].set_sensitive(!last);
+    m_nav[3].set_sensitive(!last);
+    if (m_map.PageLoaded() && !m_addressSent) {
+      float lat = 0, lon = 0;
+      GetGPSHomeLocation(&lat, &lon);
+      m_map.Run(GPSShowCoordinateScript(lat, lon));
+      m_map.Run(GPSSetAddressScript(CPreferences::GetPreferences()->GetString("SetGPSCoordinatesMapAddress", "")));
+      m_addressSent = true;
+    }
+    if (info) {
+      if (KIVHasGPSInfo(info.get())) {
+        const float lat = info->GetGPSInfo()->latitude, lon = info->GetGPSInfo()->longitude;
+        std::string a, b;
+        KIVGetGPSCoordAsString(lat, true, short(m_fields.CurrentFormat()), a);
+        KIVGetGPSCoordAsString(lon, false, short(m_fields.CurrentFormat()), b);
+        m_photoCoordinatesStatic.set_text(Fill(kCoordinatesTemplate, a + ", " + b));
+        if (sync && m_map.PageLoaded()) {
+          if (m_syncMapCheckbox.get_active()) m_map.Run(GPSShowCoordinateScript(lat, lon));
+          if (m_syncGPSCheckbox.get_active()) m_fields.SetCoordinateFields(lat, lon);
+        }
+        float typedLat = 0, typedLon = 0;
+        m_fields.GetCoordinateFields(&typedLat, &typedLon);
+        if (typedLat == 0 && typedLon == 0) m_fields.SetCoordinateFields(lat, lon);
+      } else {
+        m_photoCoordinatesStatic.set_text(Fill(kCoordinatesTemplate, "none"));
+      }
+      m_photoFilenameStatic.set_text(SKDoc_ItemName(m_document, cell));
+    }
+    m_fields.ShowFormatFields();
+    m_applyToAllButton.set_sensitive(m_cells.size() != 1);
+    m_applyToRemainingButton.set_sensitive(m_cells.size() != 1);
+  }
+
+  void Apply() {
+    float lat = 0, lon = 0;
+    m_fields.GetCoordinateFields(&lat, &lon);
+    const uint32_t cell = m_cells[m_index];
+    KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+    if (SKDoc_ItemIsAProxy(&prefs, m_document, cell)) return;
+    ApplyGPSPosition(m_document, cell, lat, lon);
+    ContactSheetView_UpdateAll(m_view);
+    ShowCurrentPhoto(true);
+  }
+
+  void ApplyFrom(size_t start) {
+    float lat = 0, lon = 0;
+    m_fields.GetCoordinateFields(&lat, &lon);
+    ApplyGPSCoordinatesWorker worker(m_document, std::vector<uint32_t>(m_cells.begin() + long(start), m_cells.end()),
+                                     lat, lon);
+    RunThreadedWorker(nullptr, m_document, &worker, 0);
+    ContactSheetView_UpdateAll(m_view);
+    ShowCurrentPhoto(true);
+  }
+
+  void Close() {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    // A page that never loaded has no address to give: the stored one stays.
+    if (m_map.PageLoaded())
+      prefs->SetString("SetGPSCoordinatesMapAddress", m_map.AskString(kGPSGetAddressScript).value_or(""));
+    prefs->SetInt("SetGPSCoordinatesFormatCombo", m_fields.CurrentFormat());
+    prefs->SetBool("SetGPSCoordinatesSyncMap", m_syncMapCheckbox.get_active());
+    prefs->SetBool("SetGPSCoordinatesSyncGPS", m_syncGPSCheckbox.get_active());
+    SKModal::Abort(this);
+  }
+
+  ContactSheetViewRef m_view;
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  size_t m_index = 0;
+  bool m_addressSent = false;
+  Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label m_photoFilenameStatic, m_photoCoordinatesStatic;
+  Gtk::Box m_navBox{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Button m_nav[4];
+  GPSEntryGroup m_fields;
+  Gtk::CheckButton m_syncMapCheckbox, m_syncGPSCheckbox;
+  GPSMapView m_map;
+  Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Button m_showOnMap, m_apply, m_applyToAllButton, m_applyToRemainingButton, m_close;
+};
+
+}  // namespace
+
+void RunSetGPSCoordinatesDialog(ContactSheetViewRef view) {
+  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  std::vector<uint32_t> cells;
+  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  if (cells.empty() || !ContactSheetView_Document(view)) return;
+  SetGPSCoordinatesWindow window(view, cells);
+  gRunning = &window;
+  gMap = &window.Map();
+  SKModal::RunForWindow(window);
+  gRunning = nullptr;
+  gMap = nullptr;
+  window.hide();
+}
+
+Gtk::Window* GetRunningSetGPSCoordinatesWindow() { return gRunning; }
+GPSMapView* GetRunningSetGPSCoordinatesMap() { return gMap; }

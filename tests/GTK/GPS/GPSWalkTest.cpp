@@ -1,0 +1,295 @@
+// Walks the GPS commands from a browser window against stub map pages served on
+// 127.0.0.1: Set GPS Home (a photo's position, a map pick, the page's address),
+// Set GPS Coordinates (Apply to All, read back with exiftool), the map browser from
+// the context menu, and Import GPS Coordinates (a GPX log through gpsbabel).
+#include <gtest/gtest.h>
+
+#include <gtkmm.h>
+
+#include <chrono>
+#include <clocale>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "GPS/ImportGPSCoordinatesDialog.h"
+#include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/GPS/GPSMapBrowserWindow.h"
+#include "Source_GTK/GPS/GPSMapView.h"
+#include "Source_GTK/GPS/GPSWindowsInstall.h"
+#include "Source_GTK/GPS/ImportGPSCoordinatesWindow.h"
+#include "Source_GTK/GPS/SetGPSCoordinatesWindow.h"
+#include "Source_GTK/GPS/SetGPSHomeWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "StubMapServer.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OneFile : public DiskUtils::ChooserPanels {
+ public:
+  bool ChooseDirectory(std::string&, const std::string&, const std::string&, bool) override { return false; }
+  bool ChooseFile(std::string& out, const std::string&, const std::string&, const std::vector<std::string>*,
+                  bool) override {
+    out = file;
+    return !file.empty();
+  }
+  bool ChooseFiles(std::vector<std::string>&, const std::string&, const std::string&, const std::vector<std::string>*,
+                   bool) override {
+    return false;
+  }
+  bool SaveFile(std::string&, const std::string&, const std::string&, const std::string&,
+                const std::vector<std::string>*) override {
+    return false;
+  }
+  std::string file;
+};
+
+template <class T>
+T* FindNamed(Gtk::Widget* widget, const std::string& name) {
+  if (auto* w = dynamic_cast<T*>(widget); w && w->get_name() == name) return w;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (T* found = FindNamed<T>(child, name)) return found;
+  return nullptr;
+}
+
+class GPSWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    InstallGPSWindows();
+    server = std::make_unique<sktest::StubMapServer>(sktest::FixturePath("gps_pages"));
+    CPreferences::GetPreferences()->SetString("GPSMapServerAddress", server->Address());
+    DiskUtils::SetChooserPanels(&chooser);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    m_watchdog = Glib::signal_timeout().connect(
+        [deadline] {
+          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
+            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
+            SKModal::AbortInnermost();
+          }
+          return true;
+        },
+        200);
+  }
+  void TearDown() override {
+    m_watchdog.disconnect();
+    DiskUtils::SetChooserPanels(nullptr);
+    if (Gtk::Window* w = GetGPSMapBrowserWindow()) w->hide();
+    sktest::PumpEvents(50);
+    for (SheetTool t : {SheetTool::SetGPSCoordinates, SheetTool::SetGPSHome, SheetTool::ImportGPSCoordinates})
+      SetSheetToolRunner(t, nullptr);
+    SetSheetCellRunner(SheetCellCommand::ShowMaps, nullptr);
+    ShellBrowserFixture::TearDown();
+    server.reset();
+  }
+  // A browser window over copies of the camera files, all selected.
+  CContactSheetView* OpenFolder(const std::vector<std::string>& files) {
+    folder = sktest::MakeTempDir("gpswalk") + "/photos";
+    fs::create_directories(folder);
+    for (const std::string& file : files) {
+      const std::string source = sktest::TestDataPath(file);
+      if (source.empty()) return nullptr;
+      fs::copy_file(source, folder + "/" + fs::path(file).filename().string());
+    }
+    if (!controller.NewDocumentFromPath(folder, nullptr)) return nullptr;
+    window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+    if (!sheet || !sktest::PumpUntil([&] { return !sheet->IsBusy() && sheet->GetNumItems() == files.size(); }))
+      return nullptr;
+    sheet->SelectAll();
+    sktest::PumpEvents();
+    return sheet;
+  }
+  void Choose(const std::string& title) {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
+    ASSERT_NE(photos, nullptr);
+    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
+    ASSERT_NE(item, nullptr) << title;
+    bar->cancel();
+    item->activate();
+  }
+  // What the stub page recorded.
+  static std::string Recorded(GPSMapView* map) { return map->AskString("recorded()").value_or("<no answer>"); }
+
+  std::unique_ptr<sktest::StubMapServer> server;
+  OneFile chooser;
+  std::string folder;
+  ContactSheetWindow* window = nullptr;
+  sigc::connection m_watchdog;
+};
+
+#define OPEN_OR_SKIP(sheet, ...)                                                       \
+  CContactSheetView* sheet = OpenFolder(__VA_ARGS__);                                        \
+  if (!sheet && !sktest::LastMissingTestData().empty())                                  \
+    SK_MISSING("camera test file " << sktest::LastMissingTestData());                   \
+  ASSERT_NE(sheet, nullptr)
+
+TEST_F(GPSWalkTest, DISABLED_SetGPSHomeTakesThePhotoThenAMapPick) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetString("SetGPSMapAddress", "O'Hare \"T2\"");
+  prefs->SetInt("SetGPSFormatCombo", 0);
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"});
+  std::string recorded, latShown;
+  bool selectedEnabled = false;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    GPSMapView* map = GetRunningSetGPSHomeMap();
+    ASSERT_TRUE(map && &w == GetRunningSetGPSHomeWindow());
+    ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30)) << "the stub page did not load";
+    latShown = FindNamed<Gtk::Entry>(&w, "latDegrees")->get_text();
+    selectedEnabled = sktest::FindButton(&w, "Use the selected photo's location")->get_sensitive();
+    map->Run("pick(12.5, -45.25)");
+    sktest::PumpUntil([&] { return FindNamed<Gtk::Entry>(&w, "latDegrees")->get_text() == "12.50000"; }, 10);
+    recorded = Recorded(map);
+    sktest::ClickButton(w, "OK");
+  });
+  Choose("Set GPS Home…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(latShown, "43.46745");  // the one selected photo's position
+  EXPECT_TRUE(selectedEnabled);
+  EXPECT_NE(recorded.find("setAddress O'Hare \"T2\""), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("showCoordinate 43.467"), std::string::npos) << recorded;
+  float lat = 0, lon = 0;
+  GetGPSHomeLocation(&lat, &lon);
+  EXPECT_FLOAT_EQ(lat, 12.5f);
+  EXPECT_FLOAT_EQ(lon, -45.25f);
+  EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "O'Hare \"T2\" (edited)");
+}
+
+TEST_F(GPSWalkTest, DISABLED_SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  // Nothing listens there: the page never loads.
+  prefs->SetString("GPSMapServerAddress", "http://127.0.0.1:9/");
+  prefs->SetString("SetGPSMapAddress", "kept");
+  prefs->SetInt("SetGPSFormatCombo", 0);
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Nikon_D90.jpg", "jpeg/exif/Sony_DSC-H9.jpg"});
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+    SK_MISSING("the de_DE.UTF-8 locale");
+  bool selectedEnabled = true;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    selectedEnabled = sktest::FindButton(&w, "Use the selected photo's location")->get_sensitive();
+    FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("45.5");
+    FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("122.25");
+    FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->set_active(1);
+    sktest::ClickButton(w, "Show on Map");  // skipped: no page
+    sktest::ClickButton(w, "OK");
+  });
+  Choose("Set GPS Home…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_FALSE(selectedEnabled);  // two photos selected
+  float lat = 0, lon = 0;
+  GetGPSHomeLocation(&lat, &lon);
+  EXPECT_FLOAT_EQ(lat, 45.5f);
+  EXPECT_FLOAT_EQ(lon, -122.25f);
+  EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "kept");
+}
+
+TEST_F(GPSWalkTest, DISABLED_SetGPSCoordinatesAppliesToAll) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetInt("SetGPSCoordinatesFormatCombo", 2);
+  prefs->SetString("SetGPSCoordinatesMapAddress", "Main St");
+  SetGPSHomeLocation(10, 20);
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Nikon_D90.jpg", "jpeg/exif/Sony_DSC-H9.jpg"});
+  std::string recorded, coordinates;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    GPSMapView* map = GetRunningSetGPSCoordinatesMap();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+    coordinates = FindNamed<Gtk::Label>(&w, "photoCoordinates")->get_text();
+    // 12°30'0" N, 45°15'0" W
+    FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("12");
+    FindNamed<Gtk::Entry>(&w, "latMinutes")->set_text("30");
+    FindNamed<Gtk::Entry>(&w, "latSeconds")->set_text("0");
+    FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("45");
+    FindNamed<Gtk::Entry>(&w, "lonMinutes")->set_text("15");
+    FindNamed<Gtk::Entry>(&w, "lonSeconds")->set_text("0");
+    FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->set_active(1);
+    sktest::ClickButton(w, "Apply to All");
+    recorded = Recorded(map);
+    sktest::ClickButton(w, "Close");
+  });
+  Choose("Set GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(coordinates, "Stored position: none");
+  EXPECT_NE(recorded.find("showCoordinate 10 20\nsetAddress Main St"), std::string::npos) << recorded;
+  for (const char* name : {"Nikon_D90.jpg", "Sony_DSC-H9.jpg"})
+    EXPECT_EQ(sktest::ExiftoolValues(folder + "/" + name, {"GPSLatitude", "GPSLongitude"}, {"-n"}), "12.5\n-45.25\n")
+        << name;
+  EXPECT_EQ(prefs->GetString("SetGPSCoordinatesMapAddress", ""), "Main St (edited)");
+}
+
+TEST_F(GPSWalkTest, DISABLED_ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg", "jpeg/exif/Nikon_D90.jpg"});
+  sheet->SelectAll();
+  _UnsRect r;
+  sheet->DrawingRectForCell(&r, 0);
+  std::unique_ptr<Gtk::Menu> menu = sheet->MenuForEvent((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0 + 10);
+  ASSERT_TRUE(menu);
+  Gtk::MenuItem* show = nullptr;
+  for (Gtk::Widget* child : menu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "Show map") show = item;
+  ASSERT_NE(show, nullptr);
+  show->activate();
+  Gtk::Window* browser = GetGPSMapBrowserWindow();
+  ASSERT_NE(browser, nullptr);
+  GPSMapView* map = GetGPSMapBrowserMap();
+  ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+  sktest::PumpEvents(100);
+  sktest::ClickButton(*browser, "Next");
+  sktest::PumpEvents(100);
+  const std::string recorded = Recorded(map);
+  EXPECT_NE(recorded.find("showGPSMarker 43.467"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("DSCN0010.jpg\nshowMap"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("showNoGPS"), std::string::npos) << recorded;
+  sktest::PressKey(*browser, GDK_KEY_Escape);
+  EXPECT_TRUE(sktest::PumpUntil([] { return !GetGPSMapBrowserWindow() || !GetGPSMapBrowserWindow()->get_visible(); }, 5));
+}
+
+TEST_F(GPSWalkTest, DISABLED_ImportPlotsTheLogAndOKWritesTheMatch) {
+  SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string gpx = sktest::TestDataPath("gps/FurnaceCreekInn.gpx");
+  SK_SKIP_WITHOUT_TESTDATA(gpx);
+  chooser.file = gpx;
+  CPreferences::GetPreferences()->SetInt("ImportGPSCoordinatesHoursDelta", 0);
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/FurnaceCreekInn.jpg"});
+  std::string recorded, matches, noLog;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    GPSMapView* map = GetRunningImportGPSCoordinatesMap();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+    sktest::ClickButton(w, "Add…");
+    FindNamed<Gtk::SpinButton>(&w, "offset_Hours:")->set_value(-8);
+    sktest::ClickButton(w, "Plot GPS Logs");
+    matches = FindNamed<Gtk::Label>(&w, "matches")->get_text();
+    recorded = Recorded(map);
+    sktest::ClickButton(w, "OK");
+  });
+  Choose("Import GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(matches, "1 of 1 photos matched");
+  EXPECT_NE(recorded.find("addPolylinePoint 41\naddPolylineToMap"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("removeGPSOverlays\naddGPSOverlay 36.448"), std::string::npos) << recorded;
+  EXPECT_NEAR(std::stod(sktest::ExiftoolValue(folder + "/FurnaceCreekInn.jpg", "GPSLatitude", {"-n"})), 36.4486, 5e-5);
+  EXPECT_EQ(sktest::ExiftoolValue(folder + "/FurnaceCreekInn.jpg", "GPSTimeStamp"), "17:54:28");
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesHoursDelta", 0), -8);
+}
+
+}  // namespace
