@@ -204,7 +204,7 @@ std::string KIVGetVideoFrameRenderer() {
   return ProgramFolder() + "/skarda-stillcaster";
 }
 
-KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs*, KIVImageInfoRec* rec, uint32_t profileID, int* status) {
+KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs* prefs, KIVImageInfoRec* rec, uint32_t profileID, int* status) {
   auto bitmap = std::make_unique<KIVMacBitmap>(profileID);
   int result = kKIVFileError;
   const std::string path = RecordPath(rec);
@@ -213,8 +213,9 @@ KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs*, KIVImageInfoRec* rec, uint32_t p
     int fds[2];
     if (rec && ::pipe2(fds, O_CLOEXEC) == 0) {
       const std::string tool = KIVGetVideoFrameRenderer();
-      const std::string value = std::to_string(rec->movieFrameTime.value);
-      const std::string scale = std::to_string(rec->movieFrameTime.scale);
+      const bool chosen = prefs && prefs->movieFrameScale > 0;
+      const std::string value = std::to_string(chosen ? prefs->movieFrameValue : rec->movieFrameTime.value);
+      const std::string scale = std::to_string(chosen ? prefs->movieFrameScale : rec->movieFrameTime.scale);
       std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(path.c_str()),
                                  const_cast<char*>(value.c_str()), const_cast<char*>(scale.c_str()), nullptr};
       posix_spawn_file_actions_t actions;

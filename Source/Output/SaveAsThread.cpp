@@ -162,6 +162,21 @@ bool SaveAsThread::GetDestPathForCell(uint32_t cell, std::string& folder) {
   return !folder.empty();
 }
 
+namespace {
+
+struct SaveAsMovieFrame {
+  CSKDoc* document = nullptr;
+  long cell = -1;
+  int64_t value = 0;
+  int32_t scale = 0;
+} gSaveAsMovieFrame;
+
+}  // namespace
+
+void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t scale) {
+  gSaveAsMovieFrame = scale > 0 ? SaveAsMovieFrame{document, cell, value, scale} : SaveAsMovieFrame{};
+}
+
 int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
                  const std::string* watermarkSettings, CopyDestinations* destinations) {
   const SaveAsSettings& s = GetSaveAsSettings();
@@ -169,6 +184,11 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
   jobPrefs.jpegResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
   jobPrefs.preserveExif = s.preserveExif;
+  if (gSaveAsMovieFrame.scale > 0 && gSaveAsMovieFrame.document == document && gSaveAsMovieFrame.cell == cell) {
+    jobPrefs.movieFrameValue = gSaveAsMovieFrame.value;
+    jobPrefs.movieFrameScale = gSaveAsMovieFrame.scale;
+  }
+  gSaveAsMovieFrame = SaveAsMovieFrame{};
   int code = 0;
   {
     SaveAsThread job(&jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
