@@ -104,7 +104,7 @@ struct KIVImageInfoFields {
   time_t accessTime = 0;           // last load or stale-checked look-up by the image cache
   int32_t reservedInt = 0;
   std::string newFileName;
-  KIVMovieTime movieTime;         // where the movie preview starts; movieFrameTime is the poster time
+  KIVMovieTime reservedTime1;
   bool writtenByLibrary = false;
   bool embedProfileOnCopy = false;  // the JPEG copy embeds the record's profile
   std::string tempFilePath;        // deleted from disk with the record

@@ -49,10 +49,6 @@ class KIVPrefs {
   std::string iptcReadEncoding = "MACROMAN";
   // IIM is written as UTF-8 (marked by 1:90) unless the user picks an older form.
   std::string iptcWriteEncoding = "UTF-8";
-  // A movie frame to render instead of the record's poster time (scale 0: none);
-  // a Save As of the frame the preview shows sets it in its own copy.
-  int64_t movieFrameValue = 0;
-  int32_t movieFrameScale = 0;
 };
 
 // The settings variables KIVPrefs copies. The settings storage implements this and

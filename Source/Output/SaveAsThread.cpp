@@ -8,6 +8,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/VariablesSeams.h"
@@ -184,11 +185,11 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
   jobPrefs.jpegResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
   jobPrefs.preserveExif = s.preserveExif;
-  if (gSaveAsMovieFrame.scale > 0 && gSaveAsMovieFrame.document == document && gSaveAsMovieFrame.cell == cell) {
-    jobPrefs.movieFrameValue = gSaveAsMovieFrame.value;
-    jobPrefs.movieFrameScale = gSaveAsMovieFrame.scale;
-  }
+  const SaveAsMovieFrame frame = gSaveAsMovieFrame;
   gSaveAsMovieFrame = SaveAsMovieFrame{};
+  const bool chosenFrame = frame.scale > 0 && frame.document == document && frame.cell == cell && cell >= 0;
+  if (chosenFrame)
+    KIVSetVideoFrameChoice(SKDoc_ItemPathname(document, uint32_t(cell)), frame.value, frame.scale);
   int code = 0;
   {
     SaveAsThread job(&jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
@@ -196,6 +197,7 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
     code = RunProgressDialog(&job, owner);
     AppUtils::SetBusy(false);
   }
+  if (chosenFrame) KIVSetVideoFrameChoice("", 0, 0);
   CSequence::SaveGlobalSequence();
   AppUtils::RescanAllDocuments(true);
   AppUtils::RefreshFavorites();

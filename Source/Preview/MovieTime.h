@@ -10,6 +10,11 @@
 
 inline constexpr int32_t kMovieTimeScale = 600;
 
+// The record's movie time (where the preview starts; kept in memory only) and its
+// poster time (saved with the image preferences, the frame the rest shows).
+inline KIVMovieTime& RecordMovieTime(KIVImageInfoRec& rec) { return rec.reservedTime1; }
+inline KIVMovieTime& RecordPosterTime(KIVImageInfoRec& rec) { return rec.movieFrameTime; }
+
 // hours (mod 24), minutes, seconds with two decimals, the seconds rounded up by
 // half a hundredth as the time code always was; "00:00:00.00" for an unset scale.
 std::string MovieTimeCode(const KIVMovieTime& time);

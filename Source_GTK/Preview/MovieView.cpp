@@ -87,7 +87,7 @@ void SKVideoView::DoSetPreviewItem() {
       SKImageInfoPtr info;
       m_document->ItemImageInfoPtr(m_item, info, Prefs());
       if (info) {
-        const KIVMovieTime start = MovieStartTime(info->movieTime, info->movieFrameTime);
+        const KIVMovieTime start = MovieStartTime(RecordMovieTime(*info), RecordPosterTime(*info));
         if (start.scale > 0) m_player.Seek(MovieTimeToNanoseconds(start));
       }
     }
@@ -95,6 +95,9 @@ void SKVideoView::DoSetPreviewItem() {
     m_player.Seek(m_lastPlaybackTime);
   }
   m_lastProgressTime = m_player.Position();
+  // Space pressed while the movie was still loading plays it now.
+  if (m_playWhenLoaded && m_player.IsOpen()) m_player.Play();
+  m_playWhenLoaded = false;
   m_cropTool->CropSettingsChanged();
   StartProgressTimer();
   Redraw();
@@ -102,6 +105,7 @@ void SKVideoView::DoSetPreviewItem() {
 
 void SKVideoView::ClearMovieAndHide() {
   StopPlayingMovie();
+  m_playWhenLoaded = false;
   m_loadRequest.disconnect();
   m_player.Close();
   m_shown = false;
@@ -358,7 +362,10 @@ void SKVideoView::KeyRelease(GdkEventKey* event) {
 // ---- Commands ----
 
 void SKVideoView::TogglePlay() {
-  if (!m_player.IsOpen()) return;
+  if (!m_player.IsOpen()) {
+    if (m_shown && m_loadRequest.connected()) m_playWhenLoaded = !m_playWhenLoaded;
+    return;
+  }
   if (m_player.Playing()) StopPlayingMovie();
   else m_player.Play();
   Redraw();
@@ -386,8 +393,8 @@ void SKVideoView::SetPosterFrame() {
   m_document->ItemImageInfoPtr(m_item, info, Prefs());
   if (!info) return;
   const KIVMovieTime now = CurrentTime();
-  info->movieTime = now;
-  info->movieFrameTime = now;
+  RecordMovieTime(*info) = now;
+  RecordPosterTime(*info) = now;
   const int status = KIVSaveImagePrefs(Prefs(), info.get(), true);
   if (status != 0) SKLog("SKVideoView: the poster frame of %s was not saved (%d)", m_lastMoviePath.c_str(), status);
   ItemUpdated();
@@ -399,7 +406,7 @@ void SKVideoView::GotoPosterFrame() {
   m_document->ItemImageInfoPtr(m_item, info, Prefs());
   if (!info) return;
   StopPlayingMovie();
-  m_player.Seek(MovieTimeToNanoseconds(MoviePosterTarget(info->movieTime, info->movieFrameTime)));
+  m_player.Seek(MovieTimeToNanoseconds(MoviePosterTarget(RecordMovieTime(*info), RecordPosterTime(*info))));
   Redraw();
 }
 

@@ -40,7 +40,7 @@ class SKVideoView : private PreviewCropHost {
   bool IsShown() const { return m_shown; }
   uint32_t Item() const { return m_item; }
 
-  bool IsPlaying() const { return m_player.Playing(); }
+  bool IsPlaying() const { return m_player.Playing() || m_playWhenLoaded; }
   // Stops, remembering where.
   void StopPlayingMovie();
   void Play();
@@ -116,5 +116,6 @@ class SKVideoView : private PreviewCropHost {
   sigc::connection m_progressTimer;
   guint m_heldKey = 0;
   bool m_scrubbing = false;
+  bool m_playWhenLoaded = false;
   MovieRect m_lastMovieBounds;
 };

@@ -37,7 +37,7 @@ TEST(MovieTime, NanosecondsBothWays) {
     uint64_t ns;
   } cases[] = {
       {200, 600, 333333333},  {600, 600, 1000000000},         {1001, 30000, 33366666},
-      {30000, 30000, 1000000000}, {7, 1, 7000000000},          {int64_t(1) << 40, 600, 1832519379626666ull},
+      {30000, 30000, 1000000000}, {7, 1, 7000000000},          {int64_t(1) << 40, 600, 1832519379626666666ull},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MovieTimeToNanoseconds(T(c.value, c.scale)), c.ns) << c.value << "/" << c.scale;
@@ -49,7 +49,7 @@ TEST(MovieTime, NanosecondsBothWays) {
   EXPECT_EQ(MovieTimeToNanoseconds(T(-5, 600)), 0u);
   EXPECT_EQ(MovieTimeToNanoseconds(T(INT64_MAX, 1)), UINT64_MAX);
   EXPECT_EQ(MovieTimeFromNanoseconds(1000000000).scale, 600);  // new times at 600
-  EXPECT_EQ(MovieTimeFromNanoseconds(UINT64_MAX, 1000000).value, INT64_MAX);
+  EXPECT_EQ(MovieTimeFromNanoseconds(UINT64_MAX, INT32_MAX).value, INT64_MAX);
 }
 
 TEST(MovieTime, StartPosterTargetAndMoves) {

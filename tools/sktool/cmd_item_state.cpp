@@ -18,6 +18,7 @@
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "Preview/MovieTime.h"
 #include "KIV/KIVPrefs.h"
 #include "Preview/BatchRemoveCrop.h"
 #include "Settings/CPreferences.h"
@@ -93,9 +94,9 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
     SKImageInfoPtr info;
     doc.ItemImageInfoPtr(cell, info, prefs);
     if (info) {
-      std::printf("movieTime: %lld/%d\n", static_cast<long long>(info->movieTime.value), int(info->movieTime.scale));
-      std::printf("posterTime: %lld/%d\n", static_cast<long long>(info->movieFrameTime.value),
-                  int(info->movieFrameTime.scale));
+      const KIVMovieTime start = RecordMovieTime(*info), poster = RecordPosterTime(*info);
+      std::printf("movieTime: %lld/%d\n", static_cast<long long>(start.value), int(start.scale));
+      std::printf("posterTime: %lld/%d\n", static_cast<long long>(poster.value), int(poster.scale));
     }
   }
   return 0;
