@@ -18,6 +18,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 # The slide show's stage: Clutter inside a GTK window.
 pkg_check_modules(CLUTTER REQUIRED IMPORTED_TARGET clutter-1.0 clutter-gtk-1.0)
+# Movie playback in the preview.
+pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0>=1.20 gstreamer-app-1.0 gstreamer-video-1.0)
 # Spell checking of the IPTC dialogs' caption.
 pkg_check_modules(GSPELL REQUIRED IMPORTED_TARGET gspell-1)
 # The scripting bridge embeds Ruby 3.1.

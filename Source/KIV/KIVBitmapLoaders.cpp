@@ -204,6 +204,21 @@ std::string KIVGetVideoFrameRenderer() {
   return ProgramFolder() + "/skarda-stillcaster";
 }
 
+namespace {
+
+struct VideoFrameChoice {
+  std::string path;
+  int64_t value = 0;
+  int32_t scale = 0;
+} gVideoFrameChoice;  // guarded by gRendererMutex
+
+}  // namespace
+
+void KIVSetVideoFrameChoice(const std::string& path, int64_t value, int32_t scale) {
+  std::lock_guard<std::mutex> hold(gRendererMutex);
+  gVideoFrameChoice = scale > 0 ? VideoFrameChoice{path, value, scale} : VideoFrameChoice{};
+}
+
 KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs*, KIVImageInfoRec* rec, uint32_t profileID, int* status) {
   auto bitmap = std::make_unique<KIVMacBitmap>(profileID);
   int result = kKIVFileError;
@@ -213,8 +228,15 @@ KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs*, KIVImageInfoRec* rec, uint32_t p
     int fds[2];
     if (rec && ::pipe2(fds, O_CLOEXEC) == 0) {
       const std::string tool = KIVGetVideoFrameRenderer();
-      const std::string value = std::to_string(rec->movieFrameTime.value);
-      const std::string scale = std::to_string(rec->movieFrameTime.scale);
+      int64_t frameValue = rec->movieFrameTime.value;
+      int32_t frameScale = rec->movieFrameTime.scale;
+      {
+        std::lock_guard<std::mutex> choice(gRendererMutex);
+        if (gVideoFrameChoice.scale > 0 && gVideoFrameChoice.path == path)
+          frameValue = gVideoFrameChoice.value, frameScale = gVideoFrameChoice.scale;
+      }
+      const std::string value = std::to_string(frameValue);
+      const std::string scale = std::to_string(frameScale);
       std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(path.c_str()),
                                  const_cast<char*>(value.c_str()), const_cast<char*>(scale.c_str()), nullptr};
       posix_spawn_file_actions_t actions;

@@ -30,6 +30,9 @@ KIVMacBitmap* KIVMacLoadJPEGFile(const char* path, int32_t size, uint32_t profil
 // A frame of the record's movie at its frame time, from the renderer child; the
 // 256 error tile with status 5 on any failure of the child or its output.
 KIVMacBitmap* KIVMacRenderVideoFrame(KIVPrefs* prefs, KIVImageInfoRec* rec, uint32_t profileID, int* status);
+// A frame time that the renders of the movie at `path` take instead of the record's
+// poster time, for one Save As job (scale 0 forgets it).
+void KIVSetVideoFrameChoice(const std::string& path, int64_t value, int32_t scale);
 
 // The whole chain for a bare path (type, description, info, full load); null with
 // the first failed step's status, the error tile when only the load failed.

@@ -84,6 +84,8 @@ void KIVImagePrefsStash::Capture(KIVImageInfoRec* rec) {
   draftCrop = rec->draftCrop;
   hasGPS = rec->gps != nullptr;
   gps = hasGPS ? *rec->gps : KIVGPSInfo();
+  movieTime = rec->reservedTime1;
+  movieFrameTime = rec->movieFrameTime;
 }
 
 void KIVImagePrefsStash::Restore(KIVImageInfoRec* rec) const {
@@ -94,6 +96,8 @@ void KIVImagePrefsStash::Restore(KIVImageInfoRec* rec) const {
   rec->tag = tag != 0;
   rec->crop = crop;
   rec->draftCrop = draftCrop;
+  rec->reservedTime1 = movieTime;
+  rec->movieFrameTime = movieFrameTime;
   if (hasGPS) {
     if (KIVGPSInfo* g = rec->GetGPSInfo()) *g = gps;
   }

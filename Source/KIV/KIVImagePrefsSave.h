@@ -39,6 +39,7 @@ class KIVImagePrefsStash {
   KIVNormalizedCrop draftCrop = KIVNormalizedCrop::Identity();
   bool hasGPS = false;
   KIVGPSInfo gps;
+  KIVMovieTime movieTime, movieFrameTime;  // a poster frame just chosen survives the re-read
 };
 
 // Saves the record's preferences through its format module and, with `alsoIPTC`,

@@ -8,6 +8,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/VariablesSeams.h"
@@ -162,6 +163,21 @@ bool SaveAsThread::GetDestPathForCell(uint32_t cell, std::string& folder) {
   return !folder.empty();
 }
 
+namespace {
+
+struct SaveAsMovieFrame {
+  CSKDoc* document = nullptr;
+  long cell = -1;
+  int64_t value = 0;
+  int32_t scale = 0;
+} gSaveAsMovieFrame;
+
+}  // namespace
+
+void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t scale) {
+  gSaveAsMovieFrame = scale > 0 ? SaveAsMovieFrame{document, cell, value, scale} : SaveAsMovieFrame{};
+}
+
 int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
                  const std::string* watermarkSettings, CopyDestinations* destinations) {
   const SaveAsSettings& s = GetSaveAsSettings();
@@ -169,6 +185,11 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
   jobPrefs.jpegResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
   jobPrefs.preserveExif = s.preserveExif;
+  const SaveAsMovieFrame frame = gSaveAsMovieFrame;
+  gSaveAsMovieFrame = SaveAsMovieFrame{};
+  const bool chosenFrame = frame.scale > 0 && frame.document == document && frame.cell == cell && cell >= 0;
+  if (chosenFrame)
+    KIVSetVideoFrameChoice(SKDoc_ItemPathname(document, uint32_t(cell)), frame.value, frame.scale);
   int code = 0;
   {
     SaveAsThread job(&jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
@@ -176,6 +197,7 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
     code = RunProgressDialog(&job, owner);
     AppUtils::SetBusy(false);
   }
+  if (chosenFrame) KIVSetVideoFrameChoice("", 0, 0);
   CSequence::SaveGlobalSequence();
   AppUtils::RescanAllDocuments(true);
   AppUtils::RefreshFavorites();

@@ -67,6 +67,10 @@ class SaveAsThread : public CProgressInfo {
 int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
                  const std::string* watermarkSettings, CopyDestinations* destinations);
 
+// The movie frame the preview shows, for the next Save As job of that item (the
+// record's poster time stays as it is); scale 0 forgets it. Main thread.
+void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t scale);
+
 // How the destinations are opened after a job (the window layer installs it; null:
 // nothing opens). The installed one asks before opening six or more.
 using OpenSaveAsDestinationsFn = void (*)(const std::vector<std::string>& folders);

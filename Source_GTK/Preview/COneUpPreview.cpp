@@ -19,6 +19,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "Source_GTK/Preview/MovieView.h"
 
 namespace {
 
@@ -99,9 +100,27 @@ COneUpPreview::COneUpPreview()
         const OverlayRect r = g.RatingRect();
         queue_draw_area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
       });
+  m_movieView = std::make_unique<SKVideoView>(*this);
+}
+
+bool COneUpPreview::ShowsMovie() const { return m_movieView && m_movieView->IsShown(); }
+
+PreviewCropTool& COneUpPreview::CropTool() { return ShowsMovie() ? m_movieView->Crop().Tool() : *m_cropTool; }
+
+KIVCropRect2D& COneUpPreview::CropBox() { return ShowsMovie() ? m_movieView->CropBox() : *m_croppingRect; }
+
+void COneUpPreview::UpdateMovieView() {
+  if (!m_movieView) return;
+  if (m_document && m_item != kPreviewNoCell && m_document->ItemIsAMovie(m_item, &KIVPrefs::GetGlobalKIVPrefs())) {
+    m_movieView->SetPreviewItem(m_item, m_document, m_sheet);
+    m_movieView->Crop().Tool().SetCurrentTool(m_cropTool->CurrentTool());
+  } else {
+    m_movieView->ClearMovieAndHide();
+  }
 }
 
 COneUpPreview::~COneUpPreview() {
+  m_movieView.reset();
   m_modifierKeyTimer.disconnect();
   m_cropTool.reset();
   StopObserving();
@@ -117,6 +136,7 @@ void COneUpPreview::SetContactSheetViewAndDocument(ContactSheetViewRef sheet, CS
   m_sheet = sheet;
   m_document = document;
   m_accessor->SetDocument(document);
+  if (m_movieView) m_movieView->ClearMovieAndHide();
   StopObserving();
   if (document)
     m_observer = ContactSheetDocumentObservers::Add([this](const DocumentNotification& note) {
@@ -127,6 +147,7 @@ void COneUpPreview::SetContactSheetViewAndDocument(ContactSheetViewRef sheet, CS
 
 void COneUpPreview::SetPreviewItem(uint32_t cell) {
   m_item = cell;
+  UpdateMovieView();
   ZoomChanged();
   // The contact sheet follows the photo the active preview shows.
   if (cell != kPreviewNoCell && m_sheet) {
@@ -243,7 +264,10 @@ void COneUpPreview::MadeFirstResponder() {
   if (key) SetFocusedDocumentAccessor(m_accessor.get());
 }
 
-void COneUpPreview::ItemChanged() { queue_draw(); }
+void COneUpPreview::ItemChanged() {
+  if (ShowsMovie()) m_movieView->Crop().UpdateItemCrop();
+  queue_draw();
+}
 
 void COneUpPreview::ZoomChanged() {
   const PreviewZoomState z = m_window ? m_window->ZoomState() : PreviewZoomState();
@@ -268,6 +292,7 @@ void COneUpPreview::SetHighlightsAndShadowsMode(uint32_t mode) {
 }
 
 void COneUpPreview::WindowWillClose() {
+  if (m_movieView) m_movieView->ClearMovieAndHide();
   StopObserving();
   ClearFocusedDocumentAccessor(m_accessor.get());
   m_document = nullptr;
@@ -443,6 +468,10 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
     }
   }
   if (drawPhoto) DrawWidgets(cr);
+  if (ShowsMovie()) {
+    m_movieView->Draw(cr);
+    DrawWidgets(cr);
+  }
   if (m_doDrawSelectionFrame) {
     gtk_render_focus(get_style_context()->gobj(), cr, 0, 0, width, height);
   }

@@ -4,7 +4,8 @@
 // gives the text of the window's title, and is the focused document while it has
 // the keyboard focus in the active preview window. It zooms to a Ctrl+click, pans
 // by drag, space-drag, Alt-drag, Alt+arrows, wheel and pinch, hosts the crop tool
-// and offers the photo's context menu. The movie view comes later. Main thread only.
+// and offers the photo's context menu. A movie item is shown, played and cropped by
+// its movie view, which takes the view's drawing and input meanwhile. Main thread only.
 #pragma once
 
 #include <gtkmm/drawingarea.h>
@@ -26,6 +27,7 @@
 
 struct DocumentNotification;
 class COneUpPreview;
+class SKVideoView;
 
 // What the one-up view asks of its window (and through it of the side panels).
 class OneUpPreviewWindow {
@@ -75,8 +77,11 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   void AdvanceToNextPhoto();
   int CurrentTool() const { return m_cropTool->CurrentTool(); }
   void SetCurrentTool(int tool);
-  PreviewCropTool& CropTool() { return *m_cropTool; }
-  KIVCropRect2D& CropBox() { return *m_croppingRect; }
+  // The movie view's crop tool and box while a movie is shown.
+  PreviewCropTool& CropTool();
+  KIVCropRect2D& CropBox();
+  SKVideoView& MovieView() { return *m_movieView; }
+  bool ShowsMovie() const;
   // The item's crop other than the whole image.
   bool ItemHasCrop() { return m_cropTool->ItemHasCrop(); }
   // The photo's commands.
@@ -187,6 +192,9 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool HandleTouchpad(GdkEvent* event);
   bool OnGrabBroken(GdkEventGrabBroken* event);
   friend class OneUpCropCallbacks;
+  friend class SKVideoView;
+  // Shows or drops the movie view for the item.
+  void UpdateMovieView();
 
   CSKDoc* m_document = nullptr;
   ContactSheetViewRef m_sheet = nullptr;
@@ -220,4 +228,5 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   int m_drawCount = 0;
   uint32_t m_lastSoundPlayedCell = kPreviewNoCell;
   std::unique_ptr<PreviewRatingDrag> m_ratingDrag;
+  std::unique_ptr<SKVideoView> m_movieView;
 };

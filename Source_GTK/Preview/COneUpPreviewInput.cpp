@@ -16,6 +16,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
+#include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewCursors.h"
 
 namespace {
@@ -120,6 +121,7 @@ void COneUpPreview::AdvanceToNextPhoto() {
 
 void COneUpPreview::SetCurrentTool(int tool) {
   m_cropTool->SetCurrentTool(tool);
+  m_movieView->Crop().Tool().SetCurrentTool(tool);
   UpdateCursor();
 }
 
@@ -262,6 +264,11 @@ bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
       return true;
     }
   }
+  // The movie's picture, strip and crop tool take what the widgets left.
+  if (ShowsMovie()) {
+    m_movieView->ButtonPress(event, false);
+    return true;
+  }
   if (mods.command && m_zoomOn) {
     if (m_window) m_window->ToggleZoomCheckbox();
     return true;
@@ -293,7 +300,9 @@ bool COneUpPreview::on_motion_notify_event(GdkEventMotion* event) {
   if (HaveItem()) {
     const Mods mods = LiveMods();
     const bool panKeys = mods.option || m_spaceBarDown || m_cropTool->CurrentTool() == 0;
-    if (m_gadgetButtonPressed == -1 && m_zoomOn && panKeys && !m_cropTool->InCropLoop()) {
+    if (m_gadgetButtonPressed == -1 && ShowsMovie()) {
+      m_movieView->Motion(event->x, event->y, true);
+    } else if (m_gadgetButtonPressed == -1 && m_zoomOn && panKeys && !m_cropTool->InCropLoop()) {
       SetCursor(SKCursors::GrabHandCursor());
       OffsetChange(m_lastMouseMoveLoc[0] - px, m_lastMouseMoveLoc[1] - py);
       m_mouseDownLoc[0] = px;
@@ -319,7 +328,15 @@ bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
     m_gadgetButtonPressed = -1;
     return true;
   }
-  if (event->button == 1 && PreviewDoubleClickCloses(m_clickCount, OnGadget(px, py), mods.command)) {
+  if (ShowsMovie() && event->button == 1) {
+    // A double-click closes only on the margin beside the picture and the strip.
+    const bool doubleClick = m_clickCount == 2;
+    m_clickCount = 1;
+    if (m_movieView->ButtonRelease(event, overlay || OnGadget(px, py), doubleClick)) {
+      m_gadgetButtonPressed = -1;
+      return true;
+    }
+  } else if (event->button == 1 && PreviewDoubleClickCloses(m_clickCount, OnGadget(px, py), mods.command)) {
     m_clickCount = 1;
     m_gadgetButtonPressed = -1;
     m_window->PerformClose();
@@ -347,12 +364,14 @@ bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
 bool COneUpPreview::OnGrabBroken(GdkEventGrabBroken*) {
   // A drag whose release never comes still gives its counts back.
   m_cropTool->CancelDrag();
+  m_movieView->Crop().Tool().CancelDrag();
   m_gadgetButtonPressed = -1;
   return false;
 }
 
 void COneUpPreview::on_unmap() {
   m_cropTool->CancelDrag();
+  m_movieView->Crop().Tool().CancelDrag();
   m_spaceBarDown = false;
   Gtk::DrawingArea::on_unmap();
 }
@@ -444,6 +463,7 @@ bool COneUpPreview::HandleTouchpad(GdkEvent* event) {
 
 bool COneUpPreview::on_key_press_event(GdkEventKey* event) {
   if (!m_window || Busy()) return false;
+  if (ShowsMovie()) return m_movieView->KeyPress(event);
   const Mods mods = LiveMods();
   int arrow = -1;
   switch (event->keyval) {
@@ -473,6 +493,7 @@ bool COneUpPreview::on_key_press_event(GdkEventKey* event) {
 }
 
 bool COneUpPreview::on_key_release_event(GdkEventKey* event) {
+  m_movieView->KeyRelease(event);
   if (event->keyval == GDK_KEY_space) {
     m_spaceBarDown = false;
     UpdateCursor();

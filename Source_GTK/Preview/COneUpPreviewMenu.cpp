@@ -21,6 +21,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
+#include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewWidgetMenus.h"
 
 namespace {
@@ -73,17 +74,18 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   if (haveInfo && (caps & 2)) {
     Gtk::Menu* crop = Submenu(menu, "Crop");
     const bool hasCrop = m_document->ItemHasCrop(cell, false, prefs);
-    if (hasCrop) Item(*crop, "Copy Crop", [this] { m_cropTool->CopyCrop(); });
-    if (HasDefaultNormalizedCrop()) Item(*crop, "Paste Crop", [this] { m_cropTool->PasteCrop(); });
+    if (hasCrop) Item(*crop, "Copy Crop", [this] { CropTool().CopyCrop(); });
+    if (HasDefaultNormalizedCrop()) Item(*crop, "Paste Crop", [this] { CropTool().PasteCrop(); });
     if (hasCrop) {
-      Item(*crop, "Clear Rotation", [this] { m_cropTool->ClearCropRotation(); });
-      Item(*crop, "Remove", [this] { m_cropTool->RemoveCrop(AppUtils::IsOptionKeyDown()); });
+      Item(*crop, "Clear Rotation", [this] { CropTool().ClearCropRotation(); });
+      Item(*crop, "Remove", [this] { CropTool().RemoveCrop(AppUtils::IsOptionKeyDown()); });
       KIVNormalizedCrop shown = KIVNormalizedCrop::Identity();
-      m_croppingRect->GetNormalizedCrop(shown);
-      if (shown.hasRatio) Item(*crop, "Make Unconstrained", [this] { m_cropTool->UnconstrainCrop(); });
+      CropBox().GetNormalizedCrop(shown);
+      if (shown.hasRatio) Item(*crop, "Make Unconstrained", [this] { CropTool().UnconstrainCrop(); });
     }
     Item(*crop, "Settings...", [this] { OpenCropSettings(); });
   }
+  if (haveInfo && ShowsMovie()) m_movieView->AddContextMenuItems(menu);
   const bool canUpdate = m_document->ItemCanUpdateIPTC(cell, prefs);
   if (haveInfo && canUpdate) Item(menu, "Apply IPTC Stationery", [this] { ApplyIPTCStationery(); });
   const bool hasIPTC = m_document->ItemHasIPTC(cell, prefs);

@@ -235,7 +235,8 @@ bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
   if (!m_model->IsOpen()) return false;
   // The focused view first: Alt+arrows pan or nudge, space holds the hand.
   COneUpPreview& view = PrimaryView();
-  if (view.has_focus() && view.HandleKeyPress(event)) return true;
+  // A movie takes its keys wherever the focus is in the window.
+  if ((view.has_focus() || view.ShowsMovie()) && view.HandleKeyPress(event)) return true;
   PreviewKeyEvent key;
   switch (event->keyval) {
     case GDK_KEY_Left: key.key = PreviewKey::kLeft; break;

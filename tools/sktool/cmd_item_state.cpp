@@ -17,6 +17,8 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVImageInfo.h"
+#include "Preview/MovieTime.h"
 #include "KIV/KIVPrefs.h"
 #include "Preview/BatchRemoveCrop.h"
 #include "Settings/CPreferences.h"
@@ -88,6 +90,15 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
   std::printf("tag: %d\n", doc.ItemTag(cell, prefs) ? 1 : 0);
   std::printf("rotation: %d\n", int(doc.ItemRotation(cell, prefs)));
   std::printf("crop: %.6g,%.6g,%.6g,%.6g,%.6g\n", shown.left, shown.top, shown.right, shown.bottom, shown.angle);
+  if (doc.ItemIsAMovie(cell, prefs)) {
+    SKImageInfoPtr info;
+    doc.ItemImageInfoPtr(cell, info, prefs);
+    if (info) {
+      const KIVMovieTime start = RecordMovieTime(*info), poster = RecordPosterTime(*info);
+      std::printf("movieTime: %lld/%d\n", static_cast<long long>(start.value), int(start.scale));
+      std::printf("posterTime: %lld/%d\n", static_cast<long long>(poster.value), int(poster.scale));
+    }
+  }
   return 0;
 }
 

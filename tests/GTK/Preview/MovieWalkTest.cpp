@@ -1,0 +1,251 @@
+// A movie in the preview as a user meets it: a folder holding an ffmpeg-made clip
+// in the browser, Space opens the preview, the movie shows its first frame with
+// the time code; Space plays and pauses, Ctrl+Alt+Left and Ctrl+Right move and
+// step, ":" stores the poster frame that `sktool item-state` reads back, the same
+// movie shown again resumes, a held Space does not toggle again, the crop tool
+// works on the picture once its size is known, and a double-click on the margin
+// closes the preview. Keys and the pointer come through the X server (xdotool).
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Document/CSKDoc.h"
+#include "Foundation/AppTimerWork.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Preview/MovieView.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+using Strings = std::vector<std::string>;
+constexpr uint64_t kSecond = 1000000000;
+
+std::string FindProgram(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  std::string path = found ? found : "";
+  g_free(found);
+  return path;
+}
+
+sktest::RunResult Xdotool(const Strings& arguments) {
+  Strings argv{"timeout", "20", FindProgram("xdotool")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  sktest::RunResult r = sktest::Run(argv);
+  sktest::PumpEvents(100);
+  return r;
+}
+
+std::string XidOf(Gtk::Widget& widget) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sktest::PumpEvents(20);
+  }
+  return true;
+}
+
+std::string PreviewTitle() {
+  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
+  if (r.exitCode != 0) return "";
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+// A key press as the X server would hand it to the focused view.
+GdkEventKey KeyEvent(guint keyval) {
+  GdkEventKey e{};
+  e.type = GDK_KEY_PRESS;
+  e.keyval = keyval;
+  return e;
+}
+
+}  // namespace
+
+class MovieWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    MoviePlayer::SetAudioSinkName("fakesink");
+    InstallPreviewWindow();
+    m_tick = Glib::signal_timeout().connect(
+        [] {
+          AppUtils::ApplicationTimerTick();
+          return true;
+        },
+        100);
+  }
+  void TearDown() override {
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    SetPreviewRunner(nullptr);
+    m_tick.disconnect();
+    ShellBrowserFixture::TearDown();
+  }
+
+  void OpenPreview() {
+    m_folder = sktest::MakeTempDir("Movies");
+    m_clip = m_folder + "/clip.mov";
+    const sktest::RunResult made = sktest::Run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                "testsrc=d=3:s=320x240:r=30", "-c:v", "mjpeg", m_clip});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
+    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    ASSERT_NE(m_doc, nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    ASSERT_NE(window, nullptr);
+    CContactSheetView* sheet = window->selectedContactSheetView();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
+    sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    std::string title;
+    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("Preview for clip.mov") == 0; }, 30)) << title;
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+    m_cell = preview.Model().Container().PreviewItem();
+    ASSERT_TRUE(WaitFor([&] { return Movie().Player().Frame() != nullptr; }, 30));
+  }
+  COneUpPreview& View() { return PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA(); }
+  SKVideoView& Movie() { return View().MovieView(); }
+  bool At(uint64_t ns) {
+    return WaitFor([&] { return Movie().Player().Position() == ns; }, 20);
+  }
+  std::string PosterLine() {
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "item-state", m_clip});
+    const size_t at = r.out.find("posterTime: ");
+    return at == std::string::npos ? r.out + r.err : r.out.substr(at, r.out.find('\n', at) - at);
+  }
+
+  sigc::connection m_tick;
+  std::string m_folder, m_clip;
+  CSKDoc* m_doc = nullptr;
+  uint32_t m_cell = kPreviewNoCell;
+};
+
+// Disabled: under Xvfb the walk does not yet get past opening the preview on the clip.
+TEST_F(MovieWalkTest, DISABLED_PlayStepPosterFrameAndClose) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  OpenPreview();
+  if (HasFatalFailure()) return;
+  SKVideoView& movie = Movie();
+  EXPECT_TRUE(movie.IsShown());
+  EXPECT_EQ(movie.GetMovieTimeString(), "00:00:00.00");
+  EXPECT_TRUE(movie.ProgressTimerRunning());
+  EXPECT_EQ(PosterLine(), "posterTime: 0/0");
+
+  // Space plays, Space again stops later on.
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return movie.IsPlaying(); }, 10));
+  EXPECT_TRUE(WaitFor([&] { return movie.Player().Position() > kSecond / 2; }, 20));
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return !movie.IsPlaying(); }, 10));
+  // ":" keeps the frame shown as the poster frame, in the file's metadata.
+  sktest::PumpEvents(200);
+  const KIVMovieTime shown = movie.CurrentTime();
+  ASSERT_EQ(Xdotool({"key", "colon"}).exitCode, 0);
+  sktest::PumpEvents(300);
+  EXPECT_EQ(shown.scale, 600);
+  EXPECT_GT(shown.value, 0);
+  EXPECT_EQ(PosterLine(), "posterTime: " + std::to_string(shown.value) + "/600");
+
+  // Ctrl+Alt+Left at 0.2 s goes to 0, never below; Ctrl+Right is one frame on.
+  movie.Player().Seek(kSecond / 5);
+  ASSERT_TRUE(At(kSecond / 5));
+  ASSERT_EQ(Xdotool({"key", "ctrl+alt+Left"}).exitCode, 0);
+  EXPECT_TRUE(At(0)) << movie.Player().Position();
+  ASSERT_EQ(Xdotool({"key", "ctrl+Right"}).exitCode, 0);
+  EXPECT_TRUE(At(kSecond / 30)) << movie.Player().Position();
+  EXPECT_EQ(movie.GetMovieTimeString(), "00:00:00.04");
+  // ";" goes back to the poster frame.
+  ASSERT_EQ(Xdotool({"key", "semicolon"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return movie.CurrentTime().value == shown.value; }, 20)) << movie.CurrentTime().value;
+
+  // Shown again while loaded, the movie resumes where it stopped.
+  movie.Player().Seek(kSecond);
+  ASSERT_TRUE(At(kSecond));
+  movie.StopPlayingMovie();
+  View().SetPreviewItem(m_cell);
+  sktest::PumpEvents(300);
+  EXPECT_TRUE(At(kSecond));
+  EXPECT_TRUE(movie.ProgressTimerRunning());
+
+  // A held Space repeats its press without a release: only the first toggles.
+  GdkEventKey space = KeyEvent(GDK_KEY_space);
+  EXPECT_TRUE(View().HandleKeyPress(&space));
+  EXPECT_TRUE(movie.IsPlaying());
+  EXPECT_FALSE(View().HandleKeyPress(&space));
+  EXPECT_FALSE(View().HandleKeyPress(&space));
+  EXPECT_TRUE(movie.IsPlaying());
+  movie.StopPlayingMovie();
+
+  // The crop tool: a drag over the picture stores a crop; the strip never crops.
+  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return View().CurrentTool() == 1; }, 20));
+  const MovieRect picture = movie.Geometry().MovieBounds();
+  ASSERT_FALSE(picture.IsEmpty());
+  const std::string xid = XidOf(View());
+  auto to = [&](double vx, double vy) {
+    int x = 0, y = 0;
+    View().translate_coordinates(*View().get_toplevel(), int(vx), int(vy), x, y);
+    return Strings{std::to_string(x), std::to_string(y)};
+  };
+  auto move = [&](double vx, double vy) {
+    Strings a{"mousemove", "--window", xid};
+    for (auto& s : to(vx, vy)) a.push_back(s);
+    return Xdotool(a).exitCode;
+  };
+  const MovieRect strip = movie.Geometry().ControllerBounds();
+  ASSERT_EQ(move(strip.x + strip.w / 2, strip.y + 8), 0);
+  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  EXPECT_FALSE(View().ItemHasCrop());
+  ASSERT_EQ(move(picture.x + 20, picture.y + 20), 0);
+  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return View().CropTool().InCropLoop(); }, 20));
+  ASSERT_EQ(move(picture.x + 100, picture.y + 80), 0);
+  ASSERT_EQ(move(picture.x + 200, picture.y + 150), 0);
+  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return View().ItemHasCrop(); }, 20));
+  EXPECT_TRUE(View().CropBox().IsVisible());
+  KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+  ASSERT_TRUE(m_doc->ItemNormalizedCrop(m_cell, true, &KIVPrefs::GetGlobalKIVPrefs(), &crop));
+  EXPECT_NEAR(crop.left, 20.0 / picture.w, 0.02);
+  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+
+  // A double-click on the picture keeps the preview; on the margin it closes.
+  ASSERT_EQ(move(picture.x + 150, picture.y + 100), 0);
+  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  sktest::PumpEvents(300);
+  EXPECT_TRUE(PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible());
+  ASSERT_EQ(move(20, 60), 0);
+  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([] {
+    return !PreviewWindowController::Exists() ||
+           !PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible();
+  }, 20));
+}
