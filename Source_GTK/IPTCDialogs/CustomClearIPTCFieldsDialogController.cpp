@@ -1,4 +1,5 @@
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCEncodingConversionWindow.h"
 
 #include <gtkmm/button.h>
 
@@ -111,4 +112,5 @@ CustomClearIPTCFieldsDialogController::CustomClearIPTCFieldsDialogController(boo
 void IPTCDialogsWindowsInstall() {
   SetIPTCClearChooserRunner(&RunChooser);
   InstallIPTCDialogWindows();
+  InstallIPTCEncodingConversionWindow();
 }
