@@ -22,27 +22,27 @@ constexpr ClearOnly kClearOnly[] = {{0x800D, 39, true}, {kIPTCUrgency, 19, false
 
 const std::vector<ClassicIPTCField>& ClassicIPTCFields() {
   static const std::vector<ClassicIPTCField> fields = {
-      {"m_captionEdit", &D::m_captionEdit, 0x0278, 0, 14, false, true},
-      {"m_captionWritersEdit", &D::m_captionWritersEdit, 0x027A, 0, 15, false, false},
-      {"m_headlineEdit", &D::m_headlineEdit, 0x0269, 0, 16, false, true},
-      {"m_specialInstructionsEdit", &D::m_specialInstructionsEdit, 0x0228, 0, 17, false, true},
-      {"m_transmissionReferenceEdit", &D::m_transmissionReferenceEdit, 0x0267, 0, 18, false, false},
-      {"m_copyrightEdit", &D::m_copyrightEdit, 0x0274, 0, 20, true, true},
-      {"m_cityEdit", &D::m_cityEdit, 0x025A, 0, 0, false, false},
-      {"m_stateEdit", &D::m_stateEdit, 0x025F, 0, 1, false, false},
-      {"m_countryEdit", &D::m_countryEdit, 0x0265, 0, 2, false, false},
-      {kClassicCountryCodeID, &D::m_countryCodeEdit, 0x0264, 0, 25, false, false},
-      {"m_objectNameEdit", &D::m_objectNameEdit, 0x0205, 0, 3, false, false},
-      {"m_categoryEdit", &D::m_categoryEdit, 0x020F, 0, 4, false, false},
-      {"m_suppCat1Edit", &D::m_suppCat1Edit, 0x0214, 1, 5, false, false},
-      {"m_suppCat2Edit", &D::m_suppCat2Edit, 0x0214, 2, 6, false, false},
-      {"m_suppCat3Edit", &D::m_suppCat3Edit, 0x0214, 3, 7, false, false},
-      {"m_keywordsEdit", &D::m_keywordsEdit, 0x0219, 0, 8, false, false},
-      {"m_editStatusEdit", &D::m_editStatusEdit, 0x0207, 0, 9, true, false},
-      {"m_photographerEdit", &D::m_photographerEdit, 0x0250, 0, 10, false, false},
-      {"m_titleEdit", &D::m_titleEdit, 0x0255, 0, 11, false, false},
-      {"m_creditEdit", &D::m_creditEdit, 0x026E, 0, 12, false, false},
-      {"m_sourceEdit", &D::m_sourceEdit, 0x0273, 0, 13, false, false},
+      {"m_captionEdit", &D::m_captionEdit, 0x0278, 0, 14, false, true, "Description/Caption", "m_captionCheckbox"},
+      {"m_captionWritersEdit", &D::m_captionWritersEdit, 0x027A, 0, 15, false, false, "Description Writers", "m_captionWritersCheckbox"},
+      {"m_headlineEdit", &D::m_headlineEdit, 0x0269, 0, 16, false, true, "Headline", "m_headlineCheckbox"},
+      {"m_specialInstructionsEdit", &D::m_specialInstructionsEdit, 0x0228, 0, 17, false, true, "Special Instructions", "m_specialInstructionsCheckbox"},
+      {"m_transmissionReferenceEdit", &D::m_transmissionReferenceEdit, 0x0267, 0, 18, false, false, "Job ID/Trans Ref", "m_transmissionReferenceCheckbox"},
+      {"m_copyrightEdit", &D::m_copyrightEdit, 0x0274, 0, 20, true, true, "Copyright", "m_copyrightCheckbox"},
+      {"m_cityEdit", &D::m_cityEdit, 0x025A, 0, 0, false, false, "City", "m_cityCheckbox"},
+      {"m_stateEdit", &D::m_stateEdit, 0x025F, 0, 1, false, false, "State/Province", "m_stateCheckbox"},
+      {"m_countryEdit", &D::m_countryEdit, 0x0265, 0, 2, false, false, "Country", "m_countryCheckbox"},
+      {kClassicCountryCodeID, &D::m_countryCodeEdit, 0x0264, 0, 25, false, false, "ISO Country Code", "m_countryCodeCheckbox"},
+      {"m_objectNameEdit", &D::m_objectNameEdit, 0x0205, 0, 3, false, false, "Title/Object Name", "m_objectNameCheckbox"},
+      {"m_categoryEdit", &D::m_categoryEdit, 0x020F, 0, 4, false, false, "Category", "m_categoryCheckbox"},
+      {"m_suppCat1Edit", &D::m_suppCat1Edit, 0x0214, 1, 5, false, false, "Supp Cat 1", "m_suppCat1Checkbox"},
+      {"m_suppCat2Edit", &D::m_suppCat2Edit, 0x0214, 2, 6, false, false, "Supp Cat 2", "m_suppCat2Checkbox"},
+      {"m_suppCat3Edit", &D::m_suppCat3Edit, 0x0214, 3, 7, false, false, "Supp Cat 3", "m_suppCat3Checkbox"},
+      {"m_keywordsEdit", &D::m_keywordsEdit, 0x0219, 0, 8, false, false, "Keywords", "m_keywordsCheckbox"},
+      {"m_editStatusEdit", &D::m_editStatusEdit, 0x0207, 0, 9, true, false, "Edit Status", "m_editStatusCheckbox"},
+      {"m_photographerEdit", &D::m_photographerEdit, 0x0250, 0, 10, false, false, "Creator/Photographer", "m_photographerCheckbox"},
+      {"m_titleEdit", &D::m_titleEdit, 0x0255, 0, 11, false, false, "Creator's Job Title", "m_titleCheckbox"},
+      {"m_creditEdit", &D::m_creditEdit, 0x026E, 0, 12, false, false, "Credit", "m_creditCheckbox"},
+      {"m_sourceEdit", &D::m_sourceEdit, 0x0273, 0, 13, false, false, "Source", "m_sourceCheckbox"},
   };
   return fields;
 }
@@ -143,6 +143,21 @@ void RunClassicClearChooser(bool isStationeryPad, bool military) {
 }
 
 void CIPTCClassicInfo::ClearFields() { ClassicClearFields(*this, IsMilitary()); }
+
+void CIPTCClassicStationeryPad::ClearFields() { ClassicClearFields(*this, IsMilitary()); }
+
+void CIPTCClassicStationeryPad::SetFieldsFromRecord(const IPTCRec* record, int mode) {
+  CIPTCStationeryPad::SetFieldsFromRecord(record, mode);
+  if ((mode & 3) != 2 || IPTCGetFieldFlag(record, kIPTCCaption, 0))
+    m_captionMergeBox.SetCheck(IPTCGetMergeFlag(record, kIPTCCaption, 0));
+}
+
+void CIPTCClassicStationeryPad::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) {
+  CIPTCStationeryPad::GetFieldsIntoRecord(record, changed, dateChanged);
+  const bool merge = m_captionMergeBox.GetCheck() != 0;
+  if (IPTCGetMergeFlag(record, kIPTCCaption, 0) != merge) changed = true;
+  IPTCSetMergeFlag(record, merge ? 1 : 0, kIPTCCaption, 0);
+}
 
 IPTCInfoForm ChooseIPTCInfoForm(bool militaryMode, bool newsAgency, bool useClassic) {
   if (militaryMode) return IPTCInfoForm::kMilitary;

@@ -1,14 +1,16 @@
-// The classic, fixed-layout forms of IPTC Info and their military variant. They edit
-// the classic field set of the dialog base and step, save and close as the current
-// form does (its photo list, change prompt, must-save flag and date handling); what
-// differs is the fixed window, Clear by the 40-entry clear tables with its own
-// chooser, the country-code list and the Tab cycle. Main thread only.
+// The classic, fixed-layout forms of IPTC Info and the Stationery Pad and their
+// military variants. They edit the classic field set of the dialog base and step,
+// save, apply and close as the current forms do (photo list, change prompt,
+// must-save flag, date handling, stored pad); what differs is the fixed window,
+// Clear by the 40-entry clear tables with its own chooser, the country-code list,
+// the Tab cycle and, in the pad, a merge box for the caption. Main thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 
 // One field of the classic window: the base dialog's editor, its widget id in the
 // layout and its entry of the clear tables.
@@ -20,6 +22,8 @@ struct ClassicIPTCField {
   int clearEntry;
   bool absentInMilitary;
   bool multiLine;
+  const char* padIdentifier;  // the pad row whose apply box sits beside it
+  const char* applyBoxID;
 };
 const std::vector<ClassicIPTCField>& ClassicIPTCFields();
 // The widget ids in Tab order (a cycle; Shift-Tab runs it backwards). The country
@@ -56,7 +60,25 @@ class CIPTCInfoMil : public CIPTCClassicInfo {
   bool IsMilitary() const override { return true; }
 };
 
-// Which form IPTC Info opens in: military ahead of the news-agency form, then the
+class CIPTCClassicStationeryPad : public CIPTCStationeryPad {
+ public:
+  std::string GetPositionName() const override { return "IPTCClassicStationeryPad"; }
+  virtual bool IsMilitary() const { return false; }
+  void ClearFields() override;
+  // The caption's merge box besides the current pad's rows.
+  void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
+  void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;
+
+  CIPTCCheckField m_captionMergeBox;
+};
+
+class CIPTCStationeryPadMil : public CIPTCClassicStationeryPad {
+ public:
+  std::string GetPositionName() const override { return "IPTCStationeryPadMil"; }
+  bool IsMilitary() const override { return true; }
+};
+
+// Which form IPTC Info and the pad open in: military ahead of the news-agency form, then the
 // classic, then the current one.
 enum class IPTCInfoForm { kMilitary, kNewsAgency, kClassic, kCurrent };
 IPTCInfoForm ChooseIPTCInfoForm(bool militaryMode, bool newsAgency, bool useClassic);

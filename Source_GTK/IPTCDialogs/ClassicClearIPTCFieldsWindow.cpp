@@ -9,7 +9,7 @@
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
-#include "Source_GTK/IPTCDialogs/ClassicIPTCInfoWindow.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 
 namespace {
 

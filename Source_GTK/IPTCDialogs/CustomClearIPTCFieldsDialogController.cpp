@@ -1,5 +1,4 @@
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
-#include "Source_GTK/IPTCDialogs/IPTCEncodingConversionWindow.h"
 
 #include <gtkmm/button.h>
 
@@ -10,6 +9,7 @@
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
+#include "Source_GTK/IPTCDialogs/IPTCEncodingConversionWindow.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
-#include "Source_GTK/IPTCDialogs/ClassicIPTCInfoWindow.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 
 namespace {
@@ -209,8 +209,10 @@ void SetUpStationeryPadWindow(IPTCDialogWindow& window, CIPTCStationeryPad& pad)
 
 int RunIPTCDialogInWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
   dialog.OnInitDialog();
-  auto* classic = dynamic_cast<CIPTCClassicInfo*>(&dialog);
-  const int result = classic ? RunClassicIPTCInfoWindow(*classic) : RunIPTCDialogWindow(dialog, stationeryPad);
+  auto* classicInfo = dynamic_cast<CIPTCClassicInfo*>(&dialog);
+  auto* classicPad = dynamic_cast<CIPTCClassicStationeryPad*>(&dialog);
+  const int result = classicInfo || classicPad ? RunClassicIPTCDialogWindow(classicInfo, classicPad)
+                                               : RunIPTCDialogWindow(dialog, stationeryPad);
   if (auto* info = dynamic_cast<CIPTCInfo*>(&dialog)) info->OnDestroy();
   if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&dialog)) pad->OnDestroy();
   return result;

@@ -224,13 +224,23 @@ TEST(EncodingTable, NamesTheISOLatinSetsByTheirOwnNames) {
 
 TEST(EncodingTable, MacTablesDecodeAsPythonsCodecsDo) {
   SK_SKIP_WITHOUT_PROGRAM("python3");
-  const std::pair<const char*, const char*> pairs[] = {
-      {"MACROMAN", "mac_roman"},     {"MACGREEK", "mac_greek"},   {"MACCYRILLIC", "mac_cyrillic"},
-      {"MACICELAND", "mac_iceland"}, {"MACTURKISH", "mac_turkish"}, {"MACCENTRALEUROPE", "mac_latin2"},
+  // Mac Roman and Mac Cyrillic go through glibc, which keeps the older Apple tables
+  // at one byte each: Omega (U+2126, not U+03A9) and the currency sign (not the euro).
+  struct Pair {
+    const char* ours;
+    const char* python;
+    int olderByte;
+    char32_t olderChar;
+  };
+  const Pair pairs[] = {
+      {"MACGREEK", "mac_greek", 0, 0},       {"MACICELAND", "mac_iceland", 0, 0},
+      {"MACTURKISH", "mac_turkish", 0, 0},   {"MACCENTRALEUROPE", "mac_latin2", 0, 0},
+      {"MACCROATIAN", "mac_croatian", 0, 0}, {"MACROMANIA", "mac_romanian", 0, 0},
+      {"MACROMAN", "mac_roman", 0xBD, 0x2126}, {"MACCYRILLIC", "mac_cyrillic", 0xFF, 0xA4},
   };
   std::string high;
   for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
-  for (const auto& [ours, python] : pairs) {
+  for (const auto& [ours, python, olderByte, olderChar] : pairs) {
     const sktest::RunResult peer = sktest::Run(
         {"python3", "-c",
          std::string("import sys; sys.stdout.buffer.write(bytes(range(0x80, 0x100)).decode('") + python +
@@ -258,7 +268,7 @@ TEST(EncodingTable, MacTablesDecodeAsPythonsCodecsDo) {
     ASSERT_EQ(b.size(), 128u) << python;
     int differences = 0;
     for (size_t i = 0; i < 128; ++i)
-      if (a[i] != b[i]) {
+      if (a[i] != b[i] && !(static_cast<int>(0x80 + i) == olderByte && a[i] == olderChar)) {
         ++differences;
         ADD_FAILURE() << ours << " byte 0x" << std::hex << (0x80 + i) << ": ours U+" << static_cast<unsigned>(a[i])
                       << ", python U+" << static_cast<unsigned>(b[i]);

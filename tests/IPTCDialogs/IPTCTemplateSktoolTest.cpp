@@ -24,8 +24,8 @@ class IPTCTemplateSktool : public ::testing::Test {
     args.insert(args.begin(), sktest::SktoolPath());
     return sktest::Run(args);
   }
-  std::string Sample() {
-    const std::string copy = dir + "/f.jpg";
+  std::string Sample(const std::string& name = "f.jpg") {
+    const std::string copy = dir + "/" + name;
     sktest::WriteFile(copy, sktest::ReadFile(sktest::FixturePath("../../Resources/Samples/Ricoh_RDC-5300.jpg")));
     return copy;
   }
@@ -125,17 +125,21 @@ TEST_F(IPTCTemplateSktool, ConvertRewritesMacRomanTextAsUnicodeAndSkipsWhatCanno
   EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IPTC:Caption-Abstract", "-IPTC:CodedCharacterSet", photo}).out,
             "Café\nUTF8\n");
 
-  // Unicode text that Mac Roman lacks is left unchanged and reported.
-  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=東京", photo}).exitCode, 0);
-  const std::string before = sktest::ReadFile(photo);
-  const sktest::RunResult lossy = Tool({"iptc-convert", "--from", "UTF-8", "--to", "MACROMAN", photo});
+  // Unicode text that Mac Roman lacks is left unchanged and reported (a fresh copy:
+  // the converted one now also holds the caption as XMP, which reads first).
+  const std::string tokyo = Sample("tokyo.jpg");
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8",
+                         "-IPTC:Caption-Abstract=東京", tokyo})
+                .exitCode,
+            0);
+  const std::string before = sktest::ReadFile(tokyo);
+  const sktest::RunResult lossy = Tool({"iptc-convert", "--from", "UTF-8", "--to", "MACROMAN", tokyo});
   EXPECT_EQ(lossy.exitCode, 1);
-  EXPECT_EQ(lossy.out, photo + ": unwritable\n");
-  EXPECT_EQ(sktest::ReadFile(photo), before);
+  EXPECT_EQ(lossy.out, tokyo + ": unwritable\n");
+  EXPECT_EQ(sktest::ReadFile(tokyo), before);
 
   // A photo without IPTC is left alone; an unknown encoding name is refused.
-  const std::string bare = dir + "/bare.jpg";
-  sktest::WriteFile(bare, sktest::ReadFile(sktest::FixturePath("../../Resources/Samples/Ricoh_RDC-5300.jpg")));
+  const std::string bare = Sample("bare.jpg");
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:all=", bare}).exitCode, 0);
   EXPECT_EQ(Tool({"iptc-convert", "--from", "MACROMAN", "--to", "UTF-8", bare}).out, bare + ": left alone\n");
   EXPECT_EQ(Tool({"iptc-convert", "--from", "NOPE", "--to", "UTF-8", bare}).exitCode, 2);

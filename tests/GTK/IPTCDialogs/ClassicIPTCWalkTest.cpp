@@ -24,6 +24,10 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "KIV/KIVPrefs.h"
+#include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
@@ -35,7 +39,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
-#include "Source_GTK/IPTCDialogs/ClassicIPTCInfoWindow.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
@@ -142,9 +146,9 @@ TEST_F(ClassicIPTCWalkTest, TheIKeyOpensTheClassicFormWhoseOKWritesTheFields) {
   bool shown = false;
   sktest::WhenModal([&](Gtk::Window& info) {
     shown = true;
-    ClassicIPTCInfoWindow* current = ClassicIPTCInfoWindow::Current();
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->Dialog().GetPositionName(), "IPTCClassicInfo");
+    EXPECT_EQ(current->PositionName(), "IPTCClassicInfo");
     EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
     auto* caption = dynamic_cast<Gtk::TextView*>(current->FieldWidget("m_captionEdit"));
     ASSERT_NE(caption, nullptr);
@@ -213,7 +217,7 @@ TEST_F(ClassicIPTCWalkTest, TheIKeyOpensTheClassicFormWhoseOKWritesTheFields) {
   });
   PressI();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(ClassicIPTCInfoWindow::Current(), nullptr);
+  EXPECT_EQ(ClassicIPTCDialogWindow::Current(), nullptr);
   EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Quay\n");
   EXPECT_EQ(Exif(photo, "-IPTC:City"), "Lyon\n");
   EXPECT_EQ(Exif(photo, "-IPTC:Country-PrimaryLocationCode"), "FRA\n");
@@ -228,9 +232,9 @@ TEST_F(ClassicIPTCWalkTest, MilitaryModeOpensTheMilitaryFormAheadOfTheClassicOne
   bool shown = false;
   sktest::WhenModal([&](Gtk::Window& info) {
     shown = true;
-    ClassicIPTCInfoWindow* current = ClassicIPTCInfoWindow::Current();
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->Dialog().GetPositionName(), "IPTCInfoMil");
+    EXPECT_EQ(current->PositionName(), "IPTCInfoMil");
     EXPECT_EQ(current->FieldWidget("m_copyrightEdit"), nullptr);
     EXPECT_EQ(current->FieldWidget("m_editStatusEdit"), nullptr);
     Gtk::Widget* reference = current->FieldWidget("m_transmissionReferenceEdit");
@@ -283,6 +287,59 @@ TEST_F(ClassicIPTCWalkTest, ConvertIPTCTextEncodingsFromThePhotosMenu) {
   EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Café\n");
   EXPECT_EQ(Exif(photo, "-IPTC:CodedCharacterSet"), "UTF8\n");
   EXPECT_EQ(GetApplicationSettings().convertIPTCOutputEncoding, "UTF-8");
+}
+
+TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeepsTheColourClass) {
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  GetAccessibilitySettings().useClassicIPTC = true;
+  IPTCRec stored;
+  stored.colorClassText = "3";
+  stored.applyColorClass = true;
+  ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), &stored));
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& padWindow) {
+    shown = true;
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->PositionName(), "IPTCClassicStationeryPad");
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    Gtk::CheckButton* cityBox = current->Box("m_cityCheckbox");
+    Gtk::CheckButton* codeBox = current->Box("m_countryCodeCheckbox");
+    Gtk::CheckButton* keywordsMerge = current->Box("m_addKeywordsCheck");
+    ASSERT_TRUE(cityBox && codeBox && keywordsMerge);
+    EXPECT_FALSE(cityBox->get_active());
+    ASSERT_TRUE(WaitFor([&] { return padWindow.get_focus() == current->FieldWidget("m_cityEdit"); }));
+    Type(padWindow, "Lyon");
+    EXPECT_TRUE(cityBox->get_active());
+    auto* code = dynamic_cast<Gtk::Entry*>(current->FieldWidget(kClassicCountryCodeID));
+    ASSERT_NE(code, nullptr);
+    code->grab_focus();
+    Type(padWindow, "fr");
+    EXPECT_TRUE(codeBox->get_active());
+    keywordsMerge->set_active(true);
+    sktest::ClickButton(padWindow, "OK");
+  });
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+  bar->cancel();
+  ASSERT_NE(padItem, nullptr);
+  padItem->activate();
+  EXPECT_TRUE(shown);
+  IPTCRec after;
+  ASSERT_TRUE(IPTC_XMP_Utils::LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), &after));
+  std::string city, code;
+  IPTCGetDataSet(&after, 0x025A, 0, true, city);
+  IPTCGetDataSet(&after, 0x0264, 0, true, code);
+  EXPECT_EQ(city, "Lyon");
+  EXPECT_EQ(code, "FR");
+  EXPECT_TRUE(IPTCGetFieldFlag(&after, 0x025A, 0));
+  EXPECT_TRUE(IPTCGetFieldFlag(&after, 0x0264, 0));
+  EXPECT_TRUE(IPTCGetMergeFlag(&after, 0x0219, 0));
+  EXPECT_EQ(after.colorClassText, "3");
+  EXPECT_TRUE(after.applyColorClass);
 }
 
 }  // namespace
