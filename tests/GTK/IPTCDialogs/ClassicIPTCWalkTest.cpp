@@ -36,6 +36,7 @@
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
@@ -57,8 +58,9 @@ class AnswerOK : public AfxMessageBoxSeam {
     asked.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
+  // Windows run as in the program; only the message boxes are answered here.
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;
 };
@@ -255,7 +257,12 @@ TEST_F(ClassicIPTCWalkTest, ConvertIPTCTextEncodingsFromThePhotosMenu) {
                          "-IPTC:Caption-Abstract=Café", photo})
                 .exitCode,
             0);
+  // The sheet notices the rewritten file; select it again once it has.
+  sktest::PumpEvents(500);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }));
   SKDoc_FlushIPTCRecords(doc);
+  sheet->SelectAll();
+  sktest::PumpEvents();
   GetApplicationSettings().convertIPTCInputEncoding = "MACROMAN";
   GetApplicationSettings().convertIPTCOutputEncoding = "MACROMAN";
   bool shown = false;
@@ -280,6 +287,7 @@ TEST_F(ClassicIPTCWalkTest, ConvertIPTCTextEncodingsFromThePhotosMenu) {
   ASSERT_NE(photos, nullptr);
   Gtk::MenuItem* item = sktest::FindMenuItem(*photos, "Convert IPTC Text Encodings…");
   ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->get_sensitive());
   bar->cancel();
   item->activate();
   EXPECT_TRUE(shown);
