@@ -5,6 +5,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "KIV/KIVImageInfo.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
@@ -25,13 +26,25 @@ bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out
 }
 
 void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer, uint32_t startItem) {
-  // The military, news-agency and classic forms are not built yet.
-  if (GetGeneralSettings().militaryMode)
-    SKLog("RunIPTCInfoDialog: the current form stands in for the military form");
-  else if (GetApplicationSettings().qwCustomFeaturesEnabled)
-    SKLog("RunIPTCInfoDialog: the current form stands in for the news-agency form");
-  else if (GetAccessibilitySettings().useClassicIPTC)
-    SKLog("RunIPTCInfoDialog: the current form stands in for the classic form");
+  switch (ChooseIPTCInfoForm(GetGeneralSettings().militaryMode, GetApplicationSettings().qwCustomFeaturesEnabled,
+                             GetAccessibilitySettings().useClassicIPTC)) {
+    case IPTCInfoForm::kMilitary: {
+      CIPTCInfoMil dialog;
+      dialog.RunOnSelection(document, view, itemViewer, startItem);
+      return;
+    }
+    case IPTCInfoForm::kClassic: {
+      CIPTCClassicInfo dialog;
+      dialog.RunOnSelection(document, view, itemViewer, startItem);
+      return;
+    }
+    case IPTCInfoForm::kNewsAgency:
+      // The news-agency form is not built yet.
+      SKLog("RunIPTCInfoDialog: the current form stands in for the news-agency form");
+      break;
+    case IPTCInfoForm::kCurrent:
+      break;
+  }
   CIPTCInfo dialog;
   dialog.RunOnSelection(document, view, itemViewer, startItem);
 }

@@ -6,6 +6,7 @@
 #include "Foundation/ColorClasses.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCMetadataFiles.h"
@@ -572,20 +573,33 @@ void CIPTCStationeryPad::OnBnClickedCopyToLocation() {
 // ---- Launcher ----
 
 int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
-  // The military, news-agency and classic pads are not built yet.
-  if (GetGeneralSettings().militaryMode)
-    SKLog("RunIPTCStationeryPad: the current pad stands in for the military pad");
-  else if (GetApplicationSettings().qwCustomFeaturesEnabled)
-    SKLog("RunIPTCStationeryPad: the current pad stands in for the news-agency pad");
-  else if (GetAccessibilitySettings().useClassicIPTC)
-    SKLog("RunIPTCStationeryPad: the current pad stands in for the classic pad");
-  CIPTCStationeryPad pad;
-  pad.SetContactSheetView(view);
-  pad.SetExternalRecord(record);
   IPTCDialogWindowRunner runner = GetIPTCDialogWindowRunner();
   if (!runner) {
     SKLog("RunIPTCStationeryPad: no Stationery Pad window is installed; nothing shown");
     return 2;
   }
-  return runner(pad, true);
+  auto run = [&](CIPTCStationeryPad& pad) {
+    pad.SetContactSheetView(view);
+    pad.SetExternalRecord(record);
+    return runner(pad, true);
+  };
+  switch (ChooseIPTCInfoForm(GetGeneralSettings().militaryMode, GetApplicationSettings().qwCustomFeaturesEnabled,
+                             GetAccessibilitySettings().useClassicIPTC)) {
+    case IPTCInfoForm::kMilitary: {
+      CIPTCStationeryPadMil pad;
+      return run(pad);
+    }
+    case IPTCInfoForm::kClassic: {
+      CIPTCClassicStationeryPad pad;
+      return run(pad);
+    }
+    case IPTCInfoForm::kNewsAgency:
+      // The news-agency pad is not built yet.
+      SKLog("RunIPTCStationeryPad: the current pad stands in for the news-agency pad");
+      break;
+    case IPTCInfoForm::kCurrent:
+      break;
+  }
+  CIPTCStationeryPad pad;
+  return run(pad);
 }

@@ -9,6 +9,7 @@
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
+#include "Source_GTK/IPTCDialogs/IPTCEncodingConversionWindow.h"
 
 namespace {
 
@@ -111,4 +112,5 @@ CustomClearIPTCFieldsDialogController::CustomClearIPTCFieldsDialogController(boo
 void IPTCDialogsWindowsInstall() {
   SetIPTCClearChooserRunner(&RunChooser);
   InstallIPTCDialogWindows();
+  InstallIPTCEncodingConversionWindow();
 }

@@ -11,9 +11,11 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 
 namespace {
@@ -207,7 +209,10 @@ void SetUpStationeryPadWindow(IPTCDialogWindow& window, CIPTCStationeryPad& pad)
 
 int RunIPTCDialogInWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
   dialog.OnInitDialog();
-  const int result = RunIPTCDialogWindow(dialog, stationeryPad);
+  auto* classicInfo = dynamic_cast<CIPTCClassicInfo*>(&dialog);
+  auto* classicPad = dynamic_cast<CIPTCClassicStationeryPad*>(&dialog);
+  const int result = classicInfo || classicPad ? RunClassicIPTCDialogWindow(classicInfo, classicPad)
+                                               : RunIPTCDialogWindow(dialog, stationeryPad);
   if (auto* info = dynamic_cast<CIPTCInfo*>(&dialog)) info->OnDestroy();
   if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&dialog)) pad->OnDestroy();
   return result;
@@ -216,4 +221,5 @@ int RunIPTCDialogInWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
 void InstallIPTCDialogWindows() {
   SetIPTCDialogWindowSetUp(&SetUp);
   SetIPTCDialogWindowRunner(&RunIPTCDialogInWindow);
+  InstallClassicIPTCWindows();
 }

@@ -1,0 +1,150 @@
+#include "IPTCDialogs/IPTCEncodingConversion.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocAccess.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVMetadataLoad.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/IPTCEncodings.h"
+#include "Metadata/IPTCRec.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
+
+namespace {
+
+constexpr char kUnwritableReport[] = "%lu photos were left unchanged because their text cannot be written in %s.";
+constexpr char kFailureReport[] = "There were errors during the Convert IPTC Text Encodings operation.";
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+// The first entry whose title begins with the remembered encoding's title.
+int SelectByName(const std::string& name) {
+  const std::string title = IPTCGetEncodingDisplayName(IPTCFindEncoding(name));
+  for (int i = 0; i < IPTCGetEncodingCount(); ++i)
+    if (StartsWithNoCase(IPTCGetEncodingDisplayName(i), title)) return i;
+  return 0;
+}
+
+std::vector<std::string> EncodingTitles() {
+  std::vector<std::string> titles;
+  for (int i = 0; i < IPTCGetEncodingCount(); ++i) titles.push_back(IPTCGetEncodingDisplayName(i));
+  return titles;
+}
+
+}  // namespace
+
+KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
+  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  prefs.iptcReadEncoding = from;
+  prefs.iptcWriteEncoding = to;
+  return prefs;
+}
+
+IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
+                                               const std::function<bool(IPTCRec*)>& save) {
+  if (!info) return IPTCConversionOutcome::kLeftAlone;
+  bool willUpdate = false, haveIPTC = false;
+  if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) return IPTCConversionOutcome::kLeftAlone;
+  if (KIVHaveIPTC(&prefs, info, true, &haveIPTC) != kKIVOK || !haveIPTC) return IPTCConversionOutcome::kLeftAlone;
+  // A record cached from an earlier read was decoded with the default encoding.
+  if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  IPTCRec record;
+  if (KIVLoadIPTCForImage(&prefs, info, &record, false) != kKIVOK) return IPTCConversionOutcome::kLeftAlone;
+  // The writer would turn what the target lacks into "?".
+  if (!record.validateRoundTripEncoding(prefs.iptcWriteEncoding, "UTF-8")) return IPTCConversionOutcome::kUnwritable;
+  return save(&record) ? IPTCConversionOutcome::kConverted : IPTCConversionOutcome::kFailed;
+}
+
+bool ConvertEncodingsButtonEnabled(int input, int output) {
+  if (input < 0 || output < 0) return false;
+  return input != output || input == 0;
+}
+
+ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& from,
+                                               const std::string& to)
+    : BatchCellWorker(document, std::move(cells), IPTCConversionPrefs(from, to)) {}
+
+void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {
+  if (outcome == IPTCConversionOutcome::kUnwritable) ++m_unwritable;
+  if (outcome == IPTCConversionOutcome::kFailed) ++m_failures;
+}
+
+bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
+  SKDoc_FlushItemIPTCRec(&m_prefs, m_document, cell);
+  if (!SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, info);
+    if (info) {
+      if (!BatchCanModifyItem(m_document, cell)) {
+        ++m_failures;
+      } else {
+        Count(ConvertImageIPTCEncoding(m_prefs, info.get(), [this, cell](IPTCRec* record) {
+          return SKDoc_SaveItemMainOnlyIPTCRecord(&m_prefs, m_document, cell, record);
+        }));
+      }
+    }
+    SKDocImageInfoPtr companion;
+    SKDoc_GetCompanionImageInfo(&m_prefs, m_document, cell, companion);
+    if (companion)
+      Count(ConvertImageIPTCEncoding(m_prefs, companion.get(), [this, cell](IPTCRec* record) {
+        return SKDoc_SaveItemCompanionOnlyIPTCRecord(&m_prefs, m_document, cell, record);
+      }));
+  }
+  SKDoc_FlushItemIPTCRec(&m_prefs, m_document, cell);
+  return true;
+}
+
+std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to) {
+  std::string report;
+  if (unwritable > 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, kUnwritableReport, unwritable,
+                  IPTCGetEncodingDisplayName(IPTCFindEncoding(to)).c_str());
+    report = text;
+  }
+  if (failures > 0) report += (report.empty() ? "" : "\n\n") + std::string(kFailureReport);
+  return report;
+}
+
+CConvertIPTCEncodingsDialog::CConvertIPTCEncodingsDialog() {
+  m_comboEntries.push_back({&m_inputEncodingCombo, EncodingTitles()});
+  m_comboEntries.push_back({&m_outputEncodingCombo, EncodingTitles()});
+}
+
+void CConvertIPTCEncodingsDialog::OnInitDialog() {
+  const ApplicationSettings& settings = GetApplicationSettings();
+  m_inputEncodingCombo.index = SelectByName(settings.convertIPTCInputEncoding);
+  m_outputEncodingCombo.index = SelectByName(settings.convertIPTCOutputEncoding);
+  OnSelChangeEncodingCombo();
+}
+
+void CConvertIPTCEncodingsDialog::OnSelChangeEncodingCombo() {
+  m_okButton.enabled = ConvertEncodingsButtonEnabled(m_inputEncodingCombo.index, m_outputEncodingCombo.index);
+}
+
+void CConvertIPTCEncodingsDialog::OnOK() {
+  if (!ConvertEncodingsButtonEnabled(m_inputEncodingCombo.index, m_outputEncodingCombo.index)) return;
+  ApplicationSettings& settings = GetApplicationSettings();
+  settings.convertIPTCInputEncoding = IPTCGetEncodingName(m_inputEncodingCombo.index);
+  settings.convertIPTCOutputEncoding = IPTCGetEncodingName(m_outputEncodingCombo.index);
+  m_host->EndDialog(true);
+  BatchSelection selection = SelectionForRun(true);
+  if (!selection.document || selection.cells.empty()) return;
+  ConvertEncodingsWorker worker(selection.document, selection.cells, settings.convertIPTCInputEncoding,
+                                settings.convertIPTCOutputEncoding);
+  m_lastResult = RunBatchCellWorker(selection.document, worker);
+  if (selection.document) SKDoc_UpdateAllObservers(selection.document);
+  const std::string report =
+      ConvertEncodingsReport(worker.Unwritable(), worker.Failures(), settings.convertIPTCOutputEncoding);
+  if (!report.empty()) m_host->MessageBox(report);
+}

@@ -1,0 +1,433 @@
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
+
+#include <glibmm/main.h>
+#include <gspell/gspell.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include "Foundation/AppUtils.h"
+#include "Foundation/SKLog.h"
+#include "IPTCDialogs/ClassicIPTCDialogs.h"
+#include "Settings/PreferencesGeneral.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
+#include "Source_GTK/Framework/CWnd.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
+#include "Source_GTK/Framework/SKTheme.h"
+
+namespace {
+
+ClassicIPTCDialogWindow* gCurrent = nullptr;
+
+constexpr uintptr_t kTimerID[2] = {kIPTCInfoTimerID, kIPTCStationeryPadTimerID};
+
+void SetUpCaptionSpelling(Gtk::TextView& caption) {
+  const GspellLanguage* language = gspell_language_get_default();
+  if (!language) language = gspell_language_lookup("en_US");
+  if (!language) {
+    SKLog("No spelling dictionary is installed; the caption is not spell-checked");
+    return;
+  }
+  GspellChecker* checker = gspell_checker_new(language);
+  gspell_text_buffer_set_spell_checker(gspell_text_buffer_get_from_gtk_text_buffer(caption.get_buffer()->gobj()),
+                                       checker);
+  g_object_unref(checker);
+  gspell_text_view_set_inline_spell_checking(gspell_text_view_get_from_gtk_text_view(caption.gobj()),
+                                             GetIPTCXMPGroupSettings().spellCheckCaption);
+}
+
+void SelectAll(Gtk::Widget* widget) {
+  if (auto* view = dynamic_cast<Gtk::TextView*>(widget)) {
+    auto buffer = view->get_buffer();
+    buffer->select_range(buffer->begin(), buffer->end());
+  } else if (auto* entry = dynamic_cast<Gtk::Entry*>(widget)) {
+    entry->select_region(0, -1);
+  }
+}
+
+}  // namespace
+
+// One field: its editor in the dialog and its widget (an entry, a text view, or the
+// country code's combo with its entry).
+struct ClassicIPTCDialogWindow::Binding {
+  CIPTCEditField* field = nullptr;
+  Gtk::Entry* entry = nullptr;
+  Gtk::TextView* view = nullptr;
+  Gtk::Widget* widget = nullptr;  // what Tab moves to
+  std::string Text() const {
+    return entry ? std::string(entry->get_text()) : std::string(view->get_buffer()->get_text());
+  }
+  void Show(const std::string& text) {
+    if (Text() == text) return;
+    if (entry)
+      entry->set_text(text);
+    else
+      view->get_buffer()->set_text(text);
+  }
+};
+
+class ClassicIPTCDialogWindow::Position : public CWindowPosition {
+ public:
+  Position(Gtk::Window& window, std::string name) : m_name(std::move(name)) {
+    m_wnd.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&window)));
+  }
+  CWnd* GetPositionedWindow() override { return &m_wnd; }
+  const std::string& GetPositionName() override { return m_name; }
+
+ private:
+  CWnd m_wnd;
+  std::string m_name;
+};
+
+ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad)
+    : SKWindowController(pad ? "classicIPTCStationeryPad" : "classicIPTCInfo"),
+      m_info(info),
+      m_pad(pad),
+      m_dialog(pad ? static_cast<CIPTCBaseDialog*>(pad) : info),
+      m_military(pad ? pad->IsMilitary() : info->IsMilitary()),
+      m_positionName(pad ? pad->GetPositionName() : info->GetPositionName()) {
+  Gtk::Window* window = GetWindow();
+  if (!window) return;
+  BindFields();
+  BindBoxes();
+  BindDates();
+  ConnectButton("m_loadButton", [this] { m_dialog->LoadMetadataFile(); });
+  ConnectButton("m_saveButton", [this] { m_dialog->SaveMetadataFile(); });
+  ConnectButton("m_dateTodayButton", [this] {
+    m_dialog->m_dateControl.value.SetToNow();
+    m_dialog->m_dateControl.hasDate = true;
+    if (m_info) m_info->m_timeControl = m_dialog->m_dateControl;
+  });
+  ConnectButton("m_clearButton", [this] {
+    if (AppUtils::IsOptionKeyDown())
+      RunClassicClearChooser(m_pad != nullptr, m_military);
+    else
+      m_dialog->ClearFields();
+  });
+  if (auto* clear = GetOutlet("m_clearButton"))
+    clear->signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+          if (event->button != 3) return false;
+          RunClassicClearChooser(m_pad != nullptr, m_military);
+          return true;
+        },
+        false);
+  if (m_info) {
+    ConnectButton("m_prevButton", [this] { m_info->OnBnClickedIptcPrevButton(); });
+    ConnectButton("m_saveAndPrevButton", [this] { m_info->OnBnClickedIptcSavePrevButton(); });
+    ConnectButton("m_saveAndNextButton", [this] { m_info->OnBnClickedIptcSaveNextButton(); });
+    ConnectButton("m_nextButton", [this] { m_info->OnBnClickedIptcNextButton(); });
+    ConnectButton("m_copyButton", [this] { m_info->OnBnClickedIptcCopyButton(); });
+    ConnectButton("m_pasteButton", [this] { m_info->OnBnClickedIptcPasteButton(); });
+    ConnectButton("m_copyFromStationeryButton", [this] { m_info->OnBnClickedCopyFromStationery(); });
+  } else {
+    ConnectButton("m_applyToSelectedButton", [this] { m_pad->OnBnClickedApplyToSelected(); });
+  }
+  if (GetGeneralSettings().synchColorClassAndUrgency)
+    for (const char* id : {"m_urgencyStatic", "m_urgencyCombobox", "m_urgencyCheckbox"})
+      if (Gtk::Widget* widget = GetOutlet(id)) widget->hide();
+  SKTheme::skinWindow(*window);
+}
+
+ClassicIPTCDialogWindow::~ClassicIPTCDialogWindow() = default;
+
+void ClassicIPTCDialogWindow::BindFields() {
+  for (const ClassicIPTCField& field : ClassicIPTCFields()) {
+    Gtk::Widget* widget = GetOutlet(field.widgetID);
+    if (m_military && field.absentInMilitary) {
+      // The military forms have no such field.
+      for (const std::string& id : {std::string(field.widgetID) + "Frame", std::string(field.widgetID) + "Label",
+                                    std::string(field.widgetID), std::string(field.applyBoxID)})
+        if (Gtk::Widget* part = GetOutlet(id)) part->hide();
+      continue;
+    }
+    auto binding = std::make_unique<Binding>();
+    binding->field = &(m_dialog->*field.edit);
+    if (auto* combo = dynamic_cast<Gtk::ComboBoxText*>(widget)) {
+      m_countryCode = combo;
+      binding->entry = combo->get_entry();
+    } else if (auto* entry = dynamic_cast<Gtk::Entry*>(widget)) {
+      binding->entry = entry;
+    } else if (auto* view = dynamic_cast<Gtk::TextView*>(widget)) {
+      binding->view = view;
+    }
+    binding->widget = binding->entry ? static_cast<Gtk::Widget*>(binding->entry) : binding->view;
+    if (!binding->widget) {
+      SKLog("classic IPTC dialog: the layout lacks %s", field.widgetID);
+      continue;
+    }
+    Gtk::Widget* target = binding->widget;
+    target->signal_key_press_event().connect(
+        [this, target](GdkEventKey* event) { return OnFieldKey(event, target); }, false);
+    Binding* bound = binding.get();
+    if (bound->entry && bound->entry != (m_countryCode ? m_countryCode->get_entry() : nullptr))
+      bound->entry->signal_changed().connect([this, bound] { FieldChanged(*bound); });
+    else if (bound->view)
+      bound->view->get_buffer()->signal_changed().connect([this, bound] { FieldChanged(*bound); });
+    m_widgetIDs[target] = field.widgetID;
+    m_fields[field.widgetID] = std::move(binding);
+  }
+  if (m_countryCode) {
+    for (const std::string& code : ClassicIPTCCountryCodes()) m_countryCode->append(code);
+    m_countryCode->get_entry()->signal_changed().connect([this] { CountryCodeChanged(); });
+  }
+  if (auto* caption = dynamic_cast<Gtk::TextView*>(GetOutlet("m_captionEdit"))) SetUpCaptionSpelling(*caption);
+  m_urgency = dynamic_cast<Gtk::ComboBoxText*>(GetOutlet("m_urgencyCombobox"));
+  if (m_urgency) {
+    for (const std::string& item : m_dialog->m_urgencyCombobox.items) m_urgency->append(item);
+    m_urgency->signal_changed().connect([this] {
+      if (m_filling) return;
+      m_dialog->m_urgencyCombobox.SetCurSel(m_urgency->get_active_row_number());
+      if (m_pad) RunAction([this] { m_pad->OnChangeUrgencyCombo(); });
+    });
+  }
+}
+
+void ClassicIPTCDialogWindow::BindBoxes() {
+  if (!m_pad) return;
+  std::vector<std::pair<std::string, CIPTCCheckField*>> boxes;
+  for (const ClassicIPTCField& field : ClassicIPTCFields())
+    if (!(m_military && field.absentInMilitary)) boxes.emplace_back(field.applyBoxID, m_pad->ApplyBox(field.padIdentifier));
+  boxes.emplace_back("m_urgencyCheckbox", m_pad->ApplyBox("Urgency"));
+  boxes.emplace_back("m_dateCheckbox", m_pad->ApplyBox("Date"));
+  boxes.emplace_back("m_addCaptionCheckbox", &m_pad->m_captionMergeBox);
+  boxes.emplace_back("m_addKeywordsCheck", m_pad->MergeBox("Keywords"));
+  boxes.emplace_back("m_addCaptionWritersCheck", m_pad->MergeBox("Description Writers"));
+  for (auto& [id, check] : boxes) {
+    auto* box = dynamic_cast<Gtk::CheckButton*>(GetOutlet(id));
+    if (!box || !check) {
+      SKLog("classic IPTC pad: no box %s", id.c_str());
+      continue;
+    }
+    box->signal_toggled().connect([this, box, check = check] {
+      if (!m_filling) check->SetCheck(box->get_active() ? 1 : 0);
+    });
+    m_boxes.emplace_back(box, check);
+  }
+}
+
+void ClassicIPTCDialogWindow::BindDates() {
+  auto* box = dynamic_cast<Gtk::Box*>(GetOutlet("dateBox"));
+  if (!box) return;
+  m_datePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
+  box->pack_start(*m_datePicker, false, false);
+  if (m_info) {
+    m_timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
+    box->pack_start(*m_timePicker, false, false);
+  }
+  box->show_all();
+  auto bind = [this](SKDatePicker* picker, CIPTCDateField& date) {
+    picker->signal_value_changed().connect([this, picker, &date] {
+      if (m_filling) return;
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+      picker->GetDateValue(y, mo, d, h, mi, se);
+      date.value.year = y;
+      date.value.month = mo;
+      date.value.day = d;
+      date.value.hour = h;
+      date.value.minute = mi;
+      date.value.second = se;
+      date.hasDate = true;
+    });
+  };
+  bind(m_datePicker, m_dialog->m_dateControl);
+  if (m_timePicker) bind(m_timePicker, m_info->m_timeControl);
+}
+
+ClassicIPTCDialogWindow* ClassicIPTCDialogWindow::Current() { return gCurrent; }
+
+Gtk::Widget* ClassicIPTCDialogWindow::FieldWidget(const std::string& id) const {
+  auto it = m_fields.find(id);
+  return it == m_fields.end() ? nullptr : it->second->widget;
+}
+
+Gtk::CheckButton* ClassicIPTCDialogWindow::Box(const std::string& id) const {
+  for (const auto& [box, check] : m_boxes)
+    if (box == GetOutlet(id)) return box;
+  return nullptr;
+}
+
+Gtk::Widget* ClassicIPTCDialogWindow::TabTarget(Gtk::Widget* from, bool backwards) const {
+  auto it = m_widgetIDs.find(from);
+  if (it == m_widgetIDs.end()) return nullptr;
+  const std::vector<std::string> order = ClassicIPTCTabOrder(m_military);
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == it->second) return FieldWidget(order[(i + (backwards ? order.size() - 1 : 1)) % order.size()]);
+  return nullptr;
+}
+
+void ClassicIPTCDialogWindow::ConnectButton(const char* id, std::function<void()> action) {
+  if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet(id)))
+    button->signal_clicked().connect([this, action = std::move(action)] { RunAction(action); });
+}
+
+bool ClassicIPTCDialogWindow::OnFieldKey(GdkEventKey* event, Gtk::Widget* from) {
+  const bool tab = event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_KP_Tab;
+  const bool backTab = event->keyval == GDK_KEY_ISO_Left_Tab || (tab && (event->state & GDK_SHIFT_MASK));
+  if (!tab && !backTab) return false;
+  Gtk::Widget* target = TabTarget(from, backTab);
+  if (!target) return false;
+  target->grab_focus();
+  SelectAll(target);
+  return true;
+}
+
+void ClassicIPTCDialogWindow::FieldChanged(Binding& binding) {
+  if (m_filling) return;
+  binding.field->text = binding.Text();
+  // Typing into a pad's field ticks its apply box.
+  if (m_pad) RunAction([this, &binding] { m_pad->OnFieldChanged(binding.field); });
+}
+
+void ClassicIPTCDialogWindow::CountryCodeChanged() {
+  if (m_filteringCode || !m_countryCode) return;
+  Gtk::Entry* entry = m_countryCode->get_entry();
+  const std::string text = entry->get_text();
+  bool beep = false;
+  const std::string kept = FilterCountryCodeText(text, &beep);
+  if (kept != text) {
+    m_filteringCode = true;
+    entry->set_text(kept);
+    entry->set_position(-1);
+    m_filteringCode = false;
+  }
+  if (beep) SKBeep();
+  if (m_filling) return;
+  m_dialog->m_countryCodeEdit.text = kept;
+  if (m_pad) RunAction([this] { m_pad->OnFieldChanged(&m_pad->m_countryCodeEdit); });
+}
+
+void ClassicIPTCDialogWindow::ShowValues() {
+  m_filling = true;
+  for (auto& [id, binding] : m_fields) binding->Show(binding->field->text);
+  if (m_urgency && m_urgency->get_active_row_number() != m_dialog->m_urgencyCombobox.GetCurSel())
+    m_urgency->set_active(m_dialog->m_urgencyCombobox.GetCurSel());
+  for (auto& [box, check] : m_boxes)
+    if (box->get_active() != check->checked) box->set_active(check->checked);
+  auto showDate = [](SKDatePicker* picker, const CIPTCDateField& date) {
+    if (!picker) return;
+    picker->set_sensitive(date.enabled);
+    if (!date.hasDate) return;
+    const VTDateTime& v = date.value;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    picker->GetDateValue(y, mo, d, h, mi, se);
+    if (y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute || se != v.second)
+      picker->SetDateValue(v.year, v.month, v.day, v.hour, v.minute, v.second);
+  };
+  showDate(m_datePicker, m_dialog->m_dateControl);
+  if (m_info) showDate(m_timePicker, m_info->m_timeControl);
+  std::vector<std::pair<const char*, const CIPTCButton*>> buttons;
+  if (m_info)
+    buttons = {{"m_prevButton", &m_info->m_prevButton},
+               {"m_saveAndPrevButton", &m_info->m_saveAndPrevButton},
+               {"m_saveAndNextButton", &m_info->m_saveAndNextButton},
+               {"m_nextButton", &m_info->m_nextButton},
+               {"m_pasteButton", &m_info->m_pasteButton},
+               {"m_copyFromStationeryButton", &m_info->m_copyFromStationeryButton},
+               {"tag_1", &m_info->m_okButton}};
+  else
+    buttons = {{"m_applyToSelectedButton", &m_pad->m_applyToSelectedButton}};
+  for (const auto& [id, model] : buttons)
+    if (auto* button = dynamic_cast<Gtk::Button*>(GetOutlet(id))) {
+      if (!model->title.empty() && button->get_label() != model->title) button->set_label(model->title);
+      button->set_sensitive(model->enabled);
+    }
+  const std::string& clearTitle = m_info ? m_info->m_clearButtonTitle : m_pad->m_clearButtonTitle;
+  if (auto* clear = dynamic_cast<Gtk::Button*>(GetOutlet("m_clearButton")))
+    if (clear->get_label() != clearTitle) clear->set_label(clearTitle);
+  const std::string& title = m_info ? m_info->GetWindowTitle() : m_pad->GetWindowTitle();
+  if (Gtk::Window* window = GetWindow())
+    if (!title.empty() && window->get_title() != title) window->set_title(title);
+  m_filling = false;
+}
+
+void ClassicIPTCDialogWindow::ReadValues() {
+  for (auto& [id, binding] : m_fields) {
+    const std::string text = binding->Text();
+    if (text != binding->field->text) binding->field->text = text;
+  }
+}
+
+void ClassicIPTCDialogWindow::RunAction(const std::function<void()>& action) {
+  ReadValues();
+  action();
+  AfterAction();
+}
+
+bool ClassicIPTCDialogWindow::Ended() const { return m_info ? m_info->m_modal.Ended() : m_pad->m_modal.Ended(); }
+
+int ClassicIPTCDialogWindow::EndResult() const { return m_info ? m_info->m_modal.result : m_pad->m_modal.result; }
+
+void ClassicIPTCDialogWindow::AfterAction() {
+  ShowValues();
+  if (Ended()) EndDialog(EndResult());
+}
+
+void ClassicIPTCDialogWindow::OnBnClickedOk() {
+  RunAction([this] {
+    if (m_info)
+      m_info->OnBnClickedOk();
+    else
+      m_pad->OnBnClickedOk();
+  });
+}
+
+void ClassicIPTCDialogWindow::OnBnClickedCancel() {
+  RunAction([this] {
+    if (m_info)
+      m_info->OnBnClickedCancel();
+    else
+      m_pad->OnBnClickedCancel();
+  });
+}
+
+void ClassicIPTCDialogWindow::EndDialog(int code) {
+  m_endCode = code;
+  if (m_position) m_position->SaveWindowPosition();
+  SaveFrame();
+  if (Gtk::Window* window = GetWindow()) {
+    SKModal::Abort(window);
+    window->hide();
+  }
+}
+
+int ClassicIPTCDialogWindow::RunModal() {
+  Gtk::Window* window = GetWindow();
+  if (!window) return 2;
+  m_position = std::make_unique<Position>(*window, m_positionName);
+  m_position->RestoreWindowPosition();
+  m_endCode = 2;
+  ShowValues();
+  // IPTC Info opens in the caption, the military forms and the pad at City.
+  if (Gtk::Widget* first = FieldWidget(m_info && !m_military ? "m_captionEdit" : "m_cityEdit")) {
+    first->grab_focus();
+    SelectAll(first);
+  }
+  sigc::connection tick = Glib::signal_timeout().connect(
+      [this] {
+        ReadValues();
+        m_dialog->OnTimer(kTimerID[m_pad ? 1 : 0]);
+        AfterAction();
+        return true;
+      },
+      100);
+  m_outer = gCurrent;
+  gCurrent = this;
+  SKModal::RunForWindow(*window);
+  gCurrent = m_outer;
+  tick.disconnect();
+  return m_endCode;
+}
+
+int RunClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad) {
+  if (!info && !pad) return 2;
+  ClassicIPTCDialogWindow window(info, pad);
+  if (!window.GetWindow()) {
+    SKLog("classic IPTC dialog: the window could not be loaded");
+    return 2;
+  }
+  return window.RunModal();
+}

@@ -1,0 +1,91 @@
+// The fixed windows of the classic (and military) IPTC Info and Stationery Pad: the
+// layouts are "classicIPTCInfo.ui" and "classicIPTCStationeryPad.ui", their fields
+// bound both ways to the dialog's editors and, in the pad, the apply and merge boxes
+// to the pad's; Tab and Shift-Tab run the classic cycle; the country code keeps
+// three upper-case letters; the caption is spell-checked; Alt-click or a right-click
+// on Clear opens the Clear IPTC Fields chooser. Modal; the position is kept under
+// the dialog's own name. Main thread only.
+#pragma once
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/textview.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Source_GTK/Framework/SKWindowController.h"
+
+class CIPTCBaseDialog;
+class CIPTCClassicInfo;
+class CIPTCClassicStationeryPad;
+struct CIPTCCheckField;
+struct CIPTCEditField;
+class SKDatePicker;
+
+class ClassicIPTCDialogWindow : public SKWindowController {
+ public:
+  // Exactly one of the two dialogs.
+  ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad);
+  ~ClassicIPTCDialogWindow() override;
+
+  // 1 OK, 2 Cancel.
+  int RunModal();
+  CIPTCBaseDialog& Dialog() const { return *m_dialog; }
+  const std::string& PositionName() const { return m_positionName; }
+  // The widget of a field id of the layout (the country code: its entry), or null.
+  Gtk::Widget* FieldWidget(const std::string& id) const;
+  // The pad's box of a layout id ("m_cityCheckbox", "m_addKeywordsCheck"...), or null.
+  Gtk::CheckButton* Box(const std::string& id) const;
+  // Where Tab (Shift-Tab with `backwards`) goes from a field's widget.
+  Gtk::Widget* TabTarget(Gtk::Widget* from, bool backwards) const;
+  static ClassicIPTCDialogWindow* Current();
+
+  void OnBnClickedOk() override;
+  void OnBnClickedCancel() override;
+
+ private:
+  struct Binding;
+  void BindFields();
+  void BindBoxes();
+  void BindDates();
+  void ShowValues();
+  void ReadValues();
+  void RunAction(const std::function<void()>& action);
+  void AfterAction();
+  void EndDialog(int code);
+  bool OnFieldKey(GdkEventKey* event, Gtk::Widget* from);
+  void FieldChanged(Binding& binding);
+  void CountryCodeChanged();
+  void ConnectButton(const char* id, std::function<void()> action);
+  bool Ended() const;
+  int EndResult() const;
+
+  class Position;
+  CIPTCClassicInfo* m_info;
+  CIPTCClassicStationeryPad* m_pad;
+  CIPTCBaseDialog* m_dialog;
+  bool m_military;
+  std::string m_positionName;
+  std::map<std::string, std::unique_ptr<Binding>> m_fields;
+  std::map<Gtk::Widget*, std::string> m_widgetIDs;
+  std::vector<std::pair<Gtk::CheckButton*, CIPTCCheckField*>> m_boxes;
+  Gtk::ComboBoxText* m_urgency = nullptr;
+  Gtk::ComboBoxText* m_countryCode = nullptr;
+  SKDatePicker* m_datePicker = nullptr;
+  SKDatePicker* m_timePicker = nullptr;
+  std::unique_ptr<Position> m_position;
+  ClassicIPTCDialogWindow* m_outer = nullptr;
+  int m_endCode = 2;
+  bool m_filling = false;
+  bool m_filteringCode = false;
+};
+
+// The window hook's classic branch: runs the (set-up) dialog in its window.
+int RunClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad);
+// Installs the classic Clear IPTC Fields chooser; at start-up.
+void InstallClassicIPTCWindows();

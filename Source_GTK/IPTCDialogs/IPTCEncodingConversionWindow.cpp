@@ -1,0 +1,27 @@
+#include "Source_GTK/IPTCDialogs/IPTCEncodingConversionWindow.h"
+
+#include <memory>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewCommon.h"
+#include "IPTCDialogs/IPTCEncodingConversion.h"
+#include "Source_GTK/BatchTools/BatchToolWindow.h"
+
+void RunConvertIPTCEncodings(ContactSheetViewRef view) {
+  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>();
+  CConvertIPTCEncodingsDialog* d = dialog.get();
+  d->m_view = view;
+  BatchToolWindowController controller(
+      "ConvertIPTCTextEncodingsDialog", std::move(dialog),
+      {{"m_inputEncodingCombo", &d->m_inputEncodingCombo}, {"m_outputEncodingCombo", &d->m_outputEncodingCombo}},
+      {},
+      {{"m_inputEncodingCombo", [d] { d->OnSelChangeEncodingCombo(); }},
+       {"m_outputEncodingCombo", [d] { d->OnSelChangeEncodingCombo(); }}});
+  RunBatchToolWindow(controller);
+  ContactSheetView_UpdateAll(view);
+}
+
+void InstallIPTCEncodingConversionWindow() {
+  SetSheetToolRunner(SheetTool::ConvertIptcTextEncodings, &RunConvertIPTCEncodings);
+}

@@ -1,0 +1,63 @@
+// sktool iptc-convert: the conversion worker's step over plain files: each photo's
+// IIM text read in one encoding and written back in another.
+#include <cstdio>
+#include <string>
+
+#include "IPTCDialogs/IPTCEncodingConversion.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/IPTCEncodings.h"
+#include "Settings/CPreferences.h"
+#include "Sktool.h"
+
+namespace {
+
+const char kUsage[] = "usage: iptc-convert --from NAME --to NAME FILE...";
+
+struct KIVSession {
+  int status = KIVInit();
+  ~KIVSession() {
+    if (status == 0) KIVTerminate();
+    CPreferences::TerminatePreferences();
+  }
+};
+
+}  // namespace
+
+SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
+               "iptc-convert --from NAME --to NAME FILE...  -- re-encode the IIM text of the photos from one "
+               "encoding of the IPTC encoding table to another; prints each file's outcome") {
+  std::string from, to;
+  if (!sktool::Option(args, "--from", from) || !sktool::Option(args, "--to", to)) return sktool::Fail(kUsage);
+  const sktool::Args files = sktool::Positional(args, {"--from", "--to"});
+  if (files.empty()) return sktool::Fail(kUsage);
+  if (IPTCFindEncoding(from) < 0 || IPTCFindEncoding(to) < 0)
+    return sktool::Fail("unknown encoding: the names are those of the IPTC encoding table");
+  CPreferences::GetPreferences();
+  KIVSession session;
+  if (session.status) return sktool::Fail("the image library did not start: " + KIVStatusText(session.status));
+  KIVPrefs prefs = IPTCConversionPrefs(from, to);
+  int failures = 0;
+  for (const std::string& path : files) {
+    uint32_t type = 0;
+    KIVImageInfoRec* info = nullptr;
+    const char* outcome = "failed";
+    if (KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
+        KIVGetDescription(&prefs, path.c_str(), type, &info) == kKIVOK && info &&
+        KIVGetImageInfo(&prefs, info, 1) == kKIVOK) {
+      switch (ConvertImageIPTCEncoding(prefs, info, [&](IPTCRec* record) {
+        return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK;
+      })) {
+        case IPTCConversionOutcome::kConverted: outcome = "converted"; break;
+        case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
+        case IPTCConversionOutcome::kUnwritable: outcome = "unwritable"; break;
+        case IPTCConversionOutcome::kFailed: break;
+      }
+    }
+    if (info) KIVCloseImage(&info);
+    if (std::string(outcome) == "failed" || std::string(outcome) == "unwritable") ++failures;
+    std::printf("%s: %s\n", path.c_str(), outcome);
+  }
+  return failures ? 1 : 0;
+}
