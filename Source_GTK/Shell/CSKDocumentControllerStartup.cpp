@@ -63,6 +63,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
@@ -380,6 +381,7 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup CIngestDialog::Initialize()");
   STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
+  InstallScriptedDialogs();
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
 
