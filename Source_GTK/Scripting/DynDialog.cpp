@@ -9,11 +9,14 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "Foundation/SKLog.h"
+#include "Scripting/RubyException.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Source_GTK/Framework/CButton.h"
@@ -77,9 +80,25 @@ bool IsEdit(CWnd* control) { return dynamic_cast<CEdit*>(control) || dynamic_cas
 
 struct DynDialog::Control {
   CWnd* wnd = nullptr;
-  std::unique_ptr<CWnd> owned;  // null for the dialog itself
+  std::unique_ptr<CWnd> owned;
   std::string kind;
+  long container = 0;
 };
+
+void DynDialog::DropChildrenOf(long containerId) {
+  // Controls go before their container's window does.
+  std::vector<long> inside;
+  for (const auto& entry : m_controls)
+    if (entry.second->container == containerId && entry.first != containerId) inside.push_back(entry.first);
+  for (long id : inside) {
+    DropChildrenOf(id);
+    auto found = m_controls.find(id);
+    if (found == m_controls.end()) continue;
+    ForgetScriptId(id);
+    if (m_pendingModal == found->second->wnd) m_pendingModal = nullptr;
+    m_controls.erase(found);
+  }
+}
 
 // ---- DynHardwiredIDMapper ----
 
@@ -161,12 +180,21 @@ DynDialog::~DynDialog() {
     std::fprintf(stderr, "Orphan m_id2cwnd control: id=%ld, cwnd=%p (this=%p)\n", entry.first,
                  static_cast<void*>(entry.second->wnd), static_cast<void*>(this));
   }
-  // Leftovers are freed here, children (inside panes) before their panes.
-  for (int pass = 0; pass < 2; ++pass)
-    for (auto& entry : m_controls)
-      if (entry.second->owned && (pass == 1) == (dynamic_cast<DynChildDialog*>(entry.second->wnd) != nullptr))
-        entry.second->owned.reset();
-  m_controls.clear();
+  // Leftovers are freed here, controls before the panes and children they sit in.
+  while (!m_controls.empty()) {
+    std::set<long> containers;
+    for (const auto& entry : m_controls) containers.insert(entry.second->container);
+    bool removed = false;
+    for (auto it = m_controls.begin(); it != m_controls.end();) {
+      if (containers.count(it->first)) {
+        ++it;
+      } else {
+        it = m_controls.erase(it);
+        removed = true;
+      }
+    }
+    if (!removed) m_controls.clear();
+  }
 }
 
 int DynDialog::RunModal() { return DoModal(); }
@@ -304,7 +332,10 @@ void DynDialog::handle_deferred_modal() {
     SKLog("DynDialog::handle_deferred_modal() caught unknown exception");
   }
   auto found = m_controls.find(childId);
-  if (found != m_controls.end() && found->second->wnd == child) m_controls.erase(found);
+  if (found != m_controls.end() && found->second->wnd == child) {
+    DropChildrenOf(childId);
+    m_controls.erase(childId);
+  }
 }
 
 void DynDialog::OnEndDialog(int code) {
@@ -352,6 +383,7 @@ void DynDialog::instantiate_control(const std::vector<RubyQueryParam>& params) {
     throw DynQueryException(StringPrintf("DynDialog::instantiate_control: ctrl_id %ld already instantiated", id));
   auto control = std::make_unique<Control>();
   control->kind = kind;
+  control->container = containerId;
   if (kind == "modal_child") {
     auto child = std::make_unique<DynModalChildDialog>(*this, id);
     InstallKeyEquivalents(*child, *child);
@@ -546,8 +578,8 @@ void DynDialog::delete_control(long containerId, long id) {
   ForgetScriptId(id);
   std::unique_ptr<Control> control = std::move(found->second);
   m_controls.erase(found);
-  if (!control->owned) return;  // the dialog itself
   if (m_pendingModal == control->wnd) m_pendingModal = nullptr;
+  DropChildrenOf(id);
   if (auto* combo = dynamic_cast<CComboBox*>(control->wnd)) combo->ResetContent();
   control->owned.reset();
 }
@@ -637,13 +669,18 @@ void DynDialog::ControlQuery(const std::string& name, long, CWnd* control, const
   } else if (name == "control_set_selected_item_text") {
     if (combo) combo->SelectString(-1, text);
   } else if (name == "control_get_selected_item_indices") {
-    if (list)
-      for (int row : list->SelectedRows()) results.emplace_back(static_cast<int64_t>(row));
+    if (list) {
+      std::vector<int> rows(static_cast<size_t>(std::max(0, list->GetSelCount())));
+      if (!rows.empty()) rows.resize(static_cast<size_t>(list->GetSelItems(static_cast<int>(rows.size()), rows.data())));
+      std::sort(rows.begin(), rows.end());
+      for (int row : rows) results.emplace_back(static_cast<int64_t>(row));
+    }
   } else if (name == "control_find_item") {
     int found = -1;
     if (combo) {
+      std::string item;
       for (int i = 0; i < combo->GetCount(); ++i)
-        if (combo->ItemText(i) == text) {
+        if (combo->GetLBText(i, item) >= 0 && item == text) {
           found = i;
           break;
         }

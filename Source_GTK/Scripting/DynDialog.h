@@ -133,6 +133,8 @@ class DynDialog : public CDialog,
   void StartTimer(long windowId, long timerId, long milliseconds);
   void InstallKeyEquivalents(CDialog& window, DynHardwiredIDMapper& mapper);
   void ClickButton(long scriptId);
+  // Removes every control inside the container (depth first), not the container.
+  void DropChildrenOf(long containerId);
 
   std::unordered_map<long, std::unique_ptr<Control>> m_controls;
   std::map<long, sigc::connection> m_timers;

@@ -1,6 +1,7 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 
 #include "Foundation/SKLog.h"
+#include "Scripting/RubyException.h"
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIVPrefs.h"

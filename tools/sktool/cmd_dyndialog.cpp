@@ -6,6 +6,7 @@
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/StringUtils.h"
+#include "Foundation/XMLDocument.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyBridge.h"
 #include "Sktool.h"

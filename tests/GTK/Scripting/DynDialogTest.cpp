@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/AppFolders.h"
+#include "Ingest/IngestTaskSpec.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
 #include "Scripting/RubyBridge.h"
@@ -355,9 +356,9 @@ class IdleThread : public IngestCopyThreadInterface {
   void operator()() override {}
 };
 
-class Setup : public IngestTaskSpec {
+class TaskSetup : public IngestTaskSpec {
  public:
-  explicit Setup(bool numbers) : m_numbers(numbers) {}
+  explicit TaskSetup(bool numbers) : m_numbers(numbers) {}
   void GetSourcePaths(std::vector<std::string>& out) const override { out.clear(); }
   bool UsesSequenceNumbers() const override { return m_numbers; }
   bool UnmountWhenDone() const override { return false; }
@@ -394,7 +395,7 @@ class ScanWaitTest : public ::testing::Test, public sktest::GtkReady {
     CIngestTasksDialog::SetUI(nullptr);
   }
   uint32_t Start(bool numbers) {
-    return CIngestTasksDialog::StartIngestTask(new IdleThread, std::make_shared<Setup>(numbers),
+    return CIngestTasksDialog::StartIngestTask(new IdleThread, std::make_shared<TaskSetup>(numbers),
                                                KIVPrefs::GetGlobalKIVPrefs());
   }
   QuietUI ui;

@@ -14,7 +14,7 @@ TEST(DynDialogToolTest, KeysReachTheScriptAsItsEvents) {
   const std::string script = sktest::FixturePath("ruby/echo_dialog.skr");
   const std::string walk =
       "\"$0\" dyndialog --script \"$1\" --class EchoDialog & "
-      "timeout 60 xdotool search --sync --name '^Echo$' windowactivate --sync windowfocus --sync key Escape; "
+      "timeout 60 xdotool search --sync --name '^Echo$' windowfocus --sync key Escape; "
       "sleep 1; xdotool key ctrl+w; wait";
   const sktest::RunResult run = sktest::Run({"timeout", "120", "sh", "-c", walk, sktest::SktoolPath(), script});
   EXPECT_EQ(run.exitCode, 0) << run.err;

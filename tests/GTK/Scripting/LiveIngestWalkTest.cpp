@@ -28,6 +28,7 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
