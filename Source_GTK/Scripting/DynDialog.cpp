@@ -580,6 +580,12 @@ void DynDialog::delete_control(long containerId, long id) {
   m_controls.erase(found);
   if (m_pendingModal == control->wnd) m_pendingModal = nullptr;
   DropChildrenOf(id);
+  // The window lets go of a default or focused button before it goes.
+  if (Gtk::Widget* widget = NativeWidget(control->wnd))
+    if (Gtk::Window* window = dynamic_cast<Gtk::Window*>(widget->get_toplevel())) {
+      if (window->get_default_widget() == widget) window->unset_default();
+      if (window->get_focus() == widget) window->unset_focus();
+    }
   if (auto* combo = dynamic_cast<CComboBox*>(control->wnd)) combo->ResetContent();
   control->owned.reset();
 }
