@@ -184,11 +184,16 @@ bool UnmountWithGIO(const std::string& path) {
 
 IngestVolumeService* gVolumeService = nullptr;
 IngestDialogHost gDefaultHost;
+bool (*gSeqnWaiter)() = nullptr;
 
 }  // namespace
 
 // ---- Host and volume defaults ----
 
+void SetSeqnAllocationWaiter(bool (*waiter)()) { gSeqnWaiter = waiter; }
+void IngestDialogHost::WaitForSeqnAllocation() {
+  if (gSeqnWaiter) gSeqnWaiter();
+}
 void IngestDialogHost::MessageBox(const std::string& text) { GetAfxMessageBoxSeam().AfxMessageBox(text, 0, 0); }
 bool IngestDialogHost::AskYesNo(const std::string& text) {
   return GetAfxMessageBoxSeam().AfxMessageBox(text, 4, 0) == 6;

@@ -50,6 +50,9 @@ struct IngestList : IngestControl {
 };
 
 // What the dialog asks of the desktop. Main thread.
+// Installs the "Preparing to Ingest" wait (null removes it); it answers true when cancelled.
+void SetSeqnAllocationWaiter(bool (*waiter)());
+
 class IngestDialogHost {
  public:
   virtual ~IngestDialogHost() = default;
@@ -64,7 +67,8 @@ class IngestDialogHost {
   virtual void CloseContactSheetsUnder(const std::string& path);
   virtual void HideWindow() {}
   virtual void StopTimer() {}
-  virtual void WaitForSeqnAllocation() {}
+  // The "Preparing to Ingest" wait (SetSeqnAllocationWaiter); nothing without one.
+  virtual void WaitForSeqnAllocation();
   // Ends the modal run (true: Ingest).
   virtual void EndDialog(bool /*ok*/) {}
 };

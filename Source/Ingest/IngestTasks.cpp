@@ -465,6 +465,15 @@ void CIngestTasksDialog::CancelTask(uint32_t id) {
   task->changed = true;
 }
 
+void CIngestTasksDialog::CancelAllocatingTasks() {
+  std::lock_guard<std::recursive_mutex> lock(TaskLock());
+  for (auto& [id, task] : Registry())
+    if (task->setup && task->setup->UsesSequenceNumbers() && !task->numberingDone) {
+      task->cancelled = true;
+      task->changed = true;
+    }
+}
+
 bool CIngestTasksDialog::GetTaskRow(uint32_t id, IngestTaskRow& row) {
   WITH_TASK(id) return false;
   row = DerivedRow(*task);

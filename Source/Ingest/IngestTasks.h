@@ -111,6 +111,8 @@ class CIngestTasksDialog {
   static int GetTaskErrorCount(uint32_t id);
   static int GetTaskPercent(uint32_t id);
   static void CancelTask(uint32_t id);
+  // Cancels every task still working out its {seqn} numbers (the scan wait's Cancel).
+  static void CancelAllocatingTasks();
   // The derived row of the task; false when there is none.
   static bool GetTaskRow(uint32_t id, IngestTaskRow& row);
   static size_t TaskCount();

@@ -2,6 +2,8 @@
 // need no window.
 #include "Scripting/DynDialogQueries.h"
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
 #include <cinttypes>
@@ -202,7 +204,45 @@ bool DynDialogSecretLookup(const std::string& templateName, const std::string& c
   return true;
 }
 
+bool DynDialogLaunchApplicationWithDocument(const std::string& application, const std::string& document) {
+  if (application.empty() || document.empty()) return false;
+  GError* error = nullptr;
+  bool launched = false;
+  if (application.size() > 8 && application.compare(application.size() - 8, 8, ".desktop") == 0) {
+    // A desktop entry: GIO starts its program with the file, no shell involved.
+    if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(application.c_str())) {
+      GFile* file = g_file_new_for_path(document.c_str());
+      GList* files = g_list_append(nullptr, file);
+      launched = g_app_info_launch(G_APP_INFO(info), files, nullptr, &error);
+      g_list_free(files);
+      g_object_unref(file);
+      g_object_unref(info);
+    }
+  } else if (g_file_test(application.c_str(), G_FILE_TEST_IS_EXECUTABLE) &&
+             !g_file_test(application.c_str(), G_FILE_TEST_IS_DIR)) {
+    // The program itself, the document its only argument; not waited for.
+    gchar* argv[] = {const_cast<gchar*>(application.c_str()), const_cast<gchar*>(document.c_str()), nullptr};
+    GPid pid = 0;
+    launched = g_spawn_async(nullptr, argv, nullptr,
+                             static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
+                             nullptr, &pid, &error);
+    if (launched) g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  }
+  if (error) {
+    SKLog("launch_application_with_document: %s", error->message);
+    g_error_free(error);
+  }
+  return launched;
+}
+
 void SetDynDialogUiRunners(const DynDialogUiRunners& runners) { Runners() = runners; }
+
+void RunDynDialogVariablesPalette(DynDialogCore& dialog) {
+  if (Runners().variablesPalette)
+    Runners().variablesPalette(dialog);
+  else
+    SKLog("variables_button_clicked: no variables palette is installed");
+}
 
 void SetWatermarkDialogRunner(WatermarkDialogRunner runner) {
   WatermarkRunner() = runner ? runner : &DefaultWatermarkRunner;
@@ -277,7 +317,7 @@ void DynDialogCore::HandleWindowQuery(const std::string& name, const std::vector
   long id = static_cast<long>(Arg(params, 1).to_int64());
   CheckRegistered(id, name);
   if (name == "end_dialog") {
-    EndDialog(Arg(params, 2).to_int());
+    OnEndDialog(Arg(params, 2).to_int());
   } else if (name == "deferred_do_modal") {
     throw DynQueryException(
         StringPrintf("DynDialog::ruby_to_cpp_dispatch: %s: dlg_id %ld is not a DynModalChildDialog.", name.c_str(), id));
@@ -373,7 +413,7 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "launch_url") {
     AppUtils::LaunchURL(Arg(params, 1).getstr());  // http, https and mailto only
   } else if (name == "launch_application_with_document") {
-    SKLog("launch_application_with_document: not offered on this platform ('%s')", Arg(params, 1).getstr().c_str());
+    DynDialogLaunchApplicationWithDocument(Arg(params, 1).getstr(), Arg(params, 2).getstr());
   } else if (name == "shortcut_key_down?") {
     results.emplace_back(AppUtils::IsOptionKeyDown());
   } else if (name == "platform_supports_raw_rendering?") {
@@ -398,6 +438,7 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
 void DynDialogCore::ForwardEvent(uint64_t id, const std::string& event, long argument) {
   // The context cannot evaluate in mid-query; such events are dropped, not nested.
   if (m_context->InQuery()) return;
+  if (eventObserver) eventObserver(id, event, argument);
   try {
     m_context->EvalAsync(StringPrintf("SK::Dlg::DynDialog.dispatch_event(%" PRIu64 ", :%s, %ld)", id, event.c_str(),
                                       argument));

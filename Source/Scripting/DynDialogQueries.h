@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,8 @@ class DynDialogCore : public RubyToCppQueryHandler {
 
   // One event to the script; dropped while the context is answering a query.
   void ForwardEvent(uint64_t id, const std::string& event, long argument);
+  // Told of every event just before it is sent (tools print them); may be empty.
+  std::function<void(uint64_t id, const std::string& event, long argument)> eventObserver;
   virtual void handle_deferred_modal() {}
 
   // Snapshots: false (and nothing written or applied) when the script fails.
@@ -58,7 +61,7 @@ class DynDialogCore : public RubyToCppQueryHandler {
   virtual void HandleWindowQuery(const std::string& name, const std::vector<RubyQueryParam>& params,
                                  std::vector<RubyQueryParam>& results);
   // end_dialog for the dialog itself (1 confirms, anything else cancels).
-  virtual void EndDialog(int code) { m_endCode = code == 1 ? 1 : 2; }
+  virtual void OnEndDialog(int code) { m_endCode = code == 1 ? 1 : 2; }
   virtual void SetMinimumSize(int /*width*/, int /*height*/) {}
   // Fails with "No CWnd pointer…" unless the id names the dialog or a control.
   virtual bool IsRegistered(long id) const { return m_dialogId != 0 && static_cast<uint64_t>(id) == m_dialogId; }
@@ -96,6 +99,10 @@ bool DynDialogSecretStore(const std::string& templateName, const std::string& co
 // False when nothing is stored.
 bool DynDialogSecretLookup(const std::string& templateName, const std::string& connection, std::string& secret);
 
+// Starts the program (an executable file, or a desktop entry) with the document as
+// its only argument, without a shell and without waiting; false when it cannot.
+bool DynDialogLaunchApplicationWithDocument(const std::string& application, const std::string& document);
+
 // The program's own dialogs that the table opens. Installed by the window
 // toolkit; the defaults log and do nothing (choosers append nothing).
 struct DynDialogUiRunners {
@@ -107,6 +114,8 @@ struct DynDialogUiRunners {
   void (*variablesPalette)(DynDialogCore& dialog) = nullptr;
 };
 void SetDynDialogUiRunners(const DynDialogUiRunners& runners);
+// Opens the variables palette through the installed runner (a button's query).
+void RunDynDialogVariablesPalette(DynDialogCore& dialog);
 
 // The watermark dialog: edits the settings XML in place; false when cancelled.
 // The default logs and answers false (cancelled), so the XML comes back unchanged.

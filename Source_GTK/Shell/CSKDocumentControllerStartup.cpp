@@ -64,6 +64,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/GPS/GPSWindowsInstall.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
@@ -396,6 +397,7 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup CIngestDialog::Initialize()");
   STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
+  InstallScriptedDialogs();
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
   InstallMetadataSearch();

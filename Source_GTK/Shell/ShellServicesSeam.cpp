@@ -9,6 +9,7 @@
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
+#include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/AboutDialog.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Upload/FTPQueue.h"
@@ -34,6 +35,8 @@ void ShellServices::ShowIngestTasks(bool force) { IngestShell::ShowTasks(force);
 void ShellServices::DestroyIngestTasks() { IngestShell::DestroyTasks(); }
 void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
 void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
+
+void ShellServices::RunLiveIngest() { RunLiveIngestDialog(); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 

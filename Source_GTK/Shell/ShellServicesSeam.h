@@ -66,7 +66,7 @@ class ShellServices {
   virtual void RunIngest();
   // The Ingest dialog with that card selected.
   virtual void RunIngestWithSelectedPath(const std::string& volumePath);
-  virtual void RunLiveIngest() { Unavailable("Live Ingest"); }
+  virtual void RunLiveIngest();
   virtual void RunSetSequence() { Unavailable("Set Sequence"); }
   virtual void RunInfoText() { Unavailable("Info Text"); }
   virtual void RunSearchPanel();

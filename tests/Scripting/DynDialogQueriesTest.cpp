@@ -2,6 +2,7 @@
 // the template settings accessor, on a dialog without a window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -222,6 +223,30 @@ TEST(DynDialogQueries, SecretsLiveInTheKeyring) {
                                        "dbus-run-session", "--", "sh", "-c", script});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "true\ntool=p\"w $1\n\"p\\\"w $1\"\nnil\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The program gets the document as its one argument, whatever the path holds:
+// no shell reads it, and a leading "-" stays a path.
+TEST(DynDialogQueries, LaunchApplicationWithDocumentPassesOneArgument) {
+  const std::string dir = sktest::MakeTempDir("launch");
+  const std::string app = dir + "/echo args.sh", out = dir + "/args.txt";
+  sktest::WriteFile(app, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + out + ".tmp\" && mv \"" + out + ".tmp\" \"" +
+                             out + "\"\n");
+  ASSERT_EQ(chmod(app.c_str(), 0755), 0);
+  const std::string documents[] = {dir + "/a photo; $(touch " + dir + "/pwned).jpg", "-rf " + dir + "/x.jpg"};
+  for (const std::string& document : documents) {
+    std::remove(out.c_str());
+    EXPECT_TRUE(DynDialogLaunchApplicationWithDocument(app, document));
+    for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i) usleep(10000);
+    EXPECT_EQ(sktest::ReadFile(out), "1|" + document + "|");
+  }
+  EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
+  EXPECT_FALSE(DynDialogLaunchApplicationWithDocument(dir + "/missing", documents[0]));
+  EXPECT_FALSE(DynDialogLaunchApplicationWithDocument(dir, documents[0]));
 }
 
 }  // namespace

@@ -28,14 +28,18 @@
 // Fontconfig keeps its caches until exit, and GLib drops its first quark block
 // when the table grows; the leak checker is told so that it reports only real
 // leaks. GLib has no frame pointers, so the allocation stacks are taken the slow
-// way to reach the start-up frame that names the quark block. Weak, so that a
+// way to reach the start-up frame that names the quark block. The interpreter of
+// the scripted dialogs keeps its objects where the checker does not look. Weak, so that a
 // program including this header from several files still links.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:_dl_init\n";
+         "leak:_dl_init\n"
+         "leak:libruby-3.1.so\n";
 }
+// The scripting interpreter (scripted dialogs) frees its threads' signal stacks
+// without putting the sanitizer's back: it keeps none.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0";
+  return "fast_unwind_on_malloc=0:use_sigaltstack=0";
 }
 
 namespace sktest {

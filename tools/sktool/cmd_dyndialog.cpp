@@ -2,10 +2,16 @@
 #include <cstdio>
 #include <string>
 
+#include <cinttypes>
+
 #include "Foundation/AppFolders.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/XMLDocument.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyBridge.h"
 #include "Sktool.h"
+#include "Source_GTK/Framework/SKFramework.h"
+#include "Source_GTK/Scripting/DynDialog.h"
 
 namespace {
 
@@ -32,6 +38,48 @@ SKTOOL_COMMAND(cmd_dyndialog_eval, "dyndialog-eval",
     try {
       dialog.Context().Eval("bridge = SK::Dlg.bridge; nil");
       std::printf("%s\n", dialog.Context().Eval("begin\n" + args[0] + "\nend.inspect").c_str());
+    } catch (const RubyException& e) {
+      std::printf("RubyException: %s\n", e.what());
+      status = 1;
+    }
+    std::fflush(stdout);
+  }
+  terminate_ruby_bridge();
+  return status;
+}
+
+SKTOOL_COMMAND(cmd_dyndialog, "dyndialog",
+               "dyndialog --script FILE --class NAME  -- run the scripted dialog class SK::NAME defined in FILE (needs "
+               "a display) and print each event sent to it: the event, then the control's name when it has one") {
+  std::string script, className;
+  if (!sktool::Option(args, "--script", script) || !sktool::Option(args, "--class", className) || className.empty())
+    return sktool::Fail("dyndialog needs --script FILE --class NAME");
+  std::string text;
+  if (!ReadFileToString(script, text)) return sktool::Fail("cannot read " + script);
+  if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("dyndialog needs a display; none could be opened");
+  SKInstallFrameworkSeams();
+  if (!StartBridge()) return 1;
+  InstallDynDialogWindows();
+  int status = 0;
+  {
+    DynDialog dialog;
+    dialog.eventObserver = [&dialog](uint64_t id, const std::string& event, long argument) {
+      std::string name;
+      try {
+        name = dialog.Context().Eval(StringPrintf("SK::Dlg::DynDialog.control_name(%" PRIu64 ")", id));
+      } catch (const RubyException&) {
+      }
+      std::string line = event;
+      if (!name.empty()) line += " " + name;
+      if (argument != 0) line += StringPrintf(" %ld", argument);
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+    try {
+      dialog.Context().Eval(text);
+      dialog.CreateRubyDialog(className, nullptr);
+      const int result = dialog.RunModal();
+      std::printf("ended %d\n", result);
     } catch (const RubyException& e) {
       std::printf("RubyException: %s\n", e.what());
       status = 1;

@@ -14,7 +14,8 @@
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:_dl_init\n"
-         "leak:libruby-3.1.so\n";
+         "leak:libruby-3.1.so\n"
+         "leak:atk_bridge_adaptor_init\n";
 }
 // The interpreter frees the signal stacks of its threads without putting the
 // sanitizer's back, which it would then fail to unmap: it keeps none here.
