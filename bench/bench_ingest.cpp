@@ -18,6 +18,7 @@
 #include "Ingest/IngestCopyThread.h"
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
+#include "Ingest/SilentIngestTasksUI.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
@@ -74,22 +75,9 @@ bool Ready() {
   return ready;
 }
 
-class NoWindow : public IngestTasksUI {
+class NoWindow : public SilentIngestTasksUI {
  public:
-  bool IsVisible() override { return false; }
-  void Show() override {}
-  void Hide() override {}
-  void AddRow(const IngestTaskRow&) override {}
-  void SetRow(const IngestTaskRow&) override {}
-  void RemoveRow(uint32_t) override {}
-  void SelectRow(uint32_t) override {}
-  uint32_t SelectedId() override { return 0; }
-  std::string MessagesText() override { return {}; }
-  void SetMessagesText(const std::string&) override {}
-  bool AskOKCancel(const std::string&) override { return true; }
-  bool AskStop(const std::string&) override { return false; }
-  void InfoAlert(const std::string&) override {}
-  void Beep() override {}
+  NoWindow() : SilentIngestTasksUI(true) {}
 };
 
 void BM_IngestTwoDestinations(benchmark::State& state) {

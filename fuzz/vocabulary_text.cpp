@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ControlledVocabularyDataModel::ParseVocabularyText(&root, bytes);
   std::string written;
   root.AppendText(written);
+  // A first keyword starting with "RVLB" reads as the Quillet binary's mark, which
+  // the reader refuses by design (the refused file is kept aside, never lost).
+  if (written.compare(0, 4, "RVLB") == 0) return 0;
   if (!IsLoadableVocabularyText(written, false)) __builtin_trap();
   // A name that starts with the byte-order mark loses it on the file's first line.
   if (AnyLineStartsWithMark(written)) return 0;

@@ -52,9 +52,17 @@ std::vector<std::string> Fields(const std::string& line) {
   return out;
 }
 
+// Six leading digits as three two-digit numbers ("hhmmss", "ddmmyy"); scanf's %u
+// would also take blanks and signs, so "-1" became a year beyond 2084.
 bool ReadTriple(const std::string& field, unsigned* a, unsigned* b, unsigned* c) {
   *a = *b = *c = 0;
-  return std::sscanf(field.c_str(), "%2u%2u%2u", a, b, c) == 3;
+  if (field.size() < 6) return false;
+  for (int i = 0; i < 6; ++i)
+    if (field[i] < '0' || field[i] > '9') return false;
+  *a = unsigned((field[0] - '0') * 10 + (field[1] - '0'));
+  *b = unsigned((field[2] - '0') * 10 + (field[3] - '0'));
+  *c = unsigned((field[4] - '0') * 10 + (field[5] - '0'));
+  return true;
 }
 
 float DegreesFromNMEA(const std::string& value, const std::string& hemisphere, char negative) {

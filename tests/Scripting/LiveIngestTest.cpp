@@ -13,6 +13,7 @@
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestTasks.h"
+#include "Ingest/SilentIngestTasksUI.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "RubyTestSupport.h"
 #include "Scripting/LiveIngest.h"
@@ -26,23 +27,7 @@ namespace {
 [[maybe_unused]] const testing::Environment* const kBridge =
     testing::AddGlobalTestEnvironment(new rubytest::BridgeEnvironment);
 
-class QuietUI : public IngestTasksUI {
- public:
-  bool IsVisible() override { return false; }
-  void Show() override {}
-  void Hide() override {}
-  void AddRow(const IngestTaskRow&) override {}
-  void SetRow(const IngestTaskRow&) override {}
-  void RemoveRow(uint32_t) override {}
-  void SelectRow(uint32_t) override {}
-  uint32_t SelectedId() override { return 0; }
-  std::string MessagesText() override { return std::string(); }
-  void SetMessagesText(const std::string&) override {}
-  bool AskOKCancel(const std::string&) override { return false; }
-  bool AskStop(const std::string&) override { return false; }
-  void InfoAlert(const std::string&) override {}
-  void Beep() override {}
-};
+using QuietUI = SilentIngestTasksUI;
 
 int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
   return KIVLoadIPTCForImage(prefs, info, record, false);

@@ -11,6 +11,7 @@
 #include "FolderOpen.h"
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestTasks.h"
+#include "Ingest/SilentIngestTasksUI.h"
 #include "Scripting/LiveIngest.h"
 #include "Scripting/RubyBridge.h"
 #include "Sktool.h"
@@ -23,23 +24,7 @@
 namespace {
 
 // Messages go to the task record only; the tool prints them at the end.
-class QuietTasksUI : public IngestTasksUI {
- public:
-  bool IsVisible() override { return false; }
-  void Show() override {}
-  void Hide() override {}
-  void AddRow(const IngestTaskRow&) override {}
-  void SetRow(const IngestTaskRow&) override {}
-  void RemoveRow(uint32_t) override {}
-  void SelectRow(uint32_t) override {}
-  uint32_t SelectedId() override { return 0; }
-  std::string MessagesText() override { return std::string(); }
-  void SetMessagesText(const std::string&) override {}
-  bool AskOKCancel(const std::string&) override { return false; }
-  bool AskStop(const std::string&) override { return false; }
-  void InfoAlert(const std::string&) override {}
-  void Beep() override {}
-};
+using QuietTasksUI = SilentIngestTasksUI;
 
 int LoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
   return KIVLoadIPTCForImage(prefs, info, record, false);

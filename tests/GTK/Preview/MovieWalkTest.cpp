@@ -17,6 +17,7 @@
 
 #include <glibmm/main.h>
 
+#include "PreviewGuiFixture.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
@@ -37,41 +38,10 @@ namespace {
 using Strings = std::vector<std::string>;
 constexpr uint64_t kSecond = 1000000000;
 
-std::string FindProgram(const char* name) {
-  gchar* found = g_find_program_in_path(name);
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
-}
-
-sktest::RunResult Xdotool(const Strings& arguments) {
-  Strings argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  sktest::PumpEvents(100);
-  return r;
-}
-
-std::string XidOf(Gtk::Widget& widget) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
-  return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
-
-std::string PreviewTitle() {
-  sktest::RunResult r = Xdotool({"search", "--onlyvisible", "--name", "^Preview for ", "getwindowname"});
-  if (r.exitCode != 0) return "";
-  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-  return r.out;
-}
+sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
+using sktest::FindProgram;
+using sktest::WaitFor;
+using sktest::XidOf;
 
 // A key press as the X server would hand it to the focused view.
 GdkEventKey KeyEvent(guint keyval) {
@@ -83,24 +53,11 @@ GdkEventKey KeyEvent(guint keyval) {
 
 }  // namespace
 
-class MovieWalkTest : public sktest::ShellBrowserFixture {
+class MovieWalkTest : public PreviewGuiFixture {
  protected:
   void SetUp() override {
-    ShellBrowserFixture::SetUp();
+    PreviewGuiFixture::SetUp();
     MoviePlayer::SetAudioSinkName("fakesink");
-    InstallPreviewWindow();
-    m_tick = Glib::signal_timeout().connect(
-        [] {
-          AppUtils::ApplicationTimerTick();
-          return true;
-        },
-        100);
-  }
-  void TearDown() override {
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    SetPreviewRunner(nullptr);
-    m_tick.disconnect();
-    ShellBrowserFixture::TearDown();
   }
 
   void OpenPreview() {
@@ -122,7 +79,7 @@ class MovieWalkTest : public sktest::ShellBrowserFixture {
     sktest::PumpEvents(100);
     ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
     std::string title;
-    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle()).find("Preview for clip.mov") == 0; }, 30)) << title;
+    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Preview for clip.mov") == 0; }, 30)) << title;
     PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
     ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
@@ -140,7 +97,6 @@ class MovieWalkTest : public sktest::ShellBrowserFixture {
     return at == std::string::npos ? r.out + r.err : r.out.substr(at, r.out.find('\n', at) - at);
   }
 
-  sigc::connection m_tick;
   std::string m_folder, m_clip;
   CSKDoc* m_doc = nullptr;
   uint32_t m_cell = kPreviewNoCell;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Browser/ContactSheetCommandServices.h"
 #include "Foundation/AppTimerWork.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "tests/support/GuiWalkSupport.h"

@@ -13,6 +13,7 @@
 #include "Foundation/AppFolders.h"
 #include "Ingest/IngestTaskSpec.h"
 #include "Ingest/IngestTasks.h"
+#include "Ingest/SilentIngestTasksUI.h"
 #include "KIV/KIV.h"
 #include "Scripting/RubyBridge.h"
 #include "Source_GTK/Framework/CButton.h"
@@ -370,22 +371,10 @@ class TaskSetup : public IngestTaskSpec {
   bool m_numbers;
 };
 
-class QuietUI : public IngestTasksUI {
+class QuietUI : public SilentIngestTasksUI {
  public:
   bool IsVisible() override { return shown; }
   void Show() override { shown = true; }
-  void Hide() override {}
-  void AddRow(const IngestTaskRow&) override {}
-  void SetRow(const IngestTaskRow&) override {}
-  void RemoveRow(uint32_t) override {}
-  void SelectRow(uint32_t) override {}
-  uint32_t SelectedId() override { return 0; }
-  std::string MessagesText() override { return std::string(); }
-  void SetMessagesText(const std::string&) override {}
-  bool AskOKCancel(const std::string&) override { return false; }
-  bool AskStop(const std::string&) override { return false; }
-  void InfoAlert(const std::string&) override {}
-  void Beep() override {}
   bool shown = false;
 };
 
