@@ -56,8 +56,8 @@ endfunction()
 # sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
 # tests/<Folder>, so a test file builds and fails on its own; each test case runs in
 # its own process. GUI marks tests that need a display (label "gui").
-# SERIAL names test files whose cases must run alone (they drive the shared test
-# display's keyboard focus).
+# SERIAL names test files whose cases drive the keyboard focus: each of their
+# processes gets a display of its own.
 function(sk_test_folder folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPS;SERIAL" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
@@ -75,14 +75,16 @@ function(sk_test_folder folder)
     set(_exe "test_${_prefix}_${_name}")
     add_executable(${_exe} ${_src})
     target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
-    set(_serial FALSE)
+    # Programs that drive keyboard focus each start an X server of their own
+    # (tests/support/TestMain.cpp) rather than run alone on the shared one.
+    set(_display 0)
     if(_name IN_LIST ARG_SERIAL)
-      set(_serial TRUE)
+      set(_display 1)
     endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${_label} TIMEOUT 300 RUN_SERIAL ${_serial})
+      PROPERTIES LABELS ${_label} TIMEOUT 300 ENVIRONMENT SK_OWN_DISPLAY=${_display})
   endforeach()
 endfunction()
 

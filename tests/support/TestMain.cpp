@@ -1,8 +1,16 @@
 // Every test process gets its own empty HOME and XDG folders before anything of
 // the program can look at them, and loses them at exit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +35,48 @@ class RequireAllListener : public testing::EmptyTestEventListener {
   std::vector<std::string> mSkips;
 };
 
+// Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
+// own, so that they run beside the others instead of one at a time on the shared one.
+// The server dies with this process, even when a sanitizer or a timeout ends it.
+pid_t StartOwnDisplay() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    close(fds[0]);
+    fcntl(fds[1], F_SETFD, 0);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd wait{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    std::fprintf(stderr, "test main: Xvfb did not start\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  unsetenv("XAUTHORITY");
+  return pid;
+}
+
+bool ListingOnly(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,12 +98,25 @@ int main(int argc, char** argv) {
   setenv("NO_AT_BRIDGE", "1", 0);
   setenv("GSETTINGS_BACKEND", "memory", 0);
 
+  pid_t display = -1;
+  const char* own = getenv("SK_OWN_DISPLAY");
+  if (own && std::strcmp(own, "1") == 0 && !ListingOnly(argc, argv)) {
+    display = StartOwnDisplay();
+    if (display < 0) return 1;
+    // A test program that runs itself again keeps to this display.
+    unsetenv("SK_OWN_DISPLAY");
+  }
+
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   int rc = RUN_ALL_TESTS();
   if (!getenv("SK_KEEP_TEST_HOME")) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+  }
+  if (display > 0) {
+    kill(display, SIGTERM);
+    waitpid(display, nullptr, 0);
   }
   return rc;
 }
