@@ -81,8 +81,10 @@ function(sk_test_folder folder)
     if(_name IN_LIST ARG_SERIAL)
       set(_display 1)
     endif()
+    # Listed when linked, in parallel with the build: listing some 400 sanitizer
+    # programs one after another when ctest starts took minutes.
     gtest_discover_tests(${_exe}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE POST_BUILD
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${_label} TIMEOUT 300 ENVIRONMENT SK_OWN_DISPLAY=${_display})
   endforeach()

@@ -37,7 +37,7 @@ class RequireAllListener : public testing::EmptyTestEventListener {
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
 // own, so that they run beside the others instead of one at a time on the shared one.
-// The server dies with this process, even when a sanitizer or a timeout ends it.
+// The server dies with this process (its parent-death signal), however the process ends.
 pid_t StartOwnDisplay() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
@@ -45,10 +45,16 @@ pid_t StartOwnDisplay() {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
     close(fds[0]);
     fcntl(fds[1], F_SETFD, 0);
+    // It names every display number it finds taken before a free one.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+    }
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
@@ -114,9 +120,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  if (display > 0) {
-    kill(display, SIGTERM);
-    waitpid(display, nullptr, 0);
-  }
+  // The own X server is left to die with this process: killed here, it would take the
+  // connection from GTK objects that are destroyed after main, and GDK ends the
+  // process with status 1 when its display goes away.
+  (void)display;
   return rc;
 }

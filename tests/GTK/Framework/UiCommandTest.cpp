@@ -23,7 +23,13 @@ TEST(UiCommandTest, ListBoxPrintsAnswersThenRows) {
 TEST(UiCommandTest, ReturnPressesTheDefaultButtonOfTheCodeBuiltDialog) {
   sktest::RunResult result = sktest::Run(
       {"sh", "-c",
-       "\"$0\" ui controls & pid=$!; xdotool search --sync --name '^Controls$' windowfocus --sync key Return; wait $pid",
+       // The window is searched once it is viewable (focus cannot go to an unmapped one),
+       // and Return is pressed until the dialog ends: under load the first key can
+       // arrive before GTK has taken the focus. Every wait is bounded.
+       "\"$0\" ui controls & pid=$!; "
+       "timeout 60 xdotool search --sync --onlyvisible --name '^Controls$' windowfocus --sync; "
+       "for i in $(seq 40); do kill -0 $pid 2>/dev/null || break; xdotool key Return; sleep 0.5; done; "
+       "kill $pid 2>/dev/null; wait $pid",
        sktest::SktoolPath()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "id=1 code=0\n");
@@ -72,7 +78,7 @@ TEST(UiCommandTest, FocusEditReplacesATypedCodeLive) {
   sktest::RunResult result = sktest::Run(
       {"sh", "-c",
        "\"$0\" ui focusedit --codes \"$1\" & pid=$!; "
-       "xdotool search --sync --name '^Focus Edit$' windowfocus --sync type --delay 40 '\\ny\\'; "
+       "timeout 60 xdotool search --sync --onlyvisible --name '^Focus Edit$' windowfocus --sync type --delay 40 '\\ny\\'; "
        "xdotool key Escape; wait $pid",
        sktest::SktoolPath(), codes});
   EXPECT_EQ(result.exitCode, 0) << result.err;
