@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Foundation/SKLog.h"
@@ -15,12 +16,28 @@ std::string& AudioSinkName() {
   return name;
 }
 
+// jpegdec hands 4:2:2 and 4:4:4 Motion JPEG on as I420, halving the colour
+// resolution (smeared colour edges); libav's decoder keeps the file's sampling.
+// Without gstreamer1.0-libav jpegdec stays.
+void PreferFullChromaJPEGDecoder() {
+  GstElementFactory* libav = gst_element_factory_find("avdec_mjpeg");
+  if (!libav) return;
+  guint rank = GST_RANK_PRIMARY;
+  if (GstElementFactory* jpegdec = gst_element_factory_find("jpegdec")) {
+    rank = std::max<guint>(rank, gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(jpegdec)));
+    gst_object_unref(jpegdec);
+  }
+  gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(libav), rank + 1);
+  gst_object_unref(libav);
+}
+
 bool GStreamerReady() {
   static const bool ready = [] {
     GError* error = nullptr;
     const bool ok = gst_init_check(nullptr, nullptr, &error);
     if (!ok) SKLog("MoviePlayer: GStreamer is not available: %s", error ? error->message : "");
     if (error) g_error_free(error);
+    if (ok) PreferFullChromaJPEGDecoder();
     return ok;
   }();
   return ready;
@@ -135,7 +152,7 @@ void MoviePlayer::Close() {
   m_width = m_height = 0;
   m_framePosition = 0;
   m_haveFramePosition = false;
-  m_seekPending = false;
+  m_seekPending = m_seekInFlight = false;
   m_path.clear();
 }
 
@@ -181,6 +198,7 @@ void MoviePlayer::Seek(uint64_t ns) {
   }
   m_framePosition = ns;
   m_haveFramePosition = true;
+  m_seekInFlight = true;
   // A frame from before the seek must not move the position back.
   if (m_shared)
     if (GstSample* stale = m_shared->Take()) gst_sample_unref(stale);
@@ -246,6 +264,7 @@ void MoviePlayer::TakeSample(GstSample* sample) {
     m_framePosition = stream;
     m_haveFramePosition = true;
   }
+  m_seekInFlight = false;
 }
 
 bool MoviePlayer::Poll() {

@@ -37,7 +37,8 @@ class MoviePlayer {
   bool Playing() const { return m_playing; }
   void Play();
   void Pause();
-  // The shown frame's time while paused, the pipeline's position while playing.
+  // The shown frame's time while paused, the pipeline's position while playing;
+  // from a seek until its frame arrives, the time asked for.
   uint64_t Position() const;
   uint64_t Duration() const;
   uint64_t FrameDuration() const { return m_frameDuration; }
@@ -54,6 +55,8 @@ class MoviePlayer {
   int NaturalHeight() const { return m_height; }
   // The newest frame shown, or null; owned by the player.
   cairo_surface_t* Frame() const { return m_frame; }
+  // False from a seek until the frame it lands on has arrived.
+  bool FrameIsCurrent() const { return m_frame && !m_seekInFlight && !m_seekPending; }
   // Takes the newest frame and the bus messages; true when the picture or the
   // state changed.
   bool Poll();
@@ -77,5 +80,6 @@ class MoviePlayer {
   bool m_haveFramePosition = false;
   uint64_t m_pendingPosition = 0;
   bool m_seekPending = false;
+  bool m_seekInFlight = false;
   cairo_surface_t* m_frame = nullptr;
 };

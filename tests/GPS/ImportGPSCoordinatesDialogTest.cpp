@@ -166,27 +166,37 @@ TEST(GPSOverlays, RedIsTheMatchBlueThePhotosOwn) {
             "-2.250000, false);");
 }
 
-// Off until the import writes a.jpg as expected: it keeps the photo's own position
-// and time (09:54:28) although the match is 17:54:28 UTC.
-TEST_F(ImportDialogTest, DISABLED_OKWritesMatchesButKeepsOwnPositionsWithoutOverwrite) {
+// Without overwrite a photo holding a position of its own is left as it is, time
+// included (a.jpg keeps 09:54:28 although it matched 17:54:28 UTC); the same photo
+// without its GPS entries takes the match.
+TEST_F(ImportDialogTest, OKWritesMatchesButKeepsOwnPositionsWithoutOverwrite) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/gps/FurnaceCreekInn.jpg", "b.jpg=jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"});
+  const std::string furnace = sktest::TestDataPath("jpeg/gps/FurnaceCreekInn.jpg");
+  if (furnace.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string bare = dir + "/bare.jpg";
+  const sktest::RunResult stripped = sktest::Run({"exiftool", "-q", "-gps:all=", "-o", bare, furnace});
+  ASSERT_EQ(stripped.exitCode, 0) << stripped.err;
+  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/gps/FurnaceCreekInn.jpg", "b.jpg=jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg",
+                              "c.jpg:" + sktest::ReadFile(bare)});
   if (!doc) SK_MISSING("camera test file " << sktest::LastMissingTestData());
-  const std::string before = sktest::ReadFile(folder + "b.jpg");
+  const std::string beforeA = sktest::ReadFile(folder + "a.jpg"), beforeB = sktest::ReadFile(folder + "b.jpg");
   // b.jpg was taken at 16:28:39 camera time on 2008-10-22.
   sktest::WriteFile(dir + "/out", Track() + "$GPRMC,002820,A,4300.000,N,00100.000,E,0,0,231008,,*00\n"
                                             "$GPRMC,002840,A,4300.000,N,00100.100,E,0,0,231008,,*00\n");
   auto d = Make(doc, PacificTime());
   d->AddLog(dir + "/track.gpx");
   d->Plot(0);
-  EXPECT_EQ(d->MatchesLabel(), "2 of 2 photos matched");
-  ASSERT_FALSE(d->Matches()[0].noMatch);
-  ASSERT_FALSE(d->Matches()[1].noMatch);
-  EXPECT_NEAR(d->Matches()[1].latitude, 43.4674483, 1e-4);  // its own position shows
+  EXPECT_EQ(d->MatchesLabel(), "3 of 3 photos matched");
+  ASSERT_EQ(d->Matches().size(), 3u);
+  for (const GPSMatch& m : d->Matches()) ASSERT_FALSE(m.noMatch);
+  EXPECT_NEAR(d->Matches()[0].longitude, -116.855, 1e-4);    // a.jpg's own position shows
+  EXPECT_NEAR(d->Matches()[1].latitude, 43.4674483, 1e-4);   // and b.jpg's
+  EXPECT_NEAR(d->Matches()[2].longitude, -116.851883, 1e-4);  // c.jpg has none: the track's
   d->Import(false, false);
-  EXPECT_EQ(sktest::ReadFile(folder + "b.jpg"), before);
-  EXPECT_EQ(sktest::ExiftoolValue(folder + "a.jpg", "GPSTimeStamp"), "17:54:28");
-  EXPECT_NEAR(std::stod(sktest::ExiftoolValue(folder + "a.jpg", "GPSLongitude", {"-n"})), -116.851883, 1e-4);
+  EXPECT_EQ(sktest::ReadFile(folder + "a.jpg"), beforeA);
+  EXPECT_EQ(sktest::ReadFile(folder + "b.jpg"), beforeB);
+  EXPECT_EQ(sktest::ExiftoolValue(folder + "c.jpg", "GPSTimeStamp"), "17:54:28");
+  EXPECT_NEAR(std::stod(sktest::ExiftoolValue(folder + "c.jpg", "GPSLongitude", {"-n"})), -116.851883, 1e-4);
 }
 
 }  // namespace

@@ -31,15 +31,23 @@
 // way to reach the start-up frame that names the quark block. The interpreter of
 // the scripted dialogs keeps its objects where the checker does not look. Weak, so that a
 // program including this header from several files still links.
+// A program adds its own (defined before this header) in SK_TEST_LSAN_SUPPRESSIONS
+// and SK_TEST_ASAN_OPTIONS.
+#ifndef SK_TEST_LSAN_SUPPRESSIONS
+#define SK_TEST_LSAN_SUPPRESSIONS ""
+#endif
+#ifndef SK_TEST_ASAN_OPTIONS
+#define SK_TEST_ASAN_OPTIONS ""
+#endif
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:_dl_init\n"
-         "leak:libruby-3.1.so\n";
+         "leak:libruby-3.1.so\n" SK_TEST_LSAN_SUPPRESSIONS;
 }
 // The scripting interpreter (scripted dialogs) frees its threads' signal stacks
 // without putting the sanitizer's back: it keeps none.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0:use_sigaltstack=0";
+  return "fast_unwind_on_malloc=0:use_sigaltstack=0" SK_TEST_ASAN_OPTIONS;
 }
 
 namespace sktest {

@@ -2,6 +2,15 @@
 // 127.0.0.1: Set GPS Home (a photo's position, a map pick, the page's address),
 // Set GPS Coordinates (Apply to All, read back with exiftool), the map browser from
 // the context menu, and Import GPS Coordinates (a GPX log through gpsbabel).
+// The map pages run scripts, so JavaScriptCore's threads live in this process.
+// At exit the leak checker read their dynamic TLS blocks as a bogus range and
+// crashed ("Tracer caught signal 11"), failing every walk that had passed; it skips
+// dynamic TLS here, and the engine's own tables (per-thread atom strings, no longer
+// seen through that TLS) are not ours to report. The engine allocates so much that
+// the slow unwinding of every allocation made each window take seconds to open.
+#define SK_TEST_ASAN_OPTIONS ":intercept_tls_get_addr=0:fast_unwind_on_malloc=1"
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
+
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
@@ -62,6 +71,15 @@ T* FindNamed(Gtk::Widget* widget, const std::string& name) {
   if (auto* container = dynamic_cast<Gtk::Container*>(widget))
     for (Gtk::Widget* child : container->get_children())
       if (T* found = FindNamed<T>(child, name)) return found;
+  return nullptr;
+}
+
+template <class T>
+T* FindLabelled(Gtk::Widget* widget, const std::string& label) {
+  if (auto* w = dynamic_cast<T*>(widget); w && w->get_label() == label) return w;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (T* found = FindLabelled<T>(child, label)) return found;
   return nullptr;
 }
 
@@ -139,7 +157,7 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
     SK_MISSING("camera test file " << sktest::LastMissingTestData());                   \
   ASSERT_NE(sheet, nullptr)
 
-TEST_F(GPSWalkTest, DISABLED_SetGPSHomeTakesThePhotoThenAMapPick) {
+TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("SetGPSMapAddress", "O'Hare \"T2\"");
   prefs->SetInt("SetGPSFormatCombo", 0);
@@ -170,7 +188,7 @@ TEST_F(GPSWalkTest, DISABLED_SetGPSHomeTakesThePhotoThenAMapPick) {
   EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "O'Hare \"T2\" (edited)");
 }
 
-TEST_F(GPSWalkTest, DISABLED_SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) {
+TEST_F(GPSWalkTest, SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocaleFields) {
   CPreferences* prefs = CPreferences::GetPreferences();
   // Nothing listens there: the page never loads.
   prefs->SetString("GPSMapServerAddress", "http://127.0.0.1:9/");
@@ -200,7 +218,7 @@ TEST_F(GPSWalkTest, DISABLED_SetGPSHomeWithoutAPageKeepsTheAddressAndReadsCLocal
   EXPECT_EQ(prefs->GetString("SetGPSMapAddress", ""), "kept");
 }
 
-TEST_F(GPSWalkTest, DISABLED_SetGPSCoordinatesAppliesToAll) {
+TEST_F(GPSWalkTest, SetGPSCoordinatesAppliesToAll) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("SetGPSCoordinatesFormatCombo", 2);
@@ -235,7 +253,7 @@ TEST_F(GPSWalkTest, DISABLED_SetGPSCoordinatesAppliesToAll) {
   EXPECT_EQ(prefs->GetString("SetGPSCoordinatesMapAddress", ""), "Main St (edited)");
 }
 
-TEST_F(GPSWalkTest, DISABLED_ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
+TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
   OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg", "jpeg/exif/Nikon_D90.jpg"});
   sheet->SelectAll();
   _UnsRect r;
@@ -262,7 +280,7 @@ TEST_F(GPSWalkTest, DISABLED_ContextMenuShowMapStepsThroughThePhotosAndEscapeClo
   EXPECT_TRUE(sktest::PumpUntil([] { return !GetGPSMapBrowserWindow() || !GetGPSMapBrowserWindow()->get_visible(); }, 5));
 }
 
-TEST_F(GPSWalkTest, DISABLED_ImportPlotsTheLogAndOKWritesTheMatch) {
+TEST_F(GPSWalkTest, ImportPlotsTheLogAndOKWritesTheMatch) {
   SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string gpx = sktest::TestDataPath("gps/FurnaceCreekInn.gpx");
@@ -270,13 +288,17 @@ TEST_F(GPSWalkTest, DISABLED_ImportPlotsTheLogAndOKWritesTheMatch) {
   chooser.file = gpx;
   CPreferences::GetPreferences()->SetInt("ImportGPSCoordinatesHoursDelta", 0);
   OPEN_OR_SKIP(sheet, {"jpeg/gps/FurnaceCreekInn.jpg"});
-  std::string recorded, matches, noLog;
+  std::string recorded, matches;
   sktest::WhenModal([&](Gtk::Window& w) {
     GPSMapView* map = GetRunningImportGPSCoordinatesMap();
     ASSERT_TRUE(map);
     ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
     sktest::ClickButton(w, "Add…");
     FindNamed<Gtk::SpinButton>(&w, "offset_Hours:")->set_value(-8);
+    // The photo holds a position of its own: only with overwrite does the track's replace it.
+    auto* overwrite = FindLabelled<Gtk::CheckButton>(&w, "Overwrite existing GPS coordinates");
+    ASSERT_NE(overwrite, nullptr);
+    overwrite->clicked();
     sktest::ClickButton(w, "Plot GPS Logs");
     matches = FindNamed<Gtk::Label>(&w, "matches")->get_text();
     recorded = Recorded(map);
@@ -290,6 +312,7 @@ TEST_F(GPSWalkTest, DISABLED_ImportPlotsTheLogAndOKWritesTheMatch) {
   EXPECT_NEAR(std::stod(sktest::ExiftoolValue(folder + "/FurnaceCreekInn.jpg", "GPSLatitude", {"-n"})), 36.4486, 5e-5);
   EXPECT_EQ(sktest::ExiftoolValue(folder + "/FurnaceCreekInn.jpg", "GPSTimeStamp"), "17:54:28");
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesHoursDelta", 0), -8);
+  EXPECT_TRUE(CPreferences::GetPreferences()->GetBool("ImportGPSCoordinatesOverwriteExisting", false));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -67,9 +68,14 @@ class StubMapServer {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(path);
       }
-      std::ifstream file(m_root + path, std::ios::binary);
-      std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      const std::string head = std::string(file ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
+      // Only files of the folder: a folder or a path that leaves it is not found.
+      std::string body;
+      const bool found = path.find("..") == std::string::npos && std::filesystem::is_regular_file(m_root + path);
+      if (found) {
+        std::ifstream file(m_root + path, std::ios::binary);
+        body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      }
+      const std::string head = std::string(found ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
                                "Content-Type: text/html; charset=utf-8\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
       const std::string reply = head + body;

@@ -56,7 +56,9 @@ bool OpenAndPreroll(MoviePlayer& player, const std::string& path) {
 // Waits until the frame shown is the one at `ns` (a container's nanosecond
 // rounding of 1001/30000 s apart).
 bool WaitForPosition(MoviePlayer& player, uint64_t ns) {
-  return WaitFor([&] { return player.Position() + 1 >= ns && player.Position() <= ns + 1; }, player, 20);
+  return WaitFor(
+      [&] { return player.FrameIsCurrent() && player.Position() + 1 >= ns && player.Position() <= ns + 1; }, player,
+      20);
 }
 
 class MoviePlayerTest : public ::testing::Test {
@@ -67,9 +69,9 @@ class MoviePlayerTest : public ::testing::Test {
   }
 };
 
-// Disabled: GStreamer's and ffmpeg's pictures of this clip still differ by about 11-17
-// levels on average; which decoder setting causes it is not yet known.
-TEST_F(MoviePlayerTest, DISABLED_FrameAfterASeekIsFfmpegsFrame) {
+// ffmpeg writes this clip's Motion JPEG as 4:4:4: a decoder that halves the colour
+// resolution smears every colour edge of the test pattern.
+TEST_F(MoviePlayerTest, FrameAfterASeekIsFfmpegsFrame) {
   const std::string clip = MjpegClip();
   MoviePlayer player;
   ASSERT_TRUE(OpenAndPreroll(player, clip));

@@ -89,7 +89,7 @@ class MovieWalkTest : public PreviewGuiFixture {
   COneUpPreview& View() { return PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA(); }
   SKVideoView& Movie() { return View().MovieView(); }
   bool At(uint64_t ns) {
-    return WaitFor([&] { return Movie().Player().Position() == ns; }, 20);
+    return WaitFor([&] { return Movie().Player().FrameIsCurrent() && Movie().Player().Position() == ns; }, 20);
   }
   std::string PosterLine() {
     const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "item-state", m_clip});
