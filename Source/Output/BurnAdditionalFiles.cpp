@@ -29,6 +29,7 @@ bool ReadAdditionalFilesDocument(const XMLDocument& document, BurnAdditionalFile
 
 void WriteAdditionalFilesDocument(XMLDocument& document, const BurnAdditionalFilesSettings& settings) {
   xmlNodePtr root = document.CreateRootElement(kRoot);
+  if (!root && document.NewDocument()) root = document.CreateRootElement(kRoot);
   if (!root) return;
   document.AddIntChild(root, "BurnFilesToAllDiscs", settings.burnFilesToAllDiscs);
   document.AddStringArray(root, "AdditionalFilesList", settings.paths);

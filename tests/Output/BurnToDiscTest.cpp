@@ -110,7 +110,8 @@ TEST_F(BurnLayoutTest, CollectedFilesFollowTheRawJpegOptionAndSoundRule) {
     std::vector<std::string> names;
   } cases[] = {
       {0, 0, false, {"IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG"}},
-      {0, 0, true, {"IMG_1.CR2", "IMG_1.WAV", "IMG_1.xmp", "IMG_1.JPG", "IMG_1.wav"}},
+      // The companion's IMG_1.wav is the photo's IMG_1.WAV but for case: listed once.
+      {0, 0, true, {"IMG_1.CR2", "IMG_1.WAV", "IMG_1.xmp", "IMG_1.JPG"}},
       {0, 1, false, {"IMG_1.CR2", "IMG_1.xmp"}},
       {0, 2, false, {"IMG_1.JPG"}},
       {1, 2, false, {"single.jpg"}},  // option 2 without a companion: the photo itself
