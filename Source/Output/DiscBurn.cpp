@@ -95,7 +95,9 @@ std::string Escape(const std::string& text) {
 
 std::string ImageFolder() {
   const char* folder = std::getenv("SKARDA_BURN_IMAGE_DIR");
-  if (!folder || !*folder || !DiskUtils::IsDirectory(folder)) return "";
+  if (!folder || !*folder) return "";
+  // Named but not there yet: made, so that the device is offered.
+  if (!DiskUtils::IsDirectory(folder) && g_mkdir_with_parents(folder, 0755) != 0) return "";
   return PathUtils::AddTrailingSlash(folder);
 }
 

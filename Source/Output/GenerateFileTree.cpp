@@ -55,13 +55,14 @@ BurnPhotoFiles DocumentBurnSource::PhotoFiles(uint32_t cell) {
   BurnPhotoFiles files;
   if (!m_document) return files;
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  files.path = m_document->ItemPathname(cell);
+  files.path = PathUtils::AppendPathComponent(m_document->ItemPathname(cell), m_document->ItemName(cell));
   SKImageInfoPtr info;
   m_document->ItemImageInfoPtr(cell, info, prefs);
   files.attached = AttachedFiles(info.get());
   files.hasCompanion = m_document->ItemHasCompanion(cell);
   if (files.hasCompanion) {
-    files.companionPath = m_document->ItemCompanionPathname(cell);
+    files.companionPath =
+        PathUtils::AppendPathComponent(m_document->ItemCompanionPathname(cell), m_document->ItemCompanionName(cell));
     SKImageInfoPtr companion;
     m_document->ItemCompanionImageInfoPtr(cell, companion, prefs);
     files.companionAttached = AttachedFiles(companion.get());

@@ -130,6 +130,7 @@ TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
   const std::string listing = sktest::Run({"7z", "l", iso}).out;
   for (const char* name : {"photos/Canon_EOS_1000D.jpg", "photos/Apple_iPhone_6.jpg", "photos/Canon_EOS_350D.jpg"})
     EXPECT_NE(listing.find(name), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3 files, 1 folders"), std::string::npos) << listing;
 }
 
 }  // namespace
