@@ -34,3 +34,5 @@ target_compile_options(sk_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
 target_link_libraries(sk_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
 find_library(RESAMPLE_LIBRARY resample REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex thread date_time)
+# Burner presence: the udev monitor of the block devices.
+pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)

@@ -17,6 +17,11 @@
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 #include "Source_GTK/Output/CopyOptionsDialogController.h"
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
+#include "Output/BurnAdditionalFiles.h"
+#include "Output/DiscBurnerStatus.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 
 namespace {
 
@@ -79,4 +84,11 @@ void InstallPhotoOutput() {
   SetSheetCellRunner(SheetCellCommand::RenamePhotos, &RunRenamePhotosDialog);
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   SetSheetCellRunner(SheetCellCommand::SavePhotosAs, &RunSaveAsCommand);
+  ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
+                            [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
+  ContactSheetContextMenuHooks hooks = ContactSheetGetContextMenuHooks();
+  hooks.systemHasDiscBurner = &DiscBurnerStatus::systemHasBurner;
+  hooks.isDiscBurning = &BurnPhotosToDiscDialog::isDiscBurning;
+  ContactSheetSetContextMenuHooks(hooks);
+  SetPreferencesTransfer(PreferencesTransfer::BurnAdditionalFiles, &BurnAdditionalFilesDialog_ImportExportPreferences);
 }

@@ -13,6 +13,8 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Output/DiscBurnerStatus.h"
+#include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
@@ -160,6 +162,10 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
   bool IsTerminating() override { return VORIzu::IsQuitting(); }
   void RunAbout() override { GetShellServices().RunAbout(); }
   bool IsDiscBurning() override { return GetShellServices().IsDiscBurning(); }
+  bool SystemHasBurner() override { return DiscBurnerStatus::systemHasBurner(); }
+  void BurnSelectedPhotosToDisc(CContactSheetView& sheet) override {
+    BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet);
+  }
   void OnQuickSearch(CContactSheetView& sheet, const std::string& text) override {
     CPreferences* prefs = CPreferences::GetPreferences();
     sheet.OnQuickSearch(text, prefs && prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));

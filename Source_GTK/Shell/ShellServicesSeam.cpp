@@ -4,10 +4,12 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Scripting/RubyBridge.h"
+#include "Output/DiscBurnerStatus.h"
 #include "Output/EmailSend.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/AboutDialog.h"
@@ -37,6 +39,10 @@ void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
 void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
 
 void ShellServices::RunLiveIngest() { RunLiveIngestDialog(); }
+
+void ShellServices::InitializeDiscBurnerStatus() { DiscBurnerStatus::initializeDiscBurnerStatus(); }
+void ShellServices::TerminateDiscBurnerStatus() { DiscBurnerStatus::terminateDiscBurnerStatus(); }
+bool ShellServices::IsDiscBurning() { return BurnPhotosToDiscDialog::isDiscBurning(); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 

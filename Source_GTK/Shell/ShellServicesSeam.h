@@ -21,8 +21,8 @@ class ShellServices {
   virtual void TerminateScriptingBridge();
   virtual void CheckForRecentCrash() {}
   virtual void CreateNavigatorData() {}
-  virtual void InitializeDiscBurnerStatus() {}
-  virtual void TerminateDiscBurnerStatus() {}
+  virtual void InitializeDiscBurnerStatus();
+  virtual void TerminateDiscBurnerStatus();
   // Uploads: leftover session folders go, new queues open their windows.
   virtual void CleanupLeftoverUploadFiles();
   // The e-mail attachment copies of the last run go.
@@ -42,7 +42,7 @@ class ShellServices {
   virtual void RunDiskCacheChangedDialog(const std::string& /*oldPath*/) {}
 
   // ---- State the termination check and the commands read ----
-  virtual bool IsDiscBurning() { return false; }
+  virtual bool IsDiscBurning();
   virtual bool AnyTransfersPending();
   virtual void TerminateAllTransferQueues();
   virtual int RunningIngestCount();

@@ -293,6 +293,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddSheetItem(*photos, "Save Photos _As…", "runSavePhotosAs");
   AddSheetItem(*photos, "_Delete Photos", "runDeletePhotos");
   AddSheetItem(*photos, "Send Photos via _Email…", "runSendPhotosViaEmail");
+  AddSheetItem(*photos, "_Burn to Disc…", "burnSelectedPhotosToDisc");
   AddSheetItem(*photos, "Export _HTML…", "runExportHTML");
   separator(*photos);
   AddSheetItem(*photos, "Rotate JPEGs _Losslessly", "runRotateJPEGsLosslessly");

@@ -1,0 +1,136 @@
+// Burn to Disc as a user reaches it with the virtual burner: photos selected,
+// Photos > Burn to Disc…, OK in the options, "Disc image" in the set-up, Burn; the
+// image holds the photos under their folder and the run says it completed.
+#include <gtest/gtest.h>
+
+#include <gtkmm/comboboxtext.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Output/DiscBurnerStatus.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Variables/CSequence.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/ShellBrowserFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    shown.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> shown;
+};
+
+// Calls `action` once the innermost modal window has that title.
+void WhenModalTitled(const std::string& title, std::function<void(Gtk::Window&)> action) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
+  Glib::signal_timeout().connect(
+      [=] {
+        Gtk::Window* window = SKModal::InnermostWindow();
+        if (window && window->get_visible() && window->get_title() == title) {
+          (*pending)(*window);
+          return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "no window " << title;
+          SKModal::AbortInnermost();
+          return false;
+        }
+        return true;
+      },
+      10);
+}
+
+Gtk::ComboBoxText* FindCombo(Gtk::Widget* root) {
+  if (auto* combo = dynamic_cast<Gtk::ComboBoxText*>(root)) return combo;
+  if (auto* container = dynamic_cast<Gtk::Container*>(root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::ComboBoxText* found = FindCombo(child)) return found;
+  return nullptr;
+}
+
+class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    CPreferences::GetPreferences();
+    VariablesInstall();  // start-up's: the disc name's {seqn}
+    CSequence::SetGlobalSequenceString("001");
+    images = sktest::MakeTempDir("burnimages");
+    setenv("SKARDA_BURN_IMAGE_DIR", images.c_str(), 1);
+    DiscBurnerStatus::initializeDiscBurnerStatus();
+    InstallPhotoOutput();
+    saved = GetBurnSettings();
+    GetBurnSettings().burnName = "Walk{seqn}";
+    GetBurnSettings().burnParentFolders = 1;
+    GetBurnSettings().burnVerifyDiscs = 0;
+    previous = &GetAfxMessageBoxSeam();
+    SetAfxMessageBoxSeam(&boxes);
+  }
+  void TearDown() override {
+    SetAfxMessageBoxSeam(previous);
+    GetBurnSettings() = saved;
+    DiscBurnerStatus::terminateDiscBurnerStatus();
+    unsetenv("SKARDA_BURN_IMAGE_DIR");
+    ShellBrowserFixture::TearDown();
+  }
+  std::string images;
+  BurnSettings saved;
+  AfxMessageBoxSeam* previous = nullptr;
+  RecordingBoxes boxes;
+};
+
+TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
+  for (const char* program : {"xorriso", "isoinfo", "7z"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet =
+      OpenPhotoCopies({"Canon_EOS_1000D.jpg", "Apple_iPhone_6.jpg", "Canon_EOS_350D.jpg"}, "burnwalk", folder, doc,
+                      window);
+  if (!sheet) SK_MISSING("camera test files " << sktest::LastMissingTestData());
+  bool optionsShown = false, busyRefused = false;
+  std::string drive;
+  WhenModalTitled("Burn Photos to Disc", [&](Gtk::Window& options) {
+    optionsShown = true;
+    busyRefused = BurnPhotosToDiscDialog::isDiscBurning();
+    WhenModalTitled("Burn Setup", [&](Gtk::Window& setup) {
+      if (Gtk::ComboBoxText* drives = FindCombo(&setup)) drive = drives->get_active_text();
+      sktest::ClickButton(setup, "Burn");
+    });
+    sktest::ClickButton(options, "OK");
+  });
+  ChooseMenuItem(window, "Photos", "Burn to Disc…");
+  EXPECT_TRUE(optionsShown);
+  EXPECT_TRUE(busyRefused);
+  EXPECT_FALSE(BurnPhotosToDiscDialog::isDiscBurning());
+  EXPECT_EQ(drive, "Disc image");
+  EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Burn Photos to Disc operation completed."}));
+  const std::string iso = images + "/Walk001.iso";
+  std::string written;
+  for (const auto& entry : fs::directory_iterator(images)) written += entry.path().filename().string() + " ";
+  ASSERT_TRUE(fs::exists(iso)) << written;
+  const std::string joliet = sktest::Run({"isoinfo", "-J", "-l", "-i", iso}).out;
+  EXPECT_NE(joliet.find("Directory listing of /photos/"), std::string::npos) << joliet;
+  const std::string listing = sktest::Run({"7z", "l", iso}).out;
+  for (const char* name : {"photos/Canon_EOS_1000D.jpg", "photos/Apple_iPhone_6.jpg", "photos/Canon_EOS_350D.jpg"})
+    EXPECT_NE(listing.find(name), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3 files, 1 folders"), std::string::npos) << listing;
+}
+
+}  // namespace
