@@ -1,5 +1,7 @@
 #include "NewsAgency/QWCustomData.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
 
@@ -531,6 +533,86 @@ std::string QWCustom::GetPathCustomField(const QWPath& path) {
   std::string out;
   IPTCBuildQWCustomField(out, GetPathFieldName(path), GetPathTermName(path), GetPathTermId(path));
   return out;
+}
+
+// ---- installing updates ----
+
+namespace {
+
+std::string RealPathOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out(real);
+  free(real);
+  return out;
+}
+
+// A regular file, not a link, whose real folder is the real "qw" folder.
+bool LiesInDatabaseFolder(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string folder = RealPathOf(QWGetDatabaseFolderPath());
+  const std::string real = RealPathOf(path);
+  if (folder.empty() || real.empty()) return false;
+  const size_t slash = real.rfind('/');
+  return slash != std::string::npos && real.substr(0, slash) == folder;
+}
+
+std::string TrimmedPath(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+std::string QWGetDatabaseFolderPath() { return AppUtils::GetPreferencesFolderPath() + "/qw"; }
+
+bool QWInstallDataFile(const std::string& newPath) {
+  if (!LiesInDatabaseFolder(newPath)) {
+    SKLog("QW install: refused a database file outside the qw folder");
+    return false;
+  }
+  if (!QWCustom::ValidateDataFile(newPath)) {
+    SKLog("QW install: the new database does not load; the current one stays");
+    return false;
+  }
+  ApplicationSettings& settings = GetApplicationSettings();
+  const std::string old = TrimmedPath(settings.qwCustomDataPath);
+  QWCustom::SaveWriteInsAndRelease();
+  settings.qwCustomDataPath = newPath;
+  if (!QWCustom::GetQWCustom()) {
+    settings.qwCustomDataPath = old;
+    QWCustom::GetQWCustom();
+    QWCustom::ReloadWriteIns();
+    return false;
+  }
+  QWCustom::ReloadWriteIns();
+  if (!old.empty() && RealPathOf(old) != RealPathOf(newPath) && LiesInDatabaseFolder(old)) unlink(old.c_str());
+  return true;
+}
+
+bool QWHandleUpdateQuery(const std::string& query, const std::string& argument, int updateType, int& updateResult,
+                         std::vector<QWUpdateAnswer>& answers) {
+  auto text = [&](const std::string& t) { answers.push_back({false, false, t}); };
+  auto flag = [&](bool f) { answers.push_back({true, f, {}}); };
+  if (query == "get_qw_database_folder_path") {
+    text(QWGetDatabaseFolderPath());
+  } else if (query == "get_current_qw_database_filename") {
+    const std::string& path = GetApplicationSettings().qwCustomDataPath;
+    text(!path.empty() && DiskUtils::PathExists(path) ? path : std::string());
+  } else if (query == "get_update_type") {
+    text(updateType == 1 ? "download_if_newer" : "check_only");
+  } else if (query == "set_update_result") {
+    updateResult = argument == "up_to_date" ? 0 : argument == "newer_available" ? 1 : 2;
+  } else if (query == "qw_validate_db") {
+    if (QWCustom::ValidateDataFile(argument)) flag(true);
+  } else if (query == "qw_install_db") {
+    flag(QWInstallDataFile(argument));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // ---- the start-up seam ----

@@ -180,5 +180,22 @@ class QWCustom {
 using QWWriteInExistsRunner = bool (*)(const std::string& name, const QWPathList& paths);
 void SetWriteInExistsRunner(QWWriteInExistsRunner runner);
 
+// The folder "qw" of the preferences folder, where database updates are kept.
+std::string QWGetDatabaseFolderPath();
+// Installs a new database file: only a regular file (no link) lying in the "qw"
+// folder, that loads; the old file goes only when it lies in "qw" too. On failure the
+// old database stays current and false is answered.
+bool QWInstallDataFile(const std::string& newPath);
+
+// The update script's queries about the database (the rest are the scripted
+// dialog's). Answers are appended as text or booleans; false for another query.
+struct QWUpdateAnswer {
+  bool isBool = false;
+  bool flag = false;
+  std::string text;
+};
+bool QWHandleUpdateQuery(const std::string& query, const std::string& argument, int updateType, int& updateResult,
+                         std::vector<QWUpdateAnswer>& answers);
+
 // Installs the SKSeams news-agency seam over the process-wide database.
 void InstallNewsAgencyData();

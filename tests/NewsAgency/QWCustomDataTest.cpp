@@ -2,6 +2,7 @@
 // archives made by Info-ZIP and the write-ins file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -248,4 +249,66 @@ TEST(QWWriteIns, LineEndsUnknownAuthoritiesAndTheDuplicateCheck) {
   ASSERT_TRUE(empty.LoadFromXML(FixtureXML()));
   ASSERT_TRUE(empty.WriteWriteIns(file));
   EXPECT_EQ(sktest::ReadFile(file), "");
+}
+
+TEST(QWInstall, OnlyLoadableRegularFilesOfTheQwFolder) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  const std::string qw = QWGetDatabaseFolderPath();
+  std::filesystem::create_directories(qw);
+  const std::string outsideDir = sktest::MakeTempDir("outside");
+  const auto entries = std::vector<std::pair<std::string, std::string>>{{"data.xml", FixtureXML()}};
+  const std::string outside = MakeArchive(outsideDir, "out.zip", "mulbiron", entries);
+  ApplicationSettings& settings = GetApplicationSettings();
+  // The current database lies outside "qw" (an imported setting, say): it is never deleted.
+  settings.qwCustomDataPath = outside;
+  ASSERT_NE(QWCustom::GetQWCustom(), nullptr);
+  const std::string first = MakeArchive(qw, "first.zip", "mulbiron", entries);
+  EXPECT_TRUE(QWInstallDataFile(first));
+  EXPECT_EQ(settings.qwCustomDataPath, first);
+  EXPECT_TRUE(std::filesystem::exists(outside));
+
+  std::filesystem::create_directories(qw + "/../QW");
+  const std::string upper = MakeArchive(qw + "/../QW", "upper.zip", "mulbiron", entries);
+  std::filesystem::create_symlink(outside, qw + "/link.zip");
+  const std::string broken = MakeArchive(qw, "broken.zip", "wrong", entries);
+  for (const std::string& refused : {outside, upper, qw + "/link.zip", broken, qw + "/missing.zip"}) {
+    EXPECT_FALSE(QWInstallDataFile(refused)) << refused;
+    EXPECT_EQ(settings.qwCustomDataPath, first);
+    EXPECT_TRUE(QWCustom::IsLoaded());
+  }
+  const std::string second = MakeArchive(qw, "second.zip", "mulbiron", entries);
+  EXPECT_TRUE(QWInstallDataFile(second));
+  EXPECT_FALSE(std::filesystem::exists(first));
+
+  struct Query {
+    const char* query;
+    std::string argument;
+    int type;
+    int result;
+    std::vector<std::string> answers;
+  } queries[] = {
+      {"get_qw_database_folder_path", "", 1, 0, {qw}},
+      {"get_current_qw_database_filename", "", 1, 0, {second}},
+      {"get_update_type", "", 1, 0, {"download_if_newer"}},
+      {"get_update_type", "", 0, 0, {"check_only"}},
+      {"set_update_result", "up_to_date", 1, 0, {}},
+      {"set_update_result", "newer_available", 1, 1, {}},
+      {"set_update_result", "failed", 1, 2, {}},
+      {"qw_validate_db", second, 1, 0, {"true"}},
+      {"qw_validate_db", broken, 1, 0, {}},
+  };
+  for (const Query& q : queries) {
+    int result = 0;
+    std::vector<QWUpdateAnswer> answers;
+    EXPECT_TRUE(QWHandleUpdateQuery(q.query, q.argument, q.type, result, answers));
+    std::vector<std::string> texts;
+    for (const QWUpdateAnswer& a : answers) texts.push_back(a.isBool ? (a.flag ? "true" : "false") : a.text);
+    EXPECT_EQ(texts, q.answers) << q.query << " " << q.argument;
+    EXPECT_EQ(result, q.result) << q.query << " " << q.argument;
+  }
+  int result = 0;
+  std::vector<QWUpdateAnswer> none;
+  EXPECT_FALSE(QWHandleUpdateQuery("get_dialog_title", "", 1, result, none));
+  QWCustom::SaveWriteInsAndRelease();
+  settings.qwCustomDataPath.clear();
 }
