@@ -60,6 +60,17 @@ Gtk::ScrolledWindow* Scrolled(Gtk::Widget& child, int height) {
   return scroller;
 }
 
+// Cancel and the default button at the end of a new row of the box.
+Gtk::Box* AddEndButtons(Gtk::Box& content, Gtk::Button*& cancel, Gtk::Button*& ok, const char* okTitle) {
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  cancel = Gtk::manage(new Gtk::Button("Cancel"));
+  ok = Gtk::manage(new Gtk::Button(okTitle));
+  row->pack_end(*ok, false, false);
+  row->pack_end(*cancel, false, false);
+  content.pack_start(*row, false, false);
+  return row;
+}
+
 void RunModally(Gtk::Window& window, std::function<void()> onClose) {
   window.signal_delete_event().connect(
       [onClose](GdkEventAny*) {
@@ -362,12 +373,8 @@ int RunQWCustomFindResultsDialog(const QWPathList& results) {
   MakeList(store, list, "Found");
   for (const QWPath& path : results) (*store->append())[Columns().text] = QWCustom::GetPathText(path);
   content->pack_start(*Scrolled(list, 240), true, true);
-  auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  auto* choose = Gtk::manage(new Gtk::Button("Select"));
-  buttons->pack_end(*choose, false, false);
-  buttons->pack_end(*cancel, false, false);
-  content->pack_start(*buttons, false, false);
+  Gtk::Button *cancel = nullptr, *choose = nullptr;
+  AddEndButtons(*content, cancel, choose, "Select");
   window.add(*content);
   content->show_all();
   int chosen = -1;
@@ -399,12 +406,8 @@ void RunQWCustomFindPrefsDialog() {
   const int current = GetApplicationSettings().qwCustomShowFindWhen;
   combo.set_active(current >= 0 && current <= 8 ? current : 0);
   content->pack_start(combo, false, false);
-  auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  auto* ok = Gtk::manage(new Gtk::Button("OK"));
-  buttons->pack_end(*ok, false, false);
-  buttons->pack_end(*cancel, false, false);
-  content->pack_start(*buttons, false, false);
+  Gtk::Button *cancel = nullptr, *ok = nullptr;
+  AddEndButtons(*content, cancel, ok, "OK");
   window.add(*content);
   content->show_all();
   ok->signal_clicked().connect([&] {
@@ -413,6 +416,45 @@ void RunQWCustomFindPrefsDialog() {
   });
   cancel->signal_clicked().connect([&] { SKModal::Abort(&window); });
   RunModally(window, [&] { SKModal::Abort(&window); });
+}
+
+// ---- write-ins ----
+
+bool RunAddWriteInDialog(const std::string& text) {
+  std::vector<QWCustomField*> offered;
+  if (QWCustom* db = QWCustom::GetQWCustom())
+    for (size_t i = 0; i < db->root()->getChildCount(); ++i) {
+      QWCustomItem* item = db->root()->getChild(i);
+      if (item->isField() && item->isEditable()) offered.push_back(static_cast<QWCustomField*>(item));
+    }
+  Gtk::Window window;
+  window.set_title("Add Write-in");
+  window.set_name("QWAddWriteInDialog");
+  auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+  content->set_border_width(10);
+  // The text is shown, never used as a format.
+  content->pack_start(*Gtk::manage(new Gtk::Label("Add \"" + text + "\" as a write-in to:")), false, false);
+  Gtk::ComboBoxText combo;
+  for (QWCustomField* field : offered) combo.append(field->getName());
+  if (!offered.empty()) combo.set_active(0);
+  content->pack_start(combo, false, false);
+  Gtk::Button *cancel = nullptr, *add = nullptr;
+  AddEndButtons(*content, cancel, add, "Add");
+  add->set_sensitive(!offered.empty() && !text.empty());
+  window.add(*content);
+  content->show_all();
+  bool added = false;
+  add->signal_clicked().connect([&] {
+    const int row = combo.get_active_row_number();
+    if (row >= 0 && size_t(row) < offered.size()) {
+      offered[size_t(row)]->addWriteIn(text, offered[size_t(row)]->getWriteInId());
+      added = true;
+    }
+    SKModal::Abort(&window);
+  });
+  cancel->signal_clicked().connect([&] { SKModal::Abort(&window); });
+  RunModally(window, [&] { SKModal::Abort(&window); });
+  return added;
 }
 
 namespace {
@@ -444,12 +486,10 @@ QWPath RunLookupDialog(const std::string& text) {
   Gtk::TextView notes;
   notes.set_editable(false);
   content->pack_start(*Scrolled(notes, 60), false, true);
-  auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  auto* select = Gtk::manage(new Gtk::Button("Select"));
-  buttons->pack_end(*select, false, false);
-  buttons->pack_end(*cancel, false, false);
-  content->pack_start(*buttons, false, false);
+  Gtk::Button *cancel = nullptr, *select = nullptr;
+  Gtk::Box* buttons = AddEndButtons(*content, cancel, select, "Select");
+  auto* writeIn = Gtk::manage(new Gtk::Button("Write-in"));
+  buttons->pack_start(*writeIn, false, false);
   window.add(*content);
   content->show_all();
 
@@ -494,6 +534,9 @@ QWPath RunLookupDialog(const std::string& text) {
     SKModal::Abort(&window);
   };
   lookup->signal_clicked().connect(run);
+  writeIn->signal_clicked().connect([&] {
+    if (RunAddWriteInDialog(edit.get_text())) run();
+  });
   edit.signal_activate().connect(run);
   select->signal_clicked().connect(choose);
   list.signal_row_activated().connect([&](const Gtk::TreeModel::Path&, Gtk::TreeViewColumn*) { choose(); });

@@ -88,5 +88,8 @@ int RunQWCustomFindResultsDialog(const QWPathList& results);
 // The choice of when the find results list shows (QWCustomShowFindWhen).
 void RunQWCustomFindPrefsDialog();
 
+// Adds the text as a write-in to the editable authority the user picks; true when added.
+bool RunAddWriteInDialog(const std::string& text);
+
 // Installs the forms, the windows the forms run and the write-in check at start-up.
 void InstallNewsAgencyWindows();

@@ -1,7 +1,8 @@
 // Walks the news-agency form of IPTC Info as a user does: with the features on and
 // a database made by Info-ZIP, "I" opens the QW form, Custom... opens the authority
 // browser, finding "harb" selects Subject > Places > Harbor, Add and Save put it in
-// the photo's list, OK writes the photo; exiftool reads the term back from the XMP.
+// the photo's list, Lookup on the caption's "Harb" puts the term in, the held button
+// underlines it, OK writes the photo; exiftool reads the term back from the XMP.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -29,6 +31,15 @@
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 using sktest::WaitFor;
+
+namespace {
+// A window that should have closed fails the test instead of hanging it.
+void EndIfStillOpen(Gtk::Window& window) {
+  if (!SKModal::IsRunningFor(&window)) return;
+  ADD_FAILURE() << window.get_title() << " is still open";
+  SKModal::Abort(&window);
+}
+}  // namespace
 
 class QWCustomWalkTest : public sktest::ShellBrowserFixture {
  protected:
@@ -107,11 +118,45 @@ TEST_F(QWCustomWalkTest, TheBrowserFindsHarbAndOKWritesItIntoThePhoto) {
               EXPECT_EQ(browser->Collection(), (IPTCQWCustomList{term}));
               EXPECT_TRUE(browser->m_clearButton.get_sensitive());
               sktest::ClickButton(browserWindow, "Save");
+              EndIfStillOpen(browserWindow);
             },
             30000, 2);
         sktest::ClickButton(info, "Custom...");
         EXPECT_TRUE(browsed);
         EXPECT_EQ(form->qw.list, (IPTCQWCustomList{term}));
+
+        // Lookup takes the word before the caret; the chosen term replaces it.
+        SKTextView* caption = current->TextViewOf(form->m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        auto buffer = caption->get_buffer();
+        buffer->set_text("Harb view");
+        buffer->place_cursor(buffer->get_iter_at_offset(4));
+        bool looked = false;
+        sktest::WhenModal(
+            [&](Gtk::Window& lookup) {
+              looked = true;
+              sktest::ClickButton(lookup, "Select");
+              EndIfStillOpen(lookup);
+            },
+            30000, 2);
+        sktest::ClickButton(info, "Lookup");
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(buffer->get_text(), "Harbor view");
+        EXPECT_EQ(form->qw.list, (IPTCQWCustomList{term}));
+        EXPECT_EQ(GetApplicationSettings().qwCustomRecentLookups.back(), term);
+
+        // Held down, the button underlines the list's terms and locks the caption.
+        Gtk::Button* hold = sktest::FindButton(&info, "Show Terms");
+        ASSERT_NE(hold, nullptr);
+        g_signal_emit_by_name(hold->gobj(), "pressed");
+        auto tag = buffer->get_tag_table()->lookup("qwUnderline");
+        ASSERT_TRUE(tag);
+        EXPECT_TRUE(buffer->begin().has_tag(tag));
+        EXPECT_FALSE(buffer->get_iter_at_offset(7).has_tag(tag));
+        EXPECT_FALSE(caption->get_editable());
+        g_signal_emit_by_name(hold->gobj(), "released");
+        EXPECT_FALSE(buffer->begin().has_tag(tag));
+        EXPECT_TRUE(caption->get_editable());
         sktest::ClickButton(info, "OK");
       },
       60000);
