@@ -72,12 +72,14 @@ class SKIngestSeam {
 };
 
 // The news-agency database. GetQWCustom runs on the loader job's thread.
+class CProgressState;
 class SKNewsAgencySeam {
  public:
   virtual ~SKNewsAgencySeam() = default;
   virtual bool IsLoaded() { return false; }
-  // Creates and loads the database on first use; false when it cannot be loaded.
-  virtual bool GetQWCustom() { return false; }
+  // Creates and loads the database on first use, reporting to the progress window
+  // when there is one; false when it cannot be loaded.
+  virtual bool GetQWCustom(CProgressState*) { return false; }
   virtual void ReloadWriteIns() {}
 };
 

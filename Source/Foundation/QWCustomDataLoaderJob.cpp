@@ -3,7 +3,9 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppUtilsCommon.h"
 
-bool QWCustomDataLoaderJob::DoJob(CProgressInfo*) { return SKSeams::NewsAgency().GetQWCustom(); }
+bool QWCustomDataLoaderJob::DoJob(CProgressInfo* progress) {
+  return SKSeams::NewsAgency().GetQWCustom(progress ? progress->m_dialog : nullptr);
+}
 
 bool QWCustomDataLoaderJob::LoadAtStartup() {
   SKNewsAgencySeam& data = SKSeams::NewsAgency();

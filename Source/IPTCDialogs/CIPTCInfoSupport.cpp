@@ -39,7 +39,11 @@ void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* 
       return;
     }
     case IPTCInfoForm::kNewsAgency:
-      // The news-agency form is not built yet.
+      if (auto make = GetIPTCNewsAgencyForms().info) {
+        std::unique_ptr<CIPTCInfo> dialog = make();
+        dialog->RunOnSelection(document, view, itemViewer, startItem);
+        return;
+      }
       SKLog("RunIPTCInfoDialog: the current form stands in for the news-agency form");
       break;
     case IPTCInfoForm::kCurrent:

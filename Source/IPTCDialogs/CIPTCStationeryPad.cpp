@@ -594,7 +594,10 @@ int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
       return run(pad);
     }
     case IPTCInfoForm::kNewsAgency:
-      // The news-agency pad is not built yet.
+      if (auto make = GetIPTCNewsAgencyForms().pad) {
+        std::unique_ptr<CIPTCStationeryPad> pad = make();
+        return run(*pad);
+      }
       SKLog("RunIPTCStationeryPad: the current pad stands in for the news-agency pad");
       break;
     case IPTCInfoForm::kCurrent:

@@ -164,3 +164,9 @@ IPTCInfoForm ChooseIPTCInfoForm(bool militaryMode, bool newsAgency, bool useClas
   if (newsAgency) return IPTCInfoForm::kNewsAgency;
   return useClassic ? IPTCInfoForm::kClassic : IPTCInfoForm::kCurrent;
 }
+
+namespace {
+IPTCNewsAgencyForms gNewsAgencyForms;
+}  // namespace
+void SetIPTCNewsAgencyForms(const IPTCNewsAgencyForms& forms) { gNewsAgencyForms = forms; }
+const IPTCNewsAgencyForms& GetIPTCNewsAgencyForms() { return gNewsAgencyForms; }

@@ -6,6 +6,7 @@
 // the Tab cycle and, in the pad, a merge box for the caption. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,3 +83,12 @@ class CIPTCStationeryPadMil : public CIPTCClassicStationeryPad {
 // classic, then the current one.
 enum class IPTCInfoForm { kMilitary, kNewsAgency, kClassic, kCurrent };
 IPTCInfoForm ChooseIPTCInfoForm(bool militaryMode, bool newsAgency, bool useClassic);
+
+// The news-agency forms come from their own module; until it installs them the
+// current forms stand in.
+struct IPTCNewsAgencyForms {
+  std::unique_ptr<CIPTCInfo> (*info)() = nullptr;
+  std::unique_ptr<CIPTCStationeryPad> (*pad)() = nullptr;
+};
+void SetIPTCNewsAgencyForms(const IPTCNewsAgencyForms& forms);
+const IPTCNewsAgencyForms& GetIPTCNewsAgencyForms();

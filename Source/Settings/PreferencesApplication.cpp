@@ -71,6 +71,8 @@ void LoadApplicationPreferences(CPreferences* p) {
   p->GetStringArray("QWCustomRecentLookups", s.qwCustomRecentLookups);
   s.qwCustomWriteInsAlreadyChecked = p->GetBool("QWCustomWriteInsAlreadyChecked", false);
   s.qwCustomDataPath = p->GetString("QWCustomDataPath", "");
+  s.qwCustomArchivePassword = p->GetString("QWCustomArchivePassword", "mulbiron");
+  s.qwCustomUpdateURL = p->GetString("QWCustomUpdateURL", "");
   // A news-agency database that has gone away turns the features off.
   if (qwEnabled && !s.qwCustomDataPath.empty() && !DiskUtils::PathExists(s.qwCustomDataPath)) {
     s.qwCustomDataPath.clear();

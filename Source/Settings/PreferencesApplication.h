@@ -49,6 +49,10 @@ struct ApplicationSettings {
   std::vector<std::string> qwCustomRecentLookups;
   bool qwCustomWriteInsAlreadyChecked = false;
   std::string qwCustomDataPath;
+  // The news-agency archive's password and the address of its updates; read only,
+  // never written back, so the password stays out of the saved preferences.
+  std::string qwCustomArchivePassword = "mulbiron";
+  std::string qwCustomUpdateURL;
   bool cropIsConstrained = false;
   double cropConstrainedWidth = 10.0;
   double cropConstrainedHeight = 8.0;

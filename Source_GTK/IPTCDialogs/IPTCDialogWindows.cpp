@@ -17,6 +17,7 @@
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
 
 namespace {
 
@@ -45,11 +46,14 @@ void SetClearTitle(IPTCDialogWindow& window, const std::string& title) {
     if (clear->get_label() != title) clear->set_label(title);
 }
 
+IPTCDialogWindowExtension gExtension = nullptr;
+
 void SetUp(IPTCDialogWindow& window) {
   if (auto* info = dynamic_cast<CIPTCInfo*>(&window.Dialog()))
     SetUpIPTCInfoWindow(window, *info);
   else if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&window.Dialog()))
     SetUpStationeryPadWindow(window, *pad);
+  if (gExtension) gExtension(window);
 }
 
 }  // namespace
@@ -217,6 +221,8 @@ int RunIPTCDialogInWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
   if (auto* pad = dynamic_cast<CIPTCStationeryPad*>(&dialog)) pad->OnDestroy();
   return result;
 }
+
+void SetIPTCDialogWindowExtension(IPTCDialogWindowExtension extension) { gExtension = extension; }
 
 void InstallIPTCDialogWindows() {
   SetIPTCDialogWindowSetUp(&SetUp);

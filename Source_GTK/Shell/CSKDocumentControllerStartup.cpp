@@ -60,6 +60,7 @@
 #include "Source_GTK/Shell/MultiFolderNameDialog.h"
 #include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
@@ -246,6 +247,7 @@ bool CSKDocumentController::DoStartup() {
     if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();
   });
   InstallGPSWindows();
+  InstallNewsAgencyWindows();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");

@@ -1,7 +1,9 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
 #include "Document/VTSpotlightQuery.h"
+#include "Foundation/QWCustomDataLoaderJob.h"
 #include "Foundation/SKLog.h"
+#include "NewsAgency/QWCustomData.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "Scripting/RubyBridge.h"
 #include "Output/DiscBurnerStatus.h"
@@ -26,6 +28,12 @@ void ShellServices::InitializePickLists() {
 }
 
 void ShellServices::SaveAndReleasePickLists() { CIPTCStationeryLists::SaveAndRelease(); }
+
+bool ShellServices::LoadNewsAgencyData() {
+  InstallNewsAgencyData();
+  return QWCustomDataLoaderJob::LoadAtStartup();
+}
+void ShellServices::SaveNewsAgencyDataAndRelease() { QWCustom::SaveWriteInsAndRelease(); }
 
 void ShellServices::InitializeScriptingBridge() { initialize_ruby_bridge(); }
 void ShellServices::TerminateScriptingBridge() { terminate_ruby_bridge(); }

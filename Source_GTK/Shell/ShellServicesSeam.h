@@ -31,8 +31,8 @@ class ShellServices {
   virtual void InitializePickLists();
   virtual void SaveAndReleasePickLists();
   // False when the news-agency database failed to load.
-  virtual bool LoadNewsAgencyData() { return true; }
-  virtual void SaveNewsAgencyDataAndRelease() {}
+  virtual bool LoadNewsAgencyData();
+  virtual void SaveNewsAgencyDataAndRelease();
   virtual void SaveAndReleaseVocabulary();
   // Ingest: the log, the busy-source guard and the tasks window.
   virtual void InitializeIngest();

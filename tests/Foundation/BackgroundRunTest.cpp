@@ -231,7 +231,7 @@ TEST_F(RunTest, NewsAgencyLoaderAtStartup) {
     bool loaded = false, loads = true;
     int reloads = 0, gets = 0;
     bool IsLoaded() override { return loaded; }
-    bool GetQWCustom() override {
+    bool GetQWCustom(CProgressState*) override {
       ++gets;
       return loads;
     }

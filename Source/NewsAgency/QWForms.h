@@ -1,0 +1,92 @@
+// The QW forms of IPTC Info and the Stationery Pad (the photo's news-agency custom
+// fields beside the ordinary fields), and the pieces of the authority browser and
+// caption lookup that need no window. Main thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "Metadata/IPTCQWCustom.h"
+#include "NewsAgency/QWCustomData.h"
+
+// The rows of a list box over custom field texts: "authority : term" for each text
+// that splits, with the index of its text.
+struct QWListRows {
+  std::vector<std::string> rows;
+  std::vector<size_t> entries;
+};
+QWListRows QWFillCustomFieldList(const IPTCQWCustomList& list);
+// Removes the text the row shows; false when the row shows none.
+bool QWRemoveRow(IPTCQWCustomList& list, const QWListRows& rows, int row);
+
+// Where the lookup text starts before the caret (character offsets): the run of
+// letters, digits, "-" and non-ASCII characters that ends at the caret.
+long QWLookupStart(const std::string& utf8Text, long caret);
+
+// Whether the find results list is shown for this many results (QWCustomShowFindWhen).
+bool QWShowFindResultsList(int showWhen, size_t count);
+// The find status of a fresh search, and of Next and Previous (index is 0-based).
+std::string QWFindStatus(size_t count, bool more);
+std::string QWStepStatus(size_t index, size_t count);
+size_t QWNextIndex(size_t index, size_t count);
+size_t QWPreviousIndex(size_t index, size_t count);
+
+// Records a chosen lookup: added unless there, then the oldest dropped while 20 or more.
+void QWAddRecentLookup(std::vector<std::string>& recent, const std::string& customField);
+
+// The window layer's dialogs; null runners answer "nothing chosen".
+struct QWFormRunners {
+  // Edits the list in the authority browser; true when it ended with Save.
+  bool (*browse)(IPTCQWCustomList& list) = nullptr;
+  // Runs caption lookup on the text; the chosen path, empty when none.
+  QWPath (*lookup)(const std::string& text) = nullptr;
+};
+void SetQWFormRunners(const QWFormRunners& runners);
+const QWFormRunners& GetQWFormRunners();
+
+// Caption lookup as the forms run it: trims, beeps on nothing, else the lookup
+// dialog; the path chosen, empty otherwise.
+QWPath RunQWCaptionLookup(const std::string& text);
+
+// The list work the four forms share, over the dialog's working list.
+class QWCustomFieldsPart {
+ public:
+  IPTCQWCustomList list;
+  void Clear() { IPTCClearQWCustom(list); }
+  void RemoveRow(int row) { QWRemoveRow(list, QWFillCustomFieldList(list), row); }
+  bool Browse();
+  // Adds the chosen path's text; answers the term name, empty when nothing was chosen.
+  std::string AddPath(const QWPath& path);
+  // The recent lookup's text added; answers its term name, empty when it does not split.
+  std::string AddRecent(const std::string& customField);
+};
+
+class CIPTCInfoQW : public CIPTCInfo {
+ public:
+  std::string GetPositionName() const override { return "IPTCInfoQW"; }
+  void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
+  void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) override;
+  QWCustomFieldsPart qw;
+};
+
+class CIPTCStationeryPadQW : public CIPTCStationeryPad {
+ public:
+  std::string GetPositionName() const override { return "IPTCStationeryPadQW"; }
+  void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
+  void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;
+  QWCustomFieldsPart qw;
+  bool apply = false;
+  bool merge = false;
+};
+
+// Sorts the items of a repeatable field's text, split at the field separator
+// (comma or semicolon only), ignoring case; the sort keeps equal items in order.
+void SortSeparatedItems(std::string& text, char separator);
+void SortSeparatedItems(std::string& text);
+
+// Makes RunIPTCInfoDialog and RunIPTCStationeryPad open these forms while the
+// news-agency features are on.
+void InstallQWForms();

@@ -1,0 +1,169 @@
+// Walks the news-agency form of IPTC Info as a user does: with the features on and
+// a database made by Info-ZIP, "I" opens the QW form, Custom... opens the authority
+// browser, finding "harb" selects Subject > Places > Harbor, Add and Save put it in
+// the photo's list, Lookup on the caption's "Harb" puts the term in, the held button
+// underlines it, OK writes the photo; exiftool reads the term back from the XMP.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/GuiWalkSupport.h"
+#include "Document/CSKDoc.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "NewsAgency/QWCustomData.h"
+#include "NewsAgency/QWForms.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/NewsAgency/QWCustomWindows.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+using sktest::WaitFor;
+
+namespace {
+// A window that should have closed fails the test instead of hanging it.
+void EndIfStillOpen(Gtk::Window& window) {
+  if (!SKModal::IsRunningFor(&window)) return;
+  ADD_FAILURE() << window.get_title() << " is still open";
+  SKModal::Abort(&window);
+}
+}  // namespace
+
+class QWCustomWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    IPTCDialogsInstall();
+    IPTCDialogsWindowsInstall();
+    InstallNewsAgencyWindows();
+    CPreferences::GetPreferences();
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+  }
+  void TearDown() override {
+    QWCustom::SaveWriteInsAndRelease();
+    GetApplicationSettings().qwCustomFeaturesEnabled = false;
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+  }
+};
+
+TEST_F(QWCustomWalkTest, TheBrowserFindsHarbAndOKWritesItIntoThePhoto) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(nikon);
+  const std::string folder = sktest::MakeTempDir("qwwalk");
+  const std::string photo = folder + "/Nikon_D90.jpg";
+  std::filesystem::copy_file(nikon, photo);
+  const std::string data = sktest::MakeTempDir("qwdata");
+  std::filesystem::copy_file(sktest::FixturePath("qw/data.xml"), data + "/data.xml");
+  ASSERT_EQ(sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode, 0);
+  GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
+  GetApplicationSettings().qwCustomFeaturesEnabled = true;
+  ASSERT_NE(QWCustom::GetQWCustom(), nullptr);
+
+  CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
+  ASSERT_NE(doc, nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+  ASSERT_TRUE(sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }));
+  sheet->SelectRangeFromThrough(0, 0);
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+  ASSERT_NE(gdkWindow, nullptr);
+  sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
+  ASSERT_TRUE(WaitFor([&] { return window->is_active(); }));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+
+  const std::string term = "Subject|Harbor|00000000000000000000000000000003";
+  bool browsed = false, shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto* form = dynamic_cast<CIPTCInfoQW*>(&current->Dialog());
+        ASSERT_NE(form, nullptr) << "IPTC Info did not open in its news-agency form";
+        sktest::WhenModal(
+            [&](Gtk::Window& browserWindow) {
+              browsed = true;
+              QWCustomBrowserWindow* browser = QWCustomBrowserWindow::Current();
+              ASSERT_NE(browser, nullptr);
+              EXPECT_FALSE(browser->m_findButton.get_sensitive());
+              browser->m_findField.set_text("harb");
+              EXPECT_TRUE(browser->m_findButton.get_sensitive());
+              browser->m_findButton.clicked();
+              EXPECT_EQ(browser->m_findStatus.get_text(), "found one item");
+              EXPECT_EQ(QWCustom::GetPathText(browser->SelectionPath()), "Subject:Places:Harbor");
+              // The placeholder is left out of the path shown.
+              EXPECT_EQ(browser->m_pathText.get_text(), "Subject:Harbor");
+              EXPECT_EQ(browser->m_notes.get_buffer()->get_text(), "Type: Port\nBroader: Coast");
+              ASSERT_TRUE(browser->m_addButton.get_sensitive());
+              browser->m_addButton.clicked();
+              browser->m_addButton.clicked();  // a second Add adds nothing
+              EXPECT_EQ(browser->Collection(), (IPTCQWCustomList{term}));
+              EXPECT_TRUE(browser->m_clearButton.get_sensitive());
+              sktest::ClickButton(browserWindow, "Save");
+              EndIfStillOpen(browserWindow);
+            },
+            30000, 2);
+        sktest::ClickButton(info, "Custom...");
+        EXPECT_TRUE(browsed);
+        EXPECT_EQ(form->qw.list, (IPTCQWCustomList{term}));
+
+        // Lookup takes the word before the caret; the chosen term replaces it.
+        SKTextView* caption = current->TextViewOf(form->m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        auto buffer = caption->get_buffer();
+        buffer->set_text("Harb view");
+        buffer->place_cursor(buffer->get_iter_at_offset(4));
+        bool looked = false;
+        sktest::WhenModal(
+            [&](Gtk::Window& lookup) {
+              looked = true;
+              sktest::ClickButton(lookup, "Select");
+              EndIfStillOpen(lookup);
+            },
+            30000, 2);
+        sktest::ClickButton(info, "Lookup");
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(buffer->get_text(), "Harbor view");
+        EXPECT_EQ(form->qw.list, (IPTCQWCustomList{term}));
+        EXPECT_EQ(GetApplicationSettings().qwCustomRecentLookups.back(), term);
+
+        // Held down, the button underlines the list's terms and locks the caption.
+        Gtk::Button* hold = sktest::FindButton(&info, "Show Terms");
+        ASSERT_NE(hold, nullptr);
+        g_signal_emit_by_name(hold->gobj(), "pressed");
+        auto tag = buffer->get_tag_table()->lookup("qwUnderline");
+        ASSERT_TRUE(tag);
+        EXPECT_TRUE(buffer->begin().has_tag(tag));
+        EXPECT_FALSE(buffer->get_iter_at_offset(7).has_tag(tag));
+        EXPECT_FALSE(caption->get_editable());
+        g_signal_emit_by_name(hold->gobj(), "released");
+        EXPECT_FALSE(buffer->begin().has_tag(tag));
+        EXPECT_TRUE(caption->get_editable());
+        sktest::ClickButton(info, "OK");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  const sktest::RunResult xmp = sktest::Run({"exiftool", "-s", "-XMP:all", photo});
+  EXPECT_NE(xmp.out.find("Subject"), std::string::npos) << xmp.out;
+  EXPECT_NE(xmp.out.find("Harbor|00000000000000000000000000000003"), std::string::npos) << xmp.out;
+}
