@@ -149,9 +149,11 @@ void ContactSheetSorter::Start() {
   m_running = true;
   Status("Getting Sort Data...");
   if (m_options.sortType == kSortByArrangement) m_lists.sortedItems = m_lists.arrangedItems;
+  if (m_source) m_source->BeginSortRun(m_lists.viewItems);
 }
 
 void ContactSheetSorter::Stop() {
+  if (m_running && m_source) m_source->EndSortRun();
   m_running = false;
   m_sortData.clear();
   m_sortDataItemsMapper.clear();

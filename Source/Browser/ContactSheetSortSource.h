@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "Settings/SKSortCache.h"
 
 class CSKDoc;
 class KIVPrefs;
-class SKSortCacheInfo;
 class VTDateTime;
 
 // The narrow view of a document that the sort engine needs. Cells without an item
@@ -23,6 +25,10 @@ class ContactSheetSortSource {
   // Colour class, rating, tag and times from the loaded image information or the
   // sort cache; false when neither has the item.
   virtual bool ItemSortData(uint32_t cell, SKSortCacheInfo& info) = 0;
+  // A sort run that reads the sort data of these cells begins, or ends: a source may
+  // read them all at once in between.
+  virtual void BeginSortRun(const std::vector<uint32_t>& /*cells*/) {}
+  virtual void EndSortRun() {}
   // Leaves `out` untouched when the item has no capture time.
   virtual void ItemCaptureTime(uint32_t cell, VTDateTime& out) = 0;
   // Seconds since 1970, 0 when unknown.
@@ -48,6 +54,11 @@ class CSKDocSortSource : public ContactSheetSortSource {
   std::vector<uint32_t> DocumentIDs() override;
   std::string ItemName(uint32_t cell) override;
   bool ItemSortData(uint32_t cell, SKSortCacheInfo& info) override;
+  // The first sort data asked for in a run read the sort cache's rows of all the
+  // run's cells whose image information is not loaded, in one request (a round trip
+  // each was most of a sort by capture time of a cached folder).
+  void BeginSortRun(const std::vector<uint32_t>& cells) override;
+  void EndSortRun() override;
   void ItemCaptureTime(uint32_t cell, VTDateTime& out) override;
   int64_t ItemModificationTime(uint32_t cell) override;
   int32_t ItemColorClass(uint32_t cell) override;
@@ -60,4 +71,9 @@ class CSKDocSortSource : public ContactSheetSortSource {
  private:
   CSKDoc* m_document;
   KIVPrefs* m_prefs;
+  std::vector<uint32_t> m_runCells;
+  bool m_runRead = false;
+  std::unordered_map<uint32_t, SKSortCacheFound> m_runSortData;
+
+  void ReadRunSortData();
 };

@@ -17,16 +17,6 @@ void AppendLittleEndian(MD5Context* digest, uint64_t value, int bytes) {
   MD5Update(digest, buffer, static_cast<size_t>(bytes));
 }
 
-// A changed file makes its cached sort data worthless; the fresh read refills it.
-void DropStaleSortData(const std::string& fullPath, const DiskUtils::FileInfo& record) {
-  SKSortCacheInfo cached;
-  if (!SKSortCache::GetSortInfoFor(fullPath, cached)) return;
-  if (static_cast<uint64_t>(record.dataSize) == cached.FileSize && record.modificationTime == cached.ModificationTime)
-    return;
-  SKSortCache::PurgeSortInfoFor(fullPath);
-  if (SKCache::CacheExists()) SKCache::GetCache()->RequestImageInfo(string_key(fullPath), SKCache::ItemRef(), 8, true);
-}
-
 }  // namespace
 
 uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record) {
@@ -60,7 +50,8 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   if (refusedByKind) return false;
 
   const std::string fullPath = PathUtils::AppendPathComponent(folder, name);
-  if (DiskUtils::IsAliasFile(fullPath)) {
+  // What IsAliasFile asks of the disk, taken from the record the listing has just filled.
+  if (record.resourceSize != 0 && record.dataSize == 0) {
     if (logging) SKLog("Rejecting \"%s\" due to file being an alias", cname);
     return false;
   }
@@ -104,7 +95,10 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     }
   }
 
-  if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) DropStaleSortData(fullPath, record);
+  if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) {
+    m_shownPaths.push_back(fullPath);
+    m_shownStamps.push_back({static_cast<int64_t>(record.dataSize), static_cast<int64_t>(record.modificationTime)});
+  }
 
   if (m_digest) {
     MD5Update(m_digest, name.data(), name.size());
@@ -113,6 +107,23 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     AppendLittleEndian(m_digest, ContactSheetAttributeWord(record), 4);
   }
   return true;
+}
+
+// A changed file makes its cached sort data worthless; the fresh read refills it.
+void ContactSheetFilter::DropStaleSortData() {
+  if (m_shownPaths.empty()) return;
+  const std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shownPaths);
+  for (size_t i = 0; i < cached.size(); ++i) {
+    if (!cached[i].found) continue;
+    const SKSortCacheInfo& info = cached[i].info;
+    if (static_cast<uint64_t>(m_shownStamps[i].size) == info.FileSize && m_shownStamps[i].modified == info.ModificationTime)
+      continue;
+    SKSortCache::PurgeSortInfoFor(m_shownPaths[i]);
+    if (SKCache::CacheExists())
+      SKCache::GetCache()->RequestImageInfo(string_key(m_shownPaths[i]), SKCache::ItemRef(), 8, true);
+  }
+  m_shownPaths.clear();
+  m_shownStamps.clear();
 }
 
 bool DirectoryFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {

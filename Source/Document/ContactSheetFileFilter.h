@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
@@ -27,19 +28,30 @@ class ContactSheetFilter : public FindFiles::Filter {
  public:
   // `digest` is borrowed and may be null (then nothing is digested).
   explicit ContactSheetFilter(MD5Context* digest);
-  ~ContactSheetFilter() override {}
+  ~ContactSheetFilter() override { DropStaleSortData(); }
 
   // False for folders, hidden, system and linked entries, dot names, "desktop.ini",
   // aliases and files of 4 GiB or more. Files nobody can show stay listed as 'ILGL'.
   bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
+
+  // Purges the cached sort data of the accepted files whose size or modification
+  // time changed, and asks for their image information afresh. Asked for all
+  // accepted files at once when the listing is done (or the filter goes).
+  void DropStaleSortData();
 
   uint32_t m_rawCount = 0;
   uint32_t m_otherCount = 0;
   uint32_t m_unknownCount = 0;
 
  private:
+  struct Listed {
+    int64_t size;
+    int64_t modified;
+  };
   MD5Context* m_digest;
   KIVPrefs m_prefs;
+  std::vector<std::string> m_shownPaths;
+  std::vector<Listed> m_shownStamps;
   const std::string m_rogueName = "desktop.ini";
 };
 

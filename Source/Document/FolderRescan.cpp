@@ -168,6 +168,21 @@ void PurgePass(RescanDocument& document, RescanItemTable& table, const RescanKey
   }
 }
 
+// checkSortCacheEntry with the sort data already read (a rescan reads them all at once).
+void CheckSortData(RescanDocument& document, CCachedImage* item, const std::string& path,
+                   const SKSortCacheInfo& cached, DirCache& dirCache) {
+  int64_t modified = 0, size = 0;
+  if (!dirCache.GetFileInfo(path, nullptr, &modified, &size, nullptr)) return;
+  bool same = modified == cached.ModificationTime && static_cast<uint64_t>(size) == cached.FileSize;
+  time_t xmpDate = 0;
+  uint64_t xmpSize = 0;
+  if (same && KIVGetXMPFileInfo(path.c_str(), &xmpDate, &xmpSize, item->m_fileType, &dirCache))
+    same = static_cast<int64_t>(xmpDate) == cached.ExtraModificationTime && xmpSize == cached.ExtraFileSize;
+  if (same) return;
+  QueueFreshInfo(path);
+  document.SetItemNeedsRefresh(item);
+}
+
 std::string Stem(const string_key& key) { return PathUtils::RemoveExtension(key.text); }
 
 }  // namespace
@@ -244,17 +259,7 @@ void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other) {
 void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache& dirCache) {
   const std::string path = item->GetFilePath();
   SKSortCacheInfo cached;
-  int64_t modified = 0, size = 0;
-  if (!SKSortCache::GetSortInfoFor(path, cached) || !dirCache.GetFileInfo(path, nullptr, &modified, &size, nullptr))
-    return;
-  bool same = modified == cached.ModificationTime && static_cast<uint64_t>(size) == cached.FileSize;
-  time_t xmpDate = 0;
-  uint64_t xmpSize = 0;
-  if (same && KIVGetXMPFileInfo(path.c_str(), &xmpDate, &xmpSize, item->m_fileType, &dirCache))
-    same = static_cast<int64_t>(xmpDate) == cached.ExtraModificationTime && xmpSize == cached.ExtraFileSize;
-  if (same) return;
-  QueueFreshInfo(path);
-  document.SetItemNeedsRefresh(item);
+  if (SKSortCache::GetSortInfoFor(path, cached)) CheckSortData(document, item, path, cached, dirCache);
 }
 
 bool rescanDocument(RescanDocument& document, const std::vector<std::string>& folderPaths,
@@ -277,6 +282,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+        filter.DropStaleSortData();
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
         counters.otherCount += filter.m_otherCount;
@@ -325,13 +331,22 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       {
         RESCAN_STOPWATCH(add, "RESCAN: ADD DOCUMENT ITEMS", 1.0);
         items.reserve(counters.nextDocumentCell);
+        // The sort data of every item in one request to the sort cache.
+        std::vector<CCachedImage*> checked;
+        std::vector<std::string> paths;
         for (RescanItemTable* table : {&raw, &other}) {
           for (auto& [key, item] : *table) {
-            checkSortCacheEntry(document, item, dirCache);
-            if (item->HasCompanion()) checkSortCacheEntry(document, item->GetCompanion(), dirCache);
-            document.AddCachedImage(item);
+            checked.push_back(item);
+            if (item->HasCompanion()) checked.push_back(item->GetCompanion());
           }
         }
+        paths.reserve(checked.size());
+        for (CCachedImage* item : checked) paths.push_back(item->GetFilePath());
+        const std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(paths);
+        for (size_t i = 0; i < checked.size(); ++i)
+          if (cached[i].found) CheckSortData(document, checked[i], paths[i], cached[i].info, dirCache);
+        for (RescanItemTable* table : {&raw, &other})
+          for (auto& [key, item] : *table) document.AddCachedImage(item);
       }
       if (proxiesOn) {
         for (const std::string& path : proxies) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Foundation/MD5.h"
 #include "Foundation/PathUtils.h"
@@ -27,6 +28,7 @@ enum CommandKind : int32_t {
   kPurgeAll = 3,
   kPurgeDaysOld = 4,
   kQuit = 5,
+  kGetMany = 6,
 };
 
 std::recursive_mutex& SortCacheLock() {
@@ -46,6 +48,8 @@ class SKSortDataCommand {
   SKSortCacheInfo* info = nullptr;
   int32_t kind = kQuit;
   int32_t days = 0;
+  const std::vector<std::string>* paths = nullptr;
+  std::vector<SKSortCacheFound>* found = nullptr;
   ThreadSafeQueue<bool>* reply = nullptr;
 };
 
@@ -418,6 +422,10 @@ void SKSortCacheWorker::run() {
 bool SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd) {
   switch (cmd.kind) {
     case kGet: return impl.getSortInfoFor(*cmd.path, *cmd.info);
+    case kGetMany:
+      for (size_t i = 0; i < cmd.paths->size(); ++i)
+        (*cmd.found)[i].found = impl.getSortInfoFor((*cmd.paths)[i], (*cmd.found)[i].info);
+      return true;
     case kSet: impl.setSortInfoFor(*cmd.path, *cmd.info); return true;
     case kPurgeOne: impl.purgeSortInfoFor(*cmd.path); return true;
     case kPurgeAll: impl.purgeEntries(); return true;
@@ -449,6 +457,18 @@ bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info) {
   cmd.path = &path;
   cmd.info = &info;
   return TheWorker()->call(cmd);
+}
+
+std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>& paths) {
+  std::vector<SKSortCacheFound> found(paths.size());
+  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  if (!TheWorker() || paths.empty()) return found;
+  SKSortDataCommand cmd;
+  cmd.kind = kGetMany;
+  cmd.paths = &paths;
+  cmd.found = &found;
+  TheWorker()->call(cmd);
+  return found;
 }
 
 void SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The sort data of one file, as callers pass it in and get it back.
 class SKSortCacheInfo {
@@ -36,6 +37,12 @@ class SKSortCacheInfo {
   uint64_t ExtraFileSize;         // XMP sidecar, 0 when none
 };
 
+// One path's answer of a many-path read.
+struct SKSortCacheFound {
+  SKSortCacheInfo info;
+  bool found = false;
+};
+
 namespace SKSortCache {
 
 // The database file's name inside the folder given to InitSortCache.
@@ -47,6 +54,10 @@ void InitSortCache(const std::string& folder);
 // True with every field of `info` set from the stored row; false (info untouched)
 // when there is no row, the cache is not running or open, or the read fails.
 bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info);
+// GetSortInfoFor for each path, in one turn of the worker (a folder's listing asks
+// for thousands at once, and each call is a round trip between threads); answers in
+// the order of the paths.
+std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>& paths);
 // Inserts or replaces the row of the path, stamped with the current time.
 void SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
 // Deletes the row of the path.

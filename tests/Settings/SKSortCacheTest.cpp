@@ -94,6 +94,19 @@ TEST(SKSortCache, StoresAndReadsAllFieldsKeyedByThePathsDigest) {
   SKSortCache::InitSortCache(folder);
   ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
   EXPECT_EQ(got.SubSeconds, 250);
+
+  // Many paths in one request answer as the single reads do, in the order asked.
+  const std::vector<SKSortCacheFound> many =
+      SKSortCache::GetSortInfoForPaths({"/p/none.jpg", "/p/A.jpg", "/p/a.jpg", "/p/a.jpg "});
+  ASSERT_EQ(many.size(), 4u);
+  EXPECT_FALSE(many[0].found);
+  ASSERT_TRUE(many[1].found);
+  EXPECT_EQ(many[1].info.ColorClass, 4);
+  ASSERT_TRUE(many[2].found);
+  EXPECT_EQ(many[2].info.CaptureTime, 4102444800LL);
+  EXPECT_EQ(many[2].info.ExtraFileSize, 18446744073709551615ULL);
+  EXPECT_FALSE(many[3].found);
+  EXPECT_TRUE(SKSortCache::GetSortInfoForPaths({}).empty());
 }
 
 TEST(SKSortCache, StoresCommitInBatchesOfOneHundred) {
@@ -197,6 +210,8 @@ TEST(SKSortCache, PurgesByAgeOneRowAndAll) {
 TEST(SKSortCache, NotRunningOrNotOpenAnswersFalseAndDoesNothing) {
   SKSortCacheInfo info(7);
   EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+  ASSERT_EQ(SKSortCache::GetSortInfoForPaths({"/p/a.jpg"}).size(), 1u);
+  EXPECT_FALSE(SKSortCache::GetSortInfoForPaths({"/p/a.jpg"})[0].found);
   SKSortCache::SetSortInfoFor("/p/a.jpg", info);
   SKSortCache::PurgeSortInfoFor("/p/a.jpg");
   SKSortCache::PurgeEntriesDaysOld(1);
