@@ -16,12 +16,14 @@ std::vector<std::string> CustomSortWorkingCopies::PositionItems() const {
 }
 
 void CustomSortWorkingCopies::Commit() const {
+  // First: the preferences load the stored values when they open.
+  CPreferences* prefs = CPreferences::GetPreferences();
   ContactSheetSettings& settings = GetContactSheetSettings();
   for (int i = 0; i < kCustomSortCount; ++i) {
     settings.customSorts[i] = copies[i];
     if (copies[i].primary.empty() && copies[i].secondary.empty()) settings.customSorts[i].primary = "{filename}";
   }
-  if (CPreferences* prefs = CPreferences::GetPreferences()) SaveContactSheetPreferences(prefs);
+  if (prefs) SaveContactSheetPreferences(prefs);
 }
 
 int& CurrentCustomSortPosition() {

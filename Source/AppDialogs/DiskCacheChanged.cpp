@@ -79,6 +79,8 @@ void CDiskCacheChanged::ApplyOK(const std::string& newFolder) const {
 }
 
 void CDiskCacheChanged::ApplyCancel() const {
+  // Opened first: opening loads the stored folder.
+  CPreferences::GetPreferences();
   SKLibUtils::SetDiskCachePath(m_oldFolder);
   CPreferences::SavePreferences();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 class CDiskCacheChanged {
  public:

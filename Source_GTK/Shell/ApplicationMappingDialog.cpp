@@ -1,14 +1,13 @@
 #include "Source_GTK/Shell/ApplicationMappingDialog.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/buttonbox.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "AppDialogs/ApplicationMapping.h"
 #include "Foundation/AppUtils.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Shell/SmallDialogWindows.h"
 
 ApplicationMappingDialogController::ApplicationMappingDialogController() {
   m_window.set_title("Editors for File Types");
@@ -30,16 +29,10 @@ ApplicationMappingDialogController::ApplicationMappingDialogController() {
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(m_chooseButton, Gtk::PACK_SHRINK);
   row->pack_start(m_useDefaultButton, Gtk::PACK_SHRINK);
-  auto* ok = Gtk::manage(new Gtk::Button("OK"));
-  ok->signal_clicked().connect([this] { SKModal::Abort(&m_window); });
-  ok->set_can_default(true);
-  row->pack_end(*ok, Gtk::PACK_SHRINK);
   content->pack_end(*row, Gtk::PACK_SHRINK);
+  SmallDialogs::AddButtonRow(*content, {{"OK", [this] { SKModal::Abort(&m_window); }}});
   m_window.add(*content);
-  m_window.signal_delete_event().connect([this](GdkEventAny*) {
-    SKModal::Abort(&m_window);
-    return true;
-  });
+  SmallDialogs::OnCloseBox(m_window, [this] { SKModal::Abort(&m_window); });
   m_chooseButton.signal_clicked().connect([this] { OnBnClickedChoosePathButton(); });
   m_useDefaultButton.signal_clicked().connect([this] { OnBnClickedUseDefaultButton(); });
   m_kivToAppsListBox.get_selection()->signal_changed().connect([this] { UpdateSelection(); });
@@ -47,7 +40,6 @@ ApplicationMappingDialogController::ApplicationMappingDialogController() {
   SelectRow(0);
   UpdateSelection();
   content->show_all();
-  ok->grab_default();
 }
 
 void ApplicationMappingDialogController::FillList() {
@@ -61,7 +53,7 @@ void ApplicationMappingDialogController::FillList() {
   }
 }
 
-int ApplicationMappingDialogController::SelectedRow() const {
+int ApplicationMappingDialogController::SelectedRow() {
   auto selected = m_kivToAppsListBox.get_selection()->get_selected();
   if (!selected) return -1;
   return m_store->get_path(selected)[0];
@@ -113,8 +105,5 @@ void ApplicationMappingDialogController::OnBnClickedUseDefaultButton() {
 
 void ApplicationMappingDialogController::RunApplicationMappingDialog() {
   ApplicationMappingDialogController controller;
-  controller.m_window.set_position(Gtk::WIN_POS_CENTER);
-  SKTheme::skinWindow(controller.m_window);
-  SKModal::RunForWindow(controller.m_window);
-  controller.m_window.hide();
+  SmallDialogs::RunCentred(controller.m_window);
 }

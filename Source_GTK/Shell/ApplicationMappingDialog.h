@@ -22,7 +22,7 @@ class ApplicationMappingDialogController {
   void Choose(const std::string& path);
   void OnBnClickedChoosePathButton();
   void OnBnClickedUseDefaultButton();
-  int SelectedRow() const;
+  int SelectedRow();
   void SelectRow(int row);
 
   Gtk::Window m_window;

@@ -1,13 +1,11 @@
 #include "Source_GTK/Shell/CacheLocationDialog.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/buttonbox.h>
 #include <gtkmm/label.h>
 
 #include "Foundation/AppFolders.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Shell/SmallDialogWindows.h"
 
 namespace {
 
@@ -36,24 +34,10 @@ CacheLocationDialogController::CacheLocationDialogController(const std::string& 
     content->pack_start(m_radioButtons[i], Gtk::PACK_SHRINK);
   }
   m_radioButtons[mfc_dialog.chosenOption].set_active(true);
-  auto* row = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
-  row->set_layout(Gtk::BUTTONBOX_END);
-  row->set_spacing(8);
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  cancel->signal_clicked().connect([this] { OnBnClickedCancel(); });
-  auto* ok = Gtk::manage(new Gtk::Button("OK"));
-  ok->signal_clicked().connect([this] { OnBnClickedOk(); });
-  ok->set_can_default(true);
-  row->pack_start(*cancel, Gtk::PACK_SHRINK);
-  row->pack_start(*ok, Gtk::PACK_SHRINK);
-  content->pack_end(*row, Gtk::PACK_SHRINK);
+  SmallDialogs::AddButtonRow(*content, {{"Cancel", [this] { OnBnClickedCancel(); }}, {"OK", [this] { OnBnClickedOk(); }}});
   m_window.add(*content);
-  m_window.signal_delete_event().connect([this](GdkEventAny*) {
-    OnBnClickedCancel();
-    return true;
-  });
+  SmallDialogs::OnCloseBox(m_window, [this] { OnBnClickedCancel(); });
   content->show_all();
-  ok->grab_default();
 }
 
 void CacheLocationDialogController::OnBnClickedOk() {
@@ -70,10 +54,7 @@ void CacheLocationDialogController::OnBnClickedCancel() {
 
 void CacheLocationDialogController::runDiskCacheChangedDialog(const std::string& oldFolder) {
   CacheLocationDialogController controller(oldFolder);
-  controller.m_window.set_position(Gtk::WIN_POS_CENTER);
-  SKTheme::skinWindow(controller.m_window);
-  SKModal::RunForWindow(controller.m_window);
-  controller.m_window.hide();
+  SmallDialogs::RunCentred(controller.m_window);
   if (controller.m_ok)
     controller.mfc_dialog.ApplyOK(SKLibUtils::GetDiskCachePath());
   else

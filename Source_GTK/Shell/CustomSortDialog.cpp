@@ -1,15 +1,13 @@
 #include "Source_GTK/Shell/CustomSortDialog.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/buttonbox.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 
 #include "AppDialogs/ApplicationMapping.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Shell/SmallDialogWindows.h"
 
 namespace {
 
@@ -47,22 +45,9 @@ CustomSortDialogController::CustomSortDialogController() {
   m_secondarySortEdit.set_name("secondarySort");
   m_examplesCombo.set_name("examplesCombo");
   content->pack_start(*grid, Gtk::PACK_SHRINK);
-  auto* row = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
-  row->set_layout(Gtk::BUTTONBOX_END);
-  row->set_spacing(8);
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  cancel->signal_clicked().connect([this] { OnBnClickedCancel(); });
-  auto* ok = Gtk::manage(new Gtk::Button("OK"));
-  ok->signal_clicked().connect([this] { OnBnClickedOk(); });
-  ok->set_can_default(true);
-  row->pack_start(*cancel, Gtk::PACK_SHRINK);
-  row->pack_start(*ok, Gtk::PACK_SHRINK);
-  content->pack_end(*row, Gtk::PACK_SHRINK);
+  SmallDialogs::AddButtonRow(*content, {{"Cancel", [this] { OnBnClickedCancel(); }}, {"OK", [this] { OnBnClickedOk(); }}});
   m_window.add(*content);
-  m_window.signal_delete_event().connect([this](GdkEventAny*) {
-    OnBnClickedCancel();
-    return true;
-  });
+  SmallDialogs::OnCloseBox(m_window, [this] { OnBnClickedCancel(); });
 
   // What OnInitDialog does: the lists, the visible sort.
   int& position = CurrentCustomSortPosition();
@@ -76,7 +61,6 @@ CustomSortDialogController::CustomSortDialogController() {
   m_positionCombo.signal_changed().connect([this] { OnChangePositionCombo(); });
   m_examplesCombo.signal_changed().connect([this] { OnChangeExamplesCombo(); });
   content->show_all();
-  ok->grab_default();
 }
 
 void CustomSortDialogController::FillPositions(int selected) {
@@ -142,10 +126,7 @@ void CustomSortDialogController::OnBnClickedCancel() {
 
 bool CustomSortDialogController::runCustomSortDialog() {
   CustomSortDialogController controller;
-  controller.m_window.set_position(Gtk::WIN_POS_CENTER);
-  SKTheme::skinWindow(controller.m_window);
-  SKModal::RunForWindow(controller.m_window);
-  controller.m_window.hide();
+  SmallDialogs::RunCentred(controller.m_window);
   return controller.m_ok;
 }
 

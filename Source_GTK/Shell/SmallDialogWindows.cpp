@@ -1,11 +1,14 @@
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
+
+#include <memory>
 
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -83,6 +86,37 @@ void ShowText(const std::string& title, const std::string& text) {
   scroller.add(view);
   content.pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
   Run(window, content, {"Close"});
+}
+
+void AddButtonRow(Gtk::Box& content, const std::vector<ButtonAction>& buttons) {
+  auto* row = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
+  row->set_layout(Gtk::BUTTONBOX_END);
+  row->set_spacing(8);
+  Gtk::Button* last = nullptr;
+  for (const auto& [title, action] : buttons) {
+    last = Gtk::manage(new Gtk::Button(title));
+    last->signal_clicked().connect(action);
+    row->pack_start(*last, Gtk::PACK_SHRINK);
+  }
+  content.pack_end(*row, Gtk::PACK_SHRINK);
+  if (last) {
+    last->set_can_default(true);
+    last->signal_realize().connect([last] { last->grab_default(); });
+  }
+}
+
+void OnCloseBox(Gtk::Window& window, std::function<void()> action) {
+  window.signal_delete_event().connect([action](GdkEventAny*) {
+    action();
+    return true;
+  });
+}
+
+void RunCentred(Gtk::Window& window) {
+  window.set_position(Gtk::WIN_POS_CENTER);
+  SKTheme::skinWindow(window);
+  SKModal::RunForWindow(window);
+  window.hide();
 }
 
 }  // namespace SmallDialogs

@@ -2,9 +2,13 @@
 // buttons of our own titles and a page of read-only text. Main thread only.
 #pragma once
 
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SmallDialogs {
@@ -14,5 +18,14 @@ namespace SmallDialogs {
 int Ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
 // Shows the text, scrollable, with a "Close" button.
 void ShowText(const std::string& title, const std::string& text);
+
+using ButtonAction = std::pair<std::string, std::function<void()>>;
+// Packs the buttons, right-aligned and in order, at the end of `content`; the last one
+// is the default. The buttons belong to the box.
+void AddButtonRow(Gtk::Box& content, const std::vector<ButtonAction>& buttons);
+// The close box runs `action` instead of closing.
+void OnCloseBox(Gtk::Window& window, std::function<void()> action);
+// Centres, skins and runs the window modally until it is aborted; then hides it.
+void RunCentred(Gtk::Window& window);
 
 }  // namespace SmallDialogs

@@ -1,15 +1,13 @@
 #include "Source_GTK/Shell/SoftwareUpdateDialog.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/buttonbox.h>
 
 #include "AppDialogs/UpdateCheck.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Shell/SmallDialogWindows.h"
 
 SoftwareUpdateDialogController::SoftwareUpdateDialogController() {
   m_window.set_title("Software Update");
@@ -30,23 +28,11 @@ SoftwareUpdateDialogController::SoftwareUpdateDialogController() {
   line->pack_start(m_updateCheckCombo, Gtk::PACK_SHRINK);
   content->pack_start(*line, Gtk::PACK_SHRINK);
   content->pack_start(m_receiveEmailUpdatesCheckbox, Gtk::PACK_SHRINK);
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  auto* checkNow = Gtk::manage(new Gtk::Button("Check Now"));
-  checkNow->signal_clicked().connect([this] { OnBnClickedCheckNowButton(); });
-  row->pack_start(*checkNow, Gtk::PACK_SHRINK);
-  auto* ok = Gtk::manage(new Gtk::Button("OK"));
-  ok->signal_clicked().connect([this] { OnBnClickedOk(); });
-  ok->set_can_default(true);
-  auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-  cancel->signal_clicked().connect([this] { OnBnClickedCancel(); });
-  row->pack_end(*ok, Gtk::PACK_SHRINK);
-  row->pack_end(*cancel, Gtk::PACK_SHRINK);
-  content->pack_end(*row, Gtk::PACK_SHRINK);
+  SmallDialogs::AddButtonRow(*content, {{"Check Now", [this] { OnBnClickedCheckNowButton(); }},
+                                        {"Cancel", [this] { OnBnClickedCancel(); }},
+                                        {"OK", [this] { OnBnClickedOk(); }}});
   m_window.add(*content);
-  m_window.signal_delete_event().connect([this](GdkEventAny*) {
-    OnBnClickedCancel();
-    return true;
-  });
+  SmallDialogs::OnCloseBox(m_window, [this] { OnBnClickedCancel(); });
 
   const ApplicationSettings& s = GetApplicationSettings();
   const bool automatic = s.updateCheck2 != 4;
@@ -57,7 +43,6 @@ SoftwareUpdateDialogController::SoftwareUpdateDialogController() {
   m_doCheckUpdatesCheckbox.signal_toggled().connect([this] { OnBnClickedDoCheckUpdatesCheck(); });
   m_receiveEmailUpdatesCheckbox.signal_toggled().connect([this] { OnBnClickedReceiveEmailCheck(); });
   content->show_all();
-  ok->grab_default();
 }
 
 void SoftwareUpdateDialogController::OnBnClickedDoCheckUpdatesCheck() {
@@ -98,8 +83,5 @@ void SoftwareUpdateDialogController::OnBnClickedCancel() { SKModal::Abort(&m_win
 
 void SoftwareUpdateDialogController::RunSoftwareUpdateDialog() {
   SoftwareUpdateDialogController controller;
-  controller.m_window.set_position(Gtk::WIN_POS_CENTER);
-  SKTheme::skinWindow(controller.m_window);
-  SKModal::RunForWindow(controller.m_window);
-  controller.m_window.hide();
+  SmallDialogs::RunCentred(controller.m_window);
 }

@@ -18,10 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void Put(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  sktest::WriteFile(path, text);
+}
+
 // "<root>/old" with cache/a and ingest/b; answers the old folder.
 std::string OldFolder(const std::string& root) {
-  sktest::WriteFile(root + "/old/cache/a", "thumb");
-  sktest::WriteFile(root + "/old/ingest/b", "record");
+  Put(root + "/old/cache/a", "thumb");
+  Put(root + "/old/ingest/b", "record");
   return root + "/old";
 }
 
@@ -101,6 +106,7 @@ TEST(CustomSorts, WorkingCopiesCommitAndSnapshots) {
   EXPECT_EQ(stored.customSorts[5].secondary, "{lens}");
 
   XMLDocument document;
+  ASSERT_TRUE(document.NewDocument());
   SaveCustomSortSnapshot(document, {"n", "{type}", "{iso}", true});
   CustomSort loaded{"x", "y", "z", false};
   ASSERT_TRUE(LoadCustomSortSnapshot(document, loaded));
@@ -109,12 +115,14 @@ TEST(CustomSorts, WorkingCopiesCommitAndSnapshots) {
   EXPECT_EQ(loaded.secondary, "{iso}");
   EXPECT_TRUE(loaded.secondaryReversed);
   XMLDocument other;
+  other.NewDocument();
   other.CreateRootElement("ClientSettings");
   CustomSort untouched{"keep", "p", "s", true};
   EXPECT_FALSE(LoadCustomSortSnapshot(other, untouched));
   EXPECT_EQ(untouched.name, "keep");
   // Missing elements empty their fields; a flag that is no number leaves the box.
   XMLDocument partial;
+  partial.NewDocument();
   xmlNodePtr root = partial.CreateRootElement("CustomSortSettings");
   partial.AddTextChild(root, "Name", "only");
   partial.AddTextChild(root, "ReverseSecondaryCheckbox", "yes");

@@ -18,6 +18,7 @@
 #include "Scripting/RubyBridge.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
+#include "tests/Scripting/RubyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace UpdateCheck;

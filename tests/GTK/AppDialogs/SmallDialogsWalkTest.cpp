@@ -97,6 +97,8 @@ TEST_F(SmallDialogsWalkTest, StartUpOffersANewCrashLogAndSendsIt) {
 
 TEST_F(SmallDialogsWalkTest, QuitAfterACacheChangeDeletesTheOldCacheAndMovesIngest) {
   const std::string root = sktest::MakeTempDir("caches");
+  fs::create_directories(root + "/old/cache");
+  fs::create_directories(root + "/old/ingest");
   sktest::WriteFile(root + "/old/cache/a", "thumb");
   sktest::WriteFile(root + "/old/ingest/b", "record");
   SKLibUtils::SetDiskCachePath(root + "/new");
@@ -157,7 +159,7 @@ TEST_F(SmallDialogsWalkTest, EditorsForFileTypesShowsRowsAndUsesTheDefault) {
   ASSERT_NE(item, nullptr);
   CPreferences* prefs = CPreferences::GetPreferences();
   const uint32_t slot0 = GetCustomEditorTypeCode(0);
-  const std::string editor = sktest::MakeTempDir("apps") + "/darkroom.desktop";
+  const std::string editor = sktest::MakeTempDir("apps") + "/darkroom.desktop";  // NOLINT
   sktest::WriteFile(editor, "[Desktop Entry]\n");
   prefs->SetApplicationForType(slot0, editor);
   std::string before, after;
