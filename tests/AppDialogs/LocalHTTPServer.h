@@ -1,9 +1,8 @@
-// A Python HTTP server on 127.0.0.1 that the test starts: it answers every request
-// with the given status and body and records each request (method, target as sent,
-// the headers, the body, and a POST's fields by urllib.parse.parse_qs) as a line of
-// JSON. Ends with the object.
+// A Python HTTP server on 127.0.0.1 that the test starts: it answers the requests
+// with the given replies in turn (the last one again and again) and records each
+// request (method, target as sent, the headers, the body, and a POST's fields by
+// urllib.parse.parse_qs) as a line of JSON. Ends with the object.
 #pragma once
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -22,14 +22,17 @@ namespace sktest {
 
 class LocalHTTPServer {
  public:
-  LocalHTTPServer(int status, const std::string& body) {
+  LocalHTTPServer(int status, const std::string& body) : LocalHTTPServer({{status, body}}) {}
+  explicit LocalHTTPServer(const std::vector<std::pair<int, std::string>>& replies) {
     const std::string folder = MakeTempDir("http");
     m_record = folder + "/requests.jsonl";
     m_portFile = folder + "/port";
     const std::string script = folder + "/server.py";
     WriteFile(script, R"PY(
 import http.server, json, sys, urllib.parse
-record, port_file, status, body = sys.argv[1], sys.argv[2], int(sys.argv[3]), bytes.fromhex(sys.argv[4])
+record, port_file = sys.argv[1], sys.argv[2]
+replies = [(int(sys.argv[i]), bytes.fromhex(sys.argv[i + 1])) for i in range(3, len(sys.argv), 2)]
+served = [0]
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
     def handle_one(self):
@@ -38,23 +41,29 @@ class H(http.server.BaseHTTPRequestHandler):
         item = {'method': self.command, 'target': self.path, 'headers': dict(self.headers.items()), 'body': data,
                 'fields': {k: v[0] for k, v in urllib.parse.parse_qs(data, keep_blank_values=True).items()}}
         with open(record, 'a') as f: f.write(json.dumps(item) + '\n')
+        status, body = replies[min(served[0], len(replies) - 1)]
+        served[0] += 1
         self.send_response(status)
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()
         self.wfile.write(body)
     do_GET = do_POST = handle_one
-s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+s = http.server.HTTPServer(('127.0.0.1', 0), H)
 with open(port_file + '.tmp', 'w') as f: f.write(str(s.server_address[1]))
 import os; os.rename(port_file + '.tmp', port_file)
 s.serve_forever()
 )PY");
-    std::string hex;
-    for (unsigned char c : body) {
-      static const char digits[] = "0123456789abcdef";
-      hex += digits[c >> 4];
-      hex += digits[c & 15];
+    std::vector<std::string> args = {"/usr/bin/python3", script, m_record, m_portFile};
+    for (const auto& [status, body] : replies) {
+      std::string hex;
+      for (unsigned char c : body) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+      }
+      args.push_back(std::to_string(status));
+      args.push_back(hex);
     }
-    std::vector<std::string> args = {"/usr/bin/python3", script, m_record, m_portFile, std::to_string(status), hex};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

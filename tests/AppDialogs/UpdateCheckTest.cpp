@@ -93,9 +93,11 @@ TEST_F(UpdateCheckTest, RequestSendsTheQueryAndReadsTheReply) {
   const Case cases[] = {{200, "update-available\n", true}, {200, "  update-available", true},
                         {200, "Update-Available", false},  {200, "update-available now", false},
                         {200, "", false},                  {301, "update-available", false}};
+  std::vector<std::pair<int, std::string>> replies;
+  for (const Case& c : cases) replies.emplace_back(c.status, c.body);
+  sktest::LocalHTTPServer server(replies);
+  ASSERT_GT(server.Port(), 0);
   for (const Case& c : cases) {
-    sktest::LocalHTTPServer server(c.status, c.body);
-    ASSERT_GT(server.Port(), 0);
     EXPECT_EQ(IsUpdateAvailable(Local(server.Port())), c.available) << c.status << " " << c.body;
     EXPECT_EQ(server.Query("r['method'] + ' ' + r['target']"),
               "GET /cgi-bin/sk_update_query.cgi?version=PRO&vmaj=5&vmin=0&vupd=0&vint=0&build=1&beta=0&plat=linux"
