@@ -19,6 +19,7 @@
 #include "AppDialogs/CustomSorts.h"
 #include "AppDialogs/UpdateCheck.h"
 #include "Foundation/AppFolders.h"
+#include "Scripting/RubyBridge.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -201,6 +202,8 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
 
   sktest::LocalHTTPServer server(200, "nothing new");
   ASSERT_GT(server.Port(), 0);
+  // The request is a script of the interpreter, which the start-up runs.
+  ASSERT_EQ(RubyBridge::StartAndVerify(), "");
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("UpdateServerHost", "localhost");
   prefs->SetString("UpdateServerScheme", "http");
@@ -224,4 +227,5 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
   UpdateCheck::UpdateChecker::ReportResult();  // the application timer's tick
   EXPECT_EQ(message, "Update check complete: your Skarda application is up to date.");
   EXPECT_EQ(server.Requests().size(), 1u);
+  terminate_ruby_bridge();
 }
