@@ -36,3 +36,4 @@ find_library(RESAMPLE_LIBRARY resample REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex thread date_time)
 # Burner presence: the udev monitor of the block devices.
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

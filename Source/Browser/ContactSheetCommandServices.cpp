@@ -106,11 +106,24 @@ void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef view, CSKDoc*
   }
   NotBuilt("SlideDialogController");
 }
-bool ContactSheetCommandServices::RunCustomSortDialog(int*) {
+namespace {
+CustomSortDialogRunner gCustomSortRunner = nullptr;
+CustomEditorCodeRunner gEditorCodeRunner = nullptr;
+}  // namespace
+void SetApplicationDialogRunners(CustomSortDialogRunner customSort, CustomEditorCodeRunner editorCode) {
+  gCustomSortRunner = customSort;
+  gEditorCodeRunner = editorCode;
+}
+bool ContactSheetCommandServices::RunCustomSortDialog(int* slot) {
+  if (gCustomSortRunner) return gCustomSortRunner(slot);
   NotBuilt("CustomSortDialogController");
   return false;
 }
-bool ContactSheetCommandServices::GetCustomEditorTypeCode(int, uint32_t*) {
+bool ContactSheetCommandServices::GetCustomEditorTypeCode(int slot, uint32_t* typeCode) {
+  if (gEditorCodeRunner && slot >= 0) {
+    *typeCode = gEditorCodeRunner(static_cast<unsigned>(slot));
+    return true;
+  }
   NotBuilt("GetCustomEditorTypeCode");
   return false;
 }

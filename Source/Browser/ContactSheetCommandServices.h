@@ -112,3 +112,10 @@ void SetContactSheetCommandServices(ContactSheetCommandServices* services);
 // RunSlideshow calls it (null removes it).
 using SlideshowRunner = void (*)(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
 void SetSlideshowRunner(SlideshowRunner runner);
+
+// The custom sort dialog (true after OK, *slot the position last chosen) and the code
+// of a custom editor slot; the application dialogs install them, and the default
+// methods call them (null removes them).
+using CustomSortDialogRunner = bool (*)(int* slot);
+using CustomEditorCodeRunner = uint32_t (*)(unsigned slot);
+void SetApplicationDialogRunners(CustomSortDialogRunner customSort, CustomEditorCodeRunner editorCode);

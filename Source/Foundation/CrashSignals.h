@@ -18,5 +18,11 @@ void SetSignalHandler(int signalNumber, void (*handler)(int));
 bool InstallCrashSignalHandlers(const std::string& reporter, const std::string& logFile,
                                 const std::string& reportFolder);
 
+// Makes the handler also write its own crash log first, "<folder>/Skarda_<yyyy-mm-dd-
+// HHMMSS>.crash" (local time): the signal, the version line, the process and the
+// stack. The folder is made now. False (no log) when a text is too long for the
+// handler's buffers or the folder cannot be made.
+bool SetCrashLogFolder(const std::string& folder, const std::string& versionLine);
+
 // The reporter's executable name, found beside the program.
 inline constexpr char kCrashReporterName[] = "skarda-crash-reporter";

@@ -194,7 +194,8 @@ void ContactSheetWindowServices::SetCursorType(unsigned) {}
 void ContactSheetWindowServices::RunAbout() { SKLog("ContactSheetWindow: no About box"); }
 void ContactSheetWindowServices::OnThumbnailSize(CContactSheetView& sheet, int size) { sheet.OnThumbnailSize(size); }
 void ContactSheetWindowServices::OnSortPopup(CContactSheetView& sheet, int sortType) {
-  if (sortType < 0 || sortType >= kSortByFirstCustom + kCustomSortCount) return;
+  // The last entry, one past the custom sorts, runs the custom sort dialog.
+  if (sortType < 0 || sortType > kSortByFirstCustom + kCustomSortCount) return;
   sheet.OnSortPopup(sortType);
 }
 void ContactSheetWindowServices::OnReverseCheckbox(CContactSheetView& sheet, bool reversed) { sheet.OnReverseCheckbox(reversed); }

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "AppDialogs/CrashReporterCore.h"
+#include "Source_GTK/Shell/CustomSortDialog.h"
 #include "Browser/FavoritesViewData.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Cache/CThumbfileCache.h"
@@ -196,6 +198,10 @@ void CSKDocumentController::InitializeCrashReporter() {
   const std::string log = SKGetMainLogger().GetFilePath();
   const std::string reports = PathUtils::AppendPathComponent(PathUtils::GetParentPath(log), "CrashReports");
   if (!InstallCrashSignalHandlers(reporter, log, reports)) SKLog("crash reporter: paths too long; no handlers");
+  std::string version = SKGetVersionLine();
+  while (!version.empty() && version.back() == '\n') version.pop_back();
+  if (!SetCrashLogFolder(CrashReporter::CrashLogFolder(), version))
+    SKLog("crash reporter: cannot make %s", CrashReporter::CrashLogFolder().c_str());
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -250,6 +256,7 @@ bool CSKDocumentController::DoStartup() {
   InstallNewsAgencyWindows();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
+  InstallApplicationDialogRunners();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();
 

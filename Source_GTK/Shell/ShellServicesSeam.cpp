@@ -15,6 +15,12 @@
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/AboutDialog.h"
+#include "AppDialogs/ApplicationMapping.h"
+#include "AppDialogs/UpdateCheck.h"
+#include "Source_GTK/Shell/ApplicationMappingDialog.h"
+#include "Source_GTK/Shell/BuiltInCrashReporter.h"
+#include "Source_GTK/Shell/CacheLocationDialog.h"
+#include "Source_GTK/Shell/SoftwareUpdateDialog.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/Autocomplete.h"
@@ -36,7 +42,11 @@ bool ShellServices::LoadNewsAgencyData() {
 void ShellServices::SaveNewsAgencyDataAndRelease() { QWCustom::SaveWriteInsAndRelease(); }
 
 void ShellServices::InitializeScriptingBridge() { initialize_ruby_bridge(); }
-void ShellServices::TerminateScriptingBridge() { terminate_ruby_bridge(); }
+void ShellServices::TerminateScriptingBridge() {
+  // A running update check waits in the interpreter: it ends alone, unreported.
+  UpdateCheck::UpdateChecker::DetachAtShutdown();
+  terminate_ruby_bridge();
+}
 
 void ShellServices::InitializeIngest() { IngestShell::Initialize(); }
 void ShellServices::TerminateIngest() { IngestShell::Terminate(); }
@@ -53,6 +63,19 @@ void ShellServices::TerminateDiscBurnerStatus() { DiscBurnerStatus::terminateDis
 bool ShellServices::IsDiscBurning() { return BurnPhotosToDiscDialog::isDiscBurning(); }
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
+void ShellServices::CheckForRecentCrash() { BuiltInCrashReporter::runCheckForRecentCrash(); }
+void ShellServices::StartUpdateCheck() {
+  UpdateCheck::InstallTimerHook();
+  CCheckForUpdatesDialog::CheckForUpdates();
+}
+void ShellServices::RunDiskCacheChangedDialog(const std::string& oldPath) {
+  CacheLocationDialogController::runDiskCacheChangedDialog(oldPath);
+}
+void ShellServices::RunApplicationMapping() { ApplicationMappingDialogController::RunApplicationMappingDialog(); }
+void ShellServices::RunSoftwareUpdate() { SoftwareUpdateDialogController::RunSoftwareUpdateDialog(); }
+void ShellServices::OpenOnlineManual() { UpdateCheck::OpenOnlineManual(); }
+void ShellServices::OpenSupportForums() { UpdateCheck::OpenSupportForums(); }
+uint32_t ShellServices::CustomEditorTypeCode(int slot) { return GetCustomEditorTypeCode(static_cast<unsigned>(slot)); }
 
 namespace {
 void (*gPhotoDisplayerRunner)() = nullptr;

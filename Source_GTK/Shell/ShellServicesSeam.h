@@ -19,7 +19,8 @@ class ShellServices {
   // program has shown why and exits with 255); the quit waits for it at most 5 s.
   virtual void InitializeScriptingBridge();
   virtual void TerminateScriptingBridge();
-  virtual void CheckForRecentCrash() {}
+  // The built-in crash reporter's offer of a new crash log.
+  virtual void CheckForRecentCrash();
   virtual void CreateNavigatorData() {}
   virtual void InitializeDiscBurnerStatus();
   virtual void TerminateDiscBurnerStatus();
@@ -37,9 +38,9 @@ class ShellServices {
   // Ingest: the log, the busy-source guard and the tasks window.
   virtual void InitializeIngest();
   virtual void TerminateIngest();
-  virtual void StartUpdateCheck() {}
+  virtual void StartUpdateCheck();
   // The cache-location dialog after the disk-cache folder changed (old folder given).
-  virtual void RunDiskCacheChangedDialog(const std::string& /*oldPath*/) {}
+  virtual void RunDiskCacheChangedDialog(const std::string& oldPath);
 
   // ---- State the termination check and the commands read ----
   virtual bool IsDiscBurning();
@@ -62,7 +63,9 @@ class ShellServices {
   // ---- Dialogs and panels of the menu commands ----
   virtual void RunAbout();
   virtual void RunPreferences();
-  virtual void RunSoftwareUpdate() { Unavailable("Software Update"); }
+  virtual void RunSoftwareUpdate();
+  // The editor of each file type and the custom editors.
+  virtual void RunApplicationMapping();
   virtual void RunIngest();
   // The Ingest dialog with that card selected.
   virtual void RunIngestWithSelectedPath(const std::string& volumePath);
@@ -70,8 +73,8 @@ class ShellServices {
   virtual void RunSetSequence() { Unavailable("Set Sequence"); }
   virtual void RunInfoText() { Unavailable("Info Text"); }
   virtual void RunSearchPanel();
-  virtual void OpenOnlineManual() { Unavailable("Online Manual"); }
-  virtual void OpenSupportForums() { Unavailable("Support Forums"); }
+  virtual void OpenOnlineManual();
+  virtual void OpenSupportForums();
   virtual void RunUserClientVariables() { Unavailable("User/Client Variables"); }
   // Template "FTP", "PhotoShelter" or "" (the chooser).
   virtual void RunUpload(const std::string& /*templateName*/) { Unavailable("Upload"); }
@@ -83,7 +86,7 @@ class ShellServices {
   virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
   virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
   // The file type of custom editor slot 0..9; 0 when the slot has none.
-  virtual uint32_t CustomEditorTypeCode(int /*slot*/) { return 0; }
+  virtual uint32_t CustomEditorTypeCode(int slot);
 
  protected:
   static void Unavailable(const char* what);

@@ -168,6 +168,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   Gtk::Menu* skarda = submenu(*set.bar, "_Skarda");
   AddMenuItem(*skarda, "_About Skarda", [&s] { s.RunAbout(); });
   AddMenuItem(*skarda, "_Preferences…", [&s] { s.RunPreferences(); }, GDK_KEY_comma);
+  AddMenuItem(*skarda, "Editors for File _Types…", [&s] { s.RunApplicationMapping(); });
   AddMenuItem(*skarda, "Check for _Updates…", [&s] { s.RunSoftwareUpdate(); });
   separator(*skarda);
   AddMenuItem(*skarda, "_Quit Skarda", [this] { Terminate(); }, GDK_KEY_q);

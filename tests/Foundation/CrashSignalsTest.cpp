@@ -90,3 +90,27 @@ TEST(CrashSignals, TheReporterRefusesBadArgumentsAndWritesNothingHalf) {
   sktest::WriteFile(blocked, "x");
   EXPECT_EQ(sktest::Run({SK_CRASH_REPORTER, "--signal", "11", "--pid", "1", "--reports", blocked + "/r"}).exitCode, 1);
 }
+
+TEST(CrashSignals, TheHandlerWritesItsOwnCrashLog) {
+  const std::string folder = sktest::MakeTempDir("state") + "/Skarda/CrashReporter";
+  const std::string reports = sktest::MakeTempDir("reports2") + "/CrashReports";
+  EXPECT_EXIT(
+      {
+        if (!SetCrashLogFolder(folder, "Skarda version 5.0.0.0 build 7 (abc)")) _exit(3);
+        if (!InstallCrashSignalHandlers(SK_CRASH_REPORTER, "/nonexistent/SK.log", reports)) _exit(4);
+        raise(SIGSEGV);
+      },
+      testing::ExitedWithCode(255), "fatal signal");
+  // The handler wrote it before it ended: no wait needed.
+  const std::vector<std::string> found = Reports(folder);
+  ASSERT_EQ(found.size(), 1u);
+  const std::string name = fs::path(found[0]).filename().string();
+  // Skarda_yyyy-mm-dd-HHMMSS.crash
+  ASSERT_EQ(name.size(), std::string("Skarda_2026-01-01-000000.crash").size()) << name;
+  EXPECT_EQ(name.rfind("Skarda_20", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 6), ".crash");
+  const std::string text = sktest::ReadFile(found[0]);
+  EXPECT_EQ(text.rfind("Skarda crashed on signal 11 (SIGSEGV)\nSkarda version 5.0.0.0 build 7 (abc)\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Stack:\n"), std::string::npos);
+  EXPECT_GT(text.size(), text.find("Stack:\n") + 8) << "no frames";
+}

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
   // Where the tests find their inputs; the caller's values win.
   setenv("SK_TESTDATA", SK_TESTDATA_DIR, 0);
   setenv("SK_FIXTURES", SK_FIXTURES_DIR, 0);

@@ -1,0 +1,44 @@
+// The custom sort dialog: edits the ten custom sorts of the sort menu in working
+// copies that OK stores. Main thread only.
+#pragma once
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include "AppDialogs/CustomSorts.h"
+
+class CustomSortDialogController {
+ public:
+  CustomSortDialogController();
+  // True after OK; the caller reads the settings and CurrentCustomSortPosition().
+  static bool runCustomSortDialog();
+
+  void OnChangePositionCombo();
+  void OnChangeExamplesCombo();
+  void OnBnClickedOk();
+  void OnBnClickedCancel();
+
+  CustomSort Visible() const;
+  void Show(const CustomSort& sort);
+  // The visible sort into the working copy at `position`; the list takes new names.
+  void StoreVisible(int position);
+
+  Gtk::Window m_window;
+  Gtk::ComboBoxText m_positionCombo;
+  Gtk::Entry m_sortNameEdit;
+  Gtk::Entry m_primarySortEdit;
+  Gtk::Entry m_secondarySortEdit;
+  Gtk::CheckButton m_reverseSecondaryCheckbox{"Reverse secondary sort"};
+  Gtk::ComboBoxText m_examplesCombo;
+  CustomSortWorkingCopies m_copies;
+  bool m_ok = false;
+
+ private:
+  void FillPositions(int selected);
+  bool m_filling = false;
+};
+
+// Installs the dialog for the grid's sort menu and the editor codes for Open With.
+void InstallApplicationDialogRunners();

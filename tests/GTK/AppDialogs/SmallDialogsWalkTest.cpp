@@ -1,0 +1,231 @@
+// The application's small dialogs as a user reaches them: the crash reporter at
+// start-up, the cache question at quit, Custom… in the sort pop-up, and the Skarda
+// menu's Editors for File Types… and Check for Updates….
+#include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "AppDialogs/ApplicationMapping.h"
+#include "AppDialogs/CrashReporterCore.h"
+#include "AppDialogs/CustomSorts.h"
+#include "AppDialogs/UpdateCheck.h"
+#include "Foundation/AppFolders.h"
+#include "Scripting/RubyBridge.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/CustomSortDialog.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "tests/AppDialogs/LocalHTTPServer.h"
+#include "tests/support/ShellBrowserFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename T>
+T* FindWidget(Gtk::Widget* root, const std::function<bool(T&)>& match = [](T&) { return true; }) {
+  if (auto* widget = dynamic_cast<T*>(root))
+    if (match(*widget)) return widget;
+  if (auto* container = dynamic_cast<Gtk::Container*>(root))
+    for (Gtk::Widget* child : container->get_children())
+      if (T* found = FindWidget<T>(child, match)) return found;
+  return nullptr;
+}
+
+Gtk::CheckButton* CheckNamed(Gtk::Window& window, const std::string& label) {
+  return FindWidget<Gtk::CheckButton>(&window, [&](Gtk::CheckButton& b) { return b.get_label() == label; });
+}
+
+}  // namespace
+
+class SmallDialogsWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  Gtk::MenuItem* SkardaItem(const std::string& title) {
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    if (!window) return nullptr;
+    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+    Gtk::MenuItem* skarda = bar ? sktest::FindMenuItem(*bar, "Skarda") : nullptr;
+    return skarda && skarda->get_submenu() ? sktest::FindMenuItem(*skarda->get_submenu(), title) : nullptr;
+  }
+};
+
+TEST_F(SmallDialogsWalkTest, StartUpOffersANewCrashLogAndSendsIt) {
+  if (!sktest::HaveProgram("python3")) SK_MISSING("python3");
+  sktest::LocalHTTPServer server(200, "ok");
+  ASSERT_GT(server.Port(), 0);
+  CPreferences::GetPreferences()->SetString("CrashReportServerAddress", server.URL());
+  fs::create_directories(CrashReporter::CrashLogFolder());
+  sktest::WriteFile(CrashReporter::CrashLogFolder() + "/Skarda_2099-01-01-000000.crash", "signal 11\n");
+  const std::string banner(80, '*');
+  SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("diskcache"));
+  sktest::WriteFile(SKLibUtils::GetDiskCachePath() + "/SK.log", banner + "\nold run\n" + banner + "\nlast run\n");
+  std::string shown;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::Entry* email = FindWidget<Gtk::Entry>(&window);
+    ASSERT_NE(email, nullptr);
+    email->set_text("a@example.org");
+    if (auto* description = FindWidget<Gtk::TextView>(&window)) description->get_buffer()->set_text("it quit");
+    sktest::WhenModal(
+        [&](Gtk::Window& sheet) {
+          if (auto* view = FindWidget<Gtk::TextView>(&sheet)) shown = view->get_buffer()->get_text();
+          sktest::ClickButton(sheet, "Close");
+        },
+        30000, 2);
+    sktest::ClickButton(window, "Show What Is Sent…");
+    sktest::ClickButton(window, "Send");
+  });
+  GetShellServices().CheckForRecentCrash();  // the start-up step
+  EXPECT_EQ(SKModal::Depth(), 0);
+  for (const char* field : {"crashLog:\nsignal 11", "crashExcerptOfSKLog:\nlast run", "crashDescription:\nit quit",
+                            "emailAddress:\na@example.org", "buildVersion:\nbuild "})
+    EXPECT_NE(shown.find(field), std::string::npos) << field << " in\n" << shown;
+  EXPECT_EQ(server.Query("r['fields']['crashExcerptOfSKLog']"), "last run\n");
+  EXPECT_EQ(server.Query("r['fields']['emailAddress']"), "a@example.org");
+  EXPECT_EQ(CrashReporter::StoredEmailAddress(), "a@example.org");
+  // The next start offers the same log no more.
+  EXPECT_EQ(CrashReporter::CheckForRecentCrash(), "");
+}
+
+TEST_F(SmallDialogsWalkTest, QuitAfterACacheChangeDeletesTheOldCacheAndMovesIngest) {
+  const std::string root = sktest::MakeTempDir("caches");
+  fs::create_directories(root + "/old/cache");
+  fs::create_directories(root + "/old/ingest");
+  sktest::WriteFile(root + "/old/cache/a", "thumb");
+  sktest::WriteFile(root + "/old/ingest/b", "record");
+  SKLibUtils::SetDiskCachePath(root + "/new");
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::RadioButton* drop = FindWidget<Gtk::RadioButton>(
+        &window, [](Gtk::RadioButton& r) { return r.get_label() == "Delete the old cache"; });
+    ASSERT_NE(drop, nullptr);
+    drop->set_active(true);
+    sktest::ClickButton(window, "OK");
+  });
+  GetShellServices().RunDiskCacheChangedDialog(root + "/old/");  // as the quit does
+  EXPECT_FALSE(fs::exists(root + "/old/cache"));
+  EXPECT_EQ(sktest::ReadFile(root + "/new/ingest/b"), "record");
+  // Cancel puts the old folder back.
+  SKLibUtils::SetDiskCachePath(root + "/other");
+  sktest::WhenModal([&](Gtk::Window& window) { sktest::ClickButton(window, "Cancel"); });
+  GetShellServices().RunDiskCacheChangedDialog(root + "/old/");
+  EXPECT_EQ(SKLibUtils::GetDiskCachePath(), root + "/old/");
+}
+
+TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
+  InstallApplicationDialogRunners();
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_TRUE(window && window->sortPopup());
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    auto named = [&](const char* name) {
+      return FindWidget<Gtk::Widget>(&dialog, [&](Gtk::Widget& w) { return w.get_name() == name; });
+    };
+    auto* position = dynamic_cast<Gtk::ComboBoxText*>(named("positionCombo"));
+    std::vector<Gtk::Entry*> entries = {dynamic_cast<Gtk::Entry*>(named("sortName")),
+                                        dynamic_cast<Gtk::Entry*>(named("primarySort")),
+                                        dynamic_cast<Gtk::Entry*>(named("secondarySort"))};
+    ASSERT_TRUE(position && entries[0] && entries[1] && entries[2]);
+    std::vector<Gtk::ComboBoxText*> combos = {position};
+    combos[0]->set_active(2);  // custom sort 3
+    entries[0]->set_text("By ISO");
+    entries[1]->set_text("{iso}");
+    entries[2]->set_text("");
+    combos[0]->set_active(4);  // switching keeps the edit in its working copy
+    EXPECT_EQ(combos[0]->get_active_text(), "5: Sort by {sound}");
+    combos[0]->set_active(2);
+    EXPECT_EQ(entries[0]->get_text(), "By ISO");
+    EXPECT_EQ(combos[0]->get_active_text(), "3: By ISO");
+    sktest::ClickButton(dialog, "OK");
+  });
+  window->sortPopup()->set_active(kSortByFirstCustom + kCustomSortCount);  // "Custom…"
+  sktest::PumpEvents(50);
+  EXPECT_EQ(GetContactSheetSettings().customSorts[2].name, "By ISO");
+  EXPECT_EQ(GetContactSheetSettings().customSorts[2].primary, "{iso}");
+  EXPECT_EQ(CurrentCustomSortPosition(), 2);
+  EXPECT_EQ(window->selectedContactSheetView()->SortType(), kSortByFirstCustom + 2);
+}
+
+TEST_F(SmallDialogsWalkTest, EditorsForFileTypesShowsRowsAndUsesTheDefault) {
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+  Gtk::MenuItem* item = SkardaItem("Editors for File Types…");
+  ASSERT_NE(item, nullptr);
+  CPreferences* prefs = CPreferences::GetPreferences();
+  const uint32_t slot0 = GetCustomEditorTypeCode(0);
+  const std::string editor = sktest::MakeTempDir("apps") + "/darkroom.desktop";  // NOLINT
+  sktest::WriteFile(editor, "[Desktop Entry]\n");
+  prefs->SetApplicationForType(slot0, editor);
+  std::string before, after;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::TreeView* list = FindWidget<Gtk::TreeView>(&window);
+    ASSERT_NE(list, nullptr);
+    const int rows = static_cast<int>(list->get_model()->children().size());
+    Gtk::TreePath path;
+    path.push_back(rows - 10);  // Custom editor #1
+    list->get_selection()->select(path);
+    Gtk::Label* full = FindWidget<Gtk::Label>(&window, [&](Gtk::Label& l) { return l.get_text() == editor; });
+    before = full ? std::string(full->get_text()) : "";
+    sktest::ClickButton(window, "Use Default");
+    if (full) after = full->get_text();
+    sktest::ClickButton(window, "OK");
+  });
+  item->activate();
+  EXPECT_EQ(before, editor);
+  EXPECT_EQ(after, "Using default editor");
+  EXPECT_TRUE(prefs->IsApplicationForTypeUnset(slot0));
+}
+
+TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAfterClosing) {
+  if (!sktest::HaveProgram("python3")) SK_MISSING("python3");
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+  Gtk::MenuItem* item = SkardaItem("Check for Updates…");
+  ASSERT_NE(item, nullptr);
+  GetApplicationSettings().updateCheck2 = 1;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::CheckButton* automatic = CheckNamed(window, "Check for updates automatically");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(automatic->get_active());
+    automatic->set_active(false);
+    sktest::ClickButton(window, "OK");
+  });
+  item->activate();
+  EXPECT_EQ(GetApplicationSettings().updateCheck2, 4);
+
+  sktest::LocalHTTPServer server(200, "nothing new");
+  ASSERT_GT(server.Port(), 0);
+  // The request is a script of the interpreter, which the start-up runs.
+  ASSERT_EQ(RubyBridge::StartAndVerify(), "");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetString("UpdateServerHost", "localhost");
+  prefs->SetString("UpdateServerScheme", "http");
+  prefs->SetInt("UpdateServerPort", server.Port());
+  bool comboOff = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::ComboBoxText* combo = FindWidget<Gtk::ComboBoxText>(&window);
+    comboOff = combo && !combo->get_sensitive() && combo->get_active_row_number() == 3;
+    sktest::ClickButton(window, "Check Now");
+  });
+  item->activate();
+  EXPECT_TRUE(comboOff);
+  ASSERT_TRUE(sktest::WaitFor([] { return UpdateCheck::UpdateChecker::IsFinished(); }, 60));
+  std::string message;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    if (auto* label = FindWidget<Gtk::Label>(
+            &box, [](Gtk::Label& l) { return l.get_text().find("up to date") != Glib::ustring::npos; }))
+      message = label->get_text();
+    sktest::ClickButton(box, "OK");
+  });
+  UpdateCheck::UpdateChecker::ReportResult();  // the application timer's tick
+  EXPECT_EQ(message, "Update check complete: your Skarda application is up to date.");
+  EXPECT_EQ(server.Requests().size(), 1u);
+  terminate_ruby_bridge();
+}
