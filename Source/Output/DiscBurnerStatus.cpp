@@ -21,7 +21,7 @@ bool DiscBurnerStatus::IsBurnerProperties(const char* cdR, const char* dvdR, con
 DiscBurnerStatus::DiscBurnerStatus() {
   m_udev = udev_new();
   if (!m_udev) {
-    SKLog("DiscBurnerStatus: udev is not available; only the disc image burner is offered");
+    SKLog("DiscBurnerStatus: udev_new failed; drives are not watched, the disc image burner is still offered");
     return;
   }
   m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");

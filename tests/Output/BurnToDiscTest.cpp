@@ -255,11 +255,11 @@ TEST(XorrisoArguments, VectorPathSpecsAndVolumeId) {
                                       "-commit", "-print", "SKARDA: verifying", "-check_media", "--"}));
   EXPECT_EQ(DiscBurn::BurnArguments("x", "d", "v", "l", false).back(), "-commit");
   const struct {
-    const char *disc, *source, *spec;
-  } specs[] = {{"/a.jpg", "/s/a.jpg", "/a.jpg=/s/a.jpg"},
+    const char *disc, *source, *line;
+  } pathLines[] = {{"/a.jpg", "/s/a.jpg", "/a.jpg=/s/a.jpg"},
                {"/a=b.jpg", "/s/a=b.jpg", "/a\\=b.jpg=/s/a\\=b.jpg"},
                {"/a\\b", "/s/-x\\=", "/a\\\\b=/s/-x\\\\\\="}};
-  for (const auto& s : specs) EXPECT_EQ(DiscBurn::PathSpec(s.disc, s.source), s.spec);
+  for (const auto& p : pathLines) EXPECT_EQ(DiscBurn::PathSpec(p.disc, p.source), p.line);
   BurnFileTree tree;
   tree[""].insert(file_object_type{});
   file_object_type broken;
