@@ -479,6 +479,16 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
   return ok;
 }
 
+namespace {
+EmailWatermarkerMaker gWatermarkerMaker = nullptr;
+}
+
+void SetEmailWatermarkerMaker(EmailWatermarkerMaker maker) { gWatermarkerMaker = maker; }
+
+std::unique_ptr<EmailWatermarker> MakeEmailWatermarker(const std::string& settingsXml) {
+  return gWatermarkerMaker ? gWatermarkerMaker(settingsXml) : nullptr;
+}
+
 int RunSendPhotosJob(EmailOptions& request, EmailWatermarker* watermarker, CWnd* parent, bool* sent) {
   if (sent) *sent = false;
   int code = 0;

@@ -57,12 +57,16 @@ void ExpandAddressBookGroups(std::string& text, const EmailAddressBook* book);
 // empty ones dropped.
 std::vector<std::string> SplitRecipients(const std::string& text, const EmailAddressBook* book);
 
-// Draws a watermark onto an attachment; the batch tools install theirs (none yet).
+// Draws a watermark onto an attachment; the batch tools install the maker.
 class EmailWatermarker {
  public:
   virtual ~EmailWatermarker() = default;
   virtual void Render(KIVMacBitmap* bitmap, KIVImageInfoRec* info, IPTCRec* record, CSequence* sequence) = 0;
 };
+using EmailWatermarkerMaker = std::unique_ptr<EmailWatermarker> (*)(const std::string& settingsXml);
+void SetEmailWatermarkerMaker(EmailWatermarkerMaker maker);
+// Null when no maker is installed.
+std::unique_ptr<EmailWatermarker> MakeEmailWatermarker(const std::string& settingsXml);
 
 class ScaleCopyThread : public CProgressInfo {
  public:

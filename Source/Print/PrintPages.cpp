@@ -25,6 +25,8 @@
 
 namespace {
 
+PrintWatermarkMaker gPrintWatermarkMaker = nullptr;
+
 constexpr char kFont[] = "Helvetica";
 
 struct IPTCHolder {
@@ -75,6 +77,12 @@ void LoadRecord(CSKDoc* doc, uint32_t cell, bool companion, IPTCRec* rec) {
 }
 
 }  // namespace
+
+void SetPrintWatermarkMaker(PrintWatermarkMaker maker) { gPrintWatermarkMaker = maker; }
+
+std::unique_ptr<PrintWatermark> MakePrintWatermark(const std::string& settingsXml) {
+  return gPrintWatermarkMaker ? gPrintWatermarkMaker(settingsXml) : nullptr;
+}
 
 bool ConvertBitmapForPrint(KIVMacBitmap* bitmap, void* source, void* target) {
   if (!bitmap || !bitmap->pixels || !source || !target || bitmap->depth != 32) return false;

@@ -27,12 +27,17 @@ struct PageSpace {
   double Y(double yUp) const { return height - yUp; }
 };
 
-// The watermark of proofs; none is drawn until watermarks can be.
+// The watermark of proofs; the base draws nothing. The batch tools install the maker
+// of the real one, which keeps its logo for every page of the job.
 class PrintWatermark {
  public:
   virtual ~PrintWatermark() = default;
   virtual void Render(KIVMacBitmap* /*bitmap*/) {}
 };
+using PrintWatermarkMaker = std::unique_ptr<PrintWatermark> (*)(const std::string& settingsXml);
+void SetPrintWatermarkMaker(PrintWatermarkMaker maker);
+// Null when no maker is installed.
+std::unique_ptr<PrintWatermark> MakePrintWatermark(const std::string& settingsXml);
 
 // What one page paint left behind, for the caller and the tests.
 struct PrintCellTrace {

@@ -28,6 +28,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Variables/CSequence.h"
 
@@ -112,8 +113,10 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
   review->set_active(true);
   review->set_sensitive(false);
   review->set_tooltip_text(kReviewTip);
-  // The batch tools' watermark renderer is not there yet.
-  Widget<Gtk::CheckButton>("watermark")->set_sensitive(false);
+  Widget<Gtk::Button>("watermarkButton")->set_sensitive(HasWatermarkDialog());
+  Widget<Gtk::Button>("watermarkButton")->signal_clicked().connect([this] {
+    RunWatermarkDialog(m_dialog, m_settings.watermarkSettings);
+  });
 
   Widget<Gtk::CheckButton>("limitJPEGSize")->signal_toggled().connect([this] { OnLimitToggled(); });
   Widget<Gtk::Scale>("jpegQuality")->signal_value_changed().connect([this] { OnQualityChanged(); });
@@ -396,8 +399,8 @@ void SendPhotosDialog::OnResponse(int response) {
 }
 
 bool SendPhotosDialog::OnOK() {
-  // The watermark stays off until the batch tools' renderer exists (the box is insensitive).
   ReadControls(m_settings);
+  if (m_settings.watermark && !ValidateWatermarkLogo(m_settings.watermarkSettings)) return false;
   m_settings.Save(CPreferences::GetPreferences());
   CSequence::SaveGlobalSequence();
   m_accepted = true;
@@ -425,7 +428,9 @@ bool SendPhotosDialog::Run() {
   m_dialog->hide();
   if (!m_accepted) return false;
   EmailOptions request(m_document, m_selection, m_singleCell);
-  RunSendPhotosJob(request, nullptr, nullptr);
+  std::unique_ptr<EmailWatermarker> watermarker;
+  if (m_settings.watermark) watermarker = MakeEmailWatermarker(m_settings.watermarkSettings);
+  RunSendPhotosJob(request, watermarker.get(), nullptr);
   return true;
 }
 

@@ -31,6 +31,7 @@
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/WatermarkDialogSeam.h"
 
 namespace {
 
@@ -132,6 +133,10 @@ SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vect
   for (const char* id : {"box_entry", "custom_width_entry", "custom_height_entry", "resolution_entry", "rename_entry",
                          "subfolder_entry", "root_entry", "path_entry", "limit_entry"})
     if (auto* entry = Find<Gtk::Entry>(*this, id)) entry->signal_changed().connect(changed);
+  if (auto* button = Find<Gtk::Button>(*this, "watermark_button")) {
+    button->set_sensitive(HasWatermarkDialog());
+    button->signal_clicked().connect([this] { RunWatermarkDialog(GetWindow(), GetSaveAsSettings().watermarkData); });
+  }
   for (const char* id : {"tiff_bitdepth_combo", "raw_source_combo", "raw_quality_combo"})
     if (auto* combo = Find<Gtk::ComboBoxText>(*this, id)) combo->signal_changed().connect(changed);
   if (auto* spin = Find<Gtk::SpinButton>(*this, "percent_spin")) spin->signal_value_changed().connect(changed);
@@ -360,6 +365,7 @@ void SaveAsDialogController::OnBnClickedOk() {
     if (!DiskUtils::ChooseFolder(folder, kPickTitle, "{EA6C008B-CB6C-40B1-BF35-760F3EAD88EF}", true)) return;
     s.lastDestPath = PathUtils::AddTrailingSlash(folder);
   }
+  if (s.renderWatermark && !ValidateWatermarkLogo(s.watermarkData)) return;
   Gtk::Window* window = GetWindow();
   if (window) window->hide();
   const std::string watermark = s.watermarkData;
@@ -427,7 +433,8 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
       const SaveAsSettings& s = GetSaveAsSettings();
       const std::string watermark = s.watermarkData;
       CopyDestinations destinations;
-      if (RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
+      if ((!s.renderWatermark || ValidateWatermarkLogo(watermark)) &&
+          RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
                        s.renderWatermark ? &watermark : nullptr, &destinations) == 0)
         return;
     } else if (!message.empty()) {

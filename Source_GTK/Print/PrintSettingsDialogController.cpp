@@ -25,6 +25,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKWindowController.h"
+#include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
 
 namespace {
@@ -32,7 +33,6 @@ namespace {
 PrintSettingsDialogController* s_current = nullptr;
 int s_live = 0;
 std::string s_exportFileName;
-PrintWatermark s_watermark;  // draws nothing until watermarks can be drawn
 
 const char* const kOrientationIds[] = {"orientationAsShot", "orientationLandscape", "orientationPortrait"};
 
@@ -106,8 +106,10 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   if (auto* source = W<Gtk::ComboBoxText>("rawPlusJpegSourceCombobox"))
     source->set_sensitive(SKDoc_CombinesRawPlusJPEG(m_doc));
   if (auto* quality = W<Gtk::ComboBoxText>("rawQualityCombobox")) quality->set_sensitive(values.rawQualityEnabled);
-  // No watermark can be set up yet: the button would do nothing.
-  if (auto* button = W<Gtk::Button>("watermarkButton")) button->set_sensitive(false);
+  if (auto* button = W<Gtk::Button>("watermarkButton")) {
+    button->set_sensitive(HasWatermarkDialog());
+    button->signal_clicked().connect([this] { RunWatermarkDialog(m_window.get(), m_watermarkSettings); });
+  }
 
   m_csSnapshotButton.Attach(SKNativeObject(W<Gtk::Button>("csSnapshotMenuButton")));
   m_csSnapshotButton.SetSnapshotHandler(this, nullptr);
@@ -421,7 +423,8 @@ void PrintSettingsDialogController::OnBeginPrint(GtkPrintOperation* op, GtkPrint
     self->m_proofsLayout = tProofsLayout();
     FillProofsLayoutForPrint(prefs, raw, w, h, self->m_proofsLayout);
     auto view = std::make_unique<PrintProofsView>();
-    view->SetContactSheet(self->m_doc, self->m_cells, &self->m_proofsLayout, v.watermark ? &s_watermark : nullptr);
+    self->m_watermark = v.watermark ? MakePrintWatermark(v.watermarkSettings) : nullptr;
+    view->SetContactSheet(self->m_doc, self->m_cells, &self->m_proofsLayout, self->m_watermark.get());
     self->m_painter = std::move(view);
   }
   const uint64_t pages = self->m_painter->NumPages();
