@@ -140,6 +140,7 @@ class ConvertDngWindow : public ToolWindow {
     AddCheck(m_embed, "Embed the original raw file", m_options.embedOriginal);
     auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     preview->pack_start(*Gtk::make_managed<Gtk::Label>("JPEG preview:"), false, false);
+    m_previewSize.set_name("previewSizeCombo");
     m_previewSize.append("Medium size");
     m_previewSize.append("Full size");
     m_previewSize.set_active(m_options.largePreview ? 1 : 0);

@@ -1,7 +1,8 @@
 // Walks from a browser window over copies of photos: Photos > Rotate JPEGs
 // Losslessly on a soft-rotated JPEG (the file then decodes as jpegtran's lossless
-// rotation, orientation 1), and Photos > Adjust Capture Times by an offset (exiftool
-// reads the new dates).
+// rotation, orientation 1), Photos > Adjust Capture Times by an offset (exiftool
+// reads the new dates) and by its pickers, the Extract Previews and Convert RAW to
+// DNG dialogs, and Save As's Watermark… button opening the watermark dialog.
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
@@ -16,8 +17,16 @@
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIVPrefs.h"
+#include "Output/CopyPhotosThread.h"
+#include "Output/SaveAsThread.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
+#include "Source_GTK/BatchTools/RawToolsDialogs.h"
+#include "Source_GTK/BatchTools/WatermarkingDialog.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -62,12 +71,49 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
     return OpenPhotoCopies(names, "walk", folder, m_doc, m_window);
   }
   void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
-  static Gtk::SpinButton* FindSpin(Gtk::Widget* widget, const std::string& name) {
-    if (auto* spin = dynamic_cast<Gtk::SpinButton*>(widget); spin && spin->get_name() == name) return spin;
+  template <typename T = Gtk::Widget>
+  static T* FindNamed(Gtk::Widget* widget, const std::string& name) {
+    if (auto* found = dynamic_cast<T*>(widget); found && found->get_name() == name) return found;
     if (auto* container = dynamic_cast<Gtk::Container*>(widget))
       for (Gtk::Widget* child : container->get_children())
-        if (Gtk::SpinButton* found = FindSpin(child, name)) return found;
+        if (T* found = FindNamed<T>(child, name)) return found;
     return nullptr;
+  }
+  static Gtk::Label* FindLabel(Gtk::Widget* widget, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text) return label;
+    if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+      for (Gtk::Widget* child : container->get_children())
+        if (Gtk::Label* found = FindLabel(child, text)) return found;
+    return nullptr;
+  }
+  static std::string AllLabelText(Gtk::Widget* widget) {
+    std::string out;
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) out += label->get_text() + "\n";
+    if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+      for (Gtk::Widget* child : container->get_children()) out += AllLabelText(child);
+    return out;
+  }
+  static Gtk::SpinButton* FindSpin(Gtk::Widget* widget, const std::string& name) {
+    return FindNamed<Gtk::SpinButton>(widget, name);
+  }
+  // A browser window over copies of files of the test data, all selected.
+  CContactSheetView* OpenCopies(const std::vector<std::pair<std::string, std::string>>& files, std::string& folder) {
+    folder = sktest::MakeTempDir("walk") + "/photos";
+    fs::create_directories(folder);
+    for (const auto& [data, name] : files) {
+      const std::string source = sktest::TestDataPath(data);
+      if (source.empty()) return nullptr;
+      fs::copy_file(source, folder + "/" + name);
+    }
+    m_doc = controller.NewDocumentFromPath(folder, nullptr);
+    if (!m_doc) return nullptr;
+    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
+    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == files.size(); }, 60))
+      return nullptr;
+    sheet->SelectAll();
+    sktest::PumpEvents();
+    return sheet;
   }
 
   CSKDoc* m_doc = nullptr;
@@ -141,6 +187,192 @@ TEST_F(CaptureRawToolsWalkTest, MenuRotatesTheSoftRotatedJpeg) {
   EXPECT_TRUE(sktest::Run({"djpeg", "-pnm", folder + "/r.jpg"}).out == sktest::Run({"djpeg", "-pnm", scratch}).out);
   EXPECT_EQ(sktest::ExiftoolValue(folder + "/r.jpg", "Orientation", {"-n"}), "1");
   EXPECT_EQ(doc->ItemRotation(cell, &KIVPrefs::GetGlobalKIVPrefs()), 0);
+}
+
+TEST_F(CaptureRawToolsWalkTest, ThePickersWorkTheOffsetsOutFieldByField) {
+  std::string folder;
+  CContactSheetView* sheet = OpenFolder({"Canon_EOS_350D.jpg"}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  CPreferences::GetPreferences()->SetDouble("AdjustCaptureHours", 0);
+  std::vector<int> afterTime, afterDate;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    auto* time = FindNamed<SKDatePicker>(&window, "m_adjustAbsoluteTimePicker");
+    auto* date = FindNamed<SKDatePicker>(&window, "m_adjustAbsoluteDatePicker");
+    ASSERT_TRUE(time && date);
+    auto offsets = [&] {
+      std::vector<int> v;
+      for (const char* n : {"offset_Years:", "offset_Months:", "offset_Days:", "offset_Hours:", "offset_Minutes:",
+                            "offset_Seconds:"})
+        v.push_back(FindSpin(&window, n)->get_value_as_int());
+      return v;
+    };
+    // Captured 2006-10-06 15:13:54: the picked 16:00:54 is +1 h -13 min.
+    time->Fields()[0]->set_value(16);
+    time->Fields()[1]->set_value(0);
+    afterTime = offsets();
+    // The 8th, then the 1st of the month before: +2 days, then -1 month -5 days.
+    date->Fields()[2]->set_value(8);
+    date->Fields()[1]->set_value(9);
+    date->Fields()[2]->set_value(1);
+    afterDate = offsets();
+    int y, mo, d, h, mi, se;
+    date->GetDateValue(y, mo, d, h, mi, se);
+    EXPECT_EQ(std::vector<int>({y, mo, d}), std::vector<int>({2006, 9, 1}));
+    sktest::ClickButton(window, "Cancel");
+  });
+  Choose("Adjust Capture Times…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  EXPECT_EQ(afterTime, std::vector<int>({0, 0, 0, 1, -13, 0}));
+  EXPECT_EQ(afterDate, std::vector<int>({0, -1, -5, 1, -13, 0}));
+  // Cancel keeps the stored offsets.
+  EXPECT_EQ(CPreferences::GetPreferences()->GetDouble("AdjustCaptureHours", 0), 0);
+}
+
+TEST_F(CaptureRawToolsWalkTest, ExtractPreviewsDialogWritesThePreviewBesideTheRaw) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  std::string folder;
+  CContactSheetView* sheet = OpenCopies({{"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", "IMG_1.CR2"}}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("raw test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  CPreferences::GetPreferences()->SetBool("ExtractToSourceFolder", false);
+  CPreferences::GetPreferences()->SetBool("ExtractCopyIPTC", true);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    shown = &window == GetRunningRawToolDialog() && window.get_title() == "Extract Previews";
+    Gtk::Button* source = sktest::FindButton(&window, "Extract to the source folder");
+    Gtk::Button* iptc = sktest::FindButton(&window, "Copy IPTC/XMP");
+    ASSERT_TRUE(source && iptc);
+    dynamic_cast<Gtk::CheckButton*>(source)->set_active(true);
+    dynamic_cast<Gtk::CheckButton*>(iptc)->set_active(false);
+    sktest::ClickButton(window, "Extract");
+  });
+  Choose("Extract Previews…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(shown);
+  const std::string jpeg = folder + "/IMG_1.jpg";
+  const std::string upper = folder + "/IMG_1.JPG";
+  const std::string written = fs::exists(jpeg) ? jpeg : upper;
+  ASSERT_TRUE(fs::exists(written));
+  const sktest::RunResult want = sktest::Run({"exiftool", "-b", "-PreviewImage", folder + "/IMG_1.CR2"});
+  // The EXIF is carried over, so the bytes differ from the embedded preview's; the image does not.
+  const std::string preview = sktest::MakeTempDir("pv") + "/preview.jpg";
+  sktest::WriteFile(preview, want.out);
+  EXPECT_EQ(sktest::Run({"identify", "-format", "%m %wx%h %#", written}).out,
+            sktest::Run({"identify", "-format", "%m %wx%h %#", preview}).out);
+  EXPECT_TRUE(CPreferences::GetPreferences()->GetBool("ExtractToSourceFolder", false));
+  EXPECT_FALSE(CPreferences::GetPreferences()->GetBool("ExtractCopyIPTC", true));
+}
+
+TEST_F(CaptureRawToolsWalkTest, ConvertToDngDialogRunsTheConverterWithTheChosenOptions) {
+  std::string folder;
+  CContactSheetView* sheet = OpenCopies({{"raw/canon/Canon_EOS_350D_stub.cr2", "IMG 1.CR2"}}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("raw test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  const std::string converter = sktest::MakeTempDir("conv") + "/conv";
+  sktest::WriteFile(converter, "#!/bin/sh\nfor a; do echo \"$a\"; done > \"$0.log\"\n");
+  fs::permissions(converter, fs::perms::owner_all);
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetString("ConvertDngConverterLocation", converter);
+  prefs->SetBool("ConvertDngToSourceFolder", true);
+  prefs->SetBool("ConvertDngAsCompressed", true);
+  prefs->SetString("ConvertDngPreviewSize", "LARGE");
+  bool enabled = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    Gtk::Button* convert = sktest::FindButton(&window, "Convert");
+    ASSERT_NE(convert, nullptr);
+    enabled = convert->get_sensitive();
+    dynamic_cast<Gtk::CheckButton*>(sktest::FindButton(&window, "Compressed (lossless)"))->set_active(false);
+    dynamic_cast<Gtk::CheckButton*>(sktest::FindButton(&window, "Linear (demosaiced)"))->set_active(true);
+    FindNamed<Gtk::ComboBoxText>(&window, "previewSizeCombo")->set_active(0);
+    convert->clicked();
+  });
+  Choose("Convert RAW to DNG…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(sktest::ReadFile(converter + ".log"), "-l\n-p1\n" + folder + "/IMG 1.CR2\n");
+  EXPECT_FALSE(prefs->GetBool("ConvertDngAsCompressed", true));
+  EXPECT_EQ(prefs->GetString("ConvertDngPreviewSize", ""), "MEDIUM");
+}
+
+TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
+  std::string folder;
+  CContactSheetView* sheet = OpenFolder({"Canon_EOS_350D.jpg"}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  InstallPhotoOutput();
+  const SaveAsSettings saved = GetSaveAsSettings();
+  GetSaveAsSettings().watermarkData = "";
+  std::string afterCancel = "untouched", afterOK, message;
+  bool keptOpen = false, defaultsShown = false, textOffDisables = false, scaleFollowsAnchors = false;
+  sktest::WhenModal([&](Gtk::Window& saveAs) {
+    Gtk::Button* button = sktest::FindButton(&saveAs, "Watermark…");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->get_sensitive());
+    // First round: a missing logo keeps the dialog open, and Cancel then changes nothing.
+    sktest::WhenModal(
+        [&](Gtk::Window& dialog) {
+          ASSERT_EQ(&dialog, GetRunningWatermarkingDialog());
+          auto* text = FindNamed<Gtk::CheckButton>(&dialog, "m_renderTextCheck");
+          auto* logo = FindNamed<Gtk::CheckButton>(&dialog, "m_drawLogoCheck");
+          auto* path = FindNamed<Gtk::Entry>(&dialog, "m_logoPathEdit");
+          auto* pixels = FindNamed(&dialog, "m_widthPixelsEdit");
+          auto* matrix = FindNamed(&dialog, "m_textPositionMatrix");
+          auto* scale = FindNamed<Gtk::ComboBoxText>(&dialog, "m_scaleLogoCombo");
+          ASSERT_TRUE(text && logo && path && pixels && matrix && scale);
+          defaultsShown = text->get_active() && !logo->get_active() && !path->get_sensitive() &&
+                          !pixels->get_visible() && FindLabel(&dialog, "40%") != nullptr &&
+                          FindLabel(&dialog, "5%") != nullptr &&
+                          FindNamed<Gtk::RadioButton>(&dialog, "position_6")->get_active();
+          text->set_active(false);
+          textOffDisables = !pixels->get_sensitive() && !matrix->get_sensitive();
+          text->set_active(true);
+          logo->set_active(true);
+          FindNamed<Gtk::CheckButton>(&dialog, "m_drawLogoULCheck")->set_active(true);
+          const bool oneAnchor = scale->get_sensitive();
+          scale->set_active(2);
+          FindNamed<Gtk::CheckButton>(&dialog, "m_drawLogoLRCheck")->set_active(true);
+          scaleFollowsAnchors = oneAnchor && !scale->get_sensitive() && scale->get_active_row_number() == 0;
+          path->set_text("/nonexistent/logo.png");
+          sktest::WhenModal(
+              [&](Gtk::Window& box) {
+                message = AllLabelText(&box);
+                sktest::ClickButton(box, "OK");
+              },
+              20000, 3);
+          sktest::ClickButton(dialog, "OK");
+          keptOpen = SKModal::IsRunningFor(&dialog);
+          sktest::ClickButton(dialog, "Cancel");
+        },
+        20000, 2);
+    button->clicked();
+    afterCancel = GetSaveAsSettings().watermarkData;
+    // Second round: the lower-right position, taken at OK.
+    sktest::WhenModal(
+        [&](Gtk::Window& dialog) {
+          FindNamed<Gtk::RadioButton>(&dialog, "position_8")->set_active(true);
+          sktest::ClickButton(dialog, "OK");
+        },
+        20000, 2);
+    button->clicked();
+    afterOK = GetSaveAsSettings().watermarkData;
+    sktest::ClickButton(saveAs, "Cancel");
+  });
+  Choose("Save Photos As…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  GetSaveAsSettings() = saved;
+  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
+  SetOpenSaveAsDestinations(nullptr);
+  SetOpenCopyDestinations(nullptr);
+  EXPECT_TRUE(defaultsShown);
+  EXPECT_TRUE(textOffDisables);
+  EXPECT_TRUE(scaleFollowsAnchors);
+  EXPECT_NE(message.find("Image set for Watermarking logo does not exist"), std::string::npos) << message;
+  EXPECT_TRUE(keptOpen);
+  EXPECT_EQ(afterCancel, "");
+  EXPECT_NE(afterOK.find("<Position>8</Position>"), std::string::npos) << afterOK;
+  EXPECT_NE(afterOK.find("<Text>Copyright {copyright}</Text>"), std::string::npos) << afterOK;
 }
 
 }  // namespace
