@@ -11,8 +11,12 @@
 #include "Scripting/DynDialogQueries.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Foundation/XMLDocument.h"
 #include "Source_GTK/BatchTools/NamedWindowPosition.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SnapshotMenuHandler.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
 
@@ -76,7 +80,7 @@ class Slider : public Gtk::Box {
   Gtk::Label m_label;
 };
 
-class WatermarkingWindow : public Gtk::Window {
+class WatermarkingWindow : public Gtk::Window, public SnapshotMenuHandler {
  public:
   explicit WatermarkingWindow(const Watermarker& record) : m_edit(record) {
     set_title("Watermarking");
@@ -87,6 +91,11 @@ class WatermarkingWindow : public Gtk::Window {
     auto* variables = Gtk::make_managed<Gtk::Button>("Variables…");
     variables->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
     buttons->pack_start(*variables, false, false);
+    m_snapshotWidget.set_label("Snapshots");
+    buttons->pack_start(m_snapshotWidget, false, false);
+    m_snapshotButton.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&m_snapshotWidget)));
+    m_snapshotButton.SetSnapshotHandler(this, nullptr);
+    m_snapshotButton.SetSnapshotFolder("WatermarkingDialogSettings");
     m_cancel.set_label("Cancel");
     m_ok.set_label("OK");
     m_ok.set_can_default(true);
@@ -112,6 +121,23 @@ class WatermarkingWindow : public Gtk::Window {
 
   bool Accepted() const { return m_accepted; }
   const Watermarker& Edited() const { return m_edit; }
+
+  // ---- SnapshotMenuHandler: the whole record ----
+  bool LoadSnapshot(XMLDocument& document, int /*snapshotID*/) override {
+    Watermarker loaded;
+    loaded.LoadFromXML(document);
+    RecordToControls(loaded);
+    UpdateControlStates();
+    return true;
+  }
+  bool SaveSnapshot(XMLDocument& document, int /*snapshotID*/) override {
+    Watermarker current(m_edit);
+    ControlsToRecord(current);
+    current.SaveToXML(document);
+    return true;
+  }
+  std::string GetSnapshotTitle() override { return get_title(); }
+  void SetSnapshotTitle(const std::string& title) override { set_title(title); }
 
  private:
   void BuildText() {
@@ -449,6 +475,8 @@ class WatermarkingWindow : public Gtk::Window {
   Gtk::ComboBoxText m_scaleLogo;
   Gtk::CheckButton m_nearEdges;
   Gtk::Button m_cancel, m_ok;
+  Gtk::Button m_snapshotWidget;
+  CSnapshotMenuButton m_snapshotButton;
 };
 
 bool RunForParent(Gtk::Window* parent, std::string& xml) { return RunWatermarkingDialogXML(parent, xml); }
