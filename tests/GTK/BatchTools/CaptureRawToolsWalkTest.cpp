@@ -375,4 +375,41 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   EXPECT_NE(afterOK.find("<Text>Copyright {copyright}</Text>"), std::string::npos) << afterOK;
 }
 
+TEST_F(CaptureRawToolsWalkTest, SendPhotosWatermarkButtonEditsTheDialogsWatermark) {
+  std::string folder;
+  CContactSheetView* sheet = OpenFolder({"Canon_EOS_350D.jpg"}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  InstallPhotoOutput();
+  bool opened = false, textOffKept = false;
+  sktest::WhenModal([&](Gtk::Window& send) {
+    Gtk::Button* button = sktest::FindButton(&send, "Watermark…");
+    ASSERT_TRUE(button && button->get_sensitive());
+    sktest::WhenModal(
+        [&](Gtk::Window& dialog) {
+          opened = &dialog == GetRunningWatermarkingDialog();
+          FindNamed<Gtk::CheckButton>(&dialog, "m_renderTextCheck")->set_active(false);
+          sktest::ClickButton(dialog, "OK");
+        },
+        20000, 2);
+    button->clicked();
+    // Opened again, the dialog shows what the first OK took.
+    sktest::WhenModal(
+        [&](Gtk::Window& dialog) {
+          textOffKept = !FindNamed<Gtk::CheckButton>(&dialog, "m_renderTextCheck")->get_active();
+          sktest::ClickButton(dialog, "Cancel");
+        },
+        20000, 2);
+    button->clicked();
+    sktest::ClickButton(send, "Cancel");
+  });
+  Choose("Send Photos via Email…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
+  SetOpenSaveAsDestinations(nullptr);
+  SetOpenCopyDestinations(nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(textOffKept);
+}
+
 }  // namespace
