@@ -70,6 +70,7 @@ TEST(QWUpdateTool, InstallsNewerDataAndKeepsTheCurrentOneOnEveryFailure) {
   CPreferences::GetPreferences();
   ApplicationSettings& settings = GetApplicationSettings();
   ASSERT_EQ(settings.qwCustomDataPath, installed);
+  ASSERT_NE(QWCustom::GetQWCustom(), nullptr);
   ASSERT_EQ(RubyBridge::StartAndVerify(), "");
   const QWUpdateOutcome again = QWRunUpdateWithoutWindow(1, server.URL("qw.zip"));
   EXPECT_EQ(again.result, "up_to_date") << again.message << again.error;
@@ -113,6 +114,7 @@ TEST(QWUpdateTool, InstallsNewerDataAndKeepsTheCurrentOneOnEveryFailure) {
     EXPECT_NE(u.message.find(c.says), std::string::npos) << c.name << ": " << u.message;
     EXPECT_TRUE(u.installedPath.empty()) << c.name;
     EXPECT_EQ(settings.qwCustomDataPath, installed) << c.name;
+    EXPECT_TRUE(QWCustom::IsLoaded()) << c.name;
     EXPECT_EQ(FilesIn(qwFolder), 1u) << c.name << ": a refused download is left behind";
   }
   // A newer good file replaces the current one, which goes.
