@@ -428,7 +428,7 @@ const char* const kQWCustomHelpText =
     "a term adds it too. Remove takes the selected entry out of the collection, Clear empties "
     "it. Save gives the collection to the photo (or the Stationery Pad); Cancel leaves it as "
     "it was.\n\n"
-    "Type a part of a name and click Find (or press Return) to find entries; Exact finds "
+    "Type two or more letters of a name and click Find (or press Return) to find entries; Exact finds "
     "whole names only. Next and Previous step through what was found. Hold down Alt and "
     "click Options to choose when the list of found entries is shown.\n\n"
     "Right-click an entry to include it in caption lookup or to exclude it, with everything "
