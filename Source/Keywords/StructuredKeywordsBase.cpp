@@ -6,24 +6,8 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Metadata/IIMDataSets.h"
+#include "NewsAgency/SortSeparatedItems.h"
 #include "Settings/PreferencesStructuredKeywords.h"
-
-std::string SortVocabularyItems(const std::string& text, char separator) {
-  if (separator != ',' && separator != ';') return text;
-  std::vector<std::string> items;
-  const char delimiters[] = {separator, '\0'};
-  TokenizeString(items, text, delimiters);
-  for (auto& item : items) TrimString(item, " \t");
-  items.erase(std::remove(items.begin(), items.end(), std::string()), items.end());
-  std::sort(items.begin(), items.end(),
-            [](const std::string& a, const std::string& b) { return CompareVocabularyNames(a, b) < 0; });
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += std::string(1, separator) + " ";
-    out += item;
-  }
-  return out;
-}
 
 bool ShouldShowStructuredKeywordsFindResults(size_t count) {
   return StructuredKeywordsShowsFindList(GetStructuredKeywordsSettings().showFindWhen,
@@ -175,11 +159,12 @@ void StructuredKeywordsBase::AddToCollection(const std::string& text) {
     if (!IPTCItemExistsInVector(item, items)) items.push_back(item);
   std::string out;
   IPTCFormatVectorAsString(items, out, true);
-  collection = sortCollection ? SortVocabularyItems(out, IPTCGetFieldSeparator()) : out;
+  if (sortCollection) SortSeparatedItems(out);
+  collection = out;
 }
 
 void StructuredKeywordsBase::SortCollection() {
-  if (sortCollection) collection = SortVocabularyItems(collection, IPTCGetFieldSeparator());
+  if (sortCollection) SortSeparatedItems(collection);
 }
 
 bool StructuredKeywordsBase::Find(const std::string& text) {

@@ -102,8 +102,5 @@ class StructuredKeywordsBase {
   bool m_findWantsList = false;
 };
 
-// The collection's sort: items split at the field separator and ordered ignoring
-// case; nothing happens unless the separator is a comma or a semicolon.
-std::string SortVocabularyItems(const std::string& text, char separator);
 // Whether the list of found entries is shown for this many, by the threshold code.
 bool ShouldShowStructuredKeywordsFindResults(size_t count);

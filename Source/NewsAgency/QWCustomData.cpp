@@ -12,6 +12,7 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
@@ -566,7 +567,7 @@ std::string TrimmedPath(const std::string& text) {
 
 }  // namespace
 
-std::string QWGetDatabaseFolderPath() { return AppUtils::GetPreferencesFolderPath() + "/qw"; }
+std::string QWGetDatabaseFolderPath() { return PathUtils::AppendPathComponent(AppUtils::GetPreferencesFolderPath(), "qw"); }
 
 bool QWInstallDataFile(const std::string& newPath) {
   if (!LiesInDatabaseFolder(newPath)) {

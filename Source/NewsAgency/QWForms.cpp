@@ -1,7 +1,5 @@
 #include "NewsAgency/QWForms.h"
 
-#include <boost/regex.hpp>
-
 #include <algorithm>
 
 #include "Foundation/AppUtils.h"
@@ -9,6 +7,7 @@
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
+#include "Settings/PreferencesAccessibility.h"
 
 namespace {
 
@@ -138,72 +137,66 @@ std::string QWCustomFieldsPart::AddRecent(const std::string& customField) {
 
 // ---- the forms ----
 
-void CIPTCInfoQW::SetFieldsFromRecord(const IPTCRec* record, int mode) {
-  CIPTCInfo::SetFieldsFromRecord(record, mode);
-  if (record) record->getQwCustomField(qw.list);
-}
-
-void CIPTCInfoQW::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) {
-  CIPTCInfo::GetFieldsIntoRecord(record, changed, dateOnlyChanged);
+void QWCustomFieldsPart::Load(const IPTCRec* record, bool pad) {
   if (!record) return;
-  IPTCQWCustomList old;
-  record->getQwCustomField(old);
-  if (!changed && IPTCQWCustomDiffer(qw.list, old)) {
-    changed = true;
-    dateOnlyChanged = false;
-  }
-  record->setQwCustomField(qw.list);
-}
-
-void CIPTCStationeryPadQW::SetFieldsFromRecord(const IPTCRec* record, int mode) {
-  CIPTCStationeryPad::SetFieldsFromRecord(record, mode);
-  if (!record) return;
-  record->getQwCustomField(qw.list);
+  record->getQwCustomField(list);
+  if (!pad) return;
   apply = record->applyQwCustom;
   merge = record->mergeQwCustom;
 }
 
-void CIPTCStationeryPadQW::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) {
-  CIPTCStationeryPad::GetFieldsIntoRecord(record, changed, dateChanged);
+void QWCustomFieldsPart::Store(IPTCRec* record, bool pad, bool& changed, bool& dateOnlyChanged) {
   if (!record) return;
   IPTCQWCustomList old;
   record->getQwCustomField(old);
-  if (IPTCQWCustomDiffer(qw.list, old) || record->applyQwCustom != apply || record->mergeQwCustom != merge)
+  const bool differs =
+      IPTCQWCustomDiffer(list, old) || (pad && (record->applyQwCustom != apply || record->mergeQwCustom != merge));
+  if (differs && !changed) {
     changed = true;
-  record->setQwCustomField(qw.list);
+    if (!pad) dateOnlyChanged = false;
+  }
+  record->setQwCustomField(list);
+  if (!pad) return;
   record->applyQwCustom = apply;
   record->mergeQwCustom = merge;
 }
 
-// ---- sorted lists ----
-
-void SortSeparatedItems(std::string& text, char separator) {
-  if (separator != ',' && separator != ';') return;
-  static const boost::regex comma("[\t ]*,[\t ]*"), semicolon("[\t ]*;[\t ]*");
-  const boost::regex& pattern = separator == ',' ? comma : semicolon;
-  std::vector<std::string> items;
-  boost::sregex_token_iterator it(text.begin(), text.end(), pattern, -1), end;
-  for (; it != end; ++it) items.push_back(*it);
-  // Empty pieces (also before the first and after the last separator) add nothing below.
-  std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-    return CompareCaseInsensitive(a, b) < 0;
-  });
-  text.clear();
-  for (const std::string& item : items) {
-    if (item.empty()) continue;
-    if (!text.empty()) {
-      text += separator;
-      text += ' ';
-    }
-    text += item;
+#define SK_QW_FORM(Form, Base, pad)                                                       \
+  void Form::SetFieldsFromRecord(const IPTCRec* record, int mode) {                       \
+    Base::SetFieldsFromRecord(record, mode);                                              \
+    qw.Load(record, pad);                                                                 \
+  }                                                                                       \
+  void Form::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) { \
+    Base::GetFieldsIntoRecord(record, changed, dateOnlyChanged);                          \
+    qw.Store(record, pad, changed, dateOnlyChanged);                                      \
   }
-}
+SK_QW_FORM(CIPTCInfoQW, CIPTCInfo, false)
+SK_QW_FORM(CIPTCStationeryPadQW, CIPTCStationeryPad, true)
+SK_QW_FORM(CIPTCClassicInfoQW, CIPTCClassicInfo, false)
+SK_QW_FORM(CIPTCClassicStationeryPadQW, CIPTCClassicStationeryPad, true)
+#undef SK_QW_FORM
 
-void SortSeparatedItems(std::string& text) { SortSeparatedItems(text, IPTCGetFieldSeparator()); }
+QWCustomFieldsPart* QWFormPart(CIPTCBaseDialog& dialog, bool* pad) {
+  QWCustomFieldsPart* part = nullptr;
+  bool isPad = false;
+  if (auto* f = dynamic_cast<CIPTCInfoQW*>(&dialog)) part = &f->qw;
+  if (auto* f = dynamic_cast<CIPTCClassicInfoQW*>(&dialog)) part = &f->qw;
+  if (auto* f = dynamic_cast<CIPTCStationeryPadQW*>(&dialog)) part = &f->qw, isPad = true;
+  if (auto* f = dynamic_cast<CIPTCClassicStationeryPadQW*>(&dialog)) part = &f->qw, isPad = true;
+  if (pad) *pad = isPad;
+  return part;
+}
 
 void InstallQWForms() {
   IPTCNewsAgencyForms forms;
-  forms.info = [] { return std::unique_ptr<CIPTCInfo>(new CIPTCInfoQW); };
-  forms.pad = [] { return std::unique_ptr<CIPTCStationeryPad>(new CIPTCStationeryPadQW); };
+  forms.info = [] {
+    if (GetAccessibilitySettings().useClassicIPTC) return std::unique_ptr<CIPTCInfo>(new CIPTCClassicInfoQW);
+    return std::unique_ptr<CIPTCInfo>(new CIPTCInfoQW);
+  };
+  forms.pad = [] {
+    if (GetAccessibilitySettings().useClassicIPTC)
+      return std::unique_ptr<CIPTCStationeryPad>(new CIPTCClassicStationeryPadQW);
+    return std::unique_ptr<CIPTCStationeryPad>(new CIPTCStationeryPadQW);
+  };
   SetIPTCNewsAgencyForms(forms);
 }

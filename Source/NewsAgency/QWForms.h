@@ -9,8 +9,10 @@
 
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "Metadata/IPTCQWCustom.h"
 #include "NewsAgency/QWCustomData.h"
+#include "NewsAgency/SortSeparatedItems.h"
 
 // The rows of a list box over custom field texts: "authority : term" for each text
 // that splits, with the index of its text.
@@ -51,10 +53,13 @@ const QWFormRunners& GetQWFormRunners();
 // dialog; the path chosen, empty otherwise.
 QWPath RunQWCaptionLookup(const std::string& text);
 
-// The list work the four forms share, over the dialog's working list.
+// The list work the four forms share, over the dialog's working list; the pads'
+// Apply and Merge boxes too.
 class QWCustomFieldsPart {
  public:
   IPTCQWCustomList list;
+  bool apply = false;
+  bool merge = false;
   void Clear() { IPTCClearQWCustom(list); }
   void RemoveRow(int row) { QWRemoveRow(list, QWFillCustomFieldList(list), row); }
   bool Browse();
@@ -62,6 +67,10 @@ class QWCustomFieldsPart {
   std::string AddPath(const QWPath& path);
   // The recent lookup's text added; answers its term name, empty when it does not split.
   std::string AddRecent(const std::string& customField);
+
+  // The record's list (and a pad's two flags) in and out, after the base dialog's.
+  void Load(const IPTCRec* record, bool pad);
+  void Store(IPTCRec* record, bool pad, bool& changed, bool& dateOnlyChanged);
 };
 
 class CIPTCInfoQW : public CIPTCInfo {
@@ -78,15 +87,29 @@ class CIPTCStationeryPadQW : public CIPTCStationeryPad {
   void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
   void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;
   QWCustomFieldsPart qw;
-  bool apply = false;
-  bool merge = false;
 };
 
-// Sorts the items of a repeatable field's text, split at the field separator
-// (comma or semicolon only), ignoring case; the sort keeps equal items in order.
-void SortSeparatedItems(std::string& text, char separator);
-void SortSeparatedItems(std::string& text);
+// The forms on the classic windows (UseClassicIPTC).
+class CIPTCClassicInfoQW : public CIPTCClassicInfo {
+ public:
+  std::string GetPositionName() const override { return "IPTCClassicInfoQW"; }
+  void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
+  void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) override;
+  QWCustomFieldsPart qw;
+};
+
+class CIPTCClassicStationeryPadQW : public CIPTCClassicStationeryPad {
+ public:
+  std::string GetPositionName() const override { return "IPTCClassicStationeryPadQW"; }
+  void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
+  void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;
+  QWCustomFieldsPart qw;
+};
+
+// The QW part of a dialog that is one of the four forms, null otherwise; *pad tells
+// whether it is a pad's.
+QWCustomFieldsPart* QWFormPart(CIPTCBaseDialog& dialog, bool* pad);
 
 // Makes RunIPTCInfoDialog and RunIPTCStationeryPad open these forms while the
-// news-agency features are on.
+// news-agency features are on: the classic ones while UseClassicIPTC is on.
 void InstallQWForms();

@@ -21,6 +21,7 @@
 namespace {
 
 ClassicIPTCDialogWindow* gCurrent = nullptr;
+ClassicIPTCDialogWindowExtension gExtension = nullptr;
 
 constexpr uintptr_t kTimerID[2] = {kIPTCInfoTimerID, kIPTCStationeryPadTimerID};
 
@@ -129,8 +130,11 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
   if (GetGeneralSettings().synchColorClassAndUrgency)
     for (const char* id : {"m_urgencyStatic", "m_urgencyCombobox", "m_urgencyCheckbox"})
       if (Gtk::Widget* widget = GetOutlet(id)) widget->hide();
+  if (gExtension) gExtension(*this);
   SKTheme::skinWindow(*window);
 }
+
+void SetClassicIPTCDialogWindowExtension(ClassicIPTCDialogWindowExtension extension) { gExtension = extension; }
 
 ClassicIPTCDialogWindow::~ClassicIPTCDialogWindow() = default;
 
@@ -363,6 +367,7 @@ int ClassicIPTCDialogWindow::EndResult() const { return m_info ? m_info->m_modal
 
 void ClassicIPTCDialogWindow::AfterAction() {
   ShowValues();
+  if (afterAction) afterAction();
   if (Ended()) EndDialog(EndResult());
 }
 

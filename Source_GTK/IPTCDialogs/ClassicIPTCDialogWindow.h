@@ -48,6 +48,13 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   void OnBnClickedOk() override;
   void OnBnClickedCancel() override;
 
+  // Runs a button's action between reading and showing the dialog's values.
+  void RunAction(const std::function<void()>& action);
+  // Told after each action and each timer tick (the news-agency part refreshes).
+  std::function<void()> afterAction;
+  // Keeps `object` alive as long as the window.
+  void Keep(std::shared_ptr<void> object) { m_kept.push_back(std::move(object)); }
+
  private:
   struct Binding;
   void BindFields();
@@ -55,7 +62,6 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   void BindDates();
   void ShowValues();
   void ReadValues();
-  void RunAction(const std::function<void()>& action);
   void AfterAction();
   void EndDialog(int code);
   bool OnFieldKey(GdkEventKey* event, Gtk::Widget* from);
@@ -83,9 +89,14 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   int m_endCode = 2;
   bool m_filling = false;
   bool m_filteringCode = false;
+  std::vector<std::shared_ptr<void>> m_kept;
 };
 
 // The window hook's classic branch: runs the (set-up) dialog in its window.
 int RunClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad);
+// A second set-up step, run after the window's own: the news-agency forms add their
+// custom-field part here. Null removes it.
+using ClassicIPTCDialogWindowExtension = void (*)(ClassicIPTCDialogWindow& window);
+void SetClassicIPTCDialogWindowExtension(ClassicIPTCDialogWindowExtension extension);
 // Installs the classic Clear IPTC Fields chooser; at start-up.
 void InstallClassicIPTCWindows();

@@ -16,6 +16,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
 
@@ -125,6 +126,7 @@ QWCustomBrowserWindow::QWCustomBrowserWindow(const IPTCQWCustomList& list) : m_c
   buttons->pack_start(m_addButton, false, false);
   buttons->pack_start(m_removeButton, false, false);
   buttons->pack_start(m_clearButton, false, false);
+  buttons->pack_start(m_helpButton, false, false);
   buttons->pack_end(m_saveButton, false, false);
   buttons->pack_end(m_cancelButton, false, false);
   content->pack_start(*buttons, false, false);
@@ -136,6 +138,7 @@ QWCustomBrowserWindow::QWCustomBrowserWindow(const IPTCQWCustomList& list) : m_c
   m_addButton.signal_clicked().connect([this] { OnAddPath(); });
   m_removeButton.signal_clicked().connect([this] { OnRemove(); });
   m_clearButton.signal_clicked().connect([this] { OnClear(); });
+  m_helpButton.signal_clicked().connect([] { RunQWCustomHelpDialog(); });
   m_saveButton.signal_clicked().connect([this] { OnSave(); });
   m_cancelButton.signal_clicked().connect([this] { OnCancel(); });
   m_findField.signal_changed().connect([this] { UpdateControls(); });
@@ -418,6 +421,45 @@ void RunQWCustomFindPrefsDialog() {
   RunModally(window, [&] { SKModal::Abort(&window); });
 }
 
+const char* const kQWCustomHelpText =
+    "The columns show the Quenby Wire authorities and, to their right, the terms under the "
+    "selected entry. A term with several broader terms appears under each of them.\n\n"
+    "Select a term and click Add to put it in the collection at the bottom; double-clicking "
+    "a term adds it too. Remove takes the selected entry out of the collection, Clear empties "
+    "it. Save gives the collection to the photo (or the Stationery Pad); Cancel leaves it as "
+    "it was.\n\n"
+    "Type two or more letters of a name and click Find (or press Return) to find entries; Exact finds "
+    "whole names only. Next and Previous step through what was found. Hold down Alt and "
+    "click Options to choose when the list of found entries is shown.\n\n"
+    "Right-click an entry to include it in caption lookup or to exclude it, with everything "
+    "under it. Notes of the selected term are shown below the columns.";
+
+void RunQWCustomHelpDialog() {
+  Gtk::Window window;
+  window.set_title("QW Custom Fields Help");
+  window.set_name("QWCustomHelpDialog");
+  window.set_default_size(460, 360);
+  auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+  content->set_border_width(10);
+  Gtk::TextView text;
+  text.set_name("helpTextView");
+  text.set_editable(false);
+  text.set_cursor_visible(false);
+  text.set_wrap_mode(Gtk::WRAP_WORD);
+  text.get_buffer()->set_text(kQWCustomHelpText);
+  auto* scroller = Scrolled(text, 260);
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  content->pack_start(*scroller, true, true);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  auto* close = Gtk::manage(new Gtk::Button("Close"));
+  row->pack_end(*close, false, false);
+  content->pack_start(*row, false, false);
+  window.add(*content);
+  content->show_all();
+  close->signal_clicked().connect([&] { SKModal::Abort(&window); });
+  RunModally(window, [&] { SKModal::Abort(&window); });
+}
+
 // ---- write-ins ----
 
 bool RunAddWriteInDialog(const std::string& text) {
@@ -566,14 +608,20 @@ bool WriteInExists(const std::string& name, const QWPathList& paths) {
 
 // ---- the QW part of the IPTC windows ----
 
+// What the QW part needs of the IPTC window it joins (current or classic).
+struct QWHost {
+  Gtk::Box* parent = nullptr;     // the part goes into this box
+  Gtk::Widget* before = nullptr;  // in front of this child
+  std::function<Gtk::TextView*()> caption;
+  std::function<void(const std::function<void()>&)> runAction;
+};
+
 class QWPanel {
  public:
-  QWPanel(IPTCDialogWindow& window, QWCustomFieldsPart& part, CIPTCStationeryPadQW* pad)
-      : m_window(window), m_part(part), m_pad(pad) {}
+  QWPanel(QWHost host, QWCustomFieldsPart& part, bool pad) : m_host(std::move(host)), m_part(part), m_pad(pad) {}
 
   void Build() {
-    Gtk::Box* nav = m_window.FrameBox("navigationRow");
-    auto* parent = nav ? dynamic_cast<Gtk::Box*>(nav->get_parent()) : nullptr;
+    Gtk::Box* parent = m_host.parent;
     if (!parent) {
       SKLog("QW forms: the IPTC window has no place for the custom fields");
       return;
@@ -589,7 +637,7 @@ class QWPanel {
       b->set_name(name);
       b->set_focus_on_click(false);
       b->signal_clicked().connect([this, action] {
-        m_window.RunAction(action);
+        m_host.runAction(action);
         Refresh();
       });
       buttons->pack_start(*b, false, false);
@@ -615,8 +663,8 @@ class QWPanel {
     if (m_pad) {
       m_apply = Gtk::manage(new Gtk::CheckButton("Apply"));
       m_merge = Gtk::manage(new Gtk::CheckButton("Merge"));
-      m_apply->signal_toggled().connect([this] { m_pad->apply = m_apply->get_active(); });
-      m_merge->signal_toggled().connect([this] { m_pad->merge = m_merge->get_active(); });
+      m_apply->signal_toggled().connect([this] { m_part.apply = m_apply->get_active(); });
+      m_merge->signal_toggled().connect([this] { m_part.merge = m_merge->get_active(); });
       buttons->pack_start(*m_apply, false, false);
       buttons->pack_start(*m_merge, false, false);
     }
@@ -624,7 +672,7 @@ class QWPanel {
     parent->pack_start(*box, false, false);
     int position = 0;
     for (Gtk::Widget* child : parent->get_children()) {
-      if (child == nav) break;
+      if (child == m_host.before) break;
       ++position;
     }
     parent->reorder_child(*box, position);
@@ -641,8 +689,8 @@ class QWPanel {
       for (const std::string& row : QWFillCustomFieldList(m_part.list).rows) (*m_store->append())[Columns().text] = row;
     }
     if (m_pad) {
-      if (m_apply->get_active() != m_pad->apply) m_apply->set_active(m_pad->apply);
-      if (m_merge->get_active() != m_pad->merge) m_merge->set_active(m_pad->merge);
+      if (m_apply->get_active() != m_part.apply) m_apply->set_active(m_part.apply);
+      if (m_merge->get_active() != m_part.merge) m_merge->set_active(m_part.merge);
     }
     UpdateButtons();
   }
@@ -654,10 +702,10 @@ class QWPanel {
     m_remove->set_sensitive(rows && SelectedRow(m_list) >= 0);
   }
 
-  SKTextView* Caption() const { return m_window.TextViewOf(m_window.Dialog().m_captionEdit); }
+  Gtk::TextView* Caption() const { return m_host.caption(); }
 
   void Lookup() {
-    SKTextView* caption = Caption();
+    Gtk::TextView* caption = Caption();
     if (!caption) return;
     auto buffer = caption->get_buffer();
     Gtk::TextIter start, end;
@@ -676,7 +724,7 @@ class QWPanel {
   }
 
   void ReplaceSelection(const std::string& text) {
-    SKTextView* caption = Caption();
+    Gtk::TextView* caption = Caption();
     if (!caption) return;
     auto buffer = caption->get_buffer();
     buffer->erase_selection();
@@ -690,7 +738,7 @@ class QWPanel {
       if (IPTCExtractQWCustomField(entry, field, term, id) != 0) continue;
       auto* item = Gtk::manage(new Gtk::MenuItem(field + ":" + term));
       item->signal_activate().connect([this, entry] {
-        m_window.RunAction([this, entry] {
+        m_host.runAction([this, entry] {
           const std::string term = m_part.AddRecent(entry);
           if (!term.empty()) ReplaceSelection(term);
         });
@@ -702,7 +750,7 @@ class QWPanel {
   }
 
   void Underline(bool on) {
-    SKTextView* caption = Caption();
+    Gtk::TextView* caption = Caption();
     if (!caption) return;
     auto buffer = caption->get_buffer();
     if (!m_underline) m_underline = buffer->create_tag("qwUnderline");
@@ -721,9 +769,9 @@ class QWPanel {
     }
   }
 
-  IPTCDialogWindow& m_window;
+  QWHost m_host;
   QWCustomFieldsPart& m_part;
-  CIPTCStationeryPadQW* m_pad;
+  bool m_pad;
   Glib::RefPtr<Gtk::ListStore> m_store;
   Gtk::TreeView m_list;
   Gtk::Button* m_remove = nullptr;
@@ -736,13 +784,14 @@ class QWPanel {
   IPTCQWCustomList m_shown = {"\x01"};  // never a real list: the first refresh fills
 };
 
-void SetUpQWPart(IPTCDialogWindow& window) {
-  QWCustomFieldsPart* part = nullptr;
-  CIPTCStationeryPadQW* pad = dynamic_cast<CIPTCStationeryPadQW*>(&window.Dialog());
-  if (auto* info = dynamic_cast<CIPTCInfoQW*>(&window.Dialog())) part = &info->qw;
-  if (pad) part = &pad->qw;
-  if (!part) return;
-  auto panel = std::make_shared<QWPanel>(window, *part, pad);
+// Adds the part to a window of one of the four forms; null for other dialogs.
+template <typename Window>
+std::shared_ptr<QWPanel> AddQWPanel(Window& window, QWHost host) {
+  bool pad = false;
+  QWCustomFieldsPart* part = QWFormPart(window.Dialog(), &pad);
+  if (!part) return nullptr;
+  host.runAction = [&window](const std::function<void()>& action) { window.RunAction(action); };
+  auto panel = std::make_shared<QWPanel>(std::move(host), *part, pad);
   window.Keep(panel);
   panel->Build();
   auto after = window.afterAction;
@@ -750,11 +799,32 @@ void SetUpQWPart(IPTCDialogWindow& window) {
     if (after) after();
     panel->Refresh();
   };
+  return panel;
+}
+
+void SetUpQWPart(IPTCDialogWindow& window) {
+  QWHost host;
+  host.before = window.FrameBox("navigationRow");
+  host.parent = host.before ? dynamic_cast<Gtk::Box*>(host.before->get_parent()) : nullptr;
+  host.caption = [&window]() -> Gtk::TextView* { return window.TextViewOf(window.Dialog().m_captionEdit); };
+  auto panel = AddQWPanel(window, std::move(host));
+  if (!panel) return;
   auto tick = window.onTick;
   window.onTick = [panel, tick] {
     if (tick) tick();
     panel->Refresh();
   };
+}
+
+// The classic windows (refreshed after every tick too): the part sits above the
+// row of Load, Save and the rest.
+void SetUpClassicQWPart(ClassicIPTCDialogWindow& window) {
+  QWHost host;
+  Gtk::Widget* load = window.GetOutlet("m_loadButton");
+  host.before = load ? load->get_parent() : nullptr;
+  host.parent = host.before ? dynamic_cast<Gtk::Box*>(host.before->get_parent()) : nullptr;
+  host.caption = [&window]() { return dynamic_cast<Gtk::TextView*>(window.GetOutlet("m_captionEdit")); };
+  AddQWPanel(window, std::move(host));
 }
 
 }  // namespace
@@ -767,4 +837,5 @@ void InstallNewsAgencyWindows() {
   SetQWFormRunners(runners);
   SetWriteInExistsRunner(&WriteInExists);
   SetIPTCDialogWindowExtension(&SetUpQWPart);
+  SetClassicIPTCDialogWindowExtension(&SetUpClassicQWPart);
 }

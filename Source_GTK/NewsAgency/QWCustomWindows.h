@@ -61,7 +61,7 @@ class QWCustomBrowserWindow : public CSKColumnBrowserDelegate {
   Gtk::Label m_findStatus, m_pathText;
   Gtk::TextView m_notes;
   Gtk::TreeView m_collectionView;
-  Gtk::Button m_addButton{"Add"}, m_removeButton{"Remove"}, m_clearButton{"Clear"};
+  Gtk::Button m_addButton{"Add"}, m_removeButton{"Remove"}, m_clearButton{"Clear"}, m_helpButton{"Help"};
   Gtk::Button m_cancelButton{"Cancel"}, m_saveButton{"Save"};
 
  private:
@@ -87,6 +87,8 @@ class QWCustomBrowserWindow : public CSKColumnBrowserDelegate {
 int RunQWCustomFindResultsDialog(const QWPathList& results);
 // The choice of when the find results list shows (QWCustomShowFindWhen).
 void RunQWCustomFindPrefsDialog();
+// How the browser is used; the browser's Help button opens it.
+void RunQWCustomHelpDialog();
 
 // Adds the text as a write-in to the editable authority the user picks; true when added.
 bool RunAddWriteInDialog(const std::string& text);

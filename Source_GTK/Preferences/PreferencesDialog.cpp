@@ -19,6 +19,7 @@
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/NewsAgency/QWNetworkUpdateDialog.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ class Window : public Gtk::Window {
     }
     paneMenu.signal_changed().connect([this] { stack.set_visible_child(paneMenu.get_active_id()); });
     for (const Binding& b : Bindings()) AddRow(b);
+    panes[9]->pack_end(*QWCreateUpdateButton(), Gtk::PACK_SHRINK);  // the news-agency row
     paneMenu.set_active(0);
     buttons.set_layout(Gtk::BUTTONBOX_END);
     buttons.set_spacing(6);

@@ -7,6 +7,7 @@
 
 #include "Metadata/IPTCRec.h"
 #include "NewsAgency/QWForms.h"
+#include "Settings/PreferencesAccessibility.h"
 
 TEST(QWForms, WordBeforeTheCaret) {
   struct Case {
@@ -70,11 +71,36 @@ TEST(QWForms, PadCountsApplyAndMergeAsChanges) {
   record.setQwCustomField({"Subject|Harbor|1"});
   pad.SetFieldsFromRecord(&record, 0);
   EXPECT_EQ(pad.qw.list, (IPTCQWCustomList{"Subject|Harbor|1"}));
-  pad.merge = true;
+  pad.qw.merge = true;
   bool changed = false, dateChanged = false;
   pad.GetFieldsIntoRecord(&record, changed, dateChanged);
   EXPECT_TRUE(changed);
   EXPECT_TRUE(record.mergeQwCustom);
+}
+
+TEST(QWForms, FactoriesFollowTheClassicSetting) {
+  InstallQWForms();
+  const struct {
+    bool classic;
+    const char* info;
+    const char* pad;
+  } cases[] = {{false, "IPTCInfoQW", "IPTCStationeryPadQW"}, {true, "IPTCClassicInfoQW", "IPTCClassicStationeryPadQW"}};
+  for (const auto& c : cases) {
+    GetAccessibilitySettings().useClassicIPTC = c.classic;
+    auto info = GetIPTCNewsAgencyForms().info();
+    auto pad = GetIPTCNewsAgencyForms().pad();
+    EXPECT_EQ(info->GetPositionName(), c.info);
+    EXPECT_EQ(pad->GetPositionName(), c.pad);
+    bool isPad = true;
+    EXPECT_NE(QWFormPart(*info, &isPad), nullptr);
+    EXPECT_FALSE(isPad);
+    EXPECT_NE(QWFormPart(*pad, &isPad), nullptr);
+    EXPECT_TRUE(isPad);
+    EXPECT_EQ(c.classic, dynamic_cast<CIPTCClassicInfo*>(info.get()) != nullptr);
+  }
+  GetAccessibilitySettings().useClassicIPTC = false;
+  CIPTCInfo plain;
+  EXPECT_EQ(QWFormPart(plain, nullptr), nullptr);
 }
 
 TEST(SortSeparatedItems, CommaAndSemicolon) {

@@ -1,11 +1,16 @@
-// sktool qw-dump|qw-find: the news-agency database of an archive, as the sorted tree
-// of authorities and terms with their ids, and the paths that find reaches.
+// sktool qw-dump|qw-find|qw-update: the news-agency database of an archive, as the
+// sorted tree of authorities and terms with their ids, and the paths that find
+// reaches; the update script's work without its window.
 #include <cstdio>
 #include <string>
 
+#include "Foundation/AppFolders.h"
 #include "NewsAgency/QWCustomData.h"
+#include "Scripting/RubyBridge.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 #include "Sktool.h"
+#include "NewsAgency/QWUpdateRun.h"
 
 namespace {
 
@@ -43,4 +48,28 @@ SKTOOL_COMMAND(cmd_qw_find, "qw-find", "qw-find ARCHIVE TEXT [--exact]  -- print
   for (const QWPath& path : results) std::printf("%s\n", QWCustom::GetPathText(path).c_str());
   if (more) std::printf("%s\n", kQWTooManyFoundStatus);
   return 0;
+}
+
+SKTOOL_COMMAND(cmd_qw_update, "qw-update",
+               "qw-update [--url URL] [--check-only]  -- asks URL (default: the setting QWCustomUpdateURL) for newer "
+               "QW data and installs it; prints the outcome, the installed path and the message") {
+  std::string url;
+  const bool haveURL = sktool::Option(args, "--url", url);
+  const int type = sktool::Flag(args, "--check-only") ? 0 : 1;
+  CPreferences::GetPreferences();
+  if (!haveURL) url = GetApplicationSettings().qwCustomUpdateURL;
+  std::string folder = GetDiskCacheFolder();
+  if (MakeFolderPath(folder)) SKLibUtils::SetDiskCachePath(folder);
+  const std::string reason = RubyBridge::StartAndVerify();
+  if (!reason.empty()) return sktool::Fail("the scripting bridge failed to start: " + reason);
+  const QWUpdateOutcome outcome = QWRunUpdateWithoutWindow(type, url);
+  terminate_ruby_bridge();
+  if (!outcome.ran) return sktool::Fail("the update script failed: " + outcome.error);
+  std::printf("%s\n", outcome.result.c_str());
+  if (!outcome.installedPath.empty()) std::printf("%s\n", outcome.installedPath.c_str());
+  std::printf("%s\n", outcome.message.c_str());
+  QWCustom::SaveWriteInsAndRelease();
+  // Closing the store commits the new QWCustomDataPath.
+  if (!outcome.installedPath.empty()) CPreferences::TerminatePreferences();
+  return outcome.result == "up_to_date" || outcome.result == "newer_available" ? 0 : 1;
 }

@@ -21,6 +21,8 @@
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
@@ -55,8 +57,37 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
   void TearDown() override {
     QWCustom::SaveWriteInsAndRelease();
     GetApplicationSettings().qwCustomFeaturesEnabled = false;
+    GetAccessibilitySettings().useClassicIPTC = false;
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
+  }
+  // A sheet of one photo copy with the features on over the fixture database; the
+  // sheet has the keyboard focus. Null when the sheet did not come up.
+  ContactSheetWindow* OpenOnePhoto(std::string& photo) {
+    const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+    const std::string folder = sktest::MakeTempDir("qwwalk");
+    photo = folder + "/Nikon_D90.jpg";
+    std::filesystem::copy_file(nikon, photo);
+    const std::string data = sktest::MakeTempDir("qwdata");
+    std::filesystem::copy_file(sktest::FixturePath("qw/data.xml"), data + "/data.xml");
+    if (sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode != 0)
+      return nullptr;
+    GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
+    GetApplicationSettings().qwCustomFeaturesEnabled = true;
+    if (!QWCustom::GetQWCustom()) return nullptr;
+    if (!controller.NewDocumentFromPath(folder, nullptr)) return nullptr;
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; })) return nullptr;
+    sheet->SelectRangeFromThrough(0, 0);
+    GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+    if (!gdkWindow) return nullptr;
+    sktest::Run(
+        {"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
+    if (!WaitFor([&] { return window->is_active(); })) return nullptr;
+    sheet->SetFocus();
+    sktest::PumpEvents();
+    return window;
   }
 };
 
@@ -64,30 +95,10 @@ TEST_F(QWCustomWalkTest, TheBrowserFindsHarbAndOKWritesItIntoThePhoto) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("zip");
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
-  SK_SKIP_WITHOUT_TESTDATA(nikon);
-  const std::string folder = sktest::MakeTempDir("qwwalk");
-  const std::string photo = folder + "/Nikon_D90.jpg";
-  std::filesystem::copy_file(nikon, photo);
-  const std::string data = sktest::MakeTempDir("qwdata");
-  std::filesystem::copy_file(sktest::FixturePath("qw/data.xml"), data + "/data.xml");
-  ASSERT_EQ(sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode, 0);
-  GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
-  GetApplicationSettings().qwCustomFeaturesEnabled = true;
-  ASSERT_NE(QWCustom::GetQWCustom(), nullptr);
-
-  CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
-  ASSERT_NE(doc, nullptr);
-  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-  CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
-  ASSERT_TRUE(sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }));
-  sheet->SelectRangeFromThrough(0, 0);
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
-  ASSERT_NE(gdkWindow, nullptr);
-  sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
-  ASSERT_TRUE(WaitFor([&] { return window->is_active(); }));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
+  std::string photo;
+  ContactSheetWindow* window = OpenOnePhoto(photo);
+  ASSERT_NE(window, nullptr);
 
   const std::string term = "Subject|Harbor|00000000000000000000000000000003";
   bool browsed = false, shown = false;
@@ -165,5 +176,59 @@ TEST_F(QWCustomWalkTest, TheBrowserFindsHarbAndOKWritesItIntoThePhoto) {
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   const sktest::RunResult xmp = sktest::Run({"exiftool", "-s", "-XMP:all", photo});
   EXPECT_NE(xmp.out.find("Subject"), std::string::npos) << xmp.out;
+  EXPECT_NE(xmp.out.find("Harbor|00000000000000000000000000000003"), std::string::npos) << xmp.out;
+}
+
+// With UseClassicIPTC on, "I" opens the classic window in its news-agency form: the
+// browser (with its help window) adds the term and OK writes it into the photo.
+TEST_F(QWCustomWalkTest, TheClassicFormCarriesTheListIntoThePhoto) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
+  GetAccessibilitySettings().useClassicIPTC = true;
+  std::string photo;
+  ContactSheetWindow* window = OpenOnePhoto(photo);
+  ASSERT_NE(window, nullptr);
+  const std::string term = "Subject|Harbor|00000000000000000000000000000003";
+  bool shown = false, helped = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        ClassicIPTCDialogWindow* classic = ClassicIPTCDialogWindow::Current();
+        ASSERT_NE(classic, nullptr) << "IPTC Info did not open in its classic window";
+        auto* form = dynamic_cast<CIPTCClassicInfoQW*>(&classic->Dialog());
+        ASSERT_NE(form, nullptr) << "the classic window is not the news-agency form";
+        Gtk::Button* remove = sktest::FindButton(&info, "Remove");
+        ASSERT_NE(remove, nullptr);
+        EXPECT_FALSE(remove->get_sensitive());
+        sktest::WhenModal(
+            [&](Gtk::Window& browserWindow) {
+              QWCustomBrowserWindow* browser = QWCustomBrowserWindow::Current();
+              ASSERT_NE(browser, nullptr);
+              sktest::WhenModal(
+                  [&](Gtk::Window& help) {
+                    helped = help.get_title() == "QW Custom Fields Help";
+                    sktest::ClickButton(help, "Close");
+                  },
+                  30000, 3);
+              sktest::ClickButton(browserWindow, "Help");
+              browser->m_findField.set_text("harb");
+              browser->m_findButton.clicked();
+              browser->m_addButton.clicked();
+              sktest::ClickButton(browserWindow, "Save");
+              EndIfStillOpen(browserWindow);
+            },
+            30000, 2);
+        sktest::ClickButton(info, "Custom...");
+        EXPECT_EQ(form->qw.list, (IPTCQWCustomList{term}));
+        sktest::ClickButton(info, "OK");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(helped);
+  EXPECT_EQ(ClassicIPTCDialogWindow::Current(), nullptr);
+  const sktest::RunResult xmp = sktest::Run({"exiftool", "-s", "-XMP:all", photo});
   EXPECT_NE(xmp.out.find("Harbor|00000000000000000000000000000003"), std::string::npos) << xmp.out;
 }
