@@ -29,6 +29,8 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/XMLDocument.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -85,6 +87,16 @@ T* FindLabelled(Gtk::Widget* widget, const std::string& label) {
     for (Gtk::Widget* child : container->get_children())
       if (T* found = FindLabelled<T>(child, label)) return found;
   return nullptr;
+}
+
+// Whether the window's thumbnail well holds a loaded picture.
+bool ThumbnailLoaded(Gtk::Widget* widget) {
+  if (auto* view = dynamic_cast<ThumbnailControl*>(widget))
+    return view->GetThumbnailControl() && view->GetThumbnailControl()->Bitmap();
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (ThumbnailLoaded(child)) return true;
+  return false;
 }
 
 class NamedSnapshots : public SnapshotMenuServices {
@@ -267,6 +279,7 @@ TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
   ASSERT_NE(browser, nullptr);
   GPSMapView* map = GetGPSMapBrowserMap();
   ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+  EXPECT_TRUE(sktest::PumpUntil([&] { return ThumbnailLoaded(browser); }, 20));
   sktest::PumpEvents(100);
   sktest::ClickButton(*browser, "Next");
   sktest::PumpEvents(100);
@@ -326,7 +339,9 @@ TEST_F(GPSWalkTest, SetGPSCoordinatesForOnePhotoSavesAndLoadsASnapshot) {
   snapshotNames.name = "pier";
   std::string fileName, title, latAfterLoad, lonAfterLoad;
   bool allEnabled = true, syncGPSAfterLoad = true;
+  bool thumbnail = false;
   sktest::WhenModal([&](Gtk::Window& w) {
+    thumbnail = sktest::PumpUntil([&] { return ThumbnailLoaded(&w); }, 20);
     fileName = FindNamed<Gtk::Label>(&w, "photoFilename")->get_text();
     allEnabled = sktest::FindButton(&w, "Apply to All")->get_sensitive();
     FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("12.5");
@@ -353,6 +368,7 @@ TEST_F(GPSWalkTest, SetGPSCoordinatesForOnePhotoSavesAndLoadsASnapshot) {
   preview.CloseWindow();
   EXPECT_EQ(fileName, doc->ItemName(sheet->VisibleCellToDocumentCell(1)));
   EXPECT_FALSE(allEnabled);  // one photo
+  EXPECT_TRUE(thumbnail);
   XMLDocument saved;
   ASSERT_TRUE(saved.LoadFromFile(snapFile));
   std::string text;
@@ -411,11 +427,12 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
   size_t afterDismiss = 0, afterRefresh = 0;
   std::string shownAfterDismiss;
   unsigned long selectedAfterDismiss = 0;
-  bool closedItself = false;
+  bool closedItself = false, thumbnail = false;
   sktest::WhenModal([&](Gtk::Window& w) {
     ImportGPSCoordinatesDialog* dialog = GetRunningImportGPSCoordinatesDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->PhotoCount(), 2u);
+    thumbnail = sktest::PumpUntil([&] { return ThumbnailLoaded(&w); }, 20);
     FindNamed<Gtk::SpinButton>(&w, "offset_Maximum log delta (minutes):")->set_value(9);
     sktest::ClickButton(w, "Dismiss");
     sktest::PumpUntil([&] { return dialog->PhotoCount() == 1; }, 10);
@@ -437,6 +454,7 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
   EXPECT_EQ(selectedAfterDismiss, 1u);
   EXPECT_EQ(afterRefresh, 2u);
   EXPECT_TRUE(closedItself);
+  EXPECT_TRUE(thumbnail);
   // Closed like Cancel: nothing stored.
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesMatchRange", 0), 7);
 }
