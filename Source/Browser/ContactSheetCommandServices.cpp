@@ -65,6 +65,9 @@ void ContactSheetCommandServices::SendPhotosViaEmail(ContactSheetViewRef view, u
 void ContactSheetCommandServices::ShowMaps(ContactSheetViewRef view, uint32_t documentCell) {
   RunCell(SheetCellCommand::ShowMaps, view, documentCell, "GPSMapBrowser");
 }
+void ContactSheetCommandServices::SetGPSCoordinatesForItem(ContactSheetViewRef view, uint32_t documentCell) {
+  RunCell(SheetCellCommand::SetGPSCoordinates, view, documentCell, "RunSetGPSCoordinatesDialogForItem");
+}
 void ContactSheetCommandServices::EmbedICCProfiles(ContactSheetViewRef view) { RunTool(SheetTool::EmbedICCProfiles, view, "CEmbedICCProfileDialog"); }
 void ContactSheetCommandServices::ExtractPreviews(ContactSheetViewRef view) { RunTool(SheetTool::ExtractPreviews, view, "CExtractPreviewsDialog"); }
 void ContactSheetCommandServices::RotateJPEGsLosslessly(ContactSheetViewRef view) { RunTool(SheetTool::RotateJPEGsLosslessly, view, "CLosslessJPEGRotation"); }

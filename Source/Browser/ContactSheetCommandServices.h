@@ -52,6 +52,8 @@ class ContactSheetCommandServices {
   virtual void RunSlideshow(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
   // GPS.
   virtual void SetGPSCoordinates(ContactSheetViewRef view);
+  // The preview's Set GPS Coordinates: that one photo only.
+  virtual void SetGPSCoordinatesForItem(ContactSheetViewRef view, uint32_t documentCell);
   virtual void ImportGPSCoordinates(ContactSheetViewRef view);
   virtual void SetGPSHome(ContactSheetViewRef view);
   virtual void ShowMaps(ContactSheetViewRef view, uint32_t documentCell);
@@ -94,7 +96,15 @@ using SheetToolRunner = void (*)(ContactSheetViewRef view);
 void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner);
 
 // The openers of the commands on one cell or, with cell -1, the selection.
-enum class SheetCellCommand : int { RenamePhotos, CopyPhotos, SavePhotosAs, SendPhotosViaEmail, ShowMaps, Count };
+enum class SheetCellCommand : int {
+  RenamePhotos,
+  CopyPhotos,
+  SavePhotosAs,
+  SendPhotosViaEmail,
+  ShowMaps,
+  SetGPSCoordinates,
+  Count
+};
 using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
 void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
 

@@ -167,6 +167,19 @@ void ImportGPSCoordinatesDialog::SetCurrentIndex(size_t index) {
   UpdateOverlays();
 }
 
+bool ImportGPSCoordinatesDialog::SetPhotoList(std::vector<uint32_t> cells) {
+  RestartCountdown();
+  m_cells = std::move(cells);
+  ResetMatches();
+  if (m_cells.empty()) {
+    m_index = 0;
+    return false;
+  }
+  if (m_index >= m_cells.size()) m_index = m_cells.size() - 1;
+  UpdateOverlays();
+  return true;
+}
+
 void ImportGPSCoordinatesDialog::RematchCurrent() {
   if (m_index >= m_cells.size()) return;
   GPSMatch m;

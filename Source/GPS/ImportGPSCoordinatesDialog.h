@@ -58,6 +58,10 @@ class ImportGPSCoordinatesDialog {
   void SetCurrentIndex(size_t index);
   size_t PhotoCount() const { return m_cells.size(); }
   const std::vector<uint32_t>& Cells() const { return m_cells; }
+  // The contact sheet sorted or refreshed: the photos selected now, none matched
+  // yet, the current index kept on the list; the countdown restarts. False when no
+  // photo is left (the window then closes).
+  bool SetPhotoList(std::vector<uint32_t> cells);
   // Re-matches the current photo at once (after a time step).
   void RematchCurrent();
   // Days and hours from the first photo and the earliest fix; false without a track.

@@ -13,7 +13,10 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/GPS/GPSMapView.h"
+#include "Source_GTK/GPS/GPSWindowParts.h"
 #include "Variables/InfoText.h"
 
 namespace {
@@ -22,7 +25,7 @@ constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
 class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
  public:
-  GPSMapBrowser() {
+  GPSMapBrowser() : m_place(*this, "GPSMapBrowserWindow", "", false) {
     set_title("GPS Map");
     set_default_size(760, 560);
     m_infoText.set_name("infoText");
@@ -34,6 +37,9 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
     m_buttons.pack_start(m_previousButton, Gtk::PACK_SHRINK);
     m_buttons.pack_start(m_nextButton, Gtk::PACK_SHRINK);
     m_side.set_spacing(6);
+    m_thumbnailControl.set_size_request(160, 160);
+    m_pThumbnailControl.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&m_thumbnailControl)));
+    m_side.pack_start(m_thumbnailControl, Gtk::PACK_SHRINK);
     m_side.pack_start(m_buttons, Gtk::PACK_SHRINK);
     m_side.pack_start(m_infoText, Gtk::PACK_EXPAND_WIDGET);
     m_box.set_border_width(8);
@@ -57,7 +63,7 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
         [this](GdkEventKey* e) {
           const bool ctrl = (e->state & GDK_CONTROL_MASK) != 0, alt = (e->state & GDK_MOD1_MASK) != 0;
           if (e->keyval == GDK_KEY_Escape || (ctrl && !alt && (e->keyval == GDK_KEY_w || e->keyval == GDK_KEY_W))) {
-            hide();
+            Close();
             return true;
           }
           return false;
@@ -67,12 +73,20 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
       if (m.kind == GPSMapMessage::kLoaded) AdjustControls();
     });
     signal_delete_event().connect([this](GdkEventAny*) {
-      hide();
+      Close();
       return true;
     });
+    m_timer = Glib::signal_timeout().connect(
+        [this] {
+          m_pThumbnailControl.LoadImageIfNeeded();
+          return true;
+        },
+        100);
     m_map.Load(kGPSPhotoMapPage);
+    m_place.Restore();
     show_all();
   }
+  ~GPSMapBrowser() override { m_timer.disconnect(); }
 
   GPSMapView& Map() { return m_map; }
 
@@ -82,12 +96,16 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
     m_initialCell = initialCell;
     m_currentIndex = kNone;
     m_currentCell = initialCell;
-    connect(ContactSheetView_WillCloseSignal(view), [this] { hide(); });
+    connect(ContactSheetView_WillCloseSignal(view), [this] { Close(); });
     connect(ContactSheetView_DidSortSignal(view), [this] { SortComplete(); });
     SortComplete();
   }
 
  private:
+  void Close() {
+    m_place.Save();
+    hide();
+  }
   void SortComplete() {
     m_currentIndex = kNone;
     std::vector<unsigned long> cells;
@@ -109,6 +127,7 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
     CSKDoc* document = ContactSheetView_Document(m_view);
     SKDocImageInfoPtr info;
     SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), document, cell, info);
+    m_pThumbnailControl.SetItem(document, cell);
     m_previousButton.set_sensitive(m_currentIndex != 0);
     m_nextButton.set_sensitive(m_currentIndex != (m_cells.empty() ? 0 : m_cells.size() - 1));
     if (!info || !m_map.PageLoaded()) return;
@@ -134,7 +153,11 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
   Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button m_previousButton, m_nextButton;
   Gtk::TextView m_infoText;
+  ThumbnailControl m_thumbnailControl;
+  CThumbnailControl m_pThumbnailControl;
+  sigc::connection m_timer;
   GPSMapView m_map;
+  GPSWindowPlace m_place;
 };
 
 std::unique_ptr<GPSMapBrowser> gBrowser;

@@ -1,6 +1,7 @@
 #include "Source_GTK/GPS/GPSWindowsInstall.h"
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "GPS/GPSDialogSettings.h"
 #include "Source_GTK/GPS/GPSMapBrowserWindow.h"
 #include "Source_GTK/GPS/ImportGPSCoordinatesWindow.h"
 #include "Source_GTK/GPS/SetGPSCoordinatesWindow.h"
@@ -11,4 +12,6 @@ void InstallGPSWindows() {
   SetSheetToolRunner(SheetTool::SetGPSHome, &RunSetGPSHomeDialog);
   SetSheetToolRunner(SheetTool::ImportGPSCoordinates, &RunImportGPSCoordinatesDialog);
   SetSheetCellRunner(SheetCellCommand::ShowMaps, &ShowMapsInContactSheet);
+  SetSheetCellRunner(SheetCellCommand::SetGPSCoordinates, &RunSetGPSCoordinatesDialogForItem);
+  InstallGPSPreferencesTransfers();
 }

@@ -17,9 +17,12 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesSeams.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Framework/HelpDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSMapView.h"
+#include "Source_GTK/GPS/GPSWindowParts.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -55,7 +58,8 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
       : m_view(view), m_document(ContactSheetView_Document(view)),
         m_dialog(
             m_document, std::move(cells), [this](const std::string& s) { m_map.Run(s); },
-            [this] { return Settings(); }) {
+            [this] { return Settings(); }),
+        m_place(*this, "ImportGPSCoordinatesDialog", "ImportGPSCoordinates", true) {
     CPreferences* prefs = CPreferences::GetPreferences();
     set_title("Import GPS Coordinates");
     set_default_size(900, 700);
@@ -120,13 +124,20 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
       m_nav[i].signal_clicked().connect([this, i] { Move(i); });
       m_navBox.pack_start(m_nav[i], Gtk::PACK_SHRINK);
     }
+    m_dismiss.set_label("Dismiss");
+    m_dismiss.set_tooltip_text("Deselect this photo in the contact sheet, so that it is not imported");
+    m_navBox.pack_start(m_dismiss, Gtk::PACK_SHRINK);
     m_grid.attach(m_navBox, 0, ++row, 4, 1);
+    m_currentPhotoView.set_size_request(128, 128);
+    m_currentPhoto.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&m_currentPhotoView)));
+    m_grid.attach(m_currentPhotoView, 0, ++row, 1, 1);
     for (Gtk::Label* l : {&m_fileName, &m_captureTime, &m_coordinates, &m_matches}) {
       l->set_xalign(0);
       l->set_line_wrap(true);
       m_grid.attach(*l, 0, ++row, 4, 1);
     }
     m_matches.set_name("matches");
+    m_fileName.set_name("fileName");
     m_coordinates.set_name("coordinates");
     m_help.set_label("Help");
     m_cancel.set_label("Cancel");
@@ -165,10 +176,11 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
       Refresh();
     });
     m_help.signal_clicked().connect([] { ShowHelpDialog(kHelpText); });
-    m_cancel.signal_clicked().connect([this] { SKModal::Abort(this); });
+    m_dismiss.signal_clicked().connect([this] { Dismiss(); });
+    m_cancel.signal_clicked().connect([this] { Close(); });
     m_ok.signal_clicked().connect([this] { OnOK(); });
     signal_delete_event().connect([this](GdkEventAny*) {
-      SKModal::Abort(this);
+      Close();
       return true;
     });
     m_map.SetMessageHandler([this](const GPSMapMessage& m) {
@@ -179,12 +191,18 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_map.Load(kGPSImportPage);
     m_timer = Glib::signal_timeout().connect(
         [this] {
+          if (m_closeRequested) {
+            Close();
+            return false;
+          }
+          m_currentPhoto.LoadImageIfNeeded();
           m_dialog.Tick();
           m_matches.set_text(m_dialog.MatchesLabel());
           return true;
         },
         100);
-    connect(ContactSheetView_DidSortSignal(view), [this] { m_dialog.RestartCountdown(); });
+    connect(ContactSheetView_DidSortSignal(view), [this] { SheetSorted(); });
+    m_place.Restore();
     show_all();
     Refresh();
   }
@@ -192,6 +210,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
 
   GPSMapView& Map() { return m_map; }
   ImportGPSCoordinatesDialog& Dialog() { return m_dialog; }
+  GPSWindowPlace& Place() { return m_place; }
   bool Accepted() const { return m_accepted; }
 
  private:
@@ -205,6 +224,22 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     s.allowGaps = m_gaps.get_active();
     s.overwrite = m_overwrite.get_active();
     return s;
+  }
+  void Close() {
+    disconnect_all();
+    SKModal::Abort(this);
+  }
+  // The document deselects the photo; the list follows when the sheet has sorted.
+  void Dismiss() {
+    if (m_dialog.CurrentIndex() < m_dialog.PhotoCount())
+      SKDoc_DeselectItemAndUpdate(m_document, m_dialog.Cells()[m_dialog.CurrentIndex()], true);
+  }
+  void SheetSorted() {
+    std::vector<uint32_t> cells;
+    ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+    // No photo left: the next tick closes the window, as Cancel does.
+    if (!m_dialog.SetPhotoList(std::move(cells))) m_closeRequested = true;
+    Refresh();
   }
   void Changed() {
     m_dialog.RestartCountdown();
@@ -254,6 +289,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_nav[1].set_sensitive(index != 0);
     m_nav[2].set_sensitive(index + 1 < count);
     m_nav[3].set_sensitive(index + 1 < count);
+    m_dismiss.set_sensitive(count != 0);
     m_remove.set_sensitive(m_logs.get_selected_row() != nullptr);
     m_plot.set_sensitive(!m_dialog.LogPaths().empty());
     m_auto.set_sensitive(!m_dialog.Track().ordered.empty());
@@ -261,6 +297,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_matches.set_text(m_dialog.MatchesLabel());
     if (index >= count) return;
     const uint32_t cell = m_dialog.Cells()[index];
+    m_currentPhoto.SetItem(m_document, cell);
     SKDocImageInfoPtr info;
     SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
     if (!info) return;
@@ -297,26 +334,30 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_dialog.Import(m_overwrite.get_active(), true);
     ContactSheetView_UpdateAll(m_view);
     m_accepted = true;
-    SKModal::Abort(this);
+    Close();
   }
 
   ContactSheetViewRef m_view;
   CSKDoc* m_document;
   ImportGPSCoordinatesDialog m_dialog;
   bool m_accepted = false;
+  bool m_closeRequested = false;
   sigc::connection m_timer;
   Gtk::Box m_box{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Grid m_grid;
   Gtk::ListBox m_logs;
   Gtk::Box m_logButtons{Gtk::ORIENTATION_HORIZONTAL}, m_stepBox{Gtk::ORIENTATION_HORIZONTAL},
       m_navBox{Gtk::ORIENTATION_HORIZONTAL}, m_okBox{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Button m_add, m_remove, m_plot, m_reset, m_auto, m_steps[4], m_nav[4], m_help, m_cancel, m_ok;
+  Gtk::Button m_add, m_remove, m_plot, m_reset, m_auto, m_steps[4], m_nav[4], m_dismiss, m_help, m_cancel, m_ok;
+  ThumbnailControl m_currentPhotoView;
+  CThumbnailControl m_currentPhoto;
   Gtk::ComboBoxText m_granularity;
   Gtk::SpinButton m_spins[5];
   Gtk::CheckButton m_gaps, m_overwrite;
   Gtk::Label m_logStatus, m_fileName, m_captureTime, m_coordinates, m_matches;
   // Last, so that it goes before the boxes that hold its web view.
   GPSMapView m_map;
+  GPSWindowPlace m_place;
 };
 
 }  // namespace
@@ -334,6 +375,7 @@ void RunImportGPSCoordinatesDialog(ContactSheetViewRef view) {
   gRunning = nullptr;
   gMap = nullptr;
   gDialog = nullptr;
+  window.Place().Save();
   window.hide();
 }
 

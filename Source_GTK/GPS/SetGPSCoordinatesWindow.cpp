@@ -15,9 +15,12 @@
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSEntryGroup.h"
 #include "Source_GTK/GPS/GPSMapView.h"
+#include "Source_GTK/GPS/GPSWindowParts.h"
 
 namespace {
 
@@ -32,11 +35,16 @@ std::string Fill(const char* templ, const std::string& value) {
   return at == std::string::npos ? t : t.substr(0, at) + value + t.substr(at + 2);
 }
 
-class SetGPSCoordinatesWindow : public Gtk::Window {
+class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   SetGPSCoordinatesWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
       : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
-        m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)) {
+        m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)),
+        m_place(*this, "SetGPSCoordinatesDialog", "SetGPSCoordinates", false),
+        m_snapshots(*this, m_fields, m_place.Wnd(), [this](float, float) {
+          m_syncGPSCheckbox.set_active(false);
+          ShowCurrentPhoto(true);
+        }) {
     CPreferences* prefs = CPreferences::GetPreferences();
     set_title("Set GPS Coordinates");
     set_default_size(680, 640);
@@ -46,8 +54,15 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
     m_photoCoordinatesStatic.set_name("photoCoordinates");
     m_photoFilenameStatic.set_xalign(0);
     m_photoCoordinatesStatic.set_xalign(0);
-    m_box.pack_start(m_photoFilenameStatic, Gtk::PACK_SHRINK);
-    m_box.pack_start(m_photoCoordinatesStatic, Gtk::PACK_SHRINK);
+    m_currentPhotoView.set_size_request(128, 128);
+    m_currentPhoto.Attach(SKNativeObject(static_cast<Gtk::Widget*>(&m_currentPhotoView)));
+    m_labels.set_spacing(4);
+    m_labels.pack_start(m_photoFilenameStatic, Gtk::PACK_SHRINK);
+    m_labels.pack_start(m_photoCoordinatesStatic, Gtk::PACK_SHRINK);
+    m_photoBox.set_spacing(8);
+    m_photoBox.pack_start(m_currentPhotoView, Gtk::PACK_SHRINK);
+    m_photoBox.pack_start(m_labels, Gtk::PACK_EXPAND_WIDGET);
+    m_box.pack_start(m_photoBox, Gtk::PACK_SHRINK);
     const char* nav[4] = {"Beginning", "Previous", "Next", "Last"};
     for (int i = 0; i < 4; ++i) {
       m_nav[i].set_label(nav[i]);
@@ -56,7 +71,10 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
     }
     m_navBox.set_spacing(4);
     m_box.pack_start(m_navBox, Gtk::PACK_SHRINK);
-    m_box.pack_start(m_fields, Gtk::PACK_SHRINK);
+    m_fieldsBox.set_spacing(6);
+    m_fieldsBox.pack_start(m_fields, Gtk::PACK_SHRINK);
+    m_fieldsBox.pack_start(m_snapshots.Button(), Gtk::PACK_SHRINK);
+    m_box.pack_start(m_fieldsBox, Gtk::PACK_SHRINK);
     m_syncMapCheckbox.set_label("Map follows the photo's position");
     m_syncGPSCheckbox.set_label("Fields take the photo's position");
     m_syncMapCheckbox.set_active(prefs->GetBool("SetGPSCoordinatesSyncMap", true));
@@ -97,11 +115,23 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
       Close();
       return true;
     });
+    // The thumbnail loads on the timer; the page runs on the main loop by itself.
+    m_timer = Glib::signal_timeout().connect(
+        [this] {
+          m_currentPhoto.LoadImageIfNeeded();
+          return true;
+        },
+        100);
+    connect(ContactSheetView_WillCloseSignal(view), [] {});
+    connect(ContactSheetView_DidSortSignal(view), [this] { ShowCurrentPhoto(false); });
+    m_place.Restore();
     show_all();
     ShowCurrentPhoto(false);
   }
+  ~SetGPSCoordinatesWindow() override { m_timer.disconnect(); }
 
   GPSMapView& Map() { return m_map; }
+  GPSWindowPlace& Place() { return m_place; }
 
  private:
   void Move(int which) {
@@ -117,6 +147,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
     const uint32_t cell = m_cells[m_index];
     SKDocImageInfoPtr info;
     SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+    m_currentPhoto.SetItem(m_document, cell);
     const bool first = m_index == 0, last = m_index + 1 >= m_cells.size();
     m_nav[0].set_sensitive(!first);
     m_nav[1].set_sensitive(!first);
@@ -176,12 +207,10 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
 
   void Close() {
     CPreferences* prefs = CPreferences::GetPreferences();
-    // A page that never loaded has no address to give: the stored one stays.
-    if (m_map.PageLoaded())
-      prefs->SetString("SetGPSCoordinatesMapAddress", m_map.AskString(kGPSGetAddressScript).value_or(""));
-    prefs->SetInt("SetGPSCoordinatesFormatCombo", m_fields.CurrentFormat());
+    StoreGPSMapSettings(m_map, "SetGPSCoordinatesMapAddress", "SetGPSCoordinatesFormatCombo", m_fields.CurrentFormat());
     prefs->SetBool("SetGPSCoordinatesSyncMap", m_syncMapCheckbox.get_active());
     prefs->SetBool("SetGPSCoordinatesSyncGPS", m_syncGPSCheckbox.get_active());
+    disconnect_all();
     SKModal::Abort(this);
   }
 
@@ -190,7 +219,12 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
   std::vector<uint32_t> m_cells;
   size_t m_index = 0;
   bool m_addressSent = false;
+  sigc::connection m_timer;
   Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box m_photoBox{Gtk::ORIENTATION_HORIZONTAL}, m_labels{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box m_fieldsBox{Gtk::ORIENTATION_HORIZONTAL};
+  ThumbnailControl m_currentPhotoView;
+  CThumbnailControl m_currentPhoto;
   Gtk::Label m_photoFilenameStatic, m_photoCoordinatesStatic;
   Gtk::Box m_navBox{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button m_nav[4];
@@ -199,7 +233,21 @@ class SetGPSCoordinatesWindow : public Gtk::Window {
   GPSMapView m_map;
   Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button m_showOnMap, m_apply, m_applyToAllButton, m_applyToRemainingButton, m_close;
+  GPSWindowPlace m_place;
+  GPSPositionSnapshots m_snapshots;
 };
+
+void Run(ContactSheetViewRef view, std::vector<uint32_t> cells) {
+  if (cells.empty() || !ContactSheetView_Document(view)) return;
+  SetGPSCoordinatesWindow window(view, std::move(cells));
+  gRunning = &window;
+  gMap = &window.Map();
+  SKModal::RunForWindow(window);
+  gRunning = nullptr;
+  gMap = nullptr;
+  window.Place().Save();
+  window.hide();
+}
 
 }  // namespace
 
@@ -207,14 +255,12 @@ void RunSetGPSCoordinatesDialog(ContactSheetViewRef view) {
   if (!ContactSheetView_HasSelectedLocalItems(view)) return;
   std::vector<uint32_t> cells;
   ContactSheetView_GetSelectedLocalCells(view, &cells);
-  if (cells.empty() || !ContactSheetView_Document(view)) return;
-  SetGPSCoordinatesWindow window(view, cells);
-  gRunning = &window;
-  gMap = &window.Map();
-  SKModal::RunForWindow(window);
-  gRunning = nullptr;
-  gMap = nullptr;
-  window.hide();
+  Run(view, std::move(cells));
+}
+
+void RunSetGPSCoordinatesDialogForItem(ContactSheetViewRef view, uint32_t documentCell) {
+  if (!ContactSheetView_IsLocalCell(view, documentCell)) return;
+  Run(view, {documentCell});
 }
 
 Gtk::Window* GetRunningSetGPSCoordinatesWindow() { return gRunning; }

@@ -3,6 +3,8 @@
 // current photo (Apply), all of them or the remaining ones. Modal, main thread.
 #pragma once
 
+#include <cstdint>
+
 #include "Browser/ContactSheetViewBridges.h"
 
 namespace Gtk {
@@ -12,5 +14,7 @@ class GPSMapView;
 
 // The grid's command: nothing without a selected local photo.
 void RunSetGPSCoordinatesDialog(ContactSheetViewRef view);
+// The preview's command: that one photo, when it is a local file.
+void RunSetGPSCoordinatesDialogForItem(ContactSheetViewRef view, uint32_t documentCell);
 Gtk::Window* GetRunningSetGPSCoordinatesWindow();
 GPSMapView* GetRunningSetGPSCoordinatesMap();

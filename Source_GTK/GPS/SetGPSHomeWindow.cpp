@@ -13,16 +13,22 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSEntryGroup.h"
 #include "Source_GTK/GPS/GPSMapView.h"
+#include "Source_GTK/GPS/GPSWindowParts.h"
 
 namespace {
 
 Gtk::Window* gRunning = nullptr;
 GPSMapView* gMap = nullptr;
 
-class SetGPSHomeWindow : public Gtk::Window {
+class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   explicit SetGPSHomeWindow(ContactSheetViewRef view)
-      : m_view(view), m_fields(CPreferences::GetPreferences()->GetInt("SetGPSFormatCombo", 1)) {
+      : m_view(view), m_fields(CPreferences::GetPreferences()->GetInt("SetGPSFormatCombo", 1)),
+        m_place(*this, "SetGPSHomeDialog", "SetGPSHomeDialog", false),
+        m_snapshots(*this, m_fields, m_place.Wnd(), [this](float lat, float lon) {
+          m_map.Run(GPSShowCoordinateScript(lat, lon));
+          m_fields.ShowFormatFields();
+        }) {
     set_title("Set GPS Home");
     set_default_size(640, 560);
     m_homeFromSelectedRadio.set_label("Use the selected photo's location");
@@ -32,7 +38,10 @@ class SetGPSHomeWindow : public Gtk::Window {
     m_box.set_spacing(8);
     m_box.pack_start(m_homeFromSelectedRadio, Gtk::PACK_SHRINK);
     m_box.pack_start(m_homeFromEditedRadio, Gtk::PACK_SHRINK);
-    m_box.pack_start(m_fields, Gtk::PACK_SHRINK);
+    m_fieldsBox.set_spacing(6);
+    m_fieldsBox.pack_start(m_fields, Gtk::PACK_SHRINK);
+    m_fieldsBox.pack_start(m_snapshots.Button(), Gtk::PACK_SHRINK);
+    m_box.pack_start(m_fieldsBox, Gtk::PACK_SHRINK);
     if (Gtk::Widget* map = m_map.Widget()) m_box.pack_start(*map, Gtk::PACK_EXPAND_WIDGET);
     m_showOnMap.set_label("Show on Map");
     m_ok.set_label("OK");
@@ -58,26 +67,39 @@ class SetGPSHomeWindow : public Gtk::Window {
     m_fields.SetCoordinateFields(lat, lon);
     m_fields.ShowFormatFields();
 
+    // The radios act a moment after the click, once the group has settled.
     m_homeFromSelectedRadio.signal_toggled().connect([this] {
-      if (m_homeFromSelectedRadio.get_active()) FromSelected();
+      if (m_homeFromSelectedRadio.get_active()) Delayed(&SetGPSHomeWindow::FromSelected);
     });
     m_homeFromEditedRadio.signal_toggled().connect([this] {
-      if (m_homeFromEditedRadio.get_active()) FromEdited();
+      if (m_homeFromEditedRadio.get_active()) Delayed(&SetGPSHomeWindow::FromEdited);
     });
     m_showOnMap.signal_clicked().connect([this] { ShowTyped(); });
     m_ok.signal_clicked().connect([this] { OnOK(); });
-    m_cancel.signal_clicked().connect([this] { SKModal::Abort(this); });
+    m_cancel.signal_clicked().connect([this] { Cancel(); });
     signal_delete_event().connect([this](GdkEventAny*) {
-      SKModal::Abort(this);
+      Cancel();
       return true;
     });
+    connect(ContactSheetView_WillCloseSignal(view), [] {});
+    connect(ContactSheetView_DidSortSignal(view), [this] { m_fields.ShowFormatFields(); });
+    m_place.Restore();
     show_all();
     m_fields.ShowFormatFields();
   }
 
   GPSMapView& Map() { return m_map; }
+  GPSWindowPlace& Place() { return m_place; }
 
  private:
+  // The handler runs 0.1 s later; a window gone by then takes its timer with it.
+  void Delayed(void (SetGPSHomeWindow::*handler)()) {
+    Glib::signal_timeout().connect_once(sigc::mem_fun(*this, handler), 100);
+  }
+  void Cancel() {
+    disconnect_all();
+    SKModal::Abort(this);
+  }
   // The one selected photo's position, when it has one.
   bool SelectedPhotoPosition(float* lat, float* lon) {
     std::vector<unsigned long> cells;
@@ -115,10 +137,8 @@ class SetGPSHomeWindow : public Gtk::Window {
     else if (m_homeFromEditedRadio.get_active()) FromEdited();
   }
   void OnOK() {
-    CPreferences* prefs = CPreferences::GetPreferences();
-    // A page that never loaded has no address to give: the stored one stays.
-    if (m_map.PageLoaded()) prefs->SetString("SetGPSMapAddress", m_map.AskString(kGPSGetAddressScript).value_or(""));
-    prefs->SetInt("SetGPSFormatCombo", m_fields.CurrentFormat());
+    StoreGPSMapSettings(m_map, "SetGPSMapAddress", "SetGPSFormatCombo", m_fields.CurrentFormat());
+    disconnect_all();
     float lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);
     SetGPSHomeLocation(lat, lon);
@@ -131,10 +151,13 @@ class SetGPSHomeWindow : public Gtk::Window {
   bool m_addressSent = false;
   Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL};
   Gtk::RadioButton m_homeFromSelectedRadio, m_homeFromEditedRadio;
+  Gtk::Box m_fieldsBox{Gtk::ORIENTATION_HORIZONTAL};
   GPSEntryGroup m_fields;
   GPSMapView m_map;
   Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button m_showOnMap, m_ok, m_cancel;
+  GPSWindowPlace m_place;
+  GPSPositionSnapshots m_snapshots;
 };
 
 }  // namespace
@@ -146,6 +169,7 @@ void RunSetGPSHomeDialog(ContactSheetViewRef view) {
   SKModal::RunForWindow(window);
   gRunning = nullptr;
   gMap = nullptr;
+  window.Place().Save();
   window.hide();
 }
 

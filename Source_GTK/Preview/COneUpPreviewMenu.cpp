@@ -142,7 +142,8 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   Item(menu, "Send photo via email...",
        [sheet, cell] { GetContactSheetCommandServices().SendPhotosViaEmail(sheet, cell); });
   if (caps & 16)
-    Item(menu, "Set GPS Coordinates...", [sheet] { GetContactSheetCommandServices().SetGPSCoordinates(sheet); });
+    Item(menu, "Set GPS Coordinates...",
+         [sheet, cell] { GetContactSheetCommandServices().SetGPSCoordinatesForItem(sheet, cell); });
   Item(menu, "FTP As...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, "FTP"); });
   Item(menu, "Upload...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, ""); });
   menu.show_all();

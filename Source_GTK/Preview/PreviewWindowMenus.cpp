@@ -34,7 +34,7 @@ bool PreviewWindowController::PerformMenuAction(const std::string& action) {
   else if (action == "rotatePhotosCCW") view.RotateCCW();
   else if (action == "tagSelectedPhotos") view.SetTag(true);
   else if (action == "untagSelectedPhotos") view.SetTag(false);
-  else if (action == "runSetGPSCoordinates") GetContactSheetCommandServices().SetGPSCoordinates(sheet);
+  else if (action == "runSetGPSCoordinates") GetContactSheetCommandServices().SetGPSCoordinatesForItem(sheet, cell);
   else if (action == "runSavePhotosAs") GetContactSheetCommandServices().SavePhotosAs(sheet, cell);
   else if (action == "editImage") {
     EditDocumentItem(m_model->Document(), cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
+#include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -56,7 +58,8 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
   }
 
   // Opens a browser window over copies of the camera JPEGs `names` (of
-  // jpeg/exif) in a fresh folder "<temp>/<tag>/photos", and selects every photo
+  // jpeg/exif, or paths under the test data such as "jpeg/gps/a.jpg") in a fresh
+  // folder "<temp>/<tag>/photos", and selects every photo
   // once the sheet holds them all. Null when a file is missing or the sheet does
   // not fill within a minute.
   CContactSheetView* OpenPhotoCopies(const std::vector<std::string>& names, const std::string& tag,
@@ -64,9 +67,9 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     folder = MakeTempDir(tag) + "/photos";
     std::filesystem::create_directories(folder);
     for (const std::string& name : names) {
-      const std::string source = TestDataPath("jpeg/exif/" + name);
+      const std::string source = TestDataPath(name.find('/') == std::string::npos ? "jpeg/exif/" + name : name);
       if (source.empty()) return nullptr;
-      std::filesystem::copy_file(source, folder + "/" + name);
+      std::filesystem::copy_file(source, folder + "/" + std::filesystem::path(name).filename().string());
     }
     doc = controller.NewDocumentFromPath(folder, nullptr);
     if (!doc) return nullptr;
@@ -89,6 +92,21 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     EXPECT_TRUE(item->get_sensitive()) << title;
     bar->cancel();
     item->activate();
+  }
+
+  // Fails the test and closes the innermost modal window when one is still open
+  // `seconds` from now, so that a stuck walk ends; disconnect it in TearDown.
+  static sigc::connection WatchModalWindows(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return Glib::signal_timeout().connect(
+        [deadline] {
+          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
+            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
+            SKModal::AbortInnermost();
+          }
+          return true;
+        },
+        200);
   }
 
   CSKDocumentController controller;

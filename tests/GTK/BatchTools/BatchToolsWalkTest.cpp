@@ -6,7 +6,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/menubar.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,16 +39,7 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     InstallBatchTools();
     GetFileHandlingSettings().pixelsPerInch = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    m_watchdog = Glib::signal_timeout().connect(
-        [deadline] {
-          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
-            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
-            SKModal::AbortInnermost();
-          }
-          return true;
-        },
-        200);
+    m_watchdog = WatchModalWindows(180);
   }
   void TearDown() override {
     m_watchdog.disconnect();

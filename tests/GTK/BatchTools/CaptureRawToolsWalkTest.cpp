@@ -7,7 +7,6 @@
 
 #include <gtkmm.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,16 +46,7 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     InstallCaptureAndRawTools();
     // A box nobody answers would hang the run.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    m_watchdog = Glib::signal_timeout().connect(
-        [deadline] {
-          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
-            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
-            SKModal::AbortInnermost();
-          }
-          return true;
-        },
-        200);
+    m_watchdog = WatchModalWindows(120);
   }
   void TearDown() override {
     m_watchdog.disconnect();

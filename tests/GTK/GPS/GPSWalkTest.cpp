@@ -15,7 +15,6 @@
 
 #include <gtkmm.h>
 
-#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <functional>
@@ -27,8 +26,13 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Foundation/AppUtilsCommon.h"
+#include "Foundation/XMLDocument.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSMapBrowserWindow.h"
 #include "Source_GTK/GPS/GPSMapView.h"
@@ -36,6 +40,8 @@
 #include "Source_GTK/GPS/ImportGPSCoordinatesWindow.h"
 #include "Source_GTK/GPS/SetGPSCoordinatesWindow.h"
 #include "Source_GTK/GPS/SetGPSHomeWindow.h"
+#include "Source_GTK/Preview/COneUpPreview.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "StubMapServer.h"
 #include "tests/support/GtkTestSupport.h"
@@ -83,6 +89,23 @@ T* FindLabelled(Gtk::Widget* widget, const std::string& label) {
   return nullptr;
 }
 
+// Whether the window's thumbnail well holds a loaded picture.
+bool ThumbnailLoaded(Gtk::Widget* widget) {
+  if (auto* view = dynamic_cast<ThumbnailControl*>(widget))
+    return view->GetThumbnailControl() && view->GetThumbnailControl()->Bitmap();
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (ThumbnailLoaded(child)) return true;
+  return false;
+}
+
+class NamedSnapshots : public SnapshotMenuServices {
+ public:
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
+  bool IsOptionKeyDown() override { return false; }
+  std::string name;
+};
+
 class GPSWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
@@ -91,62 +114,49 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
     server = std::make_unique<sktest::StubMapServer>(sktest::FixturePath("gps_pages"));
     CPreferences::GetPreferences()->SetString("GPSMapServerAddress", server->Address());
     DiskUtils::SetChooserPanels(&chooser);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    m_watchdog = Glib::signal_timeout().connect(
-        [deadline] {
-          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
-            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
-            SKModal::AbortInnermost();
-          }
-          return true;
-        },
-        200);
+    SetSnapshotMenuServices(&snapshotNames);
+    m_watchdog = WatchModalWindows(120);
   }
   void TearDown() override {
     m_watchdog.disconnect();
+    SetSnapshotMenuServices(nullptr);
     DiskUtils::SetChooserPanels(nullptr);
     if (Gtk::Window* w = GetGPSMapBrowserWindow()) w->hide();
     sktest::PumpEvents(50);
     for (SheetTool t : {SheetTool::SetGPSCoordinates, SheetTool::SetGPSHome, SheetTool::ImportGPSCoordinates})
       SetSheetToolRunner(t, nullptr);
     SetSheetCellRunner(SheetCellCommand::ShowMaps, nullptr);
+    SetSheetCellRunner(SheetCellCommand::SetGPSCoordinates, nullptr);
     ShellBrowserFixture::TearDown();
     server.reset();
   }
   // A browser window over copies of the camera files, all selected.
   CContactSheetView* OpenFolder(const std::vector<std::string>& files) {
-    folder = sktest::MakeTempDir("gpswalk") + "/photos";
-    fs::create_directories(folder);
-    for (const std::string& file : files) {
-      const std::string source = sktest::TestDataPath(file);
-      if (source.empty()) return nullptr;
-      fs::copy_file(source, folder + "/" + fs::path(file).filename().string());
-    }
-    if (!controller.NewDocumentFromPath(folder, nullptr)) return nullptr;
-    window = GetShellBrowserSeam().KeyContactSheetWindow();
-    CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
-    if (!sheet || !sktest::PumpUntil([&] { return !sheet->IsBusy() && sheet->GetNumItems() == files.size(); }))
-      return nullptr;
-    sheet->SelectAll();
-    sktest::PumpEvents();
-    return sheet;
+    return OpenPhotoCopies(files, "gpswalk", folder, doc, window);
   }
-  void Choose(const std::string& title) {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
-    ASSERT_NE(photos, nullptr);
-    Gtk::MenuItem* item = sktest::FindMenuItem(*photos, title);
-    ASSERT_NE(item, nullptr) << title;
-    bar->cancel();
-    item->activate();
-  }
+  void Choose(const std::string& title) { ChooseMenuItem(window, "Photos", title); }
   // What the stub page recorded.
   static std::string Recorded(GPSMapView* map) { return map->AskString("recorded()").value_or("<no answer>"); }
+  // Chooses an entry of the window's snapshot menu.
+  static void ChooseSnapshot(Gtk::Window& w, const std::string& title) {
+    Gtk::Button* button = FindNamed<Gtk::Button>(&w, "snapshots");
+    ASSERT_NE(button, nullptr);
+    button->clicked();
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
+    ASSERT_NE(menus, nullptr);
+    Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
+    Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
+    ASSERT_NE(item, nullptr) << title;
+    menu->popdown();
+    item->activate();
+    sktest::PumpEvents(50);
+  }
 
   std::unique_ptr<sktest::StubMapServer> server;
   OneFile chooser;
+  NamedSnapshots snapshotNames;
   std::string folder;
+  CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
   sigc::connection m_watchdog;
 };
@@ -269,6 +279,7 @@ TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
   ASSERT_NE(browser, nullptr);
   GPSMapView* map = GetGPSMapBrowserMap();
   ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+  EXPECT_TRUE(sktest::PumpUntil([&] { return ThumbnailLoaded(browser); }, 20));
   sktest::PumpEvents(100);
   sktest::ClickButton(*browser, "Next");
   sktest::PumpEvents(100);
@@ -313,6 +324,139 @@ TEST_F(GPSWalkTest, ImportPlotsTheLogAndOKWritesTheMatch) {
   EXPECT_EQ(sktest::ExiftoolValue(folder + "/FurnaceCreekInn.jpg", "GPSTimeStamp"), "17:54:28");
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesHoursDelta", 0), -8);
   EXPECT_TRUE(CPreferences::GetPreferences()->GetBool("ImportGPSCoordinatesOverwriteExisting", false));
+}
+
+// The preview's command lists only its photo; a snapshot saved from the typed position
+// loads back into the fields and unchecks "Fields take the photo's position".
+TEST_F(GPSWalkTest, SetGPSCoordinatesForOnePhotoSavesAndLoadsASnapshot) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetInt("SetGPSCoordinatesFormatCombo", 0);
+  prefs->SetBool("SetGPSCoordinatesSyncGPS", true);
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Nikon_D90.jpg", "jpeg/exif/Sony_DSC-H9.jpg"});
+  const uint32_t second = sheet->VisibleCellToDocumentCell(1);
+  const std::string snapFile = AppUtils::GetPreferencesFolderPath() + "GPSCoordinates/pier.snap";
+  std::filesystem::remove(snapFile);
+  snapshotNames.name = "pier";
+  std::string fileName, title, latAfterLoad, lonAfterLoad;
+  bool allEnabled = true, syncGPSAfterLoad = true;
+  bool thumbnail = false;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    thumbnail = sktest::PumpUntil([&] { return ThumbnailLoaded(&w); }, 20);
+    fileName = FindNamed<Gtk::Label>(&w, "photoFilename")->get_text();
+    allEnabled = sktest::FindButton(&w, "Apply to All")->get_sensitive();
+    FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("12.5");
+    FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("45.25");
+    FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->set_active(1);
+    ChooseSnapshot(w, "Save...");
+    FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("1");
+    FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("2");
+    ChooseSnapshot(w, "pier");
+    latAfterLoad = FindNamed<Gtk::Entry>(&w, "latDegrees")->get_text();
+    lonAfterLoad = FindNamed<Gtk::Entry>(&w, "lonDegrees")->get_text() +
+                   FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->get_active_text();
+    syncGPSAfterLoad = FindLabelled<Gtk::CheckButton>(&w, "Fields take the photo's position")->get_active();
+    title = w.get_title();
+    sktest::ClickButton(w, "Close");
+  });
+  // The preview shows the second photo while both are selected.
+  PreviewWindowController::RunPreviewWithContactSheet(sheet, doc, second);
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  ASSERT_TRUE(sktest::PumpUntil(
+      [&] { return preview.Model().IsOpen() && preview.PrimaryView().PreviewItem() == second; }, 30));
+  EXPECT_TRUE(preview.PerformMenuAction("runSetGPSCoordinates"));
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  preview.CloseWindow();
+  EXPECT_EQ(fileName, doc->ItemName(sheet->VisibleCellToDocumentCell(1)));
+  EXPECT_FALSE(allEnabled);  // one photo
+  EXPECT_TRUE(thumbnail);
+  XMLDocument saved;
+  ASSERT_TRUE(saved.LoadFromFile(snapFile));
+  std::string text;
+  saved.SaveToString(text);
+  for (const char* line : {"<GPSCoordinate>", "<latitude>12.500000</latitude>", "<longitude>-45.250000</longitude>"})
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(latAfterLoad, "12.50000");
+  EXPECT_EQ(lonAfterLoad, "45.25000West");
+  EXPECT_FALSE(syncGPSAfterLoad);
+  EXPECT_EQ(title, "Set GPS Coordinates : pier");
+  EXPECT_FALSE(prefs->GetBool("SetGPSCoordinatesSyncGPS", true));  // stored at Close
+  std::filesystem::remove(snapFile);
+}
+
+// The radio acts a moment after the click; the window reopens where it was left.
+TEST_F(GPSWalkTest, SetGPSHomeRadioActsLaterAndTheWindowReopensInPlace) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetInt("SetGPSFormatCombo", 0);
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"});
+  std::string atOnce, later;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    Gtk::Entry* lat = FindNamed<Gtk::Entry>(&w, "latDegrees");
+    lat->set_text("1");
+    sktest::FindButton(&w, "Use the selected photo's location")->clicked();
+    atOnce = lat->get_text();
+    sktest::PumpUntil([&] { return lat->get_text() != "1"; }, 5);
+    later = lat->get_text();
+    w.move(330, 210);
+    sktest::PumpEvents(200);
+    sktest::ClickButton(w, "Cancel");
+  });
+  Choose("Set GPS Home…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(atOnce, "1");
+  EXPECT_EQ(later, "43.46745");
+  EXPECT_EQ(prefs->GetString("SetGPSHomeDialog_Position", ""), "330, 210");
+
+  int x = -1, y = -1;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    sktest::PumpEvents(100);
+    w.get_position(x, y);
+    sktest::ClickButton(w, "Cancel");
+  });
+  Choose("Set GPS Home…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(x, 330);
+  EXPECT_EQ(y, 210);
+}
+
+// Dismiss deselects the photo in the sheet and the list follows; a refresh of the
+// sheet rebuilds the list from the selection; dismissing the last photo closes.
+TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/FurnaceCreekInn.jpg", "jpeg/exif/Nikon_D90.jpg"});
+  const std::string second = doc->ItemName(sheet->VisibleCellToDocumentCell(1));
+  CPreferences::GetPreferences()->SetInt("ImportGPSCoordinatesMatchRange", 7);
+  size_t afterDismiss = 0, afterRefresh = 0;
+  std::string shownAfterDismiss;
+  unsigned long selectedAfterDismiss = 0;
+  bool closedItself = false, thumbnail = false;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    ImportGPSCoordinatesDialog* dialog = GetRunningImportGPSCoordinatesDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->PhotoCount(), 2u);
+    thumbnail = sktest::PumpUntil([&] { return ThumbnailLoaded(&w); }, 20);
+    FindNamed<Gtk::SpinButton>(&w, "offset_Maximum log delta (minutes):")->set_value(9);
+    sktest::ClickButton(w, "Dismiss");
+    sktest::PumpUntil([&] { return dialog->PhotoCount() == 1; }, 10);
+    afterDismiss = dialog->PhotoCount();
+    shownAfterDismiss = FindNamed<Gtk::Label>(&w, "fileName")->get_text();
+    selectedAfterDismiss = sheet->CalcNumItemsSelected();
+    sheet->SelectAll();
+    sheet->UpdateAll();
+    sktest::PumpUntil([&] { return dialog->PhotoCount() == 2; }, 10);
+    afterRefresh = dialog->PhotoCount();
+    sheet->SelectNone();
+    sheet->UpdateAll();
+    closedItself = sktest::PumpUntil([&] { return !SKModal::IsRunningFor(&w); }, 10);
+  });
+  Choose("Import GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(afterDismiss, 1u);
+  EXPECT_EQ(shownAfterDismiss, second);
+  EXPECT_EQ(selectedAfterDismiss, 1u);
+  EXPECT_EQ(afterRefresh, 2u);
+  EXPECT_TRUE(closedItself);
+  EXPECT_TRUE(thumbnail);
+  // Closed like Cancel: nothing stored.
+  EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesMatchRange", 0), 7);
 }
 
 }  // namespace

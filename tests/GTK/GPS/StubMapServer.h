@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,10 @@ class StubMapServer {
     while (!m_stop) {
       const int client = accept(m_socket, nullptr, nullptr);
       if (client < 0) return;
+      // The web view opens connections ahead that may never ask anything: one of
+      // those must not hold up the next request, nor the server's end, for long.
+      timeval wait{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
       std::string request;
       char buffer[4096];
       while (request.find("\r\n\r\n") == std::string::npos) {

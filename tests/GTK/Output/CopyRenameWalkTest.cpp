@@ -9,7 +9,6 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -58,16 +57,7 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     CCachedImageSetServices(&GetCopyFileServices());
     // A message box nobody answers would hang the run: end any modal window still
     // open long after the walk should be done.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    m_watchdog = Glib::signal_timeout().connect(
-        [deadline] {
-          if (std::chrono::steady_clock::now() > deadline && SKModal::Depth() > 0) {
-            ADD_FAILURE() << "a modal window stayed open: " << SKModal::InnermostWindow()->get_title();
-            SKModal::AbortInnermost();
-          }
-          return true;
-        },
-        200);
+    m_watchdog = WatchModalWindows(120);
     CSequence::InitGlobalSequence();
     CSequence::SetSequence(nullptr, "", 1, 3);
     GetFileHandlingSettings().useUppercaseExtensions = true;

@@ -1,0 +1,111 @@
+#include "GPS/GPSDialogSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Foundation/XMLDocument.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "GermanLocale.h"
+
+namespace {
+
+using Prefs = std::unique_ptr<CPreferences>;
+Prefs Empty() { return Prefs(CPreferences::CreateXMLPreferences()); }
+
+// Every key of the three windows: written value, and the default an empty store gives.
+struct Key {
+  const char* key;
+  enum { kInt, kBool, kString } type;
+  int value, fallback;
+  const char* text;
+};
+const Key kKeys[] = {
+    {"SetGPSCoordinatesFormatCombo", Key::kInt, 2, 1, nullptr},
+    {"SetGPSCoordinatesSyncMap", Key::kBool, 0, 1, nullptr},
+    {"SetGPSCoordinatesSyncGPS", Key::kBool, 0, 1, nullptr},
+    {"SetGPSCoordinatesMapAddress", Key::kString, 0, 0, "Main St"},
+    {"SetGPSFormatCombo", Key::kInt, 0, 1, nullptr},
+    {"SetGPSMapAddress", Key::kString, 0, 0, "O'Hare"},
+    {"ImportGPSPlotGranularity", Key::kInt, 6, 0, nullptr},
+    {"ImportGPSCoordinatesDaysDelta", Key::kInt, -2, 0, nullptr},
+    {"ImportGPSCoordinatesHoursDelta", Key::kInt, -8, 0, nullptr},
+    {"ImportGPSCoordinatesMinutesDelta", Key::kInt, 3, 0, nullptr},
+    {"ImportGPSCoordinatesSecondsDelta", Key::kInt, -59, 0, nullptr},
+    {"ImportGPSCoordinatesMatchRange", Key::kInt, 60, 5, nullptr},
+    {"ImportGPSCoordinatesOverwriteExisting", Key::kBool, 1, 0, nullptr},
+    {"ImportGPSCoordinatesAllowGapMatches", Key::kBool, 0, 1, nullptr},
+};
+
+void RunInstalledTransfers(CPreferences* from, CPreferences* to) {
+  for (PreferencesTransfer t :
+       {PreferencesTransfer::SetGPSCoordinates, PreferencesTransfer::SetGPSHome,
+        PreferencesTransfer::ImportGPSCoordinates}) {
+    PreferencesTransferFn fn = GetPreferencesTransfer(t);
+    ASSERT_NE(fn, nullptr) << GetPreferencesTransferName(t);
+    fn(from, to);
+  }
+}
+
+TEST(GPSDialogSettingsTest, TheInstalledTransfersCopyEveryKeyOrItsDefault) {
+  InstallGPSPreferencesTransfers();
+  Prefs source = Empty(), copy = Empty(), defaults = Empty(), empty = Empty();
+  for (const Key& k : kKeys) {
+    if (k.type == Key::kInt) source->SetInt(k.key, k.value);
+    else if (k.type == Key::kBool) source->SetBool(k.key, k.value != 0);
+    else source->SetString(k.key, k.text);
+  }
+  RunInstalledTransfers(source.get(), copy.get());
+  RunInstalledTransfers(empty.get(), defaults.get());
+  for (const Key& k : kKeys) {
+    if (k.type == Key::kString) {
+      EXPECT_EQ(copy->GetString(k.key, "<none>"), k.text) << k.key;
+      EXPECT_EQ(defaults->GetString(k.key, "<none>"), "") << k.key;
+    } else if (k.type == Key::kBool) {
+      // Read back with the opposite default, so a missing key shows.
+      EXPECT_EQ(copy->GetBool(k.key, k.value == 0), k.value != 0) << k.key;
+      EXPECT_EQ(defaults->GetBool(k.key, k.fallback == 0), k.fallback != 0) << k.key;
+    } else {
+      EXPECT_EQ(copy->GetInt(k.key, -99), k.value) << k.key;
+      EXPECT_EQ(defaults->GetInt(k.key, -99), k.fallback) << k.key;
+    }
+  }
+  // Nothing to read from or write to: nothing happens.
+  SetGPSHomeDialog_ImportExportPreferences(nullptr, copy.get());
+  ImportGPSCoordinatesDialog_ImportExportPreferences(source.get(), nullptr);
+}
+
+class GPSPositionSnapshotTest : public GermanLocaleTest {};
+
+TEST_F(GPSPositionSnapshotTest, RoundTripsInTheCLocaleAndRefusesForeignRoots) {
+  XMLDocument written;
+  ASSERT_TRUE(written.NewDocument());
+  ASSERT_TRUE(WriteGPSPositionSnapshot(written, -33.8688, 151.2093));
+  std::string text;
+  ASSERT_TRUE(written.SaveToString(text));
+  EXPECT_NE(text.find("<latitude>-33.868800</latitude>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<longitude>151.209300</longitude>"), std::string::npos) << text;
+
+  struct Case {
+    const char* xml;
+    bool read;
+    double lat, lon;
+  } cases[] = {
+      {nullptr, true, -33.8688, 151.2093},
+      {"<GPSCoordinate><latitude>12.5</latitude></GPSCoordinate>", true, 12.5, 0},
+      {"<GPSCoordinate><latitude>abc</latitude><longitude>-45.25</longitude></GPSCoordinate>", true, 0, -45.25},
+      {"<Settings><latitude>1</latitude><longitude>2</longitude></Settings>", false, 7, 7},
+  };
+  for (const Case& c : cases) {
+    XMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(c.xml ? c.xml : text));
+    double lat = 7, lon = 7;
+    EXPECT_EQ(ReadGPSPositionSnapshot(doc, &lat, &lon), c.read) << (c.xml ? c.xml : "written");
+    EXPECT_DOUBLE_EQ(lat, c.lat);
+    EXPECT_DOUBLE_EQ(lon, c.lon);
+  }
+}
+
+}  // namespace
