@@ -125,7 +125,10 @@ void ShellServices::RunSearchPanel() {
   else
     Unavailable("Search");
 }
-void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
+void ShellServices::RunPreferences() {
+  PreferencesDialog::GetHooks().setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
+  PreferencesDialog::Run();
+}
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
