@@ -29,6 +29,7 @@
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ColorClasses.h"
+#include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -52,6 +53,7 @@
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "Source_GTK/Preferences/PreferencesIPTCPane.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
+#include "Source_GTK/Preferences/ProfileMenu.h"
 
 namespace PreferencesDialog {
 
@@ -542,7 +544,12 @@ class Window : public Gtk::Window {
     if (GetApplicationSettings().movieEditorAppPath.empty()) GetLaunchingSettings().useOSToLaunchMovies = true;
     LimitCachingSettings();
     iptcPane->Store();
+    const Glib::ustring profile = profileMenu->get_active_id();
+    const std::string chosen = profile.empty() ? "0" : profile.raw();
+    const bool profileChanged = chosen != GetApplicationSettings().defaultIccProfile;
+    GetApplicationSettings().defaultIccProfile = chosen;
     CPreferences::SavePreferences();
+    if (profileChanged) KIVPrefs::SetDefaultICCProfileFromPreferences();
     CPreferences::PushPreferencesToExternalModules();
     const MetadataIOSettings& after = GetMetadataIOSettings();
     const bool readChanged = before.readEncoding != after.readEncoding ||
@@ -673,6 +680,7 @@ class Window : public Gtk::Window {
     if (GetHooks().setEditors) AddAction(kLaunching, "Set Editors…", GetHooks().setEditors);
     if (GetHooks().purgeDiskCache) AddAction(kCaching, "Purge Disk Cache", GetHooks().purgeDiskCache);
     AddAction(kCaching, "Purge Sort Cache", [] { SKSortCache::PurgeAllEntriesWithProgress(); });
+    AddProfileMenu();
     AddAction(kGeneral, "Open Skarda for Camera Cards", [] { PreferencesTexts::SetCameraCardHandler(); });
     customizeInfo = AddAction(kAccess, "Customize IPTC Info…", [] { RunCustomizeIPTCInfoDialog(nullptr); });
     customizeStationery =
@@ -696,6 +704,22 @@ class Window : public Gtk::Window {
     AddButton(*transfer, "Import…", [this] { Close(Closing::Import); });
     AddButton(*transfer, "Export…", [this] { Close(Closing::Export); });
     variablesButton = AddButton(*transfer, "Variables…", [] { VariablesPaletteController::showVariablesPalette(); });
+  }
+
+  // Built once per process; a profile installed later shows after a restart.
+  static const std::vector<ICCProfileItemForEmbedding>& Profiles() {
+    static const std::vector<ICCProfileItemForEmbedding> profiles = BuildProfileMenu(ProfileMenuFolders());
+    return profiles;
+  }
+
+  void AddProfileMenu() {
+    auto* label = Make<Gtk::Label>("Default profile");
+    label->set_xalign(0);
+    profileMenu = Make<Gtk::ComboBoxText>();
+    profileMenu->set_name("DefaultIccProfile");
+    profileMenu->append("0", "No default profile");
+    for (const ICCProfileItemForEmbedding& profile : Profiles()) profileMenu->append(profile.path, profile.name);
+    Attach(kColor, *label, *profileMenu);
   }
 
   Gtk::Button* AddAction(int pane, const char* title, std::function<void()> action) {
@@ -722,6 +746,7 @@ class Window : public Gtk::Window {
 
   void Load() {
     rawAtLoad = GetRawPreviewSettings();
+    if (!profileMenu->set_active_id(GetApplicationSettings().defaultIccProfile)) profileMenu->set_active(0);
     for (const Row& row : rows) Show(row);
     iptcPane->Load();
   }
@@ -888,6 +913,7 @@ class Window : public Gtk::Window {
   std::vector<std::unique_ptr<Gtk::Widget>> keep;
   std::unique_ptr<PreferencesIPTCPane> iptcPane;
   RawPreviewSettings rawAtLoad;
+  Gtk::ComboBoxText* profileMenu = nullptr;
   Gtk::Button* customizeInfo = nullptr;
   Gtk::Button* customizeStationery = nullptr;
   Gtk::Button* qwButton = nullptr;

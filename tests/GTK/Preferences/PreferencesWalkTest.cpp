@@ -10,7 +10,9 @@
 #include <gtkmm/scale.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
+#include <lcms2.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "Foundation/ColorClasses.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "KIV/KIVICCProfiles.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesAccessibility.h"
@@ -38,6 +41,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
+#include "Source_GTK/Preferences/ProfileMenu.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -177,7 +181,9 @@ TEST_F(PreferencesWalkTest, OkStoresTheChangeAndCancelDiscardsIt) {
 // One control per row of the table; what OK stores under the key.
 TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
   GetContactSheetSettings().thumbSize = 192;
+  // Each case changes its own control, so one opening serves a whole round.
   struct Case {
+    int round;
     const char* name;
     std::function<void(Gtk::Window&)> act;
     std::function<int64_t()> value;
@@ -201,7 +207,7 @@ TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
     };
   };
   const Case cases[] = {
-      {"thumb slider shows 4 for 192, position 0 is 64",
+      {0, "thumb slider shows 4 for 192, position 0 is 64",
        [](Gtk::Window& w) {
          auto* s = Named<Gtk::Scale>(w, "ContactSheetThumbSize");
          ASSERT_NE(s, nullptr);
@@ -209,35 +215,35 @@ TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
          s->set_value(0);
        },
        [] { return GetContactSheetSettings().thumbSize; }, 64},
-      {"disk cache 50", spin("CacheSizeDisk", 50), [this] { return Stored("CacheSizeDisk"); }, 100},
-      {"disk cache -1", spin("CacheSizeDisk", -1), [this] { return Stored("CacheSizeDisk"); }, 4194303},
-      {"memory cache 2048", spin("CacheSizeMemory", 2048), [] { return GetCachingSettings().cacheSizeMemory; }, 1024},
-      {"days 0", spin("CacheAgeDays", 0), [] { return GetCachingSettings().cacheAgeDays; }, 1},
-      {"days 400", spin("CacheAgeDays", 400), [] { return GetCachingSettings().cacheAgeDays; }, 365},
-      {"packed colour above 2^31", colour("ContactSheetBackgroundColor", 1.0, 0.0, 1.0),
+      {0, "disk cache 50", spin("CacheSizeDisk", 50), [this] { return Stored("CacheSizeDisk"); }, 100},
+      {1, "disk cache -1", spin("CacheSizeDisk", -1), [this] { return Stored("CacheSizeDisk"); }, 4194303},
+      {0, "memory cache 2048", spin("CacheSizeMemory", 2048), [] { return GetCachingSettings().cacheSizeMemory; }, 1024},
+      {0, "days 0", spin("CacheAgeDays", 0), [] { return GetCachingSettings().cacheAgeDays; }, 1},
+      {1, "days 400", spin("CacheAgeDays", 400), [] { return GetCachingSettings().cacheAgeDays; }, 365},
+      {0, "packed colour above 2^31", colour("ContactSheetBackgroundColor", 1.0, 0.0, 1.0),
        [] { return GetContactSheetSettings().backgroundColor; }, 0xFF0000FF},
-      {"grey colour keeps its bytes", colour("PreviewBackgroundColor", 52 / 255.0, 52 / 255.0, 52 / 255.0),
+      {0, "grey colour keeps its bytes", colour("PreviewBackgroundColor", 52 / 255.0, 52 / 255.0, 52 / 255.0),
        [] { return GetPreviewSettings().backgroundColor; }, 875823156},
-      {"colour class well", colour("ColorClass2Color", 0.0, 1.0, 0.0), [] { return GetColorClassColor(2); },
+      {0, "colour class well", colour("ColorClass2Color", 0.0, 1.0, 0.0), [] { return GetColorClassColor(2); },
        0x00FF0000},
-      {"digit keys set ratings", [](Gtk::Window& w) { SetCombo(w, "SingleKeyShortcutsAreColorClassCentric", 1); },
+      {0, "digit keys set ratings", [](Gtk::Window& w) { SetCombo(w, "SingleKeyShortcutsAreColorClassCentric", 1); },
        [] { return GetAccessibilitySettings().singleKeyShortcutsAreColorClassCentric; }, 0},
-      {"lower-case extensions", [](Gtk::Window& w) { SetCombo(w, "UseUppercaseExtensions", 0); },
+      {0, "lower-case extensions", [](Gtk::Window& w) { SetCombo(w, "UseUppercaseExtensions", 0); },
        [this] { return Stored("UseUppercaseExtensions"); }, 0},
-      {"sort by rating", [](Gtk::Window& w) { SetCombo(w, "ContactSheetSortExtended", 4); },
+      {0, "sort by rating", [](Gtk::Window& w) { SetCombo(w, "ContactSheetSortExtended", 4); },
        [] { return GetContactSheetSettings().sortExtended; }, 4},
-      {"reverse sort", check("ContactSheetSortReverse", true),
+      {0, "reverse sort", check("ContactSheetSortReverse", true),
        [] { return GetContactSheetSettings().sortReverse; }, 1},
-      {"JPEG resolution", spin("JPEGResolution", 300), [this] { return Stored("JPEGResolution"); }, 300},
-      {"ask on quit off", check("AskOnQuit", false), [] { return GetAccessibilitySettings().askOnQuit; }, 0},
-      {"preview advance", check("PreviewAdvanceWhenRated", true),
+      {0, "JPEG resolution", spin("JPEGResolution", 300), [this] { return Stored("JPEGResolution"); }, 300},
+      {0, "ask on quit off", check("AskOnQuit", false), [] { return GetAccessibilitySettings().askOnQuit; }, 0},
+      {0, "preview advance", check("PreviewAdvanceWhenRated", true),
        [] { return GetPreviewSettings().advanceWhenRated; }, 1},
-      {"label text",
+      {0, "label text",
        [](Gtk::Window& w) {
          if (auto* e = Named<Gtk::Entry>(w, "ColorClass3Label")) e->set_text("Third");
        },
        [] { return GetColorClassName(3) == "Third"; }, 1},
-      {"first raw source moves the second",
+      {0, "first raw source moves the second",
        [](Gtk::Window& w) {
          SetCombo(w, "IPTCXMP_RawReadOrder1", 2);
          auto* third = Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3");
@@ -249,7 +255,26 @@ TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
          return o[0] * 100 + o[1] * 10 + o[2];
        },
        213},
-      {"no raw changes means sidecars",
+      {1, "the Nikon preset embeds both and writes no sidecar",
+       [](Gtk::Window& w) {
+         SetCombo(w, "IPTCXMPPresets", 2);
+         EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder1")->get_active_id(), "2");
+         EXPECT_EQ(Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3")->get_text(), "Read XMP sidecar file");
+         EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+       },
+       [] {
+         const MetadataIOSettings& m = GetMetadataIOSettings();
+         return (GetFileHandlingSettings().allowRawModification ? 1000 : 0) + (m.rawAddIPTC ? 100 : 0) +
+                (m.rawAddXMP ? 10 : 0) + (m.rawAddXMPSidecar ? 1 : 0);
+       },
+       1110},
+      {0, "no default profile", [](Gtk::Window& w) { Named<Gtk::ComboBoxText>(w, "DefaultIccProfile")->set_active(0); },
+       [this] {
+         CPreferences::FlushPreferencesDB();
+         return CPreferences::GetPreferences()->GetString("DefaultIccProfile", "") == "0";
+       },
+       1},
+      {0, "no raw changes means sidecars",
        [](Gtk::Window& w) {
          if (auto* c = Named<Gtk::CheckButton>(w, "AllowRawModification")) c->set_active(false);
          auto* embed = Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP");
@@ -265,9 +290,13 @@ TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
        },
        11},
   };
-  for (const Case& c : cases) {
-    Walk(c.act);
-    EXPECT_EQ(c.value(), c.expected) << c.name;
+  for (int round : {0, 1}) {
+    Walk([&](Gtk::Window& w) {
+      for (const Case& c : cases)
+        if (c.round == round) c.act(w);
+    });
+    for (const Case& c : cases)
+      if (c.round == round) EXPECT_EQ(c.value(), c.expected) << c.name;
   }
   // The store keeps packed colours unsigned.
   CPreferences::FlushPreferencesDB();
@@ -434,4 +463,55 @@ TEST_F(PreferencesWalkTest, ExportAndImportThroughTheirWindows) {
   sktest::WhenModal([&](Gtk::Window& prefsWindow) { sktest::ClickButton(prefsWindow, "Import…"); });
   item->activate();
   EXPECT_EQ(boxes.asked, std::vector<std::string>{"Unable to parse file as archive, import cancelled."});
+}
+
+namespace {
+
+// Writes an RGB display profile (or a grey one) named `name` with lcms2.
+void WriteProfile(const std::string& path, const char* name, double gamma, bool rgb = true) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = nullptr;
+  if (rgb) {
+    cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  } else {
+    profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  }
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", name);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+}
+
+}  // namespace
+
+TEST(ProfileMenuTest, ListsEachProfileOnceAndInstalledOnesHideBuiltIns) {
+  const std::string a = sktest::MakeTempDir("icc-a"), b = sktest::MakeTempDir("icc-b");
+  const std::string builtIn = KIVGetBuiltInProfileName(0);
+  ASSERT_FALSE(builtIn.empty());
+  WriteProfile(a + "/alpha.icc", "Alpha", 2.2);
+  std::filesystem::copy_file(a + "/alpha.icc", b + "/alpha-copy.icc");
+  WriteProfile(b + "/alpha-other.icc", "ALPHA", 1.8);  // same name, other digest: kept
+  WriteProfile(b + "/grey.icc", "Grey", 2.2, false);
+  WriteProfile(b + "/builtin.icc", builtIn.c_str(), 2.2);
+  std::ofstream(b + "/junk.icc") << "not a profile";
+  const std::vector<ICCProfileItemForEmbedding> items = BuildProfileMenu({a, b, a + "/missing"});
+  std::vector<std::string> names, paths;
+  for (const auto& item : items) {
+    names.push_back(item.name);
+    paths.push_back(item.path);
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Alpha"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ALPHA"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Grey"), 0);
+  ASSERT_EQ(std::count(names.begin(), names.end(), builtIn), 1);
+  EXPECT_EQ(paths[std::find(names.begin(), names.end(), builtIn) - names.begin()], b + "/builtin.icc");
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "2"), 0);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "3"), 1);
 }
