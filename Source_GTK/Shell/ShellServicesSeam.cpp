@@ -1,5 +1,6 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
+#include "Cache/SKCache.h"
 #include "Document/VTSpotlightQuery.h"
 #include "Foundation/QWCustomDataLoaderJob.h"
 #include "Foundation/SKLog.h"
@@ -126,7 +127,9 @@ void ShellServices::RunSearchPanel() {
     Unavailable("Search");
 }
 void ShellServices::RunPreferences() {
-  PreferencesDialog::GetHooks().setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
+  PreferencesDialog::Hooks& hooks = PreferencesDialog::GetHooks();
+  hooks.setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
+  hooks.purgeDiskCache = [] { SKCache::RunPurgeDiskCacheJob(); };
   PreferencesDialog::Run();
 }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
