@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppServiceSeams.h"
 #include "Foundation/ColorClasses.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -514,4 +515,55 @@ TEST(ProfileMenuTest, ListsEachProfileOnceAndInstalledOnesHideBuiltIns) {
   EXPECT_EQ(paths[std::find(names.begin(), names.end(), builtIn) - names.begin()], b + "/builtin.icc");
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "2"), 0);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "3"), 1);
+}
+
+namespace {
+
+// Counts the flushes of the documents' IPTC records and passes every call on.
+class CountingDocuments : public SKDocumentSeam {
+ public:
+  explicit CountingDocuments(SKDocumentSeam& inner) : inner(inner) {}
+  void PauseSpotlightSearchQuery(CSKDoc* doc) override { inner.PauseSpotlightSearchQuery(doc); }
+  void ResumeSpotlightSearchQuery(CSKDoc* doc) override { inner.ResumeSpotlightSearchQuery(doc); }
+  void FlushIPTCRecords(CSKDoc* doc) override {
+    ++flushes;
+    inner.FlushIPTCRecords(doc);
+  }
+  SKDocumentSeam& inner;
+  int flushes = 0;
+};
+
+}  // namespace
+
+// Only settings that change how metadata is read make the documents read it again.
+TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
+  CountingDocuments counting(SKSeams::Documents());
+  SKSeams::SetDocuments(&counting);
+  struct Case {
+    const char* name;
+    std::function<void(Gtk::Window&)> act;
+    int flushes;
+  };
+  const Case cases[] = {
+      {"write encoding only",
+       [](Gtk::Window& w) {
+         auto* unicode = Named<Gtk::CheckButton>(w, "DefaultIPTCWriteEncoding");
+         unicode->set_active(!unicode->get_active());
+       },
+       0},
+      {"read encoding",
+       [](Gtk::Window& w) {
+         auto* encoding = Named<Gtk::ComboBoxText>(w, "DefaultIPTCReadEncoding");
+         encoding->set_active(encoding->get_active_row_number() == 0 ? 1 : 0);
+       },
+       1},
+      {"raw read order", [](Gtk::Window& w) { SetCombo(w, "IPTCXMP_RawReadOrder2", 3); }, 1},
+      {"nothing", [](Gtk::Window&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    counting.flushes = 0;
+    Walk(c.act);
+    EXPECT_EQ(counting.flushes, c.flushes) << c.name;
+  }
+  SKSeams::SetDocuments(&counting.inner);
 }
