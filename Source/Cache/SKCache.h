@@ -189,6 +189,10 @@ class SKCache {
   uint32_t GetBitmapMemorySize(int32_t width, int32_t height);
   void SetLoadFullResolutionThumbnails(bool on);
   void PurgeErrorBitmaps();
+  // Empties the disk store (nothing for a store without files).
+  void PurgeDiskCache();
+  // PurgeDiskCache behind the progress window, workers paused; main thread.
+  static int RunPurgeDiskCacheJob();
   uint32_t GetMemoryLimit();
   uint32_t GetMemoryInUse();
   uint32_t GetTotalMemoryBudget();

@@ -1,10 +1,32 @@
 // Skarda > Preferences…: the panes of settings bound to the preference groups, with
-// OK (store, push to the modules, tell the windows) and Cancel (discard). Main thread.
+// OK (store, push to the modules, tell the windows) and Cancel (discard), and the
+// buttons that act at once (choosers, purges, the news-agency switch, Export…,
+// Import…, the layout dialogs). Main thread.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 namespace PreferencesDialog {
 
-// Runs the window modally; true when closed with OK.
+// What the window needs of modules above it; the shell fills them in. An empty slot
+// leaves its button out.
+struct Hooks {
+  std::function<void()> setEditors;      // the per-type editor mapping dialog
+  std::function<void()> purgeDiskCache;  // behind its progress window
+};
+Hooks& GetHooks();
+
+// Runs the window modally; true when closed with OK (also by Export… and Import…).
 bool Run();
+
+// The settings archive's two windows, run after the Preferences window closed.
+void ExportPreferences();
+void ImportPreferences();
+
+// Packed colour (red 31-24, green 23-16, blue 7-0) to 0..1 components and back.
+void UnpackColor(uint32_t packed, double& red, double& green, double& blue);
+uint32_t PackColor(double red, double green, double blue);
 
 }  // namespace PreferencesDialog

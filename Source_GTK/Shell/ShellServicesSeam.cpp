@@ -1,5 +1,6 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
+#include "Cache/SKCache.h"
 #include "Document/VTSpotlightQuery.h"
 #include "Foundation/QWCustomDataLoaderJob.h"
 #include "Foundation/SKLog.h"
@@ -125,7 +126,12 @@ void ShellServices::RunSearchPanel() {
   else
     Unavailable("Search");
 }
-void ShellServices::RunPreferences() { PreferencesDialog::Run(); }
+void ShellServices::RunPreferences() {
+  PreferencesDialog::Hooks& hooks = PreferencesDialog::GetHooks();
+  hooks.setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
+  hooks.purgeDiskCache = [] { SKCache::RunPurgeDiskCacheJob(); };
+  PreferencesDialog::Run();
+}
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
