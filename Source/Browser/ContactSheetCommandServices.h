@@ -97,6 +97,9 @@ void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner);
 enum class SheetCellCommand : int { RenamePhotos, CopyPhotos, SavePhotosAs, SendPhotosViaEmail, ShowMaps, Count };
 using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
 void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
+// The upload commands: cell -1 for the selection, and the template to preselect.
+using FileUploadRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName);
+void SetFileUploadRunner(FileUploadRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).
