@@ -58,7 +58,9 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
 TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledImages) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("identify");
-  const std::string photos = CopyPhotos("tplgal", {"jpeg/iptc/IPTC.jpg", "jpeg/gps/FurnaceCreekInn.jpg"});
+  // In name order: a large camera photo, a small one, an 8 x 8 one (never enlarged).
+  const std::string photos =
+      CopyPhotos("tplgal", {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/gps/FurnaceCreekInn.jpg", "jpeg/iptc/IPTC.jpg"});
   if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=<script>x</script> \"q\" & 'a'",
                          photos + "/IPTC.jpg"})
@@ -69,7 +71,7 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
                                        "per_page=1", "--set", "title=A <b> & \"gallery\""});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   ASSERT_TRUE(fs::exists(out + "/index.html"));
-  ASSERT_TRUE(fs::exists(out + "/index2.html"));
+  ASSERT_TRUE(fs::exists(out + "/index3.html"));
 
   std::set<std::string> pages, images;
   for (const auto& entry : fs::directory_iterator(out)) {
@@ -77,8 +79,8 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
     if (entry.path().extension() == ".html") pages.insert(name);
     if (entry.path().extension() == ".jpg") images.insert(name);
   }
-  EXPECT_EQ(pages.size(), 4u);  // two index pages, two photo pages
-  EXPECT_EQ(images.size(), 4u);
+  EXPECT_EQ(pages.size(), 6u);  // three index pages, three photo pages
+  EXPECT_EQ(images.size(), 6u);
   bool captionShown = false;
   const std::regex source("(?:src|href)=\"([^\"]+)\"");
   for (const std::string& page : pages) {
@@ -97,14 +99,22 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
     }
   }
   EXPECT_TRUE(captionShown);
-  for (const std::string& image : images) {
-    const sktest::RunResult size = sktest::Run({"identify", "-format", "%w %h", out + "/" + image});
+  auto longest = [](const std::string& path) {
+    const sktest::RunResult size = sktest::Run({"identify", "-format", "%w %h", path});
     int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(size.out.c_str(), "%d %d", &w, &h), 2) << image << size.err;
-    const int limit = image.rfind("thumb", 0) == 0 ? 160 : 800;
-    EXPECT_LE(std::max(w, h), limit) << image;
-    EXPECT_EQ(std::max(w, h), limit) << image << " (the camera photos are larger than the limits)";
+    return std::sscanf(size.out.c_str(), "%d %d", &w, &h) == 2 ? std::max(w, h) : -1;
+  };
+  const char* sources[] = {"Canon_PowerShot_A85.jpg", "FurnaceCreekInn.jpg", "IPTC.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    const int original = longest(photos + "/" + sources[i]);
+    ASSERT_GT(original, 0) << sources[i];
+    char image[32], thumb[32];
+    std::snprintf(image, sizeof image, "image%04d.jpg", i + 1);
+    std::snprintf(thumb, sizeof thumb, "thumb%04d.jpg", i + 1);
+    EXPECT_EQ(longest(out + "/" + image), std::min(original, 800)) << sources[i];
+    EXPECT_EQ(longest(out + "/" + thumb), std::min(original, 160)) << sources[i];
   }
+  EXPECT_GT(longest(photos + "/Canon_PowerShot_A85.jpg"), 800);
 
   // A setting the template refuses: the text, and exit 1.
   run = sktest::Run({sktest::SktoolPath(), "export-html", photos, out + "2", "--template", "Basic", "--set",
