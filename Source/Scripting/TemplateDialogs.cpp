@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BatchTools/Watermarker.h"
+#include "Cache/CCachedImage.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
@@ -22,11 +23,13 @@
 #include "KIV/KIVStatus.h"
 #include "KIV/Kernels/KIVSharpen.h"
 #include "Metadata/IPTCRec.h"
+#include "Output/JPEGSizingThread.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateUploadSpec.h"
 #include "Settings/CPreferences.h"
 #include "Upload/FTPAsDialog.h"
+#include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
 
@@ -124,12 +127,117 @@ void TemplatePhotoQueries::SetVars(int64_t index, const RubyQueryParam& values) 
 
 // ---- the upload dialog ----
 
+namespace {
+ConnectionSettingsRunner gConnectionSettingsRunner = nullptr;
+
+// The queries both the upload dialog and the account editor answer alike.
+bool TemplateCommonQuery(const std::string& name, const std::string& templateName,
+                         std::vector<RubyQueryParam>& results) {
+  if (name == "initial_selected_template_name") {
+    if (!templateName.empty()) results.emplace_back(templateName);
+  } else if (name == "get_template_search_paths") {
+    AppendTwoStringResults(TemplateFileUploadDialog::UserTemplateFolder(),
+                           TemplateFileUploadDialog::BuiltinTemplateFolder(), results);
+  } else if (name == "read_legacy_ftp_conn_settings") {
+    results.emplace_back(ReadLegacyConnectionSettings("FTPConnSettingsDat"));
+  } else if (name == "read_legacy_pshelter_conn_settings") {
+    results.emplace_back(ReadLegacyConnectionSettings("PShelterConnSettingsDat"));
+  } else {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void SetConnectionSettingsRunner(ConnectionSettingsRunner runner) { gConnectionSettingsRunner = runner; }
+
+std::string ReadLegacyConnectionSettings(const std::string& key) {
+  CPreferences* p = CPreferences::GetPreferences();
+  if (!p) return std::string();
+  size_t length = 0;
+  if (!p->GetBinaryData(key, nullptr, length) || length == 0) return std::string();
+  std::string bytes(length, '\0');
+  if (!p->GetBinaryData(key, bytes.data(), length)) return std::string();
+  bytes.resize(length);
+  return RevealLegacyConnectionSetting(bytes);
+}
+
+bool TemplateConnectionSettingsDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
+                                                       std::vector<RubyQueryParam>& results) {
+  if (params.empty()) return false;
+  return TemplateCommonQuery(Name(params), m_templateName, results);
+}
+
 TemplateFileUploadDialog::TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells,
                                                    std::string templateName, bool configureOnly, CWnd* parent)
     : TemplatePhotoQueries(document, std::move(cells)),
       m_templateName(std::move(templateName)),
       m_configureOnly(configureOnly),
       m_parent(parent) {}
+
+TemplateFileUploadDialog::~TemplateFileUploadDialog() {
+  if (m_sizing) m_sizing->StopThread();
+}
+
+void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+                       int32_t cropHeight, int32_t& kind, int32_t& box) {
+  const std::string scale = UploadSpecText(spec, "scale_type");
+  const int64_t resolution = spec.fetch("imgproc_resolution").to_int64();
+  if (scale == "none") {
+    kind = 0;
+    box = std::max(width, height);
+  } else if (scale == "box") {
+    kind = 1;
+    const double size = spec.fetch("scale_box_size").to_double();
+    box = spec.fetch("scale_units_are_pixels").to_bool() ? static_cast<int32_t>(size)
+                                                          : static_cast<int32_t>(resolution * size + 0.5);
+  } else if (scale == "percent") {
+    kind = 2;
+    const double p = spec.fetch("scale_percent").to_double() / 100.0;
+    box = std::max(32, static_cast<int32_t>(std::max(cropWidth * p, cropHeight * p)));
+  } else if (scale == "rect") {
+    kind = 3;
+    int32_t w = 0, h = 0;
+    FTPImageProcessing::FitRect(width, height, spec.fetch("scale_width").to_int(), spec.fetch("scale_height").to_int(),
+                                w, h);
+    box = std::max(32, std::max(w, h));
+  } else {
+    throw DynQueryException("background_compute_jpeg_size: Unknown scale_type " + scale + ".");
+  }
+}
+
+void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec) {
+  uint32_t cell = GetDocumentCell(index, "background_compute_jpeg_size");
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  const bool rawSource = UploadSpecText(spec, "raw_jpeg_render_source") == "RAW";
+  bool usePreviews = spec.fetch("use_raw_previews").to_bool();
+  const bool applyCrop = spec.fetch("apply_crop").to_bool();
+  CCachedImage* image = SKDoc_CachedImageAt(m_document, cell);
+  if (!image) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: Failed to obtain CachedImage for document cell %lu.",
+                  "background_compute_jpeg_size", static_cast<unsigned long>(cell));
+    throw DynQueryException(text);
+  }
+  SKDocImageInfoPtr info;
+  bool usedCompanion = false, cannotRender = usePreviews;
+  SKDoc_GetRenderImageInfo(&prefs, m_document, cell, info, rawSource, &usedCompanion, &cannotRender);
+  usePreviews = usePreviews || cannotRender;
+  int32_t width = 0, height = 0;
+  if (!image->GetMaxRenderImageSize(&prefs, usePreviews, &width, &height) || width <= 0 || height <= 0) return;
+  int32_t cropWidth = width, cropHeight = height;
+  KIVNormalizedCrop crop;
+  if (applyCrop && SKDoc_ItemNormalizedCrop(&prefs, m_document, cell, &crop, false)) {
+    cropWidth = static_cast<int32_t>(width * (crop.right - crop.left));
+    cropHeight = static_cast<int32_t>(height * (crop.bottom - crop.top));
+  }
+  int32_t kind = 0, box = 0;
+  UploadEstimateBox(spec, width, height, cropWidth, cropHeight, kind, box);
+  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  const int quality = static_cast<int>(std::clamp<int64_t>(spec.fetch("jpeg_quality").to_int64(), 0, 100));
+  m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, spec.fetch("subsample_chroma").to_bool(),
+                        rawSource ? -1 : 0, usePreviews ? 1 : 0);
+}
 
 std::string TemplateFileUploadDialog::UserTemplateFolder() { return UploadPrefString("UserUploadTemplatesPath"); }
 std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
@@ -150,10 +258,12 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
                                                std::vector<RubyQueryParam>& results) {
   if (params.empty()) return false;
   const std::string& name = Name(params);
+  if (TemplateCommonQuery(name, m_templateName, results)) return true;
   if (name == "expand_vars") {
     results.emplace_back(ExpandVars(name, Arg(params, 1).getstr(), Arg(params, 2).to_int64(), true));
-  } else if (name == "get_template_search_paths") {
-    AppendTwoStringResults(UserTemplateFolder(), BuiltinTemplateFolder(), results);
+  } else if (name == "run_connection_settings_dialog") {
+    TemplateConnectionSettingsDialog owner(Arg(params, 1).getstr());
+    if (gConnectionSettingsRunner) gConnectionSettingsRunner(owner);
   } else if (name == "get_item_unique_id") {
     const uint32_t cell = GetDocumentCell(Arg(params, 1).to_int64(), name);
     results.emplace_back(static_cast<int64_t>(SKDoc_GetItemUniqueID(m_document, cell)));
@@ -167,8 +277,6 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     LastUploadSpec::Set(Arg(params, 1), isFTP);
     ++m_kickoffs;
     kickoff_upload(Arg(params, 1), isFTP, m_parent, m_document, m_cells);
-  } else if (name == "initial_selected_template_name") {
-    if (!m_templateName.empty()) results.emplace_back(m_templateName);
   } else if (name == "is_configure_only?") {
     results.emplace_back(m_configureOnly);
   } else if (name == "get_upload_timeout_enabled") {
@@ -189,8 +297,15 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     if (DynDialogSecretLookup(Arg(params, 1).getstr(), Arg(params, 2).getstr(), secret)) results.emplace_back(secret);
   } else if (name == "set_account_password") {
     results.emplace_back(DynDialogSecretStore(Arg(params, 1).getstr(), Arg(params, 2).getstr(), Arg(params, 3).getstr()));
+  } else if (name == "background_compute_jpeg_size") {
+    BackgroundComputeJPEGSize(Arg(params, 1).to_int64(), Arg(params, 2));
   } else if (name == "fetch_computed_jpeg_size") {
-    // No estimate is made here: the script shows none.
+    int32_t size = -1;
+    if (m_sizing) m_sizing->GetComputedSize(size);
+    if (size > 0)
+      results.emplace_back(static_cast<int64_t>(size));
+    else if (size == 0)
+      results.emplace_back(false);
   } else {
     return false;
   }

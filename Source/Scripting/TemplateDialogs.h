@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class CSKDoc;
 class CWnd;
+class JPEGSizingThread;
 
 // The photo queries both dialogs answer: image indices count from 1.
 class TemplatePhotoQueries : public RubyToCppQueryHandler {
@@ -38,6 +40,7 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
  public:
   TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
                            bool configureOnly, CWnd* parent = nullptr);
+  ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
   // Turns the spec into the upload records and prepares and queues the photos;
@@ -52,11 +55,37 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
   static std::string BuiltinTemplateFolder();
 
  private:
+  void BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec);
+
   std::string m_templateName;
   bool m_configureOnly;
   CWnd* m_parent;
   int m_kickoffs = 0;
+  // Made by the first estimate request.
+  std::unique_ptr<JPEGSizingThread> m_sizing;
 };
+
+// The estimate's box for a render size: kind 0 none, 1 box, 2 percent, 3 width and
+// height; throws DynQueryException for an unknown scale type.
+void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+                       int32_t cropHeight, int32_t& kind, int32_t& box);
+
+// The account editor a template opens from its upload dialog.
+class TemplateConnectionSettingsDialog : public RubyToCppQueryHandler {
+ public:
+  explicit TemplateConnectionSettingsDialog(std::string templateName) : m_templateName(std::move(templateName)) {}
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+  const std::string& TemplateName() const { return m_templateName; }
+
+ private:
+  std::string m_templateName;
+};
+// Runs the account editor modally; the window toolkit installs it.
+using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owner);
+void SetConnectionSettingsRunner(ConnectionSettingsRunner runner);
+
+// A legacy stored connection blob in clear (it may hold NUL bytes); empty when none.
+std::string ReadLegacyConnectionSettings(const std::string& key);
 
 class TemplateHTMLExportDialog : public TemplatePhotoQueries {
  public:

@@ -8,6 +8,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Scripting/RubyException.h"
+#include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Scripting/TemplateUploadSpec.h"
 #include "Source_GTK/Scripting/DynDialog.h"
@@ -43,6 +44,8 @@ void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string
 }
 
 void RunExportCommand(ContactSheetViewRef view) { TemplateUploadWindows::RunExportDialog(view); }
+
+void RunConnectionSettings(TemplateConnectionSettingsDialog& owner) { RunOwnedDialog("ConnectionSettingsDialog", owner); }
 
 }  // namespace
 
@@ -91,4 +94,6 @@ void RunExportDialog(ContactSheetViewRef view) {
 void InstallTemplateUploadWindows() {
   SetFileUploadRunner(&RunUploadCommand);
   SetSheetToolRunner(SheetTool::ExportHTML, &RunExportCommand);
+  InstallScriptedTemplateUploads();
+  SetConnectionSettingsRunner(&RunConnectionSettings);
 }

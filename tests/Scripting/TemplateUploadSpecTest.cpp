@@ -244,3 +244,40 @@ TEST(TemplateGallery, FitsInsideWithoutEnlargingAndClampsQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
+  struct Case {
+    RubyQueryParam spec;
+    int32_t width, height, cropWidth, cropHeight, kind, box;
+  } cases[] = {
+      {Spec({}), 4000, 3000, 4000, 3000, 0, 4000},
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.9)}, {"scale_units_are_pixels", true}}), 4000,
+       3000, 4000, 3000, 1, 300},
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 4000,
+       3000, 4000, 3000, 1, 500},
+      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{1}}}), 1000, 800, 1000, 800, 2, 32},
+      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{50}}}), 1000, 800, 600, 400, 2, 300},
+      // Fits inside 640 x 480 like the conversion: never stretched to the box's other side.
+      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{640}}}), 4000, 3000, 4000,
+       3000, 3, 640},
+      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{1000}}, {"scale_height", int64_t{300}}}), 4000, 3000, 4000,
+       3000, 3, 400},
+  };
+  for (const Case& c : cases) {
+    int32_t kind = -1, box = -1;
+    UploadEstimateBox(c.spec, c.width, c.height, c.cropWidth, c.cropHeight, kind, box);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(box, c.box) << "kind " << c.kind;
+  }
+  int32_t kind = 0, box = 0;
+  try {
+    UploadEstimateBox(Spec({{"scale_type", "huge"}}), 10, 10, 10, 10, kind, box);
+    ADD_FAILURE();
+  } catch (const DynQueryException& e) {
+    EXPECT_STREQ(e.what(), "background_compute_jpeg_size: Unknown scale_type huge.");
+  }
+}
+
+}  // namespace

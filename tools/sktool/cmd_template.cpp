@@ -18,6 +18,7 @@
 #include "Scripting/RubyContext.h"
 #include "Scripting/RubyBridge.h"
 #include "Scripting/RubyException.h"
+#include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Sktool.h"
 #include "Upload/FTPAsDialog.h"
@@ -111,6 +112,7 @@ SKTOOL_COMMAND(cmd_upload_template, "upload-template",
     return sktool::Fail("upload-template needs FOLDER --template NAME");
   if (!Overrides(args, overrides)) return sktool::Fail("--set needs KEY=VALUE");
   CFTPAsDialog::CleanupLeftoverFiles();
+  InstallScriptedTemplateUploads();
   const int status = WithFolder(positional[0], [&](CSKDoc& doc, const std::vector<uint32_t>& cells) {
     TemplateFileUploadDialog owner(&doc, cells, name, false);
     int result = Evaluate(owner, "SK::TemplateRunner.upload(" + ruby_string_literal(name) + ", " + overrides + ")",

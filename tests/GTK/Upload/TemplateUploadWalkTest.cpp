@@ -1,12 +1,14 @@
 // The template dialogs walked as a user does, in a browser window over two
 // selected photos: File > FTP As… opens "Upload Photos" with the FTP template;
 // anonymous login to a loopback pyftpdlib and Upload send both photos; the
-// repeat-last-upload shortcut sends them again without a dialog. File > Export Web
+// repeat-last-upload shortcut sends them again without a dialog; Upload… and its
+// Accounts… list the account used. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
 
 #include <filesystem>
 #include <vector>
@@ -117,6 +119,33 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   TemplateUploadWindows::RunUploadDialog(sheet->Handle(), 0xFFFFFFFFu, true, false, "FTP");
   EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 4; }, 60));
   EXPECT_FALSE(opened);
+
+  // The account editor lists the account the upload used; Cancel sends nothing.
+  std::string editor, listed;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    sktest::WhenModal(
+        [&](Gtk::Window& accounts) {
+          editor = accounts.get_title();
+          std::vector<Gtk::TreeView*> lists;
+          Collect(&accounts, lists);
+          for (Gtk::TreeView* list : lists)
+            for (const Gtk::TreeRow& row : list->get_model()->children()) {
+              Glib::ustring text;
+              row.get_value(0, text);
+              listed += text + "|";
+            }
+          sktest::ClickButton(accounts, "Done");
+        },
+        60000, 2);
+    sktest::ClickButton(dialog, "Accounts…");
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  ChooseMenuItem(window, "File", "Upload…");
+  EXPECT_EQ(editor, "Accounts");
+  EXPECT_NE(listed.find("anonymous@127.0.0.1|"), std::string::npos) << listed;
+  EXPECT_EQ(SKModal::Depth(), 0);
+  sktest::PumpEvents(200);
+  EXPECT_EQ(FileCount(root), 4u);
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
