@@ -93,7 +93,16 @@ void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef view, uint32_t
   }
   NotBuilt("RunIPTCInfoDialog");
 }
-void ContactSheetCommandServices::FileUpload(ContactSheetViewRef, uint32_t, const std::string&) {
+namespace {
+FileUploadRunner gFileUploadRunner = nullptr;
+}  // namespace
+void SetFileUploadRunner(FileUploadRunner runner) { gFileUploadRunner = runner; }
+void ContactSheetCommandServices::FileUpload(ContactSheetViewRef view, uint32_t documentCell,
+                                             const std::string& templateName) {
+  if (gFileUploadRunner) {
+    gFileUploadRunner(view, documentCell, templateName);
+    return;
+  }
   NotBuilt("TemplateFileUploadDialog");
 }
 uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell) {

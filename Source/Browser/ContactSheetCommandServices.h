@@ -107,6 +107,9 @@ enum class SheetCellCommand : int {
 };
 using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
 void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
+// The upload commands: cell -1 for the selection, and the template to preselect.
+using FileUploadRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName);
+void SetFileUploadRunner(FileUploadRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
 // calls it (null removes it).

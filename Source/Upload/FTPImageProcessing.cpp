@@ -92,6 +92,18 @@ uint32_t OutputType(int processingType, bool incompatibleAsTIFF) {
   return kKIVJPEGType;
 }
 
+void FitRect(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, int32_t& outWidth, int32_t& outHeight) {
+  outWidth = outHeight = 0;
+  if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0) return;
+  if (width < height) std::swap(maxWidth, maxHeight);
+  outWidth = maxWidth;
+  outHeight = static_cast<int32_t>(std::lround(static_cast<double>(maxWidth) * height / width));
+  if (maxHeight < outHeight) {
+    outHeight = maxHeight;
+    outWidth = static_cast<int32_t>(std::lround(static_cast<double>(maxHeight) * width / height));
+  }
+}
+
 int32_t PercentBoxSize(int32_t width, int32_t height, int32_t percent) {
   const double w = static_cast<double>(width) * percent / 100.0;
   const double h = static_cast<double>(height) * percent / 100.0;
@@ -222,9 +234,8 @@ bool ProcessImage(const KIVPrefs& globalPrefs, FTPFile& file) {
       break;
     }
     case 3: {
-      const bool portrait = bitmap->width < bitmap->height;
-      const int32_t w = portrait ? info.m_scale_height : info.m_scale_width;
-      const int32_t h = portrait ? info.m_scale_width : info.m_scale_height;
+      int32_t w = 0, h = 0;
+      FitRect(bitmap->width, bitmap->height, info.m_scale_width, info.m_scale_height, w, h);
       FTPLOG("FTPImageProcessing: scaling to width: %ld and height: %ld.", static_cast<long>(w), static_cast<long>(h));
       if (w > 0 && h > 0) bitmap->Scale(w, h, true);
       break;

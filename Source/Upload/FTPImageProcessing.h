@@ -28,6 +28,10 @@ bool IsProcessingType(int processingType);
 uint32_t OutputType(int processingType, bool incompatibleAsTIFF);
 // The box of a percentage scaling: at least 32.
 int32_t PercentBoxSize(int32_t width, int32_t height, int32_t percent);
+// The width x height scaling: the size that fits inside maxWidth x maxHeight with
+// the photo's aspect (the box turns with a portrait photo). The size estimate and
+// the conversion both use it, so neither distorts.
+void FitRect(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, int32_t& outWidth, int32_t& outHeight);
 
 // The lower-case MD5 of a file, read in blocks; "" when it cannot be read.
 std::string FileMD5Hex(const std::string& path);

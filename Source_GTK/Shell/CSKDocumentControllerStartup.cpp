@@ -67,6 +67,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Upload/TemplateUploadWindows.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/GPS/GPSWindowsInstall.h"
@@ -407,6 +408,7 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
   InstallScriptedDialogs();
+  InstallTemplateUploadWindows();
   InstallPhotoOutput();
   InstallCaptureAndRawTools();
   InstallMetadataSearch();

@@ -1,4 +1,8 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Browser/ContactSheetCommandServices.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 
 #include "Cache/SKCache.h"
 #include "Document/VTSpotlightQuery.h"
@@ -58,6 +62,12 @@ void ShellServices::RunIngest() { RunIngestDialog(std::string()); }
 void ShellServices::RunIngestWithSelectedPath(const std::string& volumePath) { RunIngestDialog(volumePath); }
 
 void ShellServices::RunLiveIngest() { RunLiveIngestDialog(); }
+
+void ShellServices::RunUpload(const std::string& templateName) {
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+  if (sheet) GetContactSheetCommandServices().FileUpload(sheet->Handle(), 0xFFFFFFFFu, templateName);
+}
 
 void ShellServices::InitializeDiscBurnerStatus() { DiscBurnerStatus::initializeDiscBurnerStatus(); }
 void ShellServices::TerminateDiscBurnerStatus() { DiscBurnerStatus::terminateDiscBurnerStatus(); }

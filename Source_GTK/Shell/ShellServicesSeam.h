@@ -77,7 +77,8 @@ class ShellServices {
   virtual void OpenSupportForums();
   virtual void RunUserClientVariables() { Unavailable("User/Client Variables"); }
   // Template "FTP", "PhotoShelter" or "" (the chooser).
-  virtual void RunUpload(const std::string& /*templateName*/) { Unavailable("Upload"); }
+  // On the selected photos of the key browser window's sheet.
+  virtual void RunUpload(const std::string& templateName);
   virtual void RunPhotoDisplayer();
   virtual void RunAutocompleteSettings() { Unavailable("Autocomplete"); }
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }

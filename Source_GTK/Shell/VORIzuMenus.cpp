@@ -194,6 +194,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*file, "_Upload…", [&s] { s.RunUpload(""); });
   AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); });
   AddMenuItem(*file, "Upload to _PhotoShelter…", [&s] { s.RunUpload("PhotoShelter"); });
+  AddSheetItem(*file, "Export _Web Gallery…", "runExportHTML");
   separator(*file);
   AddMenuItem(*file, "_Print…", [] {
     if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) key->printDocument();

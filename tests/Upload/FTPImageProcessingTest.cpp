@@ -126,6 +126,7 @@ TEST_F(FTPImageProcessingTest, ScalingAndTIFFOutput) {
     const char* expected;
   } cases[] = {
       {1, 3, 1024, 768, false, "JPEG 768x1024"},  // width and height follow the portrait
+      {1, 3, 1000, 1000, false, "JPEG 750x1000"},  // fits inside, never distorted
       {1, 2, 1, 0, false, "JPEG 24x32"},          // 1 percent: a box of at least 32
       {1, 1, 200, 0, false, "JPEG 150x200"},
       {3, 0, 0, 0, true, "TIFF 300x400"},

@@ -1,0 +1,486 @@
+#include "Scripting/TemplateDialogs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "BatchTools/Watermarker.h"
+#include "Cache/CCachedImage.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/AppFolders.h"
+#include "Foundation/SKLog.h"
+#include "KIV/CColorManagement.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
+#include "KIV/KIVCrops.h"
+#include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "KIV/Kernels/KIVSharpen.h"
+#include "Metadata/IPTCRec.h"
+#include "Output/JPEGSizingThread.h"
+#include "Scripting/DynDialogQueries.h"
+#include "Scripting/RubyException.h"
+#include "Scripting/TemplateUploadSpec.h"
+#include "Settings/CPreferences.h"
+#include "Upload/FTPAsDialog.h"
+#include "Upload/FTPImageProcessing.h"
+#include "Upload/FTPStructs.h"
+#include "Variables/ExpandVariables.h"
+
+namespace {
+
+struct RecordHolder {
+  IPTCRec* rec = nullptr;
+  ~RecordHolder() {
+    if (rec) IPTCDisposeRecord(&rec);
+  }
+};
+
+std::string Format(const char* format, const std::string& query, int64_t index) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, query.c_str(), static_cast<int>(index));
+  return text;
+}
+
+std::string UploadPrefString(const char* key) {
+  CPreferences* p = CPreferences::GetPreferences();
+  return p ? p->GetString(key, "") : std::string();
+}
+
+bool UploadPrefBool(const char* key, bool fallback) {
+  CPreferences* p = CPreferences::GetPreferences();
+  return p ? p->GetBool(key, fallback) : fallback;
+}
+
+int32_t UploadPrefInt(const char* key, int32_t fallback) {
+  CPreferences* p = CPreferences::GetPreferences();
+  return p ? p->GetInt(key, fallback) : fallback;
+}
+
+const std::string& Name(const std::vector<RubyQueryParam>& params) { return params[0].getstr(); }
+const RubyQueryParam& Arg(const std::vector<RubyQueryParam>& params, size_t i) {
+  return i < params.size() ? params[i] : RubyQueryParam::Nil();
+}
+
+int Round(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+// ---- the photo queries ----
+
+TemplatePhotoQueries::TemplatePhotoQueries(CSKDoc* document, std::vector<uint32_t> cells)
+    : m_document(document), m_cells(std::move(cells)) {
+  CSequence::CopyGlobalSequence(&m_sequence, 0);
+}
+
+uint32_t TemplatePhotoQueries::GetDocumentCell(int64_t index, const std::string& query) const {
+  if (index < 1 || index > static_cast<int64_t>(m_cells.size()))
+    throw DynQueryException(Format("%s: Can't get document cell for image index %d - out of range.", query, index));
+  return m_cells[static_cast<size_t>(index - 1)];
+}
+
+std::string TemplatePhotoQueries::ExpandVars(const std::string& query, const std::string& text, int64_t index,
+                                             bool refreshSequence) {
+  const uint32_t cell = GetDocumentCell(index, query);
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&prefs, m_document, cell, info);
+  if (!info) {
+    SKLog("%s: NULL KIVImageInfoPtr for image index %d, document cell %ld, named \"%s\".", query.c_str(),
+          static_cast<int>(index), static_cast<long>(cell), SKDoc_ItemName(m_document, cell).c_str());
+    return std::string();
+  }
+  if (refreshSequence) {
+    // The number comes from the global sequence; what set_vars stored stays.
+    CSequence fresh = m_sequence;
+    CSequence::CopyGlobalSequence(&fresh, 0);
+    fresh.page = m_sequence.page;
+    fresh.index = m_sequence.index;
+    fresh.total = m_sequence.total;
+    fresh.folderPath = m_sequence.folderPath;
+    m_sequence = fresh;
+  }
+  RecordHolder record;
+  record.rec = IPTCNewRecord();
+  if (record.rec) SKDoc_LoadMainItemIntoIPTCRec(&prefs, m_document, cell, record.rec);
+  std::string expanded = text;
+  ExpandVariablesForImage(&prefs, &m_sequence, info.get(), record.rec, false, false, false, false, nullptr, false,
+                          expanded);
+  return expanded;
+}
+
+void TemplatePhotoQueries::SetVars(int64_t index, const RubyQueryParam& values) {
+  const uint32_t cell = GetDocumentCell(index, "set_vars");
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+  if (info) CSequence::SetFolderPath(&m_sequence, info->GetFolderPath());
+  CSequence::SetPage(&m_sequence, static_cast<uint16_t>(values.fetch("page_num").to_int()));
+  CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(index));
+  CSequence::SetTotal(&m_sequence, static_cast<uint32_t>(m_cells.size()));
+}
+
+// ---- the upload dialog ----
+
+namespace {
+ConnectionSettingsRunner gConnectionSettingsRunner = nullptr;
+
+// The queries both the upload dialog and the account editor answer alike.
+bool TemplateCommonQuery(const std::string& name, const std::string& templateName,
+                         std::vector<RubyQueryParam>& results) {
+  if (name == "initial_selected_template_name") {
+    if (!templateName.empty()) results.emplace_back(templateName);
+  } else if (name == "get_template_search_paths") {
+    AppendTwoStringResults(TemplateFileUploadDialog::UserTemplateFolder(),
+                           TemplateFileUploadDialog::BuiltinTemplateFolder(), results);
+  } else if (name == "read_legacy_ftp_conn_settings") {
+    results.emplace_back(ReadLegacyConnectionSettings("FTPConnSettingsDat"));
+  } else if (name == "read_legacy_pshelter_conn_settings") {
+    results.emplace_back(ReadLegacyConnectionSettings("PShelterConnSettingsDat"));
+  } else {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void SetConnectionSettingsRunner(ConnectionSettingsRunner runner) { gConnectionSettingsRunner = runner; }
+
+std::string ReadLegacyConnectionSettings(const std::string& key) {
+  CPreferences* p = CPreferences::GetPreferences();
+  if (!p) return std::string();
+  size_t length = 0;
+  if (!p->GetBinaryData(key, nullptr, length) || length == 0) return std::string();
+  std::string bytes(length, '\0');
+  if (!p->GetBinaryData(key, bytes.data(), length)) return std::string();
+  bytes.resize(length);
+  return RevealLegacyConnectionSetting(bytes);
+}
+
+bool TemplateConnectionSettingsDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
+                                                       std::vector<RubyQueryParam>& results) {
+  if (params.empty()) return false;
+  return TemplateCommonQuery(Name(params), m_templateName, results);
+}
+
+TemplateFileUploadDialog::TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells,
+                                                   std::string templateName, bool configureOnly, CWnd* parent)
+    : TemplatePhotoQueries(document, std::move(cells)),
+      m_templateName(std::move(templateName)),
+      m_configureOnly(configureOnly),
+      m_parent(parent) {}
+
+TemplateFileUploadDialog::~TemplateFileUploadDialog() {
+  if (m_sizing) m_sizing->StopThread();
+}
+
+void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+                       int32_t cropHeight, int32_t& kind, int32_t& box) {
+  const std::string scale = UploadSpecText(spec, "scale_type");
+  const int64_t resolution = spec.fetch("imgproc_resolution").to_int64();
+  if (scale == "none") {
+    kind = 0;
+    box = std::max(width, height);
+  } else if (scale == "box") {
+    kind = 1;
+    const double size = spec.fetch("scale_box_size").to_double();
+    box = spec.fetch("scale_units_are_pixels").to_bool() ? static_cast<int32_t>(size)
+                                                          : static_cast<int32_t>(resolution * size + 0.5);
+  } else if (scale == "percent") {
+    kind = 2;
+    const double p = spec.fetch("scale_percent").to_double() / 100.0;
+    box = std::max(32, static_cast<int32_t>(std::max(cropWidth * p, cropHeight * p)));
+  } else if (scale == "rect") {
+    kind = 3;
+    int32_t w = 0, h = 0;
+    FTPImageProcessing::FitRect(width, height, spec.fetch("scale_width").to_int(), spec.fetch("scale_height").to_int(),
+                                w, h);
+    box = std::max(32, std::max(w, h));
+  } else {
+    throw DynQueryException("background_compute_jpeg_size: Unknown scale_type " + scale + ".");
+  }
+}
+
+void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec) {
+  uint32_t cell = GetDocumentCell(index, "background_compute_jpeg_size");
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  const bool rawSource = UploadSpecText(spec, "raw_jpeg_render_source") == "RAW";
+  bool usePreviews = spec.fetch("use_raw_previews").to_bool();
+  const bool applyCrop = spec.fetch("apply_crop").to_bool();
+  CCachedImage* image = SKDoc_CachedImageAt(m_document, cell);
+  if (!image) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: Failed to obtain CachedImage for document cell %lu.",
+                  "background_compute_jpeg_size", static_cast<unsigned long>(cell));
+    throw DynQueryException(text);
+  }
+  SKDocImageInfoPtr info;
+  bool usedCompanion = false, cannotRender = usePreviews;
+  SKDoc_GetRenderImageInfo(&prefs, m_document, cell, info, rawSource, &usedCompanion, &cannotRender);
+  usePreviews = usePreviews || cannotRender;
+  int32_t width = 0, height = 0;
+  if (!image->GetMaxRenderImageSize(&prefs, usePreviews, &width, &height) || width <= 0 || height <= 0) return;
+  int32_t cropWidth = width, cropHeight = height;
+  KIVNormalizedCrop crop;
+  if (applyCrop && SKDoc_ItemNormalizedCrop(&prefs, m_document, cell, &crop, false)) {
+    cropWidth = static_cast<int32_t>(width * (crop.right - crop.left));
+    cropHeight = static_cast<int32_t>(height * (crop.bottom - crop.top));
+  }
+  int32_t kind = 0, box = 0;
+  UploadEstimateBox(spec, width, height, cropWidth, cropHeight, kind, box);
+  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  const int quality = static_cast<int>(std::clamp<int64_t>(spec.fetch("jpeg_quality").to_int64(), 0, 100));
+  m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, spec.fetch("subsample_chroma").to_bool(),
+                        rawSource ? -1 : 0, usePreviews ? 1 : 0);
+}
+
+std::string TemplateFileUploadDialog::UserTemplateFolder() { return UploadPrefString("UserUploadTemplatesPath"); }
+std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
+  return GetResourcesFolder() + "builtin_templates/upload";
+}
+
+void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& spec, bool isFTP, CWnd* parent,
+                                              CSKDoc* document, const std::vector<uint32_t>& cells) {
+  auto info = std::make_shared<FTPAsInfo>();
+  FTPAsOptions options;
+  ReadUploadSpec(spec, isFTP, UploadSpecPrefs::Current(), *info, options);
+  info->m_stationery_loaded = true;
+  if (info->m_apply_stationery_pad && !info->LoadStationeryPad()) info->m_stationery_loaded = false;
+  CFTPAsDialog::PrepareAndQueueFiles(parent, document, cells, options, info);
+}
+
+bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
+                                               std::vector<RubyQueryParam>& results) {
+  if (params.empty()) return false;
+  const std::string& name = Name(params);
+  if (TemplateCommonQuery(name, m_templateName, results)) return true;
+  if (name == "expand_vars") {
+    results.emplace_back(ExpandVars(name, Arg(params, 1).getstr(), Arg(params, 2).to_int64(), true));
+  } else if (name == "run_connection_settings_dialog") {
+    TemplateConnectionSettingsDialog owner(Arg(params, 1).getstr());
+    if (gConnectionSettingsRunner) gConnectionSettingsRunner(owner);
+  } else if (name == "get_item_unique_id") {
+    const uint32_t cell = GetDocumentCell(Arg(params, 1).to_int64(), name);
+    results.emplace_back(static_cast<int64_t>(SKDoc_GetItemUniqueID(m_document, cell)));
+  } else if (name == "num_upload_files") {
+    results.emplace_back(static_cast<int64_t>(m_cells.size()));
+  } else if (name == "set_vars") {
+    SetVars(Arg(params, 1).to_int64(), Arg(params, 2));
+  } else if (name == "kickoff_ftp_upload" || name == "kickoff_template_upload") {
+    const bool isFTP = name == "kickoff_ftp_upload";
+    // Replaced before the conversion: a spec that fails fails the shortcut the same way.
+    LastUploadSpec::Set(Arg(params, 1), isFTP);
+    ++m_kickoffs;
+    kickoff_upload(Arg(params, 1), isFTP, m_parent, m_document, m_cells);
+  } else if (name == "is_configure_only?") {
+    results.emplace_back(m_configureOnly);
+  } else if (name == "get_upload_timeout_enabled") {
+    results.emplace_back(UploadPrefBool("UploadStallWarningEnabled", false));
+  } else if (name == "get_upload_timeout") {
+    results.emplace_back(static_cast<int64_t>(UploadPrefInt("UploadStallWarningTimeout", 60)));
+  } else if (name == "get_allow_concurrent_uploads") {
+    results.emplace_back(UploadPrefBool("UploadAllowConcurrentUploads", true));
+  } else if (name == "set_upload_timeout_enabled" || name == "set_allow_concurrent_uploads") {
+    if (CPreferences* p = CPreferences::GetPreferences())
+      p->SetBool(name == "set_upload_timeout_enabled" ? "UploadStallWarningEnabled" : "UploadAllowConcurrentUploads",
+                 Arg(params, 1).to_int() != 0);
+  } else if (name == "set_upload_timeout") {
+    if (CPreferences* p = CPreferences::GetPreferences())
+      p->SetInt("UploadStallWarningTimeout", Arg(params, 1).to_int());
+  } else if (name == "get_account_password") {
+    std::string secret;
+    if (DynDialogSecretLookup(Arg(params, 1).getstr(), Arg(params, 2).getstr(), secret)) results.emplace_back(secret);
+  } else if (name == "set_account_password") {
+    results.emplace_back(DynDialogSecretStore(Arg(params, 1).getstr(), Arg(params, 2).getstr(), Arg(params, 3).getstr()));
+  } else if (name == "background_compute_jpeg_size") {
+    BackgroundComputeJPEGSize(Arg(params, 1).to_int64(), Arg(params, 2));
+  } else if (name == "fetch_computed_jpeg_size") {
+    int32_t size = -1;
+    if (m_sizing) m_sizing->GetComputedSize(size);
+    if (size > 0)
+      results.emplace_back(static_cast<int64_t>(size));
+    else if (size == 0)
+      results.emplace_back(false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---- the web-gallery export ----
+
+TemplateHTMLExportDialog::TemplateHTMLExportDialog(CSKDoc* document, std::vector<uint32_t> cells)
+    : TemplatePhotoQueries(document, std::move(cells)) {}
+
+std::string TemplateHTMLExportDialog::UserTemplateFolder() {
+  std::string folder = UploadPrefString("ExporterTemplatesPath");
+  return folder.empty() ? UploadPrefString("HTMLUserTemplatesPath") : folder;
+}
+std::string TemplateHTMLExportDialog::BuiltinTemplateFolder() {
+  return GetResourcesFolder() + "builtin_templates/export";
+}
+
+GalleryJPEGOptions GalleryJPEGOptions::FromHash(const RubyQueryParam& hash) {
+  GalleryJPEGOptions o;
+  o.watermarkSettings = UploadSpecText(hash, "watermark_settings");
+  o.doWatermark = hash.fetch("do_watermark").to_bool();
+  o.isThumbnail = hash.fetch("is_thumbnail").to_bool();
+  o.preserveExif = hash.fetch("preserve_exif").to_bool();
+  o.preserveIptc = hash.fetch("preserve_iptc").to_bool();
+  o.applyCrop = hash.fetch("apply_crop").to_bool();
+  o.sharpen = hash.fetch("sharpen_images").to_bool();
+  o.convertToSRGB = hash.fetch("convert_to_srgb").to_bool();
+  o.subsampleChroma = hash.fetch("subsample_chroma").to_bool();
+  o.quality = static_cast<int>(std::clamp<int64_t>(hash.fetch("jpeg_quality").to_int64(), 0, 100));
+  return o;
+}
+
+void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight) {
+  outWidth = width;
+  outHeight = height;
+  if (width <= 0 || height <= 0) return;
+  if (maxWidth < width || maxHeight < height) {
+    const int byWidth = Round(static_cast<double>(maxWidth) * height / width);
+    if (maxHeight < byWidth) {
+      outWidth = Round(static_cast<double>(maxHeight) * width / height);
+      outHeight = maxHeight;
+    } else {
+      outWidth = maxWidth;
+      outHeight = byWidth;
+    }
+  }
+}
+
+bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
+                        const GalleryJPEGOptions& options, int& width, int& height) {
+  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  prefs.preserveExif = options.preserveExif;
+  SKDocImageInfoPtr info;
+  bool usedCompanion = false, useRawPreview = true;
+  SKDoc_GetRenderImageInfo(&prefs, document, cell, info, true, &usedCompanion, &useRawPreview);
+  if (!info) {
+    SKLog("GenerateScaledJPEG: no image information for document cell %lu", static_cast<unsigned long>(cell));
+    return false;
+  }
+  std::unique_ptr<KIVMacBitmap> bitmap;
+  RecordHolder record;
+  try {
+    int status = kKIVOK;
+    bitmap.reset(KIVMacLoadImage(&prefs, info.get(), useRawPreview, 0, &status));
+    if (status != kKIVOK || !bitmap || bitmap->width <= 0 || bitmap->height <= 0) {
+      SKLog("GenerateScaledJPEG: could not load '%s', error %d", info->GetFullPath().c_str(), status);
+      return false;
+    }
+    if (options.applyCrop) {
+      bool hasCrop = false;
+      KIVNormalizedCrop crop;
+      if (KIVHasNormalizedCrop(&prefs, info.get(), useRawPreview, &hasCrop) == kKIVOK && hasCrop &&
+          KIVGetNormalizedCrop(&prefs, info.get(), &crop, useRawPreview) == kKIVOK)
+        bitmap->Crop(crop, 0);
+    }
+    if (info->rotation != 0) bitmap->Rotate(info->rotation);
+    int w = 0, h = 0;
+    FitInside(bitmap->width, bitmap->height, maxWidth, maxHeight, w, h);
+    if (w <= 0 || h <= 0) return false;
+    if (w != bitmap->width || h != bitmap->height) bitmap->Scale(w, h, true);
+    width = bitmap->width;
+    height = bitmap->height;
+
+    int16_t profile = -1;
+    if (options.convertToSRGB) {
+      std::string profileName;
+      KIVGetProfileName(&prefs, info.get(), profileName, false);
+      if (profileName.find("sRGB ") == std::string::npos) {
+        profile = 2;
+        if (CColorManagement* cms = CColorManagement::GetColorManagement())
+          if (KIVMacBitmap* converted = cms->CreateBitmapConvertedToBuiltInProfile(&prefs, bitmap.get(), info.get(), 2))
+            bitmap.reset(converted);
+      }
+    }
+    if (options.preserveIptc || (options.doWatermark && !options.isThumbnail)) {
+      record.rec = IPTCNewRecord();
+      if (record.rec) SKDoc_LoadItemIntoIPTCRec(&prefs, document, cell, record.rec);
+    }
+    if (options.sharpen) {
+      NORMUserParams params;
+      params.SetSharpenParams(1, 200, 2);
+      bitmap->Sharpen(params);
+    }
+    // Thumbnails never carry the watermark.
+    if (options.doWatermark && !options.isThumbnail) {
+      Watermarker watermark;
+      watermark.LoadFromXMLString(options.watermarkSettings);
+      CSequence sequence;
+      CSequence::CopyGlobalSequence(&sequence, 0);
+      watermark.Render(bitmap.get(), info.get(), record.rec, &sequence);
+    }
+    ::unlink(path.c_str());
+    KIVSaveBitmapArgs args;
+    args.quality = options.quality;
+    args.optionA = options.subsampleChroma;
+    args.iptc = options.preserveIptc ? record.rec : nullptr;
+    args.profileKind = profile;
+    if (!bitmap->SaveAsFile(&prefs, info.get(), path.c_str(), kKIVJPEGType, args)) {
+      SKLog("GenerateScaledJPEG: could not write '%s'", path.c_str());
+      ::unlink(path.c_str());
+      return false;
+    }
+  } catch (const std::exception& e) {
+    SKLog("GenerateScaledJPEG: %s", e.what());
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
+                                               std::vector<RubyQueryParam>& results) {
+  if (params.empty()) return false;
+  const std::string& name = Name(params);
+  if (name == "expand_vars") {
+    results.emplace_back(ExpandVars(name, Arg(params, 1).getstr(), Arg(params, 2).to_int64(), false));
+  } else if (name == "get_template_search_paths") {
+    AppendTwoStringResults(UserTemplateFolder(), BuiltinTemplateFolder(), results);
+  } else if (name == "calc_image_scaled_dimensions") {
+    results.emplace_back(static_cast<int64_t>(Arg(params, 2).to_int64()));
+    results.emplace_back(static_cast<int64_t>(Arg(params, 3).to_int64()));
+  } else if (name == "num_export_images") {
+    results.emplace_back(static_cast<int64_t>(m_cells.size()));
+  } else if (name == "get_image_filename") {
+    const int64_t index = Arg(params, 1).to_int64();
+    const uint32_t cell = GetDocumentCell(index, name);
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+    if (!info) {
+      char text[256];
+      std::snprintf(text, sizeof text, "%s: NULL KIVImageInfoPtr for image index %d, document cell %ld.", name.c_str(),
+                    static_cast<int>(index), static_cast<long>(cell));
+      throw DynQueryException(text);
+    }
+    results.emplace_back(info->GetFileName());
+  } else if (name == "generate_scaled_jpeg") {
+    const int64_t index = Arg(params, 1).to_int64();
+    const uint32_t cell = GetDocumentCell(index, name);
+    const std::string& path = Arg(params, 2).getstr();
+    int width = 0, height = 0;
+    if (path.empty() || !GenerateScaledJPEG(m_document, cell, path, Arg(params, 3).to_int(), Arg(params, 4).to_int(),
+                                            GalleryJPEGOptions::FromHash(Arg(params, 5)), width, height)) {
+      char text[1200];
+      std::snprintf(text, sizeof text, "%s: failed generating jpeg for image index %d, document cell %ld to file %s.",
+                    name.c_str(), static_cast<int>(index), static_cast<long>(cell), path.c_str());
+      throw DynQueryException(text);
+    }
+    results.emplace_back(static_cast<int64_t>(width));
+    results.emplace_back(static_cast<int64_t>(height));
+  } else if (name == "set_vars") {
+    SetVars(Arg(params, 1).to_int64(), Arg(params, 2));
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,121 @@
+// The program side of the template dialogs: the owner objects that answer the
+// queries of an upload template's dialog and of a web-gallery template's dialog
+// about the photos being sent or exported. The windows themselves are the
+// scripted-dialog layer's; these objects run without one too (tools, tests).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scripting/RubyContext.h"
+#include "Variables/CSequence.h"
+
+class CSKDoc;
+class CWnd;
+class JPEGSizingThread;
+
+// The photo queries both dialogs answer: image indices count from 1.
+class TemplatePhotoQueries : public RubyToCppQueryHandler {
+ public:
+  TemplatePhotoQueries(CSKDoc* document, std::vector<uint32_t> cells);
+  uint32_t GetDocumentCell(int64_t index, const std::string& query) const;
+  size_t NumCells() const { return m_cells.size(); }
+  CSKDoc* Document() const { return m_document; }
+  const std::vector<uint32_t>& Cells() const { return m_cells; }
+
+ protected:
+  // The text expanded for the photo; empty (and logged) without image information.
+  std::string ExpandVars(const std::string& query, const std::string& text, int64_t index, bool refreshSequence);
+  void SetVars(int64_t index, const RubyQueryParam& values);
+
+  CSKDoc* m_document;
+  std::vector<uint32_t> m_cells;
+  CSequence m_sequence;
+};
+
+class TemplateFileUploadDialog : public TemplatePhotoQueries {
+ public:
+  TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
+                           bool configureOnly, CWnd* parent = nullptr);
+  ~TemplateFileUploadDialog() override;
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+
+  // Turns the spec into the upload records and prepares and queues the photos;
+  // throws DynQueryException (nothing prepared) for an unknown value.
+  static void kickoff_upload(const RubyQueryParam& spec, bool isFTP, CWnd* parent, CSKDoc* document,
+                             const std::vector<uint32_t>& cells);
+  // The number of kickoffs this dialog made.
+  int Kickoffs() const { return m_kickoffs; }
+
+  // The user's folder, then the built-in one.
+  static std::string UserTemplateFolder();
+  static std::string BuiltinTemplateFolder();
+
+ private:
+  void BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec);
+
+  std::string m_templateName;
+  bool m_configureOnly;
+  CWnd* m_parent;
+  int m_kickoffs = 0;
+  // Made by the first estimate request.
+  std::unique_ptr<JPEGSizingThread> m_sizing;
+};
+
+// The estimate's box for a render size: kind 0 none, 1 box, 2 percent, 3 width and
+// height; throws DynQueryException for an unknown scale type.
+void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+                       int32_t cropHeight, int32_t& kind, int32_t& box);
+
+// The account editor a template opens from its upload dialog.
+class TemplateConnectionSettingsDialog : public RubyToCppQueryHandler {
+ public:
+  explicit TemplateConnectionSettingsDialog(std::string templateName) : m_templateName(std::move(templateName)) {}
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+  const std::string& TemplateName() const { return m_templateName; }
+
+ private:
+  std::string m_templateName;
+};
+// Runs the account editor modally; the window toolkit installs it.
+using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owner);
+void SetConnectionSettingsRunner(ConnectionSettingsRunner runner);
+
+// A legacy stored connection blob in clear (it may hold NUL bytes); empty when none.
+std::string ReadLegacyConnectionSettings(const std::string& key);
+
+class TemplateHTMLExportDialog : public TemplatePhotoQueries {
+ public:
+  TemplateHTMLExportDialog(CSKDoc* document, std::vector<uint32_t> cells);
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+
+  static std::string UserTemplateFolder();
+  static std::string BuiltinTemplateFolder();
+};
+
+// Options of one scaled gallery JPEG.
+struct GalleryJPEGOptions {
+  int quality = 0;  // clamped to 0..100
+  bool isThumbnail = false;
+  bool doWatermark = false;
+  std::string watermarkSettings;
+  bool preserveExif = false;
+  bool preserveIptc = false;
+  bool applyCrop = false;
+  bool sharpen = false;
+  bool convertToSRGB = false;
+  bool subsampleChroma = false;
+  static GalleryJPEGOptions FromHash(const RubyQueryParam& hash);
+};
+
+// The size that fits W x H inside the maximum, keeping the aspect and never
+// enlarging.
+void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
+
+// Writes the photo of the cell scaled to fit inside the maximum as a JPEG at the
+// path (an existing file there is replaced); the written size, or false.
+bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
+                        const GalleryJPEGOptions& options, int& width, int& height);

@@ -1,0 +1,99 @@
+#include "Source_GTK/Upload/TemplateUploadWindows.h"
+
+#include <vector>
+
+#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewCommon.h"
+#include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
+#include "Foundation/SKLog.h"
+#include "Scripting/RubyException.h"
+#include "Scripting/RubyTemplateUploadClient.h"
+#include "Scripting/TemplateDialogs.h"
+#include "Scripting/TemplateUploadSpec.h"
+#include "Source_GTK/Scripting/DynDialog.h"
+
+namespace {
+
+constexpr uint32_t kNoCell = 0xFFFFFFFFu;
+
+std::vector<uint32_t> CollectCells(ContactSheetViewRef view, uint32_t cell) {
+  std::vector<uint32_t> cells;
+  if (cell == kNoCell)
+    ContactSheetView_GetSelectedLocalCells(view, &cells);
+  else
+    cells.push_back(cell);
+  return cells;
+}
+
+// A template that fails while its dialog is made: the user sees the script's text.
+int RunOwnedDialog(const char* className, RubyToCppQueryHandler& owner) {
+  DynDialog dialog;
+  try {
+    dialog.CreateRubyDialog(className, &owner);
+  } catch (const RubyException& e) {
+    SKLog("%s: %s", className, e.what());
+    AppUtils::MessageBox(e.what(), 0, 0);
+    return 0;
+  }
+  return dialog.RunModal();
+}
+
+void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
+  TemplateUploadWindows::RunUploadDialog(view, cell, false, false, templateName);
+}
+
+void RunExportCommand(ContactSheetViewRef view) { TemplateUploadWindows::RunExportDialog(view); }
+
+void RunConnectionSettings(TemplateConnectionSettingsDialog& owner) { RunOwnedDialog("ConnectionSettingsDialog", owner); }
+
+}  // namespace
+
+namespace TemplateUploadWindows {
+
+bool RunWithLastSpec(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
+  std::shared_ptr<const TemplateUploadSpec> last = LastUploadSpec::ForTemplate(templateName);
+  if (!last) return false;
+  try {
+    TemplateFileUploadDialog::kickoff_upload(last->spec, last->isFTP, nullptr, ContactSheetView_Document(view),
+                                             CollectCells(view, cell));
+  } catch (const RubyException& e) {
+    AppUtils::MessageBox(e.what(), 0, 0);
+  }
+  return true;
+}
+
+void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSpec, bool configureOnly,
+                     const std::string& templateName) {
+  if (!view) return;
+  if (cell != kNoCell) {
+    uint32_t local = 0, remote = 0;
+    ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
+    if (local + remote != 0 && !ContactSheetView_HasSelectedLocalItems(view)) return;
+  }
+  const bool tryShortcut = useLastSpec || (AppUtils::IsOptionKeyDown() && !configureOnly);
+  if (tryShortcut && RunWithLastSpec(view, cell, templateName)) return;
+  LastUploadSpec::Clear();
+  TemplateFileUploadDialog owner(ContactSheetView_Document(view), CollectCells(view, cell), templateName,
+                                 configureOnly);
+  RunOwnedDialog("FileUploadDialog", owner);
+}
+
+void RunExportDialog(ContactSheetViewRef view) {
+  if (!view) return;
+  std::vector<unsigned long> selected;
+  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  // Non-local items are part of a gallery, unlike an upload.
+  std::vector<uint32_t> cells(selected.begin(), selected.end());
+  TemplateHTMLExportDialog owner(ContactSheetView_Document(view), std::move(cells));
+  RunOwnedDialog("HTMLExportDialog", owner);
+}
+
+}  // namespace TemplateUploadWindows
+
+void InstallTemplateUploadWindows() {
+  SetFileUploadRunner(&RunUploadCommand);
+  SetSheetToolRunner(SheetTool::ExportHTML, &RunExportCommand);
+  InstallScriptedTemplateUploads();
+  SetConnectionSettingsRunner(&RunConnectionSettings);
+}

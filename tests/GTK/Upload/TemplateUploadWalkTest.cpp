@@ -1,0 +1,174 @@
+// The template dialogs walked as a user does, in a browser window over two
+// selected photos: File > FTP As… opens "Upload Photos" with the FTP template;
+// anonymous login to a loopback pyftpdlib and Upload send both photos; the
+// repeat-last-upload shortcut sends them again without a dialog; Upload… and its
+// Accounts… list the account used. File > Export Web
+// Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
+// and their images.
+#include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "Cache/CCachedImageServices.h"
+#include "Foundation/AppFolders.h"
+#include "Ingest/IngestFileCopy.h"
+#include "Scripting/RubyBridge.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Scripting/LiveIngestDialog.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Upload/TemplateUploadWindows.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/Upload/FtpTestServer.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename T>
+void Collect(Gtk::Widget* widget, std::vector<T*>& out) {
+  if (auto* hit = dynamic_cast<T*>(widget)) out.push_back(hit);
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children()) Collect(child, out);
+}
+
+size_t FileCount(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+class TemplateUploadWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    MakeFolderPath(GetDiskCacheFolder());
+    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
+    ASSERT_EQ(RubyBridge::StartAndVerify(), "");
+    VariablesInstall();
+    CCachedImageSetServices(&GetIngestCopyServices());
+    InstallScriptedDialogs();
+    InstallTemplateUploadWindows();
+  }
+  void TearDown() override {
+    GetShellServices().TerminateAllTransferQueues();
+    sktest::PumpEvents(50);
+    terminate_ruby_bridge();
+    ShellBrowserFixture::TearDown();
+    CCachedImageSetServices(nullptr);
+  }
+  CContactSheetView* OpenTwo(const std::string& tag) {
+    sheet = OpenPhotoCopies({"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"}, tag, folder, doc, window);
+    return sheet;
+  }
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+};
+
+TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (!OpenTwo("tplwalk")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string root = sktest::MakeTempDir("tplwalkroot");
+  ftptest::PyFtpServer server(root, {"--anonymous"});
+  ASSERT_TRUE(server.ok());
+
+  std::string title;
+  size_t entries = 0;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    title = dialog.get_title();
+    std::vector<Gtk::Entry*> edits;
+    Collect(&dialog, edits);
+    entries = edits.size();
+    if (edits.size() < 2) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    // Server and port are the template's first fields.
+    edits[0]->set_text("127.0.0.1");
+    edits[1]->set_text(std::to_string(server.port()));
+    std::vector<Gtk::CheckButton*> checks;
+    Collect(&dialog, checks);
+    for (Gtk::CheckButton* check : checks)
+      if (check->get_label() == "Log in anonymously") check->set_active(true);
+    sktest::ClickButton(dialog, "Upload");
+  });
+  ChooseMenuItem(window, "File", "FTP As…");
+  EXPECT_EQ(title, "Upload Photos");
+  ASSERT_GE(entries, 2u);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 2; }, 60));
+  for (const char* name : {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"})
+    EXPECT_EQ(sktest::ReadFile(root + "/" + name), sktest::ReadFile(folder + "/" + name)) << name;
+
+  // The shortcut: no dialog; the server keeps both copies under new names.
+  bool opened = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& dialog) {
+        opened = dialog.get_title() == "Upload Photos";
+        if (opened) SKModal::AbortInnermost();
+      },
+      3000);
+  TemplateUploadWindows::RunUploadDialog(sheet->Handle(), 0xFFFFFFFFu, true, false, "FTP");
+  EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 4; }, 60));
+  EXPECT_FALSE(opened);
+
+  // The account editor lists the account the upload used; Cancel sends nothing.
+  std::string editor, listed;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    sktest::WhenModal(
+        [&](Gtk::Window& accounts) {
+          editor = accounts.get_title();
+          std::vector<Gtk::TreeView*> lists;
+          Collect(&accounts, lists);
+          for (Gtk::TreeView* list : lists)
+            for (const Gtk::TreeRow& row : list->get_model()->children()) {
+              Glib::ustring text;
+              row.get_value(0, text);
+              listed += text + "|";
+            }
+          sktest::ClickButton(accounts, "Done");
+        },
+        60000, 2);
+    sktest::ClickButton(dialog, "Accounts…");
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  ChooseMenuItem(window, "File", "Upload…");
+  EXPECT_EQ(editor, "Accounts");
+  EXPECT_NE(listed.find("anonymous@127.0.0.1|"), std::string::npos) << listed;
+  EXPECT_EQ(SKModal::Depth(), 0);
+  sktest::PumpEvents(200);
+  EXPECT_EQ(FileCount(root), 4u);
+}
+
+TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
+  if (!OpenTwo("tplgallery")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string out = sktest::MakeTempDir("tplgalleryout") + "/web";
+  std::string title;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    title = dialog.get_title();
+    std::vector<Gtk::Entry*> edits;
+    Collect(&dialog, edits);
+    if (edits.empty()) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    edits.back()->set_text(out);  // the folder field is the last one
+    sktest::ClickButton(dialog, "Export");
+  });
+  ChooseMenuItem(window, "File", "Export Web Gallery…");
+  EXPECT_EQ(title, "Export Web Gallery");
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(fs::exists(out + "/index.html"));
+  for (const char* name : {"image0001.jpg", "image0002.jpg", "thumb0001.jpg", "photo0002.html"})
+    EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
+}
+
+}  // namespace

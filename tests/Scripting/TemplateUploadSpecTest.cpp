@@ -1,0 +1,283 @@
+// The upload spec a template hands back becomes the upload records: each key's
+// reading, the refusals, the one-byte clamps, the box units; the repeat-last-upload
+// rules; and the gallery's fit and option rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Scripting/RubyException.h"
+#include "Scripting/TemplateDialogs.h"
+#include "Scripting/TemplateUploadSpec.h"
+#include "Upload/FTPAsDialog.h"
+#include "Upload/FTPStructs.h"
+
+namespace {
+
+RubyQueryParam Spec(std::initializer_list<std::pair<const char*, RubyQueryParam>> entries) {
+  RubyQueryParam spec;
+  spec.set_empty_hash();
+  (*spec.gethash())["__template_name__"] = RubyQueryParam("FTP");
+  (*spec.gethash())["upload_processing_type"] = RubyQueryParam("originals");
+  (*spec.gethash())["save_photos_subdir_type"] = RubyQueryParam("subdir");
+  (*spec.gethash())["scale_type"] = RubyQueryParam("none");
+  for (const auto& [key, value] : entries) (*spec.gethash())[key] = value;
+  return spec;
+}
+
+struct Read {
+  FTPAsInfo info;
+  FTPAsOptions options;
+  Read(const RubyQueryParam& spec, bool isFTP, UploadSpecPrefs prefs = {}) {
+    ReadUploadSpec(spec, isFTP, prefs, info, options);
+  }
+};
+
+std::string Refusal(const RubyQueryParam& spec) {
+  FTPAsInfo info;
+  FTPAsOptions options;
+  try {
+    ReadUploadSpec(spec, true, {}, info, options);
+  } catch (const DynQueryException& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(TemplateUploadSpec, EachKeyBecomesItsRecordField) {
+  using Check = std::function<bool(const Read&)>;
+  struct Case {
+    const char* key;
+    RubyQueryParam value;
+    bool isFTP;
+    Check check;
+  } cases[] = {
+      {"ftp_server", "example.test", true, [](const Read& r) { return r.info.m_connection.m_host == "example.test"; }},
+      {"ftp_port", int64_t{2121}, true, [](const Read& r) { return r.info.m_connection.m_port == "2121"; }},
+      {"ftp_username", "u", true, [](const Read& r) { return r.info.m_connection.m_user == "u"; }},
+      {"ftp_password", "p\"w", true, [](const Read& r) { return r.info.m_connection.m_password == "p\"w"; }},
+      {"ftp_anonymous", true, true, [](const Read& r) { return r.info.m_connection.m_anonymous; }},
+      {"ftp_passive", false, true, [](const Read& r) { return !r.info.m_connection.m_passive; }},
+      {"ftp_upload_path", "in/{year}", true,
+       [](const Read& r) { return r.info.m_connection.m_upload_path == "in/{year}" && r.info.m_upload_path == "in/{year}"; }},
+      {"ftp_copy_options", "dest_with_dated_folder", true,
+       [](const Read& r) { return r.info.m_connection.m_destination_style == 1; }},
+      {"ftp_copy_options", "dest_with_name", true, [](const Read& r) { return r.info.m_connection.m_destination_style == 2; }},
+      {"ftp_copy_options", "dest_with_dated_folder_and_name", true,
+       [](const Read& r) { return r.info.m_connection.m_destination_style == 3; }},
+      {"ftp_copy_options", RubyQueryParam(), true, [](const Read& r) { return r.info.m_connection.m_destination_style == 0; }},
+      {"ftp_dest_folder_name", "shoot", true,
+       [](const Read& r) { return r.info.m_connection.m_destination_folder_name == "shoot"; }},
+      {"ftp_file_exists_replace_style", "replace_remote", true, [](const Read& r) { return r.options.m_if_exists_style == 0; }},
+      {"ftp_file_exists_replace_style", "rename_remote", true, [](const Read& r) { return r.options.m_if_exists_style == 2; }},
+      {"ftp_file_exists_replace_style", "skip_if_remote", true, [](const Read& r) { return r.options.m_if_exists_style == 3; }},
+      {"ftp_file_exists_replace_style", RubyQueryParam(), true, [](const Read& r) { return r.options.m_if_exists_style == 1; }},
+      {"ftp_file_exists_replace_style", "skip_if_remote", false, [](const Read& r) { return r.options.m_if_exists_style == 0; }},
+      {"upload_queue_key", "svc:acct", false,
+       [](const Read& r) {
+         return r.info.m_connection.m_kind == 1 && r.info.m_connection.m_host == "svc:acct" &&
+                r.info.m_connection.m_port == "0" && !r.info.m_connection.m_passive;
+       }},
+      {"upload_path", "/a", false, [](const Read& r) { return r.info.m_upload_path == "/a"; }},
+      {"__spec_marshal__", std::string("\x04\x08{\x00", 4), false,
+       [](const Read& r) { return r.info.m_spec_marshal == std::string("\x04\x08{\x00", 4); }},
+      {"__spec_marshal__", "ignored", true, [](const Read& r) { return r.info.m_spec_marshal.empty(); }},
+      {"upload_processing_type", "originals_gif_jpeg_png_tiff_only", true,
+       [](const Read& r) { return r.info.m_processing_type == 7 && r.options.m_processing_type == 7; }},
+      {"upload_processing_type", "save_as_jpeg", true, [](const Read& r) { return r.info.m_processing_type == 1; }},
+      {"send_incompatible_originals_as", "tiff", true,
+       [](const Read& r) { return r.info.m_incompatible_as_tiff && r.options.m_incompatible_as_tiff; }},
+      {"do_rename", true, true, [](const Read& r) { return r.options.m_do_rename; }},
+      {"rename_string", "{seqn}", true,
+       [](const Read& r) { return r.options.m_rename_text == "{seqn}" && r.info.m_rename_text == "{seqn}"; }},
+      {"apply_stationery_pad", true, true,
+       [](const Read& r) { return r.options.m_apply_stationery_pad && r.info.m_apply_stationery_pad; }},
+      {"send_wav_files", true, true, [](const Read& r) { return r.options.m_send_wav_files; }},
+      {"save_transmitted_photos", true, true,
+       [](const Read& r) { return r.options.m_save_transmitted && r.info.m_save_transmitted; }},
+      {"save_photos_subdir_type", "specific", true, [](const Read& r) { return r.options.m_save_folder_kind == 1; }},
+      {"save_photos_subdir", "Sent", true, [](const Read& r) { return r.options.m_save_subfolder == "Sent"; }},
+      {"save_photos_specific_dir", "/k", true, [](const Read& r) { return r.options.m_specific_folder == "/k"; }},
+      {"combined_raw_jpeg_upload_setting", "raw+jpeg", true, [](const Read& r) { return r.options.m_raw_jpeg_setting == 0; }},
+      {"combined_raw_jpeg_upload_setting", "RAW", true, [](const Read& r) { return r.options.m_raw_jpeg_setting == 2; }},
+      {"combined_raw_jpeg_upload_setting", "JPEG", true, [](const Read& r) { return r.options.m_raw_jpeg_setting == 1; }},
+      {"raw_jpeg_render_source", "raw", true, [](const Read& r) { return !r.options.m_jpeg_is_render_source; }},
+      {"raw_jpeg_render_source", RubyQueryParam(), true, [](const Read& r) { return r.options.m_jpeg_is_render_source; }},
+      {"imgproc_resolution", int64_t{300}, true,
+       [](const Read& r) { return r.info.m_resolution == 300 && r.options.m_resolution == 300; }},
+      {"max_concurrent_uploads", int64_t{2}, true, [](const Read& r) { return r.info.m_max_concurrent_uploads == 2; }},
+      {"max_concurrent_uploads", int64_t{258}, true, [](const Read& r) { return r.info.m_max_concurrent_uploads == 2; }},
+      {"upload_display_name", "Shop", true, [](const Read& r) { return r.info.m_display_name == "Shop"; }},
+      {"__upload_log_path__", "/logs", true, [](const Read& r) { return r.info.m_log_path == "/logs"; }},
+      {"log_upload_type", "FTP", true, [](const Read& r) { return r.info.m_log_type == "FTP"; }},
+      {"log_upload_acct", "me", true, [](const Read& r) { return r.info.m_log_account == "me"; }},
+      {"jpeg_quality", int64_t{300}, true, [](const Read& r) { return r.info.m_jpeg_quality == 100; }},
+      {"jpeg_quality", int64_t{-5}, true, [](const Read& r) { return r.info.m_jpeg_quality == 0; }},
+      {"jpeg_max_file_size", int64_t{500000}, true, [](const Read& r) { return r.info.m_jpeg_max_file_size == 500000; }},
+      {"subsample_chroma", true, true, [](const Read& r) { return r.info.m_subsample_chroma; }},
+      {"apply_crop", false, true, [](const Read& r) { return !r.info.m_apply_crop; }},
+      {"do_watermark", true, true, [](const Read& r) { return r.info.m_do_watermark; }},
+      {"watermark_settings", "<w/>", true, [](const Read& r) { return r.info.m_watermark_settings == "<w/>"; }},
+      {"convert_to_sRGB", true, true, [](const Read& r) { return r.info.m_convert_to_srgb; }},
+      {"sharpen", true, true, [](const Read& r) { return r.info.m_sharpen; }},
+      {"use_raw_previews", false, true, [](const Read& r) { return !r.info.m_use_raw_previews; }},
+      {"scale_units_are_pixels", true, true, [](const Read& r) { return r.info.m_units_are_inches == 0; }},
+      {"scale_units_are_pixels", RubyQueryParam(), true, [](const Read& r) { return r.info.m_units_are_inches == 1; }},
+      {"preserve_exif", false, true, [](const Read& r) { return !r.info.m_preserve_exif; }},
+  };
+  for (const Case& c : cases) {
+    Read r(Spec({{c.key, c.value}}), c.isFTP);
+    EXPECT_TRUE(c.check(r)) << c.key << (c.isFTP ? " (FTP)" : " (template)");
+  }
+}
+
+TEST(TemplateUploadSpec, ScalingAndPreferences) {
+  struct Case {
+    RubyQueryParam spec;
+    int type, boxPixels;
+    double boxInches;
+    int percent, width, height;
+  } cases[] = {
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.7)}, {"scale_units_are_pixels", true},
+             {"imgproc_resolution", int64_t{200}}}),
+       1, 300, 1.0, 100, 0, 0},
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 1,
+       500, 2.5, 100, 0, 0},
+      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{40}}}), 2, 1024, 5.0, 40, 0, 0},
+      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{480}}}), 3, 1024, 5.0, 100,
+       640, 480},
+  };
+  for (const Case& c : cases) {
+    Read r(c.spec, true);
+    EXPECT_EQ(r.info.m_scale_type, c.type);
+    EXPECT_EQ(r.info.m_box_pixels, c.boxPixels);
+    EXPECT_DOUBLE_EQ(r.info.m_box_inches, c.boxInches);
+    EXPECT_EQ(r.info.m_scale_percent, c.percent);
+    EXPECT_EQ(r.info.m_scale_width, c.width);
+    EXPECT_EQ(r.info.m_scale_height, c.height);
+  }
+  UploadSpecPrefs prefs;
+  prefs.uppercaseExtensions = false;
+  prefs.pixelsPerInch = false;
+  Read r(Spec({}), true, prefs);
+  EXPECT_FALSE(r.options.m_uppercase_extensions);
+  EXPECT_FALSE(r.options.m_pixels_per_inch);
+  EXPECT_FALSE(r.info.m_pixels_per_inch);
+  EXPECT_EQ(r.info.m_connection.m_kind, 0);
+}
+
+TEST(TemplateUploadSpec, UnknownValuesAreRefusedWithTheScriptsText) {
+  EXPECT_EQ(Refusal(Spec({{"upload_processing_type", "thumbnails"}})),
+            "kickoff_upload(FTP): Unknown upload_processing_type thumbnails.");
+  EXPECT_EQ(Refusal(Spec({{"scale_type", "fit"}})), "kickoff_upload(FTP): Unknown scale_type fit.");
+  // Read whatever the keep-transmitted flag says.
+  RubyQueryParam spec = Spec({{"save_transmitted_photos", false}});
+  spec.gethash()->erase("save_photos_subdir_type");
+  EXPECT_EQ(Refusal(spec), "kickoff_upload(FTP): Unknown save_photos_subdir_type .");
+}
+
+TEST(TemplateUploadSpec, TheLastSpecServesTheShortcut) {
+  LastUploadSpec::Clear();
+  EXPECT_EQ(LastUploadSpec::ForTemplate(""), nullptr);
+  LastUploadSpec::Set(Spec({}), true);
+  EXPECT_NE(LastUploadSpec::ForTemplate("FTP"), nullptr);
+  EXPECT_NE(LastUploadSpec::ForTemplate(""), nullptr);
+  EXPECT_EQ(LastUploadSpec::ForTemplate("PhotoShelter"), nullptr);
+  EXPECT_TRUE(LastUploadSpec::ForTemplate("")->isFTP);
+  LastUploadSpec::Clear();
+  EXPECT_EQ(LastUploadSpec::ForTemplate(""), nullptr);
+}
+
+TEST(TemplateUploadSpec, QueriesWithoutDocumentAnswerAsTheScriptsExpect) {
+  TemplateFileUploadDialog upload(nullptr, {7, 9}, "FTP", true);
+  std::vector<RubyQueryParam> results;
+  EXPECT_TRUE(upload.HandleRubyQuery({"num_upload_files"}, results));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].int_value(), 2);
+  results.clear();
+  EXPECT_TRUE(upload.HandleRubyQuery({"fetch_computed_jpeg_size"}, results));
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(upload.HandleRubyQuery({"initial_selected_template_name"}, results));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].getstr(), "FTP");
+  results.clear();
+  EXPECT_TRUE(upload.HandleRubyQuery({"is_configure_only?"}, results));
+  EXPECT_TRUE(results.at(0).bool_value());
+  EXPECT_FALSE(upload.HandleRubyQuery({"no_such_query"}, results));
+  EXPECT_FALSE(upload.HandleRubyQuery({}, results));
+  for (int64_t index : {int64_t{0}, int64_t{3}}) {
+    try {
+      upload.GetDocumentCell(index, "expand_vars");
+      ADD_FAILURE() << index;
+    } catch (const DynQueryException& e) {
+      EXPECT_EQ(std::string(e.what()), "expand_vars: Can't get document cell for image index " + std::to_string(index) +
+                                           " - out of range.");
+    }
+  }
+  EXPECT_EQ(upload.GetDocumentCell(2, "x"), 9u);
+  TemplateHTMLExportDialog gallery(nullptr, {1});
+  results.clear();
+  EXPECT_TRUE(gallery.HandleRubyQuery({"calc_image_scaled_dimensions", "x", int64_t{123}, int64_t{45}}, results));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].int_value(), 123);
+  EXPECT_EQ(results[1].int_value(), 45);
+}
+
+TEST(TemplateGallery, FitsInsideWithoutEnlargingAndClampsQuality) {
+  struct Case {
+    int w, h, mw, mh, ew, eh;
+  } cases[] = {{4000, 3000, 800, 800, 800, 600},
+               {4000, 3000, 600, 800, 600, 450},
+               {300, 200, 800, 800, 300, 200},
+               {3000, 4000, 800, 800, 600, 800}};
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    FitInside(c.w, c.h, c.mw, c.mh, w, h);
+    EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
+  }
+  for (auto [given, used] : {std::pair{150, 100}, std::pair{-5, 0}, std::pair{80, 80}}) {
+    RubyQueryParam hash;
+    hash.set_empty_hash();
+    (*hash.gethash())["jpeg_quality"] = RubyQueryParam(int64_t{given});
+    EXPECT_EQ(GalleryJPEGOptions::FromHash(hash).quality, used);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
+  struct Case {
+    RubyQueryParam spec;
+    int32_t width, height, cropWidth, cropHeight, kind, box;
+  } cases[] = {
+      {Spec({}), 4000, 3000, 4000, 3000, 0, 4000},
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.9)}, {"scale_units_are_pixels", true}}), 4000,
+       3000, 4000, 3000, 1, 300},
+      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 4000,
+       3000, 4000, 3000, 1, 500},
+      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{1}}}), 1000, 800, 1000, 800, 2, 32},
+      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{50}}}), 1000, 800, 600, 400, 2, 300},
+      // Fits inside 640 x 480 like the conversion: never stretched to the box's other side.
+      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{640}}}), 4000, 3000, 4000,
+       3000, 3, 640},
+      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{1000}}, {"scale_height", int64_t{300}}}), 4000, 3000, 4000,
+       3000, 3, 400},
+  };
+  for (const Case& c : cases) {
+    int32_t kind = -1, box = -1;
+    UploadEstimateBox(c.spec, c.width, c.height, c.cropWidth, c.cropHeight, kind, box);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(box, c.box) << "kind " << c.kind;
+  }
+  int32_t kind = 0, box = 0;
+  try {
+    UploadEstimateBox(Spec({{"scale_type", "huge"}}), 10, 10, 10, 10, kind, box);
+    ADD_FAILURE();
+  } catch (const DynQueryException& e) {
+    EXPECT_STREQ(e.what(), "background_compute_jpeg_size: Unknown scale_type huge.");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The templates without a window: sktool upload-template sends a folder through
+// the "FTP" template to pyftpdlib on loopback, and sktool export-html writes the
+// "Basic" gallery, whose pages tidy and xmllint accept, whose images all resolve
+// and fit 800 pixels, and which never carries a caption's markup.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "FtpTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CopyPhotos(const std::string& tag, std::initializer_list<const char*> paths) {
+  const std::string folder = sktest::MakeTempDir(tag) + "/photos";
+  fs::create_directories(folder);
+  for (const char* path : paths) {
+    const std::string source = sktest::TestDataPath(path);
+    if (source.empty()) return std::string();
+    fs::copy_file(source, folder + "/" + fs::path(path).filename().string());
+  }
+  return folder;
+}
+
+TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  const std::string photos = CopyPhotos("tplftp", {"jpeg/gps/FurnaceCreekInn.jpg", "jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg",
+                                                   "jpeg/gps/Nikon_Coolpix_P6000_DSCN0012.jpg"});
+  if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string root = sktest::MakeTempDir("tplroot");
+  ftptest::PyFtpServer server(root, {"--anonymous"});
+  ASSERT_TRUE(server.ok());
+  const std::string port = std::to_string(server.port());
+  sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "FTP", "--set",
+                                       "ftp_server=127.0.0.1", "--set", "ftp_port=" + port, "--set",
+                                       "ftp_anonymous=true"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("OK 3, SKIPPED 0, ERROR 0"), std::string::npos) << run.out << run.err;
+  for (const char* name : {"FurnaceCreekInn.jpg", "Nikon_Coolpix_P6000_DSCN0010.jpg", "Nikon_Coolpix_P6000_DSCN0012.jpg"})
+    EXPECT_EQ(sktest::ReadFile(root + "/" + name), sktest::ReadFile(photos + "/" + name)) << name;
+
+  // The template's own refusal reaches the user; nothing is sent.
+  const std::string empty = sktest::MakeTempDir("tplroot2");
+  ftptest::PyFtpServer second(empty, {"--anonymous"});
+  run = sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "FTP", "--set",
+                     "ftp_server=127.0.0.1", "--set", "ftp_port=2x1", "--set", "ftp_anonymous=true"});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("The port must be a whole number"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(empty));
+  run = sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "NoSuch"});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("No upload template named NoSuch."), std::string::npos) << run.err;
+}
+
+TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledImages) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  // In name order: a large camera photo, a small one, an 8 x 8 one (never enlarged).
+  const std::string photos =
+      CopyPhotos("tplgal", {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/gps/FurnaceCreekInn.jpg", "jpeg/iptc/IPTC.jpg"});
+  if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=<script>x</script> \"q\" & 'a'",
+                         photos + "/IPTC.jpg"})
+                .exitCode,
+            0);
+  const std::string out = sktest::MakeTempDir("tplout") + "/gallery";
+  sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "export-html", photos, out, "--template", "Basic", "--set",
+                                       "per_page=1", "--set", "title=A <b> & \"gallery\""});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  ASSERT_TRUE(fs::exists(out + "/index.html"));
+  ASSERT_TRUE(fs::exists(out + "/index3.html"));
+
+  std::set<std::string> pages, images;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".html") pages.insert(name);
+    if (entry.path().extension() == ".jpg") images.insert(name);
+  }
+  EXPECT_EQ(pages.size(), 6u);  // three index pages, three photo pages
+  EXPECT_EQ(images.size(), 6u);
+  bool captionShown = false;
+  const std::regex source("(?:src|href)=\"([^\"]+)\"");
+  for (const std::string& page : pages) {
+    const std::string html = sktest::ReadFile(out + "/" + page);
+    EXPECT_EQ(html.find("<script>"), std::string::npos) << page;
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << page;
+    captionShown |= html.find("&lt;script&gt;x&lt;/script&gt; &quot;q&quot; &amp; &#39;a&#39;") != std::string::npos;
+    for (std::sregex_iterator it(html.begin(), html.end(), source), end; it != end; ++it)
+      EXPECT_TRUE(fs::exists(out + "/" + (*it)[1].str())) << page << " links " << (*it)[1];
+    const sktest::RunResult lint = sktest::Run({"xmllint", "--html", "--noout", out + "/" + page});
+    EXPECT_EQ(lint.exitCode, 0) << page << lint.err;
+    EXPECT_TRUE(lint.err.empty()) << page << lint.err;
+    if (sktest::HaveProgram("tidy")) {
+      const sktest::RunResult tidy = sktest::Run({"tidy", "-q", "-e", out + "/" + page});
+      EXPECT_EQ(tidy.exitCode, 0) << page << tidy.err;
+    }
+  }
+  EXPECT_TRUE(captionShown);
+  auto longest = [](const std::string& path) {
+    const sktest::RunResult size = sktest::Run({"identify", "-format", "%w %h", path});
+    int w = 0, h = 0;
+    return std::sscanf(size.out.c_str(), "%d %d", &w, &h) == 2 ? std::max(w, h) : -1;
+  };
+  const char* sources[] = {"Canon_PowerShot_A85.jpg", "FurnaceCreekInn.jpg", "IPTC.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    const int original = longest(photos + "/" + sources[i]);
+    ASSERT_GT(original, 0) << sources[i];
+    char image[32], thumb[32];
+    std::snprintf(image, sizeof image, "image%04d.jpg", i + 1);
+    std::snprintf(thumb, sizeof thumb, "thumb%04d.jpg", i + 1);
+    EXPECT_EQ(longest(out + "/" + image), std::min(original, 800)) << sources[i];
+    EXPECT_EQ(longest(out + "/" + thumb), std::min(original, 160)) << sources[i];
+  }
+  EXPECT_GT(longest(photos + "/Canon_PowerShot_A85.jpg"), 800);
+
+  // A setting the template refuses: the text, and exit 1.
+  run = sktest::Run({sktest::SktoolPath(), "export-html", photos, out + "2", "--template", "Basic", "--set",
+                     "image_size=big"});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("The image size must be a whole number"), std::string::npos) << run.err;
+}
+
+}  // namespace
