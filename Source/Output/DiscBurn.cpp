@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -151,7 +152,8 @@ std::vector<BurnDevice> ListDevices(std::string* error) {
         size_t end = output.find('\n', start);
         if (end == std::string::npos) end = output.size();
         const std::string line = output.substr(start, end - start);
-        if (line.find("Permission denied") != std::string::npos || line.find("not accessible") != std::string::npos)
+        if (line.find("Permission denied") != std::string::npos || line.find("not accessible") != std::string::npos ||
+            line.find("busy") != std::string::npos)
           *error += line + "\n";
         start = end + 1;
       }
@@ -160,6 +162,46 @@ std::vector<BurnDevice> ListDevices(std::string* error) {
   const std::string folder = ImageFolder();
   if (!folder.empty()) devices.push_back({kImageDeviceName, "stdio:" + folder, true});
   return devices;
+}
+
+std::string NoBurnerMessage(const std::string& complaints) {
+  std::vector<std::string> denied, busy;
+  bool unnamed = false;
+  size_t start = 0;
+  while (start < complaints.size()) {
+    size_t end = complaints.find('\n', start);
+    if (end == std::string::npos) end = complaints.size();
+    const std::string line = complaints.substr(start, end - start);
+    start = end + 1;
+    const bool isBusy = line.find("busy") != std::string::npos;
+    if (!isBusy && line.find("Permission denied") == std::string::npos && line.find("not accessible") == std::string::npos)
+      continue;
+    const std::vector<std::string> quoted = Quoted(line, 0);
+    if (quoted.empty() || quoted[0].empty()) {
+      unnamed = true;
+      continue;
+    }
+    std::vector<std::string>& list = isBusy ? busy : denied;
+    if (std::find(list.begin(), list.end(), quoted[0]) == list.end()) list.push_back(quoted[0]);
+  }
+  auto names = [](const std::vector<std::string>& list) {
+    std::string text = list.size() == 1 ? "the drive " : "the drives ";
+    for (size_t i = 0; i < list.size(); ++i) text += (i ? (i + 1 == list.size() ? " and " : ", ") : "") + list[i];
+    return text;
+  };
+  std::string text = "No disc burner can be opened.";
+  if (!denied.empty())
+    text += "\n\nYou have no permission to use " + names(denied) +
+            ". Adding yourself to the group \"cdrom\" and logging in again gives access.";
+  else if (unnamed)
+    text += "\n\nA drive is there but cannot be opened. Adding yourself to the group \"cdrom\" and logging in again "
+            "gives access.";
+  if (!busy.empty()) {
+    std::string busyText = names(busy);
+    busyText[0] = 'T';
+    text += "\n\n" + busyText + (busy.size() == 1 ? " is" : " are") + " in use by another program.";
+  }
+  return text;
 }
 
 int64_t ParseMediaSpace(const std::string& text) {

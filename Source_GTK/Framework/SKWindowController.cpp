@@ -184,15 +184,23 @@ void SKWindowController::CenterWindow() {
 }
 
 bool SKWindowController::RestoreFrame() {
-  if (!m_window || m_frameName.empty()) return false;
+  return m_window && SKRestoreWindowFrame(*m_window, m_frameName);
+}
+
+void SKWindowController::SaveFrame() const {
+  if (m_window) SKSaveWindowFrame(*m_window, m_frameName);
+}
+
+bool SKRestoreWindowFrame(Gtk::Window& window, const std::string& frameName) {
+  if (frameName.empty()) return false;
   GKeyFile* file = g_key_file_new();
   bool restored = false;
   if (g_key_file_load_from_file(file, FramesFile().c_str(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* value = g_key_file_get_string(file, kFramesGroup, m_frameName.c_str(), nullptr);
+    gchar* value = g_key_file_get_string(file, kFramesGroup, frameName.c_str(), nullptr);
     int x, y, w, h;
     if (value && sscanf(value, "%d %d %d %d", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
-      m_window->move(x, y);
-      m_window->resize(w, h);
+      window.move(x, y);
+      window.resize(w, h);
       restored = true;
     }
     g_free(value);
@@ -201,21 +209,21 @@ bool SKWindowController::RestoreFrame() {
   return restored;
 }
 
-void SKWindowController::SaveFrame() const {
-  if (!m_window || m_frameName.empty()) return;
+void SKSaveWindowFrame(Gtk::Window& window, const std::string& frameName) {
+  if (frameName.empty()) return;
   int x = 0, y = 0, w = 0, h = 0;
-  m_window->get_position(x, y);
-  m_window->get_size(w, h);
+  window.get_position(x, y);
+  window.get_size(w, h);
   std::string path = FramesFile();
   g_mkdir_with_parents(path.substr(0, path.rfind('/')).c_str(), 0700);
   GKeyFile* file = g_key_file_new();
   g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
   char value[64];
   snprintf(value, sizeof value, "%d %d %d %d", x, y, w, h);
-  g_key_file_set_string(file, kFramesGroup, m_frameName.c_str(), value);
+  g_key_file_set_string(file, kFramesGroup, frameName.c_str(), value);
   GError* error = nullptr;
   if (!g_key_file_save_to_file(file, path.c_str(), &error)) {
-    SK_FRAMEWORK_LOG("SKWindowController: cannot save the frame of %s: %s", m_frameName.c_str(),
+    SK_FRAMEWORK_LOG("SKWindowController: cannot save the frame of %s: %s", frameName.c_str(),
                      error ? error->message : "");
     g_clear_error(&error);
   }

@@ -76,5 +76,10 @@ class SKWindowController {
   std::string m_frameName;
 };
 
+// The frame of any window under a name, kept where the controllers keep theirs.
+// Restoring answers false when none is saved.
+bool SKRestoreWindowFrame(Gtk::Window& window, const std::string& frameName);
+void SKSaveWindowFrame(Gtk::Window& window, const std::string& frameName);
+
 // The folder of the program's .ui files, ending in "/"; "" when none is found.
 std::string SKUIFolder();
