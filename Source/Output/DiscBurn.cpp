@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -80,6 +81,23 @@ std::vector<std::string> Quoted(const std::string& line, size_t from) {
   return out;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line of xorriso's about a drive it found but could not open.
+bool IsDriveComplaint(const std::string& line) {
+  return line.find("Permission denied") != std::string::npos || line.find("not accessible") != std::string::npos ||
+         line.find("busy") != std::string::npos;
+}
+
 bool ContainsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 std::string Escape(const std::string& text) {
@@ -113,12 +131,7 @@ uint64_t ImageCapacity() {
 
 std::vector<BurnDevice> ParseDevices(const std::string& text) {
   std::vector<BurnDevice> devices;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : Lines(text)) {
     const size_t dev = line.find("-dev '");
     if (dev == std::string::npos) continue;
     const std::vector<std::string> quoted = Quoted(line, dev);
@@ -146,20 +159,47 @@ std::vector<BurnDevice> ListDevices(std::string* error) {
     devices = ParseDevices(output);
     if (devices.empty() && error) {
       // Drives that are there but cannot be opened are named in the complaints.
-      size_t start = 0;
-      while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (line.find("Permission denied") != std::string::npos || line.find("not accessible") != std::string::npos)
-          *error += line + "\n";
-        start = end + 1;
-      }
+      for (const std::string& line : Lines(output))
+        if (IsDriveComplaint(line)) *error += line + "\n";
     }
   }
   const std::string folder = ImageFolder();
   if (!folder.empty()) devices.push_back({kImageDeviceName, "stdio:" + folder, true});
   return devices;
+}
+
+std::string NoBurnerMessage(const std::string& complaints) {
+  std::vector<std::string> denied, busy;
+  bool unnamed = false;
+  for (const std::string& line : Lines(complaints)) {
+    if (!IsDriveComplaint(line)) continue;
+    const bool isBusy = line.find("busy") != std::string::npos;
+    const std::vector<std::string> quoted = Quoted(line, 0);
+    if (quoted.empty() || quoted[0].empty()) {
+      unnamed = true;
+      continue;
+    }
+    std::vector<std::string>& list = isBusy ? busy : denied;
+    if (std::find(list.begin(), list.end(), quoted[0]) == list.end()) list.push_back(quoted[0]);
+  }
+  auto names = [](const std::vector<std::string>& list) {
+    std::string text = list.size() == 1 ? "the drive " : "the drives ";
+    for (size_t i = 0; i < list.size(); ++i) text += (i ? (i + 1 == list.size() ? " and " : ", ") : "") + list[i];
+    return text;
+  };
+  std::string text = "No disc burner can be opened.";
+  if (!denied.empty())
+    text += "\n\nYou have no permission to use " + names(denied) +
+            ". Adding yourself to the group \"cdrom\" and logging in again gives access.";
+  else if (unnamed)
+    text += "\n\nA drive is there but cannot be opened. Adding yourself to the group \"cdrom\" and logging in again "
+            "gives access.";
+  if (!busy.empty()) {
+    std::string busyText = names(busy);
+    busyText[0] = 'T';
+    text += "\n\n" + busyText + (busy.size() == 1 ? " is" : " are") + " in use by another program.";
+  }
+  return text;
 }
 
 int64_t ParseMediaSpace(const std::string& text) {

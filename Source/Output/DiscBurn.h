@@ -33,6 +33,9 @@ std::vector<BurnDevice> ParseDevices(const std::string& text);
 // The drives xorriso sees, then the virtual burner when there is one; `error` gets
 // xorriso's complaint about drives it could not open (permissions).
 std::vector<BurnDevice> ListDevices(std::string* error = nullptr);
+// What the user reads when no drive can be opened: the drives of those complaints
+// by name, with what gives access to them.
+std::string NoBurnerMessage(const std::string& complaints);
 // The free 2048-byte blocks in "Media space  : 12345s"; -1 when absent.
 int64_t ParseMediaSpace(const std::string& text);
 // The free blocks of the medium in the device (0 without a writable one).

@@ -735,11 +735,13 @@ void ContactSheetWindow::onSortPopup() {
   if (!m_sortPopup) return;
   const int index = m_sortPopup->get_active_row_number();
   if (CContactSheetView* sheet = selectedContactSheetView()) s_services->OnSortPopup(*sheet, index);
-  // Custom sort names may have changed meanwhile.
+  // Custom sort names may have changed meanwhile. The pop-up shows the order the
+  // sheet now has: "Custom…" left selected could not be chosen again.
   if (!m_sortPopup) return;
   m_updatingControls = true;
   buildSortPopupMenu(*m_sortPopup);
-  m_sortPopup->set_active(index);
+  CContactSheetView* sheet = selectedContactSheetView();
+  m_sortPopup->set_active(sheet ? sheet->SortType() : index);
   m_updatingControls = false;
 }
 

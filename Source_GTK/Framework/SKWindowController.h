@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "Source_GTK/Framework/SKWindowFrames.h"
+
 class CDialog;
 class CWnd;
 

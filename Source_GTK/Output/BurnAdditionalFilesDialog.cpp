@@ -55,6 +55,7 @@ CBurnAdditionalFilesDialog::CBurnAdditionalFilesDialog()
 
   XMLDocument stored;
   if (stored.LoadFromString(LoadAdditionalFilesSettings())) ReadSnapshot(stored);
+  m_placement.Restore();
 }
 
 CBurnAdditionalFilesDialog::~CBurnAdditionalFilesDialog() { m_snapshotMenuButton.m_handler = nullptr; }
@@ -114,7 +115,7 @@ void CBurnAdditionalFilesDialog::OnOK() {
 }
 
 bool CBurnAdditionalFilesDialog::Run() {
-  if (RunBurnModal(m_window) == Gtk::RESPONSE_OK) OnOK();
+  if (RunBurnModal(m_window, &m_placement) == Gtk::RESPONSE_OK) OnOK();
   return m_accepted;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Output/BurnAdditionalFiles.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
 class CBurnAdditionalFilesDialog : public SnapshotMenuHandler {
@@ -52,6 +53,7 @@ class CBurnAdditionalFilesDialog : public SnapshotMenuHandler {
   Gtk::ComboBoxText m_burnFilesToCombo;
   Gtk::Button m_snapshotNative;
   CSnapshotMenuButton m_snapshotMenuButton;
+  SKWindowPlacement m_placement{m_window, "BurnAdditionalFilesDialog", "BurnAdditionalFiles"};
   bool m_accepted = false;
 };
 

@@ -22,6 +22,7 @@ BurnPhotosProgressDialog::BurnPhotosProgressDialog(Gtk::Window& parent, const Bu
   cancelButton = window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   window.set_deletable(false);
   window.show_all_children();
+  placement.Restore();
   cancelButton->signal_clicked().connect([this] { onCancelButton(); });
   statusTimer = Glib::signal_timeout().connect([this] { return fireStatusTimer(); }, 200);
 }
@@ -32,6 +33,7 @@ int BurnPhotosProgressDialog::runBurnPhotosProgressDialog(Gtk::Window& parent, c
   BurnPhotosProgressDialog dialog(parent, tree, device, discName, verify);
   SKModal::RunForWindow(dialog.window);
   dialog.stopStatusTimer();
+  dialog.placement.Save();
   dialog.window.hide();
   return dialog.getBurnResult();
 }

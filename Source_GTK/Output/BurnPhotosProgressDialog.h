@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Output/DiscBurn.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 
 
 class BurnPhotosProgressDialog {
@@ -29,6 +30,7 @@ class BurnPhotosProgressDialog {
   bool fireStatusTimer();
 
   Gtk::Dialog window;
+  SKWindowPlacement placement{window, "BurnPhotosProgressDialog"};
   Gtk::ProgressBar progressIndicator;
   Gtk::Label progressPercent;
   Gtk::Label progressMessage;

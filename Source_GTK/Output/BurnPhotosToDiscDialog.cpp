@@ -35,7 +35,7 @@ void RemoveAll(std::string& text, const std::string& token) {
 
 }  // namespace
 
-int RunBurnModal(Gtk::Dialog& dialog) {
+int RunBurnModal(Gtk::Dialog& dialog, SKWindowPlacement* placement) {
   int response = Gtk::RESPONSE_CANCEL;
   sigc::connection c = dialog.signal_response().connect([&](int r) {
     response = r;
@@ -43,6 +43,7 @@ int RunBurnModal(Gtk::Dialog& dialog) {
   });
   SKModal::RunForWindow(dialog);
   c.disconnect();
+  if (placement) placement->Save();
   dialog.hide();
   return response;
 }
@@ -126,6 +127,7 @@ BurnPhotosToDiscDialog::BurnPhotosToDiscDialog(CSKDoc* document, std::vector<uin
   m_window.set_default_response(Gtk::RESPONSE_OK);
   m_window.set_resizable(false);
   m_window.show_all_children();
+  m_placement.Restore();
 
   const BurnSettings& settings = GetBurnSettings();
   const bool pairs = document->CombinesRawPlusJPEG() && m_hasAtLeastOneCompanion;
@@ -213,7 +215,7 @@ void BurnPhotosToDiscDialog::runBurnPhotos() {
   while (true) {
     calculateBurnStatistics();
     adjustControls();
-    const int code = RunBurnModal(m_window);
+    const int code = RunBurnModal(m_window, &m_placement);
     if (code != Gtk::RESPONSE_OK) break;
     BurnSettings& settings = GetBurnSettings();
     settings.burnWaveFiles = m_copyWAVFilesCheck.get_active() ? 1 : 0;
@@ -242,9 +244,8 @@ bool BurnPhotosToDiscDialog::runSetupPanel(BurnDevice& device, bool& verify) {
   std::string problem;
   const std::vector<BurnDevice> devices = DiscBurn::ListDevices(&problem);
   if (devices.empty()) {
-    std::string text = "No disc burner can be opened.";
-    if (!problem.empty()) text += "\n\n" + problem + "\nAdding yourself to the group \"cdrom\" gives access to the drive.";
-    Message(text, 0);
+    if (!problem.empty()) SKLog("Burn: no drive can be opened: %s", problem.c_str());
+    Message(DiscBurn::NoBurnerMessage(problem), 0);
     return false;
   }
   Gtk::Dialog panel("Burn Setup", m_window, true);
@@ -265,7 +266,9 @@ bool BurnPhotosToDiscDialog::runSetupPanel(BurnDevice& device, bool& verify) {
   panel.add_button("Burn", Gtk::RESPONSE_OK);
   panel.set_default_response(Gtk::RESPONSE_OK);
   panel.show_all_children();
-  if (RunBurnModal(panel) != Gtk::RESPONSE_OK) return false;
+  SKWindowPlacement placement(panel, "BurnSetupPanel");
+  placement.Restore();
+  if (RunBurnModal(panel, &placement) != Gtk::RESPONSE_OK) return false;
   const int index = drives->get_active_row_number();
   device = devices[index >= 0 ? static_cast<size_t>(index) : 0];
   verify = verifyCheck->get_active();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Output/BurnPhotosToDisc.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Variables/CSequence.h"
 
 class CContactSheetView;
@@ -62,8 +63,10 @@ class BurnPhotosToDiscDialog {
   Gtk::Label m_messageStatic;
   Gtk::Button m_additionalFilesButton;
   Gtk::Button* m_okButton = nullptr;
+  SKWindowPlacement m_placement{m_window, "BurnPhotosToDiscDialog"};
   int m_syncing = 0;
 };
 
-// Runs a dialog modally (SKModal) and answers its response.
-int RunBurnModal(Gtk::Dialog& dialog);
+// Runs a dialog modally (SKModal) and answers its response; the placement, when
+// given, is saved before the dialog hides.
+int RunBurnModal(Gtk::Dialog& dialog, SKWindowPlacement* placement = nullptr);

@@ -7,6 +7,7 @@
 #include "Foundation/AppUtils.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
 ApplicationMappingDialogController::ApplicationMappingDialogController() {
@@ -105,5 +106,6 @@ void ApplicationMappingDialogController::OnBnClickedUseDefaultButton() {
 
 void ApplicationMappingDialogController::RunApplicationMappingDialog() {
   ApplicationMappingDialogController controller;
-  SmallDialogs::RunCentred(controller.m_window);
+  SKWindowPlacement placement(controller.m_window, "ApplicationMappingDialog");
+  SmallDialogs::RunCentred(controller.m_window, &placement);
 }

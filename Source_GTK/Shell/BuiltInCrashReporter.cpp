@@ -14,7 +14,7 @@
 #include "AppDialogs/CrashReporterCore.h"
 #include "Foundation/AppFolders.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
 namespace {
@@ -113,12 +113,10 @@ bool BuiltInCrashReporter::reportCrashForLogAtPath(const std::string& path) {
 }
 
 void BuiltInCrashReporter::RunModal() {
-  m_window.set_position(Gtk::WIN_POS_CENTER);
   m_window.set_keep_above(true);
-  SKTheme::skinWindow(m_window);
-  SKModal::RunForWindow(m_window);
+  SKWindowPlacement placement(m_window, "BuiltInCrashReporter");
+  SmallDialogs::RunCentred(m_window, &placement);
   saveEmailAddress();
-  m_window.hide();
 }
 
 std::string BuiltInCrashReporter::DescriptionText() const { return m_crashDescription.get_buffer()->get_text(); }

@@ -7,6 +7,9 @@
 #include "AppDialogs/ApplicationMapping.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
 namespace {
@@ -45,6 +48,12 @@ CustomSortDialogController::CustomSortDialogController() {
   m_secondarySortEdit.set_name("secondarySort");
   m_examplesCombo.set_name("examplesCombo");
   content->pack_start(*grid, Gtk::PACK_SHRINK);
+  auto* tools = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  m_snapshotNative.set_name("snapshotButton");
+  m_snapshotNative.set_tooltip_text("Snapshots");
+  tools->pack_start(m_snapshotNative, Gtk::PACK_SHRINK);
+  tools->pack_start(m_variablesButton, Gtk::PACK_SHRINK);
+  content->pack_start(*tools, Gtk::PACK_SHRINK);
   SmallDialogs::AddButtonRow(*content, {{"Cancel", [this] { OnBnClickedCancel(); }}, {"OK", [this] { OnBnClickedOk(); }}});
   m_window.add(*content);
   SmallDialogs::OnCloseBox(m_window, [this] { OnBnClickedCancel(); });
@@ -60,7 +69,25 @@ CustomSortDialogController::CustomSortDialogController() {
   Show(m_copies.copies[position]);
   m_positionCombo.signal_changed().connect([this] { OnChangePositionCombo(); });
   m_examplesCombo.signal_changed().connect([this] { OnChangeExamplesCombo(); });
+  m_snapshotMenuButton.Attach(SKNativeObject(&m_snapshotNative));
+  m_snapshotMenuButton.SetSnapshotHandler(this, nullptr);
+  m_snapshotMenuButton.SetSnapshotFolder("CustomSortSettings");
+  m_variablesButton.signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
   content->show_all();
+}
+
+CustomSortDialogController::~CustomSortDialogController() { m_snapshotMenuButton.m_handler = nullptr; }
+
+bool CustomSortDialogController::LoadSnapshot(XMLDocument& document, int) {
+  CustomSort visible = Visible();
+  if (!LoadCustomSortSnapshot(document, visible)) return false;
+  Show(visible);
+  return true;
+}
+
+bool CustomSortDialogController::SaveSnapshot(XMLDocument& document, int) {
+  SaveCustomSortSnapshot(document, Visible());
+  return true;
 }
 
 void CustomSortDialogController::FillPositions(int selected) {
@@ -126,7 +153,8 @@ void CustomSortDialogController::OnBnClickedCancel() {
 
 bool CustomSortDialogController::runCustomSortDialog() {
   CustomSortDialogController controller;
-  SmallDialogs::RunCentred(controller.m_window);
+  SKWindowPlacement placement(controller.m_window, "CustomSortDialog", "CustomSort");
+  SmallDialogs::RunCentred(controller.m_window, &placement);
   return controller.m_ok;
 }
 

@@ -1,5 +1,6 @@
 // The custom sort dialog: edits the ten custom sorts of the sort menu in working
-// copies that OK stores. Main thread only.
+// copies that OK stores; snapshots hold the visible sort, and the variables palette
+// types codes into the sort fields. Main thread only.
 #pragma once
 
 #include <gtkmm/checkbutton.h>
@@ -8,10 +9,13 @@
 #include <gtkmm/window.h>
 
 #include "AppDialogs/CustomSorts.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
-class CustomSortDialogController {
+class CustomSortDialogController : public SnapshotMenuHandler {
  public:
   CustomSortDialogController();
+  ~CustomSortDialogController() override;
   // True after OK; the caller reads the settings and CurrentCustomSortPosition().
   static bool runCustomSortDialog();
 
@@ -25,6 +29,12 @@ class CustomSortDialogController {
   // The visible sort into the working copy at `position`; the list takes new names.
   void StoreVisible(int position);
 
+  // ---- SnapshotMenuHandler: the visible sort; like an example, only the fields change
+  bool LoadSnapshot(XMLDocument& document, int) override;
+  bool SaveSnapshot(XMLDocument& document, int) override;
+  std::string GetSnapshotTitle() override { return m_window.get_title(); }
+  void SetSnapshotTitle(const std::string& title) override { m_window.set_title(title); }
+
   Gtk::Window m_window;
   Gtk::ComboBoxText m_positionCombo;
   Gtk::Entry m_sortNameEdit;
@@ -32,6 +42,9 @@ class CustomSortDialogController {
   Gtk::Entry m_secondarySortEdit;
   Gtk::CheckButton m_reverseSecondaryCheckbox{"Reverse secondary sort"};
   Gtk::ComboBoxText m_examplesCombo;
+  Gtk::Button m_snapshotNative;
+  CSnapshotMenuButton m_snapshotMenuButton;
+  Gtk::Button m_variablesButton{"Variables…"};
   CustomSortWorkingCopies m_copies;
   bool m_ok = false;
 

@@ -12,6 +12,7 @@
 
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 
 namespace SmallDialogs {
 
@@ -112,10 +113,11 @@ void OnCloseBox(Gtk::Window& window, std::function<void()> action) {
   });
 }
 
-void RunCentred(Gtk::Window& window) {
-  window.set_position(Gtk::WIN_POS_CENTER);
+void RunCentred(Gtk::Window& window, SKWindowPlacement* placement) {
+  if (!placement || !placement->Restore()) window.set_position(Gtk::WIN_POS_CENTER);
   SKTheme::skinWindow(window);
   SKModal::RunForWindow(window);
+  if (placement) placement->Save();
   window.hide();
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class SKWindowPlacement;
+
 namespace SmallDialogs {
 
 // Shows `title` and `message` with the buttons (the first is the default) over the
@@ -25,7 +27,8 @@ using ButtonAction = std::pair<std::string, std::function<void()>>;
 void AddButtonRow(Gtk::Box& content, const std::vector<ButtonAction>& buttons);
 // The close box runs `action` instead of closing.
 void OnCloseBox(Gtk::Window& window, std::function<void()> action);
-// Centres, skins and runs the window modally until it is aborted; then hides it.
-void RunCentred(Gtk::Window& window);
+// Centres (or puts it where `placement` saved it), skins and runs the window
+// modally until it is aborted; then saves the placement and hides it.
+void RunCentred(Gtk::Window& window, SKWindowPlacement* placement = nullptr);
 
 }  // namespace SmallDialogs

@@ -7,6 +7,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
 SoftwareUpdateDialogController::SoftwareUpdateDialogController() {
@@ -83,5 +84,6 @@ void SoftwareUpdateDialogController::OnBnClickedCancel() { SKModal::Abort(&m_win
 
 void SoftwareUpdateDialogController::RunSoftwareUpdateDialog() {
   SoftwareUpdateDialogController controller;
-  SmallDialogs::RunCentred(controller.m_window);
+  SKWindowPlacement placement(controller.m_window, "SoftwareUpdateDialog", "CheckForUpdatesDialog");
+  SmallDialogs::RunCentred(controller.m_window, &placement);
 }

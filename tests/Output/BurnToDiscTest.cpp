@@ -277,6 +277,27 @@ TEST(XorrisoArguments, VectorPathSpecsAndVolumeId) {
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0].name, "HL-DT-ST DVDRAM GH24NSD1 (/dev/sr0)");
   EXPECT_EQ(devices[1].address, "/dev/sr1");
+
+  // Without an openable drive the user reads the drives by name and what gives access.
+  const std::string none = "No disc burner can be opened.";
+  const std::string access = ". Adding yourself to the group \"cdrom\" and logging in again gives access.";
+  const struct {
+    const char* complaints;
+    std::string message;
+  } drives[] = {
+      {"", none},
+      {"libburn : NOTE : Failed to open device '/dev/sr0' : Permission denied\n",
+       none + "\n\nYou have no permission to use the drive /dev/sr0" + access},
+      {"libburn : NOTE : Failed to open device '/dev/sr0' : Permission denied\n"
+       "libburn : NOTE : Failed to open device '/dev/sr1' : Permission denied\n"
+       "libburn : NOTE : Failed to open device '/dev/sr0' : Permission denied\n",
+       none + "\n\nYou have no permission to use the drives /dev/sr0 and /dev/sr1" + access},
+      {"libburn : SORRY : Cannot open busy device '/dev/sr1' : Device or resource busy\n",
+       none + "\n\nThe drive /dev/sr1 is in use by another program."},
+      {"xorriso : FAILURE : drive not accessible\n",
+       none + "\n\nA drive is there but cannot be opened" + access},
+  };
+  for (const auto& d : drives) EXPECT_EQ(DiscBurn::NoBurnerMessage(d.complaints), d.message) << d.complaints;
 }
 
 TEST(XorrisoProgress, RecordedLinesMapToStatesAndPercents) {

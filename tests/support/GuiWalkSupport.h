@@ -4,12 +4,14 @@
 
 #include <glib.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Foundation/AppFolders.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,6 +54,32 @@ inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs
 inline std::string XidOf(Gtk::Widget& widget) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
   return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+// Moves the window as the user would drag it, and waits (at most 5 s) until it is there.
+inline void MoveWindowTo(Gtk::Window& window, int x, int y) {
+  window.move(x, y);
+  WaitFor(
+      [&] {
+        int nowX = 0, nowY = 0;
+        window.get_position(nowX, nowY);
+        return nowX == x && nowY == y;
+      },
+      5);
+}
+
+// The frame a window saved under its frame name ("x y width height"), "" when none.
+inline std::string SavedWindowFrame(const std::string& frameName) {
+  GKeyFile* file = g_key_file_new();
+  std::string frame;
+  const std::string path = GetPreferencesFolder() + "UserDefaults.ini";
+  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr))
+    if (gchar* value = g_key_file_get_string(file, "WindowFrames", frameName.c_str(), nullptr)) {
+      frame = value;
+      g_free(value);
+    }
+  g_key_file_free(file);
+  return frame;
 }
 
 }  // namespace sktest

@@ -1,7 +1,12 @@
 // The application's small dialogs as a user reaches them: the crash reporter at
 // start-up, the cache question at quit, Custom… in the sort pop-up, and the Skarda
 // menu's Editors for File Types… and Check for Updates….
+// GIO keeps the MIME tables it reads for the application chooser until exit.
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:g_content_type_from_mime_type\nleak:g_app_info_get_all_for_type\n"
+
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
@@ -23,9 +28,13 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SnapshotNameDialog.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Shell/CustomSortDialog.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "tests/AppDialogs/LocalHTTPServer.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +53,65 @@ T* FindWidget(Gtk::Widget* root, const std::function<bool(T&)>& match = [](T&) {
 
 Gtk::CheckButton* CheckNamed(Gtk::Window& window, const std::string& label) {
   return FindWidget<Gtk::CheckButton>(&window, [&](Gtk::CheckButton& b) { return b.get_label() == label; });
+}
+
+std::pair<int, int> PositionOf(Gtk::Window& window) {
+  int x = 0, y = 0;
+  window.get_position(x, y);
+  return {x, y};
+}
+
+// Clicks the snapshot button and chooses the entry of its menu with that title.
+void ChooseSnapshotEntry(Gtk::Button& button, const std::string& title) {
+  button.clicked();
+  sktest::PumpEvents(50);
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button.gobj()));
+  Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
+  ASSERT_NE(menu, nullptr) << "no snapshot menu";
+  Gtk::MenuItem* entry = nullptr;
+  for (Gtk::Widget* child : menu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) entry = item;
+  menu->deactivate();
+  ASSERT_NE(entry, nullptr) << "no snapshot entry " << title;
+  entry->activate();
+}
+
+// Picks the application of that desktop id in the toolkit's application chooser once
+// it shows (it runs a loop of its own, not one of our modal sessions).
+void WhenAppChooserShowsPick(const std::string& desktopId) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Glib::signal_timeout().connect(
+      [=] {
+        for (Gtk::Window* window : sktest::VisibleWindows()) {
+          if (!GTK_IS_APP_CHOOSER_DIALOG(window->gobj())) continue;
+          Gtk::TreeView* list = FindWidget<Gtk::TreeView>(window);
+          GtkTreeModel* model = list ? gtk_tree_view_get_model(list->gobj()) : nullptr;
+          GtkTreeIter row;
+          const bool listed = model && gtk_tree_model_get_column_type(model, 0) == G_TYPE_APP_INFO;
+          for (bool valid = listed && gtk_tree_model_get_iter_first(model, &row); valid;
+               valid = gtk_tree_model_iter_next(model, &row)) {
+            GAppInfo* info = nullptr;
+            gtk_tree_model_get(model, &row, 0, &info, -1);
+            const bool match = info && desktopId == g_app_info_get_id(info);
+            if (info) g_object_unref(info);
+            if (!match) continue;
+            gtk_tree_selection_select_iter(gtk_tree_view_get_selection(list->gobj()), &row);
+            gtk_dialog_response(GTK_DIALOG(window->gobj()), GTK_RESPONSE_OK);
+            return false;
+          }
+          if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << desktopId << " is not offered";
+            gtk_dialog_response(GTK_DIALOG(window->gobj()), GTK_RESPONSE_CANCEL);
+            return false;
+          }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "no application chooser showed up";
+          return false;
+        }
+        return true;
+      },
+      20);
 }
 
 }  // namespace
@@ -71,6 +139,7 @@ TEST_F(SmallDialogsWalkTest, StartUpOffersANewCrashLogAndSendsIt) {
   sktest::WriteFile(SKLibUtils::GetDiskCachePath() + "/SK.log", banner + "\nold run\n" + banner + "\nlast run\n");
   std::string shown;
   sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::MoveWindowTo(window, 120, 70);
     Gtk::Entry* email = FindWidget<Gtk::Entry>(&window);
     ASSERT_NE(email, nullptr);
     email->set_text("a@example.org");
@@ -92,6 +161,7 @@ TEST_F(SmallDialogsWalkTest, StartUpOffersANewCrashLogAndSendsIt) {
   EXPECT_EQ(server.Query("r['fields']['crashExcerptOfSKLog']"), "last run\n");
   EXPECT_EQ(server.Query("r['fields']['emailAddress']"), "a@example.org");
   EXPECT_EQ(CrashReporter::StoredEmailAddress(), "a@example.org");
+  EXPECT_EQ(sktest::SavedWindowFrame("BuiltInCrashReporter").rfind("120 70 ", 0), 0u);
   // The next start offers the same log no more.
   EXPECT_EQ(CrashReporter::CheckForRecentCrash(), "");
 }
@@ -144,17 +214,71 @@ TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
     combos[0]->set_active(2);
     EXPECT_EQ(entries[0]->get_text(), "By ISO");
     EXPECT_EQ(combos[0]->get_active_text(), "3: By ISO");
+
+    // A snapshot holds the visible sort; applying it changes the fields back.
+    auto* snapshot = dynamic_cast<Gtk::Button*>(named("snapshotButton"));
+    ASSERT_NE(snapshot, nullptr);
+    sktest::WhenModal(
+        [](Gtk::Window& name) {
+          auto* entry = dynamic_cast<Gtk::Entry*>(SKFindWidgetWithTag(&name, CSnapshotNameDialog::kNameEditID));
+          ASSERT_NE(entry, nullptr);
+          entry->set_text("iso");
+          sktest::ClickButton(name, "OK");
+        },
+        30000, 2);
+    ChooseSnapshotEntry(*snapshot, "Save...");
+    entries[1]->set_text("{lens}");
+    ChooseSnapshotEntry(*snapshot, "iso");
+    EXPECT_EQ(entries[1]->get_text(), "{iso}");
+    EXPECT_EQ(entries[0]->get_text(), "By ISO");
+
+    sktest::ClickButton(dialog, "Variables…");
+    EXPECT_TRUE(VariablesPaletteController::IsShown());
+    if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->GetWindow()->hide();
+    sktest::MoveWindowTo(dialog, 150, 110);
     sktest::ClickButton(dialog, "OK");
   });
   window->sortPopup()->set_active(kSortByFirstCustom + kCustomSortCount);  // "Custom…"
   sktest::PumpEvents(50);
+  EXPECT_TRUE(fs::exists(GetPreferencesFolder() + "CustomSortSettings/iso.snap"));
   EXPECT_EQ(GetContactSheetSettings().customSorts[2].name, "By ISO");
   EXPECT_EQ(GetContactSheetSettings().customSorts[2].primary, "{iso}");
   EXPECT_EQ(CurrentCustomSortPosition(), 2);
   EXPECT_EQ(window->selectedContactSheetView()->SortType(), kSortByFirstCustom + 2);
+  EXPECT_EQ(window->sortPopup()->get_active_row_number(), kSortByFirstCustom + 2);
+
+  // The next opening shows the window where it was left.
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("CustomSort_Position", ""), "150, 110");
+  EXPECT_NE(sktest::SavedWindowFrame("CustomSortDialog"), "");
+  std::pair<int, int> reopened{-1, -1};
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    sktest::WaitFor([&] { return PositionOf(dialog) == std::make_pair(150, 110); }, 5);
+    reopened = PositionOf(dialog);
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  window->sortPopup()->set_active(kSortByFirstCustom + kCustomSortCount);
+  sktest::PumpEvents(50);
+  EXPECT_EQ(reopened, std::make_pair(150, 110));
 }
 
-TEST_F(SmallDialogsWalkTest, EditorsForFileTypesShowsRowsAndUsesTheDefault) {
+TEST_F(SmallDialogsWalkTest, EditorsForFileTypesChoosesAnEditorAndUsesTheDefault) {
+  // An installed editor for JPEG photos, as the application chooser lists them.
+  const std::string applications = std::string(g_get_user_data_dir()) + "/applications";
+  fs::create_directories(applications);
+  const std::string chosen = applications + "/skarda-walk-editor.desktop";
+  sktest::WriteFile(chosen, "[Desktop Entry]\nType=Application\nName=Walk Editor\nExec=true %f\nMimeType=image/jpeg;\n");
+  sktest::WriteFile(applications + "/mimeinfo.cache", "[MIME Cache]\nimage/jpeg=skarda-walk-editor.desktop;\n");
+  // The system notices a new folder of applications within a few seconds.
+  ASSERT_TRUE(sktest::WaitFor(
+      [] {
+        GList* apps = g_app_info_get_all_for_type("image/jpeg");
+        bool listed = false;
+        for (GList* a = apps; a; a = a->next)
+          listed = listed || std::string(g_app_info_get_id(G_APP_INFO(a->data))) == "skarda-walk-editor.desktop";
+        g_list_free_full(apps, g_object_unref);
+        return listed;
+      },
+      20));
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
   Gtk::MenuItem* item = SkardaItem("Editors for File Types…");
   ASSERT_NE(item, nullptr);
@@ -163,7 +287,7 @@ TEST_F(SmallDialogsWalkTest, EditorsForFileTypesShowsRowsAndUsesTheDefault) {
   const std::string editor = sktest::MakeTempDir("apps") + "/darkroom.desktop";  // NOLINT
   sktest::WriteFile(editor, "[Desktop Entry]\n");
   prefs->SetApplicationForType(slot0, editor);
-  std::string before, after;
+  std::string before, after, picked, pickedRow;
   sktest::WhenModal([&](Gtk::Window& window) {
     Gtk::TreeView* list = FindWidget<Gtk::TreeView>(&window);
     ASSERT_NE(list, nullptr);
@@ -175,12 +299,26 @@ TEST_F(SmallDialogsWalkTest, EditorsForFileTypesShowsRowsAndUsesTheDefault) {
     before = full ? std::string(full->get_text()) : "";
     sktest::ClickButton(window, "Use Default");
     if (full) after = full->get_text();
+
+    WhenAppChooserShowsPick("skarda-walk-editor.desktop");
+    sktest::ClickButton(window, "Choose…");
+    if (full) picked = full->get_text();
+    Gtk::TreeIter selected = list->get_selection()->get_selected();
+    if (selected) {
+      Glib::ustring text;
+      selected->get_value(0, text);
+      pickedRow = text;
+    }
+    sktest::MoveWindowTo(window, 170, 130);
     sktest::ClickButton(window, "OK");
   });
   item->activate();
   EXPECT_EQ(before, editor);
   EXPECT_EQ(after, "Using default editor");
-  EXPECT_TRUE(prefs->IsApplicationForTypeUnset(slot0));
+  EXPECT_EQ(picked, chosen);
+  EXPECT_EQ(pickedRow, "Custom editor #1 : skarda-walk-editor.desktop");
+  EXPECT_EQ(prefs->GetApplicationForType(slot0), chosen);
+  EXPECT_EQ(sktest::SavedWindowFrame("ApplicationMappingDialog").rfind("170 130 ", 0), 0u);
 }
 
 TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAfterClosing) {
@@ -195,10 +333,13 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
     ASSERT_NE(automatic, nullptr);
     EXPECT_TRUE(automatic->get_active());
     automatic->set_active(false);
+    sktest::MoveWindowTo(window, 130, 100);
     sktest::ClickButton(window, "OK");
   });
   item->activate();
   EXPECT_EQ(GetApplicationSettings().updateCheck2, 4);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("CheckForUpdatesDialog_Position", ""), "130, 100");
+  EXPECT_NE(sktest::SavedWindowFrame("SoftwareUpdateDialog"), "");
 
   sktest::LocalHTTPServer server(200, "nothing new");
   ASSERT_GT(server.Port(), 0);

@@ -1,6 +1,7 @@
 // Burn to Disc as a user reaches it with the virtual burner: photos selected,
 // Photos > Burn to Disc…, OK in the options, "Disc image" in the set-up, Burn; the
-// image holds the photos under their folder and the run says it completed.
+// image holds the photos under their folder and the run says it completed. The
+// windows of the run reopen where the user left them.
 #include <gtest/gtest.h>
 
 #include <gtkmm/comboboxtext.h>
@@ -17,6 +18,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +111,12 @@ TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
   WhenModalTitled("Burn Photos to Disc", [&](Gtk::Window& options) {
     optionsShown = true;
     busyRefused = BurnPhotosToDiscDialog::isDiscBurning();
+    sktest::MoveWindowTo(options, 140, 90);
+    WhenModalTitled("Additional Files to Burn", [&](Gtk::Window& files) {
+      sktest::MoveWindowTo(files, 210, 160);
+      sktest::ClickButton(files, "Cancel");
+    });
+    sktest::ClickButton(options, "Additional Files...");
     WhenModalTitled("Burn Setup", [&](Gtk::Window& setup) {
       if (Gtk::ComboBoxText* drives = FindCombo(&setup)) drive = drives->get_active_text();
       sktest::ClickButton(setup, "Burn");
@@ -131,6 +139,26 @@ TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
   for (const char* name : {"photos/Canon_EOS_1000D.jpg", "photos/Apple_iPhone_6.jpg", "photos/Canon_EOS_350D.jpg"})
     EXPECT_NE(listing.find(name), std::string::npos) << listing;
   EXPECT_NE(listing.find("3 files, 1 folders"), std::string::npos) << listing;
+
+  // Every window of the run kept its frame; the next run opens where this one was left.
+  for (const char* frame : {"BurnPhotosToDiscDialog", "BurnAdditionalFilesDialog", "BurnSetupPanel",
+                            "BurnPhotosProgressDialog"})
+    EXPECT_NE(sktest::SavedWindowFrame(frame), "") << frame;
+  EXPECT_EQ(sktest::SavedWindowFrame("BurnPhotosToDiscDialog").rfind("140 90 ", 0), 0u);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("BurnAdditionalFiles_Position", ""), "210, 160");
+  int x = 0, y = 0, filesX = 0, filesY = 0;
+  WhenModalTitled("Burn Photos to Disc", [&](Gtk::Window& options) {
+    options.get_position(x, y);
+    WhenModalTitled("Additional Files to Burn", [&](Gtk::Window& files) {
+      files.get_position(filesX, filesY);
+      sktest::ClickButton(files, "Cancel");
+    });
+    sktest::ClickButton(options, "Additional Files...");
+    sktest::ClickButton(options, "Cancel");
+  });
+  ChooseMenuItem(window, "Photos", "Burn to Disc…");
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(140, 90));
+  EXPECT_EQ(std::make_pair(filesX, filesY), std::make_pair(210, 160));
 }
 
 }  // namespace
