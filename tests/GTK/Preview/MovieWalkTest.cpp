@@ -5,9 +5,16 @@
 // movie shown again resumes, a held Space does not toggle again, the crop tool
 // works on the picture once its size is known, and a double-click on the margin
 // closes the preview. Keys and the pointer come through the X server (xdotool).
+// GStreamer's many names grow GLib's quark table once more during the walk; GLib
+// drops the block it outgrew (see GtkTestSupport.h).
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:g_intern_static_string\nleak:g_quark_from_static_string\nleak:g_quark_from_string\n"
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <gdk/gdk.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,8 +25,10 @@
 #include <glibmm/main.h>
 
 #include "PreviewGuiFixture.h"
+#include "AppDialogs/UpdateCheck.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
@@ -43,6 +52,46 @@ using sktest::FindProgram;
 using sktest::WaitFor;
 using sktest::XidOf;
 
+// Runs a program while the main loop goes on, as it would in the running program:
+// sktool waits on the settings store, which the application timer commits.
+sktest::RunResult RunPumping(const Strings& arguments, int seconds = 60) {
+  sktest::RunResult result;
+  std::vector<gchar*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<gchar*>(a.c_str()));
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  int out = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+    result.err = error ? error->message : "spawn failed";
+    if (error) g_error_free(error);
+    return result;
+  }
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+  auto drain = [&] {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(out, buffer, sizeof buffer)) > 0) result.out.append(buffer, size_t(n));
+  };
+  int status = 0;
+  const bool ended = WaitFor([&] {
+    drain();
+    return waitpid(pid, &status, WNOHANG) == pid;
+  }, seconds);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    result.err = "timed out";
+  } else {
+    drain();
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(out);
+  g_spawn_close_pid(pid);
+  return result;
+}
+
 // A key press as the X server would hand it to the focused view.
 GdkEventKey KeyEvent(guint keyval) {
   GdkEventKey e{};
@@ -58,6 +107,12 @@ class MovieWalkTest : public PreviewGuiFixture {
   void SetUp() override {
     PreviewGuiFixture::SetUp();
     MoviePlayer::SetAudioSinkName("fakesink");
+    // As at start-up: the timer commits the settings that sktool opens too.
+    UpdateCheck::InstallTimerHook();
+  }
+  void TearDown() override {
+    SKSeams::SetTimerHooks(nullptr);
+    PreviewGuiFixture::TearDown();
   }
 
   void OpenPreview() {
@@ -92,7 +147,7 @@ class MovieWalkTest : public PreviewGuiFixture {
     return WaitFor([&] { return Movie().Player().FrameIsCurrent() && Movie().Player().Position() == ns; }, 20);
   }
   std::string PosterLine() {
-    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "item-state", m_clip});
+    const sktest::RunResult r = RunPumping({sktest::SktoolPath(), "item-state", m_clip});
     const size_t at = r.out.find("posterTime: ");
     return at == std::string::npos ? r.out + r.err : r.out.substr(at, r.out.find('\n', at) - at);
   }
@@ -102,8 +157,7 @@ class MovieWalkTest : public PreviewGuiFixture {
   uint32_t m_cell = kPreviewNoCell;
 };
 
-// Disabled: under Xvfb the walk does not yet get past opening the preview on the clip.
-TEST_F(MovieWalkTest, DISABLED_PlayStepPosterFrameAndClose) {
+TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
