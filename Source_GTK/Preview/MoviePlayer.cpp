@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Foundation/SKLog.h"
 
@@ -94,6 +95,19 @@ void OnSourceSetup(GstElement*, GstElement* source, gpointer) {
 }  // namespace
 
 void MoviePlayer::SetAudioSinkName(const std::string& name) { AudioSinkName() = name; }
+
+void MoviePlayer::PrepareInBackground() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::thread([] {
+      if (!GStreamerReady()) return;
+      // Loading the demuxers and decoders takes about a second.
+      for (const char* name : {"coreelements", "typefindfunctions", "playback", "app", "isomp4", "libav", "jpeg",
+                               "videoconvertscale", "autodetect"})
+        if (GstPlugin* plugin = gst_plugin_load_by_name(name)) gst_object_unref(plugin);
+    }).detach();
+  });
+}
 
 MoviePlayer::MoviePlayer() = default;
 

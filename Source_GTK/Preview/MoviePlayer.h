@@ -63,6 +63,9 @@ class MoviePlayer {
   // state changed.
   bool Poll();
 
+  // Starts GStreamer and loads the plugins a movie needs on a thread of its own, so
+  // that the first movie shown plays at once; once per process.
+  static void PrepareInBackground();
   // The audio sink's factory ("fakesink" in tests); empty for the default.
   static void SetAudioSinkName(const std::string& name);
   static constexpr int kOpenLimitSeconds = 20;
