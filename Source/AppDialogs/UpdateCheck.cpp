@@ -211,14 +211,18 @@ void UpdateChecker::DetachAtShutdown() {
 }
 
 namespace {
-class UpdateTimerHook : public SKTimerHooksSeam {
+// The application timer's work outside Foundation. Without the commit the
+// settings store kept its write transaction open until quit: every other process
+// on the same settings (sktool, a second start) waited on it.
+class ApplicationTimerHooks : public SKTimerHooksSeam {
  public:
+  void FlushPreferencesDB() override { CPreferences::FlushPreferencesDB(); }
   void ReportUpdateCheckResult() override { UpdateChecker::ReportResult(); }
 };
 }  // namespace
 
 void InstallTimerHook() {
-  static UpdateTimerHook hook;
+  static ApplicationTimerHooks hook;
   SKSeams::SetTimerHooks(&hook);
 }
 

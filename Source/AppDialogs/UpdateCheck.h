@@ -81,7 +81,7 @@ class UpdateChecker {
   bool m_reportWhenUpToDate = false;
 };
 
-// The checker the timer reports through (the application timer's hook).
+// The application timer's hook: the settings store's commit and the checker's report.
 void InstallTimerHook();
 
 // The start-up schedule and the next check date.

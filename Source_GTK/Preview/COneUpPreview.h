@@ -104,6 +104,8 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool HandleKeyPress(GdkEventKey* event) { return on_key_press_event(event); }
   // The context menu for a press at the point; null without a photo.
   Gtk::Menu* BuildContextMenu(double x, double y);
+  // The context menu built last (shown or closed), or null.
+  Gtk::Menu* ShownContextMenu() { return m_contextMenu.get(); }
   uint32_t Capabilities() override;
   // ---- PreviewPane ----
   void SetContactSheetViewAndDocument(ContactSheetViewRef sheet, CSKDoc* document) override;

@@ -52,6 +52,16 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   const bool haveInfo = info != nullptr;
   const uint32_t cell = m_item;
   ContactSheetViewRef sheet = m_sheet;
+  // A movie's menu names videos, and playback stops before a command works on the file.
+  const bool movie = ShowsMovie();
+  const std::string noun = movie ? "video" : "photo";
+  auto stopping = [this, movie](std::function<void()> action) -> std::function<void()> {
+    if (!movie) return action;
+    return [this, action] {
+      if (m_movieView) m_movieView->StopPlayingMovie();
+      action();
+    };
+  };
   m_contextMenu = std::make_unique<Gtk::Menu>();
   Gtk::Menu& menu = *m_contextMenu;
   // A press on the colour-class bar opens its submenu alone.
@@ -67,7 +77,7 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   if (haveInfo)
     if (Gtk::Menu* lines = BuildInfoMenuForImage(m_document, cell, info.get()))
       Item(menu, "Image Info", nullptr)->set_submenu(*Gtk::manage(lines));
-  if (haveInfo && (caps & 4)) {
+  if (haveInfo && (movie || (caps & 4))) {
     colorClasses(*Submenu(menu, "Color Class"));
     BuildMenuForRating(*Submenu(menu, "Rating"), m_document->ItemRating(cell, prefs), [this](int r) { SetRating(r); });
   }
@@ -85,7 +95,7 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
     }
     Item(*crop, "Settings...", [this] { OpenCropSettings(); });
   }
-  if (haveInfo && ShowsMovie()) m_movieView->AddContextMenuItems(menu);
+  if (haveInfo && movie) m_movieView->AddContextMenuItems(menu);
   const bool canUpdate = m_document->ItemCanUpdateIPTC(cell, prefs);
   if (haveInfo && canUpdate) Item(menu, "Apply IPTC Stationery", [this] { ApplyIPTCStationery(); });
   const bool hasIPTC = m_document->ItemHasIPTC(cell, prefs);
@@ -106,46 +116,51 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
       }
     }
   }
-  Item(menu, "Edit photo", [this, cell] {
+  Item(menu, "Edit " + noun, stopping([this, cell] {
     EditDocumentItem(m_document, cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
     if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
-  });
+  }));
   // The application's builders, shared with the grid's menu.
   const ContactSheetContextMenuHooks& hooks = ContactSheetGetContextMenuHooks();
   if (hooks.buildOpenWithMenu)
-    if (Gtk::Menu* openWith = hooks.buildOpenWithMenu([this](int tag) { OpenWith(tag); }))
-      Item(menu, "Edit photo with", nullptr)->set_submenu(*openWith);
-  if (hooks.buildDropletsMenu)
+    if (Gtk::Menu* openWith = hooks.buildOpenWithMenu([this, stopping](int tag) { stopping([this, tag] { OpenWith(tag); })(); }))
+      Item(menu, "Edit " + noun + " with", nullptr)->set_submenu(*openWith);
+  if (!movie && hooks.buildDropletsMenu)
     if (Gtk::Menu* droplets = hooks.buildDropletsMenu([this](const std::string& name) { SendToDroplet(name); }))
       Item(menu, "Send photo to Droplet", nullptr)->set_submenu(*droplets);
   if (m_container && m_container->PreviewMode() != 0)
-    Item(menu, "Mirror photo in other preview", [this, cell] {
+    Item(menu, "Mirror " + noun + " in other preview", stopping([this, cell] {
       if (m_container->SecondaryPreview() && &m_container->SelectedPreview() == this)
         m_container->SecondaryPreview()->SetPreviewItem(cell);
       else if (m_container)
         m_container->SelectedPreview().SetPreviewItem(cell);
-    });
-  if (caps & 16)
-    Item(menu, "Edit photo caption...", [this] {
+    }));
+  if (movie || (caps & 16))
+    Item(menu, "Edit " + noun + " caption...", [this] {
       if (m_window) m_window->RunIPTCInfo(*this);
     });
-  if (caps & 1) {
+  if (!movie && (caps & 1)) {
     Item(menu, "Rotate photo CCW", [this] { RotateCCW(); });
     Item(menu, "Rotate photo CW", [this] { RotateCW(); });
   }
-  Item(menu, "Rename photo...", [sheet, cell] { GetContactSheetCommandServices().RenamePhotos(sheet, cell); });
-  Item(menu, "Copy photo...", [sheet, cell] { GetContactSheetCommandServices().CopyPhotos(sheet, cell); });
-  Item(menu, "Delete photo", [this] {
+  Item(menu, "Rename " + noun + "...",
+       stopping([sheet, cell] { GetContactSheetCommandServices().RenamePhotos(sheet, cell); }));
+  Item(menu, "Copy " + noun + "...", stopping([sheet, cell] { GetContactSheetCommandServices().CopyPhotos(sheet, cell); }));
+  Item(menu, "Delete " + noun, stopping([this] {
     if (m_window) m_window->DeletePreviewPhoto(*this, !AppUtils::IsOptionKeyDown());
-  });
-  Item(menu, "Save photo as...", [sheet, cell] { GetContactSheetCommandServices().SavePhotosAs(sheet, cell); });
-  Item(menu, "Send photo via email...",
-       [sheet, cell] { GetContactSheetCommandServices().SendPhotosViaEmail(sheet, cell); });
-  if (caps & 16)
-    Item(menu, "Set GPS Coordinates...",
-         [sheet, cell] { GetContactSheetCommandServices().SetGPSCoordinatesForItem(sheet, cell); });
-  Item(menu, "FTP As...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, "FTP"); });
-  Item(menu, "Upload...", [sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, ""); });
+  }));
+  if (movie) {
+    // The frame shown is what is saved.
+    Item(menu, "Save video frame as...", [this] { m_movieView->SaveFrameAs(); });
+  } else {
+    Item(menu, "Save photo as...", [sheet, cell] { GetContactSheetCommandServices().SavePhotosAs(sheet, cell); });
+    Item(menu, "Send photo via email...",
+         [sheet, cell] { GetContactSheetCommandServices().SendPhotosViaEmail(sheet, cell); });
+    if (caps & 16)
+      Item(menu, "Set GPS Coordinates...", [sheet, cell] { GetContactSheetCommandServices().SetGPSCoordinatesForItem(sheet, cell); });
+  }
+  Item(menu, "FTP As...", stopping([sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, "FTP"); }));
+  Item(menu, "Upload...", stopping([sheet, cell] { GetContactSheetCommandServices().FileUpload(sheet, cell, ""); }));
   menu.show_all();
   return &menu;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Foundation/SKLog.h"
 
@@ -95,6 +96,19 @@ void OnSourceSetup(GstElement*, GstElement* source, gpointer) {
 
 void MoviePlayer::SetAudioSinkName(const std::string& name) { AudioSinkName() = name; }
 
+void MoviePlayer::PrepareInBackground() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::thread([] {
+      if (!GStreamerReady()) return;
+      // Loading the demuxers and decoders takes about a second.
+      for (const char* name : {"coreelements", "typefindfunctions", "playback", "app", "isomp4", "libav", "jpeg",
+                               "videoconvertscale", "autodetect"})
+        if (GstPlugin* plugin = gst_plugin_load_by_name(name)) gst_object_unref(plugin);
+    }).detach();
+  });
+}
+
 MoviePlayer::MoviePlayer() = default;
 
 MoviePlayer::~MoviePlayer() { Close(); }
@@ -134,6 +148,7 @@ bool MoviePlayer::Open(const std::string& path) {
   g_signal_connect(playbin, "source-setup", G_CALLBACK(OnSourceSetup), nullptr);
   m_pipeline = playbin;
   m_path = path;
+  m_openedAt = std::chrono::steady_clock::now();
   if (m_muted) g_object_set(playbin, "mute", TRUE, nullptr);
   if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) m_failed = true;
   return true;
@@ -153,6 +168,7 @@ void MoviePlayer::Close() {
   m_framePosition = 0;
   m_haveFramePosition = false;
   m_seekPending = m_seekInFlight = false;
+  m_prerolled = false;
   m_path.clear();
 }
 
@@ -291,6 +307,7 @@ bool MoviePlayer::Poll() {
         changed = true;
         break;
       case GST_MESSAGE_ASYNC_DONE:
+        m_prerolled = true;
         if (m_seekPending && m_frame) {
           m_seekPending = false;
           Seek(m_pendingPosition);
@@ -303,6 +320,13 @@ bool MoviePlayer::Poll() {
     gst_message_unref(message);
   }
   gst_object_unref(bus);
+  if (!m_prerolled && !m_failed && !m_atEnd && !m_frame &&
+      std::chrono::steady_clock::now() - m_openedAt > std::chrono::seconds(kOpenLimitSeconds)) {
+    SKLog("MoviePlayer: %s did not open within %d s", m_path.c_str(), kOpenLimitSeconds);
+    m_failed = true;
+    m_playing = false;
+    changed = true;
+  }
   if (m_failed && m_pipeline) gst_element_set_state(m_pipeline, GST_STATE_NULL);
   if (GstSample* sample = m_shared ? m_shared->Take() : nullptr) {
     TakeSample(sample);

@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,8 @@ class MoviePlayer {
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return m_pipeline != nullptr; }
-  // A decoder or the file failed; the view stays empty.
+  // A decoder or the file failed, or the file did not open within the time allowed
+  // (kOpenLimitSeconds); the view stays empty.
   bool Failed() const { return m_failed; }
   bool AtEnd() const { return m_atEnd; }
   const std::string& Path() const { return m_path; }
@@ -61,8 +63,12 @@ class MoviePlayer {
   // state changed.
   bool Poll();
 
+  // Starts GStreamer and loads the plugins a movie needs on a thread of its own, so
+  // that the first movie shown plays at once; once per process.
+  static void PrepareInBackground();
   // The audio sink's factory ("fakesink" in tests); empty for the default.
   static void SetAudioSinkName(const std::string& name);
+  static constexpr int kOpenLimitSeconds = 20;
 
   // The frames the streaming threads hand over.
   struct Shared;
@@ -81,5 +87,9 @@ class MoviePlayer {
   uint64_t m_pendingPosition = 0;
   bool m_seekPending = false;
   bool m_seekInFlight = false;
+  // Until the first preroll ends: a demuxer's error can be lost inside decodebin
+  // while it links the demuxer, and the pipeline then waits for ever.
+  bool m_prerolled = false;
+  std::chrono::steady_clock::time_point m_openedAt;
   cairo_surface_t* m_frame = nullptr;
 };

@@ -420,14 +420,14 @@ void SKVideoView::SaveFrameAs() {
 }
 
 void SKVideoView::AddContextMenuItems(Gtk::Menu& menu) {
+  // Only a loaded movie that is not playing has a frame to keep or to go to.
   const bool enabled = m_player.IsOpen() && !m_player.Playing();
   for (const auto& [title, action] : {std::pair<const char*, void (SKVideoView::*)()>{"Set as Poster Frame", &SKVideoView::SetPosterFrame},
-                                      {"Go to Poster Frame", &SKVideoView::GotoPosterFrame},
-                                      {"Save video frame as...", &SKVideoView::SaveFrameAs}}) {
+                                      {"Go to Poster Frame", &SKVideoView::GotoPosterFrame}}) {
     auto* item = Gtk::manage(new Gtk::MenuItem(title, false));
     auto fn = action;
     item->signal_activate().connect([this, fn] { (this->*fn)(); });
-    if (fn != &SKVideoView::SaveFrameAs) item->set_sensitive(enabled);
+    item->set_sensitive(enabled);
     menu.append(*item);
   }
 }

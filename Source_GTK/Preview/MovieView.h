@@ -60,7 +60,7 @@ class SKVideoView : private PreviewCropHost {
   bool Motion(double x, double y, bool buttonDown);
   bool KeyPress(GdkEventKey* event);
   void KeyRelease(GdkEventKey* event);
-  // The movie's entries of the host's context menu.
+  // The poster-frame entries of the host's context menu.
   void AddContextMenuItems(Gtk::Menu& menu);
 
   // Commands.

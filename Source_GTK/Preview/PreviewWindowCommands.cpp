@@ -21,6 +21,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Preview/PreviewToolbarList.h"
+#include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewSelectedSet.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 
@@ -287,6 +288,23 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
   ContactSheetViewRef sheet = m_model->ContactSheet();
   const uint32_t cell = m_model->Container().PreviewItem();
   ContactSheetCommandServices& services = GetContactSheetCommandServices();
+  // A movie stops before a command works on its file; Save As keeps the frame shown.
+  if (view.ShowsMovie()) {
+    switch (command) {
+      case C::kDelete:
+      case C::kEdit:
+      case C::kCopy:
+      case C::kRename:
+      case C::kMirror:
+      case C::kUpload:
+      case C::kFTPAs: view.MovieView().StopPlayingMovie(); break;
+      case C::kSaveAs:
+        view.MovieView().SaveFrameAs();
+        ValidateToolbar();
+        return;
+      default: break;
+    }
+  }
   switch (command) {
     case C::kNone: break;
     case C::kPrevious: PreviousPhoto(); break;

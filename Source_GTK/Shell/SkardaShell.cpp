@@ -16,6 +16,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Preview/MoviePlayer.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/SingleInstance.h"
@@ -90,6 +91,7 @@ int SkardaShellMain(int argc, char** argv) {
   };
   ContactSheetSetContextMenuHooks(hooks);
   InstallPreviewWindow();
+  MoviePlayer::PrepareInBackground();
   const int status = application.Run(cameraCard ? std::vector<std::string>() : paths, quitAfterLaunch);
   ContactSheetSetContextMenuHooks({});
   UninstallShellBrowserAdapter();

@@ -13,12 +13,15 @@
 #include "AppDialogs/UpdateCheck.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/AppServiceSeams.h"
+#include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "LocalHTTPServer.h"
 #include "Scripting/RubyBridge.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "tests/Scripting/RubyTestSupport.h"
+#include "tests/Settings/SqliteProbe.h"
 #include "tests/support/TestSupport.h"
 
 using namespace UpdateCheck;
@@ -212,4 +215,18 @@ TEST_F(UpdateCheckTest, ReportWaitsForModalDialogsAndCheckNowStartsNoSecondCheck
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], "Update check complete: your Skarda application is up to date.");
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// Other processes open the same settings: the application timer commits them
+// shortly after a change, not only at quit.
+TEST_F(UpdateCheckTest, TheApplicationTimerCommitsTheSettings) {
+  InstallTimerHook();
+  CPreferences::GetPreferences()->SetInt("TimerCommitted", 3);
+  // Another connection sees the value only once it is committed.
+  EXPECT_TRUE(WaitUntil([] {
+    AppUtils::ApplicationTimerTick();
+    return sktest::QueryColumn(GetPreferencesDBPath(), "select hex(value) from key_value where key='TimerCommitted'") ==
+           std::vector<std::string>{"83"};
+  }, 30));
+  SKSeams::SetTimerHooks(nullptr);
 }

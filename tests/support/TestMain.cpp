@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+  // GStreamer's plugin registry is built once beside the test programs rather than
+  // again in every temporary home: scanning the plugins takes seconds under load.
+  setenv("GST_REGISTRY", sktest::BesideTest("gstreamer-registry.bin").c_str(), 0);
   // Where the tests find their inputs; the caller's values win.
   setenv("SK_TESTDATA", SK_TESTDATA_DIR, 0);
   setenv("SK_FIXTURES", SK_FIXTURES_DIR, 0);

@@ -183,6 +183,9 @@ TEST_F(MoviePlayerTest, AReferenceMovieOpensNothingElse) {
   close(server);
 }
 
+// decodebin can lose a demuxer's error while it links the demuxer (seen with the
+// mp4 under load); the player then gives up after its open limit. The wait allows
+// that limit and a loaded machine.
 TEST_F(MoviePlayerTest, DamagedMoviesEndInAnErrorOrTheirEnd) {
   for (const char* name : {"damaged/exiv2_ghsa_crmj_poc.mov", "damaged/exiv2_issue_2393_poc.mp4"}) {
     const std::string path = sktest::TestDataPath(name);
@@ -190,7 +193,9 @@ TEST_F(MoviePlayerTest, DamagedMoviesEndInAnErrorOrTheirEnd) {
     MoviePlayer player;
     ASSERT_TRUE(player.Open(path)) << name;
     player.Play();
-    EXPECT_TRUE(WaitFor([&] { return player.Failed() || player.AtEnd(); }, player, 30)) << name;
+    EXPECT_TRUE(WaitFor([&] { return player.Failed() || player.AtEnd(); }, player,
+                        MoviePlayer::kOpenLimitSeconds + 40))
+        << name;
     EXPECT_FALSE(player.Playing()) << name;
   }
   // Nothing at all at the path: no player, no crash.

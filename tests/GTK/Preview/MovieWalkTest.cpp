@@ -5,24 +5,39 @@
 // movie shown again resumes, a held Space does not toggle again, the crop tool
 // works on the picture once its size is known, and a double-click on the margin
 // closes the preview. Keys and the pointer come through the X server (xdotool).
+// GStreamer's many names grow GLib's quark table once more during the walk; GLib
+// drops the block it outgrew (see GtkTestSupport.h).
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:g_intern_static_string\nleak:g_quark_from_static_string\nleak:g_quark_from_string\n"
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <gdk/gdk.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <glibmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "PreviewGuiFixture.h"
+#include "AppDialogs/UpdateCheck.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/MovieView.h"
@@ -43,6 +58,46 @@ using sktest::FindProgram;
 using sktest::WaitFor;
 using sktest::XidOf;
 
+// Runs a program while the main loop goes on, as it would in the running program:
+// sktool waits on the settings store, which the application timer commits.
+sktest::RunResult RunPumping(const Strings& arguments, int seconds = 60) {
+  sktest::RunResult result;
+  std::vector<gchar*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<gchar*>(a.c_str()));
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  int out = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+    result.err = error ? error->message : "spawn failed";
+    if (error) g_error_free(error);
+    return result;
+  }
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+  auto drain = [&] {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(out, buffer, sizeof buffer)) > 0) result.out.append(buffer, size_t(n));
+  };
+  int status = 0;
+  const bool ended = WaitFor([&] {
+    drain();
+    return waitpid(pid, &status, WNOHANG) == pid;
+  }, seconds);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    result.err = "timed out";
+  } else {
+    drain();
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(out);
+  g_spawn_close_pid(pid);
+  return result;
+}
+
 // A key press as the X server would hand it to the focused view.
 GdkEventKey KeyEvent(guint keyval) {
   GdkEventKey e{};
@@ -58,6 +113,12 @@ class MovieWalkTest : public PreviewGuiFixture {
   void SetUp() override {
     PreviewGuiFixture::SetUp();
     MoviePlayer::SetAudioSinkName("fakesink");
+    // As at start-up: the timer commits the settings that sktool opens too.
+    UpdateCheck::InstallTimerHook();
+  }
+  void TearDown() override {
+    SKSeams::SetTimerHooks(nullptr);
+    PreviewGuiFixture::TearDown();
   }
 
   void OpenPreview() {
@@ -91,8 +152,14 @@ class MovieWalkTest : public PreviewGuiFixture {
   bool At(uint64_t ns) {
     return WaitFor([&] { return Movie().Player().FrameIsCurrent() && Movie().Player().Position() == ns; }, 20);
   }
+  // Moves the pointer to a point of the view, through the X server.
+  int PointerTo(double vx, double vy) {
+    int x = 0, y = 0;
+    View().translate_coordinates(*View().get_toplevel(), int(vx), int(vy), x, y);
+    return Xdotool({"mousemove", "--window", XidOf(View()), std::to_string(x), std::to_string(y)}).exitCode;
+  }
   std::string PosterLine() {
-    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "item-state", m_clip});
+    const sktest::RunResult r = RunPumping({sktest::SktoolPath(), "item-state", m_clip});
     const size_t at = r.out.find("posterTime: ");
     return at == std::string::npos ? r.out + r.err : r.out.substr(at, r.out.find('\n', at) - at);
   }
@@ -102,8 +169,7 @@ class MovieWalkTest : public PreviewGuiFixture {
   uint32_t m_cell = kPreviewNoCell;
 };
 
-// Disabled: under Xvfb the walk does not yet get past opening the preview on the clip.
-TEST_F(MovieWalkTest, DISABLED_PlayStepPosterFrameAndClose) {
+TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
@@ -165,17 +231,7 @@ TEST_F(MovieWalkTest, DISABLED_PlayStepPosterFrameAndClose) {
   ASSERT_TRUE(WaitFor([&] { return View().CurrentTool() == 1; }, 20));
   const MovieRect picture = movie.Geometry().MovieBounds();
   ASSERT_FALSE(picture.IsEmpty());
-  const std::string xid = XidOf(View());
-  auto to = [&](double vx, double vy) {
-    int x = 0, y = 0;
-    View().translate_coordinates(*View().get_toplevel(), int(vx), int(vy), x, y);
-    return Strings{std::to_string(x), std::to_string(y)};
-  };
-  auto move = [&](double vx, double vy) {
-    Strings a{"mousemove", "--window", xid};
-    for (auto& s : to(vx, vy)) a.push_back(s);
-    return Xdotool(a).exitCode;
-  };
+  auto move = [&](double vx, double vy) { return PointerTo(vx, vy); };
   const MovieRect strip = movie.Geometry().ControllerBounds();
   ASSERT_EQ(move(strip.x + strip.w / 2, strip.y + 8), 0);
   ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
@@ -204,4 +260,90 @@ TEST_F(MovieWalkTest, DISABLED_PlayStepPosterFrameAndClose) {
     return !PreviewWindowController::Exists() ||
            !PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible();
   }, 20));
+}
+
+// The movie's context menu, from the right button over the picture: its entries
+// name videos, the poster entries wait for a paused movie, Save video frame as
+// stops playback and saves the frame shown through the Save As dialog without
+// choosing a poster frame, and Set as Poster Frame stores the time shown.
+TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  CPreferences::GetPreferences();
+  const SaveAsSettings saved = GetSaveAsSettings();
+  GetSaveAsSettings() = SaveAsSettings();
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "saved";
+  GetSaveAsSettings().openDestination = false;
+  InstallPhotoOutput();
+  OpenPreview();
+  if (HasFatalFailure()) return;
+  SKVideoView& movie = Movie();
+  auto popUp = [&]() -> Gtk::Menu* {
+    if (Gtk::Menu* old = View().ShownContextMenu()) old->popdown();
+    const MovieRect picture = movie.Geometry().MovieBounds();
+    if (PointerTo(picture.x + picture.w / 2, picture.y + picture.h / 2) != 0) return nullptr;
+    Gtk::Menu* before = View().ShownContextMenu();
+    if (Xdotool({"click", "3"}).exitCode != 0) return nullptr;
+    Gtk::Menu* menu = nullptr;
+    WaitFor([&] { return (menu = View().ShownContextMenu()) && menu != before && menu->get_mapped(); }, 20);
+    return menu && menu->get_mapped() ? menu : nullptr;
+  };
+  auto entry = [](Gtk::Menu& menu, const std::string& title) -> Gtk::MenuItem* {
+    for (Gtk::Widget* child : menu.get_children())
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) return item;
+    return nullptr;
+  };
+
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return movie.IsPlaying(); }, 10));
+  Gtk::Menu* menu = popUp();
+  ASSERT_NE(menu, nullptr);
+  Strings titles;
+  for (Gtk::Widget* child : menu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) titles.push_back(item->get_label());
+  const Strings inOrder{"Color Class",  "Rating",          "Set as Poster Frame", "Go to Poster Frame",
+                        "Edit video",   "Edit video caption...", "Rename video...", "Copy video...",
+                        "Delete video", "Save video frame as...", "FTP As...", "Upload..."};
+  auto at = titles.begin();
+  for (const std::string& title : inOrder) {
+    at = std::find(at, titles.end(), title);
+    EXPECT_NE(at, titles.end()) << title;
+  }
+  for (const std::string& title : titles) EXPECT_EQ(title.find("photo"), std::string::npos) << title;
+  EXPECT_FALSE(entry(*menu, "Set as Poster Frame")->get_sensitive());
+  EXPECT_FALSE(entry(*menu, "Go to Poster Frame")->get_sensitive());
+
+  // Save video frame as: playback stops, the dialog saves the frame shown.
+  std::string dialog;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    dialog = window.get_title();
+    sktest::ClickButton(window, "Save");
+  });
+  menu->popdown();
+  entry(*menu, "Save video frame as...")->activate();
+  EXPECT_EQ(dialog, "Save As");
+  EXPECT_FALSE(movie.IsPlaying());
+  Strings written;
+  if (std::filesystem::is_directory(m_folder + "/saved"))
+    for (const auto& file : std::filesystem::directory_iterator(m_folder + "/saved")) written.push_back(file.path().filename());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(sktest::ReadFile(m_folder + "/saved/" + written[0]).substr(0, 2), "\xFF\xD8") << written[0];
+  EXPECT_EQ(PosterLine(), "posterTime: 0/0");
+
+  // Paused, the poster entries work.
+  menu = popUp();
+  ASSERT_NE(menu, nullptr);
+  Gtk::MenuItem* set = entry(*menu, "Set as Poster Frame");
+  ASSERT_NE(set, nullptr);
+  EXPECT_TRUE(set->get_sensitive());
+  menu->popdown();
+  const KIVMovieTime shown = movie.CurrentTime();
+  EXPECT_GT(shown.value, 0);
+  set->activate();
+  EXPECT_EQ(PosterLine(), "posterTime: " + std::to_string(shown.value) + "/600");
+
+  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
+  GetSaveAsSettings() = saved;
 }
