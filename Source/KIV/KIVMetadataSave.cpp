@@ -288,8 +288,9 @@ int KIVUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool updateSidecar) {
         ImageLoadGate::ExclusiveHolder gate;
         ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
         Packet base;
+        // The backup is to hold the file's values whatever the sidecar had.
         WriteSidecar(rec, sidecarPath, base, BaseFrom::kExistingSidecar, [&](Packet& p) {
-          return XMPUpdateIPTC(&P, &p.data, &p.length, rec, fresh, false, 0, false, false);
+          return XMPSyncIPTCIntoPacket(&P, &p.data, &p.length, rec, fresh);
         });
       }
       IPTCDisposeRecord(&fresh);
