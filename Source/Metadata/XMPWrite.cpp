@@ -615,8 +615,9 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // ones: only properties that differ between the two are replaced, so every
     // property (and every member or language) it does not change stays as it was.
     IPTCRec read;
-    // A record starts dated today; a packet without a date has none to compare with.
-    if (againstPacket) read.dateCreated = VTDateTime();
+    // A record starts dated today, and a date read nowhere stays so: a date the user
+    // did not change is not added to a packet that lacks it.
+    if (againstPacket) read.dateCreated = info->iptc ? info->iptc->dateCreated : VTDateTime();
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
@@ -743,10 +744,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
 
 bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
-  // A new packet has nothing of its own to keep: it gets the whole record, not
-  // only what changed since the values were read from another place.
-  const bool fresh = packet && length && (!*packet || *length == 0);
-  return UpdateIPTCPacket(prefs, packet, length, info, rec, usePadding, paddedSize, clearCameraRaw, dropCrop, fresh);
+  return UpdateIPTCPacket(prefs, packet, length, info, rec, usePadding, paddedSize, clearCameraRaw, dropCrop, false);
 }
 
 bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,

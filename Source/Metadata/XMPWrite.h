@@ -38,7 +38,7 @@ bool BuildMetaXMPWithIPTC(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec*
 bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
 // The same, but every property the packet does not hold as the record has it is
-// written: for a copy meant to carry the whole record (a backup sidecar).
+// written: for a packet meant to carry the whole record (a first sidecar, a backup).
 bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                            const IPTCRec* rec);
 

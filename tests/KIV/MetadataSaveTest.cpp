@@ -233,6 +233,7 @@ TEST(MetadataSave, NewSidecarCarriesTheWholeRecord) {
   KIVImageInfoRec* rec = Describe(path, "NNEF");
   ASSERT_NE(rec, nullptr);
   IPTCRec read = Caption();
+  IPTCDisposeRecord(&rec->iptc);
   rec->iptc = IPTCNewRecord(&read);
   IPTCRec saved = Caption();
   saved.keywords = "boat";
