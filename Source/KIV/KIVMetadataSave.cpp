@@ -235,8 +235,11 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
 
     SidecarOutcome outcome = SidecarOutcome::kNotWritten;
     if (writeSidecar) {
+      // A first sidecar gets the whole record: programs that read a raw's sidecar
+      // before its own IIM would otherwise see only the fields just changed.
       outcome = WriteSidecar(rec, sidecarPath, base, from, [&](Packet& p) {
-        return XMPUpdateIPTC(&P, &p.data, &p.length, rec, iptc, false, 0, false, false);
+        return p.empty() ? XMPSyncIPTCIntoPacket(&P, &p.data, &p.length, rec, iptc)
+                         : XMPUpdateIPTC(&P, &p.data, &p.length, rec, iptc, false, 0, false, false);
       });
     }
     base.Reset();
@@ -288,8 +291,9 @@ int KIVUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool updateSidecar) {
         ImageLoadGate::ExclusiveHolder gate;
         ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
         Packet base;
+        // The backup is to hold the file's values whatever the sidecar had.
         WriteSidecar(rec, sidecarPath, base, BaseFrom::kExistingSidecar, [&](Packet& p) {
-          return XMPUpdateIPTC(&P, &p.data, &p.length, rec, fresh, false, 0, false, false);
+          return XMPSyncIPTCIntoPacket(&P, &p.data, &p.length, rec, fresh);
         });
       }
       IPTCDisposeRecord(&fresh);

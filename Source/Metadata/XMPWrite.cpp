@@ -598,8 +598,11 @@ bool BuildIPTCRecordAsXMP(const KIVPrefs* prefs, KIVImageInfoRec* info, const IP
   }
 }
 
-bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
-                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
+namespace {
+
+bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                      const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop,
+                      bool againstPacket) {
   if (!packet || !length || !info || !rec) return false;
   try {
     if (!InitXMP()) return false;
@@ -612,7 +615,10 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
     // ones: only properties that differ between the two are replaced, so every
     // property (and every member or language) it does not change stays as it was.
     IPTCRec read;
-    const IPTCRec* before = info->iptc;
+    // A record starts dated today, and a date read nowhere stays so: a date the user
+    // did not change is not added to a packet that lacks it.
+    if (againstPacket) read.dateCreated = info->iptc ? info->iptc->dateCreated : VTDateTime();
+    const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
       before = &read;
@@ -734,6 +740,18 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
   }
 }
 
+}  // namespace
+
+bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                   const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
+  return UpdateIPTCPacket(prefs, packet, length, info, rec, usePadding, paddedSize, clearCameraRaw, dropCrop, false);
+}
+
+bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                           const IPTCRec* rec) {
+  return UpdateIPTCPacket(prefs, packet, length, info, rec, false, 0, false, false, true);
+}
+
 bool XMPPacketParses(const uint8_t* packet, uint32_t length) {
   if (!packet || !length) return true;
   try {
@@ -780,6 +798,11 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop) {
   return IPTC_XMP_Utils::XMPUpdateIPTC(prefs, packet, length, info, rec, usePadding, paddedSize, clearCameraRaw,
                                        dropCrop);
+}
+
+bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                           const IPTCRec* rec) {
+  return IPTC_XMP_Utils::XMPSyncIPTCIntoPacket(prefs, packet, length, info, rec);
 }
 
 bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, bool usePadding, bool clearCameraRaw,

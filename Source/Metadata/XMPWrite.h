@@ -37,6 +37,10 @@ bool BuildMetaXMPWithIPTC(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec*
 // result gives false with *packet null and *length 0.
 bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
+// The same, but every property the packet does not hold as the record has it is
+// written: for a packet meant to carry the whole record (a first sidecar, a backup).
+bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                           const IPTCRec* rec);
 
 // True when the packet parses (or is empty): XMPUpdateIPTC refuses one that does
 // not, so that a caller can keep it byte for byte.
@@ -79,5 +83,7 @@ bool IPTCBuildPaddedXMPPacket(const KIVPrefs* prefs, KIVImageInfoRec* info, cons
                               size_t size);
 bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                    const IPTCRec* rec, bool usePadding, uint32_t paddedSize, bool clearCameraRaw, bool dropCrop);
+bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
+                           const IPTCRec* rec);
 bool XMPUpdateXMP(uint8_t** packet, uint32_t* length, KIVImageInfoRec* info, bool usePadding, bool clearCameraRaw,
                   bool clearExif);

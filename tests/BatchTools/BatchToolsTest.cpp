@@ -7,10 +7,12 @@
 #include "BatchTools/EmbedICCProfileDialog.h"
 #include "BatchTools/MaskUnmaskDialog.h"
 #include "BatchTools/RemapRatingToColorClassDialog.h"
+#include "BatchTools/RevertRawFiles.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "BatchTools/UpdateIptcXmpDialog.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/XMLDocument.h"
+#include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 
@@ -359,6 +361,65 @@ TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
   EXPECT_EQ(count.total, 2);
   EXPECT_NE(MaskUnmaskQuestion({2, 1}, true).find("There are 1 out of 2 photos that cannot be masked."),
             std::string::npos);
+}
+
+// A raw's edit written into the file is undone to its former bytes; with the backup
+// on, the edited caption is kept in a sidecar first (none existed: the save wrote
+// only into the raw). The JPEG of the pair keeps its edit.
+TEST_F(BatchToolsPairTest, RevertRawRestoresTheRawOnlyAndBacksTheEditUp) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"IMG_1.JPG=jpeg/exif/Canon_EOS_350D.jpg", "IMG_1.NEF=raw/nikon/Nikon_D70_stub.nef"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const BatchSelection all = All(doc);
+  ASSERT_EQ(all.cells.size(), 1u) << "the pair is one item";
+  const std::string rawBefore = ReadFile(folder + "IMG_1.NEF");
+
+  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  prefs.rawAddXMPSidecar = false;
+  prefs.rawDontUpdateEmbedded = false;
+  IPTCRec* edit = IPTCNewRecord();
+  ASSERT_NE(edit, nullptr);
+  edit->caption = "Edited on the desk";
+  ASSERT_TRUE(SKDoc_SaveItemIPTCRecord(&prefs, doc, all.cells[0], edit));
+  IPTCDisposeRecord(&edit);
+  ASSERT_NE(ReadFile(folder + "IMG_1.NEF"), rawBefore);
+  ASSERT_EQ(ExiftoolValue(folder + "IMG_1.NEF", "IPTC:Caption-Abstract"), "Edited on the desk");
+  auto sidecars = [&] {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".xmp" || entry.path().extension() == ".XMP") out.push_back(entry.path());
+    return out;
+  };
+  ASSERT_TRUE(sidecars().empty());
+
+  CRevertRawFilesDialog dialog(&host);
+  dialog.m_presetSelection = all;
+  dialog.OnInitDialog();
+  dialog.m_backupToXMP.checked = true;
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(ReadFile(folder + "IMG_1.NEF") == rawBefore) << "the raw is back to its former bytes";
+  const std::vector<std::string> backup = sidecars();
+  ASSERT_EQ(backup.size(), 1u);
+  EXPECT_EQ(ExiftoolValue(backup[0], "XMP-dc:Description"), "Edited on the desk") << ReadFile(backup[0]);
+  EXPECT_EQ(ExiftoolValue(folder + "IMG_1.JPG", "IPTC:Caption-Abstract"), "Edited on the desk") << "the JPEG stays";
+  EXPECT_TRUE(CPreferences::GetPreferences()->GetBool("RevertRawBackupToXMP", false));
+}
+
+// Placeholders of unsupported files are passed over and named in the closing message.
+TEST_F(BatchToolsTest, UpdateIptcXmpCountsThePlaceholdersItLeftAlone) {
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg", "c.jpg", "d.wav:RIFF", "e.wav:RIFF"});
+  ASSERT_NE(doc, nullptr);
+  CUpdateIptcXmpDialog dialog(&host);
+  dialog.m_presetSelection = All(doc);
+  ASSERT_EQ(dialog.m_presetSelection->cells.size(), 5u);
+  dialog.OnInitDialog();
+  dialog.OnOK();
+  EXPECT_EQ(dialog.m_lastResult, 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "2 of 5 photos had no captions and were left unchanged.");
+  EXPECT_EQ(ReadFile(folder + "d.wav"), "RIFF");
 }
 
 }  // namespace

@@ -222,6 +222,30 @@ TEST(MetadataSave, RawSaveFollowsTheSidecarAndEmbeddedSettings) {
   }
 }
 
+// A raw whose caption was read from its own IIM gets a first sidecar holding the
+// whole record, not only the field the user changed: programs that read the sidecar
+// first would otherwise lose the caption.
+TEST(MetadataSave, NewSidecarCarriesTheWholeRecord) {
+  Start();
+  const std::string folder = sktest::MakeTempDir("raw");
+  const std::string path = folder + "/DSC_0003.NEF";
+  sktest::WriteFile(path, "raw");
+  KIVImageInfoRec* rec = Describe(path, "NNEF");
+  ASSERT_NE(rec, nullptr);
+  IPTCRec read = Caption();
+  IPTCDisposeRecord(&rec->iptc);
+  rec->iptc = IPTCNewRecord(&read);
+  IPTCRec saved = Caption();
+  saved.keywords = "boat";
+  KIVPrefs prefs;
+  EXPECT_EQ(DoSaveIPTC(rec, &prefs, nullptr, &saved, false, false), 0);
+  const std::string sidecar = sktest::ReadFile(folder + "/DSC_0003.XMP");
+  for (const char* text : {"Harbour at dawn", "Fishing boats", "Split", "boat"})
+    EXPECT_NE(sidecar.find(text), std::string::npos) << text << " missing from\n" << sidecar;
+  EXPECT_EQ(sidecar.find("harbour<"), std::string::npos) << "the removed keyword stays out";
+  KIVCloseImage(&rec);
+}
+
 TEST(MetadataSave, FailedFileUpdateKeepsTheOldBytesAndItsCode) {
   Start();
   const std::string folder = sktest::MakeTempDir("fail");

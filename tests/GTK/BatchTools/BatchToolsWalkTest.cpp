@@ -114,4 +114,73 @@ TEST_F(BatchToolsWalkTest, SetDPIFromThePhotosMenu) {
   }
 }
 
+// Every tool of the Photos menu opens its window; Cancel runs nothing and leaves
+// every photo byte for byte. Each window comes back where the user left it and Set
+// DPI with its last resolution after the settings were written and read again, as
+// after a restart.
+TEST_F(BatchToolsWalkTest, EveryToolOpensFromThePhotosMenuAndComesBackWhereItWasLeft) {
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  std::string title;
+  RunSetDPI("275", false, &title);
+  std::vector<std::string> before;
+  for (const char* name : kPhotos) before.push_back(sktest::ReadFile(m_folder + "/" + name));
+
+  struct Tool {
+    const char* menu;
+    const char* title;
+    int x, y;
+  };
+  const Tool kTools[] = {
+      {"Embed ICC Profiles…", "Embed ICC Profile", 40, 30},
+      {"Mask/Unmask…", "Mask/Unmask Metadata", 60, 50},
+      {"Set DPI…", "Set DPI", 80, 70},
+      {"Update IPTC/XMP…", "Update IPTC/XMP", 100, 90},
+      {"Revert RAW Files…", "Revert RAW Files", 120, 110},
+      {"Remap Color Class to Rating…", "Remap Color Class to Rating", 140, 130},
+      {"Remap Rating to Color Class…", "Remap Rating to Color Class", 160, 150},
+      {"Delete Metadata…", "Delete Metadata", 180, 170},
+  };
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.menu);
+    std::string shown;
+    sktest::WhenModal([&](Gtk::Window& dialog) {
+      shown = dialog.get_title();
+      dialog.move(tool.x, tool.y);
+      sktest::PumpEvents(100);
+      sktest::ClickButton(dialog, "Cancel");
+    });
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
+    Choose(tool.menu);
+    EXPECT_EQ(shown, tool.title);
+    EXPECT_EQ(SKModal::Depth(), 0);
+  }
+  for (size_t i = 0; i < std::size(kPhotos); ++i)
+    EXPECT_TRUE(sktest::ReadFile(m_folder + "/" + kPhotos[i]) == before[i]) << kPhotos[i] << " changed on Cancel";
+
+  CPreferences::TerminatePreferences();
+  CPreferences::GetPreferences();
+  CPreferences::LoadPreferences();
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.menu);
+    int x = -1, y = -1;
+    std::string resolution;
+    sktest::WhenModal([&](Gtk::Window& dialog) {
+      sktest::PumpEvents(100);
+      dialog.get_position(x, y);
+      if (auto* entry = dynamic_cast<Gtk::Entry*>(GetRunningBatchToolWindow()->GetOutlet("m_resolutionEdit")))
+        resolution = entry->get_text();
+      sktest::ClickButton(dialog, "Cancel");
+    });
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
+    Choose(tool.menu);
+    EXPECT_EQ(x, tool.x);
+    EXPECT_EQ(y, tool.y);
+    if (std::string(tool.title) == "Set DPI") {
+      EXPECT_EQ(resolution, "275");
+    }
+  }
+}
+
 }  // namespace
