@@ -13,13 +13,21 @@
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff", "", [] { KIVTIFFInitPlugin(nullptr, nullptr); }); }
+// The module's start-up installs the quiet libtiff handlers; without them libtiff
+// formats and writes every warning of every input to stderr.
+void InitTIFFModule() {
+  KIVPluginInfo info{};
+  KIVTIFFInitPlugin(nullptr, &info);
+}
+
+const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff", "", InitTIFFModule); }
 
 }  // namespace
 

@@ -186,7 +186,7 @@ bool CCachedImage::GetImageInfoPtr(KIVPrefs* prefs, SKImageInfoPtr& out, bool re
   const bool wasRead = out->infoRead;
   const int status = KIVGetImageInfo(prefs, out.get(), refresh ? 1 : 0);
   if (status != 0) {
-    SKLog("Error returned by KIVGetImageInfo(\"%s\"): %d", out->GetFullPath().c_str(), status);
+    SKLog("Error returned by KIVGetImageInfo(\"%s\"): %s", out->GetFullPath().c_str(), KIVStatusText(status).c_str());
     out.reset();
     return false;
   }

@@ -216,10 +216,18 @@ int EXIFReadTextAt(VTFILE* file, uint64_t offset, uint32_t count, std::string& o
   if (!file) return kEXIFErrNullOrTooLong;
   if (offset > uint64_t(INT64_MAX) || !vtfseek(file, static_cast<int64_t>(offset), SEEK_SET))
     return kEXIFErrSeek;
-  std::string text(count - 1, '\0');
-  uint32_t got = 0;
-  if (!vtfread(file, text.data(), static_cast<uint32_t>(text.size()), &got) || got != text.size())
-    return kEXIFErrTextRead;
+  // Read in steps, so a count the file cannot hold costs one step, not a buffer of
+  // the size a damaged entry claims.
+  constexpr uint32_t kStep = 16 << 10;
+  const uint32_t want = count - 1;
+  std::string text;
+  while (text.size() < want) {
+    const size_t at = text.size();
+    const uint32_t n = std::min<uint32_t>(kStep, want - static_cast<uint32_t>(at));
+    text.resize(at + n);
+    uint32_t got = 0;
+    if (!vtfread(file, text.data() + at, n, &got) || got != n) return kEXIFErrTextRead;
+  }
   text.resize(std::strlen(text.c_str()));
   out.swap(text);
   return 0;

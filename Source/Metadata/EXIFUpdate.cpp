@@ -419,8 +419,8 @@ int CommitSegment(KIVImageInfoRec* record, const std::string& seg) {
   if (err == kKIVOutOfMemory) return kEXIFUpdateNoMemory;
   if (err == kKIVCannotMakeWritable) return kEXIFUpdateNotWritable;
   if (err) {
-    SKLog("EXIFRewriteJPEGExifSegment(): replacing the EXIF segment of '%s' failed (%d)",
-          record->GetFullPath().c_str(), err);
+    SKLog("EXIFRewriteJPEGExifSegment(): replacing the EXIF segment of '%s' failed: %s",
+          record->GetFullPath().c_str(), KIVStatusText(err).c_str());
     return kEXIFUpdateFileError;
   }
   return 0;
@@ -541,7 +541,8 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bo
       err = FILEWritePatches(path.c_str(), patches);
     }
     if (err && err != kFILESyncErr) {
-      SKLog("UpdateGPSInExif(): writing the GPS values of '%s' failed (%d); the file is unchanged", path.c_str(), err);
+      SKLog("UpdateGPSInExif(): writing the GPS values of '%s' failed: %s; the file is unchanged", path.c_str(),
+            KIVStatusText(err).c_str());
       return Report(status, kEXIFUpdateFileError);
     }
     ReadAgain(prefs, record);

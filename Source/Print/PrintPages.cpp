@@ -18,6 +18,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/VariablesSeams.h"
 #include "Print/PrintUtils.h"
@@ -141,7 +142,7 @@ std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, const
   int r = rec->rotation & 3;
   if (status != 0) {
     // The error tile stands in for the photo; it is never turned or matched.
-    SKLog("Error loading image '%s', with error %d\n", photo.path.c_str(), status);
+    SKLog("Error loading image '%s': %s\n", photo.path.c_str(), KIVStatusText(status).c_str());
     if (rotationLeft) *rotationLeft = 0;
     return bitmap;
   }

@@ -172,6 +172,39 @@ TEST_F(SKCacheWithFilesTest, NestedSuspendHoldsWorkUntilTheLastResume) {
   cache->ResumeWorkers();
 }
 
+TEST_F(SKCacheWithFilesTest, FailedDeepReadBelongsToItsRecordAndIsNotQueuedAgain) {
+  // Typed by its header, refused by the deep read.
+  const std::string whole = sktest::ReadFile(files[0]);
+  std::filesystem::resize_file(files[0], 2000);
+  const string_key key(files[0]);
+  SKCache::ItemRef item;
+  SKImageInfoPtr rec;
+  int failed = 0;
+  cache->RequestImageInfo(key, item, SKCacheHints::kImageInfo, false);
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] {
+    if (!cache->FindImageInfo(key, rec, false)) return false;
+    failed = cache->FailedImageInfoStatus(key, rec.get());
+    return failed != 0;
+  }));
+  EXPECT_FALSE(rec->infoRead);
+  EXPECT_EQ(cache->FailedImageInfoStatus(key, nullptr), 0);
+  EXPECT_EQ(cache->FailedImageInfoStatus(string_key(files[1]), rec.get()), 0);
+  // Not read again on every redraw; a forced request still is.
+  cache->SuspendWorkers();
+  cache->RequestImageInfo(key, item, SKCacheHints::kImageInfo, false);
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  cache->ResumeWorkers();
+  // A new record of the path (the file changed) starts without the failure.
+  cache->RemoveImageInfo(key);
+  rec.reset();
+  sktest::WriteFile(files[0], whole);
+  ASSERT_TRUE(cache->LoadImageInfo(key, rec, false));
+  EXPECT_EQ(cache->FailedImageInfoStatus(key, rec.get()), 0);
+  cache->RequestImageInfo(key, item, SKCacheHints::kImageInfo, false);
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->FindImageInfo(key, rec, false) && rec->infoRead; }));
+  EXPECT_EQ(cache->FailedImageInfoStatus(key, rec.get()), 0);
+}
+
 namespace {
 
 // Documents whose cells are the test's files; viewers and precachers hand out what

@@ -23,14 +23,14 @@ TEST(SaveAsTool, BoxAndLimitJPEGThenTIFFThenAnImpossibleDestination) {
   sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", root + "/out", "--type", "jpeg",
                                      "--scale", "box", "--box", "1024", "--limit", "0.5"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, root + "/out/Nikon_D40.JPG\nerror code 0\n");
+  EXPECT_EQ(r.out, root + "/out/Nikon_D40.JPG\ndone (error code 0)\n");
   const std::string jpeg = root + "/out/Nikon_D40.JPG";
   EXPECT_EQ(sktest::Run({"identify", "-format", "%wx%h", jpeg}).out, "681x1024");
   EXPECT_LE(fs::file_size(jpeg), 524288u);
   EXPECT_EQ(sktest::ExiftoolValue(jpeg, "IPTC:Urgency", {"-n"}), sktest::ExiftoolValue(photo, "IPTC:Urgency", {"-n"}));
 
   r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", root + "/out", "--type", "tiff"});
-  EXPECT_EQ(r.out, root + "/out/Nikon_D40.TIF\nerror code 0\n") << r.err;
+  EXPECT_EQ(r.out, root + "/out/Nikon_D40.TIF\ndone (error code 0)\n") << r.err;
   const std::string info = sktest::Run({"tiffinfo", root + "/out/Nikon_D40.TIF"}).out;
   size_t count = 0;
   for (size_t at = info.find("Bits/Sample: 8"); at != std::string::npos; at = info.find("Bits/Sample: 8", at + 1))
@@ -40,7 +40,7 @@ TEST(SaveAsTool, BoxAndLimitJPEGThenTIFFThenAnImpossibleDestination) {
   sktest::WriteFile(root + "/plain", "");
   r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", root + "/plain/out"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "There were errors during the Save As operation.\nerror code 7\n");
+  EXPECT_EQ(r.out, "There were errors during the Save As operation.\nfailed (error code 7)\n");
   EXPECT_TRUE(fs::is_regular_file(root + "/plain"));
 }
 

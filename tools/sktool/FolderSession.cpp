@@ -43,7 +43,7 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
     }
   }
   if (int status = KIVInit()) {
-    error = "the image library did not start (" + std::to_string(status) + ")";
+    error = "the image library did not start: " + KIVStatusText(status);
     return false;
   }
   kivStarted = true;

@@ -23,6 +23,9 @@ bool Flag(const Args& args, const std::string& name);
 // Arguments that are neither options nor their values (options listed in `withValue`).
 Args Positional(const Args& args, const std::vector<std::string>& withValue = {});
 
+// A job window's error code in words, then the number: "failed (error code 7)".
+std::string JobCodeText(int code);
+
 }  // namespace sktool
 
 #define SKTOOL_COMMAND(ident, name, usage)                                 \

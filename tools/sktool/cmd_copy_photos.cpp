@@ -218,7 +218,7 @@ SKTOOL_COMMAND(CmdCopyPhotos, "copy-photos",
     code = RunCopyPhotosJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), 0, -1, cells, "", &destinations);
     for (const std::string& folder : destinations.Paths()) PrintNew(folder, before[PathUtils::AddTrailingSlash(folder)]);
   }
-  std::printf("error code %d\n", code);
+  std::printf("%s\n", sktool::JobCodeText(code).c_str());
   return code == 0 ? 0 : 1;
 }
 
@@ -238,6 +238,6 @@ SKTOOL_COMMAND(CmdRenamePhotos, "rename-photos",
   GetRenameString() = renameTemplate;
   const int code = DoRenamePhotos(nullptr, doc.get(), {cells.begin(), cells.end()}, renameTemplate);
   PrintNew(positional[0], before);
-  std::printf("error code %d\n", code);
+  std::printf("%s\n", sktool::JobCodeText(code).c_str());
   return code < 2 ? 0 : 1;
 }

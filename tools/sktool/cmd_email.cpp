@@ -150,7 +150,7 @@ SKTOOL_COMMAND(CmdEmail, "email",
   bool sent = false;
   const int code = RunSendPhotosJob(request, nullptr, nullptr, &sent);
   for (const std::string& path : request.attachmentPaths) std::printf("attachment: %s\n", path.c_str());
-  std::printf("error code %d\n", code);
+  std::printf("%s\n", sktool::JobCodeText(code).c_str());
   if (code == 0 && !sent) std::fprintf(stderr, "sktool: nothing was sent\n");
   return code == 0 && sent ? 0 : 1;
 }

@@ -52,7 +52,7 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   KIVLocalImageInfoRec rec;
   uint64_t exifIFD = 0;
   const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
-  if (err) return sktool::Fail(path + ": cannot read its EXIF (error " + std::to_string(err) + ")");
+  if (err) return sktool::Fail(path + ": cannot read its EXIF: " + KIVStatusText(err, KIVStatusFrom::kEXIFFileReader));
 
   if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
   if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());

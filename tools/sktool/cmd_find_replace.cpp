@@ -33,7 +33,7 @@ bool OpenFolder(sktool::FolderSession& session, std::string folder, std::string&
   if (folder.empty()) folder = ".";
   if (folder.back() != '/') folder += '/';
   if (int status = KIVInit()) {
-    error = "the image library did not start (" + std::to_string(status) + ")";
+    error = "the image library did not start: " + KIVStatusText(status);
     return false;
   }
   session.kivStarted = true;

@@ -61,7 +61,7 @@ SKTOOL_COMMAND(CmdInfo, "info",
                "thumbnail and preview places)") {
   const sktool::Args files = sktool::Positional(args);
   if (files.empty()) return sktool::Fail("usage: info FILE...");
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   int failures = 0;
   for (const std::string& path : files) {
@@ -72,7 +72,7 @@ SKTOOL_COMMAND(CmdInfo, "info",
     if (status == kKIVOK) status = KIVGetDescription(&prefs, path.c_str(), type, &rec);
     if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
     if (status == kKIVOK) PrintRecord(path, *rec);
-    else std::printf("%s error=%d\n", path.c_str(), status);
+    else std::printf("%s error: %s\n", path.c_str(), KIVStatusText(status).c_str());
     if (status != kKIVOK) ++failures;
     if (rec) KIVCloseImage(&rec);
   }

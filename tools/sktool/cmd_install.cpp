@@ -15,7 +15,7 @@
 SKTOOL_COMMAND(CmdMimeTypes, "mime-types",
                "mime-types  -- the MIME types (shared-mime-info) of the still-image modules' extensions, one a line") {
   if (!args.empty()) return sktool::Fail("usage: mime-types");
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   std::set<std::string> types;
   for (int i = 0; i < KIVGetPluginCount(); ++i) {
     const KIVPluginInfo* info = KIVGetPluginInfo(i);

@@ -60,7 +60,7 @@ std::string StatusWords(int status) {
     case kFILERenameErr: return "the new file could not be put in place of the old one";
     case kFILESourceErr: return "the file could not be read";
     case kIPTCErrEncoding: return "a value cannot be written in the IIM text encoding";
-    default: return "error " + std::to_string(status);
+    default: return KIVStatusText(status);
   }
 }
 

@@ -194,6 +194,6 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
           std::printf("%s\n", PathUtils::AppendPathComponent(folder, name).c_str());
   }
   if (code != 0 && code != 1) std::printf("There were errors during the Save As operation.\n");
-  std::printf("error code %d\n", code);
+  std::printf("%s\n", sktool::JobCodeText(code).c_str());
   return code == 0 ? 0 : 1;
 }

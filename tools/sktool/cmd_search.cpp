@@ -60,7 +60,7 @@ SKTOOL_COMMAND(CmdSearch, "search",
     if (!end || *end || seconds <= 0 || seconds > 86400) return sktool::Fail("--live needs seconds (1-86400)");
     live = static_cast<int>(seconds);
   }
-  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + std::to_string(status));
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
   OpenSearchAttributeStore();
   int result = 0;
   {

@@ -39,6 +39,16 @@ Registrar::Registrar(const char* name, const char* usage, CommandFn fn) {
   Commands()[name] = Entry{usage, fn};
 }
 
+std::string JobCodeText(int code) {
+  // The job windows share these codes: 1 stopped (by the user, or nothing to do),
+  // 8 an exception; every other non-zero code is a failure the log describes.
+  const char* words = code == 0   ? "done"
+                      : code == 1 ? "stopped"
+                      : code == 8 ? "an unexpected error stopped the job"
+                                  : "failed";
+  return std::string(words) + " (error code " + std::to_string(code) + ")";
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sktool: %s\n", message.c_str());
   return 2;
