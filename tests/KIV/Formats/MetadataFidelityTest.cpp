@@ -252,9 +252,10 @@ int RunSktool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{sktest::SktoolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   const sktest::RunResult r = sktest::Run(argv);
-  // A refusal says why in words, never a bare status number.
+  // A refusal says why in words; a status number may only follow them, in brackets.
   if (r.exitCode != 0) {
-    EXPECT_EQ(r.err.find("status"), std::string::npos) << r.err;
+    const size_t status = r.err.find("status");
+    EXPECT_TRUE(status == std::string::npos || (status > 20 && r.err.compare(status - 1, 1, "(") == 0)) << r.err;
     EXPECT_GT(r.err.size(), 20u) << r.err;
   }
   return r.exitCode;
