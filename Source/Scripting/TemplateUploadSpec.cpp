@@ -134,7 +134,7 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
   const std::string renameText = text("rename_string");
 
   info.m_max_concurrent_uploads = ClampedByte(Int(spec, "max_concurrent_uploads"), 2);
-  if (!isFTP) info.m_spec_marshal = text("__spec_marshal__");
+  if (!isFTP) info.m_spec_marshal = text("__settings_marshal__");
   info.m_display_name = text("upload_display_name");
   info.m_log_path = text("__upload_log_path__");
   info.m_log_type = text("log_upload_type");

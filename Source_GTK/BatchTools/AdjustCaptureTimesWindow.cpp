@@ -36,7 +36,7 @@ constexpr char kHelp[] =
     "Adjust Absolute: when you know the true time of one photo, step to it with the navigation buttons and "
     "set its date and time in the pickers. The difference is worked out from that photo and applied to all "
     "selected photos.\n\n"
-    "The check boxes choose what else is set: the file system's creation date (not available on Linux), "
+    "The check boxes choose what else is set: the file system's creation date (Linux file systems keep none, so it is left as it is), "
     "its modification date, and the IPTC/XMP date and time created.";
 
 Gtk::Window* gRunning = nullptr;

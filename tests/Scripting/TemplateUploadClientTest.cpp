@@ -31,7 +31,7 @@ class EchoProto
      @bridge.user_abort?, $made].map(&:to_s).join('|')
   end
 end
-Marshal.dump(SK::UploadSpec.with_protocol({ 'a' => 1 }, 'EchoProto'))
+Marshal.dump(SK::UploadSettings.with_protocol({ 'a' => 1 }, 'EchoProto'))
 )";
 
 TEST(TemplateUploadClient, TheExpressionAndItsLiterals) {

@@ -78,9 +78,9 @@ TEST(TemplateUploadSpec, EachKeyBecomesItsRecordField) {
                 r.info.m_connection.m_port == "0" && !r.info.m_connection.m_passive;
        }},
       {"upload_path", "/a", false, [](const Read& r) { return r.info.m_upload_path == "/a"; }},
-      {"__spec_marshal__", std::string("\x04\x08{\x00", 4), false,
+      {"__settings_marshal__", std::string("\x04\x08{\x00", 4), false,
        [](const Read& r) { return r.info.m_spec_marshal == std::string("\x04\x08{\x00", 4); }},
-      {"__spec_marshal__", "ignored", true, [](const Read& r) { return r.info.m_spec_marshal.empty(); }},
+      {"__settings_marshal__", "ignored", true, [](const Read& r) { return r.info.m_spec_marshal.empty(); }},
       {"upload_processing_type", "originals_gif_jpeg_png_tiff_only", true,
        [](const Read& r) { return r.info.m_processing_type == 7 && r.options.m_processing_type == 7; }},
       {"upload_processing_type", "save_as_jpeg", true, [](const Read& r) { return r.info.m_processing_type == 1; }},

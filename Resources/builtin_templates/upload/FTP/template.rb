@@ -27,7 +27,7 @@ module SK
         text.to_i
       end
 
-      # Builds the upload spec from the settings; raises with the user's text
+      # Builds the upload settings from the dialog's values; raises with the user's text
       # when a setting cannot work.
       class Uploader
         def initialize(values)
@@ -38,7 +38,7 @@ module SK
           true
         end
 
-        def spec
+        def upload_settings
           server = @v['ftp_server'].to_s.strip
           raise 'Enter the FTP server.' if server.empty?
           port = FTP.whole(@v['ftp_port'], 'The port')
