@@ -204,6 +204,11 @@ uint64_t MoviePlayer::Duration() const {
 void MoviePlayer::Seek(uint64_t ns) {
   if (!m_pipeline || m_failed) return;
   m_atEnd = false;
+  // A frame from before the seek must not move the position back. It is dropped
+  // before the seek goes out: the seek's own frame can arrive before the seek call
+  // returns, and dropping after it left the old picture shown for good.
+  if (m_frame && m_shared)
+    if (GstSample* stale = m_shared->Take()) gst_sample_unref(stale);
   // Until the first preroll the pipeline cannot seek; the position waits.
   if (!m_frame ||
       !gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -215,9 +220,6 @@ void MoviePlayer::Seek(uint64_t ns) {
   m_framePosition = ns;
   m_haveFramePosition = true;
   m_seekInFlight = true;
-  // A frame from before the seek must not move the position back.
-  if (m_shared)
-    if (GstSample* stale = m_shared->Take()) gst_sample_unref(stale);
 }
 
 void MoviePlayer::SetMuted(bool muted) {
