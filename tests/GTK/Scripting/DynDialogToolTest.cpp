@@ -14,7 +14,11 @@ TEST(DynDialogToolTest, KeysReachTheScriptAsItsEvents) {
   const std::string script = sktest::FixturePath("ruby/echo_dialog.skr");
   const std::string walk =
       "\"$0\" dyndialog --script \"$1\" --class EchoDialog & "
-      "timeout 60 xdotool search --sync --name '^Echo$' windowfocus --sync key Escape; "
+      // Only a viewable window takes the focus: found earlier, the focus and the
+      // Escape went nowhere.
+      "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^Echo$' | head -n 1); "
+      "for i in 1 2 3 4 5 6 7 8 9 10; do timeout 5 xdotool windowfocus --sync \"$w\" && break; sleep 0.5; done; "
+      "xdotool key Escape; "
       "sleep 1; xdotool key ctrl+w; wait";
   const sktest::RunResult run = sktest::Run({"timeout", "120", "sh", "-c", walk, sktest::SktoolPath(), script});
   EXPECT_EQ(run.exitCode, 0) << run.err;
