@@ -22,6 +22,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppServiceSeams.h"
+#include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ColorClasses.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -39,6 +40,7 @@
 #include "Settings/SettingsTransfer.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
@@ -105,6 +107,48 @@ struct Panels : DiskUtils::ChooserPanels {
     return !path.empty();
   }
 };
+
+// The name dialog answered with the next name of the list.
+struct NamedSnapshots : SnapshotMenuServices {
+  std::deque<std::string> names;
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override {
+    if (names.empty()) return "";
+    std::string name = names.front();
+    names.pop_front();
+    return name;
+  }
+  bool IsOptionKeyDown() override { return false; }
+};
+
+// Clicks the lightning button and chooses the entry of that title from its menu;
+// answers the titles the menu showed.
+std::vector<std::string> ChooseSnapshot(Gtk::Window& w, const std::string& button, const std::string& title) {
+  std::vector<std::string> titles;
+  auto* lightning = Named<Gtk::Button>(w, button);
+  if (!lightning) return titles;
+  lightning->clicked();
+  Gtk::MenuItem* chosen = nullptr;
+  for (GList* l = gtk_menu_get_for_attach_widget(GTK_WIDGET(lightning->gobj())); l; l = l->next) {
+    Gtk::Menu* menu = Glib::wrap(GTK_MENU(l->data));
+    for (Gtk::Widget* child : menu->get_children())
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) {
+        titles.push_back(item->get_label());
+        if (item->get_label() == title) chosen = item;
+      }
+    menu->popdown();
+  }
+  EXPECT_NE(chosen, nullptr) << title;
+  if (chosen) chosen->activate();
+  sktest::PumpEvents(20);
+  return titles;
+}
+
+std::string XPath(const std::string& file, const std::string& path) {
+  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", "string(" + path + ")", file});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
 
 void SetCombo(Gtk::Window& w, const char* key, int tag) {
   auto* combo = Named<Gtk::ComboBoxText>(w, key);
@@ -566,4 +610,66 @@ TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
     EXPECT_EQ(counting.flushes, c.flushes) << c.name;
   }
   SKSeams::SetDocuments(&counting.inner);
+}
+
+// Both lightning menus save the window's presets as ".snap" files and load them
+// and the built-in ones back into the controls; OK stores them, Cancel nothing.
+TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  NamedSnapshots services;
+  services.names = {"studio", "nikon"};
+  SetSnapshotMenuServices(&services);
+  const std::string colours = AppUtils::GetPreferencesFolderPath() + "PreferencesGeneralSettings/studio.snap";
+  const std::string iptc = AppUtils::GetPreferencesFolderPath() + "PreferencesIPTCXMPSettings/nikon.snap";
+  const uint32_t before = GetColorClassColor(2);
+  Walk([&](Gtk::Window& w) {
+    Named<Gtk::Entry>(w, "ColorClass1Label")->set_text("Mine");
+    Gdk::RGBA blue;
+    blue.set_rgba(0.0, 0.0, 1.0, 1.0);
+    Named<Gtk::ColorButton>(w, "ColorClass2Color")->set_rgba(blue);
+    const std::vector<std::string> titles = ChooseSnapshot(w, "ColorClassSnapshots", "Save...");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save...", "", "[Adobe Bridge]", "[Adobe Lightroom]",
+                                                "[Apple Aperture]", "[Skarda 5 default]"}));
+    ASSERT_TRUE(std::filesystem::exists(colours));
+    EXPECT_EQ(XPath(colours, "/PrefsColorClassSettings/ColorClass1Label"), "Mine");
+    EXPECT_EQ(XPath(colours, "/PrefsColorClassSettings/ColorClass2Color"), "255");
+
+    ChooseSnapshot(w, "ColorClassSnapshots", "[Adobe Lightroom]");
+    EXPECT_EQ(Named<Gtk::Entry>(w, "ColorClass1Label")->get_text(), "Red");
+    const std::vector<std::string> again = ChooseSnapshot(w, "ColorClassSnapshots", "studio");
+    EXPECT_EQ(again.size(), 8u) << "the saved preset is listed before the built-in ones";
+    EXPECT_EQ(Named<Gtk::Entry>(w, "ColorClass1Label")->get_text(), "Mine");
+    const Gdk::RGBA shown = Named<Gtk::ColorButton>(w, "ColorClass2Color")->get_rgba();
+    EXPECT_EQ(shown.get_blue(), 1.0);
+    EXPECT_EQ(shown.get_red(), 0.0);
+  }, "Cancel");
+  EXPECT_NE(GetColorClassName(1), "Mine");
+  EXPECT_EQ(GetColorClassColor(2), before);
+
+  Walk([&](Gtk::Window& w) {
+    Named<Gtk::ComboBoxText>(w, "PaneMenu")->set_active(5);
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "[Nikon Capture NX/NX2]");
+    EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder1")->get_active_id(), "2");
+    EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder2")->get_active_id(), "1");
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "AllowRawModification")->get_active());
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+    EXPECT_FALSE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar")->get_active());
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "Save...");
+    ASSERT_TRUE(std::filesystem::exists(iptc));
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/TIFFRAWReadOrder0"), "2");
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/RAWEmbedXMP"), "1");
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/RepeatingIPTCFieldSeparator"), "44");
+    // "Adobe products" clears the embedding and keeps the sidecar on; the saved
+    // preset brings the Nikon choices back.
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "[Adobe products]");
+    EXPECT_FALSE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar")->get_active());
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "nikon");
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+  });
+  SetSnapshotMenuServices(nullptr);
+  EXPECT_EQ(GetMetadataIOSettings().rawReadOrder[0], 2);
+  EXPECT_TRUE(GetFileHandlingSettings().allowRawModification);
+  EXPECT_TRUE(GetMetadataIOSettings().rawAddXMP);
+  EXPECT_FALSE(GetMetadataIOSettings().rawAddXMPSidecar);
 }
