@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,9 +32,12 @@ const std::string& Tree() {
     const fs::path folder = fs::temp_directory_path() / ("bench_search." + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::vector<fs::path> sources;
+    // The test data where the tests find it, else beside the source tree.
+    const char* env = std::getenv("SK_TESTDATA");
+    const std::string data = env && *env ? env : SK_TESTDATA_DIR;
     for (const char* sub : {"/jpeg/exif", "/jpeg/iptc"})
-      if (fs::exists(std::string(SK_TESTDATA_DIR) + sub))
-        for (const auto& entry : fs::directory_iterator(std::string(SK_TESTDATA_DIR) + sub))
+      if (fs::exists(data + sub))
+        for (const auto& entry : fs::directory_iterator(data + sub))
           if (entry.path().extension() == ".jpg") sources.push_back(entry.path());
     if (sources.empty()) return std::string();
     for (int i = 0; i < kFiles; ++i) {

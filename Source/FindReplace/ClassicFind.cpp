@@ -5,6 +5,7 @@
 
 #include "Document/SKDocAccess.h"
 #include "FindReplace/FindMatching.h"
+#include "FindReplace/FindPanelSettings.h"
 #include "FindReplace/FindRunSupport.h"
 #include "FindReplace/FindWorkers.h"
 #include "Foundation/SKLog.h"
@@ -77,20 +78,10 @@ struct RecordHolder {
 
 const char* RootName(bool replacePanel) { return replacePanel ? "FindReplacePanelSettings" : "FindPanelSettings"; }
 
-void ReadInt(XMLDocument& document, xmlNodePtr root, const char* name, int32_t& value) {
-  int32_t read = 0;
-  if (xmlNodePtr node = document.FindChild(root, name); node && XMLDocument::GetInt(node, read)) value = read;
-}
-
 void ReadBool(XMLDocument& document, xmlNodePtr root, const char* name, bool& value) {
   int32_t read = value ? 1 : 0;
-  ReadInt(document, root, name, read);
+  ReadFindSnapshotInt(document, root, name, read);
   value = read != 0;
-}
-
-std::string ReadText(XMLDocument& document, xmlNodePtr root, const char* name) {
-  xmlNodePtr node = document.FindChild(root, name);
-  return node ? XMLDocument::GetContent(node) : std::string();
 }
 
 void StoreBoxFlags(const ClassicFindPanelState& state, bool replacePanel, bool military) {
@@ -209,10 +200,10 @@ void SaveClassicFindSnapshot(XMLDocument& document, const ClassicFindPanelState&
 bool LoadClassicFindSnapshot(XMLDocument& document, ClassicFindPanelState& state, bool replacePanel) {
   xmlNodePtr root = document.GetRootElement();
   if (!root || document.GetNodeName(root) != RootName(replacePanel)) return false;
-  state.findText = ReadText(document, root, "FindString");
-  if (replacePanel) state.replaceText = ReadText(document, root, "ReplaceString");
-  else ReadInt(document, root, "FindTypeCombo", state.findType);
-  ReadInt(document, root, "FindInWhatCombo", state.findInWhat);
+  state.findText = ReadFindSnapshotText(document, root, "FindString");
+  if (replacePanel) state.replaceText = ReadFindSnapshotText(document, root, "ReplaceString");
+  else ReadFindSnapshotInt(document, root, "FindTypeCombo", state.findType);
+  ReadFindSnapshotInt(document, root, "FindInWhatCombo", state.findInWhat);
   ReadBool(document, root, "FindFilenamesCheck", state.findFilenames);
   ReadBool(document, root, "FindIPTCDataCheck", state.findIPTCData);
   ReadBool(document, root, "FindCaseSensitiveCheck", state.caseSensitive);
