@@ -27,7 +27,17 @@ namespace {
 constexpr int kFiles = 5000;
 const char kQuery[] = "((kMDItemDescription == '*moore*'cd)) && (kMDItemContentTypeTree = 'public.image')";
 
+// The copies go when the program ends.
+struct TreeRemover {
+  std::string folder;
+  ~TreeRemover() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
 const std::string& Tree() {
+  static TreeRemover remover;
   static const std::string root = [] {
     const fs::path folder = fs::temp_directory_path() / ("bench_search." + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -45,6 +55,7 @@ const std::string& Tree() {
       fs::create_directories(sub);
       fs::copy_file(sources[i % sources.size()], sub / ("IMG_" + std::to_string(10000 + i) + ".jpg"));
     }
+    remover.folder = folder.string();
     return folder.string();
   }();
   return root;
