@@ -105,6 +105,15 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
     item->activate();
     sktest::PumpEvents(50);
   }
+  // Replace in the panel's window: the report and the captions exiftool reads back.
+  void ReplaceLeeksByBeans(Gtk::Window& window) {
+    sktest::ClickButton(window, "Replace");
+    ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
+    EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  }
   std::vector<std::string> SelectedNames(CContactSheetView* sheet) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < sheet->GetNumItems(); ++i) {
@@ -158,12 +167,7 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   panel->m_findInWhatCombo->set_active(1);
   panel->m_selectionHandlingCombo->set_active(2);
   ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
-  sktest::ClickButton(*window, "Replace");
-  ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
-  EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  ReplaceLeeksByBeans(*window);
   EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
   Choose("Find and Replace…");
   EXPECT_FALSE(window->get_visible());
@@ -279,12 +283,7 @@ TEST_F(FindReplaceWalkTest, TheClassicPanelsReplaceAndFind) {
   panel->m_findEdit->set_text("leeks");
   panel->m_replaceEdit->set_text("beans");
   ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
-  sktest::ClickButton(*window, "Replace");
-  ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
-  EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  ReplaceLeeksByBeans(*window);
   EXPECT_TRUE(SelectedNames(sheet).empty()) << "the selection stays as it was";
   EXPECT_EQ(panel->m_findProgressCtrl->get_fraction(), 0.0);
   EXPECT_EQ(g_FindSettings.replaceString, "beans");
