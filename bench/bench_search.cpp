@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,14 +27,27 @@ namespace {
 constexpr int kFiles = 5000;
 const char kQuery[] = "((kMDItemDescription == '*moore*'cd)) && (kMDItemContentTypeTree = 'public.image')";
 
+// The copies go when the program ends.
+struct TreeRemover {
+  std::string folder;
+  ~TreeRemover() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
 const std::string& Tree() {
+  static TreeRemover remover;
   static const std::string root = [] {
     const fs::path folder = fs::temp_directory_path() / ("bench_search." + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::vector<fs::path> sources;
+    // The test data where the tests find it, else beside the source tree.
+    const char* env = std::getenv("SK_TESTDATA");
+    const std::string data = env && *env ? env : SK_TESTDATA_DIR;
     for (const char* sub : {"/jpeg/exif", "/jpeg/iptc"})
-      if (fs::exists(std::string(SK_TESTDATA_DIR) + sub))
-        for (const auto& entry : fs::directory_iterator(std::string(SK_TESTDATA_DIR) + sub))
+      if (fs::exists(data + sub))
+        for (const auto& entry : fs::directory_iterator(data + sub))
           if (entry.path().extension() == ".jpg") sources.push_back(entry.path());
     if (sources.empty()) return std::string();
     for (int i = 0; i < kFiles; ++i) {
@@ -41,6 +55,7 @@ const std::string& Tree() {
       fs::create_directories(sub);
       fs::copy_file(sources[i % sources.size()], sub / ("IMG_" + std::to_string(10000 + i) + ".jpg"));
     }
+    remover.folder = folder.string();
     return folder.string();
   }();
   return root;

@@ -23,17 +23,17 @@ const char* RootName(bool replacePanel) {
   return replacePanel ? "CustomFindReplacePanelSettings" : "FindPanelSettings";
 }
 
-void ReadInt(XMLDocument& document, xmlNodePtr root, const char* name, int32_t& value) {
+}  // namespace
+
+void ReadFindSnapshotInt(XMLDocument& document, xmlNodePtr root, const char* name, int32_t& value) {
   int32_t read = 0;
   if (xmlNodePtr node = document.FindChild(root, name); node && XMLDocument::GetInt(node, read)) value = read;
 }
 
-std::string ReadText(XMLDocument& document, xmlNodePtr root, const char* name) {
+std::string ReadFindSnapshotText(XMLDocument& document, xmlNodePtr root, const char* name) {
   xmlNodePtr node = document.FindChild(root, name);
   return node ? XMLDocument::GetContent(node) : std::string();
 }
-
-}  // namespace
 
 void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
   if (!source || !destination) return;
@@ -73,14 +73,14 @@ void SaveCustomFindSnapshot(XMLDocument& document, const CustomFindPanelState& s
 bool LoadCustomFindSnapshot(XMLDocument& document, CustomFindPanelState& state, bool replacePanel) {
   xmlNodePtr root = document.GetRootElement();
   if (!root || document.GetNodeName(root) != RootName(replacePanel)) return false;
-  state.findText = ReadText(document, root, "FindString");
-  if (replacePanel) state.replaceText = ReadText(document, root, "ReplaceString");
-  else ReadInt(document, root, "FindTypeCombo", state.findType);
-  ReadInt(document, root, "FindInWhatCombo", state.findInWhat);
-  ReadInt(document, root, "FindFilenamesCheck", state.findFilenames);
-  ReadInt(document, root, "FindIPTCDataCheck", state.findIPTCData);
-  ReadInt(document, root, "FindCaseSensitiveCheck", state.caseSensitive);
-  if (replacePanel) ReadInt(document, root, "FindSelectionHandling", state.selectionHandling);
+  state.findText = ReadFindSnapshotText(document, root, "FindString");
+  if (replacePanel) state.replaceText = ReadFindSnapshotText(document, root, "ReplaceString");
+  else ReadFindSnapshotInt(document, root, "FindTypeCombo", state.findType);
+  ReadFindSnapshotInt(document, root, "FindInWhatCombo", state.findInWhat);
+  ReadFindSnapshotInt(document, root, "FindFilenamesCheck", state.findFilenames);
+  ReadFindSnapshotInt(document, root, "FindIPTCDataCheck", state.findIPTCData);
+  ReadFindSnapshotInt(document, root, "FindCaseSensitiveCheck", state.caseSensitive);
+  if (replacePanel) ReadFindSnapshotInt(document, root, "FindSelectionHandling", state.selectionHandling);
   state.fields.clear();
   if (xmlNodePtr node = document.FindChild(root, "FindIPTCFields")) XMLDocument::GetStringArray(node, state.fields);
   return true;

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/XMLDocument.h"
+
 class CPreferences;
-class XMLDocument;
 
 // The in-memory find values into `destination`, then the field set from `source`
 // to `destination`.
@@ -40,3 +41,8 @@ void SaveCustomFindSnapshot(XMLDocument& document, const CustomFindPanelState& s
 // False (state untouched) unless the root names the panel's snapshots; values whose
 // element is missing or not an integer stay; texts missing become empty.
 bool LoadCustomFindSnapshot(XMLDocument& document, CustomFindPanelState& state, bool replacePanel);
+
+// The children of a find panel's snapshot: an integer into `value` only when it
+// reads as one; a text, "" when the child is missing.
+void ReadFindSnapshotInt(XMLDocument& document, xmlNodePtr root, const char* name, int32_t& value);
+std::string ReadFindSnapshotText(XMLDocument& document, xmlNodePtr root, const char* name);

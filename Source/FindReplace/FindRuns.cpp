@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
+#include "FindReplace/FindRunSupport.h"
 #include "FindReplace/FindWorkers.h"
-#include "Foundation/AppUtils.h"
-#include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
@@ -20,12 +18,9 @@ const char kFindSelectionMessage[] =
     "\"In:\" popup to \"All photos\" and\n"
     "try again.";
 
-namespace {
+using namespace FindRunSupport;
 
-void Show(const FindMessageSink& sink, const std::string& text) {
-  if (sink) sink(text);
-  else AppUtils::MessageBox(text.c_str(), 0, 0);
-}
+namespace {
 
 std::string NormalizeLineEndings(const std::string& text) {
   std::string out;
@@ -39,61 +34,6 @@ std::string NormalizeLineEndings(const std::string& text) {
     }
   }
   return out;
-}
-
-// Suspends the image cache's workers for the length of a run.
-struct CacheSuspension {
-  bool suspended = false;
-  CacheSuspension() {
-    if (SKCache::CacheExists()) {
-      SKCache::GetCache()->SuspendWorkers();
-      suspended = true;
-    }
-  }
-  ~CacheSuspension() {
-    if (suspended) SKCache::GetCache()->ResumeWorkers();
-  }
-};
-
-struct Scope {
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> all;
-  std::vector<uint32_t> cells;
-};
-
-// False when the run stops before it starts (the sound or the message given).
-bool TakeScope(ContactSheetViewRef view, int32_t findInWhat, const FindMessageSink& sink, Scope& scope) {
-  scope.document = ContactSheetView_Document(view);
-  if (!scope.document) return false;
-  ContactSheetView_AllCellsInSortedOrder(view, &scope.all);
-  if (findInWhat == 1) {
-    if (scope.all.empty()) {
-      AppUtils::PlayAlertSound();
-      return false;
-    }
-    scope.cells.assign(scope.all.begin(), scope.all.end());
-    return true;
-  }
-  if (ContactSheetView_CalcNumItemsSelected(view) == 0) {
-    Show(sink, kFindSelectionMessage);
-    return false;
-  }
-  std::vector<unsigned long> selected;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
-  scope.cells.assign(selected.begin(), selected.end());
-  return true;
-}
-
-void Deselect(const Scope& scope) {
-  for (unsigned long cell : scope.all) SKDoc_SetItemSelected(scope.document, static_cast<uint32_t>(cell), false);
-}
-
-void Select(ContactSheetViewRef view, const Scope& scope, const std::vector<uint32_t>& cells) {
-  for (uint32_t cell : cells) SKDoc_SetItemSelected(scope.document, cell, true);
-  unsigned long count = 0;
-  for (unsigned long cell : scope.all)
-    if (SKDoc_IsItemSelected(scope.document, static_cast<uint32_t>(cell))) ++count;
-  ContactSheetView_FinishSelectionWithCount(view, count, true);
 }
 
 std::string Counted(long n, const char* one, const char* many) {

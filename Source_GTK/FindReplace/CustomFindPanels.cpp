@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "Foundation/AppUtils.h"
+#include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/FindReplace/ClassicFindPanels.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CLabeledMultiColumnCheckboxTable.h"
 #include "Source_GTK/Framework/SKNative.h"
@@ -62,6 +64,16 @@ CustomFindPanelBase* Toggle(bool replacePanel) {
 
 }  // namespace
 
+const std::string& CCustomFindDialog::GetPositionName() {
+  static const std::string name = "CustomFindDialog";
+  return name;
+}
+
+const std::string& CCustomFindAndReplaceDialog::GetPositionName() {
+  static const std::string name = "CustomFindAndReplaceDialog";
+  return name;
+}
+
 CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
     : SKWindowController(uiName), m_replacePanel(replacePanel) {
   Gtk::Window* window = GetWindow();
@@ -81,7 +93,8 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
   m_findNoneButton = dynamic_cast<Gtk::Button*>(outlet("m_findNoneButton"));
   m_findDoFindButton = dynamic_cast<Gtk::Button*>(outlet("m_findDoFindButton"));
 
-  SetDialog(new CDialog);
+  SetDialog(replacePanel ? new CCustomFindAndReplaceDialog : new CCustomFindDialog);
+  PositionDialog()->RestoreWindowPosition();
   if (auto* button = dynamic_cast<Gtk::Button*>(outlet("m_snapshotMenuButton"))) {
     m_snapshotMenuButton.Attach(SKNativeObject(button));
     m_snapshotMenuButton.SetSnapshotHandler(this, GetDialog());
@@ -135,22 +148,29 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
 
 CustomFindPanelBase::~CustomFindPanelBase() { SaveFrame(); }
 
+void CustomFindPanelBase::WillHide() {
+  SaveFrame();
+  PositionDialog()->SaveWindowPosition();
+  PositionDialog()->RememberShownPosition();
+}
+
 void CustomFindPanelBase::Toggle() {
   Gtk::Window* window = GetWindow();
   if (window->get_visible()) {
-    SaveFrame();
+    WillHide();
     window->hide();
     return;
   }
   if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
     if (auto* top = dynamic_cast<Gtk::Window*>(sheet->get_toplevel())) window->set_transient_for(*top);
+  RefreshRows();
   UpdateControlStates();
   window->show();
   window->present();
 }
 
 bool CustomFindPanelBase::WindowShouldClose() {
-  SaveFrame();
+  WillHide();
   GetWindow()->hide();
   return false;
 }
@@ -164,6 +184,26 @@ bool CustomFindPanelBase::LoadSnapshot(XMLDocument& document, int) {
 bool CustomFindPanelBase::SaveSnapshot(XMLDocument& document, int) {
   SaveCustomFindSnapshot(document, GetState(), m_replacePanel);
   return true;
+}
+
+void CustomFindPanelBase::RefreshRows() {
+  std::vector<FindFieldRow> rows = BuildFindFieldRows(GetFindLayout(), m_replacePanel, {});
+  auto same = [](const std::vector<FindFieldRow>& a, const std::vector<FindFieldRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].identifier != b[i].identifier || a[i].label != b[i].label) return false;
+    return true;
+  };
+  if (same(rows, m_rows)) return;
+  // Rows that stay keep their ticks; rows the layout brings back take the stored set's.
+  CustomFindPanelState state = GetState();
+  const std::vector<std::string> stored = LoadFindFieldSet(CPreferences::GetPreferences(), m_replacePanel);
+  for (const FindFieldRow& row : rows) {
+    const bool had = std::any_of(m_rows.begin(), m_rows.end(), [&](const FindFieldRow& old) { return old.identifier == row.identifier; });
+    if (!had && std::find(stored.begin(), stored.end(), row.identifier) != stored.end()) state.fields.push_back(row.identifier);
+  }
+  m_rows = std::move(rows);
+  SetState(state);
 }
 
 std::vector<std::string> CustomFindPanelBase::TickedFields() const {
@@ -268,7 +308,19 @@ CustomFindPanelBase* GetCustomFindPanel(bool replacePanel) { return gPanels[repl
 
 void InstallFindReplacePanels(std::function<void()> panelBecameKey) {
   gPanelBecameKey = std::move(panelBecameKey);
+  SetClassicFindPanelBecameKey(gPanelBecameKey);
   InstallFindReplacePreferencesTransfer();
-  ContactSheetSetMenuAction("showFindPanel", [](CContactSheetView&, int) { ToggleCustomFindDialog(); });
-  ContactSheetSetMenuAction("showFindReplacePanel", [](CContactSheetView&, int) { ToggleCustomFindAndReplaceDialog(); });
+  SetFindLayoutSource([] {
+    IPTCFieldLayout layout;
+    LoadCustomizedIPTCLayout(layout, kCustomizedIPTCInfoSettings);
+    return layout;
+  });
+  ContactSheetSetMenuAction("showFindPanel", [](CContactSheetView&, int) {
+    if (UseClassicFindPanels()) ToggleFindDialog();
+    else ToggleCustomFindDialog();
+  });
+  ContactSheetSetMenuAction("showFindReplacePanel", [](CContactSheetView&, int) {
+    if (UseClassicFindPanels()) ToggleFindAndReplaceDialog();
+    else ToggleCustomFindAndReplaceDialog();
+  });
 }

@@ -10,7 +10,9 @@
 #include "FindReplace/FindFieldRows.h"
 #include "FindReplace/FindPanelSettings.h"
 #include "FindReplace/FindRuns.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
@@ -21,6 +23,18 @@ class ComboBoxText;
 class TextView;
 }  // namespace Gtk
 class LabeledMultiColumnCheckboxTable;
+
+// The dialog objects of the two panels; they keep the windows' positions.
+class CCustomFindDialog : public CDialog, public CWindowPosition {
+ public:
+  CWnd* GetPositionedWindow() override { return this; }
+  const std::string& GetPositionName() override;
+};
+
+class CCustomFindAndReplaceDialog : public CCustomFindDialog {
+ public:
+  const std::string& GetPositionName() override;
+};
 
 class CustomFindPanelBase : public SKWindowController, public SnapshotMenuHandler {
  public:
@@ -61,6 +75,10 @@ class CustomFindPanelBase : public SKWindowController, public SnapshotMenuHandle
 
  private:
   std::vector<std::string> TickedFields() const;
+  // The rows again from the IPTC Info layout, which may have changed since.
+  void RefreshRows();
+  CCustomFindDialog* PositionDialog() const { return static_cast<CCustomFindDialog*>(GetDialog()); }
+  void WillHide();
   bool m_replacePanel;
   std::vector<FindFieldRow> m_rows;
 };
@@ -80,6 +98,8 @@ void ToggleCustomFindAndReplaceDialog();
 // The panel made by the first toggle; null before.
 CustomFindPanelBase* GetCustomFindPanel(bool replacePanel);
 
-// Puts the grid's showFindPanel and showFindReplacePanel actions in place; the
+// Puts the grid's showFindPanel and showFindReplacePanel actions in place (the
+// classic panels while the classic IPTC dialogs or the military forms are in
+// use) and reads the fields the panels offer from the IPTC Info layout; the
 // callback runs whenever a panel becomes the active window.
 void InstallFindReplacePanels(std::function<void()> panelBecameKey);

@@ -33,6 +33,7 @@
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/PreferencePresets.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
@@ -48,10 +49,13 @@
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "Source_GTK/NewsAgency/QWNetworkUpdateDialog.h"
+#include "Source_GTK/Preferences/PreferencePresetHandlers.h"
 #include "Source_GTK/Preferences/PreferencesIPTCPane.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
 #include "Source_GTK/Preferences/ProfileMenu.h"
@@ -196,28 +200,6 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-struct ColorClassPreset {
-  const char* name;
-  const char* labels[8];
-  uint32_t colors[8];
-};
-
-// Colour classes as other programs name and paint them.
-const ColorClassPreset kColorClassPresets[] = {
-    {"Adobe Bridge",
-     {"Select", "Second", "Approved", "Review", "To Do", "", "", ""},
-     {4280418346u, 4226809942u, 16121942u, 525205749u, 4148101370u, 16711935u, 4290969718u, 1684275300u}},
-    {"Adobe Lightroom",
-     {"Red", "Yellow", "Green", "Blue", "Purple", "", "", ""},
-     {4280418346u, 4226809942u, 16121942u, 525205749u, 4148101370u, 16711935u, 4290969718u, 1684275300u}},
-    {"Apple Aperture",
-     {"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Grey", "Trash"},
-     {4280352810u, 4253548600u, 4226220112u, 16187485u, 409665778u, 4288479480u, 3301507300u, 4092788979u}},
-    {"Skarda 5 default",
-     {"Winner", "Winner alt", "Superior", "Superior alt", "Typical", "Typical alt", "Extras", "Trash"},
-     {4278190335u, 4278190080u, 4286513152u, 4294901760u, 16711680u, 16711935u, 255u, 1684275300u}},
-};
-
 std::vector<Row> Rows() {
   GeneralSettings& g = GetGeneralSettings();
   ContactSheetSettings& cs = GetContactSheetSettings();
@@ -262,8 +244,8 @@ std::vector<Row> Rows() {
   {
     Row presets = Base(kGeneral, "ColorClassPresets", "Color class presets", Kind::Choice);
     presets.choices.emplace_back("Choose a preset…", -1);
-    for (size_t i = 0; i < std::size(kColorClassPresets); ++i)
-      presets.choices.emplace_back(kColorClassPresets[i].name, static_cast<int>(i));
+    static const std::vector<std::string> names = BuiltInColorClassPresetNames();
+    for (size_t i = 0; i < names.size(); ++i) presets.choices.emplace_back(names[i].c_str(), static_cast<int>(i));
     presets.get = [] { return -1; };
     presets.set = [](int64_t) {};
     rows.push_back(std::move(presets));
@@ -643,6 +625,7 @@ class Window : public Gtk::Window {
     control->set_name(row.key);
     widgets[row.key] = control;
     if (std::string(row.key) == "JPEGResolution") extra = &unitsLabel;
+    if (std::string(row.key) == "ColorClassPresets") extra = ColorClassSnapshots();
     Attach(row.pane, *label, *control, extra);
     if (std::string(row.key) == "CachePath") {
       auto* defaults = Make<Gtk::Button>("Use Default");
@@ -661,7 +644,9 @@ class Window : public Gtk::Window {
       combo->signal_changed().connect([this, combo] {
         const int index = Tag("ColorClassPresets");
         if (index < 0) return;
-        ApplyColorClassPreset(kColorClassPresets[index]);
+        ColorClassPresetValues values;
+        if (BuiltInColorClassPreset(BuiltInColorClassPresetNames()[static_cast<size_t>(index)], values))
+          ShowColorClasses(values);
         combo->set_active(0);
       });
     } else if (key == "NeverWarnWhenDeleting") {
@@ -736,6 +721,20 @@ class Window : public Gtk::Window {
     auto* button = Make<Gtk::Button>(title);
     button->signal_clicked().connect(std::move(action));
     box.pack_start(*button);
+    return button;
+  }
+
+  // The lightning button of the colour classes' saved and built-in presets.
+  Gtk::Button* ColorClassSnapshots() {
+    auto* button = Make<Gtk::Button>("Presets");
+    button->set_name("ColorClassSnapshots");
+    button->set_halign(Gtk::ALIGN_START);
+    colorHandler = std::make_unique<ColorClassesSnapshotHandler>(
+        [this] { return ReadColorClasses(); }, [this](const ColorClassPresetValues& v) { ShowColorClasses(v); });
+    colorSnapshots.Attach(SKNativeObject(button));
+    colorSnapshots.SetSnapshotHandler(colorHandler.get(), nullptr);
+    colorSnapshots.m_snapshotID = 0;
+    colorSnapshots.SetSnapshotFolder(kColorClassPresetFolder);
     return button;
   }
 
@@ -821,15 +820,26 @@ class Window : public Gtk::Window {
   }
 
   // Only the controls change; OK makes them settings.
-  void ApplyColorClassPreset(const ColorClassPreset& preset) {
+  void ShowColorClasses(const ColorClassPresetValues& values) {
     for (int n = 1; n <= 8; ++n) {
       double r, g, b;
-      UnpackColor(preset.colors[n - 1], r, g, b);
+      UnpackColor(values.colors[n - 1], r, g, b);
       Gdk::RGBA rgba;
       rgba.set_rgba(r, g, b, 1.0);
       static_cast<Gtk::ColorButton*>(widgets["ColorClass" + std::to_string(n) + "Color"])->set_rgba(rgba);
-      Entry("ColorClass" + std::to_string(n) + "Label")->set_text(preset.labels[n - 1]);
+      Entry("ColorClass" + std::to_string(n) + "Label")->set_text(values.labels[n - 1]);
     }
+  }
+
+  ColorClassPresetValues ReadColorClasses() {
+    ColorClassPresetValues values;
+    for (int n = 1; n <= 8; ++n) {
+      const Gdk::RGBA rgba =
+          static_cast<Gtk::ColorButton*>(widgets["ColorClass" + std::to_string(n) + "Color"])->get_rgba();
+      values.colors[n - 1] = PackColor(rgba.get_red(), rgba.get_green(), rgba.get_blue());
+      values.labels[n - 1] = Entry("ColorClass" + std::to_string(n) + "Label")->get_text().raw();
+    }
+    return values;
   }
 
   void ConfirmNeverWarn() {
@@ -923,6 +933,8 @@ class Window : public Gtk::Window {
   Gtk::Label* qwText = nullptr;
   Gtk::Box* newsAgencyExtras = nullptr;
   bool adjusting = false;
+  std::unique_ptr<ColorClassesSnapshotHandler> colorHandler;
+  CSnapshotMenuButton colorSnapshots;
 };
 
 }  // namespace

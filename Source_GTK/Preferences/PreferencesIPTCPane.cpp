@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Metadata/IPTCEncodings.h"
+#include "Settings/PreferencePresets.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 
@@ -103,6 +105,17 @@ PreferencesIPTCPane::PreferencesIPTCPane(Gtk::Grid& g) : grid(g) {
     }
     presets->set_active(0);
   });
+  // The saved and built-in presets behind the lightning button beside the pop-up.
+  auto lightning = std::make_unique<Gtk::Button>("Presets");
+  lightning->set_name("IPTCXMPSnapshots");
+  lightning->set_halign(Gtk::ALIGN_START);
+  grid.attach(*lightning, 2, line - 1, 1, 1);
+  snapshotHandler = std::make_unique<IPTCSnapshotHandler>(*this);
+  snapshots.Attach(SKNativeObject(lightning.get()));
+  snapshots.SetSnapshotHandler(snapshotHandler.get(), nullptr);
+  snapshots.m_snapshotID = 0;
+  snapshots.SetSnapshotFolder(kIPTCXMPPresetFolder);
+  keep.push_back(std::move(lightning));
   auto reset = std::make_unique<Gtk::Button>("Reset to Defaults");
   reset->set_halign(Gtk::ALIGN_START);
   reset->signal_clicked().connect([this] { ResetDefaults(); });
@@ -265,28 +278,8 @@ void PreferencesIPTCPane::ResetDefaults() {
   AdjustControls();
 }
 
-std::vector<std::string> PreferencesIPTCPane::BuiltInPresetNames() {
-  return {"Adobe products", "Apple Aperture", "Nikon Capture NX/NX2"};
-}
+std::vector<std::string> PreferencesIPTCPane::BuiltInPresetNames() { return BuiltInIPTCXMPPresetNames(); }
 
-bool PreferencesIPTCPane::BuiltInPreset(const std::string& name, IPTCXMPSettings& s) {
-  s = IPTCXMPSettings();
-  s.readEncoding = s.writeEncoding = "MACROMAN";
-  s.addIPTC = s.addEmbeddedXMP = s.spellCheckCaption = 1;
-  s.fieldSeparator = 44;
-  if (name == "Adobe products" || name == "Apple Aperture") {
-    s.rawReadOrder1 = 3;
-    s.rawReadOrder2 = 2;
-    s.rawReadOrder3 = 1;
-    s.rawAddXMPSidecar = 1;
-    return true;
-  }
-  if (name == "Nikon Capture NX/NX2") {
-    s.rawReadOrder1 = 2;
-    s.rawReadOrder2 = 1;
-    s.rawReadOrder3 = 3;
-    s.allowRawModification = s.rawAddIPTC = s.rawAddXMP = 1;
-    return true;
-  }
-  return false;
+bool PreferencesIPTCPane::BuiltInPreset(const std::string& name, IPTCXMPSettings& settings) {
+  return BuiltInIPTCXMPPreset(name, settings);
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Preferences/PreferencePresetHandlers.h"
 
 class PreferencesIPTCPane {
  public:
@@ -60,4 +62,6 @@ class PreferencesIPTCPane {
   Gtk::ComboBoxText* separator = nullptr;
   Gtk::ComboBoxText* dateFormat = nullptr;
   Gtk::ComboBoxText* presets = nullptr;
+  std::unique_ptr<IPTCSnapshotHandler> snapshotHandler;
+  CSnapshotMenuButton snapshots;
 };

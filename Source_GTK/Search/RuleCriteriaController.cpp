@@ -259,15 +259,24 @@ void RuleCriteriaController::SetButtons(bool canAdd, bool canRemove) {
 
 void RuleCriteriaController::PopUpCriteriaMenu() {
   m_menu = std::make_unique<Gtk::Menu>();
+  m_menuItems.clear();
   for (int type = 0; type < kRuleCriteriaTypeCount; ++type) {
     auto* item = Gtk::manage(new Gtk::MenuItem(RuleCriteriaTypeAt(type).name));
-    // Types other rows hold cannot be chosen; the row's own is shown but does nothing.
-    item->set_sensitive(type == m_type || !isTypeFree || isTypeFree(type));
     item->signal_activate().connect([this, type] {
       if (type != m_type && onChangeType) onChangeType(*this, type);
     });
     m_menu->append(*item);
+    m_menuItems.push_back(item);
   }
+  RefreshCriteriaMenu();
   m_menu->show_all();
   m_menu->popup_at_widget(&m_criteria, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+}
+
+void RuleCriteriaController::RefreshCriteriaMenu() {
+  // Types other rows hold cannot be chosen; the row's own is shown but does nothing.
+  for (size_t type = 0; type < m_menuItems.size(); ++type) {
+    const int t = static_cast<int>(type);
+    m_menuItems[type]->set_sensitive(t == m_type || !isTypeFree || isTypeFree(t));
+  }
 }

@@ -10,6 +10,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/spinbutton.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Search/RuleCriteria.h"
 
@@ -66,6 +68,11 @@ class RuleCriteriaController {
   Gtk::ComboBoxText& StringCompareMenu() { return m_stringCompare; }
   Gtk::ComboBoxText& StringMatchModeMenu() { return m_stringMode; }
   Gtk::Entry& NaturalValueEntry() { return m_naturalValue; }
+  // The criteria menu last popped up (null before), its entries in type order.
+  Gtk::Menu* CriteriaMenu() { return m_menu.get(); }
+  const std::vector<Gtk::MenuItem*>& CriteriaMenuItems() const { return m_menuItems; }
+  // Greys the entries of the types other rows now hold, while the menu is open too.
+  void RefreshCriteriaMenu();
 
  private:
   void PopUpCriteriaMenu();
@@ -90,4 +97,5 @@ class RuleCriteriaController {
   RuleDatePicker m_specific, m_betweenStart, m_betweenEnd;
   Gtk::Button m_add{"+"}, m_remove{"\u2212"};
   std::unique_ptr<Gtk::Menu> m_menu;
+  std::vector<Gtk::MenuItem*> m_menuItems;  // the menu's own
 };

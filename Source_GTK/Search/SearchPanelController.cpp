@@ -11,8 +11,12 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
 
 namespace {
+
+constexpr char kFrameName[] = "SearchPanel";
 
 std::unique_ptr<SearchPanelController>& ThePanel() {
   static std::unique_ptr<SearchPanelController> panel;
@@ -60,8 +64,9 @@ SearchPanelController::SearchPanelController() {
   m_window.set_title("Search");
   m_window.set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
   m_window.set_default_size(760, 420);
-  // Closing only hides: the next Search… shows the panel as it was left.
+  // Closing only hides: the next Search… shows the panel as it was left, where it was.
   m_window.signal_delete_event().connect([this](GdkEventAny*) {
+    SKSaveWindowFrame(m_window, kFrameName);
     m_window.hide();
     return true;
   });
@@ -124,6 +129,8 @@ SearchPanelController::SearchPanelController() {
   m_window.add(m_content);
   m_content.show_all();
   m_window.set_default(m_search);
+  if (!SKRestoreWindowFrame(m_window, kFrameName)) m_window.move(0, 0);
+  SKTheme::skinWindow(m_window);
 
   AddRow();
   SetSearchName("");
@@ -132,6 +139,7 @@ SearchPanelController::SearchPanelController() {
 void SearchPanelController::RunSearchPanel() {
   SearchPanelController& panel = Shared();
   if (panel.m_window.get_visible()) {
+    SKSaveWindowFrame(panel.m_window, kFrameName);
     panel.m_window.hide();
     return;
   }
@@ -190,7 +198,11 @@ void SearchPanelController::ChangeRuleType(RuleCriteriaController& rule, int typ
 }
 
 void SearchPanelController::Refresh() {
-  for (const auto& rule : m_rules) rule->SetButtons(true, m_rules.size() > 1);
+  for (const auto& rule : m_rules) {
+    rule->SetButtons(true, m_rules.size() > 1);
+    // A criteria menu left open follows the types other rows took or gave up.
+    rule->RefreshCriteriaMenu();
+  }
 }
 
 void SearchPanelController::Clear() {
@@ -240,6 +252,7 @@ void SearchPanelController::OnSearch() {
     prefs->SetInt("PutSearchResultsInto", std::atoi(m_where.get_active_id().c_str()));
   m_pendingQuery = BuildSearchQuery();
   m_hasPendingQuery = true;
+  SKSaveWindowFrame(m_window, kFrameName);
   m_window.hide();
   // Issued from the main loop, once the panel is out of the way.
   Glib::signal_timeout().connect_once([this] { IssueQuery(); }, 10);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GPS/GPSCoordinate.h"
-#include "GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
-#include "GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GPS/GPSLogReader.h"
-#include "GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 #include "TestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GPS/GPSMapBridge.h"
-#include "GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace {
 

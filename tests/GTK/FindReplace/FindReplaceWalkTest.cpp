@@ -3,11 +3,15 @@
 // Tab hops between its two texts, Replace rewrites the captions (exiftool reads them
 // back) and reports; Edit > Find… selects the photos that now hold the new word.
 #include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/textview.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,6 +22,14 @@
 #include "Foundation/XMLDocument.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "FindReplace/FindFieldRows.h"
+#include "FindReplace/FindMatching.h"
+#include "IPTCDialogs/CustomizedIPTCLayout.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesFind.h"
+#include "Settings/PreferencesGeneral.h"
+#include "Source_GTK/FindReplace/ClassicFindPanels.h"
 #include "Source_GTK/FindReplace/CustomFindPanels.h"
 #include "Source_GTK/Framework/CLabeledMultiColumnCheckboxTable.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -56,6 +68,8 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
         20);
   }
   void TearDown() override {
+    GetAccessibilitySettings().useClassicIPTC = false;
+    GetGeneralSettings().militaryMode = false;
     m_boxes.disconnect();
     ShellBrowserFixture::TearDown();
   }
@@ -91,6 +105,15 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
     item->activate();
     sktest::PumpEvents(50);
   }
+  // Replace in the panel's window: the report and the captions exiftool reads back.
+  void ReplaceLeeksByBeans(Gtk::Window& window) {
+    sktest::ClickButton(window, "Replace");
+    ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
+    EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
+    EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  }
   std::vector<std::string> SelectedNames(CContactSheetView* sheet) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < sheet->GetNumItems(); ++i) {
@@ -120,7 +143,11 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   Gtk::Window* window = panel->GetWindow();
   ASSERT_TRUE(window->get_visible());
   EXPECT_EQ(window->get_title(), "Find and Replace");
-  EXPECT_EQ(panel->m_checkListTable->numItems(), 56u);
+  // One row per field the IPTC Info layout shows and enables.
+  const size_t rows = BuildFindFieldRows(GetFindLayout(), true, {}).size();
+  EXPECT_GT(rows, 40u);
+  EXPECT_LT(rows, 56u) << "the layout hides the Getty fields";
+  EXPECT_EQ(panel->m_checkListTable->numItems(), rows);
 
   panel->m_findEdit->get_buffer()->set_text("leeks");
   panel->m_replaceEdit->get_buffer()->set_text("beans");
@@ -140,15 +167,11 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   panel->m_findInWhatCombo->set_active(1);
   panel->m_selectionHandlingCombo->set_active(2);
   ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
-  sktest::ClickButton(*window, "Replace");
-  ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
-  EXPECT_NE(m_shown.back().find("Replaced 2 occurrences in 2 photos."), std::string::npos) << m_shown.back();
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0001.jpg", "IPTC:Caption-Abstract"), "beans and onions");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0002.jpg", "IPTC:Caption-Abstract"), "carrots");
-  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more beans");
+  ReplaceLeeksByBeans(*window);
   EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
   Choose("Find and Replace…");
   EXPECT_FALSE(window->get_visible());
+  EXPECT_NE(CPreferences::GetPreferences()->GetString("CustomFindAndReplaceDialog_Position", ""), "");
 
   // Find: "carrots" over all photos selects the one photo that holds it.
   Choose("Find…");
@@ -170,8 +193,179 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   find->SetAllFieldChecks(false);
   find->LoadSnapshot(snapshot, 0);
   EXPECT_EQ(find->m_findEdit->get_buffer()->get_text().raw(), "carrots");
-  EXPECT_EQ(find->GetState().fields.size(), 56u);
+  EXPECT_EQ(find->GetState().fields.size(), BuildFindFieldRows(GetFindLayout(), false, {}).size());
   EXPECT_EQ(find->m_findInWhatCombo->get_active_row_number(), 1);
+}
+
+// A field the IPTC Info layout hides has no row in either panel; one it disables
+// shows in Find only. The panels read the user's layout each time they show.
+TEST_F(FindReplaceWalkTest, TheLayoutDecidesTheRows) {
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  IPTCFieldLayout layout;
+  LoadCustomizedIPTCLayout(layout, kCustomizedIPTCInfoSettings);
+  IPTCFieldLayout original = layout;
+  for (CIPTCFieldInfo& info : layout) {
+    if (info.identifier == "Headline") info.visible = false;
+    if (info.identifier == "Credit") {
+      info.enabled = false;
+      info.label = "Credit line:";
+    }
+  }
+  SaveCustomizedIPTCLayout(layout, kCustomizedIPTCInfoSettings);
+  auto labels = [](CustomFindPanelBase* panel) {
+    std::vector<std::string> out;
+    for (const auto& item : panel->m_checkListTable->items()) out.push_back(item.label);
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& list, const char* label) {
+    return std::find(list.begin(), list.end(), label) != list.end();
+  };
+  for (const char* title : {"Find…", "Find and Replace…"}) {
+    // A panel an earlier walk left open is put away first.
+    if (CustomFindPanelBase* open = GetCustomFindPanel(std::string(title) != "Find…"))
+      if (open->GetWindow()->get_visible()) open->Toggle();
+    Choose(title);
+    CustomFindPanelBase* panel = GetCustomFindPanel(std::string(title) != "Find…");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->GetWindow()->get_visible());
+    const std::vector<std::string> rows = labels(panel);
+    EXPECT_FALSE(has(rows, "Headline:")) << title;
+    EXPECT_EQ(has(rows, "Credit line:"), !panel->IsReplacePanel()) << title;
+    EXPECT_TRUE(has(rows, "Description/Caption:")) << title;
+    Choose(title);
+  }
+  SaveCustomizedIPTCLayout(original, kCustomizedIPTCInfoSettings);
+  // Shown again, the rows follow the layout back.
+  Choose("Find…");
+  EXPECT_TRUE(has(labels(GetCustomFindPanel(false)), "Headline:"));
+  Choose("Find…");
+}
+
+// With the classic IPTC dialogs, Edit > Find and Replace… and Find… open the
+// panels with one box per field.
+TEST_F(FindReplaceWalkTest, TheClassicPanelsReplaceAndFind) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  GetAccessibilitySettings().useClassicIPTC = true;
+
+  Choose("Find and Replace…");
+  ClassicFindPanelController* replace = GetClassicFindPanel(true);
+  ASSERT_NE(replace, nullptr);
+  ClassicFindDialogBase* panel = replace->Panel();
+  Gtk::Window* window = replace->GetWindow();
+  ASSERT_TRUE(window->get_visible());
+  EXPECT_EQ(window->get_title(), "Find and Replace");
+  int boxes = 0;
+  for (Gtk::CheckButton* check : panel->m_fieldChecks) boxes += check != nullptr;
+  EXPECT_EQ(boxes, 35);
+  EXPECT_EQ(panel->m_fieldChecks[kClassicUrgencyBox], nullptr);
+
+  sktest::ClickButton(*window, "None");
+  EXPECT_FALSE(panel->m_findDoFindButton->get_sensitive());
+  panel->m_fieldChecks[ClassicFindBoxIndex("FindCaptionCheck")]->set_active(true);
+  panel->m_findInWhatCombo->set_active(1);
+  // The country code waits for two three-letter texts.
+  Gtk::CheckButton* countryCode = panel->m_fieldChecks[kClassicCountryCodeBox];
+  panel->m_findEdit->set_text("lee");
+  panel->m_replaceEdit->set_text("bea");
+  EXPECT_TRUE(countryCode->get_sensitive());
+  countryCode->set_active(true);
+  panel->m_findEdit->set_text("leeks");
+  EXPECT_FALSE(countryCode->get_sensitive());
+  EXPECT_FALSE(countryCode->get_active());
+  panel->m_findEdit->set_text("lee");
+  EXPECT_TRUE(countryCode->get_active()) << "the wanted tick comes back";
+  countryCode->set_active(false);
+  panel->m_findEdit->set_text("leeks");
+  panel->m_replaceEdit->set_text("beans");
+  ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
+  ReplaceLeeksByBeans(*window);
+  EXPECT_TRUE(SelectedNames(sheet).empty()) << "the selection stays as it was";
+  EXPECT_EQ(panel->m_findProgressCtrl->get_fraction(), 0.0);
+  EXPECT_EQ(g_FindSettings.replaceString, "beans");
+  EXPECT_EQ(g_FindSettings.fieldFlags[14], 1);
+  Choose("Find and Replace…");
+  EXPECT_FALSE(window->get_visible());
+  EXPECT_NE(CPreferences::GetPreferences()->GetString("FindAndReplaceDialog_Position", ""), "");
+  EXPECT_TRUE(!GetCustomFindPanel(true) || !GetCustomFindPanel(true)->GetWindow()->get_visible());
+
+  // Find: "carrots" in the captions, then a file name.
+  Choose("Find…");
+  ClassicFindPanelController* find = GetClassicFindPanel(false);
+  ASSERT_NE(find, nullptr);
+  ASSERT_TRUE(find->GetWindow()->get_visible());
+  ClassicFindDialogBase* findPanel = find->Panel();
+  boxes = 0;
+  for (Gtk::CheckButton* check : findPanel->m_fieldChecks) boxes += check != nullptr;
+  EXPECT_EQ(boxes, 36);
+  sktest::ClickButton(*find->GetWindow(), "All");
+  findPanel->m_findEdit->set_text("carrots");
+  findPanel->m_findInWhatCombo->set_active(1);
+  findPanel->m_findIPTCDataCheck->set_active(true);
+  sktest::ClickButton(*find->GetWindow(), "Find");
+  sktest::PumpEvents(50);
+  EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
+  EXPECT_EQ(sheet->NumItemsSelected(), 1u);
+  EXPECT_EQ(g_FindSettings.findString, "carrots");
+
+  findPanel->m_findIPTCDataCheck->set_active(false);
+  EXPECT_FALSE(findPanel->m_fieldChecks[0]->get_sensitive());
+  EXPECT_FALSE(findPanel->m_findDoFindButton->get_sensitive());
+  findPanel->m_findFilenamesCheck->set_active(true);
+  findPanel->m_findEdit->set_text("img_0003");
+  sktest::ClickButton(*find->GetWindow(), "Find");
+  sktest::PumpEvents(50);
+  EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0003.jpg"});
+
+  // Selected photos as the scope: only the selection is searched.
+  findPanel->m_findInWhatCombo->set_active(0);
+  findPanel->m_findEdit->set_text("img");
+  sktest::ClickButton(*find->GetWindow(), "Find");
+  sktest::PumpEvents(50);
+  EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0003.jpg"});
+
+  // The snapshot of the panel brings its boxes back.
+  XMLDocument snapshot;
+  ASSERT_TRUE(findPanel->SaveSnapshot(snapshot, 0));
+  findPanel->SetAllFieldChecks(false);
+  findPanel->m_findEdit->set_text("other");
+  findPanel->LoadSnapshot(snapshot, 0);
+  EXPECT_EQ(findPanel->m_findEdit->get_text().raw(), "img");
+  EXPECT_TRUE(findPanel->m_fieldChecks[ClassicFindBoxIndex("FindContactZipCheck")]->get_active());
+  Choose("Find…");
+  EXPECT_NE(CPreferences::GetPreferences()->GetString("FindDialog_Position", ""), "");
+}
+
+// The military forms open the classic panels as well, and leave their boxes alone.
+TEST_F(FindReplaceWalkTest, MilitaryModeOpensTheClassicFindPanel) {
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  GetGeneralSettings().militaryMode = true;
+  if (ClassicFindPanelController* open = GetClassicFindPanel(false))
+    if (open->GetWindow()->get_visible()) open->Toggle();
+  Choose("Find…");
+  ClassicFindPanelController* find = GetClassicFindPanel(false);
+  ASSERT_NE(find, nullptr);
+  ASSERT_TRUE(find->GetWindow()->get_visible());
+  ClassicFindDialogBase* panel = find->Panel();
+  sktest::ClickButton(*find->GetWindow(), "None");
+  Gtk::CheckButton* location = panel->m_fieldChecks[ClassicFindBoxIndex("FindLocationCheck")];
+  location->set_active(true);
+  panel->m_findInWhatCombo->set_active(1);
+  panel->m_findFilenamesCheck->set_active(false);
+  panel->m_findIPTCDataCheck->set_active(true);
+  panel->m_findEdit->set_text("leeks");
+  EXPECT_FALSE(panel->m_findDoFindButton->get_sensitive()) << "a military box alone searches nothing";
+  sktest::ClickButton(*find->GetWindow(), "All");
+  sktest::ClickButton(*find->GetWindow(), "None");
+  EXPECT_TRUE(location->get_active()) << "All and None leave it alone";
+  EXPECT_TRUE(!GetCustomFindPanel(false) || !GetCustomFindPanel(false)->GetWindow()->get_visible());
+  Choose("Find…");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppServiceSeams.h"
+#include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ColorClasses.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -39,11 +40,13 @@
 #include "Settings/SettingsTransfer.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
 #include "Source_GTK/Preferences/ProfileMenu.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GermanLocale.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
@@ -106,6 +109,48 @@ struct Panels : DiskUtils::ChooserPanels {
   }
 };
 
+// The name dialog answered with the next name of the list.
+struct NamedSnapshots : SnapshotMenuServices {
+  std::deque<std::string> names;
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override {
+    if (names.empty()) return "";
+    std::string name = names.front();
+    names.pop_front();
+    return name;
+  }
+  bool IsOptionKeyDown() override { return false; }
+};
+
+// Clicks the lightning button and chooses the entry of that title from its menu;
+// answers the titles the menu showed.
+std::vector<std::string> ChooseSnapshot(Gtk::Window& w, const std::string& button, const std::string& title) {
+  std::vector<std::string> titles;
+  auto* lightning = Named<Gtk::Button>(w, button);
+  if (!lightning) return titles;
+  lightning->clicked();
+  Gtk::MenuItem* chosen = nullptr;
+  for (GList* l = gtk_menu_get_for_attach_widget(GTK_WIDGET(lightning->gobj())); l; l = l->next) {
+    Gtk::Menu* menu = Glib::wrap(GTK_MENU(l->data));
+    for (Gtk::Widget* child : menu->get_children())
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) {
+        titles.push_back(item->get_label());
+        if (item->get_label() == title) chosen = item;
+      }
+    menu->popdown();
+  }
+  EXPECT_NE(chosen, nullptr) << title;
+  if (chosen) chosen->activate();
+  sktest::PumpEvents(20);
+  return titles;
+}
+
+std::string XPath(const std::string& file, const std::string& path) {
+  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", "string(" + path + ")", file});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
 void SetCombo(Gtk::Window& w, const char* key, int tag) {
   auto* combo = Named<Gtk::ComboBoxText>(w, key);
   if (combo) EXPECT_TRUE(combo->set_active_id(std::to_string(tag))) << key;
@@ -158,6 +203,130 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
     return CPreferences::GetPreferences()->GetInt(key, -12345);
   }
 
+  void ControlsStoreTheirKeysTable() {
+    GetContactSheetSettings().thumbSize = 192;
+    // Each case changes its own control, so one opening serves a whole round.
+    struct Case {
+      int round;
+      const char* name;
+      std::function<void(Gtk::Window&)> act;
+      std::function<int64_t()> value;
+      int64_t expected;
+    };
+    auto spin = [](const char* key, int v) {
+      return [=](Gtk::Window& w) {
+        if (auto* s = Named<Gtk::SpinButton>(w, key)) s->set_value(v);
+      };
+    };
+    auto check = [](const char* key, bool on) {
+      return [=](Gtk::Window& w) {
+        if (auto* c = Named<Gtk::CheckButton>(w, key)) c->set_active(on);
+      };
+    };
+    auto colour = [](const char* key, double r, double g, double b) {
+      return [=](Gtk::Window& w) {
+        Gdk::RGBA rgba;
+        rgba.set_rgba(r, g, b, 1.0);
+        if (auto* c = Named<Gtk::ColorButton>(w, key)) c->set_rgba(rgba);
+      };
+    };
+    const Case cases[] = {
+        {0, "thumb slider shows 4 for 192, position 0 is 64",
+         [](Gtk::Window& w) {
+           auto* s = Named<Gtk::Scale>(w, "ContactSheetThumbSize");
+           ASSERT_NE(s, nullptr);
+           EXPECT_EQ(s->get_value(), 4);
+           s->set_value(0);
+         },
+         [] { return GetContactSheetSettings().thumbSize; }, 64},
+        {0, "disk cache 50", spin("CacheSizeDisk", 50), [this] { return Stored("CacheSizeDisk"); }, 100},
+        {1, "disk cache -1", spin("CacheSizeDisk", -1), [this] { return Stored("CacheSizeDisk"); }, 4194303},
+        {0, "memory cache 2048", spin("CacheSizeMemory", 2048), [] { return GetCachingSettings().cacheSizeMemory; }, 1024},
+        {0, "days 0", spin("CacheAgeDays", 0), [] { return GetCachingSettings().cacheAgeDays; }, 1},
+        {1, "days 400", spin("CacheAgeDays", 400), [] { return GetCachingSettings().cacheAgeDays; }, 365},
+        {0, "packed colour above 2^31", colour("ContactSheetBackgroundColor", 1.0, 0.0, 1.0),
+         [] { return GetContactSheetSettings().backgroundColor; }, 0xFF0000FF},
+        {0, "grey colour keeps its bytes", colour("PreviewBackgroundColor", 52 / 255.0, 52 / 255.0, 52 / 255.0),
+         [] { return GetPreviewSettings().backgroundColor; }, 875823156},
+        {0, "colour class well", colour("ColorClass2Color", 0.0, 1.0, 0.0), [] { return GetColorClassColor(2); },
+         0x00FF0000},
+        {0, "digit keys set ratings", [](Gtk::Window& w) { SetCombo(w, "SingleKeyShortcutsAreColorClassCentric", 1); },
+         [] { return GetAccessibilitySettings().singleKeyShortcutsAreColorClassCentric; }, 0},
+        {0, "lower-case extensions", [](Gtk::Window& w) { SetCombo(w, "UseUppercaseExtensions", 0); },
+         [this] { return Stored("UseUppercaseExtensions"); }, 0},
+        {0, "sort by rating", [](Gtk::Window& w) { SetCombo(w, "ContactSheetSortExtended", 4); },
+         [] { return GetContactSheetSettings().sortExtended; }, 4},
+        {0, "reverse sort", check("ContactSheetSortReverse", true),
+         [] { return GetContactSheetSettings().sortReverse; }, 1},
+        {0, "JPEG resolution", spin("JPEGResolution", 300), [this] { return Stored("JPEGResolution"); }, 300},
+        {0, "ask on quit off", check("AskOnQuit", false), [] { return GetAccessibilitySettings().askOnQuit; }, 0},
+        {0, "preview advance", check("PreviewAdvanceWhenRated", true),
+         [] { return GetPreviewSettings().advanceWhenRated; }, 1},
+        {0, "label text",
+         [](Gtk::Window& w) {
+           if (auto* e = Named<Gtk::Entry>(w, "ColorClass3Label")) e->set_text("Third");
+         },
+         [] { return GetColorClassName(3) == "Third"; }, 1},
+        {0, "first raw source moves the second",
+         [](Gtk::Window& w) {
+           SetCombo(w, "IPTCXMP_RawReadOrder1", 2);
+           auto* third = Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3");
+           ASSERT_NE(third, nullptr);
+           EXPECT_EQ(third->get_text(), "Read XMP sidecar file");
+         },
+         [] {
+           const uint16_t* o = GetMetadataIOSettings().rawReadOrder;
+           return o[0] * 100 + o[1] * 10 + o[2];
+         },
+         213},
+        {1, "the Nikon preset embeds both and writes no sidecar",
+         [](Gtk::Window& w) {
+           SetCombo(w, "IPTCXMPPresets", 2);
+           EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder1")->get_active_id(), "2");
+           EXPECT_EQ(Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3")->get_text(), "Read XMP sidecar file");
+           EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+         },
+         [] {
+           const MetadataIOSettings& m = GetMetadataIOSettings();
+           return (GetFileHandlingSettings().allowRawModification ? 1000 : 0) + (m.rawAddIPTC ? 100 : 0) +
+                  (m.rawAddXMP ? 10 : 0) + (m.rawAddXMPSidecar ? 1 : 0);
+         },
+         1110},
+        {0, "no default profile", [](Gtk::Window& w) { Named<Gtk::ComboBoxText>(w, "DefaultIccProfile")->set_active(0); },
+         [this] {
+           CPreferences::FlushPreferencesDB();
+           return CPreferences::GetPreferences()->GetString("DefaultIccProfile", "") == "0";
+         },
+         1},
+        {0, "no raw changes means sidecars",
+         [](Gtk::Window& w) {
+           if (auto* c = Named<Gtk::CheckButton>(w, "AllowRawModification")) c->set_active(false);
+           auto* embed = Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP");
+           auto* sidecar = Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar");
+           ASSERT_TRUE(embed && sidecar);
+           EXPECT_FALSE(embed->get_sensitive());
+           EXPECT_TRUE(sidecar->get_active());
+         },
+         [] {
+           const MetadataIOSettings& m = GetMetadataIOSettings();
+           return (GetFileHandlingSettings().allowRawModification ? 1000 : 0) + (m.rawAddXMP ? 100 : 0) +
+                  (m.rawDontUpdateEmbedded ? 10 : 0) + (m.rawAddXMPSidecar ? 1 : 0);
+         },
+         11},
+    };
+    for (int round : {0, 1}) {
+      Walk([&](Gtk::Window& w) {
+        for (const Case& c : cases)
+          if (c.round == round) c.act(w);
+      });
+      for (const Case& c : cases)
+        if (c.round == round) EXPECT_EQ(c.value(), c.expected) << c.name;
+    }
+    // The store keeps packed colours unsigned.
+    CPreferences::FlushPreferencesDB();
+    EXPECT_EQ(CPreferences::GetPreferences()->GetColor("ContactSheetBackgroundColor", 0), 0xFF0000FFu);
+  }
+
   ScriptedBoxes boxes;
   Panels panels;
   Gtk::MenuItem* item = nullptr;
@@ -180,128 +349,35 @@ TEST_F(PreferencesWalkTest, OkStoresTheChangeAndCancelDiscardsIt) {
 }
 
 // One control per row of the table; what OK stores under the key.
-TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) {
-  GetContactSheetSettings().thumbSize = 192;
-  // Each case changes its own control, so one opening serves a whole round.
-  struct Case {
-    int round;
-    const char* name;
-    std::function<void(Gtk::Window&)> act;
-    std::function<int64_t()> value;
-    int64_t expected;
-  };
-  auto spin = [](const char* key, int v) {
-    return [=](Gtk::Window& w) {
-      if (auto* s = Named<Gtk::SpinButton>(w, key)) s->set_value(v);
-    };
-  };
-  auto check = [](const char* key, bool on) {
-    return [=](Gtk::Window& w) {
-      if (auto* c = Named<Gtk::CheckButton>(w, key)) c->set_active(on);
-    };
-  };
-  auto colour = [](const char* key, double r, double g, double b) {
-    return [=](Gtk::Window& w) {
-      Gdk::RGBA rgba;
-      rgba.set_rgba(r, g, b, 1.0);
-      if (auto* c = Named<Gtk::ColorButton>(w, key)) c->set_rgba(rgba);
-    };
-  };
-  const Case cases[] = {
-      {0, "thumb slider shows 4 for 192, position 0 is 64",
-       [](Gtk::Window& w) {
-         auto* s = Named<Gtk::Scale>(w, "ContactSheetThumbSize");
-         ASSERT_NE(s, nullptr);
-         EXPECT_EQ(s->get_value(), 4);
-         s->set_value(0);
-       },
-       [] { return GetContactSheetSettings().thumbSize; }, 64},
-      {0, "disk cache 50", spin("CacheSizeDisk", 50), [this] { return Stored("CacheSizeDisk"); }, 100},
-      {1, "disk cache -1", spin("CacheSizeDisk", -1), [this] { return Stored("CacheSizeDisk"); }, 4194303},
-      {0, "memory cache 2048", spin("CacheSizeMemory", 2048), [] { return GetCachingSettings().cacheSizeMemory; }, 1024},
-      {0, "days 0", spin("CacheAgeDays", 0), [] { return GetCachingSettings().cacheAgeDays; }, 1},
-      {1, "days 400", spin("CacheAgeDays", 400), [] { return GetCachingSettings().cacheAgeDays; }, 365},
-      {0, "packed colour above 2^31", colour("ContactSheetBackgroundColor", 1.0, 0.0, 1.0),
-       [] { return GetContactSheetSettings().backgroundColor; }, 0xFF0000FF},
-      {0, "grey colour keeps its bytes", colour("PreviewBackgroundColor", 52 / 255.0, 52 / 255.0, 52 / 255.0),
-       [] { return GetPreviewSettings().backgroundColor; }, 875823156},
-      {0, "colour class well", colour("ColorClass2Color", 0.0, 1.0, 0.0), [] { return GetColorClassColor(2); },
-       0x00FF0000},
-      {0, "digit keys set ratings", [](Gtk::Window& w) { SetCombo(w, "SingleKeyShortcutsAreColorClassCentric", 1); },
-       [] { return GetAccessibilitySettings().singleKeyShortcutsAreColorClassCentric; }, 0},
-      {0, "lower-case extensions", [](Gtk::Window& w) { SetCombo(w, "UseUppercaseExtensions", 0); },
-       [this] { return Stored("UseUppercaseExtensions"); }, 0},
-      {0, "sort by rating", [](Gtk::Window& w) { SetCombo(w, "ContactSheetSortExtended", 4); },
-       [] { return GetContactSheetSettings().sortExtended; }, 4},
-      {0, "reverse sort", check("ContactSheetSortReverse", true),
-       [] { return GetContactSheetSettings().sortReverse; }, 1},
-      {0, "JPEG resolution", spin("JPEGResolution", 300), [this] { return Stored("JPEGResolution"); }, 300},
-      {0, "ask on quit off", check("AskOnQuit", false), [] { return GetAccessibilitySettings().askOnQuit; }, 0},
-      {0, "preview advance", check("PreviewAdvanceWhenRated", true),
-       [] { return GetPreviewSettings().advanceWhenRated; }, 1},
-      {0, "label text",
-       [](Gtk::Window& w) {
-         if (auto* e = Named<Gtk::Entry>(w, "ColorClass3Label")) e->set_text("Third");
-       },
-       [] { return GetColorClassName(3) == "Third"; }, 1},
-      {0, "first raw source moves the second",
-       [](Gtk::Window& w) {
-         SetCombo(w, "IPTCXMP_RawReadOrder1", 2);
-         auto* third = Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3");
-         ASSERT_NE(third, nullptr);
-         EXPECT_EQ(third->get_text(), "Read XMP sidecar file");
-       },
-       [] {
-         const uint16_t* o = GetMetadataIOSettings().rawReadOrder;
-         return o[0] * 100 + o[1] * 10 + o[2];
-       },
-       213},
-      {1, "the Nikon preset embeds both and writes no sidecar",
-       [](Gtk::Window& w) {
-         SetCombo(w, "IPTCXMPPresets", 2);
-         EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder1")->get_active_id(), "2");
-         EXPECT_EQ(Named<Gtk::Label>(w, "IPTCXMP_RawReadOrder3")->get_text(), "Read XMP sidecar file");
-         EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
-       },
-       [] {
-         const MetadataIOSettings& m = GetMetadataIOSettings();
-         return (GetFileHandlingSettings().allowRawModification ? 1000 : 0) + (m.rawAddIPTC ? 100 : 0) +
-                (m.rawAddXMP ? 10 : 0) + (m.rawAddXMPSidecar ? 1 : 0);
-       },
-       1110},
-      {0, "no default profile", [](Gtk::Window& w) { Named<Gtk::ComboBoxText>(w, "DefaultIccProfile")->set_active(0); },
-       [this] {
-         CPreferences::FlushPreferencesDB();
-         return CPreferences::GetPreferences()->GetString("DefaultIccProfile", "") == "0";
-       },
-       1},
-      {0, "no raw changes means sidecars",
-       [](Gtk::Window& w) {
-         if (auto* c = Named<Gtk::CheckButton>(w, "AllowRawModification")) c->set_active(false);
-         auto* embed = Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP");
-         auto* sidecar = Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar");
-         ASSERT_TRUE(embed && sidecar);
-         EXPECT_FALSE(embed->get_sensitive());
-         EXPECT_TRUE(sidecar->get_active());
-       },
-       [] {
-         const MetadataIOSettings& m = GetMetadataIOSettings();
-         return (GetFileHandlingSettings().allowRawModification ? 1000 : 0) + (m.rawAddXMP ? 100 : 0) +
-                (m.rawDontUpdateEmbedded ? 10 : 0) + (m.rawAddXMPSidecar ? 1 : 0);
-       },
-       11},
-  };
-  for (int round : {0, 1}) {
-    Walk([&](Gtk::Window& w) {
-      for (const Case& c : cases)
-        if (c.round == round) c.act(w);
-    });
-    for (const Case& c : cases)
-      if (c.round == round) EXPECT_EQ(c.value(), c.expected) << c.name;
-  }
-  // The store keeps packed colours unsigned.
-  CPreferences::FlushPreferencesDB();
-  EXPECT_EQ(CPreferences::GetPreferences()->GetColor("ContactSheetBackgroundColor", 0), 0xFF0000FFu);
+TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) { ControlsStoreTheirKeysTable(); }
+
+// The same under a decimal-comma locale; the settings written out keep their points.
+TEST_F(PreferencesWalkTest, ControlsStoreTheirKeysUnderAGermanLocale) {
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  sktest::ScopedGermanLocale german;
+  if (!german.Active()) SK_MISSING("the de_DE.UTF-8 locale");
+  ControlsStoreTheirKeysTable();
+  Walk([&](Gtk::Window& w) {
+    Gdk::RGBA orange;
+    orange.set_rgba(1.0, 0.5, 0.0, 1.0);
+    Named<Gtk::ColorButton>(w, "ColorClass3Color")->set_rgba(orange);
+  });
+  EXPECT_EQ(GetColorClassColor(3), 0xFF7F0000u);
+  // The groups as a settings archive writes them.
+  CPreferences* document = CPreferences::CreateXMLPreferences();
+  ASSERT_NE(document, nullptr);
+  SaveGeneralPreferences(document);
+  SaveCachingPreferences(document);
+  std::string xml;
+  EXPECT_TRUE(document->SaveToXMLString(xml));
+  CPreferences::DeletePreferences(document);
+  const std::string file = sktest::MakeTempDir("german") + "/prefs.xml";
+  sktest::WriteFile(file, xml);
+  sktest::RunResult green =
+      sktest::Run({"xmllint", "--xpath", "string(/SKPreferencesRoot/ColorClass3Color/@green)", file});
+  EXPECT_EQ(green.out, "0.498039\n") << green.err;
+  sktest::RunResult days = sktest::Run({"xmllint", "--xpath", "string(/SKPreferencesRoot/CacheAgeDays)", file});
+  EXPECT_EQ(days.out, "365\n") << days.err;
 }
 
 TEST_F(PreferencesWalkTest, ButtonsThatActAtOnce) {
@@ -566,4 +642,85 @@ TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
     EXPECT_EQ(counting.flushes, c.flushes) << c.name;
   }
   SKSeams::SetDocuments(&counting.inner);
+}
+
+// Both lightning menus save the window's presets as ".snap" files and load them
+// and the built-in ones back into the controls; OK stores them, Cancel nothing.
+TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  NamedSnapshots services;
+  services.names = {"studio", "nikon"};
+  SetSnapshotMenuServices(&services);
+  const std::string colours = AppUtils::GetPreferencesFolderPath() + "PreferencesGeneralSettings/studio.snap";
+  const std::string iptc = AppUtils::GetPreferencesFolderPath() + "PreferencesIPTCXMPSettings/nikon.snap";
+  const uint32_t before = GetColorClassColor(2);
+  Walk([&](Gtk::Window& w) {
+    Named<Gtk::Entry>(w, "ColorClass1Label")->set_text("Mine");
+    Gdk::RGBA blue;
+    blue.set_rgba(0.0, 0.0, 1.0, 1.0);
+    Named<Gtk::ColorButton>(w, "ColorClass2Color")->set_rgba(blue);
+    const std::vector<std::string> titles = ChooseSnapshot(w, "ColorClassSnapshots", "Save...");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save...", "", "[Adobe Bridge]", "[Adobe Lightroom]",
+                                                "[Apple Aperture]", "[Skarda 5 default]"}));
+    ASSERT_TRUE(std::filesystem::exists(colours));
+    EXPECT_EQ(XPath(colours, "/PrefsColorClassSettings/ColorClass1Label"), "Mine");
+    EXPECT_EQ(XPath(colours, "/PrefsColorClassSettings/ColorClass2Color"), "255");
+
+    ChooseSnapshot(w, "ColorClassSnapshots", "[Adobe Lightroom]");
+    EXPECT_EQ(Named<Gtk::Entry>(w, "ColorClass1Label")->get_text(), "Red");
+    const std::vector<std::string> again = ChooseSnapshot(w, "ColorClassSnapshots", "studio");
+    EXPECT_EQ(again.size(), 8u) << "the saved preset is listed before the built-in ones";
+    EXPECT_EQ(Named<Gtk::Entry>(w, "ColorClass1Label")->get_text(), "Mine");
+    const Gdk::RGBA shown = Named<Gtk::ColorButton>(w, "ColorClass2Color")->get_rgba();
+    EXPECT_EQ(shown.get_blue(), 1.0);
+    EXPECT_EQ(shown.get_red(), 0.0);
+  }, "Cancel");
+  EXPECT_NE(GetColorClassName(1), "Mine");
+  EXPECT_EQ(GetColorClassColor(2), before);
+
+  Walk([&](Gtk::Window& w) {
+    Named<Gtk::ComboBoxText>(w, "PaneMenu")->set_active(5);
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "[Nikon Capture NX/NX2]");
+    EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder1")->get_active_id(), "2");
+    EXPECT_EQ(Named<Gtk::ComboBoxText>(w, "IPTCXMP_RawReadOrder2")->get_active_id(), "1");
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "AllowRawModification")->get_active());
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+    EXPECT_FALSE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar")->get_active());
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "Save...");
+    ASSERT_TRUE(std::filesystem::exists(iptc));
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/TIFFRAWReadOrder0"), "2");
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/RAWEmbedXMP"), "1");
+    EXPECT_EQ(XPath(iptc, "/PrefsIPTCXMPSettings/RepeatingIPTCFieldSeparator"), "44");
+    // "Adobe products" clears the embedding and keeps the sidecar on; the saved
+    // preset brings the Nikon choices back.
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "[Adobe products]");
+    EXPECT_FALSE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMPSidecar")->get_active());
+    ChooseSnapshot(w, "IPTCXMPSnapshots", "nikon");
+    EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
+  });
+  SetSnapshotMenuServices(nullptr);
+  EXPECT_EQ(GetMetadataIOSettings().rawReadOrder[0], 2);
+  EXPECT_TRUE(GetFileHandlingSettings().allowRawModification);
+  EXPECT_TRUE(GetMetadataIOSettings().rawAddXMP);
+  EXPECT_FALSE(GetMetadataIOSettings().rawAddXMPSidecar);
+}
+
+// The General pane's camera-card button makes this program the desktop's handler
+// of camera cards, writing its desktop entry where the desktop lacks one.
+TEST_F(PreferencesWalkTest, TheCameraCardButtonMakesSkardaTheCardHandler) {
+  SK_SKIP_WITHOUT_PROGRAM("gio");
+  SK_SKIP_WITHOUT_PROGRAM("desktop-file-validate");
+  const std::string entry = std::string(g_get_user_data_dir()) + "/applications/" + PreferencesTexts::kCameraCardDesktopId;
+  std::filesystem::remove(entry);
+  Walk([&](Gtk::Window& w) { sktest::ClickButton(w, "Open Skarda for Camera Cards"); }, "Cancel");
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  sktest::RunResult valid = sktest::Run({"desktop-file-validate", entry});
+  EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+  EXPECT_NE(sktest::ReadFile(entry).find("MimeType=x-content/image-dcf;"), std::string::npos);
+  sktest::RunResult mime = sktest::Run({"gio", "mime", "x-content/image-dcf"});
+  EXPECT_EQ(mime.exitCode, 0) << mime.err;
+  EXPECT_NE(mime.out.find(PreferencesTexts::kCameraCardDesktopId), std::string::npos) << mime.out;
+  EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(PreferencesTexts::kCameraCardHandlerFailed)),
+            0);
 }

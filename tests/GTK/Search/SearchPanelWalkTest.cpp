@@ -16,6 +16,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Search/SearchPanelController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -180,6 +181,41 @@ TEST_F(SearchPanelWalkTest, RowsTakeFreeTypesAndKeywordsRepeats) {
   iso.insert_text("400", 3, position);
   EXPECT_EQ(iso.get_text(), "400");
   EXPECT_EQ(panel.Rules()[0]->SelectedRuleQuery().value_or(""), "(kMDItemISOSpeed >= 400)");
+}
+
+// An open criteria menu greys the types other rows take meanwhile and frees them
+// again; the panel keeps its place when put away.
+TEST_F(SearchPanelWalkTest, AnOpenCriteriaMenuFollowsTheTakenTypes) {
+  SearchPanelController::RunSearchPanel();
+  SearchPanelController& panel = SearchPanelController::Shared();
+  ASSERT_TRUE(panel.Window().get_visible());
+  RuleCriteriaController& first = *panel.Rules()[0];
+  first.CriteriaButton().clicked();
+  ASSERT_NE(first.CriteriaMenu(), nullptr);
+  const std::vector<Gtk::MenuItem*>& items = first.CriteriaMenuItems();
+  ASSERT_EQ(items.size(), 27u);
+  EXPECT_EQ(items[1]->get_label(), "City");
+  EXPECT_TRUE(items[0]->get_sensitive()) << "the row's own type";
+  EXPECT_TRUE(items[1]->get_sensitive());
+  panel.AddRow(&first);
+  EXPECT_EQ(panel.Rules()[1]->CriteriaButton().get_label(), "City");
+  EXPECT_FALSE(items[1]->get_sensitive()) << "taken while the menu is open";
+  panel.ChangeRuleType(*panel.Rules()[1], 2);
+  EXPECT_TRUE(items[1]->get_sensitive());
+  EXPECT_FALSE(items[2]->get_sensitive());
+  panel.RemoveRow(*panel.Rules()[1]);
+  EXPECT_TRUE(items[2]->get_sensitive());
+  // New rows take City to Object Name, then Keywords, which may repeat and never greys.
+  for (int i = 0; i < 8; ++i) panel.AddRow(panel.Rules().back().get());
+  for (size_t type = 1; type < items.size(); ++type)
+    EXPECT_EQ(items[type]->get_sensitive(), type > 4) << items[type]->get_label();
+  EXPECT_EQ(items[5]->get_label(), "Keywords");
+  first.CriteriaMenu()->popdown();
+
+  SearchPanelController::RunSearchPanel();
+  EXPECT_FALSE(panel.Window().get_visible());
+  Gtk::Window probe;
+  EXPECT_TRUE(SKRestoreWindowFrame(probe, "SearchPanel"));
 }
 
 }  // namespace
