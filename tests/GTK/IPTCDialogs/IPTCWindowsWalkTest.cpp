@@ -5,6 +5,7 @@
 // Stationery writes it into the selected photos. exiftool reads the files back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -22,7 +23,13 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Foundation/AppUtilsCommon.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CHeaderStatic.h"
+#include "Source_GTK/Framework/CMultiColumnTextTable.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "tests/support/FakeChoosers.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -110,6 +117,29 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     window = GetShellBrowserSeam().KeyContactSheetWindow();
     sheet = window ? window->selectedContactSheetView() : nullptr;
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
+  }
+
+  // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
+  void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+    ASSERT_NE(image, nullptr);
+    Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+    bar->cancel();
+    ASSERT_NE(padItem, nullptr);
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& padWindow) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
+        },
+        60000);
+    padItem->activate();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 
   std::string folder, first, second;
@@ -280,4 +310,198 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   EXPECT_EQ(ExifCaption(first, "-IPTC:Urgency"), "3\n");
   // Only ticked rows are applied: the caption stays the photo's own.
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+}
+
+namespace {
+
+std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
+  SKTextView* view = w.TextViewOf(field);
+  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
+
+// Clicks the window's lightning button and chooses the entry of its menu.
+void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
+  SnapshotMenuButton* native = w.SnapshotButton().Native();
+  ASSERT_NE(native, nullptr);
+  native->Button().clicked();
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(native->Button().gobj()));
+  ASSERT_NE(menus, nullptr);
+  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
+  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
+  ASSERT_NE(item, nullptr) << title;
+  menu->popdown();
+  item->activate();
+  sktest::PumpEvents(50);
+}
+
+// The texts of the mapped section headers under `widget`.
+void HeaderTexts(Gtk::Widget* widget, std::vector<std::string>& texts) {
+  if (auto* header = dynamic_cast<HeaderStatic*>(widget); header && header->get_mapped() && header->staticWnd()) {
+    std::string text;
+    header->staticWnd()->GetWindowText(text);
+    texts.push_back(text);
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children()) HeaderTexts(child, texts);
+}
+
+std::string XPath(const std::string& expression, const std::string& file) {
+  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
+  return r.out;
+}
+
+}  // namespace
+
+TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  const std::string files = sktest::MakeTempDir("padfiles");
+  const std::string in = files + "/in.xmp", out = files + "/out.xmp";
+  sktest::Run({"exiftool", "-q", "-XMP-dc:Subject=a", "-XMP-dc:Subject=b", "-XMP-photoshop:City=Lyon",
+               "-XMP-dc:Description=Hi", in});
+  ASSERT_TRUE(std::filesystem::exists(in));
+  // Clear empties City and unticks its box; everything else stays.
+  ClearIPTCClearFields(true);
+  AddIPTCClearField("City", true);
+  ClearIPTCClearApplyCheckboxes(true);
+  AddIPTCClearApplyCheckbox("City", true);
+  sktest::QueuedChoosers choosers;
+  sktest::NamedSnapshotServices names;
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/walk.snap";
+  std::filesystem::remove(snapshot);
+
+  CIPTCStationeryLists::ClearList("CAT_CITIES");
+  CIPTCStationeryLists::AddToList("Bern", "CAT_CITIES");
+  CIPTCStationeryLists::AddToList("Paris", "CAT_CITIES");
+
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    // City's pop-up offers its pick list, filled as it opens; a choice fills and ticks the row.
+    PopupMenuButton* cities = w.PopupButton(IPTCPopupControlID(1, 0));
+    ASSERT_NE(cities, nullptr);
+    cities->Button().set_active(true);
+    sktest::PumpEvents(50);
+    Gtk::MenuItem* paris = sktest::FindMenuItem(cities->Menu(), "Paris");
+    EXPECT_NE(sktest::FindMenuItem(cities->Menu(), "Bern"), nullptr);
+    cities->Menu().popdown();
+    ASSERT_NE(paris, nullptr);
+    paris->activate();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Paris");
+    EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("City"))->get_active());
+
+    // Load... reads exiftool's file as stationery: its fields filled and ticked.
+    choosers.answers = {in};
+    sktest::ClickButton(padWindow, "Load...");
+    EXPECT_EQ(choosers.titles.back(), "Choose a file:");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+    EXPECT_EQ(Shown(w, pad.m_captionEdit), "Hi");
+    Gtk::CheckButton* cityBox = w.CheckOf(*pad.ApplyBox("City"));
+    ASSERT_NE(cityBox, nullptr);
+    EXPECT_TRUE(cityBox->get_active());
+    EXPECT_FALSE(w.CheckOf(*pad.ApplyBox("Headline"))->get_active());
+
+    // Save... writes what exiftool reads back as it was.
+    choosers.answers = {out};
+    sktest::ClickButton(padWindow, "Save...");
+    ASSERT_FALSE(choosers.defaultNames.empty());
+    EXPECT_EQ(choosers.defaultNames.back(), "SK_Metadata.XMP");
+    ASSERT_TRUE(std::filesystem::exists(out));
+    const std::vector<std::string> tags = {"exiftool", "-s3", "-XMP-dc:Description", "-XMP-dc:Subject",
+                                           "-XMP-photoshop:City"};
+    std::vector<std::string> readIn = tags, readOut = tags;
+    readIn.push_back(in);
+    readOut.push_back(out);
+    EXPECT_EQ(sktest::Run(readOut).out, sktest::Run(readIn).out);
+    EXPECT_EQ(sktest::Run(readOut).out, "Hi\na, b\nLyon\n");
+
+    // The layout's groups stand under section headers.
+    std::vector<std::string> headers;
+    HeaderTexts(&padWindow, headers);
+    EXPECT_NE(std::find(headers.begin(), headers.end(), "Locations Taken and Shown"), headers.end());
+
+    // Copy to Location Shown appends the parts of Location Created as a row of the
+    // table; a row dropped above another moves there, a cell edit reaches the field.
+    SKTextView* locationCity = w.TextViewOf(pad.m_locationCityEdit);
+    ASSERT_NE(locationCity, nullptr);
+    locationCity->grab_focus();
+    Type(padWindow, "Nice");
+    sktest::ClickButton(padWindow, "Copy to Location Shown");
+    locationCity->SelectText();
+    Type(padWindow, "Arles");
+    sktest::ClickButton(padWindow, "Copy to Location Shown");
+    auto* shownTable = dynamic_cast<MultiColumnTextTable*>(w.TableViewOf(pad.m_locationShownTable));
+    ASSERT_NE(shownTable, nullptr);
+    ASSERT_EQ(shownTable->numItems(), 2u);
+    EXPECT_EQ(shownTable->get_column(1)->get_title(), "City");
+    EXPECT_EQ(shownTable->items()[1][1], "Arles");
+    EXPECT_TRUE(shownTable->acceptDrop(shownTable->writeRowsWithIndexes({1}), shownTable, 0));
+    ASSERT_EQ(pad.m_locationShownTable.rows.size(), 2u);
+    EXPECT_EQ(pad.m_locationShownTable.rows[0][1], "Arles");
+    EXPECT_EQ(pad.m_locationShownTable.rows[1][1], "Nice");
+    auto* cell = dynamic_cast<Gtk::CellRendererText*>(shownTable->get_column(0)->get_first_cell());
+    ASSERT_NE(cell, nullptr);
+    cell->signal_edited().emit("1", "Old Town");
+    EXPECT_EQ(pad.m_locationShownTable.rows[1][0], "Old Town");
+
+    // The lightning button saves a snapshot in the dialogs' shared folder.
+    names.name = "walk";
+    ChooseSnapshot(w, "Save...");
+    ASSERT_TRUE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(XPath("name(/*)", snapshot), "IPTCSettings");
+    EXPECT_EQ(XPath("string-length(/IPTCSettings/ApplyFlags)", snapshot), "128");
+
+    // Clear empties the Clear set only and unticks what its apply set names.
+    sktest::ClickButton(padWindow, "Clear");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "");
+    EXPECT_FALSE(cityBox->get_active());
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+
+    // A right-click on Clear opens the chooser and clears nothing.
+    Gtk::Button* clear = sktest::FindButton(&padWindow, "Clear");
+    ASSERT_NE(clear, nullptr);
+    bool chooser = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& c) {
+          chooser = true;
+          sktest::ClickButton(c, "Cancel");
+        },
+        30000, 2);
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.button = 3;
+    press->button.window = GDK_WINDOW(g_object_ref(clear->get_window()->gobj()));
+    gtk_widget_event(GTK_WIDGET(clear->gobj()), press);
+    gdk_event_free(press);
+    EXPECT_TRUE(chooser);
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+
+    // The saved snapshot brings the City and its box back.
+    ChooseSnapshot(w, "walk");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_TRUE(cityBox->get_active());
+    EXPECT_EQ(shownTable->numItems(), 2u);
+    EXPECT_NE(padWindow.get_title().find("walk"), Glib::ustring::npos) << padWindow.get_title();
+
+    // User/Client Variables… opens that dialog; Variables… shows the palette.
+    std::string jobTitle;
+    sktest::WhenModal(
+        [&](Gtk::Window& job) {
+          jobTitle = job.get_title();
+          sktest::ClickButton(job, "Cancel");
+        },
+        30000, 2);
+    sktest::ClickButton(padWindow, "User/Client Variables…");
+    EXPECT_EQ(jobTitle, "User/Client Variables");
+    sktest::ClickButton(padWindow, "Variables…");
+    VariablesPaletteController* palette = VariablesPaletteController::Shared();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(palette->GetWindow(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return palette->GetWindow()->get_visible(); }, 10));
+    palette->GetWindow()->hide();
+    sktest::ClickButton(padWindow, "OK");
+  });
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
 }
