@@ -1,7 +1,11 @@
 // Stand-ins for what a user answers in the outside panels of a walk: the file
 // choosers (each answer taken in turn, none left means Cancel) and the snapshot
 // name dialog. Each installs itself for its lifetime and puts back what was there.
+// Also the pick of a lightning button's menu entry.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
 
 #include <deque>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "tests/support/GtkTestSupport.h"
 
 namespace sktest {
 
@@ -69,5 +74,19 @@ class NamedSnapshotServices : public SnapshotMenuServices {
  private:
   SnapshotMenuServices* m_previous;
 };
+
+// Clicks a lightning button as the user does and chooses the entry `title` of the
+// menu it pops up.
+inline void ChooseSnapshotEntry(Gtk::Button& button, const std::string& title) {
+  button.clicked();
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button.gobj()));
+  ASSERT_NE(menus, nullptr);
+  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
+  Gtk::MenuItem* item = FindMenuItem(*menu, title);
+  ASSERT_NE(item, nullptr) << title;
+  menu->popdown();
+  item->activate();
+  PumpEvents(50);
+}
 
 }  // namespace sktest

@@ -26,6 +26,7 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CHeaderStatic.h"
 #include "Source_GTK/Framework/CMultiColumnTextTable.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
@@ -57,11 +58,13 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     answers.pop_front();
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
+  // Dialogs run for real with `runDialogs`, else they answer Cancel at once.
+  int DoModal(CDialog& dialog) override { return runDialogs ? dialog.DoModal() : 2; }
+  bool IsModalRunLoop() override { return runDialogs && SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;
   std::deque<int> answers;
+  bool runDialogs = false;
 };
 
 std::string ExifCaption(const std::string& path, const char* tag = "-IPTC:Caption-Abstract") {
@@ -239,69 +242,62 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   sheet->SelectAll();
   sktest::PumpEvents();
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  Gtk::MenuItem* applyItem = sktest::FindMenuItem(*image, "Apply IPTC Stationery");
-  bar->cancel();
-  ASSERT_TRUE(padItem && applyItem);
+  Gtk::MenuItem* applyItem = nullptr;
+  {
+    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+    ASSERT_NE(bar, nullptr);
+    Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+    ASSERT_NE(image, nullptr);
+    applyItem = sktest::FindMenuItem(*image, "Apply IPTC Stationery");
+    bar->cancel();
+    ASSERT_NE(applyItem, nullptr);
+  }
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& padWindow) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
-        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
-        Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
-        Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
-        ASSERT_TRUE(headlineBox && urgencyBox);
-        EXPECT_FALSE(headlineBox->get_active());
-        // Typing ticks the row; clearing the text again does not untick it.
-        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
-        ASSERT_NE(headline, nullptr);
-        headline->grab_focus();
-        Type(padWindow, "Xa");
-        EXPECT_TRUE(headlineBox->get_active());
-        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
-        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
-        EXPECT_TRUE(headlineBox->get_active());
-        Type(padWindow, "Regatta");
-        // A choice in a pop-up ticks its row too.
-        Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
-        ASSERT_NE(urgency, nullptr);
-        urgency->set_active(2);
-        EXPECT_TRUE(urgencyBox->get_active());
-        // The colour class's evaluate field shows only with its evaluate choice.
-        SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
-        ASSERT_NE(eval, nullptr);
-        EXPECT_FALSE(eval->get_parent()->get_visible());
-        current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
-        EXPECT_TRUE(eval->get_parent()->get_visible());
-        // Typing into an evaluate field ticks its row.
-        Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
-        ASSERT_NE(colourBox, nullptr);
-        colourBox->set_active(false);
-        eval->grab_focus();
-        Type(padWindow, "3");
-        EXPECT_TRUE(colourBox->get_active());
-        colourBox->set_active(false);
-        // Only City's box has a red title.
-        auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
-        ASSERT_NE(cityTitle, nullptr);
-        EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
-        auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
-        ASSERT_NE(headlineTitle, nullptr);
-        EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
-        sktest::ClickButton(padWindow, "OK");
-      },
-      60000);
-  padItem->activate();
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
+    Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
+    ASSERT_TRUE(headlineBox && urgencyBox);
+    EXPECT_FALSE(headlineBox->get_active());
+    // Typing ticks the row; clearing the text again does not untick it.
+    SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    Type(padWindow, "Xa");
+    EXPECT_TRUE(headlineBox->get_active());
+    sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+    sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+    EXPECT_TRUE(headlineBox->get_active());
+    Type(padWindow, "Regatta");
+    // A choice in a pop-up ticks its row too.
+    Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
+    ASSERT_NE(urgency, nullptr);
+    urgency->set_active(2);
+    EXPECT_TRUE(urgencyBox->get_active());
+    // The colour class's evaluate field shows only with its evaluate choice.
+    SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
+    ASSERT_NE(eval, nullptr);
+    EXPECT_FALSE(eval->get_parent()->get_visible());
+    current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
+    EXPECT_TRUE(eval->get_parent()->get_visible());
+    // Typing into an evaluate field ticks its row.
+    Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
+    ASSERT_NE(colourBox, nullptr);
+    colourBox->set_active(false);
+    eval->grab_focus();
+    Type(padWindow, "3");
+    EXPECT_TRUE(colourBox->get_active());
+    colourBox->set_active(false);
+    // Only City's box has a red title.
+    auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
+    ASSERT_NE(cityTitle, nullptr);
+    EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
+    auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
+    ASSERT_NE(headlineTitle, nullptr);
+    EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
+    sktest::ClickButton(padWindow, "OK");
+  });
 
   applyItem->activate();
   EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Regatta\n" &&
@@ -319,19 +315,10 @@ std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
   return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
 }
 
-// Clicks the window's lightning button and chooses the entry of its menu.
 void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
   SnapshotMenuButton* native = w.SnapshotButton().Native();
   ASSERT_NE(native, nullptr);
-  native->Button().clicked();
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(native->Button().gobj()));
-  ASSERT_NE(menus, nullptr);
-  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
-  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
-  ASSERT_NE(item, nullptr) << title;
-  menu->popdown();
-  item->activate();
-  sktest::PumpEvents(50);
+  sktest::ChooseSnapshotEntry(native->Button(), title);
 }
 
 // The texts of the mapped section headers under `widget`.
@@ -347,6 +334,7 @@ void HeaderTexts(Gtk::Widget* widget, std::vector<std::string>& texts) {
 
 std::string XPath(const std::string& expression, const std::string& file) {
   sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
   return r.out;
 }
 
@@ -355,6 +343,7 @@ std::string XPath(const std::string& expression, const std::string& file) {
 TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   const std::string files = sktest::MakeTempDir("padfiles");
   const std::string in = files + "/in.xmp", out = files + "/out.xmp";
@@ -369,6 +358,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   sktest::QueuedChoosers choosers;
   sktest::NamedSnapshotServices names;
   ScriptedBoxes boxes;
+  boxes.runDialogs = true;
   SetAfxMessageBoxSeam(&boxes);
   const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/walk.snap";
   std::filesystem::remove(snapshot);
@@ -392,7 +382,9 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     EXPECT_EQ(Shown(w, pad.m_cityEdit), "Paris");
     EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("City"))->get_active());
 
-    // Load... reads exiftool's file as stationery: its fields filled and ticked.
+    // Load... reads exiftool's file as stationery: its fields filled and ticked,
+    // the other boxes as they were.
+    const bool headlineTicked = w.CheckOf(*pad.ApplyBox("Headline"))->get_active();
     choosers.answers = {in};
     sktest::ClickButton(padWindow, "Load...");
     EXPECT_EQ(choosers.titles.back(), "Choose a file:");
@@ -402,7 +394,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     Gtk::CheckButton* cityBox = w.CheckOf(*pad.ApplyBox("City"));
     ASSERT_NE(cityBox, nullptr);
     EXPECT_TRUE(cityBox->get_active());
-    EXPECT_FALSE(w.CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    EXPECT_EQ(w.CheckOf(*pad.ApplyBox("Headline"))->get_active(), headlineTicked);
 
     // Save... writes what exiftool reads back as it was.
     choosers.answers = {out};
@@ -444,7 +436,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     EXPECT_EQ(pad.m_locationShownTable.rows[1][1], "Nice");
     auto* cell = dynamic_cast<Gtk::CellRendererText*>(shownTable->get_column(0)->get_first_cell());
     ASSERT_NE(cell, nullptr);
-    cell->signal_edited().emit("1", "Old Town");
+    g_signal_emit_by_name(cell->gobj(), "edited", "1", "Old Town");
     EXPECT_EQ(pad.m_locationShownTable.rows[1][0], "Old Town");
 
     // The lightning button saves a snapshot in the dialogs' shared folder.
@@ -470,11 +462,13 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
           sktest::ClickButton(c, "Cancel");
         },
         30000, 2);
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.button = 3;
-    press->button.window = GDK_WINDOW(g_object_ref(clear->get_window()->gobj()));
-    gtk_widget_event(GTK_WIDGET(clear->gobj()), press);
-    gdk_event_free(press);
+    ASSERT_TRUE(MakeKeyWindow(padWindow));
+    int x = 0, y = 0, originX = 0, originY = 0;
+    clear->translate_coordinates(padWindow, clear->get_allocated_width() / 2, clear->get_allocated_height() / 2, x, y);
+    padWindow.get_window()->get_origin(originX, originY);
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
+    sktest::Xdotool({"click", "3"});
+    EXPECT_TRUE(WaitFor([&] { return chooser; }, 30));
     EXPECT_TRUE(chooser);
     EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
 
@@ -483,7 +477,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
     EXPECT_TRUE(cityBox->get_active());
     EXPECT_EQ(shownTable->numItems(), 2u);
-    EXPECT_NE(padWindow.get_title().find("walk"), Glib::ustring::npos) << padWindow.get_title();
+    EXPECT_NE(padWindow.get_title().raw().find("walk"), std::string::npos) << padWindow.get_title();
 
     // User/Client Variables… opens that dialog; Variables… shows the palette.
     std::string jobTitle;
