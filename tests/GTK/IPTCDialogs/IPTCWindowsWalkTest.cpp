@@ -25,6 +25,8 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
+#include "Source_GTK/Browser/SelectDateRangeDialogController.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CHeaderStatic.h"
@@ -498,4 +500,47 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     sktest::ClickButton(padWindow, "OK");
   });
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenInTheRange) {
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  ScriptedBoxes boxes;
+  boxes.runDialogs = true;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
+  ASSERT_NE(edit, nullptr);
+  Gtk::MenuItem* byDate = sktest::FindMenuItem(*edit, "Select by Date Range…");
+  bar->cancel();
+  ASSERT_NE(byDate, nullptr);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    shown = true;
+    using D = SelectDateRangeDialog;
+    auto* capture = dynamic_cast<Gtk::CheckButton*>(SKFindWidgetWithTag(&dialog, D::kCaptureDateCheckboxID));
+    auto* period = dynamic_cast<Gtk::ComboBoxText*>(SKFindWidgetWithTag(&dialog, D::kDateStyleComboboxID));
+    auto* start = dynamic_cast<SKDatePicker*>(SKFindWidgetWithTag(&dialog, D::kStartDateCtrlID));
+    auto* end = dynamic_cast<SKDatePicker*>(SKFindWidgetWithTag(&dialog, D::kEndDateCtrlID));
+    ASSERT_TRUE(capture && period && start && end);
+    capture->set_active(true);
+    period->set_active(3);
+    ASSERT_TRUE(start->get_visible() && end->get_visible());
+    // The start picked in its calendar (months from 0), the end typed into its fields.
+    ASSERT_NE(start->Calendar(), nullptr);
+    start->Calendar()->select_month(3, 2011);
+    start->Calendar()->select_day(1);
+    end->Fields()[0]->set_value(2011);
+    end->Fields()[1]->set_value(4);
+    end->Fields()[2]->set_value(30);
+    sktest::ClickButton(dialog, "OK");
+  });
+  byDate->activate();
+  ASSERT_TRUE(shown);
+  // The Nikon was taken on 25 April 2011, the Pentax in 2004.
+  EXPECT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 20)) << sheet->NumItemsSelected();
+  const uint32_t selected = sheet->FirstSelectedCell();
+  ASSERT_NE(selected, kNoCell);
+  EXPECT_EQ(doc->ItemName(selected), "Nikon_D90.jpg");
 }
