@@ -126,12 +126,7 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
 
   // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
   void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-    ASSERT_NE(image, nullptr);
-    Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-    bar->cancel();
+    Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
     ASSERT_NE(padItem, nullptr);
     bool shown = false;
     sktest::WhenModal(
@@ -244,16 +239,8 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   sheet->SelectAll();
   sktest::PumpEvents();
-  Gtk::MenuItem* applyItem = nullptr;
-  {
-    Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-    ASSERT_NE(bar, nullptr);
-    Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-    ASSERT_NE(image, nullptr);
-    applyItem = sktest::FindMenuItem(*image, "Apply IPTC Stationery");
-    bar->cancel();
-    ASSERT_NE(applyItem, nullptr);
-  }
+  Gtk::MenuItem* applyItem = sktest::MenuBarItem(window, "Image", "Apply IPTC Stationery");
+  ASSERT_NE(applyItem, nullptr);
 
   RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
@@ -508,12 +495,7 @@ TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenIn
   boxes.runDialogs = true;
   SetAfxMessageBoxSeam(&boxes);
   sheet->SelectNone();
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
-  ASSERT_NE(edit, nullptr);
-  Gtk::MenuItem* byDate = sktest::FindMenuItem(*edit, "Select by Date Range…");
-  bar->cancel();
+  Gtk::MenuItem* byDate = sktest::MenuBarItem(window, "Edit", "Select by Date Range…");
   ASSERT_NE(byDate, nullptr);
   bool shown = false;
   sktest::WhenModal([&](Gtk::Window& dialog) {

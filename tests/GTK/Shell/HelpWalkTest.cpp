@@ -37,11 +37,7 @@ TEST_F(HelpWalkTest, CodeReplacementsHelpShowsItsTextAndReopensWhereItWasClosed)
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::MenuItem* tools = sktest::FindMenuItem(*bar, "Tools");
-  ASSERT_TRUE(tools && tools->get_submenu());
-  Gtk::MenuItem* replacements = sktest::FindMenuItem(*tools->get_submenu(), "Code Replacements…");
+  Gtk::MenuItem* replacements = sktest::MenuBarItem(window, "Tools", "Code Replacements…");
   ASSERT_NE(replacements, nullptr);
 
   // Opens Help in the Code Replacements window; `inHelp` runs on the help window.
