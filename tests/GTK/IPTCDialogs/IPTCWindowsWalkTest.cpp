@@ -483,6 +483,24 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     ASSERT_NE(palette, nullptr);
     ASSERT_NE(palette->GetWindow(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return palette->GetWindow()->get_visible(); }, 10));
+    // A double-click on a variable inserts its code into the field being typed in,
+    // which keeps the focus.
+    SKTextView* headline = w.TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    headline->SelectText();
+    int row = -1;
+    for (int i = 0; i < palette->numberOfRowsInTableView(); ++i)
+      if (palette->objectValueForRow(i) == "aperture, f") row = i;
+    ASSERT_GE(row, 0);
+    Gtk::TreeView& variables = *palette->VariablesTable();
+    Gtk::TreeModel::Path path;
+    path.push_back(row);
+    variables.get_selection()->select(path);
+    variables.row_activated(path, *variables.get_column(0));
+    EXPECT_TRUE(WaitFor([&] { return pad.m_headlineEdit.text == "{aperture}"; }, 10)) << pad.m_headlineEdit.text;
+    EXPECT_EQ(padWindow.get_focus(), headline);
+    EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("Headline"))->get_active());
     palette->GetWindow()->hide();
     sktest::ClickButton(padWindow, "OK");
   });
