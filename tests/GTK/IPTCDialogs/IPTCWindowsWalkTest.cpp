@@ -88,6 +88,34 @@ bool MakeKeyWindow(Gtk::Window& window) {
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
 }
 
+std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
+  SKTextView* view = w.TextViewOf(field);
+  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
+
+void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
+  SnapshotMenuButton* native = w.SnapshotButton().Native();
+  ASSERT_NE(native, nullptr);
+  sktest::ChooseSnapshotEntry(native->Button(), title);
+}
+
+// The texts of the mapped section headers under `widget`.
+void HeaderTexts(Gtk::Widget* widget, std::vector<std::string>& texts) {
+  if (auto* header = dynamic_cast<HeaderStatic*>(widget); header && header->get_mapped() && header->staticWnd()) {
+    std::string text;
+    header->staticWnd()->GetWindowText(text);
+    texts.push_back(text);
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children()) HeaderTexts(child, texts);
+}
+
+std::string XPath(const std::string& expression, const std::string& file) {
+  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
 }  // namespace
 
 class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
@@ -153,6 +181,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
+  sktest::NamedSnapshotServices names;
   sheet->SelectNone();
   sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
@@ -214,6 +243,18 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
         ASSERT_EQ(boxes.asked.size(), 1u);
         EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
         EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+
+        // The lightning button keeps Info's fields as a snapshot, whose apply flags
+        // mark the fields that hold text; loading it puts them back after a change.
+        names.name = "info";
+        ChooseSnapshot(*current, "Save...");
+        const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/info.snap";
+        ASSERT_TRUE(std::filesystem::exists(snapshot));
+        EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
+        caption->SelectText();
+        Type(info, "Skua");
+        ChooseSnapshot(*current, "info");
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Gull n");
 
         // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
         caption->SelectText();
@@ -297,37 +338,6 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
 }
 
-namespace {
-
-std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
-  SKTextView* view = w.TextViewOf(field);
-  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
-}
-
-void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
-  SnapshotMenuButton* native = w.SnapshotButton().Native();
-  ASSERT_NE(native, nullptr);
-  sktest::ChooseSnapshotEntry(native->Button(), title);
-}
-
-// The texts of the mapped section headers under `widget`.
-void HeaderTexts(Gtk::Widget* widget, std::vector<std::string>& texts) {
-  if (auto* header = dynamic_cast<HeaderStatic*>(widget); header && header->get_mapped() && header->staticWnd()) {
-    std::string text;
-    header->staticWnd()->GetWindowText(text);
-    texts.push_back(text);
-  }
-  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
-    for (Gtk::Widget* child : container->get_children()) HeaderTexts(child, texts);
-}
-
-std::string XPath(const std::string& expression, const std::string& file) {
-  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
-  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-  return r.out;
-}
-
-}  // namespace
 
 TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
