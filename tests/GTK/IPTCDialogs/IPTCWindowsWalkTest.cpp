@@ -3,6 +3,10 @@
 // and Ctrl+N save it and move on, the close box with changes asks; the pad from the
 // Image menu ticks the rows typed into, OK keeps it and the menu's Apply IPTC
 // Stationery writes it into the selected photos. exiftool reads the files back.
+// The pad's Load, Save, snapshot, Clear (right-click: the chooser), User/Client
+// Variables and Variables buttons, a city from its pop-up, Location Shown rows
+// reordered; a snapshot of IPTC Info saved and loaded back; Edit > Select by Date
+// Range… picks the photo whose capture date lies in the range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
