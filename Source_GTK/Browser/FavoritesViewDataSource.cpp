@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Browser/FavoritesNode.h"
 #include "Browser/FavoritesViewData.h"
 #include "Browser/MultiFolderNode.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
@@ -452,7 +453,8 @@ bool FavoritesViewDataSource::acceptDrop(const SKOutlineDrop& drop, FileSysNode*
   }
   for (const std::string& path : drop.paths) {
     if (!DiskUtils::IsDirectory(path) || model->pathExists(path)) continue;
-    auto node = std::make_unique<FileSysNode>();
+    // A favourite keeps finding its folder after a rename, from the drop on.
+    auto node = std::make_unique<FavoritesNode>();
     node->setItemName(NavigatorDisplayNameForPath(path), path);
     if (childIndex == -1)
       root->addChild(std::move(node));

@@ -3,12 +3,18 @@
 #include <gtkmm/colorbutton.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Foundation/DrawingFunctions.h"
 
 namespace {
 
-uint32_t Byte(double component) { return static_cast<uint32_t>(std::clamp(component, 0.0, 1.0) * 255.0); }
+// Truncates; the small bias keeps a stored k/255 (as float or double) from coming
+// back as k-1, so a colour shown and read again is the colour it was.
+uint32_t Byte(double component) {
+  const double v = std::floor(std::clamp(component, 0.0, 1.0) * 255.0 + 1e-4);
+  return static_cast<uint32_t>(std::min(v, 255.0));
+}
 
 }  // namespace
 

@@ -21,10 +21,13 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CHeaderStatic.h"
+#include "Source_GTK/Framework/CMultiColumnTextTable.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 
 namespace {
 
@@ -129,7 +132,9 @@ class IPTCDialogWindow::Control : public IPTCClusterControl {
   void Show(bool shown) override { m_widget.set_visible(shown); }
   void Enable(bool enabled) override { m_widget.set_sensitive(enabled); }
   void SetText(const std::string& text) override {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&m_widget))
+    if (auto* header = dynamic_cast<HeaderStatic*>(&m_widget)) {
+      if (CHeaderStatic* control = header->staticWnd()) control->SetWindowText(Shown(text).c_str());
+    } else if (auto* label = dynamic_cast<Gtk::Label*>(&m_widget))
       label->set_text(Shown(text));
     else if (auto* box = dynamic_cast<Gtk::CheckButton*>(&m_widget))
       box->set_label(Shown(text));
@@ -165,10 +170,8 @@ struct IPTCDialogWindow::TextBinding {
 
 struct IPTCDialogWindow::TableBinding {
   CIPTCTableField* table = nullptr;
-  Gtk::TreeView* view = nullptr;
-  Gtk::TreeModel::ColumnRecord record;
-  std::vector<std::unique_ptr<Gtk::TreeModelColumn<Glib::ustring>>> columns;
-  Glib::RefPtr<Gtk::ListStore> store;
+  MultiColumnTextTable* view = nullptr;
+  CMultiColumnTextTable control;
 };
 
 namespace {
@@ -199,6 +202,40 @@ void IPTCDialogWindow::SetPositionName(const std::string& name) {
 }
 
 void SetIPTCDialogWindowSetUp(IPTCDialogWindowSetUp setUp) { gWindowSetUp = setUp; }
+
+// The snapshot button's handler: the dialog's snapshot documents, then the
+// widgets show what a loaded snapshot put into the fields.
+class IPTCDialogWindow::Snapshots : public SnapshotMenuHandler {
+ public:
+  explicit Snapshots(IPTCDialogWindow& window) : m_window(window) {}
+  bool LoadSnapshot(XMLDocument& document, int) override {
+    m_window.RunAction([this, &document] { m_window.m_dialog.LoadSnapshot(document); });
+    return true;
+  }
+  bool SaveSnapshot(XMLDocument& document, int) override { return m_window.m_dialog.SaveSnapshot(document); }
+  std::string GetSnapshotTitle() override {
+    Gtk::Window* window = m_window.GetWindow();
+    return window ? std::string(window->get_title()) : std::string();
+  }
+  void SetSnapshotTitle(const std::string& title) override {
+    m_window.m_dialog.SetSnapshotTitle(title);
+    if (Gtk::Window* window = m_window.GetWindow()) window->set_title(title);
+  }
+
+ private:
+  IPTCDialogWindow& m_window;
+};
+
+void IPTCDialogWindow::SetUpSnapshotButton() {
+  auto* button = dynamic_cast<Gtk::Button*>(GetOutlet("snapshotButton"));
+  if (!button) return;
+  m_snapshotOwner.Attach(SKNativeObject(static_cast<Gtk::Widget*>(GetWindow())));
+  m_snapshots = std::make_unique<Snapshots>(*this);
+  m_snapshotButton.Attach(SKNativeObject(static_cast<Gtk::Widget*>(button)));
+  m_snapshotButton.SetSnapshotHandler(m_snapshots.get(), &m_snapshotOwner);
+  m_snapshotButton.SetSnapshotFolder(m_dialog.m_snapshotFolder.empty() ? kIPTCDialogSnapshotFolder
+                                                                       : m_dialog.m_snapshotFolder);
+}
 
 IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
     : SKWindowController(LoadFrame(), stationeryPad ? "IPTCStationeryPadDialog" : "IPTCInfoDialog"),
@@ -257,6 +294,11 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
         },
         false);
   }
+  if (auto* job = dynamic_cast<Gtk::Button*>(GetOutlet("jobButton")))
+    job->signal_clicked().connect([this] { RunAction([this] { m_dialog.EditJobVariables(); }); });
+  if (auto* variables = dynamic_cast<Gtk::Button*>(GetOutlet("variablesButton")))
+    variables->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
+  SetUpSnapshotButton();
   window->signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); }, false);
   SKTheme::skinWindow(*window);
 }
@@ -497,36 +539,34 @@ void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFiel
                                 int32_t y) {
   auto binding = std::make_unique<TableBinding>();
   binding->table = &table;
-  for (size_t c = 0; c < table.ColumnCount(); ++c) {
-    binding->columns.push_back(std::make_unique<Gtk::TreeModelColumn<Glib::ustring>>());
-    binding->record.add(*binding->columns.back());
-  }
-  binding->store = Gtk::ListStore::create(binding->record);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow);
   scroller->set_shadow_type(Gtk::SHADOW_IN);
-  auto* view = Gtk::manage(new Gtk::TreeView(binding->store));
+  // The framework's table: cells edited in place, rows dragged into another order
+  // or into another table of the same kind.
+  auto* view = Gtk::manage(new MultiColumnTextTable(static_cast<int>(table.ColumnCount())));
   binding->view = view;
   scroller->add(*view);
-  view->get_selection()->set_mode(Gtk::SELECTION_MULTIPLE);
+  binding->control.Attach(SKNativeObject(static_cast<Gtk::Widget*>(view)));
+  binding->control.m_headers.clear();
+  for (const std::string& title : table.columnTitles) binding->control.m_headers.push_back(Shown(title));
+  binding->control.SetColumnCount(static_cast<uint32_t>(table.ColumnCount()));
   TableBinding* raw = binding.get();
-  for (size_t c = 0; c < table.ColumnCount(); ++c) {
-    auto* renderer = Gtk::manage(new Gtk::CellRendererText);
-    renderer->property_editable() = true;
-    renderer->signal_edited().connect([this, raw, c](const Glib::ustring& path, const Glib::ustring& text) {
-      const size_t r = static_cast<size_t>(std::stoul(path.raw()));
-      if (r < raw->table->rows.size() && c < raw->table->rows[r].size()) raw->table->rows[r][c] = text;
-      ShowTable(*raw);
-    });
-    auto* column = Gtk::manage(new Gtk::TreeViewColumn(Shown(table.columnTitles[c]), *renderer));
-    column->add_attribute(renderer->property_text(), *raw->columns[c]);
-    column->set_resizable(true);
-    view->append_column(*column);
-  }
+  // Whatever changed the rows (an edit, a drop, a drag out), the field takes them.
+  auto rowsChanged = [this, raw] {
+    if (m_filling) return;
+    raw->table->rows = raw->view->items();
+  };
+  Glib::RefPtr<Gtk::TreeModel> model = view->get_model();
+  model->signal_row_changed().connect([rowsChanged](const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&) {
+    rowsChanged();
+  });
+  model->signal_row_inserted().connect(
+      [rowsChanged](const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&) { rowsChanged(); });
+  model->signal_row_deleted().connect([rowsChanged](const Gtk::TreeModel::Path&) { rowsChanged(); });
   view->get_selection()->signal_changed().connect([this, raw] {
     if (m_filling) return;
     raw->table->selectedRows.clear();
-    for (const Gtk::TreeModel::Path& path : raw->view->get_selection()->get_selected_rows())
-      if (!path.empty()) raw->table->selectedRows.insert(static_cast<size_t>(path[0]));
+    for (size_t r : raw->view->SelectedRows()) raw->table->selectedRows.insert(r);
   });
   Control* field = AddControl(scroller, 0, y + 20, kColumnWidth, 100);
   Control* label = AddRowTitle(row.identifier, row.identifier + std::string(":"), MergeTitleWidth(row.identifier));
@@ -560,7 +600,12 @@ void IPTCDialogWindow::BuildFields() {
   // the layout moves them.
   for (int n = 1; n <= 20; ++n) {
     const std::string key = "Group Label " + std::to_string(n);
-    Control* heading = AddLabel(key, 0, 0, kColumnWidth, true);
+    auto* view = Gtk::manage(new HeaderStatic);
+    m_headers.push_back(std::make_unique<CHeaderStatic>());
+    m_headers.back()->Attach(SKNativeObject(static_cast<Gtk::Widget*>(view)));
+    view->setStaticWnd(m_headers.back().get());
+    m_headers.back()->SetWindowText(key.c_str());
+    Control* heading = AddControl(view, 0, 0, kColumnWidth, 18);
     CIPTCFieldCluster cluster;
     cluster.SetControls(key, heading, heading, heading);
     cluster.AddControl(heading, 0);
@@ -739,14 +784,11 @@ void IPTCDialogWindow::ShowText(TextBinding& binding, bool asUserEdit) {
 
 void IPTCDialogWindow::ShowTable(TableBinding& binding) {
   m_filling = true;
-  binding.store->clear();
-  for (const CIPTCTableField::Row& row : binding.table->rows) {
-    Gtk::TreeModel::Row line = *binding.store->append();
-    for (size_t c = 0; c < binding.columns.size() && c < row.size(); ++c) line[*binding.columns[c]] = Shown(row[c]);
-  }
+  if (binding.view->items() != binding.table->rows) binding.view->setItems(binding.table->rows);
+  std::vector<size_t> selected;
   for (size_t r : binding.table->selectedRows)
-    if (r < binding.table->rows.size())
-      binding.view->get_selection()->select(Gtk::TreeModel::Path(std::to_string(r)));
+    if (r < binding.table->rows.size()) selected.push_back(r);
+  if (binding.view->SelectedRows() != selected) binding.view->SelectRows(selected);
   m_filling = false;
 }
 

@@ -27,7 +27,9 @@
 #include "IPTCDialogs/IPTCFieldClusters.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Source_GTK/Framework/CEdit.h"
+#include "Source_GTK/Framework/CHeaderStatic.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
@@ -94,6 +96,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   // The pop-up button of a control id (its Gtk::MenuButton and menu), or null.
   PopupMenuButton* PopupButton(uint32_t controlID) const;
   IPTCDialogPopups& Popups() { return m_popups; }
+  // The snapshot button (folder "IPTCDialogSettings"), shared by both dialogs.
+  CSnapshotMenuButton& SnapshotButton() { return m_snapshotButton; }
   // The field that has the keyboard focus, or null.
   CIPTCEditField* FocusedField() const;
   // The Tab target of a text view (Shift-Tab with `backwards`), or null.
@@ -143,14 +147,17 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   bool OnKeyPress(GdkEventKey* event);
   void FocusInCaption();
   void SetUpSpellChecking();
+  void SetUpSnapshotButton();
 
   class Position;
+  class Snapshots;
   CIPTCBaseDialog& m_dialog;
   bool m_stationeryPad;
   IPTCDialogPopups m_popups;
   IPTCFieldsBox* m_fieldsBox = nullptr;
   Gtk::Fixed* m_fixed = nullptr;
   std::vector<std::unique_ptr<Control>> m_controls;
+  std::vector<std::unique_ptr<CHeaderStatic>> m_headers;
   std::vector<CIPTCFieldCluster> m_clusters;
   std::vector<std::unique_ptr<TextBinding>> m_texts;
   std::vector<std::unique_ptr<TableBinding>> m_tables;
@@ -160,6 +167,9 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   std::map<const CIPTCDateField*, SKDatePicker*> m_dates;
   std::vector<std::shared_ptr<void>> m_kept;
   std::unique_ptr<Position> m_position;
+  std::unique_ptr<Snapshots> m_snapshots;
+  CWnd m_snapshotOwner;
+  CSnapshotMenuButton m_snapshotButton;
   std::map<uint32_t, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
   std::map<Gtk::Widget*, Gtk::Widget*> m_nextResponders;
   std::map<Gtk::Widget*, Gtk::Widget*> m_prevResponders;

@@ -18,6 +18,7 @@
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
+#include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 
 namespace {
 
@@ -227,5 +228,6 @@ void SetIPTCDialogWindowExtension(IPTCDialogWindowExtension extension) { gExtens
 void InstallIPTCDialogWindows() {
   SetIPTCDialogWindowSetUp(&SetUp);
   SetIPTCDialogWindowRunner(&RunIPTCDialogInWindow);
+  SetIPTCJobVariablesRunner([] { RunUserClientVariablesDialog(nullptr); });
   InstallClassicIPTCWindows();
 }

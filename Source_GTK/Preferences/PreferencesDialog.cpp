@@ -52,6 +52,8 @@
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
+#include "Source_GTK/Framework/CColorButton.h"
+#include "Source_GTK/Framework/CSliderCtrl.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "Source_GTK/NewsAgency/QWNetworkUpdateDialog.h"
@@ -67,28 +69,11 @@ Hooks& GetHooks() {
   return hooks;
 }
 
-void UnpackColor(uint32_t packed, double& red, double& green, double& blue) {
-  red = ((packed >> 24) & 0xFF) / 255.0;
-  green = ((packed >> 16) & 0xFF) / 255.0;
-  blue = (packed & 0xFF) / 255.0;
-}
-
-uint32_t PackColor(double red, double green, double blue) {
-  // Truncates like the colour wells do; the small bias keeps k/255 from coming back as k-1.
-  auto byte = [](double c) {
-    const double v = std::floor(std::clamp(c, 0.0, 1.0) * 255.0 + 1e-6);
-    return static_cast<uint8_t>(std::min(v, 255.0));
-  };
-  return PackColorClassColor(byte(red), byte(green), byte(blue));
-}
-
 }  // namespace PreferencesDialog
 
 namespace {
 
 using PreferencesDialog::GetHooks;
-using PreferencesDialog::PackColor;
-using PreferencesDialog::UnpackColor;
 
 constexpr int kPaneCount = 10;
 const char* const kPaneTitles[kPaneCount] = {"General", "Contact Sheet", "Files",   "RAW",   "Launching",
@@ -594,15 +579,25 @@ class Window : public Gtk::Window {
         break;
       }
       case Kind::Slider: {
-        auto* scale = Make<Gtk::Scale>(Gtk::ORIENTATION_HORIZONTAL);
-        scale->set_range(row.minimum, row.maximum);
+        auto* scale = Make<SKSlider>(Gtk::ORIENTATION_HORIZONTAL);
+        auto& slider = sliders[row.key];
+        slider = std::make_unique<CSliderCtrl>();
+        slider->Attach(SKNativeObject(static_cast<Gtk::Widget*>(scale)));
+        slider->SetRange(static_cast<int32_t>(row.minimum), static_cast<int32_t>(row.maximum));
         scale->set_increments(1, 1);
-        scale->set_digits(0);
         scale->set_hexpand(true);
         control = scale;
         break;
       }
-      case Kind::Colour: control = Make<Gtk::ColorButton>(); break;
+      case Kind::Colour: {
+        auto* well = Make<Gtk::ColorButton>();
+        well->set_use_alpha(false);
+        auto& packed = wells[row.key];
+        packed = std::make_unique<CColorButton>();
+        packed->Attach(SKNativeObject(static_cast<Gtk::Widget*>(well)));
+        control = well;
+        break;
+      }
       case Kind::Text:
       case Kind::Folder:
       case Kind::LastComponentFolder: {
@@ -762,15 +757,8 @@ class Window : public Gtk::Window {
         if (!combo->set_active_id(std::to_string(row.get()))) combo->set_active(0);
         break;
       }
-      case Kind::Slider: static_cast<Gtk::Scale*>(w)->set_value(static_cast<double>(row.get())); break;
-      case Kind::Colour: {
-        double r, g, b;
-        UnpackColor(static_cast<uint32_t>(row.get()), r, g, b);
-        Gdk::RGBA rgba;
-        rgba.set_rgba(r, g, b, 1.0);
-        static_cast<Gtk::ColorButton*>(w)->set_rgba(rgba);
-        break;
-      }
+      case Kind::Slider: sliders[row.key]->SetPos(static_cast<int32_t>(row.get())); break;
+      case Kind::Colour: wells[row.key]->SetColor(static_cast<uint32_t>(row.get())); break;
       case Kind::Text:
       case Kind::Folder:
       case Kind::LastComponentFolder: {
@@ -789,12 +777,8 @@ class Window : public Gtk::Window {
       case Kind::Check: row.set(static_cast<Gtk::CheckButton*>(w)->get_active() ? 1 : 0); break;
       case Kind::Number: row.set(static_cast<Gtk::SpinButton*>(w)->get_value_as_int()); break;
       case Kind::Choice: row.set(Tag(key)); break;
-      case Kind::Slider: row.set(std::lround(static_cast<Gtk::Scale*>(w)->get_value())); break;
-      case Kind::Colour: {
-        const Gdk::RGBA rgba = static_cast<Gtk::ColorButton*>(w)->get_rgba();
-        row.set(PackColor(rgba.get_red(), rgba.get_green(), rgba.get_blue()));
-        break;
-      }
+      case Kind::Slider: row.set(sliders[key]->GetPos()); break;
+      case Kind::Colour: row.set(wells[key]->GetColor()); break;
       case Kind::Text:
       case Kind::Folder: row.setText(static_cast<Gtk::Entry*>(w)->get_text()); break;
       case Kind::LastComponentFolder: row.setText(fullPaths[key]); break;
@@ -822,11 +806,7 @@ class Window : public Gtk::Window {
   // Only the controls change; OK makes them settings.
   void ShowColorClasses(const ColorClassPresetValues& values) {
     for (int n = 1; n <= 8; ++n) {
-      double r, g, b;
-      UnpackColor(values.colors[n - 1], r, g, b);
-      Gdk::RGBA rgba;
-      rgba.set_rgba(r, g, b, 1.0);
-      static_cast<Gtk::ColorButton*>(widgets["ColorClass" + std::to_string(n) + "Color"])->set_rgba(rgba);
+      wells["ColorClass" + std::to_string(n) + "Color"]->SetColor(values.colors[n - 1]);
       Entry("ColorClass" + std::to_string(n) + "Label")->set_text(values.labels[n - 1]);
     }
   }
@@ -834,9 +814,7 @@ class Window : public Gtk::Window {
   ColorClassPresetValues ReadColorClasses() {
     ColorClassPresetValues values;
     for (int n = 1; n <= 8; ++n) {
-      const Gdk::RGBA rgba =
-          static_cast<Gtk::ColorButton*>(widgets["ColorClass" + std::to_string(n) + "Color"])->get_rgba();
-      values.colors[n - 1] = PackColor(rgba.get_red(), rgba.get_green(), rgba.get_blue());
+      values.colors[n - 1] = wells["ColorClass" + std::to_string(n) + "Color"]->GetColor();
       values.labels[n - 1] = Entry("ColorClass" + std::to_string(n) + "Label")->get_text().raw();
     }
     return values;
@@ -921,6 +899,9 @@ class Window : public Gtk::Window {
   int lines[kPaneCount] = {};
   std::vector<Row> rows;
   std::map<std::string, Gtk::Widget*> widgets;
+  // The framework's controls over the sliders and colour wells (packed colours).
+  std::map<std::string, std::unique_ptr<CSliderCtrl>> sliders;
+  std::map<std::string, std::unique_ptr<CColorButton>> wells;
   std::map<std::string, std::string> fullPaths;
   std::vector<std::unique_ptr<Gtk::Widget>> keep;
   std::unique_ptr<PreferencesIPTCPane> iptcPane;

@@ -25,8 +25,4 @@ bool Run();
 void ExportPreferences();
 void ImportPreferences();
 
-// Packed colour (red 31-24, green 23-16, blue 7-0) to 0..1 components and back.
-void UnpackColor(uint32_t packed, double& red, double& green, double& blue);
-uint32_t PackColor(double red, double green, double blue);
-
 }  // namespace PreferencesDialog

@@ -166,6 +166,17 @@ inline Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const st
   return inner->get_submenu();
 }
 
+// The item `title` of the menu `menu` of the window's menu bar, found with the menu
+// opened as the pointer would and closed again; null when there is none.
+inline Gtk::MenuItem* MenuBarItem(Gtk::Widget* window, const std::string& menu, const std::string& title) {
+  Gtk::MenuBar* bar = FindMenuBar(window);
+  if (!bar) return nullptr;
+  Gtk::Menu* opened = OpenMenu(*bar, menu);
+  Gtk::MenuItem* item = opened ? FindMenuItem(*opened, title) : nullptr;
+  bar->cancel();
+  return item;
+}
+
 // The first button under `root` whose label is `label`, or null.
 inline Gtk::Button* FindButton(Gtk::Widget* root, const std::string& label) {
   if (!root) return nullptr;

@@ -1,6 +1,8 @@
 // The browser window as a user meets the pieces of the themed panes: the colour
 // strip of the filter bar (clicks, a drag and its context menu), the tab boxes of
-// the left column, and the panes' preferences dialog from the navigator's menu.
+// the left column, and the panes' preferences dialog from the navigator's menu; a
+// folder dropped on another in the navigator is copied, one dropped on the
+// favourites becomes a favourite that follows its folder's rename.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/menuitem.h>
@@ -20,9 +22,12 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FavoritesView.h"
+#include "Source_GTK/Browser/FavoritesViewDataSource.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Foundation/AppUtils.h"
 #include "tests/support/BrowserWindowFixture.h"
+#include "tests/support/CopyMoveTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,8 +70,16 @@ class BrowserPanesWalkTest : public sktest::BrowserWindowFixture {
   CSKDoc* doc = nullptr;
 };
 
+// Alt (Option) held: a drag within one volume copies.
+struct OptionHeld : AppNativeSeam {
+  uint16_t ReadModifierWord() override { return AppUtils::kOptionKeyBit; }
+};
+
 TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   const std::string vol = sktest::MakeTempDir("Vol");
+  ASSERT_TRUE(std::filesystem::create_directories(vol + "/alpha"));
+  ASSERT_FALSE(sktest::MakeSampleTree(vol, "shoot").empty());
+  ASSERT_FALSE(sktest::MakeSampleTree(vol, "pristine").empty());
   FileSysNavigatorViewData::Sources sources;
   sources.volumes = [vol] { return std::vector<NavigatorPlace>{{"Vol", vol}}; };
   sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
@@ -144,6 +157,40 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   preferences->activate();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(GetFavoritesNavigatorSettings().searchForChildFoldersOnServers);
+
+  // "shoot" dragged onto "alpha" with Alt held is copied there whole.
+  navigator->view().expandItem(navigator->view().itemAtRow(0));
+  sktest::PumpEvents(50);
+  auto row = [&](const std::string& name) -> FileSysNode* {
+    for (int r = 0; r < navigator->view().numberOfRows(); ++r)
+      if (FileSysNode* n = navigator->view().itemAtRow(r); n && n->itemName() == name) return n;
+    return nullptr;
+  };
+  ASSERT_NE(row("alpha"), nullptr);
+  SKOutlineDrop drop;
+  drop.paths = {vol + "/shoot"};
+  drop.source = &navigator->view();
+  drop.sourceMask = kNavigatorDragCopy | kNavigatorDragMove;
+  OptionHeld option;
+  AppNativeSeam* keyboard = &AppUtils::GetNativeSeam();
+  AppUtils::SetNativeSeam(&option);
+  EXPECT_EQ(navigator->dataSource().validateDrop(drop, row("alpha"), -1), kNavigatorDragCopy);
+  EXPECT_TRUE(navigator->dataSource().acceptDrop(drop, row("alpha"), -1));
+  AppUtils::SetNativeSeam(keyboard);
+  EXPECT_TRUE(sktest::SameTrees(vol + "/pristine", vol + "/alpha/shoot"));
+  EXPECT_TRUE(sktest::SameTrees(vol + "/pristine", vol + "/shoot"));
+
+  // "alpha" dropped on the favourites is a favourite that finds it renamed.
+  drop.paths = {vol + "/alpha"};
+  ASSERT_EQ(favorites->dataSource().validateDrop(drop, nullptr, -1), kNavigatorDragCopy);
+  EXPECT_TRUE(favorites->dataSource().acceptDrop(drop, nullptr, -1));
+  sktest::PumpEvents(50);
+  FileSysNode* favourite = nullptr;
+  for (int r = 0; r < favorites->view().numberOfRows(); ++r)
+    if (FileSysNode* n = favorites->view().itemAtRow(r); n && n->pathName() == vol + "/alpha") favourite = n;
+  ASSERT_NE(favourite, nullptr);
+  std::filesystem::rename(vol + "/alpha", vol + "/beta");
+  EXPECT_EQ(favourite->pathName(), vol + "/beta");
 }
 
 }  // namespace

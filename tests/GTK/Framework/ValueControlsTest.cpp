@@ -211,6 +211,12 @@ TEST(ValueControlsTest, ColorWellsExchangePackedColours) {
     well.SetColor(row.set);
     EXPECT_EQ(well.GetColor(), row.got) << std::hex << row.set;
   }
+  // Every byte comes back as it went in (truncating k/255 gave k-1 for some k).
+  for (uint32_t k = 0; k < 256; ++k) {
+    const uint32_t packed = k << 24 | (255 - k) << 16 | k;
+    well.SetColor(packed);
+    EXPECT_EQ(well.GetColor(), packed) << k;
+  }
   well.SetColor(0x80FF4000);
   const Gdk::RGBA shown = native->get_rgba();
   // The components go through the program's float unpacking.

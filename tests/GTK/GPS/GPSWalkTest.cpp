@@ -33,6 +33,7 @@
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "tests/support/FakeChoosers.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSMapBrowserWindow.h"
 #include "Source_GTK/GPS/GPSMapView.h"
@@ -141,15 +142,7 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
   static void ChooseSnapshot(Gtk::Window& w, const std::string& title) {
     Gtk::Button* button = FindNamed<Gtk::Button>(&w, "snapshots");
     ASSERT_NE(button, nullptr);
-    button->clicked();
-    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
-    ASSERT_NE(menus, nullptr);
-    Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
-    Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
-    ASSERT_NE(item, nullptr) << title;
-    menu->popdown();
-    item->activate();
-    sktest::PumpEvents(50);
+    sktest::ChooseSnapshotEntry(*button, title);
   }
 
   std::unique_ptr<sktest::StubMapServer> server;

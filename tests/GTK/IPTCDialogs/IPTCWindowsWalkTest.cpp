@@ -3,8 +3,13 @@
 // and Ctrl+N save it and move on, the close box with changes asks; the pad from the
 // Image menu ticks the rows typed into, OK keeps it and the menu's Apply IPTC
 // Stationery writes it into the selected photos. exiftool reads the files back.
+// The pad's Load, Save, snapshot, Clear (right-click: the chooser), User/Client
+// Variables and Variables buttons, a city from its pop-up, Location Shown rows
+// reordered; a snapshot of IPTC Info saved and loaded back; Edit > Select by Date
+// Range… picks the photo whose capture date lies in the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -22,7 +27,16 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Foundation/AppUtilsCommon.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "Source_GTK/Browser/SelectDateRangeDialogController.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CHeaderStatic.h"
+#include "Source_GTK/Framework/CMultiColumnTextTable.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "tests/support/FakeChoosers.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -50,11 +64,13 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     answers.pop_front();
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
+  // Dialogs run for real with `runDialogs`, else they answer Cancel at once.
+  int DoModal(CDialog& dialog) override { return runDialogs ? dialog.DoModal() : 2; }
+  bool IsModalRunLoop() override { return runDialogs && SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;
   std::deque<int> answers;
+  bool runDialogs = false;
 };
 
 std::string ExifCaption(const std::string& path, const char* tag = "-IPTC:Caption-Abstract") {
@@ -74,6 +90,34 @@ bool MakeKeyWindow(Gtk::Window& window) {
   sktest::RunResult r =
       sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
+}
+
+std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
+  SKTextView* view = w.TextViewOf(field);
+  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
+
+void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
+  SnapshotMenuButton* native = w.SnapshotButton().Native();
+  ASSERT_NE(native, nullptr);
+  sktest::ChooseSnapshotEntry(native->Button(), title);
+}
+
+// The texts of the mapped section headers under `widget`.
+void HeaderTexts(Gtk::Widget* widget, std::vector<std::string>& texts) {
+  if (auto* header = dynamic_cast<HeaderStatic*>(widget); header && header->get_mapped() && header->staticWnd()) {
+    std::string text;
+    header->staticWnd()->GetWindowText(text);
+    texts.push_back(text);
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children()) HeaderTexts(child, texts);
+}
+
+std::string XPath(const std::string& expression, const std::string& file) {
+  sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
 }
 
 }  // namespace
@@ -112,6 +156,24 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
   }
 
+  // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
+  void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
+    Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+    ASSERT_NE(padItem, nullptr);
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& padWindow) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
+        },
+        60000);
+    padItem->activate();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  }
+
   std::string folder, first, second;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -123,6 +185,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
+  sktest::NamedSnapshotServices names;
   sheet->SelectNone();
   sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
@@ -185,6 +248,18 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
         EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
         EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
 
+        // The lightning button keeps Info's fields as a snapshot, whose apply flags
+        // mark the fields that hold text; loading it puts them back after a change.
+        names.name = "info";
+        ChooseSnapshot(*current, "Save...");
+        const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/info.snap";
+        ASSERT_TRUE(std::filesystem::exists(snapshot));
+        EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
+        caption->SelectText();
+        Type(info, "Skua");
+        ChooseSnapshot(*current, "info");
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Gull n");
+
         // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
         caption->SelectText();
         Type(info, "Tern");
@@ -209,69 +284,54 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   sheet->SelectAll();
   sktest::PumpEvents();
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  Gtk::MenuItem* applyItem = sktest::FindMenuItem(*image, "Apply IPTC Stationery");
-  bar->cancel();
-  ASSERT_TRUE(padItem && applyItem);
+  Gtk::MenuItem* applyItem = sktest::MenuBarItem(window, "Image", "Apply IPTC Stationery");
+  ASSERT_NE(applyItem, nullptr);
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& padWindow) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
-        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
-        Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
-        Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
-        ASSERT_TRUE(headlineBox && urgencyBox);
-        EXPECT_FALSE(headlineBox->get_active());
-        // Typing ticks the row; clearing the text again does not untick it.
-        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
-        ASSERT_NE(headline, nullptr);
-        headline->grab_focus();
-        Type(padWindow, "Xa");
-        EXPECT_TRUE(headlineBox->get_active());
-        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
-        sktest::PressKey(padWindow, GDK_KEY_BackSpace);
-        EXPECT_TRUE(headlineBox->get_active());
-        Type(padWindow, "Regatta");
-        // A choice in a pop-up ticks its row too.
-        Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
-        ASSERT_NE(urgency, nullptr);
-        urgency->set_active(2);
-        EXPECT_TRUE(urgencyBox->get_active());
-        // The colour class's evaluate field shows only with its evaluate choice.
-        SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
-        ASSERT_NE(eval, nullptr);
-        EXPECT_FALSE(eval->get_parent()->get_visible());
-        current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
-        EXPECT_TRUE(eval->get_parent()->get_visible());
-        // Typing into an evaluate field ticks its row.
-        Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
-        ASSERT_NE(colourBox, nullptr);
-        colourBox->set_active(false);
-        eval->grab_focus();
-        Type(padWindow, "3");
-        EXPECT_TRUE(colourBox->get_active());
-        colourBox->set_active(false);
-        // Only City's box has a red title.
-        auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
-        ASSERT_NE(cityTitle, nullptr);
-        EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
-        auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
-        ASSERT_NE(headlineTitle, nullptr);
-        EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
-        sktest::ClickButton(padWindow, "OK");
-      },
-      60000);
-  padItem->activate();
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
+    Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
+    ASSERT_TRUE(headlineBox && urgencyBox);
+    EXPECT_FALSE(headlineBox->get_active());
+    // Typing ticks the row; clearing the text again does not untick it.
+    SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    Type(padWindow, "Xa");
+    EXPECT_TRUE(headlineBox->get_active());
+    sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+    sktest::PressKey(padWindow, GDK_KEY_BackSpace);
+    EXPECT_TRUE(headlineBox->get_active());
+    Type(padWindow, "Regatta");
+    // A choice in a pop-up ticks its row too.
+    Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
+    ASSERT_NE(urgency, nullptr);
+    urgency->set_active(2);
+    EXPECT_TRUE(urgencyBox->get_active());
+    // The colour class's evaluate field shows only with its evaluate choice.
+    SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
+    ASSERT_NE(eval, nullptr);
+    EXPECT_FALSE(eval->get_parent()->get_visible());
+    current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
+    EXPECT_TRUE(eval->get_parent()->get_visible());
+    // Typing into an evaluate field ticks its row.
+    Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
+    ASSERT_NE(colourBox, nullptr);
+    colourBox->set_active(false);
+    eval->grab_focus();
+    Type(padWindow, "3");
+    EXPECT_TRUE(colourBox->get_active());
+    colourBox->set_active(false);
+    // Only City's box has a red title.
+    auto* cityTitle = dynamic_cast<Gtk::Label*>(current->CheckOf(*pad.ApplyBox("City"))->get_child());
+    ASSERT_NE(cityTitle, nullptr);
+    EXPECT_NE(std::string(gtk_label_get_label(cityTitle->gobj())).find("foreground"), std::string::npos);
+    auto* headlineTitle = dynamic_cast<Gtk::Label*>(headlineBox->get_child());
+    ASSERT_NE(headlineTitle, nullptr);
+    EXPECT_EQ(std::string(gtk_label_get_label(headlineTitle->gobj())).find("foreground"), std::string::npos);
+    sktest::ClickButton(padWindow, "OK");
+  });
 
   applyItem->activate();
   EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Regatta\n" &&
@@ -280,4 +340,221 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   EXPECT_EQ(ExifCaption(first, "-IPTC:Urgency"), "3\n");
   // Only ticked rows are applied: the caption stays the photo's own.
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+}
+
+
+TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  const std::string files = sktest::MakeTempDir("padfiles");
+  const std::string in = files + "/in.xmp", out = files + "/out.xmp";
+  sktest::Run({"exiftool", "-q", "-XMP-dc:Subject=a", "-XMP-dc:Subject=b", "-XMP-photoshop:City=Lyon",
+               "-XMP-dc:Description=Hi", in});
+  ASSERT_TRUE(std::filesystem::exists(in));
+  // Clear empties City and unticks its box; everything else stays.
+  ClearIPTCClearFields(true);
+  AddIPTCClearField("City", true);
+  ClearIPTCClearApplyCheckboxes(true);
+  AddIPTCClearApplyCheckbox("City", true);
+  sktest::QueuedChoosers choosers;
+  sktest::NamedSnapshotServices names;
+  ScriptedBoxes boxes;
+  boxes.runDialogs = true;
+  SetAfxMessageBoxSeam(&boxes);
+  const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/walk.snap";
+  std::filesystem::remove(snapshot);
+
+  CIPTCStationeryLists::ClearList("CAT_CITIES");
+  CIPTCStationeryLists::AddToList("Bern", "CAT_CITIES");
+  CIPTCStationeryLists::AddToList("Paris", "CAT_CITIES");
+
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    // City's pop-up offers its pick list, filled as it opens; a choice fills and ticks the row.
+    PopupMenuButton* cities = w.PopupButton(IPTCPopupControlID(1, 0));
+    ASSERT_NE(cities, nullptr);
+    cities->Button().set_active(true);
+    sktest::PumpEvents(50);
+    Gtk::MenuItem* paris = sktest::FindMenuItem(cities->Menu(), "Paris");
+    EXPECT_NE(sktest::FindMenuItem(cities->Menu(), "Bern"), nullptr);
+    cities->Menu().popdown();
+    ASSERT_NE(paris, nullptr);
+    paris->activate();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Paris");
+    EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("City"))->get_active());
+
+    // Load... reads exiftool's file as stationery: its fields filled and ticked,
+    // the other boxes as they were.
+    const bool headlineTicked = w.CheckOf(*pad.ApplyBox("Headline"))->get_active();
+    choosers.answers = {in};
+    sktest::ClickButton(padWindow, "Load...");
+    EXPECT_EQ(choosers.titles.back(), "Choose a file:");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+    EXPECT_EQ(Shown(w, pad.m_captionEdit), "Hi");
+    Gtk::CheckButton* cityBox = w.CheckOf(*pad.ApplyBox("City"));
+    ASSERT_NE(cityBox, nullptr);
+    EXPECT_TRUE(cityBox->get_active());
+    EXPECT_EQ(w.CheckOf(*pad.ApplyBox("Headline"))->get_active(), headlineTicked);
+
+    // Save... writes what exiftool reads back as it was.
+    choosers.answers = {out};
+    sktest::ClickButton(padWindow, "Save...");
+    ASSERT_FALSE(choosers.defaultNames.empty());
+    EXPECT_EQ(choosers.defaultNames.back(), "SK_Metadata.XMP");
+    ASSERT_TRUE(std::filesystem::exists(out));
+    const std::vector<std::string> tags = {"exiftool", "-s3", "-XMP-dc:Description", "-XMP-dc:Subject",
+                                           "-XMP-photoshop:City"};
+    std::vector<std::string> readIn = tags, readOut = tags;
+    readIn.push_back(in);
+    readOut.push_back(out);
+    EXPECT_EQ(sktest::Run(readOut).out, sktest::Run(readIn).out);
+    EXPECT_EQ(sktest::Run(readOut).out, "Hi\na, b\nLyon\n");
+
+    // The layout's groups stand under section headers.
+    std::vector<std::string> headers;
+    HeaderTexts(&padWindow, headers);
+    EXPECT_NE(std::find(headers.begin(), headers.end(), "Locations Taken and Shown"), headers.end());
+
+    // Copy to Location Shown appends the parts of Location Created as a row of the
+    // table; a row dropped above another moves there, a cell edit reaches the field.
+    SKTextView* locationCity = w.TextViewOf(pad.m_locationCityEdit);
+    ASSERT_NE(locationCity, nullptr);
+    locationCity->grab_focus();
+    Type(padWindow, "Nice");
+    sktest::ClickButton(padWindow, "Copy to Location Shown");
+    locationCity->SelectText();
+    Type(padWindow, "Arles");
+    sktest::ClickButton(padWindow, "Copy to Location Shown");
+    auto* shownTable = dynamic_cast<MultiColumnTextTable*>(w.TableViewOf(pad.m_locationShownTable));
+    ASSERT_NE(shownTable, nullptr);
+    ASSERT_EQ(shownTable->numItems(), 2u);
+    EXPECT_EQ(shownTable->get_column(1)->get_title(), "City");
+    EXPECT_EQ(shownTable->items()[1][1], "Arles");
+    EXPECT_TRUE(shownTable->acceptDrop(shownTable->writeRowsWithIndexes({1}), shownTable, 0));
+    ASSERT_EQ(pad.m_locationShownTable.rows.size(), 2u);
+    EXPECT_EQ(pad.m_locationShownTable.rows[0][1], "Arles");
+    EXPECT_EQ(pad.m_locationShownTable.rows[1][1], "Nice");
+    auto* cell = dynamic_cast<Gtk::CellRendererText*>(shownTable->get_column(0)->get_first_cell());
+    ASSERT_NE(cell, nullptr);
+    g_signal_emit_by_name(cell->gobj(), "edited", "1", "Old Town");
+    EXPECT_EQ(pad.m_locationShownTable.rows[1][0], "Old Town");
+
+    // The lightning button saves a snapshot in the dialogs' shared folder.
+    names.name = "walk";
+    ChooseSnapshot(w, "Save...");
+    ASSERT_TRUE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(XPath("name(/*)", snapshot), "IPTCSettings");
+    EXPECT_EQ(XPath("string-length(/IPTCSettings/ApplyFlags)", snapshot), "128");
+
+    // Clear empties the Clear set only and unticks what its apply set names.
+    sktest::ClickButton(padWindow, "Clear");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "");
+    EXPECT_FALSE(cityBox->get_active());
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+
+    // A right-click on Clear opens the chooser and clears nothing.
+    Gtk::Button* clear = sktest::FindButton(&padWindow, "Clear");
+    ASSERT_NE(clear, nullptr);
+    bool chooser = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& c) {
+          chooser = true;
+          sktest::ClickButton(c, "Cancel");
+        },
+        30000, 2);
+    ASSERT_TRUE(MakeKeyWindow(padWindow));
+    int x = 0, y = 0, originX = 0, originY = 0;
+    clear->translate_coordinates(padWindow, clear->get_allocated_width() / 2, clear->get_allocated_height() / 2, x, y);
+    padWindow.get_window()->get_origin(originX, originY);
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
+    sktest::Xdotool({"click", "3"});
+    EXPECT_TRUE(WaitFor([&] { return chooser; }, 30));
+    EXPECT_TRUE(chooser);
+    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+
+    // The saved snapshot brings the City and its box back.
+    ChooseSnapshot(w, "walk");
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_TRUE(cityBox->get_active());
+    EXPECT_EQ(shownTable->numItems(), 2u);
+    EXPECT_NE(padWindow.get_title().raw().find("walk"), std::string::npos) << padWindow.get_title();
+
+    // User/Client Variables… opens that dialog; Variables… shows the palette.
+    std::string jobTitle;
+    sktest::WhenModal(
+        [&](Gtk::Window& job) {
+          jobTitle = job.get_title();
+          sktest::ClickButton(job, "Cancel");
+        },
+        30000, 2);
+    sktest::ClickButton(padWindow, "User/Client Variables…");
+    EXPECT_EQ(jobTitle, "User/Client Variables");
+    sktest::ClickButton(padWindow, "Variables…");
+    VariablesPaletteController* palette = VariablesPaletteController::Shared();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(palette->GetWindow(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return palette->GetWindow()->get_visible(); }, 10));
+    // A double-click on a variable inserts its code into the field being typed in,
+    // which keeps the focus.
+    SKTextView* headline = w.TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    headline->SelectText();
+    int row = -1;
+    for (int i = 0; i < palette->numberOfRowsInTableView(); ++i)
+      if (palette->objectValueForRow(i) == "aperture, f") row = i;
+    ASSERT_GE(row, 0);
+    Gtk::TreeView& variables = *palette->VariablesTable();
+    Gtk::TreeModel::Path path;
+    path.push_back(row);
+    variables.get_selection()->select(path);
+    variables.row_activated(path, *variables.get_column(0));
+    EXPECT_TRUE(WaitFor([&] { return pad.m_headlineEdit.text == "{aperture}"; }, 10)) << pad.m_headlineEdit.text;
+    EXPECT_EQ(padWindow.get_focus(), headline);
+    EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    palette->GetWindow()->hide();
+    sktest::ClickButton(padWindow, "OK");
+  });
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenInTheRange) {
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  ScriptedBoxes boxes;
+  boxes.runDialogs = true;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  Gtk::MenuItem* byDate = sktest::MenuBarItem(window, "Edit", "Select by Date Range…");
+  ASSERT_NE(byDate, nullptr);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    shown = true;
+    using D = SelectDateRangeDialog;
+    auto* capture = dynamic_cast<Gtk::CheckButton*>(SKFindWidgetWithTag(&dialog, D::kCaptureDateCheckboxID));
+    auto* period = dynamic_cast<Gtk::ComboBoxText*>(SKFindWidgetWithTag(&dialog, D::kDateStyleComboboxID));
+    auto* start = dynamic_cast<SKDatePicker*>(SKFindWidgetWithTag(&dialog, D::kStartDateCtrlID));
+    auto* end = dynamic_cast<SKDatePicker*>(SKFindWidgetWithTag(&dialog, D::kEndDateCtrlID));
+    ASSERT_TRUE(capture && period && start && end);
+    capture->set_active(true);
+    period->set_active(3);
+    ASSERT_TRUE(start->get_visible() && end->get_visible());
+    // The start picked in its calendar (months from 0), the end typed into its fields.
+    ASSERT_NE(start->Calendar(), nullptr);
+    start->Calendar()->select_month(3, 2011);
+    start->Calendar()->select_day(1);
+    end->Fields()[0]->set_value(2011);
+    end->Fields()[1]->set_value(4);
+    end->Fields()[2]->set_value(30);
+    sktest::ClickButton(dialog, "OK");
+  });
+  byDate->activate();
+  ASSERT_TRUE(shown);
+  // The Nikon was taken on 25 April 2011, the Pentax in 2004.
+  EXPECT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 20)) << sheet->NumItemsSelected();
+  const uint32_t selected = sheet->FirstSelectedCell();
+  ASSERT_NE(selected, kNoCell);
+  EXPECT_EQ(doc->ItemName(selected), "Nikon_D90.jpg");
 }
