@@ -388,6 +388,8 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   m_window.get_content_area()->pack_start(*grid);
   m_window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   m_start = m_window.add_button("Start", kStart);
+  m_start->set_name("displayerStart");
+  m_window.set_default_response(kStart);
   choose->signal_clicked().connect([this] { ChooseDisplayFolder(); });
   restart->signal_clicked().connect([this] { RestartFromFirstPhoto(); });
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
@@ -491,6 +493,8 @@ void PhotoDisplayerDialog::RunPhotoDisplayer() {
       return;
     }
     dialog.window().show();
+    // With a folder chosen, Return starts.
+    if (dialog.m_start && dialog.m_start->is_sensitive()) dialog.m_start->grab_focus();
     if (dialog.window().run() == kStart) dialog.StartShow();
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in PhotoDisplayerDialog::RunPhotoDisplayer: %s", e.what());
