@@ -71,9 +71,8 @@ void BM_SlideshowLoadPhoto(benchmark::State& state) {
       if (!LoadUntilComplete(folder, name)) return state.SkipWithError(("no bitmap for " + name).c_str());
   }
   SKCache::ShutdownCache();
+  // Photos a second; the bound is 150 ms a photo.
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
-  state.counters["ms_per_photo"] = benchmark::Counter(static_cast<double>(names.size()) * state.iterations() / 1000.0,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SlideshowLoadPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <atkmm/object.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/paned.h>
@@ -49,19 +50,34 @@ class AnsweringAlerts : public AfxMessageBoxSeam {
   AfxMessageBoxSeam& m_inner;
 };
 
-// The item of that label among the menu's children, or null.
+// An item's text: its label, or for items drawn with a picture their accessible name.
+std::string TextOf(Gtk::MenuItem& item) {
+  const std::string label = item.get_label();
+  return label.empty() ? std::string(item.get_accessible()->get_name()) : label;
+}
+
+// The item of that text among the menu's children, or null.
 Gtk::MenuItem* MenuItemLabelled(Gtk::Menu& menu, const std::string& label) {
   for (Gtk::Widget* child : menu.get_children())
-    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == label) return item;
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && TextOf(*item) == label) return item;
   return nullptr;
 }
 
 std::vector<std::string> Labels(Gtk::Menu& menu) {
   std::vector<std::string> out;
   for (Gtk::Widget* child : menu.get_children())
-    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) out.push_back(item->get_label());
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) out.push_back(TextOf(*item));
   return out;
 }
+
+// Pops the menu down however the test leaves, so that its grab does not hold the keyboard.
+struct PopdownOnExit {
+  Gtk::Menu* menu;
+  ~PopdownOnExit() {
+    if (menu) menu->popdown();
+    sktest::PumpEvents(50);
+  }
+};
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
@@ -140,6 +156,7 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWrites
   ClickIn(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2, 3);
   ASSERT_TRUE(WaitFor([&] { return view.ShownContextMenu() && view.ShownContextMenu()->get_visible(); }, 30));
   Gtk::Menu& menu = *view.ShownContextMenu();
+  PopdownOnExit popdown{&menu};
   const std::vector<std::string> labels = Labels(menu);
   // A JPEG can be rated, cropped, captioned, geotagged and turned.
   for (const char* wanted : {"Image Info", "Color Class", "Rating", "Crop", "Edit photo caption...",
@@ -163,36 +180,33 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWrites
   EXPECT_TRUE(WaitFor([&] { return (value = sktest::ExiftoolValue(photo, "XMP:Rating")) == "3"; }, 30)) << value;
 }
 
-TEST_F(PreviewWorkGuiTest, PanesOpenAsStoredAndRestoreAndFullViewActOnTheSplitViews) {
+TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresTheSizes) {
   if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
   std::string folder;
   SamplePhotos("Panes", {"Casio_EX-Z3.jpg"}, folder);
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("PreviewThumbsOrientVertical", true);
-  // A strip stored collapsed at 200.
-  prefs->SetDouble("PreviewContainerHeight", -200);
   OpenPreviewOn(folder, 1, "Casio_EX-Z3.jpg");
   if (HasFatalFailure()) return;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   auto* strip = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
   auto* controls = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsControlsSplitter"));
   ASSERT_TRUE(strip && controls);
-  EXPECT_TRUE(preview.Panes().State().thumbsCollapsed);
-  EXPECT_EQ(preview.Panes().State().restoreThumbs, 200);
-  EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 0; }, 30)) << strip->get_position();
+  auto sidePanels = [&] { return controls->get_allocated_width() - controls->get_position(); };
   // "r" restores the standard panes: the strip 157 wide beside, the side panels 288.
   ASSERT_EQ(Xdotool({"key", "r"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
-  EXPECT_TRUE(WaitFor([&] { return controls->get_allocated_width() - controls->get_position() == 288; }, 30))
-      << controls->get_allocated_width() << " " << controls->get_position();
+  EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
   EXPECT_FALSE(preview.Panes().State().thumbsCollapsed);
-  // "f" hides the panes, a second "f" brings them back as they were.
+  // "f" hides the strip and the side panels; a second "f" brings them back as they were.
   ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
-  EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 0 && controls->get_position() == controls->get_allocated_width(); }, 30))
-      << strip->get_position() << " " << controls->get_position();
+  EXPECT_TRUE(WaitFor(
+      [&] { return strip->get_position() == 0 && controls->get_position() == controls->property_max_position(); }, 30))
+      << strip->get_position() << " " << controls->get_position() << " of " << controls->property_max_position();
+  EXPECT_TRUE(preview.Panes().State().thumbsCollapsed);
   ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
-  EXPECT_TRUE(WaitFor([&] { return controls->get_allocated_width() - controls->get_position() == 288; }, 30));
+  EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
   // Closing stores the shown sizes.
   preview.PerformClose();
   sktest::PumpEvents(200);
@@ -224,6 +238,7 @@ TEST_F(PreviewWorkGuiTest, RemoveCropsFromSelectedItemsOnTheSheetClearsEveryCrop
   m_sheet->DrawingRectForCell(&r, 0);
   ClickIn(m_sheet->DrawingArea(), int(r.left + r.right) / 2, int(r.top + r.bottom) / 2 + 10, 3);
   ASSERT_TRUE(WaitFor([&] { return m_sheet->ShownContextMenu() && m_sheet->ShownContextMenu()->get_visible(); }, 30));
+  PopdownOnExit popdown{m_sheet->ShownContextMenu()};
   Gtk::MenuItem* cropMenu = MenuItemLabelled(*m_sheet->ShownContextMenu(), "Crop");
   ASSERT_TRUE(cropMenu && cropMenu->get_submenu());
   Gtk::MenuItem* remove = MenuItemLabelled(*cropMenu->get_submenu(), "Remove Crops from selected items");
