@@ -21,6 +21,8 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "KIV/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/IPTCSnapshots.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -312,4 +314,55 @@ TEST_F(PreviewWorkGuiTest, TheMenuBarWhileThePreviewIsKeyActsOnThePreviewedPhoto
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRotation(shown, prefs) == 1; }, 30));
   sktest::PumpEvents(300);
   EXPECT_EQ(m_doc->ItemRotation(other, prefs), 0);
+}
+
+TEST_F(PreviewWorkGuiTest, TheSnapshotSubmenuHasOnePasteThenOneEntryPerSnapshotAndPasteWritesTheFile) {
+  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_EQ(GetIPTCSnapshotCount(), 0u);
+  std::string folder;
+  const std::string photo = SamplePhotos("Snapshots", {"Casio_EX-Z3.jpg"}, folder).front();
+  OpenPreviewOn(folder, 1, "Casio_EX-Z3.jpg");
+  if (HasFatalFailure()) return;
+  COneUpPreview& view = PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA();
+  auto snapshotMenu = [&]() -> Gtk::Menu* {
+    ClickIn(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2, 3);
+    if (!WaitFor([&] { return view.ShownContextMenu() && view.ShownContextMenu()->get_visible(); }, 30)) return nullptr;
+    Gtk::MenuItem* item = MenuItemLabelled(*view.ShownContextMenu(), "IPTC Snapshot");
+    return item ? item->get_submenu() : nullptr;
+  };
+  IPTCRec first;
+  first.headline = "First headline";
+  AddIPTCSnapshot(&first);
+  {
+    Gtk::Menu* menu = snapshotMenu();
+    PopdownOnExit popdown{view.ShownContextMenu()};
+    ASSERT_NE(menu, nullptr);
+    Gtk::MenuItem* paste = MenuItemLabelled(*menu, "Paste");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->get_submenu(), nullptr);
+  }
+  for (const char* headline : {"Second headline", "Third headline"}) {
+    IPTCRec r;
+    r.headline = headline;
+    AddIPTCSnapshot(&r);
+  }
+  Gtk::Menu* menu = snapshotMenu();
+  PopdownOnExit popdown{view.ShownContextMenu()};
+  ASSERT_NE(menu, nullptr);
+  Gtk::MenuItem* paste = MenuItemLabelled(*menu, "Paste");
+  ASSERT_TRUE(paste && paste->get_submenu());
+  const std::vector<std::string> titles = Labels(*paste->get_submenu());
+  ASSERT_EQ(titles.size(), 3u) << ::testing::PrintToString(titles);
+  // Newest first; the last one added was the third.
+  Gtk::MenuItem* oldest = dynamic_cast<Gtk::MenuItem*>(paste->get_submenu()->get_children().back());
+  ASSERT_NE(oldest, nullptr);
+  const std::string dateBefore = sktest::ExiftoolValue(photo, "EXIF:DateTimeOriginal");
+  view.ShownContextMenu()->popdown();
+  oldest->activate();
+  std::string headline;
+  EXPECT_TRUE(WaitFor([&] { return (headline = sktest::ExiftoolValue(photo, "IPTC:Headline")) == "First headline"; }, 30))
+      << headline;
+  // The photo keeps its date.
+  EXPECT_EQ(sktest::ExiftoolValue(photo, "EXIF:DateTimeOriginal"), dateBefore);
 }
