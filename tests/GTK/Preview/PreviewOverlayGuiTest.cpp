@@ -20,22 +20,6 @@ namespace {
 using sktest::WaitFor;
 using sktest::XidOf;
 
-void Put16(std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)), s.push_back(char(v >> 8)); }
-void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v & 0xFFFF)), Put16(s, uint16_t(v >> 16)); }
-
-// A minute of 8-bit silence.
-std::string SilentWav() {
-  const uint32_t rate = 8000, bytes = rate * 60;
-  std::string s = "RIFF";
-  Put32(s, 36 + bytes);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1), Put16(s, 1), Put32(s, rate), Put32(s, rate), Put16(s, 1), Put16(s, 8);
-  s += "data";
-  Put32(s, bytes);
-  return s + std::string(bytes, '\x80');
-}
-
 // Clicks the view at (x, y) of its own coordinates.
 void ClickView(COneUpPreview& view, int x, int y) {
   int wx = 0, wy = 0;
@@ -65,7 +49,7 @@ TEST_F(PreviewOverlayGuiTest, TagBoxStarsAndSoundButtonActOnThePhoto) {
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
   std::string folder;
   const std::string photo = SamplePhotos("Overlay", {"Casio_EX-Z3.jpg"}, folder).front();
-  sktest::WriteFile(folder + "/Casio_EX-Z3.wav", SilentWav());
+  sktest::WriteFile(folder + "/Casio_EX-Z3.wav", sktest::SilentWav(60));
   OpenPreviewOn(folder, 1, "Casio_EX-Z3.jpg");
   if (HasFatalFailure()) return;
   COneUpPreview& view = PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA();

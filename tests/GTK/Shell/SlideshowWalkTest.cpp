@@ -28,14 +28,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int seconds) { return sktest::WaitUntil(done, seconds); }
 
 sktest::RunResult Xdotool(const Strings& arguments) {
   Strings argv{"timeout", "20", "xdotool"};
