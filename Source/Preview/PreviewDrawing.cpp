@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
@@ -21,6 +22,99 @@ cairo_filter_t Filter(PreviewInterpolation i) {
 // Pure white (highlights) and pure black (shadows), packed red << 24 | green << 16 | blue.
 constexpr uint32_t kWhite = 0xFFFF00FF, kRed = 0xFF000000, kBlue = 0x000000FF;
 
+// Reduced copies of a bitmap's surface for zoomed-out draws: a halving level k
+// (1 to 5) holds the image at 1/2^k, made once with the medium filter and kept as
+// the surface's own data, so it goes when the bitmap goes. A fingerprint of sampled
+// pixels notices a bitmap whose pixels were written again.
+constexpr int kReducedLevels = 5;
+cairo_user_data_key_t gReducedKeys[kReducedLevels];
+
+struct ReducedCopy {
+  cairo_surface_t* surface = nullptr;
+  uint64_t fingerprint = 0;
+  ~ReducedCopy() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+uint64_t Fingerprint(cairo_surface_t* s) {
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  uint64_t f = 1469598103934665603ull;
+  if (!data || w <= 0 || h <= 0) return f;
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      const int x = int(int64_t(w - 1) * (2 * i + 1) / 16), y = int(int64_t(h - 1) * (2 * j + 1) / 16);
+      uint32_t v;
+      std::copy_n(data + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4, 4, reinterpret_cast<unsigned char*>(&v));
+      f = (f ^ v) * 1099511628211ull;
+    }
+  return f;
+}
+
+// The copy at 1/2^level, made when missing or stale; null when it cannot be made.
+cairo_surface_t* ReducedSurface(cairo_surface_t* full, int level) {
+  if (cairo_surface_get_type(full) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  cairo_surface_flush(full);
+  const uint64_t fingerprint = Fingerprint(full);
+  cairo_user_data_key_t* key = &gReducedKeys[level - 1];
+  if (auto* copy = static_cast<ReducedCopy*>(cairo_surface_get_user_data(full, key));
+      copy && copy->fingerprint == fingerprint)
+    return copy->surface;
+  const int w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
+  const int factor = 1 << level;
+  const int rw = std::max(1, (w + factor - 1) / factor), rh = std::max(1, (h + factor - 1) / factor);
+  cairo_surface_t* reduced = cairo_image_surface_create(cairo_image_surface_get_format(full), rw, rh);
+  if (cairo_surface_status(reduced) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(reduced);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(reduced);
+  cairo_scale(cr, double(rw) / w, double(rh) / h);
+  cairo_set_source_surface(cr, full, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(reduced);
+  auto* copy = new ReducedCopy;
+  copy->surface = reduced;
+  copy->fingerprint = fingerprint;
+  if (cairo_surface_set_user_data(full, key, copy, [](void* p) { delete static_cast<ReducedCopy*>(p); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete copy;
+    return nullptr;
+  }
+  return reduced;
+}
+
+// Draws src of `full` into dst from a reduced copy when the draw shrinks by half or
+// more; false when it does not (the caller paints from the full surface).
+bool PaintShrunk(cairo_t* cr, cairo_surface_t* full, const KIVRect& src, const KIVRect& dst, cairo_filter_t filter) {
+  const int32_t sw = src.right - src.left, sh = src.bottom - src.top;
+  const int32_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const double shrink = std::max(double(dw) / sw, double(dh) / sh);
+  if (filter == CAIRO_FILTER_NEAREST || shrink > 0.5) return false;
+  const int level = std::min(kReducedLevels, int(std::floor(std::log2(1.0 / shrink))));
+  cairo_surface_t* reduced = level >= 1 ? ReducedSurface(full, level) : nullptr;
+  if (!reduced) return false;
+  const double fx = double(cairo_image_surface_get_width(full)) / cairo_image_surface_get_width(reduced);
+  const double fy = double(cairo_image_surface_get_height(full)) / cairo_image_surface_get_height(reduced);
+  cairo_save(cr);
+  cairo_rectangle(cr, dst.left, dst.top, dw, dh);
+  cairo_clip(cr);
+  cairo_translate(cr, dst.left, dst.top);
+  cairo_scale(cr, double(dw) * fx / sw, double(dh) * fy / sh);
+  cairo_set_source_surface(cr, reduced, -src.left / fx, -src.top / fy);
+  cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 }  // namespace
 
 void PreviewPaintPart(cairo_t* cr, KIVBitmapBase& base, const KIVRect& src, const KIVRect& dst,
@@ -37,6 +131,7 @@ void PreviewPaintPart(cairo_t* cr, KIVBitmapBase& base, const KIVRect& src, cons
   }
   cairo_surface_t* surface = bitmap->GetSurface();
   if (!surface) return;
+  if (PaintShrunk(cr, surface, src, dst, Filter(interpolation))) return;
   // A view of the part over the same pixels.
   cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, src.left, src.top, sw, sh);
   cairo_save(cr);

@@ -132,3 +132,14 @@ int32_t PreviewPaneLayout::ConstrainStripPosition(bool beside, int32_t height, i
   if (command) proposed = beside ? 157 : 197;
   return std::clamp(proposed, std::min(lo, hi), std::max(lo, hi));
 }
+
+void PreviewPaneLayout::ImportExport(CPreferences* from, CPreferences* to) {
+  if (!from || !to) return;
+  to->SetBool("PreviewThumbsOrientVertical", from->GetBool("PreviewThumbsOrientVertical", true));
+  to->SetDouble("PreviewContainerWidth", from->GetDouble("PreviewContainerWidth", 288));
+  to->SetDouble("PreviewContainerHeight", from->GetDouble("PreviewContainerHeight", 188));
+  to->SetInt("PreviewMode", from->GetInt("PreviewMode", 0));
+  to->SetBool("PreviewThumbsWereCollapsed", from->GetBool("PreviewThumbsWereCollapsed", false));
+  to->SetBool("PreviewControlsWereCollapsed", from->GetBool("PreviewControlsWereCollapsed", false));
+  to->SetBool("PreviewWasInMaxView", from->GetBool("PreviewWasInMaxView", false));
+}

@@ -95,6 +95,7 @@ void DeleteResumeFile(const std::string& folder) { unlink(ResumePath(folder).c_s
 
 bool PhotoDisplayerFileFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {
   if ((record.kindBits & DiskUtils::kKindFolder) || name.empty() || name[0] == '.') return false;
+  if (m_known && m_known->count(name)) return false;
   const std::string path = PathUtils::AppendPathComponent(folder, name);
   uint32_t type = 0;
   if (KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), &type, true, true) != 0) return false;
@@ -150,7 +151,7 @@ void PhotoDisplayerSource::ScanFolder() {
   struct stat st;
   m_folderExists = !m_displayFolder.empty() && stat(m_displayFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (!m_folderExists) return;
-  PhotoDisplayerFileFilter filter;
+  PhotoDisplayerFileFilter filter(&m_seenNames);
   FindFiles listing(m_displayFolder, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
   const double now = m_clock();
   for (const DiskUtils::FileInfo& info : listing.GetEntries()) {

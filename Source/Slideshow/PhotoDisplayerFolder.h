@@ -42,9 +42,14 @@ bool WriteResumeFile(const std::string& folder, int64_t value);
 void DeleteResumeFile(const std::string& folder);
 
 // Visible files that a format module claims; stores the type code in the record.
+// Names in `known` (the files a rescan has already taken) are passed over unread.
 class PhotoDisplayerFileFilter : public FindFiles::Filter {
  public:
+  explicit PhotoDisplayerFileFilter(const std::set<std::string>* known = nullptr) : m_known(known) {}
   bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
+
+ private:
+  const std::set<std::string>* m_known;
 };
 
 // Whether the file ends with FF D9 or the image-preferences trailer.

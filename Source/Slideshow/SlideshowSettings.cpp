@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 
@@ -123,4 +124,69 @@ void SlideshowUnpackColor(uint32_t packed, double* red, double* green, double* b
   *red = (packed >> 24) / 255.0;
   *green = ((packed >> 16) & 0xFF) / 255.0;
   *blue = (packed & 0xFF) / 255.0;
+}
+
+void WriteSlideShowSnapshot(XMLDocument& document, const SlideDialogSettings& s) {
+  xmlNodePtr root = document.CreateRootElement(kSlideShowSnapshotRoot);
+  if (!root) return;
+  document.AddIntChild(root, "RenderTextCheckbox", s.renderText);
+  if (s.renderText != 0) {
+    document.AddTextChild(root, "RenderText", s.text);
+    document.AddTextChild(root, "RenderNumLines", s.numLines);
+    document.AddTextChild(root, "FontSize", s.fontSize);
+    document.AddUnsignedChild(root, "FontColor", s.fontColor);
+    document.AddTextChild(root, "FontName", s.fontName);
+  }
+  document.AddIntChild(root, "FadeCheckbox", s.fade);
+  if (s.fade != 0) {
+    document.AddIntChild(root, "FadeSpeedSlider", s.fadeSpeed);
+    document.AddUnsignedChild(root, "FadeColor", s.fadeColor);
+  }
+  document.AddIntChild(root, "WaitForKeypressRadio", s.waitKey);
+  document.AddIntChild(root, "DelayTimeRadio", s.delayRadio);
+  if (s.delayRadio != 0) document.AddTextChild(root, "DelaySeconds", s.delaySeconds);
+  document.AddIntChild(root, "LoopCheckbox", s.loop);
+  document.AddIntChild(root, "ShufflePlaybackCheckbox", s.shuffle);
+  document.AddIntChild(root, "ApplyCropCheckbox", s.crop);
+}
+
+bool ReadSlideShowSnapshot(XMLDocument& document, SlideDialogSettings& s) {
+  xmlNodePtr root = document.GetRootElement();
+  if (!root || document.GetNodeName(root) != kSlideShowSnapshotRoot) return false;
+  auto integer = [&](const char* name, int def) {
+    int32_t v = def;
+    xmlNodePtr node = document.FindChild(root, name);
+    if (!node || !XMLDocument::GetInt(node, v)) v = def;
+    return static_cast<int>(v);
+  };
+  auto colour = [&](const char* name, uint32_t def) {
+    uint32_t v = def;
+    xmlNodePtr node = document.FindChild(root, name);
+    if (!node || !XMLDocument::GetUnsigned(node, v)) v = def;
+    return v;
+  };
+  auto text = [&](const char* name) {
+    xmlNodePtr node = document.FindChild(root, name);
+    return node ? XMLDocument::GetContent(node) : std::string();
+  };
+  s.renderText = integer("RenderTextCheckbox", 0);
+  if (s.renderText != 0) {
+    s.text = text("RenderText");
+    s.numLines = text("RenderNumLines");
+    s.fontSize = text("FontSize");
+    s.fontColor = colour("FontColor", kSlideshowWhite);
+    s.fontName = text("FontName");
+  }
+  s.fade = integer("FadeCheckbox", 1);
+  if (s.fade != 0) {
+    s.fadeSpeed = integer("FadeSpeedSlider", 2000);
+    s.fadeColor = colour("FadeColor", 0);
+  }
+  s.waitKey = integer("WaitForKeypressRadio", 0);
+  s.delayRadio = integer("DelayTimeRadio", 1);
+  if (s.delayRadio != 0) s.delaySeconds = text("DelaySeconds");
+  s.loop = integer("LoopCheckbox", 0);
+  s.shuffle = integer("ShufflePlaybackCheckbox", 0);
+  s.crop = integer("ApplyCropCheckbox", 0);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class CPreferences;
+class XMLDocument;
 
 inline constexpr uint32_t kSlideshowWhite = 0xFFFF00FFu;
 inline constexpr const char* kChooseFolderText = "(Please choose folder...)";
@@ -23,6 +24,16 @@ SlideDialogSettings LoadSlideDialogSettings(CPreferences& preferences);
 void SaveSlideDialogSettings(CPreferences& preferences, const SlideDialogSettings& settings);
 // The settings archive's copy of every key, the fade colour included.
 void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+
+// The dialog's snapshots (root "SlideShowSettings", folder "SlideShowDialogSettings").
+// The caption group is written and read only with the caption on, the fade group
+// only with fading on, the delay only with the delay radio on; play sounds is not
+// part of a snapshot. Reading a snapshot of another root changes nothing and
+// answers false; settings of a group that is off keep their values in `settings`.
+inline constexpr const char* kSlideShowSnapshotRoot = "SlideShowSettings";
+inline constexpr const char* kSlideShowSnapshotFolder = "SlideShowDialogSettings";
+void WriteSlideShowSnapshot(XMLDocument& document, const SlideDialogSettings& settings);
+bool ReadSlideShowSnapshot(XMLDocument& document, SlideDialogSettings& settings);
 
 struct PhotoDisplayerSettings {
   std::string folder = kChooseFolderText;

@@ -160,12 +160,14 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool on_focus_out_event(GdkEventFocus* event) override;
   void on_unmap() override;
 
+ public:
+  // The overlay widgets' places in this view, and whether the photo shows them.
+  PreviewWidgetGeometry WidgetGeometry() const;
+  bool ItemShowsMarks();
+
  private:
   void DoDrawRect(cairo_t* cr);
-  // The overlay widgets' places in this view, and drawing them.
-  PreviewWidgetGeometry WidgetGeometry() const;
   void DrawWidgets(cairo_t* cr);
-  bool ItemShowsMarks();
   bool MaxRenderSize(uint32_t cell, int32_t* w, int32_t* h) const;
   void StopObserving();
   // ---- PreviewCropHost ----

@@ -1,6 +1,9 @@
 #include "Source_GTK/Preview/PreviewSidePanels.h"
 
+#include <gtkmm/cssprovider.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Document/CSKDoc.h"
@@ -10,11 +13,43 @@
 #include "Metadata/IPTCRec.h"
 #include "Preview/PreviewContainerModel.h"
 #include "Settings/CPreferences.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 #include "Source_GTK/Preview/CropSettingsDialog.h"
 #include "Variables/InfoText.h"
 
 namespace {
+
+// A theme colour as CSS, the table's own value when no theme is registered.
+std::string CssColour(const char* key, double grey) {
+  SKColor c{grey, grey, grey, 1};
+  if (const SKColor* themed = SKTheme::ColorFor(key)) c = *themed;
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", int(c.red * 255 + 0.5), int(c.green * 255 + 0.5),
+                int(c.blue * 255 + 0.5), c.alpha);
+  return text;
+}
+
+// The information text is light on dark in a dark frame, whatever the theme.
+void StyleInfoTextDark(Gtk::TextView& text, Gtk::ScrolledWindow& frame) {
+  const std::string css =
+      "textview#InfoText text { background-color: " + CssColour("TextViewBackgroundDarkUI", 0.15) +
+      "; color: " + CssColour("TextViewTextDarkUI", 0.9) + "; caret-color: " + CssColour("InsertionPointDarkUI", 1.0) +
+      "; }\n"
+      "textview#InfoText text selection { background-color: " + CssColour("SelectedTextViewBackgroundDarkUI", 0.35) +
+      "; color: " + CssColour("SelectedTextViewTextDarkUI", 0.9) + "; }\n"
+      "scrolledwindow#InfoFrame { border: 1px solid " + CssColour("TextViewFrameGradientEndDarkUI", 0.574) +
+      "; border-top-color: " + CssColour("TextViewFrameUpperShadowDarkUI", 0.18) + "; border-radius: 3px; }\n";
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(css);
+  } catch (const Glib::Error&) {
+    return;
+  }
+  text.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  frame.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr int kInfoSnapshotID = 0, kCropSnapshotID = 1;
@@ -81,8 +116,10 @@ void CPreviewControlsView::Build() {
   m_infoText.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   m_infoText.set_name("InfoText");
   m_infoScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  m_infoScroller.set_shadow_type(Gtk::SHADOW_IN);
   m_infoScroller.add(m_infoText);
+  m_infoScroller.set_name("InfoFrame");
+  m_infoScroller.set_shadow_type(Gtk::SHADOW_NONE);
+  StyleInfoTextDark(m_infoText, m_infoScroller);
   info->pack_start(m_infoScroller, Gtk::PACK_SHRINK);
   auto* infoButtons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
   m_infoSnapshotButton.set_tooltip_text("Info text snapshots");

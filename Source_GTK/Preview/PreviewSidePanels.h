@@ -75,6 +75,7 @@ class CPreviewControlsView : public Gtk::ScrolledWindow {
 
   // For the window's tests.
   std::string InfoString() const;
+  Gtk::TextView& InfoTextView() { return m_infoText; }
   std::string CropSummary() const { return m_cropSettingsText.get_text(); }
   CHistogramView& Histogram() { return m_histogram; }
   Gtk::Expander& Panel(PreviewPanel panel) { return m_expanders[int(panel)]; }

@@ -464,11 +464,12 @@ void PreviewWindowController::ApplyPanes() {
     m_viewsGallery->remove(*previews);
     m_viewsGallery->set_orientation(wanted);
     if (s.stripBeside) {
-      m_viewsGallery->pack1(*strip, false, false);
+      // The strip may shrink to nothing: collapsing and full view hide it.
+      m_viewsGallery->pack1(*strip, false, true);
       m_viewsGallery->pack2(*previews, true, false);
     } else {
       m_viewsGallery->pack1(*previews, true, false);
-      m_viewsGallery->pack2(*strip, false, false);
+      m_viewsGallery->pack2(*strip, false, true);
     }
   }
   m_model->SetFilmstripCollapsed(s.thumbsCollapsed);

@@ -6,6 +6,8 @@
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Preview/BatchRemoveCrop.h"
+#include "Settings/PreferencesNative.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {
@@ -143,7 +145,16 @@ bool PreviewWindowController::WindowShouldClose() {
   return false;
 }
 
+void PreviewWindowController::ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  PreviewPaneLayout::ImportExport(from, to);
+  CPreviewControlsView::ImportExportPreferences(from, to);
+  ContactSheetWindow::importExportPreferencesFrom(from, to);
+}
+
 void InstallPreviewWindow() {
   SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet);
   InstallBatchRemoveCrop();
+  static bool registered = false;
+  if (!registered) RegisterNativePreferencesTransfer(&PreviewWindowController::ImportExportPreferences);
+  registered = true;
 }

@@ -23,6 +23,8 @@
 #include "Source_GTK/Preview/FilmstripView.h"
 #include "Source_GTK/Preview/PreviewSidePanels.h"
 
+class CPreferences;
+
 class PreviewWindowController : public SKWindowController, public PreviewWindowHost, public OneUpPreviewWindow {
  public:
   // Created on first use.
@@ -32,6 +34,9 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   // sheet records as last previewed (none: the preview sets it as it shows photos).
   static uint32_t RunPreviewWithContactSheet(ContactSheetViewRef sheet, CSKDoc* document, uint32_t cell);
   static uint32_t LastPreviewedCell() { return kPreviewNoCell; }
+  // The settings copy of the window's layout keys, the side panels' and the
+  // browser window's, registered with the settings conversion.
+  static void ImportExportPreferences(CPreferences* from, CPreferences* to);
 
   PreviewWindowModel& Model() { return *m_model; }
   CPreviewContainer& Container() { return m_container; }

@@ -275,7 +275,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddSheetItem(*image, "Take IPTC Snapshot", "takeIPTCSnapshot");
   AddSheetItem(*image, "Paste IPTC Snapshot", "pasteIPTCSnapshot");
   AddSheetItem(*image, "Apply IPTC Stationery", "applyStationeryToSelectedPhotos");
-  set.droplets = submenu(*image, "Send to _Droplet");
+  set.droplets = submenu(*image, "S_end to Droplet");
   AddMenuItem(*set.droplets, "_Refresh Droplets", [this] { RefreshDroplets(); });
   separator(*set.droplets);
   separator(*image);

@@ -23,6 +23,8 @@
 #include "Slideshow/SlideshowSettings.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
+#include "Foundation/XMLDocument.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 
 namespace {
@@ -139,9 +141,24 @@ SlideDialog::SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells)
   Row(*grid, row++, nullptr, m_shuffle);
   Row(*grid, row++, nullptr, m_crop);
   Row(*grid, row++, nullptr, m_playSounds);
+  auto* extras = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  auto* variables = Gtk::manage(new Gtk::Button("Variables…"));
+  variables->set_name("slideshowVariables");
+  // The palette types into the field that has the focus; it must not take it.
+  variables->set_can_focus(false);
+  m_snapshotNative.set_name("slideshowSnapshots");
+  m_snapshotNative.set_can_focus(false);
+  extras->pack_start(m_snapshotNative, Gtk::PACK_SHRINK);
+  extras->pack_start(*variables, Gtk::PACK_SHRINK);
+  Row(*grid, row++, nullptr, *extras);
   m_window.get_content_area()->pack_start(*grid);
   m_window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   m_window.add_button("Start", kStart)->set_name("slideshowStart");
+  variables->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
+  m_snapshotMenuButton.Attach(SKNativeObject(&m_snapshotNative));
+  m_snapshotMenuButton.SetSnapshotHandler(this, nullptr);
+  m_snapshotMenuButton.SetSnapshotFolder(kSlideShowSnapshotFolder);
+  m_snapshotMenuButton.m_snapshotID = 0;
   m_window.set_default_response(kStart);
   for (Gtk::ToggleButton* b : {static_cast<Gtk::ToggleButton*>(&m_renderText), static_cast<Gtk::ToggleButton*>(&m_fade),
                                static_cast<Gtk::ToggleButton*>(&m_waitKey), static_cast<Gtk::ToggleButton*>(&m_delayRadio)})
@@ -156,8 +173,7 @@ SlideDialog::~SlideDialog() {
   if (s_slideDialog == this) s_slideDialog = nullptr;
 }
 
-void SlideDialog::LoadPreferences() {
-  const SlideDialogSettings s = LoadSlideDialogSettings(*CPreferences::GetPreferences());
+void SlideDialog::ApplySettings(const SlideDialogSettings& s) {
   m_renderText.set_active(s.renderText == 1);
   m_fade.set_active(s.fade == 1);
   m_loop.set_active(s.loop == 1);
@@ -176,7 +192,7 @@ void SlideDialog::LoadPreferences() {
   m_fontBox.SetFontByName(s.fontName);
 }
 
-void SlideDialog::SavePreferences() {
+SlideDialogSettings SlideDialog::CurrentSettings() {
   SlideDialogSettings s;
   s.renderText = m_renderText.get_active();
   s.fade = m_fade.get_active();
@@ -194,7 +210,26 @@ void SlideDialog::SavePreferences() {
   s.fontColor = m_fontColor.GetColor();
   s.fadeColor = fade_color();
   s.fontName = m_fontBox.GetFontFamilyName();
-  SaveSlideDialogSettings(*CPreferences::GetPreferences(), s);
+  return s;
+}
+
+void SlideDialog::LoadPreferences() { ApplySettings(LoadSlideDialogSettings(*CPreferences::GetPreferences())); }
+
+void SlideDialog::SavePreferences() { SaveSlideDialogSettings(*CPreferences::GetPreferences(), CurrentSettings()); }
+
+bool SlideDialog::SaveSnapshot(XMLDocument& document, int) {
+  WriteSlideShowSnapshot(document, CurrentSettings());
+  return true;
+}
+
+bool SlideDialog::LoadSnapshot(XMLDocument& document, int) {
+  // Groups whose switch the snapshot leaves off keep what the controls show.
+  SlideDialogSettings s = CurrentSettings();
+  if (ReadSlideShowSnapshot(document, s)) {
+    ApplySettings(s);
+    UpdateControlStates();
+  }
+  return true;
 }
 
 void SlideDialog::UpdateControlStates() {
@@ -353,6 +388,8 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   m_window.get_content_area()->pack_start(*grid);
   m_window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   m_start = m_window.add_button("Start", kStart);
+  m_start->set_name("displayerStart");
+  m_window.set_default_response(kStart);
   choose->signal_clicked().connect([this] { ChooseDisplayFolder(); });
   restart->signal_clicked().connect([this] { RestartFromFirstPhoto(); });
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
@@ -456,6 +493,8 @@ void PhotoDisplayerDialog::RunPhotoDisplayer() {
       return;
     }
     dialog.window().show();
+    // With a folder chosen, Return starts.
+    if (dialog.m_start && dialog.m_start->is_sensitive()) dialog.m_start->grab_focus();
     if (dialog.window().run() == kStart) dialog.StartShow();
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in PhotoDisplayerDialog::RunPhotoDisplayer: %s", e.what());

@@ -21,6 +21,9 @@
 #include "KIV/KIVPrefs.h"
 #include "Slideshow/PhotoDisplayerFolder.h"
 #include "Slideshow/Slideshow.h"
+#include "Slideshow/SlideshowSettings.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
 class CSKDoc;
 
@@ -54,7 +57,7 @@ class SlideshowFakeColorButton {
   Gtk::TextView& m_sample;
 };
 
-class SlideDialog : public SlideshowData, public SlideshowParams {
+class SlideDialog : public SnapshotMenuHandler, public SlideshowData, public SlideshowParams {
  public:
   SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells);
   ~SlideDialog() override;
@@ -68,6 +71,16 @@ class SlideDialog : public SlideshowData, public SlideshowParams {
   void LoadPreferences();
   void SavePreferences();
   void UpdateControlStates();
+  // The controls' settings, and setting the controls from them.
+  SlideDialogSettings CurrentSettings();
+  void ApplySettings(const SlideDialogSettings& settings);
+  CSnapshotMenuButton& SnapshotButton() { return m_snapshotMenuButton; }
+
+  // SnapshotMenuHandler
+  bool LoadSnapshot(XMLDocument& document, int snapshotID) override;
+  bool SaveSnapshot(XMLDocument& document, int snapshotID) override;
+  std::string GetSnapshotTitle() override { return m_window.get_title(); }
+  void SetSnapshotTitle(const std::string& title) override { m_window.set_title(title); }
 
   // SlideshowData
   int count() override { return static_cast<int>(m_cells.size()); }
@@ -119,6 +132,8 @@ class SlideDialog : public SlideshowData, public SlideshowParams {
   SlideshowFakeColorButton m_fontColor{m_fontSample};
   Gtk::Button* m_fontButton = nullptr;
   Gtk::Button* m_colorButton = nullptr;
+  Gtk::Button m_snapshotNative;
+  CSnapshotMenuButton m_snapshotMenuButton;
 };
 
 class PhotoDisplayerDialog : public SlideshowData, public SlideshowParams {

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "Cache/SKCache.h"
 #include "Foundation/AppUtils.h"
@@ -232,10 +233,10 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* impl = static_cast<SlideshowImpl*>(self);
     const unsigned keyval = event->keyval;
-    // Control counts when it was held as the key went down: it may be let go first.
-    const bool control = (event->state & GDK_CONTROL_MASK) != 0 ||
-                         (impl->m_pressedKey == keyval && impl->m_pressedWithControl);
-    impl->m_pressedKey = 0;
+    // Control counts when it was held as the key went down: it may be let go first,
+    // and its own release must not make the other key forget it.
+    const bool control = (event->state & GDK_CONTROL_MASK) != 0 || impl->m_pressedWithControl.count(keyval) != 0;
+    impl->m_pressedWithControl.erase(keyval);
     if (impl->m_logging) SKLog("SlideshowImpl::on_key_event() 0x%x", keyval);
     impl->m_core.on_key_event(keyval, control);
     if (keyval == 'f' || keyval == 'F') {
@@ -249,8 +250,10 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   }
   static gboolean OnKeyDown(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* impl = static_cast<SlideshowImpl*>(self);
-    impl->m_pressedKey = event->keyval;
-    impl->m_pressedWithControl = (event->state & GDK_CONTROL_MASK) != 0;
+    if (event->state & GDK_CONTROL_MASK)
+      impl->m_pressedWithControl.insert(event->keyval);
+    else
+      impl->m_pressedWithControl.erase(event->keyval);
     return TRUE;
   }
   static void OnDeactivate(ClutterActor*, gpointer self) { static_cast<SlideshowImpl*>(self)->m_core.on_user_abort(); }
@@ -316,8 +319,7 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   int m_stageW = 0, m_stageH = 0;
   int m_bitmapW = 0, m_bitmapH = 0;
   bool m_fullscreen = true;
-  unsigned m_pressedKey = 0;
-  bool m_pressedWithControl = false;
+  std::set<unsigned> m_pressedWithControl;
   bool m_logging = SKLogIsActiveFor(SKDebug::SLIDESHOW_LOGGING);
 };
 

@@ -17,21 +17,8 @@
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)), s.push_back(char(v >> 8)); }
-void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v & 0xFFFF)), Put16(s, uint16_t(v >> 16)); }
-
 // Silence long enough to be still playing whatever the machine's load.
-std::string LongWav() {
-  const uint32_t rate = 8000, bytes = rate * 120;
-  std::string s = "RIFF";
-  Put32(s, 36 + bytes);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1), Put16(s, 1), Put32(s, rate), Put32(s, rate), Put16(s, 1), Put16(s, 8);
-  s += "data";
-  Put32(s, bytes);
-  return s + std::string(bytes, '\x80');
-}
+std::string LongWav() { return sktest::SilentWav(120); }
 
 class PreviewSoundsTest : public ::testing::Test {
  protected:

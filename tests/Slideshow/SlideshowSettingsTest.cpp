@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Slideshow/SlideshowSettings.h"
@@ -72,6 +73,84 @@ TEST(SlideshowSettings, PackedColoursIgnoreTheMiddleByteAndTruncate) {
   EXPECT_EQ(b, 1.0);
   EXPECT_EQ(SlideshowPackColor(r, g, b), 0xFFFF00FFu);
   EXPECT_EQ(SlideshowPackColor(0.5, 0.999, 0.0), 0x7FFE0000u);
+}
+
+TEST(SlideshowSettings, SnapshotsWriteAndReadOnlyTheGroupsThatAreOn) {
+  SlideDialogSettings shown;
+  shown.renderText = 1;
+  shown.text = "{caption} <b>_x_</b>";
+  shown.numLines = "3";
+  shown.fontSize = "30";
+  shown.fontColor = 0xFFFFFFFFu;
+  shown.fontName = "DejaVu Sans";
+  shown.fade = 0;
+  shown.fadeSpeed = 777;
+  shown.delayRadio = 1;
+  shown.delaySeconds = "1.5";
+  shown.loop = 1;
+  shown.crop = 0;
+  shown.playSounds = 1;
+  XMLDocument out;
+  ASSERT_TRUE(out.NewDocument());
+  WriteSlideShowSnapshot(out, shown);
+  std::string xml;
+  ASSERT_TRUE(out.SaveToString(xml));
+  // Colours are unsigned decimals; no fade group with fading off; no sound setting.
+  EXPECT_NE(xml.find("<FontColor>4294967295</FontColor>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("FadeSpeedSlider"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("Sound"), std::string::npos) << xml;
+
+  // Read over other values: the fade group keeps the reader's own.
+  SlideDialogSettings other;
+  other.fadeSpeed = 4000;
+  other.fadeColor = 0x12003400u;
+  XMLDocument in;
+  ASSERT_TRUE(in.LoadFromString(xml));
+  ASSERT_TRUE(ReadSlideShowSnapshot(in, other));
+  EXPECT_EQ(other.renderText, 1);
+  EXPECT_EQ(other.text, shown.text);
+  EXPECT_EQ(other.numLines, "3");
+  EXPECT_EQ(other.fontSize, "30");
+  EXPECT_EQ(other.fontColor, 0xFFFFFFFFu);
+  EXPECT_EQ(other.fontName, "DejaVu Sans");
+  EXPECT_EQ(other.fade, 0);
+  EXPECT_EQ(other.fadeSpeed, 4000);
+  EXPECT_EQ(other.fadeColor, 0x12003400u);
+  EXPECT_EQ(other.delaySeconds, "1.5");
+  EXPECT_EQ(other.loop, 1);
+  EXPECT_EQ(other.crop, 0);
+  EXPECT_EQ(other.playSounds, 0);
+}
+
+TEST(SlideshowSettings, SnapshotReadingDefaultsAndAnotherRoot) {
+  struct Case {
+    const char* xml;
+    bool read;
+    int renderText, fade, fadeSpeed, crop;
+    std::string text;
+  } cases[] = {
+      // Missing elements take the reading defaults: crop off, unlike the preference.
+      {"<SlideShowSettings/>", true, 0, 1, 2000, 0, "keep"},
+      {"<SlideShowSettings><FadeSpeedSlider>x</FadeSpeedSlider><ApplyCropCheckbox>1</ApplyCropCheckbox>"
+       "</SlideShowSettings>", true, 0, 1, 2000, 1, "keep"},
+      // The caption on without a text element empties the text.
+      {"<SlideShowSettings><RenderTextCheckbox>1</RenderTextCheckbox></SlideShowSettings>", true, 1, 1, 2000, 0, ""},
+      {"<PreviewCropSettings><RenderTextCheckbox>1</RenderTextCheckbox></PreviewCropSettings>", false, 0, 1, 2000, 1,
+       "keep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    SlideDialogSettings s;
+    s.text = "keep";
+    XMLDocument d;
+    ASSERT_TRUE(d.LoadFromString(c.xml));
+    EXPECT_EQ(ReadSlideShowSnapshot(d, s), c.read);
+    EXPECT_EQ(s.renderText, c.renderText);
+    EXPECT_EQ(s.fade, c.fade);
+    EXPECT_EQ(s.fadeSpeed, c.fadeSpeed);
+    EXPECT_EQ(s.crop, c.crop);
+    EXPECT_EQ(s.text, c.text);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -220,6 +222,29 @@ std::string ExiftoolValue(const std::string& path, const std::string& tag, const
 
 std::string Exiv2Value(const std::string& path, const std::string& key) {
   return WithoutLineEnd(Run({"exiv2", "-q", "-g", key, "-Pv", path}).out);
+}
+
+std::string SilentWav(uint32_t seconds) {
+  auto put16 = [](std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)), s.push_back(char(v >> 8)); };
+  auto put32 = [&](std::string& s, uint32_t v) { put16(s, uint16_t(v & 0xFFFF)), put16(s, uint16_t(v >> 16)); };
+  const uint32_t rate = 8000, bytes = rate * seconds;
+  std::string s = "RIFF";
+  put32(s, 36 + bytes);
+  s += "WAVEfmt ";
+  put32(s, 16);
+  put16(s, 1), put16(s, 1), put32(s, rate), put32(s, rate), put16(s, 1), put16(s, 8);
+  s += "data";
+  put32(s, bytes);
+  return s + std::string(bytes, '\x80');
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace sktest

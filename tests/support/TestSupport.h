@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,11 @@ bool RequireAll();
 std::string LastMissingTestData();
 // Whether an executable of that name is on PATH.
 bool HaveProgram(const std::string& name);
+// A mono 8-bit 8 kHz WAV file of that many seconds of silence.
+std::string SilentWav(uint32_t seconds);
+// Polls `done` every 50 ms without running any main loop (tests of other
+// processes); false after `seconds`.
+bool WaitUntil(const std::function<bool()>& done, int seconds);
 inline constexpr char kEnvironmentSkip[] = "environment: ";
 
 }  // namespace sktest

@@ -4,10 +4,17 @@
 
 #include <glibmm/main.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -41,5 +48,47 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     return r.out;
   }
 
+  // Copies of the program's sample photos (Resources/Samples) in a fresh folder;
+  // their paths in the order given.
+  static std::vector<std::string> SamplePhotos(const std::string& tag, const std::vector<std::string>& names,
+                                               std::string& folder) {
+    folder = sktest::MakeTempDir(tag);
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+      paths.push_back(folder + "/" + name);
+      std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/" + name, paths.back());
+    }
+    return paths;
+  }
+
+  // The folder in the real browser window, Space pressed on its sheet, and the
+  // preview's title showing `firstName`; the preview's view then has the focus.
+  // Fatal failures when any step does not come.
+  void OpenPreviewOn(const std::string& folder, size_t count, const std::string& firstName) {
+    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
+    m_doc = controller.NewDocumentFromPath(folder, nullptr);
+    ASSERT_NE(m_doc, nullptr);
+    m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+    ASSERT_NE(m_window, nullptr);
+    m_sheet = m_window->selectedContactSheetView();
+    ASSERT_NE(m_sheet, nullptr);
+    ASSERT_TRUE(sktest::WaitFor([&] { return !m_sheet->IsBusy() && m_sheet->GetNumItems() == count; }, 60));
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*m_window)}, 100).exitCode, 0);
+    m_sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(sktest::Xdotool({"key", "space"}, 100).exitCode, 0);
+    std::string title;
+    ASSERT_TRUE(sktest::WaitFor(
+        [&] { return (title = PreviewTitle(100)).find("Preview for " + firstName + " (") != std::string::npos; }, 30))
+        << title;
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(preview.Container().OneUpViewA())}, 100).exitCode,
+              0);
+    ASSERT_TRUE(sktest::WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+  }
+
   sigc::connection m_tick;
+  CSKDoc* m_doc = nullptr;
+  ContactSheetWindow* m_window = nullptr;
+  CContactSheetView* m_sheet = nullptr;
 };

@@ -54,33 +54,13 @@ class PreviewInputGuiTest : public PreviewGuiFixture {
   // A folder with the sample photo in the browser, Space pressed on the sheet, and
   // the preview's title showing the photo; the preview is then key.
   void OpenPreview() {
-    m_folder = sktest::MakeTempDir("Photos");
-    m_photo = m_folder + "/Casio_EX-Z3.jpg";
-    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
-    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
-    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
-    ASSERT_NE(m_doc, nullptr);
-    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-    ASSERT_NE(window, nullptr);
-    CContactSheetView* sheet = window->selectedContactSheetView();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
-    sheet->SetFocus();
-    sktest::PumpEvents(100);
-    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
-    std::string title;
-    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
-                        30))
-        << title;
-    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
-    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
-    m_cell = preview.Model().Container().PreviewItem();
+    m_photo = SamplePhotos("Photos", {"Casio_EX-Z3.jpg"}, m_folder).front();
+    OpenPreviewOn(m_folder, 1, "Casio_EX-Z3.jpg");
+    if (HasFatalFailure()) return;
+    m_cell = PreviewWindowController::SharedPreviewWindowController().Model().Container().PreviewItem();
   }
 
   std::string m_folder, m_photo;
-  CSKDoc* m_doc = nullptr;
   uint32_t m_cell = kPreviewNoCell;
 };
 

@@ -66,6 +66,21 @@ int NonBackgroundPixels(Gtk::Widget& widget) {
   return count;
 }
 
+// The widget's top-right corner pixel, a few pixels in, is darker than mid grey.
+bool DarkCorner(Gtk::Widget& widget) {
+  Gtk::Widget* top = widget.get_toplevel();
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top->gobj()));
+  int x = 0, y = 0;
+  const int w = widget.get_allocated_width();
+  if (!window || w < 10 || !widget.translate_coordinates(*top, w - 4, 3, x, y)) return false;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  if (!pixbuf) return false;
+  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+  const bool dark = p[0] < 100 && p[1] < 100 && p[2] < 100;
+  g_object_unref(pixbuf);
+  return dark;
+}
+
 template <typename T>
 T* Outlet(SKWindowController& c, const char* id) {
   return dynamic_cast<T*>(c.GetOutlet(id));
@@ -139,6 +154,9 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
       << info;
   EXPECT_EQ(info.rfind("Model: ", 0), 0u) << info;
   EXPECT_EQ(panels.CropSummary(), "Unconstrained, Grid:off Shield:off");
+  // The information text is light on dark, whatever the theme: the view's corner
+  // (no text there) is dark as the window shows it.
+  EXPECT_TRUE(WaitFor([&] { return DarkCorner(panels.InfoTextView()); }, 30));
   // With the Info panel collapsed the histogram shows without scrolling.
   panels.Panel(PreviewPanel::kInfo).set_expanded(false);
   int pixels = 0;

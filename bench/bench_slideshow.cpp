@@ -1,0 +1,124 @@
+// The slide show's photo loading for a 1920 x 1080 stage over the camera JPEGs
+// (a fresh image cache each round, so every photo is decoded), and the photo
+// displayer's rescan of a watched folder of 5,000 photos.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Cache/CCachedImage.h"
+#include "Cache/SKCache.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "Slideshow/PhotoDisplayerFolder.h"
+#include "Slideshow/SlideshowBitmap.h"
+
+namespace {
+
+std::filesystem::path ExifFolder() {
+  if (const char* base = std::getenv("SK_TESTDATA"); base && *base) return std::filesystem::path(base) / "jpeg/exif";
+  return std::filesystem::path(SK_TESTDATA_DIR) / "jpeg/exif";
+}
+
+std::vector<std::string> SampleJPEGNames() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ExifFolder(), ec))
+    if (entry.path().extension() == ".jpg") out.push_back(entry.path().filename().string());
+  return out;
+}
+
+bool LibraryReady() {
+  static const bool ready = KIVInit() == 0;
+  return ready;
+}
+
+// One photo as the show asks for it: again and again until the full-size answer
+// is there (interim answers come first), as the engine's poll does.
+bool LoadUntilComplete(const std::string& folder, const std::string& name) {
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  CCachedImage item(name, folder, 'JPEG', 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool cropApplied = false;
+    int longSide = 0;
+    KIVBitmapBasePtr bitmap = LoadSlideshowBitmap(&prefs, 1920, 1080, 0, 0, true, false, &item, &cropApplied, &longSide);
+    if (bitmap && (bitmap->width == longSide || bitmap->height == longSide)) return true;
+    std::vector<SKCache::FinishedRequest> finished;
+    SKCache::GetCache()->TakeFinishedRequests(finished);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void BM_SlideshowLoadPhoto(benchmark::State& state) {
+  const std::vector<std::string> names = SampleJPEGNames();
+  if (names.empty()) return state.SkipWithError("camera JPEGs not found (set SK_TESTDATA)");
+  if (!LibraryReady()) return state.SkipWithError("KIVInit failed");
+  const std::string folder = ExifFolder().string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SKCache::ShutdownCache();
+    SKCache::GetCache();
+    state.ResumeTiming();
+    for (const std::string& name : names)
+      if (!LoadUntilComplete(folder, name)) return state.SkipWithError(("no bitmap for " + name).c_str());
+  }
+  SKCache::ShutdownCache();
+  // Photos a second; the bound is 150 ms a photo.
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_SlideshowLoadPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of 5,000 small JPEGs, made once and removed at exit.
+struct RemovedAtExit {
+  std::string path;
+  ~RemovedAtExit() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& WatchedFolder() {
+  static RemovedAtExit made;
+  static const std::string folder = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "bench_slideshow.XXXXXX").string();
+    if (!mkdtemp(templ.data())) return std::string();
+    const std::vector<std::string> names = SampleJPEGNames();
+    std::string bytes;
+    if (!names.empty()) {
+      std::ifstream in(ExifFolder() / names.front(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (int i = 0; i < 5000; ++i) {
+      std::ofstream out(templ + "/IMG_" + std::to_string(10000 + i) + ".jpg", std::ios::binary);
+      out << bytes;
+    }
+    made.path = templ;
+    return templ;
+  }();
+  return folder;
+}
+
+void BM_PhotoDisplayerRescan5000(benchmark::State& state) {
+  if (!LibraryReady()) return state.SkipWithError("KIVInit failed");
+  const std::string& folder = WatchedFolder();
+  if (folder.empty()) return state.SkipWithError("no temporary folder");
+  PhotoDisplayerSource source([] { return 0.0; },
+                              [](WatchedFile&, const std::string&, int, int, int, int*) { return KIVBitmapBasePtr(); });
+  source.PrepareFolder(folder);
+  if (source.newFiles().size() != 5000) return state.SkipWithError("the folder does not hold 5,000 photos");
+  for (auto _ : state) {
+    source.ScanFolder();
+    benchmark::DoNotOptimize(source.newFiles().size());
+  }
+}
+BENCHMARK(BM_PhotoDisplayerRescan5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
