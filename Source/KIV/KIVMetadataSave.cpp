@@ -155,13 +155,6 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       if (int status = KIVGetImageInfo(&P, made.rec, 1)) return status;
       rec = made.rec;
     } else {
-      if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) {
-        IPTCRec* copy = IPTCNewRecord(iptc);
-        if (!copy) return kKIVOutOfMemory;
-        IPTCDisposeRecord(&rec->iptc);
-        rec->iptc = copy;
-        return kKIVOK;
-      }
       if (keepPrefs) {
         const KIVImagePrefsStash stash(rec);
         if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
@@ -169,6 +162,9 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       }
     }
 
+    // The format modules skip a folder they may not change and answer success; the
+    // save must say that nothing was written, and leave the record as the file is.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
     const KIVPluginInfo* info = nullptr;
     const KIVPluginProcs* procs = nullptr;
@@ -316,6 +312,7 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
 
     ImageLoadGate::ExclusiveHolder gate;
