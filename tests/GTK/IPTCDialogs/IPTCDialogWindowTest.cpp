@@ -251,4 +251,39 @@ TEST_F(IPTCDialogWindowTest, ACaptionThatIsNotUTF8IsKeptByAnUneditedSave) {
   KIVTerminate();
 }
 
+// exiftool's IIM fields beside a packet that holds only the headline: the window
+// shows both, the caption from the IIM block and the headline from the packet.
+TEST_F(IPTCDialogWindowTest, ShowsTheIIMFieldsExiftoolWroteBesideAnXMPPacket) {
+  const std::string photo = sktest::CopyTestData("jpeg/exif/Canon_EOS_350D.jpg", "both.jpg");
+  ASSERT_FALSE(photo.empty()) << sktest::LastMissingTestData();
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=UTF8",
+                         "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=Élan at the Café",
+                         "-IPTC:City=Zürich", "-XMP-photoshop:Headline=Dawn patrol", photo})
+                .exitCode,
+            0);
+  ASSERT_EQ(KIVInit(), kKIVOK);
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = 0;
+  KIVImageInfoRec* info = nullptr;
+  ASSERT_EQ(KIVGetType(&prefs, photo.c_str(), &type, false, true), kKIVOK);
+  ASSERT_EQ(KIVGetDescription(&prefs, photo.c_str(), type, &info), kKIVOK);
+  ASSERT_EQ(KIVGetImageInfo(&prefs, info, 1), kKIVOK);
+  IPTCRec record;
+  ASSERT_EQ(KIVLoadIPTCForImage(&prefs, info, &record, false), kKIVOK);
+  CIPTCHeadlessDialog dialog(false);
+  dialog.OnInitDialog();
+  dialog.SetFieldsFromRecord(&record, 0);
+  IPTCDialogWindow window(dialog, false);
+  Run(window, [&](Gtk::Window&) {
+    SKTextView* caption = window.TextViewOf(dialog.m_captionEdit);
+    SKTextView* headline = window.TextViewOf(dialog.m_headlineEdit);
+    ASSERT_TRUE(caption && headline);
+    EXPECT_EQ(caption->StringValue(), "Élan at the Café");
+    EXPECT_EQ(headline->StringValue(), "Dawn patrol");
+  });
+  EXPECT_EQ(dialog.m_cityEdit.text, "Zürich");
+  KIVCloseImage(&info);
+  KIVTerminate();
+}
+
 }  // namespace
