@@ -11,6 +11,7 @@
 
 #include "CameraCardVolume.h"
 #include "FakeModules.h"
+#include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
@@ -269,6 +270,35 @@ TEST(MetadataSave, FailedFileUpdateKeepsTheOldBytesAndItsCode) {
   EXPECT_EQ(sktest::ReadFile(path), original + "|by:Ana Novák");
   EXPECT_EQ(DoSaveIPTC(nullptr, nullptr, nullptr, &saved, false, false), 1);
   EXPECT_EQ(DoSaveIPTC(rec, nullptr, nullptr, nullptr, false, false), 1);
+  KIVCloseImage(&rec);
+}
+
+// The raw file took the edit but its sidecar could not be written (a full disk): the
+// save fails, since the sidecar, read first, still holds the old values.
+TEST(MetadataSave, ASidecarThatCannotBeWrittenFailsTheSaveEvenAfterTheFileUpdate) {
+  Start();
+  const std::string folder = sktest::MakeTempDir("rawfail");
+  const std::string path = folder + "/DSC_0004.NEF";
+  sktest::WriteFile(path, "raw");
+  KIVImageInfoRec* first = Describe(path, "NNEF");
+  ASSERT_NE(first, nullptr);
+  IPTCRec older;
+  older.byline = "Older";
+  KIVPrefs sidecarOnly;
+  sidecarOnly.rawDontUpdateEmbedded = true;
+  ASSERT_EQ(DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false), 0);
+  KIVCloseImage(&first);
+  const std::string sidecar = sktest::ReadFile(folder + "/DSC_0004.XMP");
+  gWriter = FakeWriter();
+  KIVImageInfoRec* rec = Describe(path, "NNEF");
+  ASSERT_NE(rec, nullptr);
+  IPTCRec saved = Caption();
+  KIVPrefs prefs;
+  FILESetWriteFunctionForTesting(sktest::FailingWrite);
+  EXPECT_EQ(DoSaveIPTC(rec, &prefs, nullptr, &saved, false, false), kKIVFileError);
+  FILESetWriteFunctionForTesting(nullptr);
+  EXPECT_EQ(gWriter.updates, 1);
+  EXPECT_EQ(sktest::ReadFile(folder + "/DSC_0004.XMP"), sidecar);
   KIVCloseImage(&rec);
 }
 
