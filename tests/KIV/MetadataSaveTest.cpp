@@ -110,6 +110,21 @@ IPTCRec Caption() {
   return r;
 }
 
+// A sidecar with the byline "Older" for the raw at `path`, its file left alone; the
+// fake writer starts afresh.
+bool SaveOlderSidecar(const std::string& path) {
+  KIVImageInfoRec* first = Describe(path, "NNEF");
+  if (!first) return false;
+  IPTCRec older;
+  older.byline = "Older";
+  KIVPrefs sidecarOnly;
+  sidecarOnly.rawDontUpdateEmbedded = true;
+  const bool saved = DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false) == 0;
+  KIVCloseImage(&first);
+  gWriter = FakeWriter();
+  return saved;
+}
+
 }  // namespace
 
 TEST(MetadataSave, SidecarWrittenForARecordReadsBackEqualAndExiftoolAgrees) {
@@ -195,14 +210,7 @@ TEST(MetadataSave, RawSaveFollowsTheSidecarAndEmbeddedSettings) {
     const std::string path = folder + "/DSC_0002.NEF";
     sktest::WriteFile(path, "raw");
     if (c.hasSidecar) {
-      KIVImageInfoRec* first = Describe(path, "NNEF");
-      IPTCRec older;
-      older.byline = "Older";
-      KIVPrefs sidecarOnly;
-      sidecarOnly.rawDontUpdateEmbedded = true;
-      ASSERT_EQ(DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false), 0);
-      KIVCloseImage(&first);
-      gWriter = FakeWriter();
+      ASSERT_TRUE(SaveOlderSidecar(path));
     }
     KIVImageInfoRec* rec = Describe(path, "NNEF");
     ASSERT_NE(rec, nullptr);
@@ -280,16 +288,8 @@ TEST(MetadataSave, ASidecarThatCannotBeWrittenFailsTheSaveEvenAfterTheFileUpdate
   const std::string folder = sktest::MakeTempDir("rawfail");
   const std::string path = folder + "/DSC_0004.NEF";
   sktest::WriteFile(path, "raw");
-  KIVImageInfoRec* first = Describe(path, "NNEF");
-  ASSERT_NE(first, nullptr);
-  IPTCRec older;
-  older.byline = "Older";
-  KIVPrefs sidecarOnly;
-  sidecarOnly.rawDontUpdateEmbedded = true;
-  ASSERT_EQ(DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false), 0);
-  KIVCloseImage(&first);
+  ASSERT_TRUE(SaveOlderSidecar(path));
   const std::string sidecar = sktest::ReadFile(folder + "/DSC_0004.XMP");
-  gWriter = FakeWriter();
   KIVImageInfoRec* rec = Describe(path, "NNEF");
   ASSERT_NE(rec, nullptr);
   IPTCRec saved = Caption();
