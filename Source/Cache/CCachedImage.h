@@ -179,7 +179,8 @@ class CCachedImage {
 
   // ---- Renaming and moving ----
   // True when the file (and the companion's) now bear the new name; false when nothing changed.
-  bool Rename(KIVPrefs* prefs, const std::string& newName);
+  // `exactName`: the name as given, without the extension-case setting (an undo).
+  bool Rename(KIVPrefs* prefs, const std::string& newName, bool exactName = false);
   // Sets the name and moves the cached record to the new key; touches no file.
   void SetFileName(const std::string& newName);
   // The item's folder was renamed or moved by someone else.

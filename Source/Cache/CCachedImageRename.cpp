@@ -24,7 +24,7 @@ bool IsPlainFileName(const std::string& name) {
 
 }  // namespace
 
-bool CCachedImage::Rename(KIVPrefs* prefs, const std::string& newName) {
+bool CCachedImage::Rename(KIVPrefs* prefs, const std::string& newName, bool exactName) {
   if (!IsPlainFileName(newName)) {
     SKLog("CCachedImage::Rename: refused name '%s' for '%s'", newName.c_str(), GetFilePath().c_str());
     return false;
@@ -48,7 +48,7 @@ bool CCachedImage::Rename(KIVPrefs* prefs, const std::string& newName) {
 
       const std::string oldName = m_fileName;
       const std::string converted = ConvertToFileSystemRepresentation(newName);
-      if (KIVRenameFile(prefs, rec.get(), false, converted.c_str()) == 0) {
+      if (KIVRenameFile(prefs, rec.get(), false, converted.c_str(), exactName) == 0) {
         result = true;
         // The library applies the extension case the user asked for; the item must
         // name the file it really renamed.
@@ -59,8 +59,9 @@ bool CCachedImage::Rename(KIVPrefs* prefs, const std::string& newName) {
         if (m_companion) {
           const std::string companionName =
               PathUtils::RemoveExtension(given) + "." + PathUtils::GetExtension(m_companion->m_fileName);
-          if (!m_companion->Rename(prefs, companionName)) {
-            KIVRenameFile(prefs, rec.get(), false, oldName.c_str());
+          if (!m_companion->Rename(prefs, companionName, exactName)) {
+            // Back under the name it had, letter for letter.
+            KIVRenameFile(prefs, rec.get(), false, oldName.c_str(), true);
             SetFileName(oldName);
             // The file is back under its old name, and so must its bitmaps be.
             closeKey = oldKey;

@@ -248,7 +248,8 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   bool ItemRenderRequestsHighQuality(uint32_t cell, KIVPrefs* prefs);
   bool ItemRenderHighQualityValue(uint32_t cell) const;
   // Renames the file with its companion and attached files.
-  bool SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs);
+  // `exactName`: no extension-case setting (an undo giving back a former name).
+  bool SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs, bool exactName = false);
   std::string ItemDisplayPathname(uint32_t cell) const;
   std::string ItemDisplayPathToFile(uint32_t cell) const;
   void ItemShallowImageInfoPtr(uint32_t cell, SKImageInfoPtr& out, bool load);

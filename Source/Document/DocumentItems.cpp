@@ -430,9 +430,9 @@ bool CSKDoc::ItemRenderHighQualityValue(uint32_t cell) const {
   return item && item->GetRenderRequestHighQuality() != 0;
 }
 
-bool CSKDoc::SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs) {
+bool CSKDoc::SetItemName(uint32_t cell, const std::string& name, KIVPrefs* prefs, bool exactName) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && item->Rename(prefs, name);
+  return item && item->Rename(prefs, name, exactName);
 }
 
 std::string CSKDoc::ItemDisplayPathname(uint32_t cell) const {

@@ -71,8 +71,8 @@ bool SKDoc_ItemRenderRequestsHighQuality(KIVPrefs* prefs, CSKDoc* doc, uint32_t 
   return doc && doc->ItemRenderRequestsHighQuality(cell, prefs);
 }
 
-bool SKDoc_SetItemName(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name) {
-  return doc && doc->SetItemName(cell, name, prefs);
+bool SKDoc_SetItemName(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name, bool exactName) {
+  return doc && doc->SetItemName(cell, name, prefs, exactName);
 }
 
 void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected) {

@@ -47,7 +47,7 @@ std::string SKDoc_ItemNameWithCompanion(CSKDoc* doc, uint32_t cell, int which);
 CCachedImage* SKDoc_CachedImageAt(CSKDoc* doc, uint32_t cell);
 CCachedImage* SKDoc_GetCachedImage(CSKDoc* doc, uint32_t cell);
 bool SKDoc_ItemRenderRequestsHighQuality(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-bool SKDoc_SetItemName(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name);
+bool SKDoc_SetItemName(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name, bool exactName = false);
 void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected);
 // Deselects the cell and redraws it (or every cell with `all`).
 void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);

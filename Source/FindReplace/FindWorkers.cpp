@@ -23,6 +23,9 @@ std::string DocumentFindItems::ItemName(uint32_t cell) { return SKDoc_ItemName(m
 bool DocumentFindItems::SetItemName(uint32_t cell, const std::string& name) {
   return SKDoc_SetItemName(Prefs(), m_document, cell, name);
 }
+bool DocumentFindItems::RestoreItemName(uint32_t cell, const std::string& name) {
+  return SKDoc_SetItemName(Prefs(), m_document, cell, name, true);
+}
 bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
   return SKDoc_LoadItemIntoIPTCRec(Prefs(), m_document, cell, record);
 }
@@ -94,7 +97,7 @@ bool FindAndReplaceWorker::RenameItem(uint32_t cell, bool& renamed) {
   if (!m_items.SetItemName(cell, temporary)) return false;
   if (!m_items.SetItemName(cell, wanted)) {
     // Never left under the temporary name.
-    m_items.SetItemName(cell, former);
+    m_items.RestoreItemName(cell, former);
     return false;
   }
   renamed = true;

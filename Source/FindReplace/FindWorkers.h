@@ -23,6 +23,8 @@ class FindItems {
   // Renames the item with its companion; false when the name is taken or the
   // rename failed.
   virtual bool SetItemName(uint32_t cell, const std::string& name) = 0;
+  // Gives an item back a name it had, letter for letter (no extension-case setting).
+  virtual bool RestoreItemName(uint32_t cell, const std::string& name) { return SetItemName(cell, name); }
   virtual bool LoadRecord(uint32_t cell, IPTCRec* record) = 0;
   virtual bool SaveRecord(uint32_t cell, IPTCRec* record) = 0;
 };
@@ -33,6 +35,7 @@ class DocumentFindItems : public FindItems {
   explicit DocumentFindItems(CSKDoc* document) : m_document(document) {}
   std::string ItemName(uint32_t cell) override;
   bool SetItemName(uint32_t cell, const std::string& name) override;
+  bool RestoreItemName(uint32_t cell, const std::string& name) override;
   bool LoadRecord(uint32_t cell, IPTCRec* record) override;
   bool SaveRecord(uint32_t cell, IPTCRec* record) override;
 

@@ -193,7 +193,7 @@ bool GetNewAttachedName(bool namedAfterFullName, const std::string& companionNam
 
 // ---- Renaming ----
 
-int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, const char* newName) {
+int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, const char* newName, bool exactName) {
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     const KIVPluginProcs* procs = nullptr;
@@ -207,7 +207,7 @@ int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, c
     const std::string oldName = rec->GetFileName();
     const std::string oldPath = rec->GetFullPath();
     std::string imageName = newName;
-    KIVSetExtensionCase(imageName);
+    if (!exactName) KIVSetExtensionCase(imageName);
     const std::string newPath = PathUtils::AppendPathComponent(folder, imageName);
     const bool sameFile = newPath == oldPath;
     // On a case-insensitive volume a change of letter case finds the image itself
@@ -224,7 +224,7 @@ int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, c
       // gets the case (Holiday.CR2 -> Holiday.cr2 keeps Holiday.CR2.xmp).
       if (!GetNewAttachedName(IsAppended(rec, i), rec->attachedNames[i], oldName, newName, name))
         name = rec->attachedNames[i];
-      KIVSetExtensionCase(name);
+      if (!exactName) KIVSetExtensionCase(name);
       c.newName = name;
       c.oldPath = PathUtils::AppendPathComponent(folder, rec->attachedNames[i]);
       c.newPath = PathUtils::AppendPathComponent(folder, name);

@@ -17,8 +17,10 @@ class KIVPrefs;
 // without `replaceExisting` such a clash answers 5 with nothing renamed. 0; 1 null or
 // non-local record, unknown type, null name; 5 name taken or a rename or delete
 // failed; 6 a file could not be made writable; the module's code; 8 exception. A
-// name with "/" (or ".", "..") is refused with 1.
-int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, const char* newName);
+// name with "/" (or ".", "..") is refused with 1. With `exactName` (an undo giving
+// back a former name) no extension case is applied to the image or its companions.
+int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, const char* newName,
+                  bool exactName = false);
 
 // The name a companion gets when its image is renamed from `oldImageName` to
 // `newImageName`. False (no new name: the companion keeps its own) when the

@@ -96,6 +96,8 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
+    // Refused before the record changes: it is to show what the file holds.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     {
       VTDateTime& d = rec->captureDate;
       d.year = when.year, d.month = when.month, d.day = when.day;
@@ -104,7 +106,6 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       d.hasZone = when.hasZone, d.zoneHours = when.zoneHours, d.zoneMinutes = when.zoneMinutes;
       d.time = when.time, d.hasTime = when.hasTime;
     }
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
     const std::string path = rec->GetFullPath();
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
@@ -311,13 +312,13 @@ int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp,
 int KIVMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
   try {
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const KIVPluginProcs* procs = nullptr;
     if (!kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
     if (!procs->MaskUnmask) return kKIVOK;
     const std::string path = rec->GetFullPath();
     WritableFile writable(path);
-    if (!writable.ok()) return kKIVOK;
+    if (!writable.ok()) return kKIVCannotMakeWritable;
     const int status = procs->MaskUnmask(prefs, rec, doMask, exif, iptc, xmp, icc);
     int read = KIVReloadImageInfo(prefs, rec, rec->typeCode);
     if (read == kKIVOK) read = KIVGetImageInfo(prefs, rec, 1);

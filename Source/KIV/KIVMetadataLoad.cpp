@@ -93,13 +93,31 @@ int LoadIIMBlock(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* 
   return status;
 }
 
+// Every field of the IIM record that `out` leaves empty, from `block`.
+void FillEmptyFieldsFrom(const IPTCRec& block, IPTCRec* out) {
+  uint8_t suppOccurrence = 0;
+  for (int pos = 0; pos < kIPTCFieldCount; ++pos) {
+    const IPTCFieldID id = IPTCFieldTable[pos];
+    const uint8_t occurrence = id == kIPTCSupplementalCategory ? ++suppOccurrence : 0;
+    std::string mine, theirs;
+    IPTCGetDataSet(out, id, occurrence, false, mine);
+    if (!mine.empty() || !IPTCGetDataSet(&block, id, occurrence, false, theirs) || theirs.empty()) continue;
+    IPTCSetDataSet(out, id, occurrence, theirs);
+  }
+}
+
 // The UTF-8 flag and the unknown datasets of the file's IIM block, for a record whose
-// texts came from XMP.
+// texts came from XMP; with `fill`, also the IIM fields the packet left empty: a
+// program that writes IIM alone (exiftool's IPTC group, older tools) beside a packet
+// holding other fields leaves values that only the IIM block carries.
 void KeepIIMBinaryState(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out,
-                        VTFILE* file) {
+                        VTFILE* file, bool fill = false) {
   IPTCRec* block = IPTCNewRecord();
   if (!block) return;
-  if (LoadIIMBlock(procs, prefs, rec, block, file) == kKIVOK) IPTCCopyBinaryState(out, block);
+  if (LoadIIMBlock(procs, prefs, rec, block, file) == kKIVOK) {
+    IPTCCopyBinaryState(out, block);
+    if (fill) FillEmptyFieldsFrom(*block, out);
+  }
   IPTCDisposeRecord(&block);
 }
 
@@ -173,7 +191,7 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
               another = true;
               break;
             }
-            if (iimPresent) KeepIIMBinaryState(procs, &P, rec, out, f);
+            if (iimPresent) KeepIIMBinaryState(procs, &P, rec, out, f, true);
             result = kKIVOK;
             done = true;
           } else if (iimPresent) {

@@ -97,10 +97,12 @@ SidecarOutcome WriteSidecar(KIVImageInfoRec* rec, const std::string& path, Packe
 }
 
 // The code a sidecar outcome adds to a save whose file update answered `updateCode`.
-int WithSidecarOutcome(int updateCode, bool fileUpdated, SidecarOutcome outcome) {
+int WithSidecarOutcome(int updateCode, SidecarOutcome outcome) {
   if (updateCode != kKIVOK) return updateCode;
   if (outcome == SidecarOutcome::kMalformed) return kKIVBadJPEGData;
-  if (outcome == SidecarOutcome::kWriteFailed && !fileUpdated) return kKIVFileError;
+  // Also after a good file update: a stale sidecar is read before the file, and the
+  // edit would seem lost.
+  if (outcome == SidecarOutcome::kWriteFailed) return kKIVFileError;
   return kKIVOK;
 }
 
@@ -155,13 +157,6 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       if (int status = KIVGetImageInfo(&P, made.rec, 1)) return status;
       rec = made.rec;
     } else {
-      if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) {
-        IPTCRec* copy = IPTCNewRecord(iptc);
-        if (!copy) return kKIVOutOfMemory;
-        IPTCDisposeRecord(&rec->iptc);
-        rec->iptc = copy;
-        return kKIVOK;
-      }
       if (keepPrefs) {
         const KIVImagePrefsStash stash(rec);
         if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
@@ -169,6 +164,9 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       }
     }
 
+    // The format modules skip a folder they may not change and answer success; the
+    // save must say that nothing was written, and leave the record as the file is.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
     const KIVPluginInfo* info = nullptr;
     const KIVPluginProcs* procs = nullptr;
@@ -185,7 +183,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
 
     const bool hadSidecar = rec->hasXMPSidecar;
     int updateCode = kKIVOK;
-    bool fileUpdated = false, reread = false, writeSidecar = false;
+    bool reread = false, writeSidecar = false;
     Packet base;
     BaseFrom from = BaseFrom::kExistingSidecar;
     const int16_t mode = info->metadataMode;
@@ -202,7 +200,6 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
         updateCode = procs->UpdateIPTC
                          ? procs->UpdateIPTC(&P, rec, iptc, sidecarPacket.data, sidecarPacket.length)
                          : kKIVBadArgument;
-        fileUpdated = true;
       }
       if (!sidecarPacket.empty()) {
         base.TakeFrom(sidecarPacket);
@@ -226,7 +223,6 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       // A JPEG's module brings the EXIF texts the user changed in line within its own
       // single write, so a refused save leaves the file as it was.
       updateCode = procs->UpdateIPTC ? procs->UpdateIPTC(&P, rec, iptc, nullptr, 0) : kKIVBadArgument;
-      fileUpdated = true;
       reread = true;
       writeSidecar = dngPacketLoaded || hadSidecar;
     } else {
@@ -252,7 +248,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     rec->tag = tag > 0;
     if (savePrefs) KIVSaveImagePrefs(&P, rec, false);
 
-    const int code = WithSidecarOutcome(updateCode, fileUpdated, outcome);
+    const int code = WithSidecarOutcome(updateCode, outcome);
     if (made.rec) return code;
     if (reread) {
       int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
@@ -316,6 +312,7 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
 
     ImageLoadGate::ExclusiveHolder gate;
@@ -328,7 +325,7 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
 
     const bool hadSidecar = rec->hasXMPSidecar;
     int updateCode = kKIVOK;
-    bool fileUpdated = false, reread = false, writeSidecar = false;
+    bool reread = false, writeSidecar = false;
     Packet base;
     BaseFrom from = BaseFrom::kExistingSidecar;
     const int16_t mode = info->metadataMode;
@@ -348,7 +345,6 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
       if (!P.rawDontUpdateEmbedded) {
         updateCode = procs->UpdateXMP ? procs->UpdateXMP(&P, rec, sidecarPacket.data, sidecarPacket.length)
                                       : kKIVBadArgument;
-        fileUpdated = true;
       }
       reread = true;
     } else if (mode == kKIVMetadataInFile && !canSave) {
@@ -361,7 +357,6 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
         if (!base.empty()) from = BaseFrom::kImageFile;
       }
       updateCode = procs->UpdateXMP ? procs->UpdateXMP(&P, rec, nullptr, 0) : kKIVBadArgument;
-      fileUpdated = true;
       writeSidecar = hadSidecar;
       reread = true;
     } else {
@@ -377,7 +372,7 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     base.Reset();
     gate.Release();
 
-    const int code = WithSidecarOutcome(updateCode, fileUpdated, outcome);
+    const int code = WithSidecarOutcome(updateCode, outcome);
     if (reread) {
       int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
       if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);

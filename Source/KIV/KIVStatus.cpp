@@ -55,6 +55,9 @@ const char* KIVStatusWords(int status, KIVStatusFrom from) {
       return "the file's header has not been read";
     case kKIVReentered:
       return "the file is already in use by this task";
+    case kKIVFolderNotModifiable:
+      return "the photo's folder cannot be changed (it is read-only, or a camera card the preferences protect); "
+             "nothing was written";
     case kKIVTypeChanged:
       return "the file's type changed while it was read";
 

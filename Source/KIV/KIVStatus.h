@@ -24,6 +24,7 @@ enum : int {
   kKIVMaskedProfileChunks = 17,
   kKIVInfoNotRead = 20,
   kKIVReentered = 21,           // a thread asked for a record lock it already holds
+  kKIVFolderNotModifiable = 22, // a save into a read-only folder or a protected camera card
   kKIVTypeChanged = 0xA001,     // GetImageInfo only: the record's type changed, read again
 };
 

@@ -29,9 +29,10 @@ constexpr int kWarningStyle = 0x30;
 
 RenameItemFn gRenameItem = nullptr;
 
-bool RenameItem(CSKDoc* document, uint32_t cell, const std::string& name) {
+bool RenameItem(CSKDoc* document, uint32_t cell, const std::string& name, bool exactName = false) {
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  return gRenameItem ? gRenameItem(prefs, document, cell, name) : SKDoc_SetItemName(prefs, document, cell, name);
+  return gRenameItem ? gRenameItem(prefs, document, cell, name, exactName)
+                     : SKDoc_SetItemName(prefs, document, cell, name, exactName);
 }
 
 struct RecordHolder {
@@ -289,7 +290,7 @@ void RenamePhotosThread::RestoreOldNames(std::vector<RenameRecord>& records) {
     if (record.state != 1) continue;
     ProgressDialogSetPercent(m_dialog, Percent(m, records.size(), 50));
     ProgressDialogSetMessage(m_dialog, "Restoring " + record.oldName);
-    if (RenameItem(m_document, static_cast<uint32_t>(m_cells[m]), record.oldName)) record.state = 0;
+    if (RenameItem(m_document, static_cast<uint32_t>(m_cells[m]), record.oldName, true)) record.state = 0;
   }
 }
 

@@ -70,7 +70,9 @@ int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned lo
                    const std::string& renameTemplate);
 
 // The document rename the job calls (tests install one that fails; null restores it).
-using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const std::string& name);
+// `exactName`: a restore of a former name, given back without the extension-case setting.
+using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const std::string& name,
+                              bool exactName);
 void SetRenameItemFunction(RenameItemFn fn);
 
 // The text cut to at most `limit` bytes, never inside a UTF-8 character.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -14,6 +16,11 @@ namespace {
 [[noreturn]] void ThrowMisuse(const char* what) { throw CppSQLite3Exception(SQLITE_MISUSE, what); }
 
 }  // namespace
+
+bool CppSQLite3Exception::isLockRefusal() const {
+  const int primary = m_code & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // ---- query ----
 
@@ -243,6 +250,26 @@ void CppSQLite3DB::setBusyTimeout(int milliseconds) {
   if (!m_db) ThrowMisuse("CppSQLite3DB: database not open");
   const int rc = sqlite3_busy_timeout(m_db, milliseconds);
   if (rc != SQLITE_OK) Throw(m_db, rc);
+}
+
+void CppSQLite3DB::setBusyDeadline(std::chrono::steady_clock::time_point deadline) {
+  if (!m_db) ThrowMisuse("CppSQLite3DB: database not open");
+  m_busyDeadline = deadline;
+  const int rc = sqlite3_busy_handler(m_db, &CppSQLite3DB::BusyHandler, this);
+  if (rc != SQLITE_OK) Throw(m_db, rc);
+}
+
+int CppSQLite3DB::BusyHandler(void* self, int attempts) {
+  using namespace std::chrono;
+  const auto deadline = static_cast<CppSQLite3DB*>(self)->m_busyDeadline;
+  const auto now = steady_clock::now();
+  if (now >= deadline) return 0;
+  // Short sleeps first: most locks are a commit of a few milliseconds.
+  static constexpr int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+  constexpr int kSteps = static_cast<int>(sizeof(kStepsMs) / sizeof(kStepsMs[0]));
+  const milliseconds step(attempts < kSteps ? kStepsMs[attempts] : 100);
+  std::this_thread::sleep_for(std::min<steady_clock::duration>(step, deadline - now));
+  return 1;
 }
 
 int CppSQLite3DB::execDML(const char* sql) {

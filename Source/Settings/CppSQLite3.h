@@ -3,6 +3,7 @@
 // everything made from it is used by one thread at a time (the thread that owns it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -16,6 +17,8 @@ class CppSQLite3Exception : public std::exception {
   CppSQLite3Exception(int errorCode, std::string errorMessage)
       : m_code(errorCode), m_message(std::move(errorMessage)) {}
   int errorCode() const { return m_code; }
+  // SQLITE_BUSY or SQLITE_LOCKED: another connection held the lock past the wait.
+  bool isLockRefusal() const;
   const char* errorMessage() const { return m_message.c_str(); }
   const char* what() const noexcept override { return m_message.c_str(); }
 
@@ -119,6 +122,10 @@ class CppSQLite3DB {
   void close();
   bool isOpen() const { return m_db != nullptr; }
   void setBusyTimeout(int milliseconds);
+  // Lock waits share one deadline instead of each statement waiting the whole time
+  // anew: until `deadline` SQLite retries in short sleeps, after it a statement that
+  // meets another connection's lock fails at once with SQLITE_BUSY.
+  void setBusyDeadline(std::chrono::steady_clock::time_point deadline);
 
   // Runs one or more statements that return no rows; answers the rows changed.
   int execDML(const char* sql);
@@ -128,5 +135,8 @@ class CppSQLite3DB {
   sqlite3* handle() const { return m_db; }
 
  private:
+  static int BusyHandler(void* self, int attempts);
+
   sqlite3* m_db = nullptr;
+  std::chrono::steady_clock::time_point m_busyDeadline{};
 };

@@ -1,5 +1,7 @@
 #include "Settings/SKSortCache.h"
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -16,10 +18,12 @@
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 60000;
+constexpr int kDefaultBusyWaitMs = 60000;
 constexpr int kVersion = 2;
 constexpr int kStoresPerCommit = 100;
 constexpr int64_t kSecondsPerDay = 86400;
+
+using Clock = std::chrono::steady_clock;
 
 enum CommandKind : int32_t {
   kGet = 0,
@@ -36,7 +40,18 @@ std::recursive_mutex& SortCacheLock() {
   return lock;
 }
 
+std::atomic<int>& BusyWaitLimitMs() {
+  static std::atomic<int> limit{kDefaultBusyWaitMs};
+  return limit;
+}
+
+Clock::time_point DeadlineFromNow() { return Clock::now() + std::chrono::milliseconds(BusyWaitLimitMs().load()); }
+
 int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+SKSortCacheStatus StatusOf(const CppSQLite3Exception& e) {
+  return e.isLockRefusal() ? SKSortCacheStatus::kLocked : SKSortCacheStatus::kFailed;
+}
 
 }  // namespace
 
@@ -50,30 +65,38 @@ class SKSortDataCommand {
   int32_t days = 0;
   const std::vector<std::string>* paths = nullptr;
   std::vector<SKSortCacheFound>* found = nullptr;
+  bool* foundOne = nullptr;  // get
+  SKSortCacheStatus* status = nullptr;
+  Clock::time_point deadline{};
   ThreadSafeQueue<bool>* reply = nullptr;
 };
 
 // The SQLite side. Created, used and destroyed on the worker thread only.
 class SKSortCacheImpl {
  public:
-  explicit SKSortCacheImpl(const std::string& folder);
+  SKSortCacheImpl(const std::string& folder, Clock::time_point deadline);
   virtual ~SKSortCacheImpl() { cleanup(); }
 
   bool isOpen() const { return m_db.isOpen(); }
-  bool getSortInfoFor(const std::string& path, SKSortCacheInfo& info);
-  void setSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
-  void purgeSortInfoFor(const std::string& path);
-  void purgeEntriesDaysOld(int32_t days);
-  void purgeEntries();
+  // Starts the lock wait of one request, and finishes a set-up a lock cut short.
+  SKSortCacheStatus startRequest(Clock::time_point deadline);
+  SKSortCacheStatus getSortInfoFor(const std::string& path, SKSortCacheInfo& info, bool& found);
+  SKSortCacheStatus setSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
+  SKSortCacheStatus purgeSortInfoFor(const std::string& path);
+  SKSortCacheStatus purgeEntriesDaysOld(int32_t days);
+  SKSortCacheStatus purgeEntries();
+  // Commits and closes; the commit's status.
+  SKSortCacheStatus close(Clock::time_point deadline);
 
  private:
-  void validateVersion();
-  void ensureCreateTables();
-  void buildStoreSortDataStmt(bool fetch);
+  SKSortCacheStatus prepare();
+  SKSortCacheStatus validateVersion();
+  SKSortCacheStatus ensureCreateTables();
+  SKSortCacheStatus buildStoreSortDataStmt(bool fetch);
   void beginTransaction();
-  void endTransaction();
-  bool storeSortData(const std::string& key, const SKSortCacheInfo& info, int64_t addTime);
-  bool fetchSortData(const std::string& key, SKSortCacheInfo& info);
+  SKSortCacheStatus endTransaction();
+  SKSortCacheStatus storeSortData(const std::string& key, const SKSortCacheInfo& info, int64_t addTime);
+  SKSortCacheStatus fetchSortData(const std::string& key, SKSortCacheInfo& info, bool& found);
   void compact();
   void cleanup();
 
@@ -82,71 +105,82 @@ class SKSortCacheImpl {
   CppSQLite3Statement m_fetch_data_stmt;
   int32_t m_storeCount = 0;
   bool m_inTransaction = false;
+  bool m_ready = false;  // tables checked and statements compiled
 };
 
-SKSortCacheImpl::SKSortCacheImpl(const std::string& folder) {
+SKSortCacheImpl::SKSortCacheImpl(const std::string& folder, Clock::time_point deadline) {
   try {
     m_db.open(PathUtils::AppendPathComponent(folder, SKSortCache::kSortCacheFileName));
-    m_db.setBusyTimeout(kBusyTimeoutMs);
-    validateVersion();
-    ensureCreateTables();
-    buildStoreSortDataStmt(false);
-    buildStoreSortDataStmt(true);
-    beginTransaction();
+    m_db.setBusyDeadline(deadline);
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::SKSortCacheImpl() got error: %s", e.errorMessage());
     cleanup();
+    return;
   }
+  prepare();
 }
 
-void SKSortCacheImpl::validateVersion() {
+SKSortCacheStatus SKSortCacheImpl::prepare() {
+  SKSortCacheStatus status = validateVersion();
+  if (status == SKSortCacheStatus::kOK) status = ensureCreateTables();
+  if (status == SKSortCacheStatus::kOK) status = buildStoreSortDataStmt(false);
+  if (status == SKSortCacheStatus::kOK) status = buildStoreSortDataStmt(true);
+  if (status != SKSortCacheStatus::kOK) return status;
+  beginTransaction();
+  m_ready = true;
+  return status;
+}
+
+SKSortCacheStatus SKSortCacheImpl::startRequest(Clock::time_point deadline) {
+  if (!isOpen()) return SKSortCacheStatus::kNotOpen;
   try {
-    try {
-      m_db.execDML("CREATE TABLE IF NOT EXISTS version_data (VersionKey TEXT, VersionValue INTEGER, UNIQUE(VersionKey) ) ");
-    } catch (const CppSQLite3Exception& e) {
-      SKLog("SKSortCacheImpl::validateVersion() got error while creating version_data table: %s", e.errorMessage());
-    }
-    int version = 0;
-    try {
-      CppSQLite3Query q = m_db.execQuery("SELECT VersionValue FROM version_data WHERE VersionKey = 'VersionNum' ;");
-      if (!q.eof()) {
-        try {
-          version = q.getIntField(0, 0);
-        } catch (const CppSQLite3Exception& e) {
-          SKLog("SKSortCacheImpl::validateVersion() got error while getting version number from query result: %s",
-                e.errorMessage());
-          version = 0;
-        }
-      }
-    } catch (const CppSQLite3Exception& e) {
-      SKLog("SKSortCacheImpl::validateVersion() got error while getting version number from version_data table: %s",
-            e.errorMessage());
-      version = 0;
-    }
-    if (version != kVersion) {
-      SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::validateVersion() wrong version (%d != %d), dropping tables",
-              version, kVersion);
-      try {
-        m_db.execDML("DROP TABLE sort_data");
-      } catch (const CppSQLite3Exception& e) {
-        SKLog("SKSortCacheImpl::validateVersion() got error while dropping sort_data table: %s", e.errorMessage());
-      }
-    }
-    try {
-      CppSQLite3Statement set = m_db.compileStatement("INSERT OR REPLACE INTO version_data VALUES ( 'VersionNum', ? );");
-      set.bind(1, kVersion);
-      set.execDML();
-      set.finalize();
-    } catch (const CppSQLite3Exception& e) {
-      SKLog("SKSortCacheImpl::validateVersion() got error while setting version number: %s", e.errorMessage());
-    }
-  } catch (const std::exception& e) {
-    SKLog("SKSortCacheImpl::validateVersion() got error while getting version number from version_data table: %s",
-          e.what());
+    m_db.setBusyDeadline(deadline);
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::startRequest() got error: %s", e.errorMessage());
+    return SKSortCacheStatus::kFailed;
   }
+  return m_ready ? SKSortCacheStatus::kOK : prepare();
 }
 
-void SKSortCacheImpl::ensureCreateTables() {
+SKSortCacheStatus SKSortCacheImpl::validateVersion() {
+  try {
+    m_db.execDML("CREATE TABLE IF NOT EXISTS version_data (VersionKey TEXT, VersionValue INTEGER, UNIQUE(VersionKey) ) ");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::validateVersion() got error while creating version_data table: %s", e.errorMessage());
+    return StatusOf(e);
+  }
+  int version = 0;
+  try {
+    CppSQLite3Query q = m_db.execQuery("SELECT VersionValue FROM version_data WHERE VersionKey = 'VersionNum' ;");
+    if (!q.eof()) version = q.getIntField(0, 0);
+  } catch (const CppSQLite3Exception& e) {
+    // An unread version is no wrong version: the rows stay until it can be read.
+    SKLog("SKSortCacheImpl::validateVersion() got error while getting version number from version_data table: %s",
+          e.errorMessage());
+    return StatusOf(e);
+  }
+  if (version == kVersion) return SKSortCacheStatus::kOK;
+  SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::validateVersion() wrong version (%d != %d), dropping tables",
+          version, kVersion);
+  try {
+    m_db.execDML("DROP TABLE IF EXISTS sort_data");
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::validateVersion() got error while dropping sort_data table: %s", e.errorMessage());
+    return StatusOf(e);
+  }
+  try {
+    CppSQLite3Statement set = m_db.compileStatement("INSERT OR REPLACE INTO version_data VALUES ( 'VersionNum', ? );");
+    set.bind(1, kVersion);
+    set.execDML();
+    set.finalize();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::validateVersion() got error while setting version number: %s", e.errorMessage());
+    return StatusOf(e);
+  }
+  return SKSortCacheStatus::kOK;
+}
+
+SKSortCacheStatus SKSortCacheImpl::ensureCreateTables() {
   try {
     m_db.execDML(
         "CREATE TABLE IF NOT EXISTS sort_data (key TEXT, ColorClass INTEGER, Rating INTEGER, Tag INTEGER, "
@@ -154,10 +188,12 @@ void SKSortCacheImpl::ensureCreateTables() {
         "ExtraModificationTime INTEGER, ExtraFileSize INTEGER, AddTime INTEGER, UNIQUE(key) ) ");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::ensureCreateTables() got error while creating sort_data table: %s", e.errorMessage());
+    return StatusOf(e);
   }
+  return SKSortCacheStatus::kOK;
 }
 
-void SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
+SKSortCacheStatus SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
   if (!fetch) {
     try {
       m_store_data_stmt =
@@ -165,8 +201,9 @@ void SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
     } catch (const CppSQLite3Exception& e) {
       SKLog("SKSortCacheImpl::buildStoreSortDataStmt() got error while compiling m_store_data_stmt: %s",
             e.errorMessage());
+      return StatusOf(e);
     }
-    return;
+    return SKSortCacheStatus::kOK;
   }
   try {
     m_fetch_data_stmt = m_db.compileStatement(
@@ -175,10 +212,13 @@ void SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::buildStoreSortDataStmt() got error while compiling m_fetch_data_stmt: %s",
           e.errorMessage());
+    return StatusOf(e);
   }
+  return SKSortCacheStatus::kOK;
 }
 
 void SKSortCacheImpl::beginTransaction() {
+  if (m_inTransaction) return;  // a refused commit leaves its transaction open
   try {
     m_db.execDML("BEGIN TRANSACTION");
     m_inTransaction = true;
@@ -187,17 +227,20 @@ void SKSortCacheImpl::beginTransaction() {
   }
 }
 
-void SKSortCacheImpl::endTransaction() {
-  if (!m_inTransaction) return;
+SKSortCacheStatus SKSortCacheImpl::endTransaction() {
+  if (!m_inTransaction) return SKSortCacheStatus::kOK;
   try {
     m_db.execDML("COMMIT TRANSACTION");
     m_inTransaction = false;
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::endTransaction() got error: %s", e.errorMessage());
+    return StatusOf(e);
   }
+  return SKSortCacheStatus::kOK;
 }
 
-bool SKSortCacheImpl::storeSortData(const std::string& key, const SKSortCacheInfo& info, int64_t addTime) {
+SKSortCacheStatus SKSortCacheImpl::storeSortData(const std::string& key, const SKSortCacheInfo& info,
+                                                 int64_t addTime) {
   try {
     m_store_data_stmt.reset();
     m_store_data_stmt.bind(1, key);
@@ -217,36 +260,33 @@ bool SKSortCacheImpl::storeSortData(const std::string& key, const SKSortCacheInf
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::storeSortData() got error while executing statement: %s", e.errorMessage());
     m_store_data_stmt.reset();
-    return false;
+    return StatusOf(e);
   }
   if (++m_storeCount >= kStoresPerCommit) {
     SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::storeSortData() flushing cache");
+    // A refused commit keeps the rows in the open transaction for the next one.
     endTransaction();
     beginTransaction();
     m_storeCount = 0;
   }
-  return true;
+  return SKSortCacheStatus::kOK;
 }
 
-void SKSortCacheImpl::setSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
-  if (!isOpen()) return;
-  try {
-    const std::string key = MD5Hex(path);
-    SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::setSortInfoFor():%s (%s)", path.c_str(), key.c_str());
-    storeSortData(key, info, NowSeconds());
-  } catch (const CppSQLite3Exception& e) {
-    SKLog("SKSortCacheImpl::setSortInfoFor() got error while calling storeSortData: %s", e.errorMessage());
-  }
+SKSortCacheStatus SKSortCacheImpl::setSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
+  const std::string key = MD5Hex(path);
+  SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::setSortInfoFor():%s (%s)", path.c_str(), key.c_str());
+  return storeSortData(key, info, NowSeconds());
 }
 
-bool SKSortCacheImpl::fetchSortData(const std::string& key, SKSortCacheInfo& info) {
+SKSortCacheStatus SKSortCacheImpl::fetchSortData(const std::string& key, SKSortCacheInfo& info, bool& found) {
+  found = false;
   try {
     m_fetch_data_stmt.reset();
     m_fetch_data_stmt.bind(":key", key);
     CppSQLite3Query q = m_fetch_data_stmt.execQuery();
     if (q.eof()) {
       m_fetch_data_stmt.reset();
-      return false;
+      return SKSortCacheStatus::kOK;
     }
     info.ColorClass = q.getIntField(0, 0);
     info.Rating = q.getIntField(1, 0);
@@ -258,27 +298,26 @@ bool SKSortCacheImpl::fetchSortData(const std::string& key, SKSortCacheInfo& inf
     info.ExtraModificationTime = q.getInt64Field(7, 0);
     info.ExtraFileSize = static_cast<uint64_t>(q.getInt64Field(8, 0));
     m_fetch_data_stmt.reset();
-    return true;
+    found = true;
+    return SKSortCacheStatus::kOK;
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::fetchSortData() got error while executing statement: %s", e.errorMessage());
     m_fetch_data_stmt.reset();
-    return false;
+    return StatusOf(e);
   }
 }
 
-bool SKSortCacheImpl::getSortInfoFor(const std::string& path, SKSortCacheInfo& info) {
-  if (!isOpen()) return false;
+SKSortCacheStatus SKSortCacheImpl::getSortInfoFor(const std::string& path, SKSortCacheInfo& info, bool& found) {
   const std::string key = MD5Hex(path);
-  SKSortCacheInfo found;
-  const bool result = fetchSortData(key, found);
+  SKSortCacheInfo row;
+  const SKSortCacheStatus status = fetchSortData(key, row, found);
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::getSortInfoFor():%s (%s) result:%d", path.c_str(),
-          key.c_str(), result ? 1 : 0);
-  if (result) info = found;
-  return result;
+          key.c_str(), found ? 1 : 0);
+  if (found) info = row;
+  return status;
 }
 
-void SKSortCacheImpl::purgeSortInfoFor(const std::string& path) {
-  if (!isOpen()) return;
+SKSortCacheStatus SKSortCacheImpl::purgeSortInfoFor(const std::string& path) {
   const std::string key = MD5Hex(path);
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::purgeSortInfoFor() purging sort info for:%s (%s)",
           path.c_str(), key.c_str());
@@ -292,15 +331,16 @@ void SKSortCacheImpl::purgeSortInfoFor(const std::string& path) {
     del.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeSortInfoFor() got error while executing delete: %s", e.errorMessage());
+    return StatusOf(e);
   }
+  return SKSortCacheStatus::kOK;
 }
 
-void SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
-  if (!isOpen()) return;
+SKSortCacheStatus SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
   if (days < 0) {
     // A cut-off in the future would delete every row.
     SKLog("SKSortCacheImpl::purgeEntriesDaysOld() ignoring negative day count %d", days);
-    return;
+    return SKSortCacheStatus::kOK;
   }
   const int64_t now = NowSeconds();
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::purgeEntriesDaysOld() purging items %d days old", days);
@@ -309,6 +349,7 @@ void SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
   m_storeCount = 0;
   int64_t cutoff = now - static_cast<int64_t>(days) * kSecondsPerDay;
   if (cutoff < 0) cutoff = 0;
+  SKSortCacheStatus status = SKSortCacheStatus::kOK;
   try {
     CppSQLite3Statement del = m_db.compileStatement("DELETE FROM sort_data WHERE AddTime <= ?");
     del.bind(1, cutoff);
@@ -316,26 +357,31 @@ void SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
     del.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntriesDaysOld() got error while executing delete: %s", e.errorMessage());
+    status = StatusOf(e);
   }
   compact();
+  return status;
 }
 
-void SKSortCacheImpl::purgeEntries() {
-  if (!isOpen()) return;
+SKSortCacheStatus SKSortCacheImpl::purgeEntries() {
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::purgeEntries() purging ALL items");
   endTransaction();
   beginTransaction();
   m_storeCount = 0;
+  SKSortCacheStatus status = SKSortCacheStatus::kOK;
   try {
     m_db.execDML("DELETE FROM sort_data");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntries() got error while executing delete: %s", e.errorMessage());
+    status = StatusOf(e);
   }
   compact();
+  return status;
 }
 
 void SKSortCacheImpl::compact() {
-  endTransaction();
+  // VACUUM cannot run inside a transaction a refused commit left open.
+  if (endTransaction() != SKSortCacheStatus::kOK) return;
   try {
     m_store_data_stmt.finalize();
   } catch (const CppSQLite3Exception& e) {
@@ -351,9 +397,23 @@ void SKSortCacheImpl::compact() {
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::compact() got error: %s", e.errorMessage());
   }
-  buildStoreSortDataStmt(false);
-  buildStoreSortDataStmt(true);
+  if (buildStoreSortDataStmt(false) != SKSortCacheStatus::kOK || buildStoreSortDataStmt(true) != SKSortCacheStatus::kOK)
+    m_ready = false;
   beginTransaction();
+}
+
+SKSortCacheStatus SKSortCacheImpl::close(Clock::time_point deadline) {
+  if (!m_db.isOpen()) return SKSortCacheStatus::kNotOpen;
+  SKSortCacheStatus status = SKSortCacheStatus::kOK;
+  try {
+    m_db.setBusyDeadline(deadline);
+    status = endTransaction();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::close() got error: %s", e.errorMessage());
+    status = StatusOf(e);
+  }
+  cleanup();
+  return status;
 }
 
 void SKSortCacheImpl::cleanup() {
@@ -361,7 +421,7 @@ void SKSortCacheImpl::cleanup() {
   try {
     m_store_data_stmt.finalize();
   } catch (const CppSQLite3Exception& e) {
-    SKLog("SKSortCacheImpl::cleanupl() got error: %s", e.errorMessage());
+    SKLog("SKSortCacheImpl::cleanup() got error: %s", e.errorMessage());
   }
   try {
     m_fetch_data_stmt.finalize();
@@ -379,58 +439,86 @@ void SKSortCacheImpl::cleanup() {
 // The worker thread with its command queue; the callers' side keeps the reply pool.
 class SKSortCacheWorker {
  public:
-  explicit SKSortCacheWorker(const std::string& folder) : m_folder(folder) {
+  explicit SKSortCacheWorker(const std::string& folder) : m_folder(folder), m_openDeadline(DeadlineFromNow()) {
     m_thread = std::thread([this] { run(); });
   }
 
-  virtual ~SKSortCacheWorker() {
-    SKSortDataCommand quit;
-    quit.kind = kQuit;
-    m_commands.add(quit);
-    if (m_thread.joinable()) m_thread.join();
+  virtual ~SKSortCacheWorker() { stop(); }
+
+  // Posts the quit and waits for the worker: the final commit's status, or the first
+  // failure of a posted request.
+  SKSortCacheStatus stop() {
+    if (m_thread.joinable()) {
+      SKSortDataCommand quit;
+      quit.kind = kQuit;
+      m_commands.add(quit);
+      m_thread.join();
+    }
+    return m_postedStatus != SKSortCacheStatus::kOK ? m_postedStatus : m_closeStatus;
   }
 
-  bool call(SKSortDataCommand cmd) {
+  SKSortCacheStatus call(SKSortDataCommand cmd) {
+    SKSortCacheStatus status = SKSortCacheStatus::kFailed;
     ThreadSafeQueue<bool>* reply = m_replies.Take();
     cmd.reply = reply;
+    cmd.status = &status;
+    cmd.deadline = DeadlineFromNow();
     m_commands.add(cmd);
     bool answer = false;
     reply->wait_remove(answer, -1);
     m_replies.Give(reply);
-    return answer;
+    return status;
   }
 
-  void post(const SKSortDataCommand& cmd) { m_commands.add(cmd); }
+  void post(SKSortDataCommand cmd) {
+    cmd.deadline = DeadlineFromNow();
+    m_commands.add(cmd);
+  }
 
  private:
   void run();
-  bool perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd);
+  SKSortCacheStatus perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd);
 
   std::string m_folder;
+  Clock::time_point m_openDeadline;
   ThreadSafeQueue<SKSortDataCommand> m_commands;
   ReplyQueuePool m_replies;
   std::thread m_thread;
+  // Written by the worker, read after the join.
+  SKSortCacheStatus m_postedStatus = SKSortCacheStatus::kOK;
+  SKSortCacheStatus m_closeStatus = SKSortCacheStatus::kOK;
 };
 
 void SKSortCacheWorker::run() {
   SetCurrentThreadName("SKSortCacheWorker");
-  auto impl = std::make_unique<SKSortCacheImpl>(m_folder);
-  ServeDatabaseCommands(m_commands, kQuit, "SKSortCacheWorker::run", [&](const auto& cmd) { return perform(*impl, cmd); });
+  auto impl = std::make_unique<SKSortCacheImpl>(m_folder, m_openDeadline);
+  ServeDatabaseCommands(m_commands, kQuit, "SKSortCacheWorker::run", [&](const auto& cmd) {
+    const SKSortCacheStatus status = perform(*impl, cmd);
+    if (cmd.status) *cmd.status = status;
+    if (!cmd.reply && status != SKSortCacheStatus::kOK && m_postedStatus == SKSortCacheStatus::kOK)
+      m_postedStatus = status;
+    return status == SKSortCacheStatus::kOK;
+  });
+  m_closeStatus = impl->close(DeadlineFromNow());
   impl.reset();
 }
 
-bool SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd) {
+SKSortCacheStatus SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd) {
+  const SKSortCacheStatus ready = impl.startRequest(cmd.deadline);
+  if (ready != SKSortCacheStatus::kOK) return ready;
   switch (cmd.kind) {
-    case kGet: return impl.getSortInfoFor(*cmd.path, *cmd.info);
+    case kGet: return impl.getSortInfoFor(*cmd.path, *cmd.info, *cmd.foundOne);
     case kGetMany:
-      for (size_t i = 0; i < cmd.paths->size(); ++i)
-        (*cmd.found)[i].found = impl.getSortInfoFor((*cmd.paths)[i], (*cmd.found)[i].info);
-      return true;
-    case kSet: impl.setSortInfoFor(*cmd.path, *cmd.info); return true;
-    case kPurgeOne: impl.purgeSortInfoFor(*cmd.path); return true;
-    case kPurgeAll: impl.purgeEntries(); return true;
-    case kPurgeDaysOld: impl.purgeEntriesDaysOld(cmd.days); return false;
-    default: return false;
+      for (size_t i = 0; i < cmd.paths->size(); ++i) {
+        const SKSortCacheStatus status = impl.getSortInfoFor((*cmd.paths)[i], (*cmd.found)[i].info, (*cmd.found)[i].found);
+        if (status != SKSortCacheStatus::kOK) return status;  // the rest stay not found
+      }
+      return SKSortCacheStatus::kOK;
+    case kSet: return impl.setSortInfoFor(*cmd.path, *cmd.info);
+    case kPurgeOne: return impl.purgeSortInfoFor(*cmd.path);
+    case kPurgeAll: return impl.purgeEntries();
+    case kPurgeDaysOld: return impl.purgeEntriesDaysOld(cmd.days);
+    default: return SKSortCacheStatus::kFailed;
   }
 }
 
@@ -443,20 +531,41 @@ std::unique_ptr<SKSortCacheWorker>& TheWorker() {
 
 namespace SKSortCache {
 
+const char* StatusText(SKSortCacheStatus status) {
+  switch (status) {
+    case SKSortCacheStatus::kOK: return "no error";
+    case SKSortCacheStatus::kNotRunning: return "the sort cache is not running";
+    case SKSortCacheStatus::kNotOpen: return "the sort cache database cannot be opened";
+    case SKSortCacheStatus::kLocked:
+      return "another program held the sort cache database's lock for longer than the wait allows";
+    case SKSortCacheStatus::kFailed: return "the sort cache database refused the change";
+  }
+  return "an unknown error";
+}
+
+void SetBusyWaitLimit(int milliseconds) { BusyWaitLimitMs() = milliseconds < 0 ? 0 : milliseconds; }
+
 void InitSortCache(const std::string& folder) {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
   if (TheWorker()) return;
   TheWorker() = std::make_unique<SKSortCacheWorker>(folder);
 }
 
-bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info) {
+bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info, SKSortCacheStatus* status) {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
-  if (!TheWorker()) return false;
+  if (!TheWorker()) {
+    if (status) *status = SKSortCacheStatus::kNotRunning;
+    return false;
+  }
+  bool found = false;
   SKSortDataCommand cmd;
   cmd.kind = kGet;
   cmd.path = &path;
   cmd.info = &info;
-  return TheWorker()->call(cmd);
+  cmd.foundOne = &found;
+  const SKSortCacheStatus result = TheWorker()->call(cmd);
+  if (status) *status = result;
+  return result == SKSortCacheStatus::kOK && found;
 }
 
 std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>& paths) {
@@ -471,24 +580,24 @@ std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>
   return found;
 }
 
-void SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
+SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
-  if (!TheWorker()) return;
+  if (!TheWorker()) return SKSortCacheStatus::kNotRunning;
   SKSortCacheInfo copy(info);
   SKSortDataCommand cmd;
   cmd.kind = kSet;
   cmd.path = &path;
   cmd.info = &copy;
-  TheWorker()->call(cmd);
+  return TheWorker()->call(cmd);
 }
 
-void PurgeSortInfoFor(const std::string& path) {
+SKSortCacheStatus PurgeSortInfoFor(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
-  if (!TheWorker()) return;
+  if (!TheWorker()) return SKSortCacheStatus::kNotRunning;
   SKSortDataCommand cmd;
   cmd.kind = kPurgeOne;
   cmd.path = &path;
-  TheWorker()->call(cmd);
+  return TheWorker()->call(cmd);
 }
 
 void PurgeEntriesDaysOld(int32_t days) {
@@ -500,18 +609,21 @@ void PurgeEntriesDaysOld(int32_t days) {
   TheWorker()->post(cmd);
 }
 
-void PurgeAllEntries() {
+SKSortCacheStatus PurgeAllEntries() {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
-  if (!TheWorker()) return;
+  if (!TheWorker()) return SKSortCacheStatus::kNotRunning;
   SKSortDataCommand cmd;
   cmd.kind = kPurgeAll;
-  TheWorker()->call(cmd);
+  return TheWorker()->call(cmd);
 }
 
-void TerminateSortCache() {
+SKSortCacheStatus TerminateSortCache() {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCache::TerminateSortCache()");
+  if (!TheWorker()) return SKSortCacheStatus::kNotRunning;
+  const SKSortCacheStatus status = TheWorker()->stop();
   TheWorker().reset();
+  return status;
 }
 
 }  // namespace SKSortCache

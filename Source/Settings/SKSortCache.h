@@ -2,7 +2,8 @@
 // and sizes) kept across runs in "SKSortCache_2.db" in the disk-cache folder. One
 // process-wide worker thread, "SKSortCacheWorker", owns the connection; the functions
 // may be called from any thread and, except the purge by age, wait for its answer.
-// Errors are logged; callers only see the results below.
+// Errors are logged and answered as a status. A request waits for another process's
+// lock on the database at most the wait limit in all, counted from the call.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,22 @@ struct SKSortCacheFound {
   bool found = false;
 };
 
+// What a request of the cache came to.
+enum class SKSortCacheStatus {
+  kOK = 0,
+  kNotRunning,  // no InitSortCache, or after TerminateSortCache
+  kNotOpen,     // the database file could not be opened
+  kLocked,      // another process held the database's lock past the wait limit
+  kFailed,      // SQLite refused the request otherwise
+};
+
 namespace SKSortCache {
+
+// Words for a status a user reads ("another program holds the sort cache's lock").
+const char* StatusText(SKSortCacheStatus status);
+// The longest a request waits for another process's lock, for requests made after
+// the call; 60 s unless set. A negative limit counts as 0.
+void SetBusyWaitLimit(int milliseconds);
 
 // The database file's name inside the folder given to InitSortCache.
 inline constexpr const char* kSortCacheFileName = "SKSortCache_2.db";
@@ -53,21 +69,25 @@ inline constexpr const char* kSortCacheFileName = "SKSortCache_2.db";
 void InitSortCache(const std::string& folder);
 // True with every field of `info` set from the stored row; false (info untouched)
 // when there is no row, the cache is not running or open, or the read fails.
-bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info);
+// `status` (when given) tells a missing row (kOK) from a failed read.
+bool GetSortInfoFor(const std::string& path, SKSortCacheInfo& info, SKSortCacheStatus* status = nullptr);
 // GetSortInfoFor for each path, in one turn of the worker (a folder's listing asks
 // for thousands at once, and each call is a round trip between threads); answers in
 // the order of the paths.
 std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>& paths);
-// Inserts or replaces the row of the path, stamped with the current time.
-void SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
+// Inserts or replaces the row of the path, stamped with the current time. The row
+// is committed with its batch, at the latest by TerminateSortCache.
+SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
 // Deletes the row of the path.
-void PurgeSortInfoFor(const std::string& path);
+SKSortCacheStatus PurgeSortInfoFor(const std::string& path);
 // Queues the deletion of rows stored at or before now minus `days` days, then a
 // compaction; returns at once. A negative count purges nothing.
 void PurgeEntriesDaysOld(int32_t days);
 // Deletes every row and compacts; waits until done.
-void PurgeAllEntries();
-// Lets queued work finish, commits, closes and stops the worker.
-void TerminateSortCache();
+SKSortCacheStatus PurgeAllEntries();
+// Lets queued work finish, commits, closes and stops the worker. Not kOK when the
+// last commit or a queued purge failed (their changes are lost then), or when no
+// cache ran.
+SKSortCacheStatus TerminateSortCache();
 
 }  // namespace SKSortCache

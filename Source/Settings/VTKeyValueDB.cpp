@@ -1,5 +1,7 @@
 #include "Settings/VTKeyValueDB.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,7 +16,6 @@
 namespace {
 
 constexpr int kMaxDepth = 64;
-constexpr int kBusyTimeoutMs = 60000;
 constexpr double kFlushDelaySeconds = 0.5;
 
 enum CommandKind : int32_t {
@@ -43,21 +44,23 @@ class VTKeyValueDBCommand {
   const NURO::VObject* value = nullptr;  // store
   NURO::VObject* result = nullptr;       // fetch
   int32_t kind = kQuit;
+  std::chrono::steady_clock::time_point deadline{};
   ThreadSafeQueue<bool>* reply = nullptr;
 };
 
 // The SQLite side of a store. Created, used and destroyed on the worker thread only.
 class VTKeyValueDBMgr {
  public:
-  explicit VTKeyValueDBMgr(const std::string& path);
+  VTKeyValueDBMgr(const std::string& path, std::chrono::steady_clock::time_point deadline);
   virtual ~VTKeyValueDBMgr() { cleanup(); }
 
   bool isOpen() const { return m_db.isOpen(); }
   bool checkIntegrity();
+  void startRequest(std::chrono::steady_clock::time_point deadline);
   bool fetchKeyValue(const std::string& key, NURO::VObject& value);
-  void storeKeyValue(const std::string& key, const NURO::VObject& value);
-  void deleteKeyValue(const std::string& key);
-  void endTransaction();
+  bool storeKeyValue(const std::string& key, const NURO::VObject& value);
+  bool deleteKeyValue(const std::string& key);
+  bool endTransaction();
 
  private:
   void ensureCreateTables();
@@ -75,11 +78,11 @@ class VTKeyValueDBMgr {
   bool m_inTransaction = false;
 };
 
-VTKeyValueDBMgr::VTKeyValueDBMgr(const std::string& path) {
+VTKeyValueDBMgr::VTKeyValueDBMgr(const std::string& path, std::chrono::steady_clock::time_point deadline) {
   DiskUtils::CreateDirectoryPath(path);
   try {
     m_db.open(path);
-    m_db.setBusyTimeout(kBusyTimeoutMs);
+    m_db.setBusyDeadline(deadline);
     m_db.execDML("PRAGMA locking_mode = NORMAL");
     m_db.execDML("PRAGMA journal_mode = DELETE");
     m_db.execDML("PRAGMA synchronous = FULL");
@@ -140,14 +143,25 @@ void VTKeyValueDBMgr::beginTransaction() {
   }
 }
 
-void VTKeyValueDBMgr::endTransaction() {
-  if (!m_inTransaction) return;
+void VTKeyValueDBMgr::startRequest(std::chrono::steady_clock::time_point deadline) {
+  if (!isOpen()) return;
+  try {
+    m_db.setBusyDeadline(deadline);
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::startRequest() got error: %s", e.errorMessage());
+  }
+}
+
+bool VTKeyValueDBMgr::endTransaction() {
+  if (!m_inTransaction) return true;
   try {
     m_db.execDML("COMMIT TRANSACTION");
     m_inTransaction = false;
   } catch (const CppSQLite3Exception& e) {
     SKLog("VTKeyValueDBMgr::endTransaction() got error while ending transaction: %s", e.errorMessage());
+    return false;
   }
+  return true;
 }
 
 bool VTKeyValueDBMgr::checkIntegrity() {
@@ -194,39 +208,45 @@ bool VTKeyValueDBMgr::fetchKeyValue(const std::string& key, NURO::VObject& value
   return found;
 }
 
-void VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject& value) {
-  if (!isOpen()) return;
+bool VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject& value) {
+  if (!isOpen()) return false;
   m_buf.rewind();
   try {
     NURO::VObject::to_binary(value, m_buf, kMaxDepth);
   } catch (const NURO::NuroException& e) {
     SKLog("VTKeyValueDBMgr::storeKeyValue() cannot write value of key(%s): %s", key.c_str(), e.what());
-    return;
+    return false;
   }
   beginTransaction();
+  bool stored = false;
   try {
     m_store_data_stmt.reset();
     m_store_data_stmt.bind(1, key);
     m_store_data_stmt.bind(2, m_buf.data(), static_cast<int>(m_buf.cursor()));
     m_store_data_stmt.execDML();
+    stored = true;
   } catch (const CppSQLite3Exception& e) {
     SKLog("VTKeyValueDBMgr::storeKeyValue() got error while executing store data statement: %s", e.errorMessage());
   }
   m_store_data_stmt.reset();
+  return stored;
 }
 
-void VTKeyValueDBMgr::deleteKeyValue(const std::string& key) {
-  if (!isOpen()) return;
+bool VTKeyValueDBMgr::deleteKeyValue(const std::string& key) {
+  if (!isOpen()) return false;
   beginTransaction();
+  bool deleted = false;
   try {
     m_delete_data_stmt.reset();
     m_delete_data_stmt.bind(1, key);
     m_delete_data_stmt.execDML();
+    deleted = true;
   } catch (const CppSQLite3Exception& e) {
     SKLog("VTKeyValueDBMgr::deleteKeyValue() got error while executing delete data statement: %s",
           e.errorMessage());
   }
   m_delete_data_stmt.reset();
+  return deleted;
 }
 
 void VTKeyValueDBMgr::cleanup() {
@@ -258,8 +278,11 @@ void VTKeyValueDBMgr::cleanup() {
 // the reply-queue pool and the last-write time.
 class VTKeyValueDBWorker {
  public:
-  VTKeyValueDBWorker(const std::string& path, VTKeyValueDB::Clock clock)
-      : m_path(path), m_clock(clock ? std::move(clock) : VTKeyValueDB::Clock(&GetTimeSeconds)) {
+  VTKeyValueDBWorker(const std::string& path, VTKeyValueDB::Clock clock, int busyWaitMilliseconds)
+      : m_path(path),
+        m_clock(clock ? std::move(clock) : VTKeyValueDB::Clock(&GetTimeSeconds)),
+        m_busyWait(std::max(0, busyWaitMilliseconds)),
+        m_openDeadline(std::chrono::steady_clock::now() + m_busyWait) {
     m_thread = std::thread([this] { run(); });
   }
 
@@ -274,6 +297,7 @@ class VTKeyValueDBWorker {
   bool call(VTKeyValueDBCommand cmd) {
     ThreadSafeQueue<bool>* reply = m_replies.Take();
     cmd.reply = reply;
+    cmd.deadline = std::chrono::steady_clock::now() + m_busyWait;
     m_commands.add(cmd);
     bool answer = false;
     reply->wait_remove(answer, -1);
@@ -290,6 +314,8 @@ class VTKeyValueDBWorker {
 
   std::string m_path;
   VTKeyValueDB::Clock m_clock;
+  std::chrono::milliseconds m_busyWait;
+  std::chrono::steady_clock::time_point m_openDeadline;
   ThreadSafeQueue<VTKeyValueDBCommand> m_commands;
   ReplyQueuePool m_replies;
   std::thread m_thread;
@@ -297,19 +323,20 @@ class VTKeyValueDBWorker {
 
 void VTKeyValueDBWorker::run() {
   SetCurrentThreadName("VTKeyValueDBWorker");
-  auto mgr = std::make_unique<VTKeyValueDBMgr>(m_path);
+  auto mgr = std::make_unique<VTKeyValueDBMgr>(m_path, m_openDeadline);
   ServeDatabaseCommands(m_commands, kQuit, "VTKeyValueDBMgr::run", [&](const auto& cmd) { return perform(*mgr, cmd); });
   mgr.reset();
 }
 
 bool VTKeyValueDBWorker::perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand& cmd) {
+  mgr.startRequest(cmd.deadline);
   switch (cmd.kind) {
     case kIsOpen: return mgr.isOpen();
     case kCheckIntegrity: return mgr.checkIntegrity();
     case kFetch: return mgr.fetchKeyValue(*cmd.key, *cmd.result);
-    case kStore: mgr.storeKeyValue(*cmd.key, *cmd.value); return true;
-    case kDelete: mgr.deleteKeyValue(*cmd.key); return true;
-    case kCommit: mgr.endTransaction(); return true;
+    case kStore: return mgr.storeKeyValue(*cmd.key, *cmd.value);
+    case kDelete: return mgr.deleteKeyValue(*cmd.key);
+    case kCommit: return mgr.endTransaction();
     default:
       SKLog("VTKeyValueDBMgr::run: internal error: unrecognized cmd %ld", static_cast<long>(cmd.kind));
       return false;
@@ -319,7 +346,8 @@ bool VTKeyValueDBWorker::perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand
 // The one implementation of the store interface.
 class VTKeyValueDBImpl : public VTKeyValueDB {
  public:
-  VTKeyValueDBImpl(const std::string& path, Clock clock) : m_worker(std::make_unique<VTKeyValueDBWorker>(path, std::move(clock))) {}
+  VTKeyValueDBImpl(const std::string& path, Clock clock, int busyWaitMilliseconds)
+      : m_worker(std::make_unique<VTKeyValueDBWorker>(path, std::move(clock), busyWaitMilliseconds)) {}
   ~VTKeyValueDBImpl() override = default;
 
   bool CheckIntegrity() override {
@@ -329,14 +357,14 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
     return m_worker->call(cmd);
   }
 
-  void StoreValue(const std::string& key, const NURO::VObject& value) override {
+  bool StoreValue(const std::string& key, const NURO::VObject& value) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
     m_worker->m_lastWrite = m_worker->now();
     VTKeyValueDBCommand cmd;
     cmd.kind = kStore;
     cmd.key = &key;
     cmd.value = &value;
-    m_worker->call(cmd);
+    return m_worker->call(cmd);
   }
 
   bool FetchValue(const std::string& key, NURO::VObject& value) override {
@@ -348,13 +376,13 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
     return m_worker->call(cmd);
   }
 
-  void DeleteValue(const std::string& key) override {
+  bool DeleteValue(const std::string& key) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
     m_worker->m_lastWrite = m_worker->now();
     VTKeyValueDBCommand cmd;
     cmd.kind = kDelete;
     cmd.key = &key;
-    m_worker->call(cmd);
+    return m_worker->call(cmd);
   }
 
   bool IsOpen() override {
@@ -363,24 +391,25 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
     return m_worker->call(cmd);
   }
 
-  void Flush(bool force) override {
+  bool Flush(bool force) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
     if (!force) {
       const double last = m_worker->m_lastWrite;
-      if (!(last > 0 && m_worker->now() - last >= kFlushDelaySeconds)) return;
+      if (!(last > 0 && m_worker->now() - last >= kFlushDelaySeconds)) return true;
     }
     VTKeyValueDBCommand cmd;
     cmd.kind = kCommit;
-    m_worker->call(cmd);
+    if (!m_worker->call(cmd)) return false;  // the writes stay pending for the next flush
     m_worker->m_lastWrite = 0;
+    return true;
   }
 
  private:
   std::unique_ptr<VTKeyValueDBWorker> m_worker;
 };
 
-VTKeyValueDB* VTKeyValueDB::Open(const std::string& path, Clock clock) {
-  auto store = std::make_unique<VTKeyValueDBImpl>(path, std::move(clock));
+VTKeyValueDB* VTKeyValueDB::Open(const std::string& path, Clock clock, int busyWaitMilliseconds) {
+  auto store = std::make_unique<VTKeyValueDBImpl>(path, std::move(clock), busyWaitMilliseconds);
   if (!store->IsOpen()) return nullptr;
   return store.release();
 }

@@ -324,7 +324,7 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   // file system that ignores case.
   if (!temporary.empty() && m_pDocument->SetItemName(cell, temporary, GlobalPrefs())) {
     if (!m_pDocument->SetItemName(cell, typed, GlobalPrefs())) {
-      if (!m_pDocument->SetItemName(cell, oldName, GlobalPrefs()))
+      if (!m_pDocument->SetItemName(cell, oldName, GlobalPrefs(), true))
         SKLog("Inline rename: could not give '%s' its name back", oldName.c_str());
       AppUtils::PlayAlertSound();
       movement = 0;

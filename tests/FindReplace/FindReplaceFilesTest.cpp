@@ -106,6 +106,7 @@ TEST_F(FindReplaceFilesTest, APairIsRenamedTogetherAndRefusedNamesTouchNothing) 
 
 // Root writes anywhere: the read-only folder is tried as another user through sktool.
 TEST(FindReplaceReadOnlyTest, AReadOnlyFolderStopsAtTheFirstPhotoWithNoTemporaryName) {
+  // A caption replace too: the save must not answer success over an unchanged file.
   if (::geteuid() != 0) SK_SKIP_ENVIRONMENT("the test needs root to switch to an unprivileged user");
   SK_SKIP_WITHOUT_PROGRAM("setpriv");
   const std::string photo = sktest::TestDataPath("jpeg/iptc/iptc-staff-photographer-example.jpg");
@@ -131,7 +132,8 @@ TEST(FindReplaceReadOnlyTest, AReadOnlyFolderStopsAtTheFirstPhotoWithNoTemporary
   };
   const std::vector<std::string> before = Listing(root + "/photos");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--find", "IMG", "--replace", "PIC", "--filenames"}}) {
+       {std::vector<std::string>{"--find", "IMG", "--replace", "PIC", "--filenames"},
+        std::vector<std::string>{"--find", "furrows", "--replace", "rows"}}) {
     std::vector<std::string> full{"find-replace", root + "/photos"};
     full.insert(full.end(), args.begin(), args.end());
     const sktest::RunResult run = asNobody(full);

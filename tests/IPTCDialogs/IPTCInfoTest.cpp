@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "CameraCardVolume.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "Browser/ContactSheetCommandServices.h"
@@ -145,22 +146,10 @@ TEST_F(IPTCInfoTest, ReadOnlyPhotoReportsTheErrorAndSaveAndNextRetries) {
   EXPECT_EQ(Exif(0, "IPTC:Headline"), "Locked");
 }
 
-class CameraCard : public DiskUtils::VolumeInfoSource {
- public:
-  explicit CameraCard(std::string root) : m_root(std::move(root)) {}
-  std::string VolumeRoot(const std::string&) override { return m_root; }
-  bool IsRemovable(const std::string&) override { return true; }
-  bool IsEjectable(const std::string&) override { return true; }
-  std::string FileSystemType(const std::string&) override { return "vfat"; }
-
- private:
-  std::string m_root;
-};
-
 TEST_F(IPTCInfoTest, PhotoOnACameraCardIsRefused) {
   Open(1);
   std::filesystem::create_directory(folder + "DCIM");
-  CameraCard card(folder);
+  sktest::CameraCard card(folder);
   ASSERT_TRUE(Run(0));
   DiskUtils::SetVolumeInfoSource(&card);
   const std::string before = sktest::ReadFile(Path(0));

@@ -11,6 +11,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -154,6 +155,39 @@ TEST(MetadataLoad, InFileModeReadsIIMAndXMPInThePreferredOrder) {
     EXPECT_TRUE(out.isUTF8);  // the IIM block's binary state either way
     KIVCloseImage(&rec);
   }
+}
+
+// XMP first: a field the packet leaves empty comes from the IIM block (a program that
+// wrote IIM alone beside a packet of other fields); the packet's own values win.
+TEST(MetadataLoad, XMPFirstTakesTheFieldsOnlyTheIIMBlockHolds) {
+  Start();
+  const std::string path = sktest::MakeTempDir("m1") + "/photo.jpg";
+  sktest::WriteFile(path, "jpeg");
+  IPTCRec iim = Texts("IIM Byline");
+  iim.city = "Zürich";
+  iim.keywords = std::string("red") + IPTCGetFieldSeparator() + "blue sky";
+  iim.headline = "IIM headline";
+  iim.supplementalCategory2 = "second";
+  IPTCRec xmp;
+  xmp.byline = "XMP Byline";
+  xmp.headline = "Dawn patrol";
+  gFile.iim = AsIIM(iim, true);
+  gFile.xmp = AsXMP(xmp);
+  KIVImageInfoRec* rec = Describe(path, "JPEG");
+  ASSERT_NE(rec, nullptr);
+  KIVPrefs prefs;
+  prefs.standardIPTCBeforeXMP = false;
+  IPTCRec out;
+  EXPECT_EQ(KIVLoadIPTC(&prefs, rec, &out, false, nullptr), 0);
+  EXPECT_EQ(out.byline, "XMP Byline");
+  EXPECT_EQ(out.headline, "Dawn patrol");
+  EXPECT_EQ(out.caption, "IIM Byline caption");
+  EXPECT_EQ(out.city, "Zürich");
+  std::vector<std::string> keywords;
+  IPTCGetRepeatableItemsAsVector(out.keywords, keywords);
+  EXPECT_EQ(keywords, (std::vector<std::string>{"red", "blue sky"}));
+  EXPECT_EQ(out.supplementalCategory2, "second");
+  KIVCloseImage(&rec);
 }
 
 TEST(MetadataLoad, DamagedXMPFallsBackToIIMAndIsSkippedAfterwards) {

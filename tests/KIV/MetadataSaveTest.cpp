@@ -5,13 +5,17 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CameraCardVolume.h"
 #include "FakeModules.h"
+#include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "TestSupport.h"
@@ -106,6 +110,21 @@ IPTCRec Caption() {
   return r;
 }
 
+// A sidecar with the byline "Older" for the raw at `path`, its file left alone; the
+// fake writer starts afresh.
+bool SaveOlderSidecar(const std::string& path) {
+  KIVImageInfoRec* first = Describe(path, "NNEF");
+  if (!first) return false;
+  IPTCRec older;
+  older.byline = "Older";
+  KIVPrefs sidecarOnly;
+  sidecarOnly.rawDontUpdateEmbedded = true;
+  const bool saved = DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false) == 0;
+  KIVCloseImage(&first);
+  gWriter = FakeWriter();
+  return saved;
+}
+
 }  // namespace
 
 TEST(MetadataSave, SidecarWrittenForARecordReadsBackEqualAndExiftoolAgrees) {
@@ -191,14 +210,7 @@ TEST(MetadataSave, RawSaveFollowsTheSidecarAndEmbeddedSettings) {
     const std::string path = folder + "/DSC_0002.NEF";
     sktest::WriteFile(path, "raw");
     if (c.hasSidecar) {
-      KIVImageInfoRec* first = Describe(path, "NNEF");
-      IPTCRec older;
-      older.byline = "Older";
-      KIVPrefs sidecarOnly;
-      sidecarOnly.rawDontUpdateEmbedded = true;
-      ASSERT_EQ(DoSaveIPTC(first, &sidecarOnly, nullptr, &older, false, false), 0);
-      KIVCloseImage(&first);
-      gWriter = FakeWriter();
+      ASSERT_TRUE(SaveOlderSidecar(path));
     }
     KIVImageInfoRec* rec = Describe(path, "NNEF");
     ASSERT_NE(rec, nullptr);
@@ -269,6 +281,27 @@ TEST(MetadataSave, FailedFileUpdateKeepsTheOldBytesAndItsCode) {
   KIVCloseImage(&rec);
 }
 
+// The raw file took the edit but its sidecar could not be written (a full disk): the
+// save fails, since the sidecar, read first, still holds the old values.
+TEST(MetadataSave, ASidecarThatCannotBeWrittenFailsTheSaveEvenAfterTheFileUpdate) {
+  Start();
+  const std::string folder = sktest::MakeTempDir("rawfail");
+  const std::string path = folder + "/DSC_0004.NEF";
+  sktest::WriteFile(path, "raw");
+  ASSERT_TRUE(SaveOlderSidecar(path));
+  const std::string sidecar = sktest::ReadFile(folder + "/DSC_0004.XMP");
+  KIVImageInfoRec* rec = Describe(path, "NNEF");
+  ASSERT_NE(rec, nullptr);
+  IPTCRec saved = Caption();
+  KIVPrefs prefs;
+  FILESetWriteFunctionForTesting(sktest::FailingWrite);
+  EXPECT_EQ(DoSaveIPTC(rec, &prefs, nullptr, &saved, false, false), kKIVFileError);
+  FILESetWriteFunctionForTesting(nullptr);
+  EXPECT_EQ(gWriter.updates, 1);
+  EXPECT_EQ(sktest::ReadFile(folder + "/DSC_0004.XMP"), sidecar);
+  KIVCloseImage(&rec);
+}
+
 TEST(MetadataSave, UndoRestoresTheExactPreviousBytes) {
   Start();
   const std::string folder = sktest::MakeTempDir("undo");
@@ -299,24 +332,40 @@ TEST(MetadataSave, UndoRestoresTheExactPreviousBytes) {
   KIVCloseImage(&jpeg);
 }
 
-TEST(MetadataSave, ReadOnlyFolderKeepsTheFileAndCachesTheRecord) {
-  if (geteuid() == 0) SK_SKIP_ENVIRONMENT("root may write any folder");
+// A folder the library may not change: the save answers so, the file and the record
+// stay as they were (the record is to show what the file holds). As root a read-only
+// folder stops nothing, so a protected camera card stands for it there.
+TEST(MetadataSave, AFolderThatMayNotBeChangedRefusesTheSaveAndKeepsFileAndRecord) {
   Start();
-  const std::string folder = sktest::MakeTempDir("ro");
-  const std::string path = folder + "/photo.jpg";
-  sktest::WriteFile(path, "jpeg");
-  KIVImageInfoRec* rec = Describe(path, "JPEG");
-  ASSERT_NE(rec, nullptr);
-  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  IPTCRec saved = Caption();
-  EXPECT_EQ(DoSaveIPTC(rec, nullptr, nullptr, &saved, false, false), 0);
-  EXPECT_EQ(gWriter.updates, 0);
-  EXPECT_EQ(sktest::ReadFile(path), "jpeg");
-  IPTCRec loaded;
-  EXPECT_EQ(KIVLoadIPTC(nullptr, rec, &loaded, false, nullptr), 0);
-  EXPECT_EQ(loaded.caption, "Harbour at dawn");
-  chmod(folder.c_str(), 0755);
-  KIVCloseImage(&rec);
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only folder" : "camera card");
+    if (readOnly && geteuid() == 0) continue;
+    const std::string folder = sktest::MakeTempDir("ro");
+    const std::string path = folder + "/photo.jpg";
+    sktest::WriteFile(path, "jpeg");
+    mkdir((folder + "/DCIM").c_str(), 0755);
+    KIVImageInfoRec* rec = Describe(path, "JPEG");
+    ASSERT_NE(rec, nullptr);
+    sktest::CameraCard card(folder + "/");
+    std::unique_ptr<sktest::CameraCardInstalled> installed;
+    if (readOnly)
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    else
+      installed = std::make_unique<sktest::CameraCardInstalled>(card);
+    gWriter.updates = 0;
+    IPTCRec saved = Caption();
+    EXPECT_EQ(DoSaveIPTC(rec, nullptr, nullptr, &saved, false, false), kKIVFolderNotModifiable);
+    EXPECT_EQ(KIVSaveIPTCForImage(nullptr, rec, &saved, true, true), kKIVFolderNotModifiable);
+    EXPECT_EQ(DoSaveIPTC(nullptr, nullptr, path.c_str(), &saved, false, false), kKIVFolderNotModifiable);
+    EXPECT_EQ(gWriter.updates, 0);
+    installed.reset();
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(sktest::ReadFile(path), "jpeg");
+    IPTCRec loaded;
+    EXPECT_EQ(KIVLoadIPTC(nullptr, rec, &loaded, false, nullptr), 0);
+    EXPECT_EQ(loaded.caption, "");
+    KIVCloseImage(&rec);
+  }
 }
 
 TEST(MetadataSave, CanAndWillUpdateAnswerByTypeAndSettings) {

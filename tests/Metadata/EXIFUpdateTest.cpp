@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraCardVolume.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
@@ -307,18 +308,7 @@ TEST(EXIFUpdateGPS, InjectedWriteErrorLeavesTheOldFileSyncErrorIsReported) {
   }
 }
 
-// A source that puts every path on a removable FAT card with a DCIM folder.
-class CameraCard : public DiskUtils::VolumeInfoSource {
- public:
-  explicit CameraCard(std::string root) : mRoot(std::move(root)) {}
-  std::string VolumeRoot(const std::string&) override { return mRoot; }
-  bool IsRemovable(const std::string&) override { return true; }
-  bool IsEjectable(const std::string&) override { return true; }
-  std::string FileSystemType(const std::string&) override { return "vfat"; }
-
- private:
-  std::string mRoot;
-};
+using sktest::CameraCard;
 
 // IFD0 with the three texts: Copyright count 10, Artist inline (count 4),
 // ImageDescription count 20, then Make and an Exif IFD.

@@ -1,10 +1,12 @@
 #include "Output/RenamePhotosThread.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/CProgressInfo.h"
 #include "OutputJobFixture.h"
+#include "Settings/PreferencesFileHandling.h"
 
 namespace {
 
@@ -18,12 +20,12 @@ struct RenameFault {
 };
 RenameFault* gFault = nullptr;
 
-bool FaultyRename(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name) {
+bool FaultyRename(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name, bool exactName) {
   const int call = gFault->calls++;
   gFault->trace.push_back(SKDoc_ItemName(doc, cell) + ">" + name);
   if (call == gFault->abortAt) gFault->state->SetUserAborted(true);
   if (call == gFault->throwAt) throw std::runtime_error("injected");
-  return SKDoc_SetItemName(prefs, doc, cell, name);
+  return SKDoc_SetItemName(prefs, doc, cell, name, exactName);
 }
 
 class RenamePhotosThreadTest : public sktest::OutputJobFixture {
@@ -138,6 +140,33 @@ TEST_F(RenamePhotosThreadTest, FailuresCancelAndExceptionsRestoreEveryNameLastFi
               c.undo)
         << c.what;
     SetRenameItemFunction(nullptr);
+  }
+}
+
+// An undone rename gives every photo back its exact former name: the setting for
+// upper-case extensions applies to new names only.
+TEST_F(RenamePhotosThreadTest, AnUndoneRenameKeepsTheFormerExtensionCase) {
+  GetFileHandlingSettings().useUppercaseExtensions = true;
+  for (const bool throwing : {false, true}) {
+    SCOPED_TRACE(throwing ? "exception in phase 2" : "cancel in phase 2");
+    std::string folder;
+    CSKDoc* doc = MakeDocument({"a.jpg", "b.Jpg", "c.jpeg"}, &folder);
+    ASSERT_NE(doc, nullptr);
+    CSequence::SetSequence(nullptr, "", 1, 3);
+    RenameFault fault;
+    CProgressState state;
+    (throwing ? fault.throwAt : fault.abortAt) = 4;
+    fault.state = &state;
+    gFault = &fault;
+    SetRenameItemFunction(&FaultyRename);
+    EXPECT_NE(Run(doc, Cells(doc), "x{seqn}", state), 0);
+    SetRenameItemFunction(nullptr);
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.jpg", "b.Jpg", "c.jpeg"}));
+    const std::vector<uint32_t> cells = Cells(doc);
+    std::vector<std::string> names;
+    for (uint32_t cell : cells) names.push_back(SKDoc_ItemName(doc, cell));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.Jpg", "c.jpeg"}));
   }
 }
 

@@ -77,9 +77,9 @@ TEST_F(SKMetadataAttributesTest, CameraFilesAgreeWithExiftool) {
   EXPECT_GT(compared, 20);
 }
 
-// Disabled until the IPTC that exiftool writes into a camera JPEG without one is read
-// back here (the readers answer no caption for it yet).
-TEST_F(SKMetadataAttributesTest, DISABLED_MetadataWrittenByExiftoolIsSeen) {
+// exiftool writes the IIM fields beside a packet holding only the headline: both reach
+// the search attributes.
+TEST_F(SKMetadataAttributesTest, MetadataWrittenByExiftoolIsSeen) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_350D.jpg", "written.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);

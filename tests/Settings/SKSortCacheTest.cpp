@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -212,17 +213,19 @@ TEST(SKSortCache, NotRunningOrNotOpenAnswersFalseAndDoesNothing) {
   EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
   ASSERT_EQ(SKSortCache::GetSortInfoForPaths({"/p/a.jpg"}).size(), 1u);
   EXPECT_FALSE(SKSortCache::GetSortInfoForPaths({"/p/a.jpg"})[0].found);
-  SKSortCache::SetSortInfoFor("/p/a.jpg", info);
-  SKSortCache::PurgeSortInfoFor("/p/a.jpg");
+  EXPECT_EQ(SKSortCache::SetSortInfoFor("/p/a.jpg", info), SKSortCacheStatus::kNotRunning);
+  EXPECT_EQ(SKSortCache::PurgeSortInfoFor("/p/a.jpg"), SKSortCacheStatus::kNotRunning);
   SKSortCache::PurgeEntriesDaysOld(1);
-  SKSortCache::PurgeAllEntries();
-  SKSortCache::TerminateSortCache();
+  EXPECT_EQ(SKSortCache::PurgeAllEntries(), SKSortCacheStatus::kNotRunning);
+  EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kNotRunning);
 
   const std::string missing = sktest::TempRoot() + "/no/such/folder";
   SKSortCache::InitSortCache(missing);
   SKSortCache::InitSortCache(missing);  // a second start does nothing
-  SKSortCache::SetSortInfoFor("/p/a.jpg", info);
-  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+  EXPECT_EQ(SKSortCache::SetSortInfoFor("/p/a.jpg", info), SKSortCacheStatus::kNotOpen);
+  SKSortCacheStatus status = SKSortCacheStatus::kOK;
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info, &status));
+  EXPECT_EQ(status, SKSortCacheStatus::kNotOpen);
   SKSortCache::PurgeEntriesDaysOld(1);
   SKSortCache::PurgeAllEntries();
   SKSortCache::TerminateSortCache();
@@ -231,6 +234,61 @@ TEST(SKSortCache, NotRunningOrNotOpenAnswersFalseAndDoesNothing) {
 
   // Stopped again: calls do nothing.
   EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", info));
+}
+
+// Another process's lock: each request fails within the wait limit and says so (no
+// per-statement waits adding up), a commit refused at the end is reported, and the
+// cache works again once the lock is gone.
+TEST(SKSortCache, AnotherProcesssLockEndsEachRequestWithinTheWaitAndIsReported) {
+  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  using Seconds = std::chrono::duration<double>;
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::SetBusyWaitLimit(1500);
+  SKSortCache::InitSortCache(folder);
+  ASSERT_EQ(SKSortCache::SetSortInfoFor("/p/a.jpg", SKSortCacheInfo(1, 2)), SKSortCacheStatus::kOK);
+  ASSERT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+
+  {
+    sktest::LockHolder holder(DBPath(folder));
+    ASSERT_TRUE(holder.Locked());
+    const auto start = std::chrono::steady_clock::now();
+    SKSortCache::InitSortCache(folder);
+    EXPECT_EQ(SKSortCache::SetSortInfoFor("/p/b.jpg", SKSortCacheInfo(3)), SKSortCacheStatus::kLocked);
+    SKSortCacheInfo got(9);
+    SKSortCacheStatus status = SKSortCacheStatus::kOK;
+    EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/a.jpg", got, &status));
+    EXPECT_EQ(status, SKSortCacheStatus::kLocked);
+    EXPECT_EQ(got.ColorClass, 9);
+    EXPECT_EQ(SKSortCache::PurgeSortInfoFor("/p/a.jpg"), SKSortCacheStatus::kLocked);
+    EXPECT_EQ(SKSortCache::PurgeAllEntries(), SKSortCacheStatus::kLocked);
+    SKSortCache::TerminateSortCache();
+    // Four requests and the open: one limit each at most, not one per statement.
+    const double took = Seconds(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 4 * 1.4);
+    EXPECT_LT(took, 5 * 1.5 + 5.0);
+  }
+
+  // Free again: the failed requests changed nothing, new ones work.
+  SKSortCache::InitSortCache(folder);
+  SKSortCacheInfo got;
+  SKSortCacheStatus status = SKSortCacheStatus::kFailed;
+  EXPECT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got, &status));
+  EXPECT_EQ(status, SKSortCacheStatus::kOK);
+  EXPECT_EQ(got.Rating, 2);
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/b.jpg", got, &status));
+  EXPECT_EQ(status, SKSortCacheStatus::kOK);  // no row is no failure
+  ASSERT_EQ(SKSortCache::SetSortInfoFor("/p/c.jpg", SKSortCacheInfo(5)), SKSortCacheStatus::kOK);
+
+  // A reader's lock taken before the closing commit: the commit is refused and the
+  // stop reports it; the row never reached the file.
+  {
+    sktest::LockHolder reader(DBPath(folder), "BEGIN; SELECT count(*) FROM sort_data;");
+    ASSERT_TRUE(reader.Locked());
+    EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kLocked);
+  }
+  EXPECT_EQ(RowCount(folder), 1);
+  SKSortCache::SetBusyWaitLimit(60000);
 }
 
 TEST(SKSortCache, EightThreadsOnDistinctKeys) {

@@ -1,9 +1,11 @@
 // sktool prefs and sortcache, checked from outside with the sqlite3 command and md5sum.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "SqliteProbe.h"
 #include "TestSupport.h"
 
 namespace {
@@ -97,4 +99,38 @@ TEST(SktoolSortCache, KeyIsTheMD5OfThePathBytes) {
   EXPECT_EQ(Sktool({"sortcache", "set", "/p/b.jpg", "--rating", "x"}).exitCode, 2);
   EXPECT_EQ(Sktool({"sortcache", "set", "/p/b.jpg", "--size", "-1"}).exitCode, 2);
   EXPECT_EQ(Sktool({"sortcache", "set"}).exitCode, 2);
+}
+
+// Another program holding the cache's lock: every command ends within its --wait with
+// a non-zero exit and the reason, never a success over a change that was not made.
+TEST(SktoolSortCache, AnotherProgramsLockFailsEachCommandWithinItsWait) {
+  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  ASSERT_EQ(Sktool({"sortcache", "set", "/p/a.jpg", "--rating", "4"}).exitCode, 0);
+  {
+    sktest::LockHolder holder(SortDB());
+    ASSERT_TRUE(holder.Locked());
+    struct Case {
+      std::vector<std::string> args;
+      int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"sortcache", "set", "/p/b.jpg", "--rating", "1", "--wait", "1"}, 1},
+        {{"sortcache", "get", "/p/a.jpg", "--wait", "1"}, 3},
+        {{"sortcache", "delete", "/p/a.jpg", "--wait", "1"}, 1},
+        {{"sortcache", "purge", "0", "--wait", "1"}, 1},
+        {{"sortcache", "purge-all", "--wait", "1"}, 1},
+    };
+    for (const Case& c : cases) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto r = Sktool(c.args);
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << ": " << r.err;
+      EXPECT_NE(r.err.find("another program held the sort cache database's lock"), std::string::npos)
+          << c.args[1] << ": " << r.err;
+      EXPECT_LT(took, 8.0) << c.args[1];
+    }
+  }
+  EXPECT_EQ(sktest::Run({"sqlite3", SortDB(), "select count(*) from sort_data"}).out, "1\n");
+  EXPECT_EQ(Sktool({"sortcache", "get", "/p/a.jpg"}).exitCode, 0);
+  EXPECT_EQ(Sktool({"sortcache", "set", "/p/b.jpg", "--wait", "-1"}).exitCode, 2);
 }

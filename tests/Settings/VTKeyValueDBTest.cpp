@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -255,4 +256,36 @@ TEST(VTKeyValueDB, EightThreadsOnDistinctKeys) {
   db->Flush(true);
   EXPECT_EQ(sktest::QueryColumn(path, "select count(*) from key_value"), std::vector<std::string>{"800"});
   EXPECT_TRUE(db->CheckIntegrity());
+}
+
+// Another process's lock: a call fails within the store's wait and answers false, a
+// refused commit keeps its writes for the next flush, nothing is lost or hangs.
+TEST(VTKeyValueDB, AnotherProcesssLockFailsACallWithinTheWaitAndIsReported) {
+  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  const std::string path = NewDBPath();
+  StorePtr db(VTKeyValueDB::Open(path, nullptr, 1000));
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->StoreValue("a", VObject("x")));
+  ASSERT_TRUE(db->Flush(true));
+  {
+    sktest::LockHolder holder(path);
+    ASSERT_TRUE(holder.Locked());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(db->StoreValue("b", VObject("yz")));
+    EXPECT_FALSE(db->DeleteValue("a"));
+    VObject v;
+    EXPECT_FALSE(db->FetchValue("a", v));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 3 * 0.9);
+    EXPECT_LT(took, 3 * 1.0 + 5.0);
+  }
+  ASSERT_TRUE(db->StoreValue("b", VObject("yz")));
+  {
+    sktest::LockHolder reader(path, "BEGIN; SELECT count(*) FROM key_value;");
+    ASSERT_TRUE(reader.Locked());
+    EXPECT_FALSE(db->Flush(true));
+  }
+  EXPECT_TRUE(db->Flush(true));
+  EXPECT_EQ(HexOf(path, "a"), std::vector<std::string>{"070178"});
+  EXPECT_EQ(HexOf(path, "b"), std::vector<std::string>{"0702797A"});
 }

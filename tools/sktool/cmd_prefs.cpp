@@ -73,11 +73,20 @@ const char* TypeName(int32_t type) {
   }
 }
 
-int Store(const std::string& key, const NURO::VObject& value, bool flush) {
+int Refused(const std::string& what) {
+  std::fprintf(stderr,
+               "sktool: cannot %s: the preferences database refused the change (another program may hold its lock); "
+               "nothing was changed\n",
+               what.c_str());
+  return 1;
+}
+
+int Store(const std::string& key, const NURO::VObject& value) {
   StorePtr db(VTKeyValueDB::Open(PrefsDBPath()));
   if (!db) return sktool::Fail("cannot open the preferences database " + PrefsDBPath());
-  db->StoreValue(key, value);
-  if (flush) db->Flush(true);
+  // Always committed here, with or without --flush: the close would commit unchecked.
+  if (!db->StoreValue(key, value) || !db->Flush(true))
+    return Refused("store the value of '" + key + "'");
   return 0;
 }
 
@@ -97,7 +106,6 @@ SKTOOL_COMMAND(cmd_prefs, "prefs",
   if (pos.empty())
     return sktool::Fail("usage: prefs set-int|set-double|set-bool|set-str|get|delete|check|init|save-group ...");
   const std::string& verb = pos[0];
-  const bool flush = sktool::Flag(args, "--flush");
 
   if (verb == "init") {
     if (pos.size() != 1) return sktool::Fail("usage: prefs init");
@@ -115,19 +123,19 @@ SKTOOL_COMMAND(cmd_prefs, "prefs",
     if (verb == "set-int") {
       int64_t v = 0;
       if (!ParseInt(text, v)) return sktool::Fail("not a 64-bit integer: '" + text + "'");
-      return Store(key, NURO::VObject(v), flush);
+      return Store(key, NURO::VObject(v));
     }
     if (verb == "set-double") {
       double v = 0;
       if (!ParseDouble(text, v)) return sktool::Fail("not a number: '" + text + "'");
-      return Store(key, NURO::VObject(v), flush);
+      return Store(key, NURO::VObject(v));
     }
     if (verb == "set-bool") {
       if (text != "0" && text != "1" && text != "true" && text != "false")
         return sktool::Fail("not a boolean (0, 1, true, false): '" + text + "'");
-      return Store(key, NURO::VObject(text == "1" || text == "true"), flush);
+      return Store(key, NURO::VObject(text == "1" || text == "true"));
     }
-    return Store(key, NURO::VObject(text), flush);
+    return Store(key, NURO::VObject(text));
   }
 
   if (verb == "get") {
@@ -155,8 +163,7 @@ SKTOOL_COMMAND(cmd_prefs, "prefs",
     if (pos.size() != 2) return sktool::Fail("usage: prefs delete KEY [--flush]");
     StorePtr db(VTKeyValueDB::Open(PrefsDBPath()));
     if (!db) return sktool::Fail("cannot open the preferences database " + PrefsDBPath());
-    db->DeleteValue(pos[1]);
-    if (flush) db->Flush(true);
+    if (!db->DeleteValue(pos[1]) || !db->Flush(true)) return Refused("delete the value of '" + pos[1] + "'");
     return 0;
   }
 

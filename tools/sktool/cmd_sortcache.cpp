@@ -13,7 +13,11 @@
 namespace {
 
 const std::vector<std::string> kValueOptions = {"--color",  "--rating", "--tag",       "--subseconds", "--capture",
-                                                "--mtime", "--size",   "--xmp-mtime", "--xmp-size"};
+                                                "--mtime", "--size",   "--xmp-mtime", "--xmp-size", "--wait"};
+
+// What a command waits in all for another program's lock on the database.
+constexpr int64_t kDefaultWaitSeconds = 10;
+constexpr int64_t kMaxWaitSeconds = 3600;
 
 // Parses "--name N" into `out` when present; false (with a message) on bad input.
 bool IntOption(const sktool::Args& args, const char* name, int64_t min, int64_t max, int64_t& out) {
@@ -56,25 +60,46 @@ bool SizeOption(const sktool::Args& args, const char* name, uint64_t& out) {
   return true;
 }
 
-// Runs the cache over the disk-cache folder for the length of one command.
+// Runs the cache over the disk-cache folder for the length of one command. Finish
+// commits: a change is only done once that has succeeded.
 struct OpenCache {
   OpenCache() {
     const std::string folder = GetDiskCacheFolder();
     MakeFolderPath(folder);
     SKSortCache::InitSortCache(folder);
   }
-  ~OpenCache() { SKSortCache::TerminateSortCache(); }
+  ~OpenCache() { Finish(); }
+  SKSortCacheStatus Finish() {
+    if (m_finished) return SKSortCacheStatus::kOK;
+    m_finished = true;
+    return SKSortCache::TerminateSortCache();
+  }
+  bool m_finished = false;
 };
+
+// The exit code of a change: 0 when it and the closing commit succeeded, else 1
+// with the reason.
+int ChangeResult(OpenCache& cache, SKSortCacheStatus status, const std::string& what) {
+  const SKSortCacheStatus closed = cache.Finish();
+  if (status == SKSortCacheStatus::kOK) status = closed;
+  if (status == SKSortCacheStatus::kOK) return 0;
+  std::fprintf(stderr, "sktool: cannot %s: %s; nothing was changed\n", what.c_str(), SKSortCache::StatusText(status));
+  return 1;
+}
 
 }  // namespace
 
 SKTOOL_COMMAND(cmd_sortcache, "sortcache",
                "sortcache set PATH [--color N] [--rating N] [--tag N] [--subseconds N] [--capture T] [--mtime T] "
                "[--size N] [--xmp-mtime T] [--xmp-size N] | get PATH | delete PATH | purge DAYS | purge-all  "
-               "-- the sort cache database") {
+               "[--wait SECONDS] -- the sort cache database; a command waits at most SECONDS (10) in all for "
+               "another program's lock, then fails (exit 1; a refused get exits 3)") {
   const sktool::Args pos = sktool::Positional(args, kValueOptions);
   if (pos.empty()) return sktool::Fail("usage: sortcache set|get|delete|purge|purge-all ...");
   const std::string& verb = pos[0];
+  int64_t waitSeconds = kDefaultWaitSeconds;
+  if (!IntOption(args, "--wait", 0, kMaxWaitSeconds, waitSeconds)) return 2;
+  SKSortCache::SetBusyWaitLimit(static_cast<int>(waitSeconds * 1000));
 
   if (verb == "set") {
     if (pos.size() != 2) return sktool::Fail("usage: sortcache set PATH [options]");
@@ -88,17 +113,24 @@ SKTOOL_COMMAND(cmd_sortcache, "sortcache",
         !SizeOption(args, "--xmp-size", xmpSize))
       return 2;
     OpenCache cache;
-    SKSortCache::SetSortInfoFor(pos[1], SKSortCacheInfo(static_cast<int32_t>(color), static_cast<int32_t>(rating),
-                                                        static_cast<int32_t>(tag), static_cast<int32_t>(subsec),
-                                                        capture, mtime, size, xmpMtime, xmpSize));
-    return 0;
+    const SKSortCacheStatus status = SKSortCache::SetSortInfoFor(
+        pos[1], SKSortCacheInfo(static_cast<int32_t>(color), static_cast<int32_t>(rating), static_cast<int32_t>(tag),
+                                static_cast<int32_t>(subsec), capture, mtime, size, xmpMtime, xmpSize));
+    return ChangeResult(cache, status, "store the sort data of '" + pos[1] + "'");
   }
 
   if (verb == "get") {
     if (pos.size() != 2) return sktool::Fail("usage: sortcache get PATH");
     OpenCache cache;
     SKSortCacheInfo info;
-    if (!SKSortCache::GetSortInfoFor(pos[1], info)) {
+    SKSortCacheStatus status = SKSortCacheStatus::kOK;
+    const bool found = SKSortCache::GetSortInfoFor(pos[1], info, &status);
+    if (status != SKSortCacheStatus::kOK) {
+      std::fprintf(stderr, "sktool: cannot read the sort data of '%s': %s\n", pos[1].c_str(),
+                   SKSortCache::StatusText(status));
+      return 3;
+    }
+    if (!found) {
       std::fprintf(stderr, "sktool: no sort data for '%s'\n", pos[1].c_str());
       return 1;
     }
@@ -117,8 +149,7 @@ SKTOOL_COMMAND(cmd_sortcache, "sortcache",
   if (verb == "delete") {
     if (pos.size() != 2) return sktool::Fail("usage: sortcache delete PATH");
     OpenCache cache;
-    SKSortCache::PurgeSortInfoFor(pos[1]);
-    return 0;
+    return ChangeResult(cache, SKSortCache::PurgeSortInfoFor(pos[1]), "delete the sort data of '" + pos[1] + "'");
   }
 
   if (verb == "purge") {
@@ -130,13 +161,13 @@ SKTOOL_COMMAND(cmd_sortcache, "sortcache",
       return sktool::Fail("usage: sortcache purge DAYS (0 to 2147483647)");
     OpenCache cache;
     SKSortCache::PurgeEntriesDaysOld(static_cast<int32_t>(days));
-    return 0;  // the queued purge runs before the cache stops
+    // The queued purge runs before the cache stops, which reports its failure.
+    return ChangeResult(cache, SKSortCacheStatus::kOK, "purge the sort cache");
   }
 
   if (verb == "purge-all") {
     OpenCache cache;
-    SKSortCache::PurgeAllEntries();
-    return 0;
+    return ChangeResult(cache, SKSortCache::PurgeAllEntries(), "purge the sort cache");
   }
 
   return sktool::Fail("unknown sortcache command '" + verb + "'");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraCardVolume.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/XMLDocument.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -367,5 +368,39 @@ TEST_F(FindReplaceWalkTest, MilitaryModeOpensTheClassicFindPanel) {
   EXPECT_TRUE(!GetCustomFindPanel(false) || !GetCustomFindPanel(false)->GetWindow()->get_visible());
   Choose("Find…");
 }
+
+// On a camera card the library may not change (this runs as root too, where a
+// read-only folder would not stop the write), Replace says the photo could not be
+// saved and no caption changes: never a success over an unchanged file.
+TEST_F(FindReplaceWalkTest, ReplaceOnAProtectedCardSaysNothingWasReplaced) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  const std::string card = m_folder.substr(0, m_folder.rfind('/') + 1);
+  fs::create_directory(card + "DCIM");
+  sktest::CameraCard volume(card);
+  sktest::CameraCardInstalled installed(volume);
+  const std::string before = sktest::ReadFile(m_folder + "/IMG_0001.jpg");
+
+  Choose("Find and Replace…");
+  CustomFindPanelBase* panel = GetCustomFindPanel(true);
+  ASSERT_NE(panel, nullptr);
+  Gtk::Window* window = panel->GetWindow();
+  panel->m_findEdit->get_buffer()->set_text("leeks");
+  panel->m_replaceEdit->get_buffer()->set_text("beans");
+  panel->m_findInWhatCombo->set_active(1);
+  panel->m_selectionHandlingCombo->set_active(2);
+  ASSERT_TRUE(panel->m_findDoFindButton->get_sensitive());
+  sktest::ClickButton(*window, "Replace");
+  ASSERT_TRUE(sktest::PumpUntil([&] { return !m_shown.empty() && SKModal::Depth() == 0; }, 60));
+  std::string all;
+  for (const std::string& text : m_shown) all += text;
+  EXPECT_EQ(all.find("Replaced"), std::string::npos) << all;
+  EXPECT_NE(all.find("could not be renamed or saved"), std::string::npos) << all;
+  EXPECT_TRUE(sktest::ReadFile(m_folder + "/IMG_0001.jpg") == before);
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/IMG_0003.jpg", "IPTC:Caption-Abstract"), "more leeks");
+}
+
 
 }  // namespace

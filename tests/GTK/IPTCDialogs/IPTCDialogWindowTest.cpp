@@ -51,6 +51,18 @@ class IPTCDialogWindowTest : public sktest::GtkReady, public testing::Test {
     EXPECT_EQ(window.RunModal(), 1);
   }
   static bool Mapped(Gtk::Widget* w) { return w && w->is_visible() && w->get_mapped(); }
+  // The photo's record read deeply, as the dialogs get it; null on any failure.
+  static KIVImageInfoRec* OpenPhoto(const std::string& photo) {
+    KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+    uint32_t type = 0;
+    KIVImageInfoRec* info = nullptr;
+    if (KIVGetType(&prefs, photo.c_str(), &type, false, true) != kKIVOK ||
+        KIVGetDescription(&prefs, photo.c_str(), type, &info) != kKIVOK || KIVGetImageInfo(&prefs, info, 1) != kKIVOK) {
+      if (info) KIVCloseImage(&info);
+      return nullptr;
+    }
+    return info;
+  }
 };
 
 TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibleFields) {
@@ -216,11 +228,8 @@ TEST_F(IPTCDialogWindowTest, ACaptionThatIsNotUTF8IsKeptByAnUneditedSave) {
   std::filesystem::copy_file(photo, before);
   ASSERT_EQ(KIVInit(), kKIVOK);
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
-  uint32_t type = 0;
-  KIVImageInfoRec* info = nullptr;
-  ASSERT_EQ(KIVGetType(&prefs, photo.c_str(), &type, false, true), kKIVOK);
-  ASSERT_EQ(KIVGetDescription(&prefs, photo.c_str(), type, &info), kKIVOK);
-  ASSERT_EQ(KIVGetImageInfo(&prefs, info, 1), kKIVOK);
+  KIVImageInfoRec* info = OpenPhoto(photo);
+  ASSERT_NE(info, nullptr);
   // Opened, shown repaired, saved without an edit: nothing counts as changed.
   for (const bool edit : {false, true}) {
     IPTCRec record;
@@ -247,6 +256,38 @@ TEST_F(IPTCDialogWindowTest, ACaptionThatIsNotUTF8IsKeptByAnUneditedSave) {
       EXPECT_EQ(sktest::Run({"cmp", photo, before}).exitCode, 0);
     }
   }
+  KIVCloseImage(&info);
+  KIVTerminate();
+}
+
+// exiftool's IIM fields beside a packet that holds only the headline: the window
+// shows both, the caption from the IIM block and the headline from the packet.
+TEST_F(IPTCDialogWindowTest, ShowsTheIIMFieldsExiftoolWroteBesideAnXMPPacket) {
+  const std::string photo = sktest::CopyTestData("jpeg/exif/Canon_EOS_350D.jpg", "both.jpg");
+  ASSERT_FALSE(photo.empty()) << sktest::LastMissingTestData();
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=UTF8",
+                         "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=Élan at the Café",
+                         "-IPTC:City=Zürich", "-XMP-photoshop:Headline=Dawn patrol", photo})
+                .exitCode,
+            0);
+  ASSERT_EQ(KIVInit(), kKIVOK);
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  KIVImageInfoRec* info = OpenPhoto(photo);
+  ASSERT_NE(info, nullptr);
+  IPTCRec record;
+  ASSERT_EQ(KIVLoadIPTCForImage(&prefs, info, &record, false), kKIVOK);
+  CIPTCHeadlessDialog dialog(false);
+  dialog.OnInitDialog();
+  dialog.SetFieldsFromRecord(&record, 0);
+  IPTCDialogWindow window(dialog, false);
+  Run(window, [&](Gtk::Window&) {
+    SKTextView* caption = window.TextViewOf(dialog.m_captionEdit);
+    SKTextView* headline = window.TextViewOf(dialog.m_headlineEdit);
+    ASSERT_TRUE(caption && headline);
+    EXPECT_EQ(caption->StringValue(), "Élan at the Café");
+    EXPECT_EQ(headline->StringValue(), "Dawn patrol");
+  });
+  EXPECT_EQ(dialog.m_cityEdit.text, "Zürich");
   KIVCloseImage(&info);
   KIVTerminate();
 }

@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CameraCardVolume.h"
+#include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVPrefs.h"
@@ -92,6 +101,82 @@ TEST(JPEGProgramSave, RefusedSaveLeavesTheFileAsItWas) {
   });
   EXPECT_NE(status, kKIVOK);
   EXPECT_TRUE(sktest::ReadFile(path) == before) << "a refused save changed the file";
+}
+
+// A save that cannot write answers a failure, never success, and the photo keeps
+// every byte: a folder the library may not change (a protected camera card, for root
+// as well; a read-only folder), a full disk, a file gone between read and save.
+TEST(JPEGProgramSave, ASaveThatCannotWriteSaysSoAndLeavesThePhoto) {
+  struct Case {
+    const char* name;
+    bool needsUnprivileged;
+    std::function<void(const std::string& path)> before, after;
+    int status;  // -1: any failure
+  };
+  std::unique_ptr<sktest::CameraCard> card;
+  std::unique_ptr<sktest::CameraCardInstalled> installed;
+  const auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
+  const std::vector<Case> cases = {
+      {"camera card", false,
+       [&](const std::string& path) {
+         std::filesystem::create_directory(folderOf(path) + "/DCIM");
+         card = std::make_unique<sktest::CameraCard>(folderOf(path) + "/");
+         installed = std::make_unique<sktest::CameraCardInstalled>(*card);
+       },
+       [&](const std::string&) {
+         installed.reset();
+         card.reset();
+       },
+       kKIVFolderNotModifiable},
+      {"read-only folder", true, [&](const std::string& path) { chmod(folderOf(path).c_str(), 0555); },
+       [&](const std::string& path) { chmod(folderOf(path).c_str(), 0755); }, kKIVFolderNotModifiable},
+      {"full disk", false, [](const std::string&) { FILESetWriteFunctionForTesting(sktest::FailingWrite); },
+       [](const std::string&) { FILESetWriteFunctionForTesting(nullptr); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsUnprivileged && geteuid() == 0) continue;  // root writes any folder; the card stands for it
+    const std::string path = ExiftoolFixture("cannot.jpg", {"-IPTC:Caption-Abstract=Old caption"});
+    const std::string original = sktest::ReadFile(path);
+    const int status = ProgramSave(path, {{kIPTCCaption, "New caption"}}, [&] { c.before(path); });
+    c.after(path);
+    if (c.status >= 0)
+      EXPECT_EQ(status, c.status) << KIVStatusText(status);
+    else
+      EXPECT_NE(status, kKIVOK);
+    EXPECT_TRUE(sktest::ReadFile(path) == original) << "the photo changed";
+    EXPECT_EQ(Exiftool(path, "IPTC:Caption-Abstract"), "Old caption");
+  }
+
+  // The other in-place saves on the card: refused, the file and the record unchanged.
+  {
+    const std::string path = ExiftoolFixture("card.jpg", {"-IPTC:Caption-Abstract=Old caption"});
+    const std::string original = sktest::ReadFile(path);
+    KIVPrefs prefs;
+    uint32_t type = kKIVUnknownType;
+    ASSERT_EQ(KIVGetType(&prefs, path.c_str(), &type, false, true), kKIVOK);
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), type, &rec), kKIVOK);
+    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), kKIVOK);
+    std::filesystem::create_directory(folderOf(path) + "/DCIM");
+    sktest::CameraCard card(folderOf(path) + "/");
+    sktest::CameraCardInstalled installed(card);
+    const VTDateTime before = rec->captureDate;
+    VTDateTime when = before;
+    when.year = 1999;
+    EXPECT_EQ(KIVSetDateTime(&prefs, rec, when, false, true, true), kKIVFolderNotModifiable);
+    EXPECT_EQ(rec->captureDate.year, before.year);
+    EXPECT_EQ(KIVSaveXMP(&prefs, rec), kKIVFolderNotModifiable);
+    EXPECT_EQ(KIVMaskUnmask(&prefs, rec, true, true, true, true, false), kKIVFolderNotModifiable);
+    KIVCloseImage(&rec);
+    EXPECT_TRUE(sktest::ReadFile(path) == original) << "the photo changed";
+  }
+
+  // The file removed after it was read: a failure, and no file appears in its place.
+  const std::string gone = ExiftoolFixture("gone.jpg", {"-IPTC:Caption-Abstract=Old caption"});
+  const int status = ProgramSave(gone, {{kIPTCCaption, "New caption"}}, [&] { std::filesystem::remove(gone); });
+  EXPECT_NE(status, kKIVOK);
+  EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
 // Where EXIF and the record disagree, a save keeps both unless the user edited the
