@@ -433,9 +433,10 @@ void SKCache::load_best_fastest(const Request& request) {
         MakeEmbeddedThumbnail(request);
         return;
       }
-      // A thumbnail of the cell's size is the rendering itself: no stand-in first.
+      // A thumbnail of the cell's size, or one made as the rendering is, is the
+      // rendering itself: no stand-in first.
       if (request.kind == 0 && !precache && !KIVThumbnailCoversSize(rec.get(), renderSpec.size) &&
-          MakeEmbeddedThumbnail(request)) {
+          !KIVThumbnailIsHighQualityThumbnail(rec.get()) && MakeEmbeddedThumbnail(request)) {
         if (canPreview) {
           Request followUp = request;
           followUp.requestClass = 1;

@@ -93,9 +93,31 @@ void SKCache::SKCacheWorker::run(int index) {
   if (!stop) {
     do {
       try {
+        if (!diskScanned && diskScanning) {
+          // Another worker reads the disk cache's folders; nothing is served before.
+          --busyCount;
+          if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
+          while (!stop && !diskScanned && diskScanning) condition.wait(lock);
+          ++busyCount;
+          continue;
+        }
         if (!diskScanned) {
-          disk->Scan();
+          // Listing thousands of cache files takes a while: the documents' rescans
+          // need this lock meanwhile, and the index keeps its own.
+          diskScanning = true;
+          lock.unlock();
+          try {
+            disk->Scan();
+          } catch (...) {
+            lock.lock();
+            diskScanning = false;
+            condition.notify_all();
+            throw;
+          }
+          lock.lock();
+          diskScanning = false;
           diskScanned = true;
+          condition.notify_all();
         }
         for (;;) {
           while (!stop && !(pauseCount <= 0 && !queue.Empty() && currentActiveLimit >= busyCount)) {

@@ -79,6 +79,7 @@ class SKCache::SKCacheWorker {
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<WorkerThreadState>> threadStates;
   bool diskScanned = false;
+  bool diskScanning = false;  // a worker is reading the disk cache without the lock
   HitCounts hits;
   bool loadFullResolutionThumbnails = true;
 

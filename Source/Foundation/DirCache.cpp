@@ -22,6 +22,7 @@ void DirCache::AddDirectory(const std::string& folder, const std::vector<DiskUti
     if (it == m_folders.end()) it = m_folders.emplace(folderKey, EntryMap(kBucketHint)).first;
     it->second[entryKey] = record;
     m_lowerNames.erase(folderKey);
+    m_lastNames = nullptr;
   }
 }
 
@@ -35,22 +36,36 @@ int DirCache::Lookup(const std::string& path, DiskUtils::FileInfo* out) const {
 }
 
 int DirCache::LookupNoCase(const std::string& path, std::string* found) const {
-  const std::string parent = PathUtils::GetParentPath(path);
-  const string_key folderKey(parent);
-  auto folder = m_folders.find(folderKey);
-  if (folder == m_folders.end()) return -1;
-  auto names = m_lowerNames.find(folderKey);
-  if (names == m_lowerNames.end()) {
-    names = m_lowerNames.emplace(folderKey, std::unordered_map<std::string, std::string>()).first;
-    names->second.reserve(folder->second.size());
-    for (const auto& entry : folder->second) {
-      const std::string name = PathUtils::GetLastPathComponent(entry.second.name);
-      names->second.emplace(Lower(name), name);
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  // A rescan asks about many names of one folder in a row: the folder's table is
+  // kept from the last question, and the name is lowered into a reused buffer.
+  const LowerNames* names = nullptr;
+  if (m_lastNames && path.compare(0, nameStart, m_lastParent) == 0 && m_lastParent.size() == nameStart) {
+    names = m_lastNames;
+  } else {
+    const string_key folderKey(path.substr(0, nameStart));
+    auto folder = m_folders.find(folderKey);
+    if (folder == m_folders.end()) return -1;
+    auto table = m_lowerNames.find(folderKey);
+    if (table == m_lowerNames.end()) {
+      table = m_lowerNames.emplace(folderKey, LowerNames()).first;
+      table->second.reserve(folder->second.size());
+      for (const auto& entry : folder->second) {
+        const std::string name = PathUtils::GetLastPathComponent(entry.second.name);
+        table->second.emplace(Lower(name), name);
+      }
     }
+    names = &table->second;
+    m_lastParent = folderKey.text;
+    m_lastNames = names;
   }
-  auto entry = names->second.find(Lower(PathUtils::GetLastPathComponent(path)));
-  if (entry == names->second.end()) return 0;
-  if (found) *found = parent + entry->second;
+  m_lowered.assign(path, nameStart, std::string::npos);
+  for (char& c : m_lowered)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  auto entry = names->find(m_lowered);
+  if (entry == names->end()) return 0;
+  if (found) *found = path.substr(0, nameStart) + entry->second;
   return 1;
 }
 

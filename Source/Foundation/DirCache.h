@@ -16,6 +16,14 @@
 class DirCache {
  public:
   DirCache();
+  // Copies start without the look-up memo below (it points into the source's tables).
+  DirCache(const DirCache& other) : m_folders(other.m_folders), m_lowerNames(other.m_lowerNames) {}
+  DirCache& operator=(const DirCache& other) {
+    m_folders = other.m_folders;
+    m_lowerNames = other.m_lowerNames;
+    m_lastNames = nullptr;
+    return *this;
+  }
   virtual ~DirCache() {}
 
   // Stores a copy of every record of a listing of `folder` (which should end in
@@ -38,8 +46,14 @@ class DirCache {
  private:
   using EntryMap = std::unordered_map<string_key, DiskUtils::FileInfo, string_key_hash>;
   std::unordered_map<string_key, EntryMap, string_key_hash> m_folders;
+  using LowerNames = std::unordered_map<std::string, std::string>;
   // Per folder, lower-case name to listed name; made on the first question.
-  mutable std::unordered_map<string_key, std::unordered_map<std::string, std::string>, string_key_hash> m_lowerNames;
+  mutable std::unordered_map<string_key, LowerNames, string_key_hash> m_lowerNames;
+  // The folder of the last no-case question and its table (set only for a cached
+  // folder, so the never-filled process-wide cache is never written).
+  mutable std::string m_lastParent;
+  mutable const LowerNames* m_lastNames = nullptr;
+  mutable std::string m_lowered;
 };
 
 // The process-wide cache, never filled: every question goes to the disk.

@@ -200,6 +200,10 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   std::string upper = companionExtension, lower = companionExtension;
   ToUpperCase(upper);
   ToLowerCase(lower);
+  // A listed folder without the name in any case answers at once: the rescan asks
+  // this for every companion kind of every photo, and nearly all are absent.
+  std::string found;
+  if (cache && cache->LookupNoCase(basePath + upper, &found) == 0) return false;
   bool upperFirst = photoExtension.empty() || PathUtils::IsExtensionUpperCase("x." + photoExtension);
   const std::string& first = upperFirst ? upper : lower;
   const std::string& second = upperFirst ? lower : upper;
@@ -212,8 +216,7 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   }
   // Mixed case as cards and copies leave it (IMG_0001.Xmp); a listed folder answers
   // without a question to the disk.
-  std::string found;
-  if (!cache || cache->LookupNoCase(basePath + upper, &found) < 0) found = FindNoCase(basePath + upper);
+  if (found.empty()) found = FindNoCase(basePath + upper);
   if (!found.empty()) {
     foundPath = found;
     return true;

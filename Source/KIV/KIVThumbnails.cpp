@@ -78,6 +78,12 @@ bool KIVThumbnailCoversSize(KIVImageInfoRec* rec, int32_t size) {
   return std::llabs(tw * h - th * w) * 50 <= tw * h;
 }
 
+bool KIVThumbnailIsHighQualityThumbnail(KIVImageInfoRec* rec) {
+  const KIVPluginProcs* procs = nullptr;
+  if (!rec || !Module(rec, nullptr, &procs) || !procs) return false;
+  return procs->LoadThumbnail && procs->LoadThumbnail == procs->LoadHighQualityThumbnail;
+}
+
 int KIVCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) {
   try {
     const KIVPluginInfo* info = nullptr;

@@ -20,6 +20,9 @@ int KIVLoadFileHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBi
 // longer side and of the preview's shape, so that it can stand for the preview at
 // that size (a camera's 570-px thumbnail for a 256-px cell instead of a 24-MP preview).
 bool KIVThumbnailCoversSize(KIVImageInfoRec* rec, int32_t size);
+// Whether the record's module makes its thumbnail and its high-quality thumbnail
+// by one procedure (a CRW's one JPEG): a thumbnail first would be the same work twice.
+bool KIVThumbnailIsHighQualityThumbnail(KIVImageInfoRec* rec);
 int KIVCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVCanRender(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can);
 int KIVLoadFileAsBitmap(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool eightBit);

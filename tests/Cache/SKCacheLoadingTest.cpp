@@ -10,6 +10,8 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVThumbnails.h"
 
 using cachetest::Info;
 using cachetest::Spec;
@@ -83,6 +85,33 @@ TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
   EXPECT_EQ(quarter.bitmap->width, best.bitmap->height);
   EXPECT_EQ(quarter.bitmap->height, best.bitmap->width);
   EXPECT_EQ(quarter.rotation, 1);
+}
+
+// A raw whose thumbnail is made as its rendering is (a CRW's one JPEG) gets no
+// stand-in first: the same decode twice; a JPEG with a small thumbnail still does.
+TEST_F(SKCacheLoadingTest, NoStandInWhereTheThumbnailIsTheRendering) {
+  struct Case {
+    const char* file;
+    const char* extension;
+    bool standIn;
+  };
+  for (const Case& c : {Case{"raw/canon/Canon_EOS_D30.crw", "crw", false}, Case{cachetest::kCameraJPEG, "jpg", true}}) {
+    SCOPED_TRACE(c.file);
+    const std::string source = sktest::TestDataPath(c.file);
+    ASSERT_FALSE(source.empty());
+    const std::string copy = sktest::MakeTempDir("standin") + "/photo." + c.extension;
+    std::filesystem::copy_file(source, copy);
+    const SKCache::RenderSpec renderSpec = Spec(copy, 256);
+    SKImageInfoPtr rec;
+    ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, true));
+    ASSERT_EQ(KIVGetImageInfo(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), 1), 0);
+    EXPECT_EQ(KIVThumbnailIsHighQualityThumbnail(rec.get()), !c.standIn);
+    SKCache::BitmapEntry best, embedded;
+    ASSERT_TRUE(Render(renderSpec, 0, best));
+    EXPECT_EQ(best.flags & SKCacheEntryFlags::kFromEmbeddedThumbnail, 0);
+    EXPECT_EQ(std::max(best.bitmap->width, best.bitmap->height), 256);
+    EXPECT_EQ(cache->GetStoredEntry(SKCache::MakeMemoryKey(renderSpec, 0, Info(copy), 4), embedded), c.standIn);
+  }
 }
 
 TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMade) {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "Foundation/DirCache.h"
 #include "Foundation/FindFiles.h"
@@ -187,6 +189,45 @@ TEST(DirCache, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(cache.LookupNoCase(root + "IMG_0003.XMP", &found), 1);
   EXPECT_EQ(found, root + "IMG_0003.xmp");
   EXPECT_EQ(cache.LookupNoCase(sktest::MakeTempDir("unlisted") + "/a.xmp", &found), -1);
+}
+
+// Questions move between folders whose paths share a beginning, and a copy of the
+// cache answers on its own after the original is gone.
+TEST(DirCache, NoCaseAnswersFollowTheFolderAskedAbout) {
+  const std::string base = sktest::MakeTempDir("folders") + "/";
+  const std::string one = base + "card/", two = base + "card2/";
+  mkdir(one.c_str(), 0755);
+  mkdir(two.c_str(), 0755);
+  sktest::WriteFile(one + "IMG_0001.xmp", "x");
+  sktest::WriteFile(two + "IMG_0002.XMP", "x");
+  auto cache = std::make_unique<DirCache>();
+  cache->AddDirectory(one, FindFiles(one, 2, FindFiles::AcceptAll()).GetEntries());
+  cache->AddDirectory(two, FindFiles(two, 2, FindFiles::AcceptAll()).GetEntries());
+  struct Case {
+    std::string asked;
+    int answer;
+    std::string found;
+  };
+  const std::vector<Case> cases = {{one + "img_0001.XMP", 1, one + "IMG_0001.xmp"},
+                                   {two + "img_0001.XMP", 0, ""},
+                                   {two + "img_0002.xmp", 1, two + "IMG_0002.XMP"},
+                                   {one + "img_0002.xmp", 0, ""},
+                                   {base + "card3/img_0002.xmp", -1, ""},
+                                   {one + "IMG_0001.XMP", 1, one + "IMG_0001.xmp"}};
+  for (int round = 0; round < 2; ++round) {
+    const DirCache copy(*cache);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.asked);
+      std::string found;
+      EXPECT_EQ((round == 0 ? *cache : copy).LookupNoCase(c.asked, &found), c.answer);
+      EXPECT_EQ(found, c.found);
+    }
+    if (round == 0) {
+      DirCache assigned;
+      assigned = *cache;
+      cache = std::make_unique<DirCache>(assigned);
+    }
+  }
 }
 
 TEST(DirCache, FolderAddedWithoutSlashNeverAnswersTopLevel) {
