@@ -4,11 +4,18 @@
 
 #include <glibmm/main.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Foundation/AppTimerWork.h"
+#include "Document/CSKDoc.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 
@@ -40,6 +47,38 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
     return r.out;
   }
+
+  // A folder with the sample photo in the browser, Space pressed on the sheet, and
+  // the preview's title showing the photo; the preview is then key.
+  void OpenPreview() {
+    m_folder = sktest::MakeTempDir("Photos");
+    m_photo = m_folder + "/Casio_EX-Z3.jpg";
+    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
+    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
+    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    ASSERT_NE(m_doc, nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    ASSERT_NE(window, nullptr);
+    CContactSheetView* sheet = window->selectedContactSheetView();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}, 100).exitCode, 0);
+    sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(sktest::Xdotool({"key", "space"}, 100).exitCode, 0);
+    std::string title;
+    ASSERT_TRUE(sktest::WaitFor([&] { return (title = PreviewTitle(100)).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
+                        30))
+        << title;
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(preview.Container().OneUpViewA())}, 100).exitCode, 0);
+    ASSERT_TRUE(sktest::WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+    m_cell = preview.Model().Container().PreviewItem();
+  }
+
+  std::string m_folder, m_photo;
+  CSKDoc* m_doc = nullptr;
+  uint32_t m_cell = kPreviewNoCell;
 
   sigc::connection m_tick;
 };

@@ -16,7 +16,6 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
 
 #include "tests/support/GuiWalkSupport.h"
@@ -28,9 +27,6 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
-#include "Settings/PreferencesSaveAs.h"
-#include "Source_GTK/Output/EmailSendPhotosDialog.h"
-#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "PreviewGuiFixture.h"
@@ -52,41 +48,7 @@ sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arg
 
 }  // namespace
 
-class PreviewInputGuiTest : public PreviewGuiFixture {
- protected:
-
-  // A folder with the sample photo in the browser, Space pressed on the sheet, and
-  // the preview's title showing the photo; the preview is then key.
-  void OpenPreview() {
-    m_folder = sktest::MakeTempDir("Photos");
-    m_photo = m_folder + "/Casio_EX-Z3.jpg";
-    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
-    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
-    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
-    ASSERT_NE(m_doc, nullptr);
-    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-    ASSERT_NE(window, nullptr);
-    CContactSheetView* sheet = window->selectedContactSheetView();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
-    sheet->SetFocus();
-    sktest::PumpEvents(100);
-    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
-    std::string title;
-    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
-                        30))
-        << title;
-    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
-    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
-    m_cell = preview.Model().Container().PreviewItem();
-  }
-
-  std::string m_folder, m_photo;
-  CSKDoc* m_doc = nullptr;
-  uint32_t m_cell = kPreviewNoCell;
-};
+class PreviewInputGuiTest : public PreviewGuiFixture {};
 
 TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
@@ -200,48 +162,4 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   toggle("Select");
   EXPECT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
   CPreferences::GetPreferences()->SetString("PreviewWindowToolbarIdentifier5+", "");
-}
-
-TEST_F(PreviewInputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPhoto) {
-  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
-  InstallPhotoOutput();
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  // After the preferences were read: their first use loads the settings groups.
-  const SaveAsSettings saved = GetSaveAsSettings();
-  GetSaveAsSettings() = SaveAsSettings();
-  GetSaveAsSettings().destinationType = 1;
-  GetSaveAsSettings().createSubfolderPath = "saved";
-  GetSaveAsSettings().openDestination = false;
-  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-  Gtk::MenuBar* bar = sktest::FindMenuBar(preview.GetWindow());
-  ASSERT_NE(bar, nullptr) << "the preview carries the application's menu bar";
-  auto choose = [&](const std::string& title) {
-    Gtk::Menu* photos = sktest::OpenMenu(*bar, "Photos");
-    Gtk::MenuItem* item = photos ? sktest::FindMenuItem(*photos, title) : nullptr;
-    EXPECT_NE(item, nullptr) << title;
-    EXPECT_TRUE(item && item->get_sensitive()) << title;
-    if (photos) photos->popdown();
-    bar->deselect();
-    if (item && item->get_sensitive()) item->activate();
-  };
-
-  std::string saveTitle;
-  sktest::WhenModal([&](Gtk::Window& window) {
-    saveTitle = window.get_title();
-    sktest::ClickButton(window, "Save");
-  });
-  choose("Save Photos As…");
-  EXPECT_EQ(saveTitle, "Save As");
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(m_folder + "/saved/Casio_EX-Z3.JPG"); }, 60));
-
-  bool sendOpened = false;
-  sktest::WhenModal([&](Gtk::Window& window) {
-    sendOpened = SendPhotosDialog::Running() != nullptr;
-    sktest::ClickButton(window, "Cancel");
-  });
-  choose("Send Photos via Email…");
-  EXPECT_TRUE(sendOpened);
-  GetSaveAsSettings() = saved;
 }
