@@ -48,14 +48,11 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     return r.out;
   }
 
-  // A folder with the sample photo in the browser, Space pressed on the sheet, and
-  // the preview's title showing the photo; the preview is then key.
-  void OpenPreview() {
-    m_folder = sktest::MakeTempDir("Photos");
-    m_photo = m_folder + "/Casio_EX-Z3.jpg";
-    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
+  // The folder (one item) in the browser, Space pressed on the sheet, and the
+  // preview's title holding `titlePart`; the preview is then key.
+  void OpenPreviewOn(const std::string& folder, const std::string& titlePart) {
     CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
-    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
+    m_doc = controller.NewDocumentFromPath(folder, nullptr);
     ASSERT_NE(m_doc, nullptr);
     ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
     ASSERT_NE(window, nullptr);
@@ -67,13 +64,20 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     sktest::PumpEvents(100);
     ASSERT_EQ(sktest::Xdotool({"key", "space"}, 100).exitCode, 0);
     std::string title;
-    ASSERT_TRUE(sktest::WaitFor([&] { return (title = PreviewTitle(100)).find("Casio_EX-Z3.jpg (2048 x 1536") != std::string::npos; },
-                        30))
+    ASSERT_TRUE(sktest::WaitFor([&] { return (title = PreviewTitle(100)).find(titlePart) != std::string::npos; }, 30))
         << title;
     PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(preview.Container().OneUpViewA())}, 100).exitCode, 0);
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(preview.Container().OneUpViewA())}, 100).exitCode,
+              0);
     ASSERT_TRUE(sktest::WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
     m_cell = preview.Model().Container().PreviewItem();
+  }
+  // The same on a copy of the sample photo.
+  void OpenPreview() {
+    m_folder = sktest::MakeTempDir("Photos");
+    m_photo = m_folder + "/Casio_EX-Z3.jpg";
+    std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg", m_photo);
+    OpenPreviewOn(m_folder, "Casio_EX-Z3.jpg (2048 x 1536");
   }
 
   std::string m_folder, m_photo;
