@@ -30,8 +30,10 @@
 #include "KIV/KIVSaveAndExtract.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SKSortCache.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 
@@ -199,6 +201,33 @@ struct ActiveWorkFile {
   }
 };
 
+// The new file's sort data goes to the sort cache at once, so its folder sorts
+// without reading the copy again. `iptc` is the record written into the copy, if any.
+void RecordSortInfo(const KIVImageInfoRec* info, const IPTCRec* iptc, const std::string& path) {
+  if (!info) return;
+  int16_t colorClass = info->colorClass, rating = info->rating, tag = info->tag ? 1 : 0;
+  if (iptc) IPTCGetColorClassRatingTag(iptc, &colorClass, &rating, &tag);
+  int64_t capture = 0;
+  VTDateTime captured = info->captureDate;
+  if (!captured.ToTime(capture)) capture = 0;
+  DiskUtils::FileInfo file;
+  if (!DiskUtils::GetFileInfo(file, path)) {
+    SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to GetFileInfo for '%s'", path.c_str());
+    return;
+  }
+  time_t sidecarTime = 0;
+  uint64_t sidecarSize = 0;
+  bool raw = false;
+  if (KIVIsRawType(info->typeCode, &raw) == 0 && raw &&
+      !KIVGetXMPFileInfo(path.c_str(), &sidecarTime, &sidecarSize, info->typeCode, nullptr)) {
+    sidecarTime = 0;
+    sidecarSize = 0;
+  }
+  SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, info->captureDate.fraction, capture,
+                                                    file.modificationTime, static_cast<uint64_t>(file.dataSize),
+                                                    static_cast<int64_t>(sidecarTime), sidecarSize));
+}
+
 // Writes the copy under a hidden work name, checks it, writes the metadata, then
 // gives it its final name under the rescan lock. On any failure nothing is left:
 // a copy is deleted, a moved file goes back.
@@ -232,6 +261,7 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
     return false;
   }
   name = finalName;
+  RecordSortInfo(request.info, iptc, PathUtils::AppendPathComponent(folder, finalName));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/VariablesSeams.h"
+#include "Output/CRenamePhotos.h"
 #include "Output/SaveAsFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
@@ -179,6 +180,22 @@ void CSaveAsDialog::OnUnitsChanged(int32_t units) {
   UpdateControls();
 }
 
+void CSaveAsDialog::OnSequenceCheckClicked(bool checked) {
+  std::string& text = controls.renameText;
+  const size_t start = std::min(controls.renameSelStart, text.size());
+  const size_t end = std::clamp(controls.renameSelEnd, start, text.size());
+  SetSeqnVariableInEdit(checked, text, start, end);
+  controls.renameSelStart = controls.renameSelEnd = checked ? start + 6 : text.size();
+  controls.sequenceCheck = checked;
+  UpdateControls();
+}
+
+void CSaveAsDialog::OnTimer(bool optionDown) {
+  if (optionDown == m_resetShown) return;
+  m_resetShown = optionDown;
+  setSequenceTitle = optionDown ? "Reset {seqn} variable" : "Set {seqn} variable...";
+}
+
 void CSaveAsDialog::OnLimitChanged(bool on) {
   SaveAsSettings& s = GetSaveAsSettings();
   if (on) {
@@ -232,10 +249,12 @@ void CSaveAsDialog::UpdateControls() {
   bool renameOK = true;
   hint.clear();
   sequenceText.clear();
+  setSequenceShown = false;
   if (controls.rename) {
     renameOK = !controls.renameText.empty();
     if (HasPerPhotoVariable(controls.renameText)) {
       controls.sequenceCheck = HasSequenceVariable(controls.renameText);
+      setSequenceShown = controls.sequenceCheck;
       if (controls.sequenceCheck) sequenceText = "seqn = " + CSequence::GetGlobalSequenceString();
     } else {
       controls.sequenceCheck = false;

@@ -33,6 +33,7 @@ struct SaveAsDialogControls {
   bool applyStationeryPad = false, preserveExif = true, copyWavFiles = false, watermark = false;
   bool rename = false;
   std::string renameText;
+  size_t renameSelStart = 0, renameSelEnd = 0;  // the rename text's selection, in bytes
   bool sequenceCheck = false;
   bool convertSRGB = false, sharpenPixels = false;
   int32_t destinationType = 3;
@@ -56,6 +57,11 @@ class CSaveAsDialog {
   void OnUnitsChanged(int32_t units);
   // The size-limit check changed: the slider swaps between the two qualities.
   void OnLimitChanged(bool on);
+  // The sequence box was clicked to `checked`: "{seqn}" replaces the rename
+  // text's selection, or every sequence variable leaves the text.
+  void OnSequenceCheckClicked(bool checked);
+  // The 100 ms tick's half for the sequence button: its Alt caption.
+  void OnTimer(bool optionDown);
   // The resolution field, replaced by the stored one (at least 10) when below 10.
   int32_t GetResolution();
   bool ValidateScaleFields() const;
@@ -73,6 +79,8 @@ class CSaveAsDialog {
   std::string readout;
   std::string hint;          // the rename hint
   std::string sequenceText;  // "seqn = ..."
+  bool setSequenceShown = false;
+  std::string setSequenceTitle = "Set {seqn} variable...";
   bool boxInPixels = true;
   int32_t itemCount = 0;
   CSKDoc* document() const { return m_document; }
@@ -88,6 +96,7 @@ class CSaveAsDialog {
   long m_cell;
   int32_t m_lastQualityShown = -1;
   int64_t m_lastSizeShown = -1;
+  bool m_resetShown = false;
 };
 
 // "Save As" run with the stored settings when the Alt key was held: 0 when the

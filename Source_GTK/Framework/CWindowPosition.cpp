@@ -13,14 +13,7 @@
 
 namespace {
 
-// A dialog's window is its controller's; other window objects answer their own.
-Gtk::Window* PositionedWindow(CWindowPosition& owner) {
-  CWnd* wnd = owner.GetPositionedWindow();
-  if (!wnd) return nullptr;
-  if (auto* dialog = dynamic_cast<CDialog*>(wnd))
-    if (Gtk::Window* window = dialog->GetDialogWindow()) return window;
-  return wnd->GetNativeObject().OwningWindow();
-}
+Gtk::Window* PositionedWindow(CWindowPosition& owner) { return owner.GetPositionedGtkWindow(); }
 
 // The top-left corner goes where asked, then the screens' rule keeps the window
 // reachable (a screen that is gone brings it onto the main one).
@@ -66,6 +59,15 @@ void ParseWindowPair(const std::string& text, int& first, int& second) {
 }
 
 CWindowPosition::~CWindowPosition() = default;
+
+// A dialog's window is its controller's; other window objects answer their own.
+Gtk::Window* CWindowPosition::GetPositionedGtkWindow() {
+  CWnd* wnd = GetPositionedWindow();
+  if (!wnd) return nullptr;
+  if (auto* dialog = dynamic_cast<CDialog*>(wnd))
+    if (Gtk::Window* window = dialog->GetDialogWindow()) return window;
+  return wnd->GetNativeObject().OwningWindow();
+}
 CWindowPositionSize::~CWindowPositionSize() = default;
 
 void CWindowPosition::SaveWindowPosition() {

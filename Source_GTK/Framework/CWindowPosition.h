@@ -10,6 +10,9 @@
 
 class CWnd;
 class CPreferences;
+namespace Gtk {
+class Window;
+}
 
 class CWindowPosition {
  public:
@@ -19,6 +22,9 @@ class CWindowPosition {
   virtual CWnd* GetPositionedWindow() = 0;
   // The dialog's own name, the stem of its keys.
   virtual const std::string& GetPositionName() = 0;
+  // The window moved and measured: by default the window object's; a controller
+  // that is no window object answers its own window.
+  virtual Gtk::Window* GetPositionedGtkWindow();
 
   void SaveWindowPosition();
   // Moves the window to the saved corner, kept reachable on the screens; nothing

@@ -15,8 +15,10 @@
 #include <cstdlib>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVPrefs.h"
@@ -26,6 +28,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
@@ -94,6 +97,8 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
     Recipient& r = m_recipients[i];
     r.field = Widget<Gtk::Entry>(fields[i]);
     r.button = Widget<Gtk::MenuButton>(buttons[i]);
+    // A click keeps the keyboard in the field, so a selection typed there is still there.
+    r.button->set_focus_on_click(false);
     r.control.m_handler = this;
     r.control.m_commandID = kToMenu + i;
     r.control.Attach(SKNativeObject(r.button));
@@ -368,6 +373,9 @@ void SendPhotosDialog::OnPopupMenuCommand(uint32_t commandID, int index) {
   Recipient& r = m_recipients[commandID - kToMenu];
   if (index < 0 || static_cast<size_t>(index) >= r.items.size()) return;
   const PopupMenuItem entry = r.items[static_cast<size_t>(index)];
+  // Text the user selected while typing goes first, as a typed delete would take it.
+  int start = 0, end = 0;
+  if (m_dialog->get_focus() == r.field && r.field->get_selection_bounds(start, end)) r.field->delete_selection();
   const std::string before = r.field->get_text();
   const std::string after = ToggleAddress(entry, before);
   if (after != before) r.field->set_text(after);
@@ -422,7 +430,9 @@ bool SendPhotosDialog::Run() {
         return true;
       },
       100);
+  SKRestoreWindowFrame(*m_dialog, "SendPhotosDialog");
   SKModal::RunForWindow(*m_dialog);
+  SKSaveWindowFrame(*m_dialog, "SendPhotosDialog");
   timer.disconnect();
   gRunning = outer;
   m_dialog->hide();
@@ -441,6 +451,10 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
   ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
   const std::vector<uint32_t> selection(cells.begin(), cells.end());
   const long single = documentCell == 0xFFFFFFFFu ? -1 : static_cast<long>(documentCell);
+  if (single >= 0 && !ContactSheetView_IsLocalCell(view, documentCell)) {
+    AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", 0, 0);
+    return;
+  }
   SKDoc_PauseSpotlightSearchQuery(document);
   {
     SendPhotosDialog dialog(document, selection, single);

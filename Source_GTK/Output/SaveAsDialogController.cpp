@@ -1,5 +1,6 @@
 #include "Source_GTK/Output/SaveAsDialogController.h"
 
+#include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -29,9 +30,14 @@
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
+#include "Source_GTK/Output/OutputDialogWindow.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
+#include "Variables/CSequence.h"
 
 namespace {
 
@@ -42,9 +48,23 @@ constexpr char kPickTitle[] = "Please select the destination folder for saving."
 constexpr int32_t kSnapshotButtonTag = 1050;
 
 // The modal session of the window and its snapshot button; both go to the controller.
-class SaveAsWindowDialog : public CDialog, public SnapshotMenuHandler {
+class SaveAsWindowDialog : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
  public:
   explicit SaveAsWindowDialog(SaveAsDialogController* owner) : m_owner(owner) {}
+  CWnd* GetPositionedWindow() override { return this; }
+  const std::string& GetPositionName() override {
+    static const std::string name = "SaveAs";
+    return name;
+  }
+  bool OnInitDialog() override {
+    CDialog::OnInitDialog();
+    RestoreWindowPosition();
+    return false;
+  }
+  void OnDestroy() override {
+    SaveWindowPosition();
+    CDialog::OnDestroy();
+  }
   void OnOK() override { m_owner->OnBnClickedOk(); }
   void OnCancel() override { m_owner->OnBnClickedCancel(); }
   bool LoadSnapshot(XMLDocument& document, int) override { return m_owner->ApplySnapshot(document); }
@@ -80,6 +100,17 @@ void SetRadio(SKWindowController& c, std::initializer_list<const char*> ids, int
     if (auto* r = Find<Gtk::RadioButton>(c, id); r && i == index) r->set_active(true);
     ++i;
   }
+}
+
+// GTK counts characters, the model bytes.
+size_t CharsToBytes(const std::string& text, int chars) {
+  if (chars <= 0) return 0;
+  if (chars >= g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()))) return text.size();
+  return static_cast<size_t>(g_utf8_offset_to_pointer(text.c_str(), chars) - text.c_str());
+}
+
+int BytesToChars(const std::string& text, size_t bytes) {
+  return static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(std::min(bytes, text.size()))));
 }
 
 const std::initializer_list<const char*> kTypeRadios{"jpeg_radio", "tiff_radio", "psd_radio"};
@@ -126,13 +157,44 @@ SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vect
   auto changed = [this] { Refresh(); };
   for (const char* id : {"jpeg_radio", "tiff_radio", "psd_radio", "subsample_check", "crop_check", "scale_none_radio",
                          "scale_box_radio", "scale_percent_radio", "scale_custom_radio", "stationery_check",
-                         "exif_check", "wav_check", "rename_check", "sequence_check", "watermark_check", "srgb_check",
+                         "exif_check", "wav_check", "rename_check", "watermark_check", "srgb_check",
                          "sharpen_check", "dest_original_radio", "dest_subfolder_radio", "dest_folder_radio",
                          "dest_pick_radio", "open_check"})
     if (auto* toggle = Find<Gtk::ToggleButton>(*this, id)) toggle->signal_toggled().connect(changed);
   for (const char* id : {"box_entry", "custom_width_entry", "custom_height_entry", "resolution_entry", "rename_entry",
                          "subfolder_entry", "root_entry", "path_entry", "limit_entry"})
     if (auto* entry = Find<Gtk::Entry>(*this, id)) entry->signal_changed().connect(changed);
+  // Number fields take no variables from the palette.
+  for (const char* id : {"box_entry", "custom_width_entry", "custom_height_entry", "resolution_entry", "limit_entry"})
+    if (Gtk::Widget* field = GetOutlet(id)) SKSetFieldFormatter(*field, false);
+  if (auto* sequence = Find<Gtk::CheckButton>(*this, "sequence_check"))
+    sequence->signal_toggled().connect([this, sequence] {
+      if (m_filling) return;
+      Read();
+      m_model.OnSequenceCheckClicked(sequence->get_active());
+      Fill();
+      if (auto* entry = Find<Gtk::Entry>(*this, "rename_entry")) {
+        entry->grab_focus();
+        const int at = BytesToChars(m_model.controls.renameText, m_model.controls.renameSelEnd);
+        entry->select_region(at, at);
+      }
+      RequestEstimate();
+    });
+  if (auto* button = Find<Gtk::Button>(*this, "set_sequence_button"))
+    button->signal_clicked().connect([this] {
+      if (OutputDialogWindow::CurrentOptionKey())
+        CSequence::ResetSequence(nullptr);
+      else
+        RunSetSequenceDialog(nullptr);
+      Refresh();
+    });
+  if (auto* button = Find<Gtk::Button>(*this, "variables_button"))
+    button->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
+  if (auto* button = Find<Gtk::Button>(*this, "stationery_pad_button"))
+    button->signal_clicked().connect([this] {
+      AppUtils::RunStationeryPad(GetDialog(), 0);
+      Refresh();
+    });
   if (auto* button = Find<Gtk::Button>(*this, "watermark_button")) {
     button->set_sensitive(HasWatermarkDialog());
     button->signal_clicked().connect([this] { RunWatermarkDialog(GetWindow(), GetSaveAsSettings().watermarkData); });
@@ -257,6 +319,10 @@ void SaveAsDialogController::Fill() {
   sensitive("tag_1", m_model.okEnabled);
   if (auto* hint = Find<Gtk::Label>(*this, "hint_label")) hint->set_text(m_model.hint);
   if (auto* sequence = Find<Gtk::Label>(*this, "sequence_label")) sequence->set_text(m_model.sequenceText);
+  if (auto* button = Find<Gtk::Button>(*this, "set_sequence_button")) {
+    button->set_visible(m_model.setSequenceShown);
+    if (button->get_label() != m_model.setSequenceTitle) button->set_label(m_model.setSequenceTitle);
+  }
   m_filling = false;
 }
 
@@ -294,6 +360,12 @@ void SaveAsDialogController::Read() {
   text("custom_height_entry", c.customHeightText);
   text("resolution_entry", c.resolutionText);
   text("rename_entry", c.renameText);
+  if (auto* e = Find<Gtk::Entry>(*this, "rename_entry")) {
+    int start = 0, end = 0;
+    if (!e->get_selection_bounds(start, end)) start = end = e->get_position();
+    c.renameSelStart = CharsToBytes(c.renameText, start);
+    c.renameSelEnd = CharsToBytes(c.renameText, end);
+  }
   text("subfolder_entry", c.subfolderText);
   text("root_entry", c.rootText);
   text("path_entry", c.pathText);
@@ -345,6 +417,10 @@ void SaveAsDialogController::RequestEstimate() {
 }
 
 void SaveAsDialogController::Tick() {
+  m_model.OnTimer(OutputDialogWindow::CurrentOptionKey());
+  if (auto* button = Find<Gtk::Button>(*this, "set_sequence_button");
+      button && button->get_label() != m_model.setSequenceTitle)
+    button->set_label(m_model.setSequenceTitle);
   int32_t estimate = 0;
   if (m_estimator) m_estimator->GetComputedSize(estimate);
   m_model.UpdateQualityReadout(estimate);
@@ -367,7 +443,12 @@ void SaveAsDialogController::OnBnClickedOk() {
   }
   if (s.renderWatermark && !ValidateWatermarkLogo(s.watermarkData)) return;
   Gtk::Window* window = GetWindow();
-  if (window) window->hide();
+  if (window) {
+    // The corner is read while the window shows; the job runs with it hidden.
+    SaveFrame();
+    if (auto* positioned = dynamic_cast<CWindowPosition*>(GetDialog())) positioned->RememberShownPosition();
+    window->hide();
+  }
   const std::string watermark = s.watermarkData;
   CopyDestinations destinations;
   const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, m_model.document(), m_model.cell(),
@@ -389,13 +470,13 @@ void SaveAsDialogController::OnBnClickedClose() {
     if (!message.empty()) AppUtils::MessageBox(message.c_str(), 0, 0);
     return;
   }
-  GetDialog()->EndDialog(kCancel);
+  End(kCancel);
 }
 
 void SaveAsDialogController::OnBnClickedCancel() {
   m_timer.disconnect();
   if (m_estimator) m_estimator->StopThread();
-  GetDialog()->EndDialog(kCancel);
+  End(kCancel);
 }
 
 bool SaveAsDialogController::ApplySnapshot(const XMLDocument& document) {
@@ -411,7 +492,17 @@ bool SaveAsDialogController::MakeSnapshot(XMLDocument& document) {
   return m_model.SaveSnapshot(document);
 }
 
-int SaveAsDialogController::Run() { return GetWindow() ? RunModal() : kCancel; }
+int SaveAsDialogController::Run() {
+  if (!GetWindow()) return kCancel;
+  if (!RestoreFrame()) CenterWindow();
+  return RunModal();
+}
+
+void SaveAsDialogController::End(int code) {
+  // While the window still shows: a hidden one has no corner to read.
+  SaveFrame();
+  GetDialog()->EndDialog(code);
+}
 
 void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
   CSKDoc* document = ContactSheetView_Document(view);

@@ -40,6 +40,8 @@ class SaveAsDialogController : public SKWindowController {
  private:
   void Fill();
   void Read();
+  // Keeps the frame, then ends the modal session with `code`.
+  void End(int code);
   void RequestEstimate();
   bool m_filling = false;
   CSaveAsDialog m_model;

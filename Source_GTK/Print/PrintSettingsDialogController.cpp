@@ -24,11 +24,16 @@
 #include "Print/PrintUtils.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Framework/SKWindowController.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
 
 namespace {
+
+constexpr char kFrameName[] = "PrintSettingsDialog";
 
 PrintSettingsDialogController* s_current = nullptr;
 int s_live = 0;
@@ -58,6 +63,11 @@ PrintSettingsDialogController* PrintSettingsDialogController::runPrintSettingsFo
   } catch (const Glib::Error& e) {
     SKLog("PrintSettingsDialogController: cannot load the window: %s", e.what().c_str());
     return nullptr;
+  }
+  // The proofs' text scrollers take the themed class before anything wraps them.
+  for (const char* id : {"proofsHeaderScroll", "proofsFooterScroll"}) {
+    SKScrollView* scroll = nullptr;
+    builder->get_widget_derived(id, scroll);
   }
   return new PrintSettingsDialogController(sheet, builder);
 }
@@ -120,10 +130,20 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   m_proofsSnapshotButton.m_snapshotID = kPrintProofsSnapshot;
   m_proofsSnapshotButton.SetSnapshotFolder(kPrintProofsSnapshotFolder);
 
+  for (const char* id : {"proofsHeaderEdit", "proofsFooterEdit"})
+    if (auto* text = W<Gtk::TextView>(id)) SKTextViewFrame::EmbedTextViewInFrame(*text);
+  if (auto* button = W<Gtk::Button>("variablesButton"))
+    button->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
+  // Number fields take no variables from the palette.
+  for (const char* id : {"csThumbMarginHorizontalEdit", "csThumbMarginVerticalEdit", "pageMarginTopEdit",
+                         "pageMarginLeftEdit", "pageMarginBottomEdit", "pageMarginRightEdit", "resolutionEdit"})
+    if (auto* field = W<Gtk::Widget>(id)) SKSetFieldFormatter(*field, false);
+
   ConnectSignals();
   recalculateLayouts();
   if (m_parent) m_window->set_transient_for(*m_parent);
   m_window->set_modal(true);
+  SKRestoreWindowFrame(*m_window, kFrameName);
   m_window->show();
 }
 
@@ -134,7 +154,10 @@ PrintSettingsDialogController::~PrintSettingsDialogController() {
     AppUtils::SetBusy(false);
     SKDoc_ResumeSpotlightSearchQuery(m_doc);
   }
-  if (m_window) m_window->hide();
+  if (m_window) {
+    if (m_window->get_visible()) SKSaveWindowFrame(*m_window, kFrameName);
+    m_window->hide();
+  }
 }
 
 void PrintSettingsDialogController::WriteControls(const PrintSettingsValues& v) {
@@ -353,6 +376,7 @@ void PrintSettingsDialogController::onPrint() {
   PrintSettingsValues v = ReadControls();
   m_chosenOperation = v.lastTab == 0 ? 1 : 2;
   SavePrintSettings(CPreferences::GetPreferences(), PrintRawRenderingEnabled(), v);
+  SKSaveWindowFrame(*m_window, kFrameName);
   m_window->hide();
   if (s_current == this) s_current = nullptr;
   RunPrintOperation();
@@ -458,6 +482,7 @@ void PrintSettingsDialogController::Finish() {
   if (m_finished) return;
   m_finished = true;
   if (s_current == this) s_current = nullptr;
+  if (m_window && m_window->get_visible()) SKSaveWindowFrame(*m_window, kFrameName);
   if (m_window) m_window->hide();
   // Deleted from the main loop: the caller may be a signal of this controller.
   Glib::signal_idle().connect_once([this] { delete this; });

@@ -58,6 +58,8 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
   connect("viewLogButton", &CFTPProgressDialog::OnBnClickedViewLogButton);
   connect("cancelButton", &CFTPProgressDialog::OnBnClickedCancel);
   if (!RestoreFrame() && GetWindow()) GetWindow()->move(0, 0);
+  // The window's own keys come after the frame, as for every window that keeps its size.
+  RestoreWindowSize();
   m_logic->OnInitDialog();
   m_timer = Glib::signal_timeout().connect(
       [this] {
@@ -69,7 +71,19 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
 
 FTPProgressDialogController::~FTPProgressDialogController() {
   m_timer.disconnect();
-  if (GetWindow()) SaveFrame();
+  SaveWhileShown();
+}
+
+const std::string& FTPProgressDialogController::GetPositionName() {
+  static const std::string name = "FTPProgress";
+  return name;
+}
+
+void FTPProgressDialogController::SaveWhileShown() {
+  // A hidden window has no corner to read.
+  if (!GetWindow() || !GetWindow()->get_visible()) return;
+  SaveFrame();
+  SaveWindowSize();
 }
 
 Gtk::TreeView* FTPProgressDialogController::AttachList(const char* id, const char* header,
@@ -181,6 +195,7 @@ void FTPProgressDialogController::OpenLog(const std::string& path) {
 
 void FTPProgressDialogController::CloseWindow() {
   m_timer.disconnect();
+  SaveWhileShown();
   if (GetWindow()) GetWindow()->hide();
   // The controller goes once the click that closed it has returned.
   FTPProgressDialogController* self = this;

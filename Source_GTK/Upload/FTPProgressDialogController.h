@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Upload/FTPProgressDialog.h"
 
 class FTPQueue;
 
-class FTPProgressDialogController : public SKWindowController, public FTPProgressView {
+class FTPProgressDialogController : public SKWindowController, public FTPProgressView, public CWindowPositionSize {
  public:
   explicit FTPProgressDialogController(const std::shared_ptr<FTPQueue>& queue);
   ~FTPProgressDialogController() override;
@@ -41,9 +42,14 @@ class FTPProgressDialogController : public SKWindowController, public FTPProgres
   void CloseWindow() override;
 
   bool WindowShouldClose() override;
+  // ---- CWindowPositionSize: "FTPProgress_Position" and "FTPProgress_Size" ----
+  CWnd* GetPositionedWindow() override { return nullptr; }
+  Gtk::Window* GetPositionedGtkWindow() override { return GetWindow(); }
+  const std::string& GetPositionName() override;
   CFTPProgressDialog& Logic() { return *m_logic; }
 
  private:
+  void SaveWhileShown();
   Gtk::TreeView* AttachList(const char* id, const char* header, Glib::RefPtr<Gtk::ListStore>& store);
 
   Gtk::TreeModelColumnRecord m_columns;

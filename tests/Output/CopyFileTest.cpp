@@ -12,6 +12,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SKSortCache.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,45 @@ TEST_F(CopyFileTest, ImageMoveTakesTheSoundNoteAlongUnderTheUniqueName) {
   EXPECT_TRUE(Listing(folder).empty());
   EXPECT_EQ(sktest::ReadFile(dest + "/IMG_3.JPG"), "someone else's");
   EXPECT_FALSE(fs::exists(request.sourcePath));
+  KIVCloseImage(&rec);
+}
+
+TEST_F(CopyFileTest, TheCopyEntersTheSortCacheWithTheSourcesLabelsAndItsOwnFileData) {
+  SKSortCache::InitSortCache(sktest::MakeTempDir("sort"));
+  const std::string source = sktest::MakeTempDir("src") + "/IMG_5.JPG";
+  fs::copy_file(sktest::FixturePath("jpeg/small.jpg"), source);
+  const std::string dest = sktest::MakeTempDir("dst");
+  KIVImageInfoRec* rec = Describe(source);
+  ASSERT_NE(rec, nullptr);
+  rec->colorClass = 2;
+  rec->rating = 4;
+  rec->tag = true;
+  CopyFile::Request request;
+  request.sourcePath = source;
+  request.destinationFolder = dest;
+  request.info = rec;
+  std::string name;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, name));
+  const std::string copy = dest + "/" + name;
+  SKSortCacheInfo info;
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor(copy, info));
+  EXPECT_EQ(info.ColorClass, 2);
+  EXPECT_EQ(info.Rating, 4);
+  EXPECT_EQ(info.Tag, 1);
+  int64_t capture = 0;
+  if (!rec->captureDate.ToTime(capture)) capture = 0;
+  EXPECT_EQ(info.CaptureTime, capture);
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(info.FileSize, static_cast<uint64_t>(st.st_size));
+  EXPECT_EQ(info.ModificationTime, static_cast<int64_t>(st.st_mtime));
+  EXPECT_EQ(info.ExtraFileSize, 0u) << "a JPEG has no sidecar";
+  // The plain route (no image record) enters nothing: nothing is known to sort by.
+  request.info = nullptr;
+  std::string plain;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, plain));
+  SKSortCacheInfo none;
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor(dest + "/" + plain, none));
   KIVCloseImage(&rec);
 }
 

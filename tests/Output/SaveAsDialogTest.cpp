@@ -138,6 +138,43 @@ TEST_F(SaveAsDialogTest, RenamingManyPhotosNeedsAPerPhotoVariable) {
   }
 }
 
+TEST_F(SaveAsDialogTest, TheSequenceBoxEditsTheRenameTextAndTheButtonFollowsAlt) {
+  CSaveAsDialog dialog(nullptr, {0, 0}, -1);
+  dialog.OnInitDialog();
+  dialog.controls.rename = true;
+  struct Case {
+    const char* text;
+    size_t start, end;
+    bool on;
+    const char* after;
+    bool buttonShown;
+  } cases[] = {
+      {"Trip", 4, 4, true, "Trip{seqn}", true},
+      {"Trip_XX_Day", 5, 7, true, "Trip_{seqn}_Day", true},  // the selection is replaced
+      {"Trip_{seqn}_{auto}{sequence}", 0, 0, false, "Trip__", false},
+      {"Été", 99, 99, true, "Été{seqn}", true},  // a stale selection stays inside the text
+  };
+  for (const Case& c : cases) {
+    dialog.controls.renameText = c.text;
+    dialog.controls.renameSelStart = c.start;
+    dialog.controls.renameSelEnd = c.end;
+    dialog.OnSequenceCheckClicked(c.on);
+    EXPECT_EQ(dialog.controls.renameText, c.after) << c.text;
+    EXPECT_EQ(dialog.controls.sequenceCheck, c.on) << c.text;
+    EXPECT_EQ(dialog.setSequenceShown, c.buttonShown) << c.text;
+    EXPECT_EQ(dialog.okEnabled, c.on) << c.text;  // two photos need a per-photo variable
+    EXPECT_LE(dialog.controls.renameSelEnd, dialog.controls.renameText.size());
+  }
+  EXPECT_EQ(dialog.setSequenceTitle, "Set {seqn} variable...");
+  dialog.OnTimer(true);
+  EXPECT_EQ(dialog.setSequenceTitle, "Reset {seqn} variable");
+  dialog.OnTimer(false);
+  EXPECT_EQ(dialog.setSequenceTitle, "Set {seqn} variable...");
+  dialog.controls.rename = false;
+  dialog.UpdateControls();
+  EXPECT_FALSE(dialog.setSequenceShown);
+}
+
 TEST_F(SaveAsDialogTest, SnapshotsWriteWhatTheirTypeUsesInOrder) {
   CSaveAsDialog dialog(nullptr, {}, -1);
   dialog.OnInitDialog();

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 class PlainCopies : public CCachedImageServices {
  public:
   bool FileCopyEx(KIVPrefs*, const CCachedImageCopyRequest& request, std::string& newName) override {
+    if (failing) return false;  // as a full disk answers
     if (newName.empty()) newName = PathUtils::GetLastPathComponent(request.sourcePath);
     if (!DiskUtils::FileCopyWithAttrs(request.sourcePath, PathUtils::AppendPathComponent(request.destinationFolder, newName)))
       return false;
@@ -38,6 +39,7 @@ class PlainCopies : public CCachedImageServices {
                                                                          PathUtils::RemoveExtension(newName) + ".wav"));
     return true;
   }
+  bool failing = false;
 };
 
 std::string Wav() {
@@ -210,6 +212,29 @@ TEST_F(FTPPreparationTest, AFolderThatCannotBeMadeStopsTheKickoffWithCodeTen) {
   FTPAsOptions options;
   EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 10);
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
+}
+
+TEST_F(FTPPreparationTest, ACopyThatCannotBeWrittenStopsTheKickoffWithItsCodeAndQueuesNothing) {
+  const std::string jpeg = sktest::TestDataPath("jpeg/iptc/IPTC.jpg");
+  if (jpeg.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  fs::copy_file(jpeg, m_folder + "a.jpg");
+  ASSERT_TRUE(Open());
+  m_copies.failing = true;
+  // Originals as they are (6) and converted copies (7) both fail on a full cache disk.
+  const struct {
+    int type, code;
+  } cases[] = {{0, 6}, {1, 7}};
+  for (const auto& c : cases) {
+    FTPAsOptions options;
+    options.m_processing_type = c.type;
+    EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info),
+              c.code)
+        << "type " << c.type;
+    EXPECT_TRUE(options.m_files.empty()) << "type " << c.type;
+    EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty()) << "type " << c.type;
+  }
+  EXPECT_EQ(CFTPAsDialog::ErrorMessage(6), CFTPAsDialog::ErrorMessage(7));
+  EXPECT_NE(CFTPAsDialog::ErrorMessage(7).find("available disk space"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailSend.h"
 #include "Settings/CPreferences.h"
@@ -24,6 +26,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
+#include "tests/support/GuiWalkSupport.h"
 
 namespace {
 
@@ -168,6 +171,21 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
     menu.popdown();
     sktest::PumpEvents();
     EXPECT_EQ(to.get_text(), "desk@example.org, bo@example.org");
+
+    // Text selected in the field while typing goes before the address is added.
+    to.set_text("desk@example.org, bo@example.org, half-typ");
+    to.grab_focus();
+    const int length = static_cast<int>(to.get_text().size());
+    to.select_region(length - 10, length);
+    dialog->RecipientMenuButton(SendPhotosDialog::kToMenu).set_active(true);
+    sktest::PumpEvents();
+    if (Gtk::MenuItem* annaHome = ItemTitled(menu, "Berg, Anna : anna@home.example")) annaHome->activate();
+    menu.popdown();
+    sktest::PumpEvents();
+    EXPECT_EQ(to.get_text(), "desk@example.org, bo@example.org, anna@home.example");
+    // The address book's menu leaves the field's selection alone: the button takes no focus.
+    EXPECT_FALSE(dialog->RecipientMenuButton(SendPhotosDialog::kToMenu).get_focus_on_click());
+    to.set_text("desk@example.org, bo@example.org");
     walked = true;
     sktest::ClickButton(window, "OK");
   }, 60000);
@@ -191,11 +209,62 @@ TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
   CPreferences::GetPreferences()->SetString("SendPhotosTo", "keep@example.org");
   sktest::WhenModal([&](Gtk::Window& window) {
     SendPhotosDialog::Running()->RecipientField(SendPhotosDialog::kToMenu).set_text("changed@example.org");
+    sktest::MoveWindowTo(window, 37, 45);
     sktest::ClickButton(window, "Cancel");
   }, 60000);
   sheet->RunSendPhotosViaEmail();
+  // The window comes back where it was left.
+  EXPECT_EQ(sktest::SavedWindowFrame("SendPhotosDialog").rfind("37 45 ", 0), 0u)
+      << sktest::SavedWindowFrame("SendPhotosDialog");
   EXPECT_FALSE(std::filesystem::exists(uris));
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("SendPhotosTo", ""), "keep@example.org");
+}
+
+// Records the alerts; the modal loops stay the framework's.
+class RecordingBoxes : public AfxMessageBoxSeam {
+ public:
+  explicit RecordingBoxes(AfxMessageBoxSeam& framework) : m_framework(framework) {}
+  int AfxMessageBox(const std::string& text, int, int) override {
+    shown.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog& dialog) override { return m_framework.DoModal(dialog); }
+  bool IsModalRunLoop() override { return m_framework.IsModalRunLoop(); }
+  bool IsEventTrackingRunLoop() override { return m_framework.IsEventTrackingRunLoop(); }
+  std::vector<std::string> shown;
+
+ private:
+  AfxMessageBoxSeam& m_framework;
+};
+
+TEST_F(SendPhotosDialogTest, TheOnePhotoFormsRefuseAnItemThatIsNotALocalFile) {
+  ASSERT_TRUE(CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}));
+  Bind(1);
+  AfxMessageBoxSeam& framework = GetAfxMessageBoxSeam();
+  RecordingBoxes boxes(framework);
+  SetAfxMessageBoxSeam(&boxes);
+  bool opened = false;
+  // A window that opened anyway is ended at once, so the test cannot hang on it.
+  sigc::connection guard = Glib::signal_timeout().connect(
+      [&opened] {
+        if (SKModal::Depth() > 0) {
+          opened = true;
+          SKModal::AbortInnermost();
+        }
+        return true;
+      },
+      5);
+  // The photo's cell past the sheet's items stands for an item without a local file.
+  const auto view = static_cast<ContactSheetViewRef>(sheet.get());
+  RunSendPhotosDialog(view, 5);
+  RunSaveAsCommand(view, 5);
+  guard.disconnect();
+  SetAfxMessageBoxSeam(&framework);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(boxes.shown, (std::vector<std::string>{
+                             "The photo you're trying to send is not locally\navailable and cannot be sent.",
+                             "The photo you're trying to save is not locally\navailable and cannot be saved."}));
+  EXPECT_FALSE(std::filesystem::exists(uris));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
@@ -19,9 +21,13 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Foundation/XMLDocument.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/Output/OutputDialogWindow.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"
+#include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
+#include "tests/support/GuiWalkSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +47,20 @@ Gtk::Widget* FindWidget(Gtk::Widget* root, const std::function<bool(Gtk::Widget*
   return nullptr;
 }
 
+// A widget of the layout by its id.
+template <typename T>
+T* ById(Gtk::Window& window, const char* id) {
+  return dynamic_cast<T*>(FindWidget(&window, [id](Gtk::Widget* w) {
+    const char* name = gtk_buildable_get_name(GTK_BUILDABLE(w->gobj()));
+    return name && std::string(name) == id;
+  }));
+}
+
 class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
  protected:
   void SetUp() override {
     ContactSheetFixture::SetUp();
+    VariablesInstall();  // the program's start-up installs the variables engine
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
@@ -59,6 +75,7 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
+    OutputDialogWindow::OptionKeyForTests() = nullptr;
     SetNavigatorCopySelectionSeam(nullptr);
     GetSaveAsSettings() = saved;
     ContactSheetFixture::TearDown();
@@ -137,6 +154,75 @@ TEST_F(SaveAsDialogWalkTest, TheWindowsSnapshotHoldsItsControlsAndPassesXmllint)
   jpeg->set_active(true);
   ASSERT_TRUE(controller.ApplySnapshot(snapshot));
   EXPECT_TRUE(tiff->get_active());
+}
+
+TEST_F(SaveAsDialogWalkTest, TheSequenceBoxTheSequenceButtonAndReturnInTheRenameField) {
+  if (!CopyPhotos({"Canon_EOS_1000D.jpg", "Apple_iPhone_6.jpg"}))
+    SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  Bind(2);
+  sheet->SelectAll();
+  bool alt = false;
+  OutputDialogWindow::OptionKeyForTests() = [&alt] { return alt; };
+  std::string withSequence, without, resetTitle;
+  bool okWithoutVariable = true, buttonShown = false, paletteShown = false, renamePastes = false,
+       boxPastes = true;
+  WhenModal(
+      [&](Gtk::Window& window) {
+        auto* rename = ById<Gtk::CheckButton>(window, "rename_check");
+        auto* entry = ById<Gtk::Entry>(window, "rename_entry");
+        auto* sequence = ById<Gtk::CheckButton>(window, "sequence_check");
+        auto* setSequence = ById<Gtk::Button>(window, "set_sequence_button");
+        auto* save = ById<Gtk::Button>(window, "tag_1");
+        ASSERT_TRUE(rename && entry && sequence && setSequence && save);
+        rename->set_active(true);
+        entry->set_text("Trip");
+        entry->set_position(-1);
+        okWithoutVariable = save->get_sensitive();
+        sequence->set_active(true);
+        withSequence = entry->get_text();
+        buttonShown = setSequence->get_visible();
+        // Alt turns the button into the reset; clicked then it starts the sequence again.
+        alt = true;
+        sktest::PumpUntil([&] { return setSequence->get_label() == "Reset {seqn} variable"; });
+        resetTitle = setSequence->get_label();
+        setSequence->clicked();
+        alt = false;
+        sktest::PumpUntil([&] { return setSequence->get_label() == "Set {seqn} variable..."; });
+        sequence->set_active(false);
+        without = entry->get_text();
+        sequence->set_active(true);
+        // The palette pastes into text fields, never into number fields.
+        if (auto* variables = ById<Gtk::Button>(window, "variables_button")) variables->clicked();
+        paletteShown = VariablesPaletteController::IsShown();
+        entry->grab_focus();
+        renamePastes = VariablesPaletteController::canPasteIntoFirstResponderForWindow(&window);
+        if (auto* box = ById<Gtk::Entry>(window, "box_entry")) box->grab_focus();
+        boxPastes = VariablesPaletteController::canPasteIntoFirstResponderForWindow(&window);
+        entry->grab_focus();
+        sktest::MoveWindowTo(window, 41, 57);
+        entry->activate();  // Return saves
+      },
+      60000);
+  sheet->RunSavePhotosAs();
+  EXPECT_FALSE(okWithoutVariable);
+  EXPECT_EQ(withSequence, "Trip{seqn}");
+  EXPECT_TRUE(buttonShown);
+  EXPECT_EQ(resetTitle, "Reset {seqn} variable");
+  EXPECT_EQ(without, "Trip");
+  EXPECT_TRUE(paletteShown);
+  EXPECT_TRUE(renamePastes);
+  EXPECT_FALSE(boxPastes);
+  std::vector<std::string> names;
+  if (fs::is_directory(folder + "saved"))
+    for (const auto& entry : fs::directory_iterator(folder + "saved")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  // The reset started the sequence at 1.
+  EXPECT_EQ(names, (std::vector<std::string>{"Trip1.JPG", "Trip2.JPG"}));
+  // The window's frame was kept for the next opening.
+  // The window's corner was kept for the next opening, in its frame and its position key.
+  EXPECT_EQ(sktest::SavedWindowFrame("SaveAsDialog").rfind("41 57 ", 0), 0u) << sktest::SavedWindowFrame("SaveAsDialog");
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SaveAs_Position", ""), "41, 57");
+  if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->WindowShouldClose();
 }
 
 }  // namespace

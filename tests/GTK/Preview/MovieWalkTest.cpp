@@ -127,24 +127,8 @@ class MovieWalkTest : public PreviewGuiFixture {
     const sktest::RunResult made = sktest::Run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                                                 "testsrc=d=3:s=320x240:r=30", "-c:v", "mjpeg", m_clip});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
-    m_doc = controller.NewDocumentFromPath(m_folder, nullptr);
-    ASSERT_NE(m_doc, nullptr);
-    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-    ASSERT_NE(window, nullptr);
-    CContactSheetView* sheet = window->selectedContactSheetView();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*window)}).exitCode, 0);
-    sheet->SetFocus();
-    sktest::PumpEvents(100);
-    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
-    std::string title;
-    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Preview for clip.mov") == 0; }, 30)) << title;
-    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
-    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
-    m_cell = preview.Model().Container().PreviewItem();
+    OpenPreviewOn(m_folder, "Preview for clip.mov");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitFor([&] { return Movie().Player().Frame() != nullptr; }, 30));
   }
   COneUpPreview& View() { return PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA(); }
@@ -164,9 +148,7 @@ class MovieWalkTest : public PreviewGuiFixture {
     return at == std::string::npos ? r.out + r.err : r.out.substr(at, r.out.find('\n', at) - at);
   }
 
-  std::string m_folder, m_clip;
-  CSKDoc* m_doc = nullptr;
-  uint32_t m_cell = kPreviewNoCell;
+  std::string m_clip;
 };
 
 TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {

@@ -4,6 +4,7 @@
 
 #include <glibmm/main.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
-#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 
@@ -65,6 +66,11 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
   // preview's title showing `firstName`; the preview's view then has the focus.
   // Fatal failures when any step does not come.
   void OpenPreviewOn(const std::string& folder, size_t count, const std::string& firstName) {
+    OpenPreviewTitled(folder, count, "Preview for " + firstName + " (");
+  }
+  // The same for a folder of one item, the title holding `titlePart`.
+  void OpenPreviewOn(const std::string& folder, const std::string& titlePart) { OpenPreviewTitled(folder, 1, titlePart); }
+  void OpenPreviewTitled(const std::string& folder, size_t count, const std::string& titlePart) {
     CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
     m_doc = controller.NewDocumentFromPath(folder, nullptr);
     ASSERT_NE(m_doc, nullptr);
@@ -79,13 +85,22 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     ASSERT_EQ(sktest::Xdotool({"key", "space"}, 100).exitCode, 0);
     std::string title;
     ASSERT_TRUE(sktest::WaitFor(
-        [&] { return (title = PreviewTitle(100)).find("Preview for " + firstName + " (") != std::string::npos; }, 30))
+        [&] { return (title = PreviewTitle(100)).find(titlePart) != std::string::npos; }, 30))
         << title;
     PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
     ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(preview.Container().OneUpViewA())}, 100).exitCode,
               0);
     ASSERT_TRUE(sktest::WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+    m_cell = preview.Model().Container().PreviewItem();
   }
+  // The same on a copy of the sample photo.
+  void OpenPreview() {
+    m_photo = SamplePhotos("Photos", {"Casio_EX-Z3.jpg"}, m_folder).front();
+    OpenPreviewOn(m_folder, 1, "Casio_EX-Z3.jpg");
+  }
+
+  std::string m_folder, m_photo;
+  uint32_t m_cell = kPreviewNoCell;
 
   sigc::connection m_tick;
   CSKDoc* m_doc = nullptr;

@@ -48,21 +48,7 @@ sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arg
 
 }  // namespace
 
-class PreviewInputGuiTest : public PreviewGuiFixture {
- protected:
-
-  // A folder with the sample photo in the browser, Space pressed on the sheet, and
-  // the preview's title showing the photo; the preview is then key.
-  void OpenPreview() {
-    m_photo = SamplePhotos("Photos", {"Casio_EX-Z3.jpg"}, m_folder).front();
-    OpenPreviewOn(m_folder, 1, "Casio_EX-Z3.jpg");
-    if (HasFatalFailure()) return;
-    m_cell = PreviewWindowController::SharedPreviewWindowController().Model().Container().PreviewItem();
-  }
-
-  std::string m_folder, m_photo;
-  uint32_t m_cell = kPreviewNoCell;
-};
+class PreviewInputGuiTest : public PreviewGuiFixture {};
 
 TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");

@@ -11,6 +11,7 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/spinbutton.h>
+#include <gtkmm/textview.h>
 
 #include <chrono>
 #include <functional>
@@ -22,6 +23,8 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/VariablesInstall.h"
@@ -169,6 +172,45 @@ TEST_F(PrintDialogWalkTest, NoSelectionDisablesPrintAndCancelSavesNothing) {
   Get<Gtk::Button>(dialog, "cancelButton")->clicked();
   EXPECT_TRUE(WaitFor([] { return PrintSettingsDialogController::LiveCount() == 0; }, 30));
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("PrintContactSheetNumRows", -1), -1);
+}
+
+TEST_F(PrintDialogWalkTest, ProofTextsAreFramedTheVariablesButtonShowsThePaletteAndTheFrameIsKept) {
+  ASSERT_NE(OpenPhotos(1, true), nullptr);
+  PrintSettingsDialogController* dialog = ChoosePrint();
+  ASSERT_NE(dialog, nullptr);
+  for (const char* id : {"proofsHeaderEdit", "proofsFooterEdit"}) {
+    auto* text = Get<Gtk::TextView>(dialog, id);
+    ASSERT_NE(text, nullptr);
+    Gtk::Widget* scroller = text->get_parent();
+    EXPECT_NE(dynamic_cast<SKTextViewFrame*>(scroller ? scroller->get_parent() : nullptr), nullptr) << id;
+  }
+  Get<Gtk::Notebook>(dialog, "tabView")->set_current_page(1);
+  sktest::PumpEvents();
+  Get<Gtk::Button>(dialog, "variablesButton")->clicked();
+  EXPECT_TRUE(VariablesPaletteController::IsShown());
+  Get<Gtk::TextView>(dialog, "proofsHeaderEdit")->grab_focus();
+  EXPECT_TRUE(VariablesPaletteController::canPasteIntoFirstResponderForWindow(dialog->window()));
+  Get<Gtk::Notebook>(dialog, "tabView")->set_current_page(2);
+  sktest::PumpEvents();
+  if (auto* resolution = dynamic_cast<Gtk::Widget*>(dialog->Outlet("resolutionEdit"))) resolution->grab_focus();
+  EXPECT_FALSE(VariablesPaletteController::canPasteIntoFirstResponderForWindow(dialog->window()))
+      << "number fields take no variables";
+  if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->WindowShouldClose();
+  sktest::MoveWindowTo(*dialog->window(), 63, 29);
+  Get<Gtk::Button>(dialog, "cancelButton")->clicked();
+  EXPECT_TRUE(WaitFor([] { return PrintSettingsDialogController::LiveCount() == 0; }, 30));
+  EXPECT_EQ(sktest::SavedWindowFrame("PrintSettingsDialog").rfind("63 29 ", 0), 0u)
+      << sktest::SavedWindowFrame("PrintSettingsDialog");
+  // The next opening comes back there.
+  dialog = ChoosePrint();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(WaitFor([&] {
+    int x = 0, y = 0;
+    dialog->window()->get_position(x, y);
+    return x == 63 && y == 29;
+  }, 10));
+  Get<Gtk::Button>(dialog, "cancelButton")->clicked();
+  EXPECT_TRUE(WaitFor([] { return PrintSettingsDialogController::LiveCount() == 0; }, 30));
 }
 
 TEST_F(PrintDialogWalkTest, CentimetresShowTheStoredInches) {

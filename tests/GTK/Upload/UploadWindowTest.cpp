@@ -22,6 +22,8 @@
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "Settings/CPreferences.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
@@ -114,6 +116,11 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   EXPECT_EQ(tasks[0].text, "Transfer complete.");
   EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFinished);
 
+  // The window keeps its corner and size under its own name.
+  sktest::MoveWindowTo(*window->GetWindow(), 73, 81);
+  int width = 0, height = 0;
+  window->GetWindow()->get_size(width, height);
+
   // Close removes the window and its task and lets the queue go.
   sktest::ClickButton(*window->GetWindow(), "Close");
   sktest::PumpEvents(50);
@@ -121,6 +128,11 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
   SKTasks::GetTasks(&tasks);
   EXPECT_TRUE(tasks.empty());
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("FTPProgress_Position", ""), "73, 81");
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("FTPProgress_Size", ""),
+            std::to_string(width) + ", " + std::to_string(height));
+  EXPECT_EQ(sktest::SavedWindowFrame("FTPProgressDialog").rfind("73 81 ", 0), 0u)
+      << sktest::SavedWindowFrame("FTPProgressDialog");
 }
 
 TEST_F(UploadWindowTest, QuitSeesPendingTransfersAndStopsEveryQueue) {
