@@ -4,7 +4,9 @@
 #include <gspell/gspell.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
 
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
@@ -17,6 +19,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 
 namespace {
 
@@ -95,6 +98,13 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
   BindFields();
   BindBoxes();
   BindDates();
+  AddPopupButtons();
+  if (auto* load = GetOutlet("m_loadButton"))
+    if (auto* row = dynamic_cast<Gtk::Box*>(load->get_parent())) {
+      m_frameButtons = std::make_unique<IPTCDialogFrameButtons>(
+          *m_dialog, *window, [this](const std::function<void()>& action) { RunAction(action); });
+      m_frameButtons->AddTo(*row, GetOutlet("m_clearButton"));
+    }
   ConnectButton("m_loadButton", [this] { m_dialog->LoadMetadataFile(); });
   ConnectButton("m_saveButton", [this] { m_dialog->SaveMetadataFile(); });
   ConnectButton("m_dateTodayButton", [this] {
@@ -241,6 +251,88 @@ void ClassicIPTCDialogWindow::BindDates() {
   if (m_timePicker) bind(m_timePicker, m_info->m_timeControl);
 }
 
+void ClassicIPTCDialogWindow::AddPopupButtons() {
+  m_popups = std::make_unique<IPTCDialogPopups>(*m_dialog);
+  m_popups->valueChanged = [this](CIPTCControl&) { ShowValues(); };
+  m_popups->focusedField = [this] { return FocusedField(); };
+  m_popups->replaceSelection = [this](CIPTCEditField& field, const std::string& text) {
+    return ReplaceSelection(field, text);
+  };
+  for (auto& [id, binding] : m_fields) {
+    // The field's own pop-up: the first menu of its row in the field table.
+    uint32_t controlID = 0;
+    for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+      if (row.edit && &m_dialog->Edit(row) == binding->field) controlID = IPTCPopupControlID(row.number, 0);
+    if (!controlID || !m_popups->FieldOf(controlID)) continue;
+    // The widget as the grid holds it: a text view sits in its frame.
+    Gtk::Widget* placed = GetOutlet(id + "Frame");
+    if (!placed) placed = GetOutlet(id);
+    auto* grid = placed ? dynamic_cast<Gtk::Grid*>(placed->get_parent()) : nullptr;
+    if (!grid) continue;
+    int left = 0, top = 0;
+    gtk_container_child_get(GTK_CONTAINER(grid->gobj()), placed->gobj(), "left-attach", &left, "top-attach", &top,
+                            nullptr);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+    g_object_ref(placed->gobj());
+    grid->remove(*placed);
+    row->pack_start(*placed, true, true);
+    g_object_unref(placed->gobj());
+    auto* button = Gtk::manage(new Gtk::MenuButton);
+    button->set_focus_on_click(false);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_valign(Gtk::ALIGN_START);
+    row->pack_start(*button, false, false);
+    grid->attach(*row, left, top);
+    row->show_all();
+    auto popup = std::make_unique<CPopupMenuButton>();
+    popup->Attach(SKNativeObject(static_cast<Gtk::Widget*>(button)));
+    popup->m_handler = this;
+    popup->m_commandID = controlID;
+    m_popupButtons[id] = std::move(popup);
+  }
+}
+
+PopupMenuButton* ClassicIPTCDialogWindow::PopupButtonOf(const std::string& id) const {
+  auto it = m_popupButtons.find(id);
+  return it == m_popupButtons.end() ? nullptr : it->second->Native();
+}
+
+std::vector<PopupMenuItem>* ClassicIPTCDialogWindow::GetPopupMenuItems(uint32_t commandID) {
+  ReadValues();
+  return m_popups->GetPopupMenuItems(commandID);
+}
+
+void ClassicIPTCDialogWindow::OnPopupMenuCommand(uint32_t commandID, int index) {
+  RunAction([this, commandID, index] { m_popups->OnPopupMenuCommand(commandID, index); });
+}
+
+CIPTCEditField* ClassicIPTCDialogWindow::FocusedField() const {
+  Gtk::Widget* focus = GetWindow() ? GetWindow()->get_focus() : nullptr;
+  for (const auto& [id, binding] : m_fields)
+    if (binding->widget == focus) return binding->field;
+  return nullptr;
+}
+
+bool ClassicIPTCDialogWindow::ReplaceSelection(CIPTCEditField& field, const std::string& text) {
+  for (auto& [id, binding] : m_fields) {
+    if (binding->field != &field) continue;
+    if (binding->entry) {
+      int start = 0, end = 0;
+      if (binding->entry->get_selection_bounds(start, end)) binding->entry->delete_text(start, end);
+      int position = binding->entry->get_position();
+      binding->entry->insert_text(text, -1, position);
+      binding->entry->set_position(position);
+    } else {
+      auto buffer = binding->view->get_buffer();
+      buffer->erase_selection();
+      buffer->insert_at_cursor(text);
+    }
+    field.text = binding->Text();
+    return true;
+  }
+  return false;
+}
+
 ClassicIPTCDialogWindow* ClassicIPTCDialogWindow::Current() { return gCurrent; }
 
 Gtk::Widget* ClassicIPTCDialogWindow::FieldWidget(const std::string& id) const {
@@ -343,8 +435,12 @@ void ClassicIPTCDialogWindow::ShowValues() {
   if (auto* clear = dynamic_cast<Gtk::Button*>(GetOutlet("m_clearButton")))
     if (clear->get_label() != clearTitle) clear->set_label(clearTitle);
   const std::string& title = m_info ? m_info->GetWindowTitle() : m_pad->GetWindowTitle();
+  // A loaded snapshot's name stays in the title until the dialog's own title changes.
   if (Gtk::Window* window = GetWindow())
-    if (!title.empty() && window->get_title() != title) window->set_title(title);
+    if (!title.empty() && m_shownTitle != title) {
+      m_shownTitle = title;
+      window->set_title(title);
+    }
   m_filling = false;
 }
 

@@ -1,5 +1,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
+
 #include <glibmm/main.h>
 #include <gspell/gspell.h>
 #include <gtk/gtk.h>
@@ -256,6 +258,11 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
           return true;
         },
         false);
+  }
+  if (auto* row = dynamic_cast<Gtk::Box*>(GetOutlet("buttonRow"))) {
+    m_frameButtons = std::make_unique<IPTCDialogFrameButtons>(
+        m_dialog, *window, [this](const std::function<void()>& action) { RunAction(action); });
+    m_frameButtons->AddTo(*row, GetOutlet("extraButtons"));
   }
   window->signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); }, false);
   SKTheme::skinWindow(*window);

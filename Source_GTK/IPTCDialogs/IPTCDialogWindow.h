@@ -31,6 +31,7 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
+class IPTCDialogFrameButtons;
 class IPTCFieldsBox;
 class IPTCFieldAutocompleteHelper;
 class SKDatePicker;
@@ -94,6 +95,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   // The pop-up button of a control id (its Gtk::MenuButton and menu), or null.
   PopupMenuButton* PopupButton(uint32_t controlID) const;
   IPTCDialogPopups& Popups() { return m_popups; }
+  // The snapshot, Job and Variables buttons, or null.
+  IPTCDialogFrameButtons* FrameButtons() const { return m_frameButtons.get(); }
   // The field that has the keyboard focus, or null.
   CIPTCEditField* FocusedField() const;
   // The Tab target of a text view (Shift-Tab with `backwards`), or null.
@@ -160,6 +163,7 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   std::map<const CIPTCDateField*, SKDatePicker*> m_dates;
   std::vector<std::shared_ptr<void>> m_kept;
   std::unique_ptr<Position> m_position;
+  std::unique_ptr<IPTCDialogFrameButtons> m_frameButtons;
   std::map<uint32_t, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
   std::map<Gtk::Widget*, Gtk::Widget*> m_nextResponders;
   std::map<Gtk::Widget*, Gtk::Widget*> m_prevResponders;

@@ -64,6 +64,7 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
     ThumbnailControl* view = nullptr;
     Gtk::Label* name = nullptr;
     int loadTries = 0;
+    std::string shownTitle;
   };
   auto state = std::make_shared<State>();
   window.Keep(state);
@@ -136,8 +137,12 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
   auto refresh = [&window, &info, state] {
     // The photo's title only once the window is on screen: a window found by that
     // title is then one that can take the focus.
+    // A loaded snapshot's name stays in the title until the photo changes.
     if (Gtk::Window* shown = window.GetWindow())
-      if (shown->get_mapped() && shown->get_title() != info.GetWindowTitle()) shown->set_title(info.GetWindowTitle());
+      if (shown->get_mapped() && state->shownTitle != info.GetWindowTitle()) {
+        state->shownTitle = info.GetWindowTitle();
+        shown->set_title(state->shownTitle);
+      }
     const std::string& title = info.GetWindowTitle();
     const std::string name = title.rfind(kTitlePrefix, 0) == 0 ? title.substr(sizeof kTitlePrefix - 1) : title;
     if (state->name && state->name->get_text() != name) state->name->set_text(name);

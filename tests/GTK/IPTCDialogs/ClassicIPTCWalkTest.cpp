@@ -37,11 +37,14 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
@@ -86,6 +89,35 @@ bool MakeKeyWindow(Gtk::Window& window) {
   sktest::RunResult r = sktest::Run(
       {"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
+}
+
+class NamedSnapshots : public SnapshotMenuServices {
+ public:
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
+  bool IsOptionKeyDown() override { return false; }
+  std::string name;
+};
+
+// Activates the entry `title` of a menu that a click on `button` opened.
+Gtk::MenuItem* FindInMenu(Gtk::Menu& menu, const std::string& title) {
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) return item;
+  return nullptr;
+}
+
+void ChooseSnapshot(ClassicIPTCDialogWindow& window, const std::string& title) {
+  ASSERT_NE(window.FrameButtons(), nullptr);
+  Gtk::Button* button = window.FrameButtons()->SnapshotWidget();
+  ASSERT_NE(button, nullptr);
+  button->clicked();
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
+  ASSERT_NE(menus, nullptr);
+  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
+  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
+  ASSERT_NE(item, nullptr) << title;
+  menu->popdown();
+  item->activate();
+  sktest::PumpEvents(50);
 }
 
 class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
@@ -348,6 +380,78 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
   EXPECT_TRUE(IPTCGetMergeFlag(&after, 0x0219, 0));
   EXPECT_EQ(after.colorClassText, "3");
   EXPECT_TRUE(after.applyColorClass);
+}
+
+// The classic fields offer their pick lists: choosing a city replaces the City
+// field. A snapshot saved in classic IPTC Info loads into the classic pad, whose
+// boxes follow the fields it fills; OK in Info writes the chosen city.
+TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromInfoToThePad) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  GetAccessibilitySettings().useClassicIPTC = true;
+  CIPTCStationeryLists::AddToList("Oslo", "CAT_CITIES");
+  NamedSnapshots names;
+  names.name = "fjord";
+  SetSnapshotMenuServices(&names);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    shown = true;
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
+    ASSERT_NE(current, nullptr);
+    auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
+    ASSERT_NE(city, nullptr);
+    city->set_text("Bergen");
+    // Every classic field has its pop-up beside it, the country code too.
+    for (const char* id : {"m_captionEdit", "m_keywordsEdit", "m_sourceEdit", "m_countryCodeCombobox"})
+      EXPECT_NE(current->PopupButtonOf(id), nullptr) << id;
+    PopupMenuButton* popup = current->PopupButtonOf("m_cityEdit");
+    ASSERT_NE(popup, nullptr);
+    popup->Button().set_active(true);
+    sktest::PumpEvents(50);
+    Gtk::MenuItem* oslo = FindInMenu(popup->Menu(), "Oslo");
+    EXPECT_NE(FindInMenu(popup->Menu(), "Add \"Bergen\""), nullptr);
+    popup->Menu().popdown();
+    ASSERT_NE(oslo, nullptr);
+    oslo->activate();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(city->get_text(), "Oslo");
+    ChooseSnapshot(*current, "Save...");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : fjord");
+    sktest::PumpEvents(250);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : fjord");
+    sktest::ClickButton(info, "OK");
+  });
+  PressI();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Exif(photo, "-IPTC:City"), "Oslo\n");
+  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Harbour at dawn\n");
+
+  bool padShown = false;
+  sktest::WhenModal([&](Gtk::Window& padWindow) {
+    padShown = true;
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
+    ASSERT_NE(current, nullptr);
+    ChooseSnapshot(*current, "fjord");
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : fjord");
+    auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->get_text(), "Oslo");
+    EXPECT_TRUE(current->Box("m_cityCheckbox")->get_active());
+    EXPECT_TRUE(current->Box("m_captionCheckbox")->get_active());
+    EXPECT_FALSE(current->Box("m_sourceCheckbox")->get_active());
+    sktest::ClickButton(padWindow, "Cancel");
+  });
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+  bar->cancel();
+  ASSERT_NE(padItem, nullptr);
+  padItem->activate();
+  EXPECT_TRUE(padShown);
+  SetSnapshotMenuServices(nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -75,6 +78,43 @@ bool MakeKeyWindow(Gtk::Window& window) {
       sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
 }
+
+// The snapshot name dialog answers with `name`.
+class NamedSnapshots : public SnapshotMenuServices {
+ public:
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
+  bool IsOptionKeyDown() override { return false; }
+  std::string name;
+};
+
+// Chooses the entry `title` of the window's snapshot menu.
+void ChooseSnapshot(IPTCDialogWindow& window, const std::string& title) {
+  ASSERT_NE(window.FrameButtons(), nullptr);
+  Gtk::Button* button = window.FrameButtons()->SnapshotWidget();
+  ASSERT_NE(button, nullptr);
+  button->clicked();
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
+  ASSERT_NE(menus, nullptr);
+  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
+  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
+  ASSERT_NE(item, nullptr) << title;
+  menu->popdown();
+  item->activate();
+  sktest::PumpEvents(50);
+}
+
+// Notes answered OK and questions No; other windows run as in the program.
+class RealWindows : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    return (flags & 0xF) == 0 ? 1 : 7;
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+};
 
 }  // namespace
 
@@ -280,4 +320,171 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   EXPECT_EQ(ExifCaption(first, "-IPTC:Urgency"), "3\n");
   // Only ticked rows are applied: the caption stays the photo's own.
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+}
+
+// A snapshot saved in IPTC Info carries its fields into the pad (the folder is one
+// for both): the pad shows them ticked, and both titles take the snapshot's name.
+// Job opens the user, client and job variables; Variables shows the palette.
+TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariablesButtonsOpenTheirWindows) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  RealWindows boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  NamedSnapshots names;
+  names.name = "harbour";
+  SetSnapshotMenuServices(&names);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(MakeKeyWindow(*window));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+  const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
+
+  bool infoShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        infoShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        headline->grab_focus();
+        Type(info, "Gulls");
+        ChooseSnapshot(*current, "Save...");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        // The next tick keeps the snapshot's name in the title.
+        sktest::PumpEvents(250);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(infoShown);
+  // Cancel wrote nothing.
+  EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
+
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+  bar->cancel();
+  ASSERT_NE(padItem, nullptr);
+  bool padShown = false, jobShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& padWindow) {
+        padShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
+        ChooseSnapshot(*current, "harbour");
+        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
+        EXPECT_EQ(current->TextViewOf(pad.m_headlineEdit)->get_buffer()->get_text(), "Gulls");
+        EXPECT_EQ(current->TextViewOf(pad.m_captionEdit)->get_buffer()->get_text(), "Harbour at dawn");
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Description/Caption"))->get_active());
+        EXPECT_FALSE(current->CheckOf(*pad.ApplyBox("City"))->get_active());
+
+        sktest::WhenModal(
+            [&](Gtk::Window& job) {
+              jobShown = true;
+              EXPECT_EQ(job.get_title(), "User/Client Variables");
+              sktest::ClickButton(job, "Cancel");
+            },
+            30000, 2);
+        current->FrameButtons()->JobWidget()->clicked();
+        EXPECT_TRUE(jobShown);
+        current->FrameButtons()->VariablesWidget()->clicked();
+        EXPECT_TRUE(WaitFor([] { return VariablesPaletteController::IsShown(); }));
+        sktest::ClickButton(padWindow, "Cancel");
+      },
+      60000);
+  padItem->activate();
+  EXPECT_TRUE(padShown);
+  SetSnapshotMenuServices(nullptr);
+  if (VariablesPaletteController* palette = VariablesPaletteController::Shared())
+    if (palette->GetWindow()) palette->GetWindow()->hide();
+}
+
+// Copy takes the photo's fields, Paste puts them into the next photo, whose OK
+// writes them; the pad's Apply to Selected writes its ticked rows into every
+// selected photo behind the progress window. exiftool reads the files.
+TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSelection) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  RealWindows boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(MakeKeyWindow(*window));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        sktest::ClickButton(info, "Copy");
+        sktest::ClickButton(info, "Next");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "");
+        Gtk::Button* paste = sktest::FindButton(&info, "Paste");
+        ASSERT_NE(paste, nullptr);
+        EXPECT_TRUE(paste->get_sensitive());
+        paste->clicked();
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+        sktest::ClickButton(info, "OK");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
+  bar->cancel();
+  ASSERT_NE(padItem, nullptr);
+  bool padShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& padWindow) {
+        padShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
+        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        headline->grab_focus();
+        headline->SelectText();
+        Type(padWindow, "Ferry");
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+        Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
+        ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
+        EXPECT_TRUE(apply->get_sensitive());
+        apply->clicked();
+      },
+      60000);
+  padItem->activate();
+  ASSERT_TRUE(padShown);
+  EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Ferry\n" &&
+                                   ExifCaption(second, "-IPTC:Headline") == "Ferry\n"; }))
+      << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
 }
