@@ -465,7 +465,9 @@ void IPTCDialogWindow::BuildDialogRows() {
     Control* label = AddRowTitle(id, id + ":", kColumnWidth);
     Control* style = AddCombo(m_dialog.m_dateCombo, 0, 20, 160);
     auto* datePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
-    Control* date = AddControl(datePicker, 166, 20, 150, 26);
+    // The pickers (about 400 wide with their steppers) go under the style, inside the column.
+    const int32_t pickerX = 0, pickerY = 50;
+    Control* date = AddControl(datePicker, pickerX, pickerY, 150, 26);
     BindDate(*datePicker, m_dialog.m_dateControl);
     cluster.SetControls(id, label, style, label);
     cluster.AddControl(label, 0);
@@ -473,7 +475,7 @@ void IPTCDialogWindow::BuildDialogRows() {
     cluster.AddControl(date, 0);
     if (info) {
       auto* timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
-      cluster.AddControl(AddControl(timePicker, 166, 50, 150, 26), 0);
+      cluster.AddControl(AddControl(timePicker, pickerX, pickerY + 30, 150, 26), 0);
       BindDate(*timePicker, info->m_timeControl);
     }
     m_clusters.push_back(cluster);

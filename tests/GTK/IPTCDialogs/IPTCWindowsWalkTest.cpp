@@ -266,6 +266,15 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
         ASSERT_NE(current, nullptr);
         auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
         EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+        // The date row stays inside its column (450 wide, the second starts at 482).
+        SKDatePicker* datePicker = current->DateOf(pad.m_dateControl);
+        ASSERT_NE(datePicker, nullptr);
+        Gtk::Widget* fixed = datePicker->get_parent();
+        int pickerX = 0, pickerY = 0;
+        datePicker->translate_coordinates(*fixed, 0, 0, pickerX, pickerY);
+        const int column = pickerX >= 482 ? 482 : 0;
+        EXPECT_LE(pickerX + datePicker->get_allocated_width(), column + 450)
+            << pickerX << " + " << datePicker->get_allocated_width();
         Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
         Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
         ASSERT_TRUE(headlineBox && urgencyBox);
