@@ -8,17 +8,22 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 
+#include <tuple>
+
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
+#include "IPTCDialogs/IPTCAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 
 namespace {
@@ -57,10 +62,17 @@ void SelectAll(Gtk::Widget* widget) {
 // One field: its editor in the dialog and its widget (an entry, a text view, or the
 // country code's combo with its entry).
 struct ClassicIPTCDialogWindow::Binding {
+  ~Binding() {
+    if (tracker) tracker->stopTracking();
+  }
   CIPTCEditField* field = nullptr;
   Gtk::Entry* entry = nullptr;
   Gtk::TextView* view = nullptr;
   Gtk::Widget* widget = nullptr;  // what Tab moves to
+  // Completion from the field's own pick list (and code replacement) while typing.
+  std::unique_ptr<CFocusEdit> focusEdit;
+  std::unique_ptr<IPTCFieldAutocompleteHelper> helper;
+  std::unique_ptr<SKEditChangeTracker> tracker;
   std::string Text() const {
     return entry ? std::string(entry->get_text()) : std::string(view->get_buffer()->get_text());
   }
@@ -99,6 +111,7 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
   BindBoxes();
   BindDates();
   AddPopupButtons();
+  if (m_info) AddPhotoRow();
   if (auto* load = GetOutlet("m_loadButton"))
     if (auto* row = dynamic_cast<Gtk::Box*>(load->get_parent())) {
       m_frameButtons = std::make_unique<IPTCDialogFrameButtons>(
@@ -181,6 +194,14 @@ void ClassicIPTCDialogWindow::BindFields() {
       bound->entry->signal_changed().connect([this, bound] { FieldChanged(*bound); });
     else if (bound->view)
       bound->view->get_buffer()->signal_changed().connect([this, bound] { FieldChanged(*bound); });
+    const bool countryCode = m_countryCode && bound->entry == m_countryCode->get_entry();
+    if (!bound->field->autocompleteKey.empty() && !countryCode) {
+      bound->helper = std::make_unique<IPTCFieldAutocompleteHelper>(bound->field->autocompleteKey);
+      bound->focusEdit = std::make_unique<CFocusEdit>();
+      bound->focusEdit->Attach(SKNativeObject(target));
+      bound->focusEdit->EnableAutocomplete(nullptr, bound->helper.get(), bound->field->autocompleteKey.c_str());
+      bound->tracker = std::make_unique<SKEditChangeTracker>(*target, bound->focusEdit.get(), nullptr);
+    }
     m_widgetIDs[target] = field.widgetID;
     m_fields[field.widgetID] = std::move(binding);
   }
@@ -290,6 +311,32 @@ void ClassicIPTCDialogWindow::AddPopupButtons() {
     popup->m_commandID = controlID;
     m_popupButtons[id] = std::move(popup);
   }
+}
+
+void ClassicIPTCDialogWindow::AddPhotoRow() {
+  Gtk::Widget* previous = GetOutlet("m_prevButton");
+  Gtk::Widget* navigation = previous ? previous->get_parent() : nullptr;
+  auto* column = navigation ? dynamic_cast<Gtk::Box*>(navigation->get_parent()) : nullptr;
+  if (!column) return;
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  m_thumbnail = std::make_unique<IPTCInfoThumbnail>(m_info->m_currentPhoto);
+  row->pack_start(m_thumbnail->Widget(), false, false);
+  auto* sounds = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+  const std::tuple<const char*, const CIPTCButton*, void (CIPTCInfo::*)()> buttons[] = {
+      {"Play", &m_info->m_playButton, &CIPTCInfo::PlaySounds},
+      {"Stop", &m_info->m_stopButton, &CIPTCInfo::StopSounds},
+      {"Delete", &m_info->m_deleteButton, &CIPTCInfo::DeleteSounds}};
+  for (const auto& [title, model, action] : buttons) {
+    auto* button = Gtk::manage(new Gtk::Button(title));
+    button->set_focus_on_click(false);
+    button->signal_clicked().connect([this, action = action] { RunAction([this, action] { (m_info->*action)(); }); });
+    sounds->pack_start(*button, false, false);
+    m_soundButtons.emplace_back(button, model);
+  }
+  row->pack_start(*sounds, false, false);
+  column->pack_start(*row, false, false);
+  column->reorder_child(*row, 0);
+  row->show_all();
 }
 
 PopupMenuButton* ClassicIPTCDialogWindow::PopupButtonOf(const std::string& id) const {
@@ -431,6 +478,9 @@ void ClassicIPTCDialogWindow::ShowValues() {
       if (!model->title.empty() && button->get_label() != model->title) button->set_label(model->title);
       button->set_sensitive(model->enabled);
     }
+  for (const auto& [button, model] : m_soundButtons)
+    if (button->get_sensitive() != model->enabled) button->set_sensitive(model->enabled);
+  if (m_thumbnail) m_thumbnail->Refresh();
   const std::string& clearTitle = m_info ? m_info->m_clearButtonTitle : m_pad->m_clearButtonTitle;
   if (auto* clear = dynamic_cast<Gtk::Button*>(GetOutlet("m_clearButton")))
     if (clear->get_label() != clearTitle) clear->set_label(clearTitle);

@@ -25,9 +25,11 @@
 class CIPTCBaseDialog;
 class CIPTCClassicInfo;
 class CIPTCClassicStationeryPad;
+struct CIPTCButton;
 struct CIPTCCheckField;
 struct CIPTCEditField;
 class IPTCDialogFrameButtons;
+class IPTCInfoThumbnail;
 class SKDatePicker;
 
 class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandler {
@@ -47,6 +49,8 @@ class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandl
   // Where Tab (Shift-Tab with `backwards`) goes from a field's widget.
   Gtk::Widget* TabTarget(Gtk::Widget* from, bool backwards) const;
   static ClassicIPTCDialogWindow* Current();
+  // Classic Info's picture of the photo, or null.
+  IPTCInfoThumbnail* Thumbnail() const { return m_thumbnail.get(); }
   // The pick-list pop-up button beside a field of the layout, or null.
   PopupMenuButton* PopupButtonOf(const std::string& id) const;
   // The snapshot, Job and Variables buttons, or null.
@@ -72,6 +76,8 @@ class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandl
   void BindBoxes();
   void BindDates();
   void AddPopupButtons();
+  // Classic Info's picture of the photo and its Play, Stop and Delete buttons.
+  void AddPhotoRow();
   bool ReplaceSelection(CIPTCEditField& field, const std::string& text);
   CIPTCEditField* FocusedField() const;
   void ShowValues();
@@ -102,6 +108,8 @@ class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandl
   std::unique_ptr<IPTCDialogPopups> m_popups;
   std::map<std::string, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
   std::unique_ptr<IPTCDialogFrameButtons> m_frameButtons;
+  std::unique_ptr<IPTCInfoThumbnail> m_thumbnail;
+  std::vector<std::pair<Gtk::Button*, const CIPTCButton*>> m_soundButtons;
   std::string m_shownTitle;
   ClassicIPTCDialogWindow* m_outer = nullptr;
   int m_endCode = 2;

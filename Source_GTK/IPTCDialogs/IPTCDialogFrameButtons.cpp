@@ -1,6 +1,9 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 
 #include "IPTCDialogs/CIPTCBaseDialog.h"
+#include "IPTCDialogs/CIPTCInfoControls.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 
@@ -60,3 +63,24 @@ bool IPTCDialogFrameButtons::SaveSnapshot(XMLDocument& document, int) {
 std::string IPTCDialogFrameButtons::GetSnapshotTitle() { return m_window.get_title(); }
 
 void IPTCDialogFrameButtons::SetSnapshotTitle(const std::string& title) { m_window.set_title(title); }
+
+IPTCInfoThumbnail::IPTCInfoThumbnail(const CIPTCThumbnailField& photo)
+    : m_photo(photo), m_control(std::make_unique<CThumbnailControl>()) {
+  m_view = Gtk::manage(new ThumbnailControl);
+  m_view->set_size_request(110, 110);
+  m_control->SetShowGadgets(photo.interactive);
+  m_control->Attach(SKNativeObject(static_cast<Gtk::Widget*>(m_view)));
+}
+
+IPTCInfoThumbnail::~IPTCInfoThumbnail() = default;
+
+void IPTCInfoThumbnail::Refresh() {
+  if (m_control->Document() != m_photo.document || m_control->Cell() != m_photo.item) {
+    m_control->SetItem(m_photo.document, m_photo.item);
+    m_loadTries = 0;
+  }
+  if (m_control->HasItem() && !m_control->Bitmap() && m_loadTries < 5) {
+    ++m_loadTries;
+    m_control->LoadImageIfNeeded();
+  }
+}

@@ -17,6 +17,9 @@
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
 class CIPTCBaseDialog;
+struct CIPTCThumbnailField;
+class CThumbnailControl;
+class ThumbnailControl;
 
 class IPTCDialogFrameButtons : public SnapshotMenuHandler {
  public:
@@ -50,4 +53,22 @@ class IPTCDialogFrameButtons : public SnapshotMenuHandler {
   Gtk::Button* m_snapshotWidget = nullptr;
   Gtk::Button* m_jobWidget = nullptr;
   Gtk::Button* m_variablesWidget = nullptr;
+};
+
+// IPTC Info's picture of the photo being edited: follows the dialog's photo, and
+// a preview that cannot be made is tried a few times, not on every tick.
+class IPTCInfoThumbnail {
+ public:
+  explicit IPTCInfoThumbnail(const CIPTCThumbnailField& photo);
+  ~IPTCInfoThumbnail();
+  // The widget (110 x 110), managed by its container once packed.
+  ThumbnailControl& Widget() const { return *m_view; }
+  CThumbnailControl& Control() const { return *m_control; }
+  void Refresh();
+
+ private:
+  const CIPTCThumbnailField& m_photo;
+  std::unique_ptr<CThumbnailControl> m_control;
+  ThumbnailControl* m_view = nullptr;
+  int m_loadTries = 0;
 };

@@ -8,6 +8,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/entrycompletion.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/textview.h>
 
@@ -30,6 +31,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
@@ -44,8 +46,10 @@
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -382,8 +386,9 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
   EXPECT_TRUE(after.applyColorClass);
 }
 
-// The classic fields offer their pick lists: choosing a city replaces the City
-// field. A snapshot saved in classic IPTC Info loads into the classic pad, whose
+// Classic Info shows the photo and its sound buttons; the classic fields offer
+// their pick lists, in the pop-up and while typing: choosing a city replaces the
+// City field. A snapshot saved in classic IPTC Info loads into the classic pad, whose
 // boxes follow the fields it fills; OK in Info writes the chosen city.
 TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromInfoToThePad) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
@@ -391,6 +396,13 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   GetAccessibilitySettings().useClassicIPTC = true;
   CIPTCStationeryLists::AddToList("Oslo", "CAT_CITIES");
+  // The program's typing services, as its start-up installs them.
+  InstallEditServices();
+  AutocompleteSettings& completing = GetAutocompleteSettings();
+  const AutocompleteSettings completingBefore = completing;
+  completing.enabled = true;
+  completing.keys = 0;
+  completing.iptcFieldsOnly = true;
   NamedSnapshots names;
   names.name = "fjord";
   SetSnapshotMenuServices(&names);
@@ -401,6 +413,25 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
     ASSERT_NE(current, nullptr);
     auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
     ASSERT_NE(city, nullptr);
+    // The photo's picture and the sound buttons; the photo has no sounds to stop.
+    ASSERT_NE(current->Thumbnail(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return current->Thumbnail()->Control().Bitmap() != nullptr; }, 30));
+    Gtk::Button* stop = sktest::FindButton(&info, "Stop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->get_sensitive());
+    // Typing offers the field's own pick list.
+    city->grab_focus();
+    Type(info, "Os");
+    Glib::RefPtr<Gtk::EntryCompletion> completion = city->get_completion();
+    EXPECT_TRUE(completion);
+    std::vector<std::string> offered;
+    if (completion)
+      for (const Gtk::TreeRow& row : completion->get_model()->children()) {
+        Glib::ustring word;
+        row.get_value(0, word);
+        offered.push_back(word);
+      }
+    EXPECT_EQ(offered, std::vector<std::string>{"Oslo"});
     city->set_text("Bergen");
     // Every classic field has its pop-up beside it, the country code too.
     for (const char* id : {"m_captionEdit", "m_keywordsEdit", "m_sourceEdit", "m_countryCodeCombobox"})
@@ -452,6 +483,7 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
   padItem->activate();
   EXPECT_TRUE(padShown);
   SetSnapshotMenuServices(nullptr);
+  completing = completingBefore;
 }
 
 }  // namespace
