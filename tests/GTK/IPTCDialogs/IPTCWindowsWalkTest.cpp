@@ -5,6 +5,7 @@
 // Stationery writes it into the selected photos. exiftool reads the files back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCInfoControls.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -496,4 +498,67 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
       << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
   EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+// The encoding pop-up reads the photo again in the chosen encoding; with edits it
+// asks first, and No keeps both the edits and the encoding. Nothing is written.
+TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenThereAreEdits) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  // The caption's bytes are 43 61 66 8E: "Café" in Mac Roman, "CafŽ" in Windows Latin 1.
+  sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=MacRoman", "-IPTC:Caption-Abstract=Café",
+               first});
+  const std::string bytes = sktest::ReadFile(first);
+  RealWindows boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(MakeKeyWindow(*window));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        Gtk::ComboBoxText* encoding = current->ComboOf(dialog.m_encodingCombo);
+        ASSERT_TRUE(caption && encoding);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Café");
+        auto indexOf = [&](const std::string& label) {
+          for (size_t i = 0; i < dialog.m_encodingCombo.items.size(); ++i)
+            if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
+          return -1;
+        };
+        const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
+        ASSERT_GE(macRoman, 0);
+        ASSERT_GE(windowsLatin, 0);
+        EXPECT_EQ(encoding->get_active_row_number(), macRoman);
+
+        encoding->set_active(windowsLatin);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "CafŽ");
+        // Unedited: read again without asking.
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 0);
+
+        caption->grab_focus();
+        caption->SelectText();
+        Type(info, "Quay");
+        encoding->set_active(macRoman);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
+        EXPECT_EQ(encoding->get_active_row_number(), windowsLatin);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Quay");
+        // Cancel with the edits: "Changes have been made", answered No.
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
 }
