@@ -166,6 +166,16 @@ inline Gtk::Menu* OpenMenu(Gtk::MenuBar& bar, const std::string& title, const st
   return inner->get_submenu();
 }
 
+// The item `title` of the menu `menu` of the window's menu bar, opened (so its
+// items are validated) and closed again; null when there is none.
+inline Gtk::MenuItem* MenuBarItem(Gtk::Widget* root, const std::string& menu, const std::string& title) {
+  Gtk::MenuBar* bar = FindMenuBar(root);
+  Gtk::Menu* opened = bar ? OpenMenu(*bar, menu) : nullptr;
+  Gtk::MenuItem* item = opened ? FindMenuItem(*opened, title) : nullptr;
+  if (bar) bar->cancel();
+  return item;
+}
+
 // The first button under `root` whose label is `label`, or null.
 inline Gtk::Button* FindButton(Gtk::Widget* root, const std::string& label) {
   if (!root) return nullptr;

@@ -52,25 +52,15 @@
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
-class AnswerOK : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    asked.push_back(text);
-    return 1;
-  }
-  // Windows run as in the program; only the message boxes are answered here.
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
-  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
-};
 
 std::string Exif(const std::string& path, const char* tag) { return sktest::Run({"exiftool", "-s3", tag, path}).out; }
 
@@ -95,14 +85,7 @@ bool MakeKeyWindow(Gtk::Window& window) {
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
 }
 
-class NamedSnapshots : public SnapshotMenuServices {
- public:
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
-  bool IsOptionKeyDown() override { return false; }
-  std::string name;
-};
-
-// Activates the entry `title` of a menu that a click on `button` opened.
+// The entry `title` of a pop-up's menu, or null.
 Gtk::MenuItem* FindInMenu(Gtk::Menu& menu, const std::string& title) {
   for (Gtk::Widget* child : menu.get_children())
     if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) return item;
@@ -111,17 +94,7 @@ Gtk::MenuItem* FindInMenu(Gtk::Menu& menu, const std::string& title) {
 
 void ChooseSnapshot(ClassicIPTCDialogWindow& window, const std::string& title) {
   ASSERT_NE(window.FrameButtons(), nullptr);
-  Gtk::Button* button = window.FrameButtons()->SnapshotWidget();
-  ASSERT_NE(button, nullptr);
-  button->clicked();
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
-  ASSERT_NE(menus, nullptr);
-  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
-  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
-  ASSERT_NE(item, nullptr) << title;
-  menu->popdown();
-  item->activate();
-  sktest::PumpEvents(50);
+  sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
 class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
@@ -168,7 +141,8 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
     sktest::PressKey(*window, GDK_KEY_i);
   }
 
-  AnswerOK boxes;
+  // Every box, question or note, answered OK.
+  sktest::AnsweringBoxes boxes{1};
   int beeps = 0;
   std::string folder, photo;
   CSKDoc* doc = nullptr;
@@ -363,12 +337,7 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
     keywordsMerge->set_active(true);
     sktest::ClickButton(padWindow, "OK");
   });
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  bar->cancel();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
   ASSERT_NE(padItem, nullptr);
   padItem->activate();
   EXPECT_TRUE(shown);
@@ -403,7 +372,7 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
   completing.enabled = true;
   completing.keys = 0;
   completing.iptcFieldsOnly = true;
-  NamedSnapshots names;
+  sktest::NamedSnapshots names;
   names.name = "fjord";
   SetSnapshotMenuServices(&names);
   bool shown = false;
@@ -473,12 +442,7 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
     EXPECT_FALSE(current->Box("m_sourceCheckbox")->get_active());
     sktest::ClickButton(padWindow, "Cancel");
   });
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  bar->cancel();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
   ASSERT_NE(padItem, nullptr);
   padItem->activate();
   EXPECT_TRUE(padShown);

@@ -34,7 +34,9 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
@@ -81,42 +83,11 @@ bool MakeKeyWindow(Gtk::Window& window) {
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
 }
 
-// The snapshot name dialog answers with `name`.
-class NamedSnapshots : public SnapshotMenuServices {
- public:
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
-  bool IsOptionKeyDown() override { return false; }
-  std::string name;
-};
-
-// Chooses the entry `title` of the window's snapshot menu.
 void ChooseSnapshot(IPTCDialogWindow& window, const std::string& title) {
   ASSERT_NE(window.FrameButtons(), nullptr);
-  Gtk::Button* button = window.FrameButtons()->SnapshotWidget();
-  ASSERT_NE(button, nullptr);
-  button->clicked();
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
-  ASSERT_NE(menus, nullptr);
-  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
-  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, title);
-  ASSERT_NE(item, nullptr) << title;
-  menu->popdown();
-  item->activate();
-  sktest::PumpEvents(50);
+  sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
-// Notes answered OK and questions No; other windows run as in the program.
-class RealWindows : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    asked.push_back(text);
-    return (flags & 0xF) == 0 ? 1 : 7;
-  }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
-  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
-};
 
 }  // namespace
 
@@ -152,6 +123,17 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     window = GetShellBrowserSeam().KeyContactSheetWindow();
     sheet = window ? window->selectedContactSheetView() : nullptr;
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
+  }
+
+  // The first photo alone selected and the grid the key window's focus, so that
+  // "I" opens IPTC Info on it.
+  bool FocusOnFirstPhoto() {
+    sheet->SelectNone();
+    sheet->SelectRangeFromThrough(0, 0);
+    if (!MakeKeyWindow(*window)) return false;
+    sheet->SetFocus();
+    sktest::PumpEvents();
+    return true;
   }
 
   std::string folder, first, second;
@@ -339,17 +321,13 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
 TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariablesButtonsOpenTheirWindows) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
-  RealWindows boxes;
+  sktest::AnsweringBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  NamedSnapshots names;
+  sktest::NamedSnapshots names;
   names.name = "harbour";
   SetSnapshotMenuServices(&names);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(FocusOnFirstPhoto());
   const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
 
   bool infoShown = false;
@@ -377,12 +355,7 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   // Cancel wrote nothing.
   EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
 
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  bar->cancel();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
   ASSERT_NE(padItem, nullptr);
   bool padShown = false, jobShown = false;
   sktest::WhenModal(
@@ -426,14 +399,10 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
 TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSelection) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
-  RealWindows boxes;
+  sktest::AnsweringBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(FocusOnFirstPhoto());
 
   bool shown = false;
   sktest::WhenModal(
@@ -465,12 +434,7 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
 
   sheet->SelectAll();
   sktest::PumpEvents();
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  bar->cancel();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
   ASSERT_NE(padItem, nullptr);
   bool padShown = false;
   sktest::WhenModal(
@@ -509,14 +473,10 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
   sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=MacRoman", "-IPTC:Caption-Abstract=Café",
                first});
   const std::string bytes = sktest::ReadFile(first);
-  RealWindows boxes;
+  sktest::AnsweringBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(FocusOnFirstPhoto());
 
   bool shown = false;
   sktest::WhenModal(
