@@ -21,6 +21,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCInfoControls.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -37,13 +38,17 @@
 #include "Source_GTK/Framework/CMultiColumnTextTable.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "tests/support/FakeChoosers.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
@@ -97,10 +102,9 @@ std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
   return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
 }
 
-void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
-  SnapshotMenuButton* native = w.SnapshotButton().Native();
-  ASSERT_NE(native, nullptr);
-  sktest::ChooseSnapshotEntry(native->Button(), title);
+void ChooseSnapshot(IPTCDialogWindow& window, const std::string& title) {
+  ASSERT_NE(window.FrameButtons(), nullptr);
+  sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
 // The texts of the mapped section headers under `widget`.
@@ -174,6 +178,17 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 
+  // The first photo alone selected and the grid the key window's focus, so that
+  // "I" opens IPTC Info on it.
+  bool FocusOnFirstPhoto() {
+    sheet->SelectNone();
+    sheet->SelectRangeFromThrough(0, 0);
+    if (!MakeKeyWindow(*window)) return false;
+    sheet->SetFocus();
+    sktest::PumpEvents();
+    return true;
+  }
+
   std::string folder, first, second;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -185,7 +200,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sktest::NamedSnapshotServices names;
+  sktest::NamedSnapshots names;
   sheet->SelectNone();
   sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
@@ -290,6 +305,15 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
     EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    // The date row stays inside its column (450 wide, the second starts at 482).
+    SKDatePicker* datePicker = current->DateOf(pad.m_dateControl);
+    ASSERT_NE(datePicker, nullptr);
+    Gtk::Widget* fixed = datePicker->get_parent();
+    int pickerX = 0, pickerY = 0;
+    datePicker->translate_coordinates(*fixed, 0, 0, pickerX, pickerY);
+    const int column = pickerX >= 482 ? 482 : 0;
+    EXPECT_LE(pickerX + datePicker->get_allocated_width(), column + 450)
+        << pickerX << " + " << datePicker->get_allocated_width();
     Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
     Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
     ASSERT_TRUE(headlineBox && urgencyBox);
@@ -359,7 +383,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   ClearIPTCClearApplyCheckboxes(true);
   AddIPTCClearApplyCheckbox("City", true);
   sktest::QueuedChoosers choosers;
-  sktest::NamedSnapshotServices names;
+  sktest::NamedSnapshots names;
   ScriptedBoxes boxes;
   boxes.runDialogs = true;
   SetAfxMessageBoxSeam(&boxes);
@@ -482,7 +506,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     EXPECT_EQ(shownTable->numItems(), 2u);
     EXPECT_NE(padWindow.get_title().raw().find("walk"), std::string::npos) << padWindow.get_title();
 
-    // User/Client Variables… opens that dialog; Variables… shows the palette.
+    // Job... opens the user, client and job variables; Variables... shows the palette.
     std::string jobTitle;
     sktest::WhenModal(
         [&](Gtk::Window& job) {
@@ -490,9 +514,9 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
           sktest::ClickButton(job, "Cancel");
         },
         30000, 2);
-    sktest::ClickButton(padWindow, "User/Client Variables…");
+    sktest::ClickButton(padWindow, "Job...");
     EXPECT_EQ(jobTitle, "User/Client Variables");
-    sktest::ClickButton(padWindow, "Variables…");
+    sktest::ClickButton(padWindow, "Variables...");
     VariablesPaletteController* palette = VariablesPaletteController::Shared();
     ASSERT_NE(palette, nullptr);
     ASSERT_NE(palette->GetWindow(), nullptr);
@@ -557,4 +581,212 @@ TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenIn
   const uint32_t selected = sheet->FirstSelectedCell();
   ASSERT_NE(selected, kNoCell);
   EXPECT_EQ(doc->ItemName(selected), "Nikon_D90.jpg");
+}
+
+// A snapshot saved in IPTC Info carries its fields into the pad (the folder is one
+// for both): the pad shows them ticked, and both titles take the snapshot's name.
+// Job opens the user, client and job variables; Variables shows the palette.
+TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariablesButtonsOpenTheirWindows) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sktest::NamedSnapshots names;
+  names.name = "harbour";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+  const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
+
+  bool infoShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        infoShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        headline->grab_focus();
+        Type(info, "Gulls");
+        ChooseSnapshot(*current, "Save...");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        // The next tick keeps the snapshot's name in the title.
+        sktest::PumpEvents(250);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(infoShown);
+  // Cancel wrote nothing.
+  EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
+
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+  ASSERT_NE(padItem, nullptr);
+  bool padShown = false, jobShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& padWindow) {
+        padShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
+        ChooseSnapshot(*current, "harbour");
+        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
+        EXPECT_EQ(current->TextViewOf(pad.m_headlineEdit)->get_buffer()->get_text(), "Gulls");
+        EXPECT_EQ(current->TextViewOf(pad.m_captionEdit)->get_buffer()->get_text(), "Harbour at dawn");
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Description/Caption"))->get_active());
+        EXPECT_FALSE(current->CheckOf(*pad.ApplyBox("City"))->get_active());
+
+        sktest::WhenModal(
+            [&](Gtk::Window& job) {
+              jobShown = true;
+              EXPECT_EQ(job.get_title(), "User/Client Variables");
+              sktest::ClickButton(job, "Cancel");
+            },
+            30000, 2);
+        current->FrameButtons()->JobWidget()->clicked();
+        EXPECT_TRUE(jobShown);
+        current->FrameButtons()->VariablesWidget()->clicked();
+        EXPECT_TRUE(WaitFor([] { return VariablesPaletteController::IsShown(); }));
+        sktest::ClickButton(padWindow, "Cancel");
+      },
+      60000);
+  padItem->activate();
+  EXPECT_TRUE(padShown);
+  if (VariablesPaletteController* palette = VariablesPaletteController::Shared())
+    if (palette->GetWindow()) palette->GetWindow()->hide();
+}
+
+// Copy takes the photo's fields, Paste puts them into the next photo, whose OK
+// writes them; the pad's Apply to Selected writes its ticked rows into every
+// selected photo behind the progress window. exiftool reads the files.
+TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSelection) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        sktest::ClickButton(info, "Copy");
+        sktest::ClickButton(info, "Next");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "");
+        Gtk::Button* paste = sktest::FindButton(&info, "Paste");
+        ASSERT_NE(paste, nullptr);
+        EXPECT_TRUE(paste->get_sensitive());
+        paste->clicked();
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+        sktest::ClickButton(info, "OK");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+  ASSERT_NE(padItem, nullptr);
+  bool padShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& padWindow) {
+        padShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
+        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        // An earlier walk may have left the pad's caption ticked; only the headline goes out here.
+        current->CheckOf(*pad.ApplyBox("Description/Caption"))->set_active(false);
+        headline->grab_focus();
+        headline->SelectText();
+        Type(padWindow, "Ferry");
+        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+        Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
+        ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
+        EXPECT_TRUE(apply->get_sensitive());
+        apply->clicked();
+      },
+      60000);
+  padItem->activate();
+  ASSERT_TRUE(padShown);
+  EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Ferry\n" &&
+                                   ExifCaption(second, "-IPTC:Headline") == "Ferry\n"; }))
+      << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+// The encoding pop-up reads the photo again in the chosen encoding; with edits it
+// asks first, and No keeps both the edits and the encoding. Nothing is written.
+TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenThereAreEdits) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  // The caption's bytes are 43 61 66 8E: "Café" in Mac Roman, "CafŽ" in Windows Latin 1.
+  sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=MacRoman", "-IPTC:Caption-Abstract=Café",
+               first});
+  const std::string bytes = sktest::ReadFile(first);
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        Gtk::ComboBoxText* encoding = current->ComboOf(dialog.m_encodingCombo);
+        ASSERT_TRUE(caption && encoding);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Café");
+        auto indexOf = [&](const std::string& label) {
+          for (size_t i = 0; i < dialog.m_encodingCombo.items.size(); ++i)
+            if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
+          return -1;
+        };
+        const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
+        ASSERT_GE(macRoman, 0);
+        ASSERT_GE(windowsLatin, 0);
+        EXPECT_EQ(encoding->get_active_row_number(), macRoman);
+
+        encoding->set_active(windowsLatin);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "CafŽ");
+        // Unedited: read again without asking.
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 0);
+
+        caption->grab_focus();
+        caption->SelectText();
+        Type(info, "Quay");
+        encoding->set_active(macRoman);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
+        EXPECT_EQ(encoding->get_active_row_number(), windowsLatin);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Quay");
+        // Cancel with the edits: "Changes have been made", answered No.
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
 }
