@@ -474,7 +474,10 @@ void SKTextView::ReplaceSelectedTextWithString(const std::string& text) {
 
 InlineTextView::InlineTextView() { ApplyColorSettings(); }
 
-void InlineTextView::ApplyColorSettings() {
+namespace {
+
+// The colours of the navigator and favourites row editors, from their settings.
+Glib::RefPtr<Gtk::CssProvider> InlineEditColors(const std::string& selector, const std::string& textNode) {
   const FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
   auto rgba = [](uint32_t packed) {
     Gdk::RGBA c;
@@ -482,10 +485,29 @@ void InlineTextView::ApplyColorSettings() {
     return c.to_string();
   };
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("textview.sk-inline-text text { background-color: " + rgba(s.selectionColor) +
-                      "; color: " + rgba(s.editTextColor) + "; }\n"
-                      "textview.sk-inline-text text selection { background-color: " + rgba(s.editSelectionColor) +
-                      "; }\n");
+  css->load_from_data(selector + textNode + " { background-color: " + rgba(s.selectionColor) +
+                      "; color: " + rgba(s.editTextColor) + "; }\n" + selector + textNode +
+                      " selection { background-color: " + rgba(s.editSelectionColor) + "; }\n");
+  return css;
+}
+
+}  // namespace
+
+void InlineTextView::ApplyColorSettings() {
   get_style_context()->add_class("sk-inline-text");
-  get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  get_style_context()->add_provider(InlineEditColors("textview.sk-inline-text", " text"),
+                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void SKMakeInlineRowEditor(Gtk::Entry& entry) {
+  entry.get_style_context()->add_class("sk-inline-text");
+  entry.get_style_context()->add_provider(InlineEditColors("entry.sk-inline-text", ""),
+                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  entry.signal_insert_text().connect(
+      [&entry](const Glib::ustring& text, int*) {
+        if (InlineRenameFormatter().IsPartialStringValid(text, text.size(), 0, nullptr)) return;
+        SKBeep();
+        g_signal_stop_emission_by_name(entry.gobj(), "insert-text");
+      },
+      false);
 }

@@ -221,6 +221,10 @@ class InlineTextView : public SKTextView {
   void ApplyColorSettings();
 };
 
+// Makes the entry a tree row edits in (navigator, favourites) an inline editor:
+// InlineTextView's colours, and "/" and ":" refused as in the rename field.
+void SKMakeInlineRowEditor(Gtk::Entry& entry);
+
 // The rename field's check of each edit: the text entered between the old and the
 // new selection start may not hold "/" or ":". Selections are character offsets.
 class InlineRenameFormatter {
