@@ -46,6 +46,42 @@ std::optional<std::string> ClipboardText(GtkWidget* widget) {
   return out;
 }
 
+// The toolkit's own pastes, kept for the cases the plain paste leaves to them.
+void (*gEntryPaste)(GtkEntry*) = nullptr;
+void (*gTextViewPaste)(GtkTextView*) = nullptr;
+
+// Every entry's paste: the clipboard's text as one line.
+void PlainEntryPaste(GtkEntry* entry) {
+  GtkEditable* editable = GTK_EDITABLE(entry);
+  std::optional<std::string> text =
+      gtk_editable_get_editable(editable) ? ClipboardText(GTK_WIDGET(entry)) : std::nullopt;
+  if (!text) {
+    if (gEntryPaste) gEntryPaste(entry);
+    return;
+  }
+  const std::string line = OneLinePasteText(*text);
+  gtk_editable_delete_selection(editable);
+  gint position = gtk_editable_get_position(editable);
+  gtk_editable_insert_text(editable, line.c_str(), -1, &position);
+  gtk_editable_set_position(editable, position);
+}
+
+// Every text view's paste: the clipboard's text, never its tags or markup.
+void PlainTextViewPaste(GtkTextView* view) {
+  const gboolean editable = gtk_text_view_get_editable(view);
+  std::optional<std::string> text = editable ? ClipboardText(GTK_WIDGET(view)) : std::nullopt;
+  if (!text) {
+    if (gTextViewPaste) gTextViewPaste(view);
+    return;
+  }
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+  gtk_text_buffer_begin_user_action(buffer);
+  gtk_text_buffer_delete_selection(buffer, TRUE, editable);
+  gtk_text_buffer_insert_interactive_at_cursor(buffer, text->c_str(), -1, editable);
+  gtk_text_buffer_end_user_action(buffer);
+  gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(buffer));
+}
+
 bool IsUndoKey(GdkEventKey* event, bool& redo) {
   guint state = event->state & gtk_accelerator_get_default_mod_mask();
   guint key = gdk_keyval_to_lower(event->keyval);
@@ -87,6 +123,17 @@ void SKBeep() {
 }
 
 void SKSetBeeper(std::function<void()> beeper) { Beeper() = std::move(beeper); }
+
+void SKInstallPlainPaste() {
+  if (gEntryPaste || gTextViewPaste) return;
+  // The classes' default handlers; subclasses made later copy them.
+  auto* entryClass = static_cast<GtkEntryClass*>(g_type_class_ref(GTK_TYPE_ENTRY));
+  gEntryPaste = entryClass->paste_clipboard;
+  entryClass->paste_clipboard = PlainEntryPaste;
+  auto* viewClass = static_cast<GtkTextViewClass*>(g_type_class_ref(GTK_TYPE_TEXT_VIEW));
+  gTextViewPaste = viewClass->paste_clipboard;
+  viewClass->paste_clipboard = PlainTextViewPaste;
+}
 
 bool UndoChangeDetector::isUndergoingUndo() { return g_undergoingUndo; }
 void UndoChangeDetector::SetUndergoingUndo(bool undergoing) { g_undergoingUndo = undergoing; }

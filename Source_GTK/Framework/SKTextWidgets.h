@@ -18,6 +18,11 @@
 #include "Foundation/TextFieldRules.h"
 #include "Foundation/UndoStack.h"
 
+// Makes every entry and text view of the process paste the clipboard's plain text,
+// one line in entries (SKTextField and SKTextView add their undo step). Called once
+// at start-up, before the first window.
+void SKInstallPlainPaste();
+
 // The system beep; tests install their own.
 void SKBeep();
 void SKSetBeeper(std::function<void()> beeper);

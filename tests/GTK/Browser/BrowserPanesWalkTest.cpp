@@ -141,9 +141,14 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
     untick(w);
     sktest::ClickButton(w, "OK");
   });
+  const int colorChanges = window->favNavColorBox().colorChanges();
+  EXPECT_TRUE(window->favNavColorBox().observing());
   preferences->activate();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(GetFavoritesNavigatorSettings().searchForChildFoldersOnServers);
+  // The box behind both panes heard OK's one announcement.
+  EXPECT_EQ(window->favNavColorBox().colorChanges(), colorChanges + 1);
+  EXPECT_EQ(window->favoritesBox().get_parent()->get_parent(), &window->favNavColorBox());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/treeview.h>
@@ -79,6 +80,38 @@ TEST_F(TextWidgetsTest, PasteTable) {
       g_signal_emit_by_name(view.gobj(), "paste-clipboard");
       EXPECT_EQ(view.StringValue(), row.result) << row.what;
     }
+  }
+}
+
+// The toolkit's own widgets, as a .ui file makes them, paste as the program's do.
+TEST_F(TextWidgetsTest, UiFileWidgetsPastePlainTextOneLineInEntries) {
+  struct Row {
+    const char* what;
+    std::string clipboard, markup;
+    bool entry;
+    std::string result;
+  } rows[] = {
+      {"two lines into an entry", "a\nb", "", true, "a b"},
+      {"CRLF into an entry", "a\r\nb", "", true, "a  b"},
+      {"markup into an entry", "bold text", "<b>bold</b> text", true, "bold text"},
+      {"two lines into a text view", "a\nb", "", false, "a\nb"},
+      {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
+  };
+  for (const Row& row : rows) {
+    SetClipboard(row.clipboard, row.markup);
+    Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create_from_string(
+        "<interface><object class='GtkEntry' id='entry'/><object class='GtkTextView' id='view'/></interface>");
+    Gtk::Entry* entry = nullptr;
+    Gtk::TextView* view = nullptr;
+    builder->get_widget("entry", entry);
+    builder->get_widget("view", view);
+    ASSERT_TRUE(entry && view);
+    Gtk::Widget& widget = row.entry ? static_cast<Gtk::Widget&>(*entry) : *view;
+    Put(widget, 200, row.entry ? 24 : 100);
+    g_signal_emit_by_name(widget.gobj(), "paste-clipboard");
+    const std::string text = row.entry ? entry->get_text() : view->get_buffer()->get_text();
+    EXPECT_EQ(text, row.result) << row.what;
+    fixed.remove(widget);  // the builder owns both
   }
 }
 
