@@ -35,6 +35,7 @@
 #include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
+#include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
@@ -147,6 +148,16 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
   }
 
+  // The first photo alone selected, in the key window whose grid takes the keys.
+  bool SelectFirstPhotoInKeyWindow() {
+    sheet->SelectNone();
+    sheet->SelectRangeFromThrough(0, 0);
+    if (!MakeKeyWindow(*window)) return false;
+    sheet->SetFocus();
+    sktest::PumpEvents();
+    return true;
+  }
+
   std::string folder, first, second;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -158,12 +169,8 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(SelectFirstPhotoInKeyWindow());
 
   bool shown = false;
   sktest::WhenModal(
@@ -329,26 +336,12 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
   CodeReplacement::Clear();
   CodeReplacement::LoadCodeFile(codes);
   CodeReplacement::SetDelimiter('\\');
-  const std::string words = sktest::TempRoot() + "/words.txt";
-  sktest::WriteFile(words, "Harbourside\nHarbinger\nOslo\n");
-  AutocompleteSettings& autocomplete = GetAutocompleteSettings();
-  autocomplete = AutocompleteSettings();
-  autocomplete.enabled = true;
-  autocomplete.keys = 0;  // two typed characters
-  autocomplete.text = true;
-  autocomplete.textPath = words;
-  autocomplete.variables = false;
-  autocomplete.iptcFields = false;
-  AutocompleteSettingsDialog::RebuildWordList();
+  AutocompleteSettings& autocomplete = sktest::CompleteFromWords("Harbourside\nHarbinger\nOslo\n");
   InstallEditServices();
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(SelectFirstPhotoInKeyWindow());
 
   bool shown = false;
   sktest::WhenModal(

@@ -7,6 +7,7 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "GtkTestSupport.h"
+#include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
@@ -36,20 +37,7 @@ Gtk::Entry* EntryWithTag(Gtk::Window& window, int tag) {
 class VariablesDialogsGtkTest : public sktest::GtkReady, public testing::Test {
  protected:
   // Completions from a word file only (Prague, prairie, Prater) after two typed characters.
-  static AutocompleteSettings& CompleteFromWordFile() {
-    const std::string words = sktest::TempRoot() + "/words.txt";
-    sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
-    AutocompleteSettings& s = GetAutocompleteSettings();
-    s = AutocompleteSettings();
-    s.enabled = true;
-    s.keys = 0;  // two typed characters
-    s.text = true;
-    s.textPath = words;
-    s.variables = false;
-    s.iptcFields = false;
-    AutocompleteSettingsDialog::RebuildWordList();
-    return s;
-  }
+  static AutocompleteSettings& CompleteFromWordFile() { return sktest::CompleteFromWords("Prague\nprairie\nPrater\n"); }
 
   CPreferences* prefs = CPreferences::GetPreferences();
 };
