@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Foundation/StringUtils.h"
 #include "Settings/PreferencesAutocomplete.h"
@@ -112,6 +113,117 @@ sigc::connection ConnectUndoKeys(Gtk::Widget& widget, SKTextBehaviour& behaviour
       false);
 }
 
+// ---- The undo history of the toolkit's own entries and text views (.ui files)
+
+constexpr const char* kUndoKey = "sk-undo";
+void (*gEntryRealize)(GtkWidget*) = nullptr;
+void (*gTextViewRealize)(GtkWidget*) = nullptr;
+
+gboolean PlainUndoKeys(GtkWidget*, GdkEventKey* event, gpointer data) {
+  bool redo = false;
+  if (!IsUndoKey(event, redo)) return FALSE;
+  auto* manager = static_cast<SKUndoManager*>(data);
+  if (redo)
+    manager->Redo();
+  else
+    manager->Undo();
+  return TRUE;
+}
+
+gboolean PlainBreakTyping(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<SKUndoManager*>(data)->BreakTyping();
+  return FALSE;
+}
+
+// A manager of the widget's own, kept as the widget's data; nothing for the
+// program's own widgets (they carry one already) or for a second realize.
+SKUndoManager* AttachUndo(GtkWidget* widget) {
+  if (g_object_get_data(G_OBJECT(widget), kUndoKey)) return nullptr;
+  auto* manager = new SKUndoManager();
+  g_object_set_data_full(G_OBJECT(widget), kUndoKey, manager,
+                         [](gpointer p) { delete static_cast<SKUndoManager*>(p); });
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(PlainUndoKeys), manager);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(PlainBreakTyping), manager);
+  return manager;
+}
+
+void PlainEntryRealize(GtkWidget* widget) {
+  if (gEntryRealize) gEntryRealize(widget);
+  // A spin button's text follows its value.
+  if (GTK_IS_SPIN_BUTTON(widget)) return;
+  SKUndoManager* manager = AttachUndo(widget);
+  if (!manager) return;
+  // After the insertion, so that an insertion a filter refused is not recorded.
+  g_signal_connect_after(widget, "insert-text",
+                         G_CALLBACK(+[](GtkEditable* editable, const gchar* text, gint length, gint* position,
+                                        gpointer data) {
+                           if (!gtk_entry_get_visibility(GTK_ENTRY(editable)) || !position) return;
+                           const std::string inserted(text, length < 0 ? strlen(text) : static_cast<size_t>(length));
+                           const glong chars = g_utf8_strlen(inserted.c_str(), -1);
+                           static_cast<SKUndoManager*>(data)->Record(
+                               {true, static_cast<size_t>(*position - chars), inserted});
+                         }),
+                         manager);
+  g_signal_connect(widget, "delete-text", G_CALLBACK(+[](GtkEditable* editable, gint start, gint end, gpointer data) {
+                     if (!gtk_entry_get_visibility(GTK_ENTRY(editable))) return;
+                     gchar* chars = gtk_editable_get_chars(editable, start, end);
+                     static_cast<SKUndoManager*>(data)->Record({false, static_cast<size_t>(start), chars});
+                     g_free(chars);
+                   }),
+                   manager);
+  GtkEditable* editable = GTK_EDITABLE(widget);
+  manager->apply = [editable](const SKTextEdit& edit) {
+    gint position = static_cast<gint>(edit.offset);
+    if (edit.insert) {
+      gtk_editable_insert_text(editable, edit.text.c_str(), -1, &position);
+    } else {
+      gtk_editable_delete_text(editable, position, position + static_cast<gint>(g_utf8_strlen(edit.text.c_str(), -1)));
+    }
+    gtk_editable_set_position(editable, position);
+  };
+}
+
+void PlainTextViewRealize(GtkWidget* widget) {
+  if (gTextViewRealize) gTextViewRealize(widget);
+  SKUndoManager* manager = AttachUndo(widget);
+  if (!manager) return;
+  // The buffer is the view's at realize; a view given another buffer later keeps
+  // recording the first one's edits only.
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+  g_signal_connect_object(buffer, "insert-text",
+                          G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* at, const gchar* text, gint length,
+                                         gpointer view) {
+                            auto* m = static_cast<SKUndoManager*>(g_object_get_data(G_OBJECT(view), kUndoKey));
+                            if (!m) return;
+                            m->Record({true, static_cast<size_t>(gtk_text_iter_get_offset(at)),
+                                       std::string(text, length < 0 ? strlen(text) : static_cast<size_t>(length))});
+                          }),
+                          widget, GConnectFlags(0));
+  g_signal_connect_object(buffer, "delete-range",
+                          G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer view) {
+                            auto* m = static_cast<SKUndoManager*>(g_object_get_data(G_OBJECT(view), kUndoKey));
+                            if (!m) return;
+                            gchar* text = gtk_text_iter_get_text(start, end);
+                            m->Record({false, static_cast<size_t>(gtk_text_iter_get_offset(start)), text});
+                            g_free(text);
+                          }),
+                          widget, GConnectFlags(0));
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  manager->apply = [view](const SKTextEdit& edit) {
+    GtkTextBuffer* b = gtk_text_view_get_buffer(view);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(b, &start, static_cast<gint>(edit.offset));
+    if (edit.insert) {
+      gtk_text_buffer_insert(b, &start, edit.text.c_str(), -1);
+    } else {
+      gtk_text_buffer_get_iter_at_offset(b, &end,
+                                         static_cast<gint>(edit.offset + g_utf8_strlen(edit.text.c_str(), -1)));
+      gtk_text_buffer_delete(b, &start, &end);
+    }
+    gtk_text_buffer_place_cursor(b, &start);
+  };
+}
+
 }  // namespace
 
 void SKBeep() {
@@ -133,6 +245,11 @@ void SKInstallPlainPaste() {
   auto* viewClass = static_cast<GtkTextViewClass*>(g_type_class_ref(GTK_TYPE_TEXT_VIEW));
   gTextViewPaste = viewClass->paste_clipboard;
   viewClass->paste_clipboard = PlainTextViewPaste;
+  // And an undo history for each one the program did not make itself.
+  gEntryRealize = GTK_WIDGET_CLASS(entryClass)->realize;
+  GTK_WIDGET_CLASS(entryClass)->realize = PlainEntryRealize;
+  gTextViewRealize = GTK_WIDGET_CLASS(viewClass)->realize;
+  GTK_WIDGET_CLASS(viewClass)->realize = PlainTextViewRealize;
 }
 
 bool UndoChangeDetector::isUndergoingUndo() { return g_undergoingUndo; }
@@ -237,6 +354,7 @@ SKTextField::~SKTextField() {
 }
 
 void SKTextField::Init() {
+  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
   m_css = Gtk::CssProvider::create();
   get_style_context()->add_provider(m_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   get_style_context()->add_class("sk-text-field");
@@ -434,6 +552,7 @@ SKTextView::~SKTextView() {
 }
 
 void SKTextView::Init() {
+  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
   get_style_context()->add_class("sk-text-view");
   g_signal_connect(gobj(), "paste-clipboard", G_CALLBACK(+[](GtkTextView* native, gpointer) {
                      auto* view = dynamic_cast<SKTextView*>(Glib::wrap(native));

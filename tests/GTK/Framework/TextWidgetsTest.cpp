@@ -186,6 +186,41 @@ TEST_F(TextWidgetsTest, RenameFieldFilterTable) {
   EXPECT_TRUE(nothing.IsPartialStringValid("a:b", 2, 1, &error));
 }
 
+// The toolkit's own widgets from a .ui file undo typing per widget too: Ctrl+Z
+// takes the typing back, Shift+Ctrl+Z redoes it, the other widget keeps its text.
+TEST_F(TextWidgetsTest, UiFileWidgetsUndoTheirOwnTyping) {
+  Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create_from_string(
+      "<interface><object class='GtkEntry' id='entry'/><object class='GtkTextView' id='view'/></interface>");
+  Gtk::Entry* entry = nullptr;
+  Gtk::TextView* view = nullptr;
+  builder->get_widget("entry", entry);
+  builder->get_widget("view", view);
+  ASSERT_TRUE(entry && view);
+  Put(*entry);
+  fixed.put(*view, 0, 40);
+  view->set_size_request(200, 60);
+  view->show();
+  sktest::PumpEvents();
+  entry->grab_focus();
+  for (guint key : {GDK_KEY_a, GDK_KEY_b}) sktest::PressKey(window, key);
+  view->grab_focus();  // ends the entry's typing run
+  for (guint key : {GDK_KEY_x, GDK_KEY_y}) sktest::PressKey(window, key);
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(view->get_buffer()->get_text(), "");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  entry->grab_focus();
+  EXPECT_EQ(entry->get_text(), "ab");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(entry->get_text(), "");
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  sktest::PressKey(window, GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(entry->get_text(), "ab");
+  fixed.remove(*entry);
+  fixed.remove(*view);
+}
+
 TEST_F(TextWidgetsTest, UndoSteps) {
   SKTextView view;
   Put(view, 200, 100);
