@@ -49,6 +49,7 @@
 #include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "Source_GTK/NewsAgency/QWNetworkUpdateDialog.h"
@@ -530,6 +531,7 @@ class Window : public Gtk::Window {
     buttons.show_all();
     stack.show();
     paneMenu.set_active(0);
+    SKTheme::skinWindow(*this);
     show();
     AdjustControls();
   }

@@ -1,5 +1,7 @@
 #include "Source_GTK/Search/SearchPanelController.h"
 
+#include "Source_GTK/Framework/SKTheme.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
 
@@ -124,6 +126,7 @@ SearchPanelController::SearchPanelController() {
   m_window.add(m_content);
   m_content.show_all();
   m_window.set_default(m_search);
+  SKTheme::skinWindow(m_window);
 
   AddRow();
   SetSearchName("");
