@@ -23,6 +23,7 @@
 #include "Slideshow/SlideshowSettings.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 
 namespace {
@@ -149,6 +150,7 @@ SlideDialog::SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells)
   m_fontButton->signal_clicked().connect([this] { ChooseFont(); });
   m_colorButton->signal_clicked().connect([this] { ChooseColor(); });
   m_window.get_content_area()->show_all();
+  SKTheme::skinWindow(m_window);
   s_slideDialog = this;
 }
 
@@ -358,6 +360,7 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
   m_redisplay.signal_toggled().connect([this] { UpdateControlStates(); });
   m_window.get_content_area()->show_all();
+  SKTheme::skinWindow(m_window);
   s_displayer = this;
 }
 
