@@ -51,20 +51,23 @@ struct TextWidgetsTest : sktest::GtkReady, testing::Test {
   int beeps = 0;
 };
 
+// What a paste gives in a one-line field and in a text view.
+struct PasteRow {
+  const char* what;
+  std::string clipboard, markup;
+  bool field;
+  std::string result;
+};
+const PasteRow kPasteRows[] = {
+    {"two lines into a field", "a\nb", "", true, "a b"},
+    {"two lines into a text view", "a\nb", "", false, "a\nb"},
+    {"CRLF into a field", "a\r\nb", "", true, "a  b"},
+    {"markup into a field", "bold text", "<b>bold</b> text", true, "bold text"},
+    {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
+};
+
 TEST_F(TextWidgetsTest, PasteTable) {
-  struct Row {
-    const char* what;
-    std::string clipboard, markup;
-    bool field;
-    std::string result;
-  } rows[] = {
-      {"two lines into a field", "a\nb", "", true, "a b"},
-      {"two lines into a text view", "a\nb", "", false, "a\nb"},
-      {"CRLF into a field", "a\r\nb", "", true, "a  b"},
-      {"markup into a field", "bold text", "<b>bold</b> text", true, "bold text"},
-      {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
-  };
-  for (const Row& row : rows) {
+  for (const PasteRow& row : kPasteRows) {
     SetClipboard(row.clipboard, row.markup);
     if (row.field) {
       SKTextField field;
@@ -85,19 +88,7 @@ TEST_F(TextWidgetsTest, PasteTable) {
 
 // The toolkit's own widgets, as a .ui file makes them, paste as the program's do.
 TEST_F(TextWidgetsTest, UiFileWidgetsPastePlainTextOneLineInEntries) {
-  struct Row {
-    const char* what;
-    std::string clipboard, markup;
-    bool entry;
-    std::string result;
-  } rows[] = {
-      {"two lines into an entry", "a\nb", "", true, "a b"},
-      {"CRLF into an entry", "a\r\nb", "", true, "a  b"},
-      {"markup into an entry", "bold text", "<b>bold</b> text", true, "bold text"},
-      {"two lines into a text view", "a\nb", "", false, "a\nb"},
-      {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
-  };
-  for (const Row& row : rows) {
+  for (const PasteRow& row : kPasteRows) {
     SetClipboard(row.clipboard, row.markup);
     Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create_from_string(
         "<interface><object class='GtkEntry' id='entry'/><object class='GtkTextView' id='view'/></interface>");
@@ -106,10 +97,10 @@ TEST_F(TextWidgetsTest, UiFileWidgetsPastePlainTextOneLineInEntries) {
     builder->get_widget("entry", entry);
     builder->get_widget("view", view);
     ASSERT_TRUE(entry && view);
-    Gtk::Widget& widget = row.entry ? static_cast<Gtk::Widget&>(*entry) : *view;
-    Put(widget, 200, row.entry ? 24 : 100);
+    Gtk::Widget& widget = row.field ? static_cast<Gtk::Widget&>(*entry) : *view;
+    Put(widget, 200, row.field ? 24 : 100);
     g_signal_emit_by_name(widget.gobj(), "paste-clipboard");
-    const std::string text = row.entry ? entry->get_text() : view->get_buffer()->get_text();
+    const std::string text = row.field ? entry->get_text() : view->get_buffer()->get_text();
     EXPECT_EQ(text, row.result) << row.what;
     fixed.remove(widget);  // the builder owns both
   }
