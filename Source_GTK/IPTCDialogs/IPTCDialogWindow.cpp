@@ -315,10 +315,6 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
     scroller->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
     view->set_wrap_mode(Gtk::WRAP_NONE);
     view->SetFieldEditor(true);
-    // One line: Return ends nothing and adds nothing.
-    view->signal_key_press_event().connect(
-        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
-        false);
   }
   view->set_left_margin(3);
   view->set_top_margin(2);
@@ -359,6 +355,12 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
         },
         false);
   }
+  // One line: Return ends nothing and adds nothing (connected after the tracker,
+  // whose open completion list takes Return first).
+  if (!framed)
+    view->signal_key_press_event().connect(
+        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
+        false);
   m_texts.push_back(std::move(binding));
   ShowText(*m_texts.back(), false);
   return control;

@@ -81,6 +81,7 @@ StructuredKeywordsWindow::StructuredKeywordsWindow(const char* title, const char
   m_wnd.Attach(&m_window);
   if (!m_browser->SubclassDlgItem(&m_wnd, kBrowserTag)) SKLog("structured keywords: the browser did not bind");
   m_browser->LoadColumnZero();
+  SKTheme::skinWindow(m_window);
   m_window.signal_delete_event().connect(
       [this](GdkEventAny*) {
         OnWindowClosing();
@@ -701,6 +702,7 @@ void RunStructuredKeywordsFindOptions() {
   box.pack_start(buttons, false, false);
   window.add(box);
   box.show_all();
+  SKTheme::skinWindow(window);
   RunWindowModally(window, "StructuredKeywordsFindPrefsDialog");
 }
 

@@ -14,6 +14,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/treeview.h>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,13 @@
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Settings/PreferencesAutocomplete.h"
+#include "Source_GTK/Framework/SKEditServices.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
+#include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
+#include "Variables/CodeReplacement.h"
+#include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -124,6 +132,34 @@ std::string XPath(const std::string& expression, const std::string& file) {
   return r.out;
 }
 
+Gtk::TreeView* FindTreeView(Gtk::Widget* widget) {
+  if (auto* tree = dynamic_cast<Gtk::TreeView*>(widget)) return tree;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::TreeView* tree = FindTreeView(child)) return tree;
+  return nullptr;
+}
+
+// The word-completion list open over `owner` (a pop-up list window), else null.
+Gtk::TreeView* OpenCompletionList(Gtk::Window& owner) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible() && w->get_window_type() == Gtk::WINDOW_POPUP && w->get_transient_for() == &owner)
+      if (Gtk::TreeView* list = FindTreeView(w)) return list;
+  return nullptr;
+}
+
+std::vector<std::string> ListRows(Gtk::TreeView* list, std::string* chosen) {
+  std::vector<std::string> rows;
+  Glib::RefPtr<Gtk::TreeModel> model = list->get_model();
+  for (const Gtk::TreeRow& row : model->children()) {
+    Glib::ustring word;
+    row.get_value(0, word);
+    rows.push_back(word);
+    if (chosen && list->get_selection()->is_selected(row)) *chosen = word;
+  }
+  return rows;
+}
+
 }  // namespace
 
 class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
@@ -201,12 +237,8 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
   sktest::NamedSnapshots names;
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(FocusOnFirstPhoto());
 
   bool shown = false;
   sktest::WhenModal(
@@ -789,4 +821,98 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
   ASSERT_TRUE(shown);
   EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
   EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
+}
+
+// A user in IPTC Info: a code typed into the caption is replaced at once; a partial
+// word opens the completion list, which Down browses without touching the word,
+// Right closes without inserting and Return inserts from; a two-line paste becomes
+// one line in a one-line field and stays two in the caption; Ctrl+Z undoes the
+// paste. Real keys through the X server (xdotool), as a user types them.
+TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string codes = sktest::TempRoot() + "/codes.txt";
+  sktest::WriteFile(codes, "ny\tNew York\n");
+  CodeReplacement::Clear();
+  CodeReplacement::LoadCodeFile(codes);
+  CodeReplacement::SetDelimiter('\\');
+  AutocompleteSettings& autocomplete = sktest::CompleteFromWords("Harbourside\nHarbinger\nOslo\n");
+  InstallEditServices();
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
+        ASSERT_TRUE(MakeKeyWindow(info));
+        Glib::RefPtr<Gtk::TextBuffer> buffer = caption->get_buffer();
+        auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
+
+        // The selected caption is typed over; the closing backslash replaces the code.
+        sktest::Xdotool({"type", "--delay", "40", "\\ny\\"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York"; }, 20)) << buffer->get_text();
+        EXPECT_EQ(caret(), 8);
+        EXPECT_EQ(dialog.m_captionEdit.text, "New York");
+
+        // Completion: the list opens for "Ha" and typing goes on into the caption.
+        sktest::Xdotool({"type", "--delay", "40", " Ha"});
+        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+        sktest::Xdotool({"type", "--delay", "40", "r"});
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        Gtk::TreeView* list = OpenCompletionList(info);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ListRows(list, nullptr), (std::vector<std::string>{"Harbinger", "Harbourside"}));
+        // Down browses: a word is chosen, the typed word stays.
+        sktest::Xdotool({"key", "Down"});
+        std::string chosen;
+        ListRows(list, &chosen);
+        EXPECT_EQ(chosen, "Harbinger");
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        // Right ends completion without inserting.
+        sktest::Xdotool({"key", "Right"});
+        EXPECT_TRUE(WaitFor([&] { return OpenCompletionList(info) == nullptr; }, 20));
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        EXPECT_EQ(caret(), 12);
+        // Typing on opens it again; Down Down and Return insert the second word.
+        sktest::Xdotool({"type", "--delay", "40", "b"});
+        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+        sktest::Xdotool({"key", "Down", "Down", "Return"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+        EXPECT_EQ(OpenCompletionList(info), nullptr);
+        EXPECT_EQ(caret(), 20);
+
+        // A paste of two lines: kept in the caption, one line in the one-line City.
+        Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("Pier 4\nWest quay");
+        sktest::Xdotool({"key", "ctrl+v"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York HarboursidePier 4\nWest quay"; }, 20))
+            << buffer->get_text();
+        // Ctrl+Z takes the paste back as one step.
+        sktest::Xdotool({"key", "ctrl+z"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+        SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
+        ASSERT_NE(city, nullptr);
+        city->grab_focus();
+        city->SelectText();
+        sktest::Xdotool({"key", "ctrl+v"});
+        EXPECT_TRUE(WaitFor([&] { return city->get_buffer()->get_text() == "Pier 4 West quay"; }, 20))
+            << city->get_buffer()->get_text();
+        EXPECT_EQ(dialog.m_cityEdit.text, "Pier 4 West quay");
+        boxes.answers = {7};  // do not save
+        info.close();
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  autocomplete = AutocompleteSettings();
+  AutocompleteSettingsDialog::RebuildWordList();
+  GetEditServices() = SKEditServices();
+  CodeReplacement::Clear();
 }

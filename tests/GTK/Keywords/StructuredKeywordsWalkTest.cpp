@@ -201,6 +201,8 @@ TEST_F(StructuredKeywordsWalkTest, ThePanelFindsEditsAndAppliesAPathToTheSelecte
   ControlledVocabularyKeywordsPanel* panel = ControlledVocabularyKeywordsPanel::Existing();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->Window().get_visible());
+  // The panel wears the program's colours.
+  EXPECT_TRUE(panel->Window().get_style_context()->has_class("sk-skin-window"));
   CSKColumnBrowser& browser = panel->Browser();
   EXPECT_EQ(ColumnTexts(browser, 0), (std::vector<std::string>{"Animals", "Dogs"}));
 
