@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/menu.h>
 
+#include <deque>
 #include <string>
 
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
@@ -13,8 +14,9 @@
 
 namespace sktest {
 
-// The snapshot name dialog answers with `name` ("" is Cancel); Alt counts as never
-// held. Installs itself for its lifetime and puts back what was there.
+// The snapshot name dialog answers with the next of `names`, once they are used up
+// with `name` ("" is Cancel); Alt counts as never held. Installs itself for its
+// lifetime and puts back what was there.
 class NamedSnapshots : public SnapshotMenuServices {
  public:
   NamedSnapshots() : m_previous(&GetSnapshotMenuServices()) { SetSnapshotMenuServices(this); }
@@ -22,8 +24,14 @@ class NamedSnapshots : public SnapshotMenuServices {
   NamedSnapshots(const NamedSnapshots&) = delete;
   NamedSnapshots& operator=(const NamedSnapshots&) = delete;
 
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
+  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override {
+    if (names.empty()) return name;
+    std::string next = names.front();
+    names.pop_front();
+    return next;
+  }
   bool IsOptionKeyDown() override { return false; }
+  std::deque<std::string> names;
   std::string name;
 
  private:
@@ -34,6 +42,7 @@ class NamedSnapshots : public SnapshotMenuServices {
 inline void ChooseSnapshot(Gtk::Button* button, const std::string& title) {
   ASSERT_NE(button, nullptr);
   button->clicked();
+  PumpEvents(50);
   GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button->gobj()));
   ASSERT_NE(menus, nullptr);
   Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));

@@ -654,39 +654,30 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   // Cancel wrote nothing.
   EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
 
-  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
-  ASSERT_NE(padItem, nullptr);
-  bool padShown = false, jobShown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& padWindow) {
-        padShown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
-        ChooseSnapshot(*current, "harbour");
-        EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
-        EXPECT_EQ(current->TextViewOf(pad.m_headlineEdit)->get_buffer()->get_text(), "Gulls");
-        EXPECT_EQ(current->TextViewOf(pad.m_captionEdit)->get_buffer()->get_text(), "Harbour at dawn");
-        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
-        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Description/Caption"))->get_active());
-        EXPECT_FALSE(current->CheckOf(*pad.ApplyBox("City"))->get_active());
+  bool jobShown = false;
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    ChooseSnapshot(*current, "harbour");
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
+    EXPECT_EQ(current->TextViewOf(pad.m_headlineEdit)->get_buffer()->get_text(), "Gulls");
+    EXPECT_EQ(current->TextViewOf(pad.m_captionEdit)->get_buffer()->get_text(), "Harbour at dawn");
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Description/Caption"))->get_active());
+    EXPECT_FALSE(current->CheckOf(*pad.ApplyBox("City"))->get_active());
 
-        sktest::WhenModal(
-            [&](Gtk::Window& job) {
-              jobShown = true;
-              EXPECT_EQ(job.get_title(), "User/Client Variables");
-              sktest::ClickButton(job, "Cancel");
-            },
-            30000, 2);
-        current->FrameButtons()->JobWidget()->clicked();
-        EXPECT_TRUE(jobShown);
-        current->FrameButtons()->VariablesWidget()->clicked();
-        EXPECT_TRUE(WaitFor([] { return VariablesPaletteController::IsShown(); }));
-        sktest::ClickButton(padWindow, "Cancel");
-      },
-      60000);
-  padItem->activate();
-  EXPECT_TRUE(padShown);
+    sktest::WhenModal(
+        [&](Gtk::Window& job) {
+          jobShown = true;
+          EXPECT_EQ(job.get_title(), "User/Client Variables");
+          sktest::ClickButton(job, "Cancel");
+        },
+        30000, 2);
+    current->FrameButtons()->JobWidget()->clicked();
+    EXPECT_TRUE(jobShown);
+    current->FrameButtons()->VariablesWidget()->clicked();
+    EXPECT_TRUE(WaitFor([] { return VariablesPaletteController::IsShown(); }));
+    sktest::ClickButton(padWindow, "Cancel");
+  });
   if (VariablesPaletteController* palette = VariablesPaletteController::Shared())
     if (palette->GetWindow()) palette->GetWindow()->hide();
 }
@@ -732,31 +723,21 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
 
   sheet->SelectAll();
   sktest::PumpEvents();
-  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
-  ASSERT_NE(padItem, nullptr);
-  bool padShown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& padWindow) {
-        padShown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& pad = dynamic_cast<CIPTCStationeryPad&>(current->Dialog());
-        SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
-        ASSERT_NE(headline, nullptr);
-        // An earlier walk may have left the pad's caption ticked; only the headline goes out here.
-        current->CheckOf(*pad.ApplyBox("Description/Caption"))->set_active(false);
-        headline->grab_focus();
-        headline->SelectText();
-        Type(padWindow, "Ferry");
-        EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
-        Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
-        ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
-        EXPECT_TRUE(apply->get_sensitive());
-        apply->clicked();
-      },
-      60000);
-  padItem->activate();
-  ASSERT_TRUE(padShown);
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    // An earlier walk may have left the pad's caption ticked; only the headline goes out here.
+    current->CheckOf(*pad.ApplyBox("Description/Caption"))->set_active(false);
+    headline->grab_focus();
+    headline->SelectText();
+    Type(padWindow, "Ferry");
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
+    ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
+    EXPECT_TRUE(apply->get_sensitive());
+    apply->clicked();
+  });
   EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Ferry\n" &&
                                    ExifCaption(second, "-IPTC:Headline") == "Ferry\n"; }))
       << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
