@@ -134,7 +134,6 @@ const std::vector<IPTCDialogFieldRow> kFieldTable = {
 bool MilitaryMode() { return GetGeneralSettings().militaryMode; }
 
 IPTCClearChooserRunner gClearChooserRunner = nullptr;
-IPTCJobVariablesRunner gJobVariablesRunner = nullptr;
 
 // Fields 21-23 pass through untouched in military mode.
 bool Exchanged(const IPTCDialogFieldRow& row) { return !(row.absentInMilitary && MilitaryMode()); }
@@ -172,7 +171,6 @@ std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& ro
 }
 
 void SetIPTCClearChooserRunner(IPTCClearChooserRunner runner) { gClearChooserRunner = runner; }
-void SetIPTCJobVariablesRunner(IPTCJobVariablesRunner runner) { gJobVariablesRunner = runner; }
 
 bool IsValidDate(const VTDateTime& date) {
   if (date.year == 0 || date.year < -999 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
@@ -386,8 +384,4 @@ void CIPTCBaseDialog::OnBnClickedCopyToLocation() {
 
 void CIPTCBaseDialog::RunClearFieldsChooser() {
   if (gClearChooserRunner) gClearChooserRunner(IsStationeryPad());
-}
-
-void CIPTCBaseDialog::EditJobVariables() {
-  if (gJobVariablesRunner) gJobVariablesRunner();
 }

@@ -56,9 +56,6 @@ inline constexpr char kIPTCDialogSnapshotFolder[] = "IPTCDialogSettings";
 // window layer installs it. Without one the chooser request does nothing.
 using IPTCClearChooserRunner = void (*)(bool stationery);
 void SetIPTCClearChooserRunner(IPTCClearChooserRunner runner);
-// Runs the user, client and job variables dialog; installed by the window layer.
-using IPTCJobVariablesRunner = void (*)();
-void SetIPTCJobVariablesRunner(IPTCJobVariablesRunner runner);
 
 class CIPTCBaseDialog {
  public:
@@ -83,8 +80,6 @@ class CIPTCBaseDialog {
   virtual void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& secondFlag);
   virtual void LoadMetadataFile();
   virtual void SaveMetadataFile();
-  // The Job button: the user, client and job variables dialog.
-  virtual void EditJobVariables();
   virtual void UpdateDateStyle() {}
   virtual void OnSelchangeDateStyle() { UpdateDateStyle(); }
   virtual void ClearFields();

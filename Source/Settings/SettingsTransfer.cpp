@@ -292,7 +292,8 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
       if (merge) {
         if (hooks.mergeVocabulary) hooks.mergeVocabulary(text);
       } else {
-        WriteFileInsidePreferencesFolder(prefsFolder, row.name, text);
+        if (WriteFileInsidePreferencesFolder(prefsFolder, row.name, text) && hooks.vocabularyReplaced)
+          hooks.vocabularyReplaced();
       }
       needsRelaunch = true;
       return;

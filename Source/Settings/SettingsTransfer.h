@@ -22,6 +22,9 @@ struct SettingsTransferHooks {
   void (*copyLayout)(CPreferences* from, CPreferences* to, const std::string& key) = nullptr;
   // Merges a vocabulary text into the program's vocabulary and saves it.
   bool (*mergeVocabulary)(const std::string& text) = nullptr;
+  // The vocabulary file was replaced: a vocabulary in memory reads it again, or
+  // saving it later would write the old tree over the imported one.
+  void (*vocabularyReplaced)() = nullptr;
   // The autocomplete word list, rebuilt after an import since the pick lists feed it.
   void (*rebuildWordList)() = nullptr;
 };

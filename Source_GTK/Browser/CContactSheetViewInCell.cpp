@@ -8,6 +8,7 @@
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/DrawingFunctions.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -43,7 +44,7 @@ int ImageHeight(const char* name) {
 // Edges included, compared unsigned as the logical plane is.
 bool Inside(const _UnsPoint& p, int64_t l, int64_t t, int64_t r, int64_t b) {
   const auto u = [](int64_t v) { return static_cast<uint32_t>(v); };
-  return u(l) <= p.x && p.x <= u(r) && u(t) <= p.y && p.y <= u(b);
+  return RectContainsPoint(p, SKUnsRect{u(l), u(t), u(r), u(b)});
 }
 
 // "/" and ":" never get into a file name typed here.

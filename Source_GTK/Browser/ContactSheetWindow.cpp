@@ -295,7 +295,8 @@ void ContactSheetWindow::buildLayout() {
   setNavigatorControl(m_navigatorPane.get());
   splitNaviFavorites.pack1(m_favoritesBox, true, true);
   splitNaviFavorites.pack2(m_navigatorBox, true, true);
-  splitNaviTasks.pack1(splitNaviFavorites, true, true);
+  m_favNavColorBox.add(splitNaviFavorites);
+  splitNaviTasks.pack1(m_favNavColorBox, true, true);
   splitNaviTasks.pack2(m_tasksBox, false, true);
 
   // Right: the filter bars over the tabs.

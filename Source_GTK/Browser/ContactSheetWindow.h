@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Source_GTK/Browser/ColorClassFilterView.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 #include "Source_GTK/Framework/SKScreens.h"
 
@@ -120,6 +121,8 @@ class ContactSheetWindow : public Gtk::Window {
   // ---- Panes of the left column (filled by the navigator and favourites) ----
   Gtk::Box& favoritesBox() { return m_favoritesBox; }
   Gtk::Box& navigatorBox() { return m_navigatorBox; }
+  // Behind the favourites and navigator panes; redraws when their colours change.
+  FavNavColorBox& favNavColorBox() { return m_favNavColorBox; }
   Gtk::Box& tasksBox() { return m_tasksBox; }
   // Packs the pane's widget into its slot (not owned; null empties the slot).
   void setFavoritesControl(Gtk::Widget* control);
@@ -228,6 +231,7 @@ class ContactSheetWindow : public Gtk::Window {
   Gtk::Paned splitContactsheetNavi{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Paned splitNaviTasks{Gtk::ORIENTATION_VERTICAL};
   Gtk::Paned splitNaviFavorites{Gtk::ORIENTATION_VERTICAL};
+  FavNavColorBox m_favNavColorBox;
   Gtk::Box m_favoritesBox{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box m_navigatorBox{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box m_tasksBox{Gtk::ORIENTATION_VERTICAL};

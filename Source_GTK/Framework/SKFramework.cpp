@@ -11,6 +11,7 @@
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ bool SKFrameworkInit(int* argc, char*** argv) {
   if (!gtk_init_check(argc, argv)) return false;
   // gtkmm's wrappers must know the GTK types before the first Glib::wrap.
   Gtk::Main::init_gtkmm_internals();
+  SKInstallPlainPaste();
   SKInstallFrameworkSeams();
   return true;
 }

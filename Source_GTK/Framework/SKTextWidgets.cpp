@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Foundation/StringUtils.h"
 #include "Settings/PreferencesAutocomplete.h"
@@ -46,6 +47,42 @@ std::optional<std::string> ClipboardText(GtkWidget* widget) {
   return out;
 }
 
+// The toolkit's own pastes, kept for the cases the plain paste leaves to them.
+void (*gEntryPaste)(GtkEntry*) = nullptr;
+void (*gTextViewPaste)(GtkTextView*) = nullptr;
+
+// Every entry's paste: the clipboard's text as one line.
+void PlainEntryPaste(GtkEntry* entry) {
+  GtkEditable* editable = GTK_EDITABLE(entry);
+  std::optional<std::string> text =
+      gtk_editable_get_editable(editable) ? ClipboardText(GTK_WIDGET(entry)) : std::nullopt;
+  if (!text) {
+    if (gEntryPaste) gEntryPaste(entry);
+    return;
+  }
+  const std::string line = OneLinePasteText(*text);
+  gtk_editable_delete_selection(editable);
+  gint position = gtk_editable_get_position(editable);
+  gtk_editable_insert_text(editable, line.c_str(), -1, &position);
+  gtk_editable_set_position(editable, position);
+}
+
+// Every text view's paste: the clipboard's text, never its tags or markup.
+void PlainTextViewPaste(GtkTextView* view) {
+  const gboolean editable = gtk_text_view_get_editable(view);
+  std::optional<std::string> text = editable ? ClipboardText(GTK_WIDGET(view)) : std::nullopt;
+  if (!text) {
+    if (gTextViewPaste) gTextViewPaste(view);
+    return;
+  }
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+  gtk_text_buffer_begin_user_action(buffer);
+  gtk_text_buffer_delete_selection(buffer, TRUE, editable);
+  gtk_text_buffer_insert_interactive_at_cursor(buffer, text->c_str(), -1, editable);
+  gtk_text_buffer_end_user_action(buffer);
+  gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(buffer));
+}
+
 bool IsUndoKey(GdkEventKey* event, bool& redo) {
   guint state = event->state & gtk_accelerator_get_default_mod_mask();
   guint key = gdk_keyval_to_lower(event->keyval);
@@ -76,6 +113,117 @@ sigc::connection ConnectUndoKeys(Gtk::Widget& widget, SKTextBehaviour& behaviour
       false);
 }
 
+// ---- The undo history of the toolkit's own entries and text views (.ui files)
+
+constexpr const char* kUndoKey = "sk-undo";
+void (*gEntryRealize)(GtkWidget*) = nullptr;
+void (*gTextViewRealize)(GtkWidget*) = nullptr;
+
+gboolean PlainUndoKeys(GtkWidget*, GdkEventKey* event, gpointer data) {
+  bool redo = false;
+  if (!IsUndoKey(event, redo)) return FALSE;
+  auto* manager = static_cast<SKUndoManager*>(data);
+  if (redo)
+    manager->Redo();
+  else
+    manager->Undo();
+  return TRUE;
+}
+
+gboolean PlainBreakTyping(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<SKUndoManager*>(data)->BreakTyping();
+  return FALSE;
+}
+
+// A manager of the widget's own, kept as the widget's data; nothing for the
+// program's own widgets (they carry one already) or for a second realize.
+SKUndoManager* AttachUndo(GtkWidget* widget) {
+  if (g_object_get_data(G_OBJECT(widget), kUndoKey)) return nullptr;
+  auto* manager = new SKUndoManager();
+  g_object_set_data_full(G_OBJECT(widget), kUndoKey, manager,
+                         [](gpointer p) { delete static_cast<SKUndoManager*>(p); });
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(PlainUndoKeys), manager);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(PlainBreakTyping), manager);
+  return manager;
+}
+
+void PlainEntryRealize(GtkWidget* widget) {
+  if (gEntryRealize) gEntryRealize(widget);
+  // A spin button's text follows its value.
+  if (GTK_IS_SPIN_BUTTON(widget)) return;
+  SKUndoManager* manager = AttachUndo(widget);
+  if (!manager) return;
+  // After the insertion, so that an insertion a filter refused is not recorded.
+  g_signal_connect_after(widget, "insert-text",
+                         G_CALLBACK(+[](GtkEditable* editable, const gchar* text, gint length, gint* position,
+                                        gpointer data) {
+                           if (!gtk_entry_get_visibility(GTK_ENTRY(editable)) || !position) return;
+                           const std::string inserted(text, length < 0 ? strlen(text) : static_cast<size_t>(length));
+                           const glong chars = g_utf8_strlen(inserted.c_str(), -1);
+                           static_cast<SKUndoManager*>(data)->Record(
+                               {true, static_cast<size_t>(*position - chars), inserted});
+                         }),
+                         manager);
+  g_signal_connect(widget, "delete-text", G_CALLBACK(+[](GtkEditable* editable, gint start, gint end, gpointer data) {
+                     if (!gtk_entry_get_visibility(GTK_ENTRY(editable))) return;
+                     gchar* chars = gtk_editable_get_chars(editable, start, end);
+                     static_cast<SKUndoManager*>(data)->Record({false, static_cast<size_t>(start), chars});
+                     g_free(chars);
+                   }),
+                   manager);
+  GtkEditable* editable = GTK_EDITABLE(widget);
+  manager->apply = [editable](const SKTextEdit& edit) {
+    gint position = static_cast<gint>(edit.offset);
+    if (edit.insert) {
+      gtk_editable_insert_text(editable, edit.text.c_str(), -1, &position);
+    } else {
+      gtk_editable_delete_text(editable, position, position + static_cast<gint>(g_utf8_strlen(edit.text.c_str(), -1)));
+    }
+    gtk_editable_set_position(editable, position);
+  };
+}
+
+void PlainTextViewRealize(GtkWidget* widget) {
+  if (gTextViewRealize) gTextViewRealize(widget);
+  SKUndoManager* manager = AttachUndo(widget);
+  if (!manager) return;
+  // The buffer is the view's at realize; a view given another buffer later keeps
+  // recording the first one's edits only.
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+  g_signal_connect_object(buffer, "insert-text",
+                          G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* at, const gchar* text, gint length,
+                                         gpointer view) {
+                            auto* m = static_cast<SKUndoManager*>(g_object_get_data(G_OBJECT(view), kUndoKey));
+                            if (!m) return;
+                            m->Record({true, static_cast<size_t>(gtk_text_iter_get_offset(at)),
+                                       std::string(text, length < 0 ? strlen(text) : static_cast<size_t>(length))});
+                          }),
+                          widget, GConnectFlags(0));
+  g_signal_connect_object(buffer, "delete-range",
+                          G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer view) {
+                            auto* m = static_cast<SKUndoManager*>(g_object_get_data(G_OBJECT(view), kUndoKey));
+                            if (!m) return;
+                            gchar* text = gtk_text_iter_get_text(start, end);
+                            m->Record({false, static_cast<size_t>(gtk_text_iter_get_offset(start)), text});
+                            g_free(text);
+                          }),
+                          widget, GConnectFlags(0));
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  manager->apply = [view](const SKTextEdit& edit) {
+    GtkTextBuffer* b = gtk_text_view_get_buffer(view);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(b, &start, static_cast<gint>(edit.offset));
+    if (edit.insert) {
+      gtk_text_buffer_insert(b, &start, edit.text.c_str(), -1);
+    } else {
+      gtk_text_buffer_get_iter_at_offset(b, &end,
+                                         static_cast<gint>(edit.offset + g_utf8_strlen(edit.text.c_str(), -1)));
+      gtk_text_buffer_delete(b, &start, &end);
+    }
+    gtk_text_buffer_place_cursor(b, &start);
+  };
+}
+
 }  // namespace
 
 void SKBeep() {
@@ -87,6 +235,22 @@ void SKBeep() {
 }
 
 void SKSetBeeper(std::function<void()> beeper) { Beeper() = std::move(beeper); }
+
+void SKInstallPlainPaste() {
+  if (gEntryPaste || gTextViewPaste) return;
+  // The classes' default handlers; subclasses made later copy them.
+  auto* entryClass = static_cast<GtkEntryClass*>(g_type_class_ref(GTK_TYPE_ENTRY));
+  gEntryPaste = entryClass->paste_clipboard;
+  entryClass->paste_clipboard = PlainEntryPaste;
+  auto* viewClass = static_cast<GtkTextViewClass*>(g_type_class_ref(GTK_TYPE_TEXT_VIEW));
+  gTextViewPaste = viewClass->paste_clipboard;
+  viewClass->paste_clipboard = PlainTextViewPaste;
+  // And an undo history for each one the program did not make itself.
+  gEntryRealize = GTK_WIDGET_CLASS(entryClass)->realize;
+  GTK_WIDGET_CLASS(entryClass)->realize = PlainEntryRealize;
+  gTextViewRealize = GTK_WIDGET_CLASS(viewClass)->realize;
+  GTK_WIDGET_CLASS(viewClass)->realize = PlainTextViewRealize;
+}
 
 bool UndoChangeDetector::isUndergoingUndo() { return g_undergoingUndo; }
 void UndoChangeDetector::SetUndergoingUndo(bool undergoing) { g_undergoingUndo = undergoing; }
@@ -190,6 +354,7 @@ SKTextField::~SKTextField() {
 }
 
 void SKTextField::Init() {
+  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
   m_css = Gtk::CssProvider::create();
   get_style_context()->add_provider(m_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   get_style_context()->add_class("sk-text-field");
@@ -387,6 +552,7 @@ SKTextView::~SKTextView() {
 }
 
 void SKTextView::Init() {
+  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
   get_style_context()->add_class("sk-text-view");
   g_signal_connect(gobj(), "paste-clipboard", G_CALLBACK(+[](GtkTextView* native, gpointer) {
                      auto* view = dynamic_cast<SKTextView*>(Glib::wrap(native));
@@ -474,7 +640,10 @@ void SKTextView::ReplaceSelectedTextWithString(const std::string& text) {
 
 InlineTextView::InlineTextView() { ApplyColorSettings(); }
 
-void InlineTextView::ApplyColorSettings() {
+namespace {
+
+// The colours of the navigator and favourites row editors, from their settings.
+Glib::RefPtr<Gtk::CssProvider> InlineEditColors(const std::string& selector, const std::string& textNode) {
   const FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
   auto rgba = [](uint32_t packed) {
     Gdk::RGBA c;
@@ -482,10 +651,29 @@ void InlineTextView::ApplyColorSettings() {
     return c.to_string();
   };
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("textview.sk-inline-text text { background-color: " + rgba(s.selectionColor) +
-                      "; color: " + rgba(s.editTextColor) + "; }\n"
-                      "textview.sk-inline-text text selection { background-color: " + rgba(s.editSelectionColor) +
-                      "; }\n");
+  css->load_from_data(selector + textNode + " { background-color: " + rgba(s.selectionColor) +
+                      "; color: " + rgba(s.editTextColor) + "; }\n" + selector + textNode +
+                      " selection { background-color: " + rgba(s.editSelectionColor) + "; }\n");
+  return css;
+}
+
+}  // namespace
+
+void InlineTextView::ApplyColorSettings() {
   get_style_context()->add_class("sk-inline-text");
-  get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  get_style_context()->add_provider(InlineEditColors("textview.sk-inline-text", " text"),
+                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void SKMakeInlineRowEditor(Gtk::Entry& entry) {
+  entry.get_style_context()->add_class("sk-inline-text");
+  entry.get_style_context()->add_provider(InlineEditColors("entry.sk-inline-text", ""),
+                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  entry.signal_insert_text().connect(
+      [&entry](const Glib::ustring& text, int*) {
+        if (InlineRenameFormatter().IsPartialStringValid(text, text.size(), 0, nullptr)) return;
+        SKBeep();
+        g_signal_stop_emission_by_name(entry.gobj(), "insert-text");
+      },
+      false);
 }

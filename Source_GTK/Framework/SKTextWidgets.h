@@ -18,6 +18,11 @@
 #include "Foundation/TextFieldRules.h"
 #include "Foundation/UndoStack.h"
 
+// Makes every entry and text view of the process paste the clipboard's plain text,
+// one line in entries (SKTextField and SKTextView add their undo step). Called once
+// at start-up, before the first window.
+void SKInstallPlainPaste();
+
 // The system beep; tests install their own.
 void SKBeep();
 void SKSetBeeper(std::function<void()> beeper);
@@ -220,6 +225,10 @@ class InlineTextView : public SKTextView {
   InlineTextView();
   void ApplyColorSettings();
 };
+
+// Makes the entry a tree row edits in (navigator, favourites) an inline editor:
+// InlineTextView's colours, and "/" and ":" refused as in the rename field.
+void SKMakeInlineRowEditor(Gtk::Entry& entry);
 
 // The rename field's check of each edit: the text entered between the old and the
 // new selection start may not hold "/" or ":". Selections are character offsets.

@@ -278,6 +278,8 @@ SKColor SKFilledBin::backgroundColor() const {
 }
 
 bool SKFilledBin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // Without a theme (before start-up registers one) the toolkit's background stays.
+  if (!m_themeColor.empty() && !SKTheme::ColorFor(m_themeColor)) return Gtk::EventBox::on_draw(cr);
   const SKColor c = backgroundColor();
   cr->set_source_rgba(c.red, c.green, c.blue, c.alpha);
   cr->paint();

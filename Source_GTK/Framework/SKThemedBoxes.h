@@ -176,6 +176,8 @@ class PlainBackgroundView : public SKFilledBin {
 class ArchiveScrolledContainer : public SKFilledBin {
  public:
   ArchiveScrolledContainer() : SKFilledBin(0.85) {}
+  // Filled with the theme's colour of that name (a scrollable pane's "WindowBackground").
+  explicit ArchiveScrolledContainer(const std::string& themeColorName) : SKFilledBin(themeColorName) {}
 };
 
 // A "PanelBackground" box that redraws whenever the favourites and navigator

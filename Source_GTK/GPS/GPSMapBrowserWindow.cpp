@@ -13,6 +13,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/GPS/GPSMapView.h"
@@ -84,6 +85,7 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
         100);
     m_map.Load(kGPSPhotoMapPage);
     m_place.Restore();
+    SKTheme::skinWindow(*this);
     show_all();
   }
   ~GPSMapBrowser() override { m_timer.disconnect(); }

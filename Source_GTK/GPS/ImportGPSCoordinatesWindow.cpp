@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesSeams.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Framework/HelpDialog.h"
@@ -203,6 +204,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
         100);
     connect(ContactSheetView_DidSortSignal(view), [this] { SheetSorted(); });
     m_place.Restore();
+    SKTheme::skinWindow(*this);
     show_all();
     Refresh();
   }

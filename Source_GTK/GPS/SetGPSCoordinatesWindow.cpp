@@ -15,6 +15,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -125,6 +126,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     connect(ContactSheetView_WillCloseSignal(view), [] {});
     connect(ContactSheetView_DidSortSignal(view), [this] { ShowCurrentPhoto(false); });
     m_place.Restore();
+    SKTheme::skinWindow(*this);
     show_all();
     ShowCurrentPhoto(false);
   }

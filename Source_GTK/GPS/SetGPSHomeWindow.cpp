@@ -10,6 +10,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSEntryGroup.h"
 #include "Source_GTK/GPS/GPSMapView.h"
@@ -84,6 +85,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     connect(ContactSheetView_WillCloseSignal(view), [] {});
     connect(ContactSheetView_DidSortSignal(view), [this] { m_fields.ShowFormatFields(); });
     m_place.Restore();
+    SKTheme::skinWindow(*this);
     show_all();
     m_fields.ShowFormatFields();
   }

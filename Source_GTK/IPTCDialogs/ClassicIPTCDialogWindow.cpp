@@ -4,19 +4,27 @@
 #include <gspell/gspell.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+
+#include <tuple>
 
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
+#include "IPTCDialogs/IPTCAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
+#include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Browser/ThumbnailControl.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 
 namespace {
 
@@ -54,10 +62,17 @@ void SelectAll(Gtk::Widget* widget) {
 // One field: its editor in the dialog and its widget (an entry, a text view, or the
 // country code's combo with its entry).
 struct ClassicIPTCDialogWindow::Binding {
+  ~Binding() {
+    if (tracker) tracker->stopTracking();
+  }
   CIPTCEditField* field = nullptr;
   Gtk::Entry* entry = nullptr;
   Gtk::TextView* view = nullptr;
   Gtk::Widget* widget = nullptr;  // what Tab moves to
+  // Completion from the field's own pick list (and code replacement) while typing.
+  std::unique_ptr<CFocusEdit> focusEdit;
+  std::unique_ptr<IPTCFieldAutocompleteHelper> helper;
+  std::unique_ptr<SKEditChangeTracker> tracker;
   std::string Text() const {
     return entry ? std::string(entry->get_text()) : std::string(view->get_buffer()->get_text());
   }
@@ -95,6 +110,14 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
   BindFields();
   BindBoxes();
   BindDates();
+  AddPopupButtons();
+  if (m_info) AddPhotoRow();
+  if (auto* load = GetOutlet("m_loadButton"))
+    if (auto* row = dynamic_cast<Gtk::Box*>(load->get_parent())) {
+      m_frameButtons = std::make_unique<IPTCDialogFrameButtons>(
+          *m_dialog, *window, [this](const std::function<void()>& action) { RunAction(action); });
+      m_frameButtons->AddTo(*row, GetOutlet("m_clearButton"));
+    }
   ConnectButton("m_loadButton", [this] { m_dialog->LoadMetadataFile(); });
   ConnectButton("m_saveButton", [this] { m_dialog->SaveMetadataFile(); });
   ConnectButton("m_dateTodayButton", [this] {
@@ -171,6 +194,14 @@ void ClassicIPTCDialogWindow::BindFields() {
       bound->entry->signal_changed().connect([this, bound] { FieldChanged(*bound); });
     else if (bound->view)
       bound->view->get_buffer()->signal_changed().connect([this, bound] { FieldChanged(*bound); });
+    const bool countryCode = m_countryCode && bound->entry == m_countryCode->get_entry();
+    if (!bound->field->autocompleteKey.empty() && !countryCode) {
+      bound->helper = std::make_unique<IPTCFieldAutocompleteHelper>(bound->field->autocompleteKey);
+      bound->focusEdit = std::make_unique<CFocusEdit>();
+      bound->focusEdit->Attach(SKNativeObject(target));
+      bound->focusEdit->EnableAutocomplete(nullptr, bound->helper.get(), bound->field->autocompleteKey.c_str());
+      bound->tracker = std::make_unique<SKEditChangeTracker>(*target, bound->focusEdit.get(), nullptr);
+    }
     m_widgetIDs[target] = field.widgetID;
     m_fields[field.widgetID] = std::move(binding);
   }
@@ -239,6 +270,114 @@ void ClassicIPTCDialogWindow::BindDates() {
   };
   bind(m_datePicker, m_dialog->m_dateControl);
   if (m_timePicker) bind(m_timePicker, m_info->m_timeControl);
+}
+
+void ClassicIPTCDialogWindow::AddPopupButtons() {
+  m_popups = std::make_unique<IPTCDialogPopups>(*m_dialog);
+  m_popups->valueChanged = [this](CIPTCControl&) { ShowValues(); };
+  m_popups->focusedField = [this] { return FocusedField(); };
+  m_popups->replaceSelection = [this](CIPTCEditField& field, const std::string& text) {
+    return ReplaceSelection(field, text);
+  };
+  for (auto& [id, binding] : m_fields) {
+    // The field's own pop-up: the first menu of its row in the field table.
+    uint32_t controlID = 0;
+    for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+      if (row.edit && &m_dialog->Edit(row) == binding->field) controlID = IPTCPopupControlID(row.number, 0);
+    if (!controlID || !m_popups->FieldOf(controlID)) continue;
+    // The widget as the grid holds it: a text view sits in its frame.
+    Gtk::Widget* placed = GetOutlet(id + "Frame");
+    if (!placed) placed = GetOutlet(id);
+    auto* grid = placed ? dynamic_cast<Gtk::Grid*>(placed->get_parent()) : nullptr;
+    if (!grid) continue;
+    int left = 0, top = 0;
+    gtk_container_child_get(GTK_CONTAINER(grid->gobj()), placed->gobj(), "left-attach", &left, "top-attach", &top,
+                            nullptr);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+    g_object_ref(placed->gobj());
+    grid->remove(*placed);
+    row->pack_start(*placed, true, true);
+    g_object_unref(placed->gobj());
+    auto* button = Gtk::manage(new Gtk::MenuButton);
+    button->set_focus_on_click(false);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_valign(Gtk::ALIGN_START);
+    row->pack_start(*button, false, false);
+    grid->attach(*row, left, top);
+    row->show_all();
+    auto popup = std::make_unique<CPopupMenuButton>();
+    popup->Attach(SKNativeObject(static_cast<Gtk::Widget*>(button)));
+    popup->m_handler = this;
+    popup->m_commandID = controlID;
+    m_popupButtons[id] = std::move(popup);
+  }
+}
+
+void ClassicIPTCDialogWindow::AddPhotoRow() {
+  Gtk::Widget* previous = GetOutlet("m_prevButton");
+  Gtk::Widget* navigation = previous ? previous->get_parent() : nullptr;
+  auto* column = navigation ? dynamic_cast<Gtk::Box*>(navigation->get_parent()) : nullptr;
+  if (!column) return;
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  m_thumbnail = std::make_unique<IPTCInfoThumbnail>(m_info->m_currentPhoto);
+  row->pack_start(m_thumbnail->Widget(), false, false);
+  auto* sounds = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+  const std::tuple<const char*, const CIPTCButton*, void (CIPTCInfo::*)()> buttons[] = {
+      {"Play", &m_info->m_playButton, &CIPTCInfo::PlaySounds},
+      {"Stop", &m_info->m_stopButton, &CIPTCInfo::StopSounds},
+      {"Delete", &m_info->m_deleteButton, &CIPTCInfo::DeleteSounds}};
+  for (const auto& [title, model, action] : buttons) {
+    auto* button = Gtk::manage(new Gtk::Button(title));
+    button->set_focus_on_click(false);
+    button->signal_clicked().connect([this, action = action] { RunAction([this, action] { (m_info->*action)(); }); });
+    sounds->pack_start(*button, false, false);
+    m_soundButtons.emplace_back(button, model);
+  }
+  row->pack_start(*sounds, false, false);
+  column->pack_start(*row, false, false);
+  column->reorder_child(*row, 0);
+  row->show_all();
+}
+
+PopupMenuButton* ClassicIPTCDialogWindow::PopupButtonOf(const std::string& id) const {
+  auto it = m_popupButtons.find(id);
+  return it == m_popupButtons.end() ? nullptr : it->second->Native();
+}
+
+std::vector<PopupMenuItem>* ClassicIPTCDialogWindow::GetPopupMenuItems(uint32_t commandID) {
+  ReadValues();
+  return m_popups->GetPopupMenuItems(commandID);
+}
+
+void ClassicIPTCDialogWindow::OnPopupMenuCommand(uint32_t commandID, int index) {
+  RunAction([this, commandID, index] { m_popups->OnPopupMenuCommand(commandID, index); });
+}
+
+CIPTCEditField* ClassicIPTCDialogWindow::FocusedField() const {
+  Gtk::Widget* focus = GetWindow() ? GetWindow()->get_focus() : nullptr;
+  for (const auto& [id, binding] : m_fields)
+    if (binding->widget == focus) return binding->field;
+  return nullptr;
+}
+
+bool ClassicIPTCDialogWindow::ReplaceSelection(CIPTCEditField& field, const std::string& text) {
+  for (auto& [id, binding] : m_fields) {
+    if (binding->field != &field) continue;
+    if (binding->entry) {
+      int start = 0, end = 0;
+      if (binding->entry->get_selection_bounds(start, end)) binding->entry->delete_text(start, end);
+      int position = binding->entry->get_position();
+      binding->entry->insert_text(text, -1, position);
+      binding->entry->set_position(position);
+    } else {
+      auto buffer = binding->view->get_buffer();
+      buffer->erase_selection();
+      buffer->insert_at_cursor(text);
+    }
+    field.text = binding->Text();
+    return true;
+  }
+  return false;
 }
 
 ClassicIPTCDialogWindow* ClassicIPTCDialogWindow::Current() { return gCurrent; }
@@ -339,12 +478,19 @@ void ClassicIPTCDialogWindow::ShowValues() {
       if (!model->title.empty() && button->get_label() != model->title) button->set_label(model->title);
       button->set_sensitive(model->enabled);
     }
+  for (const auto& [button, model] : m_soundButtons)
+    if (button->get_sensitive() != model->enabled) button->set_sensitive(model->enabled);
+  if (m_thumbnail) m_thumbnail->Refresh();
   const std::string& clearTitle = m_info ? m_info->m_clearButtonTitle : m_pad->m_clearButtonTitle;
   if (auto* clear = dynamic_cast<Gtk::Button*>(GetOutlet("m_clearButton")))
     if (clear->get_label() != clearTitle) clear->set_label(clearTitle);
   const std::string& title = m_info ? m_info->GetWindowTitle() : m_pad->GetWindowTitle();
+  // A loaded snapshot's name stays in the title until the dialog's own title changes.
   if (Gtk::Window* window = GetWindow())
-    if (!title.empty() && window->get_title() != title) window->set_title(title);
+    if (!title.empty() && m_shownTitle != title) {
+      m_shownTitle = title;
+      window->set_title(title);
+    }
   m_filling = false;
 }
 

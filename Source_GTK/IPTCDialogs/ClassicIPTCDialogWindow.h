@@ -18,16 +18,21 @@
 #include <utility>
 #include <vector>
 
+#include "IPTCDialogs/IPTCPickListCommands.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
 class CIPTCBaseDialog;
 class CIPTCClassicInfo;
 class CIPTCClassicStationeryPad;
+struct CIPTCButton;
 struct CIPTCCheckField;
 struct CIPTCEditField;
+class IPTCDialogFrameButtons;
+class IPTCInfoThumbnail;
 class SKDatePicker;
 
-class ClassicIPTCDialogWindow : public SKWindowController {
+class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandler {
  public:
   // Exactly one of the two dialogs.
   ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad* pad);
@@ -44,6 +49,16 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   // Where Tab (Shift-Tab with `backwards`) goes from a field's widget.
   Gtk::Widget* TabTarget(Gtk::Widget* from, bool backwards) const;
   static ClassicIPTCDialogWindow* Current();
+  // Classic Info's picture of the photo, or null.
+  IPTCInfoThumbnail* Thumbnail() const { return m_thumbnail.get(); }
+  // The pick-list pop-up button beside a field of the layout, or null.
+  PopupMenuButton* PopupButtonOf(const std::string& id) const;
+  // The snapshot, Job and Variables buttons, or null.
+  IPTCDialogFrameButtons* FrameButtons() const { return m_frameButtons.get(); }
+
+  // PopupMenuHandler: the fields' pick lists.
+  std::vector<PopupMenuItem>* GetPopupMenuItems(uint32_t commandID) override;
+  void OnPopupMenuCommand(uint32_t commandID, int index) override;
 
   void OnBnClickedOk() override;
   void OnBnClickedCancel() override;
@@ -60,6 +75,11 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   void BindFields();
   void BindBoxes();
   void BindDates();
+  void AddPopupButtons();
+  // Classic Info's picture of the photo and its Play, Stop and Delete buttons.
+  void AddPhotoRow();
+  bool ReplaceSelection(CIPTCEditField& field, const std::string& text);
+  CIPTCEditField* FocusedField() const;
   void ShowValues();
   void ReadValues();
   void AfterAction();
@@ -85,6 +105,12 @@ class ClassicIPTCDialogWindow : public SKWindowController {
   SKDatePicker* m_datePicker = nullptr;
   SKDatePicker* m_timePicker = nullptr;
   std::unique_ptr<Position> m_position;
+  std::unique_ptr<IPTCDialogPopups> m_popups;
+  std::map<std::string, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
+  std::unique_ptr<IPTCDialogFrameButtons> m_frameButtons;
+  std::unique_ptr<IPTCInfoThumbnail> m_thumbnail;
+  std::vector<std::pair<Gtk::Button*, const CIPTCButton*>> m_soundButtons;
+  std::string m_shownTitle;
   ClassicIPTCDialogWindow* m_outer = nullptr;
   int m_endCode = 2;
   bool m_filling = false;

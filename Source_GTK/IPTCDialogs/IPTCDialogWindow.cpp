@@ -1,5 +1,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
+
 #include <glibmm/main.h>
 #include <gspell/gspell.h>
 #include <gtk/gtk.h>
@@ -27,7 +29,6 @@
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
-#include "Source_GTK/Framework/VariablesPaletteController.h"
 
 namespace {
 
@@ -203,40 +204,6 @@ void IPTCDialogWindow::SetPositionName(const std::string& name) {
 
 void SetIPTCDialogWindowSetUp(IPTCDialogWindowSetUp setUp) { gWindowSetUp = setUp; }
 
-// The snapshot button's handler: the dialog's snapshot documents, then the
-// widgets show what a loaded snapshot put into the fields.
-class IPTCDialogWindow::Snapshots : public SnapshotMenuHandler {
- public:
-  explicit Snapshots(IPTCDialogWindow& window) : m_window(window) {}
-  bool LoadSnapshot(XMLDocument& document, int) override {
-    m_window.RunAction([this, &document] { m_window.m_dialog.LoadSnapshot(document); });
-    return true;
-  }
-  bool SaveSnapshot(XMLDocument& document, int) override { return m_window.m_dialog.SaveSnapshot(document); }
-  std::string GetSnapshotTitle() override {
-    Gtk::Window* window = m_window.GetWindow();
-    return window ? std::string(window->get_title()) : std::string();
-  }
-  void SetSnapshotTitle(const std::string& title) override {
-    m_window.m_dialog.SetSnapshotTitle(title);
-    if (Gtk::Window* window = m_window.GetWindow()) window->set_title(title);
-  }
-
- private:
-  IPTCDialogWindow& m_window;
-};
-
-void IPTCDialogWindow::SetUpSnapshotButton() {
-  auto* button = dynamic_cast<Gtk::Button*>(GetOutlet("snapshotButton"));
-  if (!button) return;
-  m_snapshotOwner.Attach(SKNativeObject(static_cast<Gtk::Widget*>(GetWindow())));
-  m_snapshots = std::make_unique<Snapshots>(*this);
-  m_snapshotButton.Attach(SKNativeObject(static_cast<Gtk::Widget*>(button)));
-  m_snapshotButton.SetSnapshotHandler(m_snapshots.get(), &m_snapshotOwner);
-  m_snapshotButton.SetSnapshotFolder(m_dialog.m_snapshotFolder.empty() ? kIPTCDialogSnapshotFolder
-                                                                       : m_dialog.m_snapshotFolder);
-}
-
 IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
     : SKWindowController(LoadFrame(), stationeryPad ? "IPTCStationeryPadDialog" : "IPTCInfoDialog"),
       m_dialog(dialog),
@@ -294,11 +261,11 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
         },
         false);
   }
-  if (auto* job = dynamic_cast<Gtk::Button*>(GetOutlet("jobButton")))
-    job->signal_clicked().connect([this] { RunAction([this] { m_dialog.EditJobVariables(); }); });
-  if (auto* variables = dynamic_cast<Gtk::Button*>(GetOutlet("variablesButton")))
-    variables->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
-  SetUpSnapshotButton();
+  if (auto* row = dynamic_cast<Gtk::Box*>(GetOutlet("buttonRow"))) {
+    m_frameButtons = std::make_unique<IPTCDialogFrameButtons>(
+        m_dialog, *window, [this](const std::function<void()>& action) { RunAction(action); });
+    m_frameButtons->AddTo(*row, GetOutlet("extraButtons"));
+  }
   window->signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); }, false);
   SKTheme::skinWindow(*window);
 }
@@ -348,10 +315,6 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
     scroller->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
     view->set_wrap_mode(Gtk::WRAP_NONE);
     view->SetFieldEditor(true);
-    // One line: Return ends nothing and adds nothing.
-    view->signal_key_press_event().connect(
-        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
-        false);
   }
   view->set_left_margin(3);
   view->set_top_margin(2);
@@ -392,6 +355,12 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
         },
         false);
   }
+  // One line: Return ends nothing and adds nothing (connected after the tracker,
+  // whose open completion list takes Return first).
+  if (!framed)
+    view->signal_key_press_event().connect(
+        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
+        false);
   m_texts.push_back(std::move(binding));
   ShowText(*m_texts.back(), false);
   return control;
@@ -500,7 +469,9 @@ void IPTCDialogWindow::BuildDialogRows() {
     Control* label = AddRowTitle(id, id + ":", kColumnWidth);
     Control* style = AddCombo(m_dialog.m_dateCombo, 0, 20, 160);
     auto* datePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kYearMonthDay));
-    Control* date = AddControl(datePicker, 166, 20, 150, 26);
+    // The pickers (about 400 wide with their steppers) go under the style, inside the column.
+    const int32_t pickerX = 0, pickerY = 50;
+    Control* date = AddControl(datePicker, pickerX, pickerY, 150, 26);
     BindDate(*datePicker, m_dialog.m_dateControl);
     cluster.SetControls(id, label, style, label);
     cluster.AddControl(label, 0);
@@ -508,7 +479,7 @@ void IPTCDialogWindow::BuildDialogRows() {
     cluster.AddControl(date, 0);
     if (info) {
       auto* timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
-      cluster.AddControl(AddControl(timePicker, 166, 50, 150, 26), 0);
+      cluster.AddControl(AddControl(timePicker, pickerX, pickerY + 30, 150, 26), 0);
       BindDate(*timePicker, info->m_timeControl);
     }
     m_clusters.push_back(cluster);

@@ -29,10 +29,10 @@
 #include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CHeaderStatic.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
-#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
+class IPTCDialogFrameButtons;
 class IPTCFieldsBox;
 class IPTCFieldAutocompleteHelper;
 class SKDatePicker;
@@ -96,8 +96,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   // The pop-up button of a control id (its Gtk::MenuButton and menu), or null.
   PopupMenuButton* PopupButton(uint32_t controlID) const;
   IPTCDialogPopups& Popups() { return m_popups; }
-  // The snapshot button (folder "IPTCDialogSettings"), shared by both dialogs.
-  CSnapshotMenuButton& SnapshotButton() { return m_snapshotButton; }
+  // The snapshot, Job and Variables buttons, or null.
+  IPTCDialogFrameButtons* FrameButtons() const { return m_frameButtons.get(); }
   // The field that has the keyboard focus, or null.
   CIPTCEditField* FocusedField() const;
   // The Tab target of a text view (Shift-Tab with `backwards`), or null.
@@ -147,10 +147,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   bool OnKeyPress(GdkEventKey* event);
   void FocusInCaption();
   void SetUpSpellChecking();
-  void SetUpSnapshotButton();
 
   class Position;
-  class Snapshots;
   CIPTCBaseDialog& m_dialog;
   bool m_stationeryPad;
   IPTCDialogPopups m_popups;
@@ -167,9 +165,7 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   std::map<const CIPTCDateField*, SKDatePicker*> m_dates;
   std::vector<std::shared_ptr<void>> m_kept;
   std::unique_ptr<Position> m_position;
-  std::unique_ptr<Snapshots> m_snapshots;
-  CWnd m_snapshotOwner;
-  CSnapshotMenuButton m_snapshotButton;
+  std::unique_ptr<IPTCDialogFrameButtons> m_frameButtons;
   std::map<uint32_t, std::unique_ptr<CPopupMenuButton>> m_popupButtons;
   std::map<Gtk::Widget*, Gtk::Widget*> m_nextResponders;
   std::map<Gtk::Widget*, Gtk::Widget*> m_prevResponders;

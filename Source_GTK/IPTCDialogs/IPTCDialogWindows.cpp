@@ -16,9 +16,9 @@
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
-#include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 
 namespace {
 
@@ -61,21 +61,18 @@ void SetUp(IPTCDialogWindow& window) {
 
 void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
   struct State {
-    CThumbnailControl thumbnail;
+    std::unique_ptr<IPTCInfoThumbnail> thumbnail;
     ThumbnailControl* view = nullptr;
     Gtk::Label* name = nullptr;
-    int loadTries = 0;
+    std::string shownTitle;
   };
   auto state = std::make_shared<State>();
   window.Keep(state);
 
   if (Gtk::Box* top = window.FrameBox("topRow")) {
-    auto* view = Gtk::manage(new ThumbnailControl);
-    view->set_size_request(110, 110);
-    state->view = view;
-    state->thumbnail.SetShowGadgets(info.m_currentPhoto.interactive);
-    state->thumbnail.Attach(SKNativeObject(static_cast<Gtk::Widget*>(view)));
-    top->pack_start(*view, false, false);
+    state->thumbnail = std::make_unique<IPTCInfoThumbnail>(info.m_currentPhoto);
+    state->view = &state->thumbnail->Widget();
+    top->pack_start(*state->view, false, false);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
     state->name = Gtk::manage(new Gtk::Label);
     state->name->set_xalign(0);
@@ -121,7 +118,7 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
   window.AddKey(GDK_KEY_n, false, [&info] { info.OnBnClickedIptcSaveNextButton(); });
   window.AddKey(GDK_KEY_n, true, [&info] { info.OnBnClickedIptcNextButton(); });
   auto toggleTag = [&info, state] {
-    if (state->view && state->thumbnail.HasItem())
+    if (state->view && state->thumbnail->Control().HasItem())
       state->view->ToggleTag();
     else
       info.ToggleCurrentTag();
@@ -137,23 +134,17 @@ void SetUpIPTCInfoWindow(IPTCDialogWindow& window, CIPTCInfo& info) {
   auto refresh = [&window, &info, state] {
     // The photo's title only once the window is on screen: a window found by that
     // title is then one that can take the focus.
+    // A loaded snapshot's name stays in the title until the photo changes.
     if (Gtk::Window* shown = window.GetWindow())
-      if (shown->get_mapped() && shown->get_title() != info.GetWindowTitle()) shown->set_title(info.GetWindowTitle());
+      if (shown->get_mapped() && state->shownTitle != info.GetWindowTitle()) {
+        state->shownTitle = info.GetWindowTitle();
+        shown->set_title(state->shownTitle);
+      }
     const std::string& title = info.GetWindowTitle();
     const std::string name = title.rfind(kTitlePrefix, 0) == 0 ? title.substr(sizeof kTitlePrefix - 1) : title;
     if (state->name && state->name->get_text() != name) state->name->set_text(name);
     SetClearTitle(window, info.m_clearButtonTitle);
-    // The thumbnail follows the photo being edited; a preview that cannot be made
-    // is tried a few times, not on every tick.
-    if (state->thumbnail.Document() != info.m_currentPhoto.document ||
-        state->thumbnail.Cell() != info.m_currentPhoto.item) {
-      state->thumbnail.SetItem(info.m_currentPhoto.document, info.m_currentPhoto.item);
-      state->loadTries = 0;
-    }
-    if (state->thumbnail.HasItem() && !state->thumbnail.Bitmap() && state->loadTries < 5) {
-      ++state->loadTries;
-      state->thumbnail.LoadImageIfNeeded();
-    }
+    if (state->thumbnail) state->thumbnail->Refresh();
     if (info.m_modal.Ended()) window.EndDialog(info.m_modal.result);
   };
   window.afterAction = refresh;
@@ -228,6 +219,5 @@ void SetIPTCDialogWindowExtension(IPTCDialogWindowExtension extension) { gExtens
 void InstallIPTCDialogWindows() {
   SetIPTCDialogWindowSetUp(&SetUp);
   SetIPTCDialogWindowRunner(&RunIPTCDialogInWindow);
-  SetIPTCJobVariablesRunner([] { RunUserClientVariablesDialog(nullptr); });
   InstallClassicIPTCWindows();
 }

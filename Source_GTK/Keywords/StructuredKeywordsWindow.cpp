@@ -15,18 +15,18 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Keywords/CVKeywordsWorker.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesStructuredKeywords.h"
-#include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
 
 namespace {
 
 constexpr int32_t kBrowserTag = 4601;
-const std::vector<std::string> kTextTypes = {"txt"};
 
 uint32_t PackedThemeColor(const char* name) {
   const SKColor* c = SKTheme::ColorFor(name);
@@ -37,17 +37,26 @@ uint32_t PackedThemeColor(const char* name) {
 
 Gtk::Box* Row() { return Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6)); }
 
-// Runs the window modally until `done` is set by one of its buttons or its close box.
-void RunWindowModally(Gtk::Window& window) {
+// Runs the window modally until one of its buttons or its close box ends it; the
+// window opens where it was last left (kept under `frameName`).
+void RunWindowModally(Gtk::Window& window, const char* frameName) {
   window.signal_delete_event().connect(
       [&window](GdkEventAny*) {
         SKModal::Abort(&window);
         return true;
       },
       false);
+  if (!SKRestoreWindowFrame(window, frameName)) window.move(0, 0);
   SKModal::RunForWindow(window);
+  SKSaveWindowFrame(window, frameName);
   window.hide();
 }
+
+// The vocabulary files' choosers: each remembers its own folder.
+constexpr char kVocabularyTypes[] = "UTF-8 text files (*.TXT)|*.TXT||";
+constexpr char kExportFolderKey[] = "{B786784E-0A1B-4010-9088-DD0DEC2B092F}";
+constexpr char kLoadFolderKey[] = "{AF48897A-B54E-4EC7-BAEB-A8F3CA4B7AB4}";
+constexpr char kImportFolderKey[] = "{5074AF9F-9FB1-4E43-8E0C-784560415234}";
 
 void (*gModalObserver)(ModalStructuredKeywords&) = nullptr;
 Gtk::Window* gFindResultsWindow = nullptr;
@@ -64,12 +73,15 @@ StructuredKeywordsWindow::StructuredKeywordsWindow(const char* title, const char
   m_window.set_title(title);
   m_window.set_name(positionName);
   m_window.set_default_size(760, 620);
+  m_frameName = positionName;
+  if (!SKRestoreWindowFrame(m_window, m_frameName)) m_window.move(0, 0);
   Build();
   LoadControls();
   m_browser = std::make_unique<CSKColumnBrowser>(this, false);
   m_wnd.Attach(&m_window);
   if (!m_browser->SubclassDlgItem(&m_wnd, kBrowserTag)) SKLog("structured keywords: the browser did not bind");
   m_browser->LoadColumnZero();
+  SKTheme::skinWindow(m_window);
   m_window.signal_delete_event().connect(
       [this](GdkEventAny*) {
         OnWindowClosing();
@@ -223,6 +235,7 @@ void StructuredKeywordsWindow::SaveVocabulary() { Model().SaveDataModel(); }
 void StructuredKeywordsWindow::OnWindowClosing() {
   SaveSettings();
   SaveVocabulary();
+  if (m_window.get_visible()) SKSaveWindowFrame(m_window, m_frameName);
   m_window.hide();
 }
 
@@ -408,19 +421,21 @@ void StructuredKeywordsWindow::OnPrevious() {
 
 void StructuredKeywordsWindow::OnLoad() {
   std::string path;
-  if (!Pickers::chooseFile(path, "", "Choose a file to load:", &kTextTypes, true)) return;
+  if (!DiskUtils::ChooseFile("", kVocabularyTypes, "Choose a file to load:", path, kLoadFolderKey, true)) return;
   Model().LoadVocabulary(path);
 }
 
 void StructuredKeywordsWindow::OnImport() {
   std::string path;
-  if (!Pickers::chooseFile(path, "", "Choose a file to import:", &kTextTypes, true)) return;
+  if (!DiskUtils::ChooseFile("", kVocabularyTypes, "Choose a file to import:", path, kImportFolderKey, true)) return;
   Model().ImportVocabularyFromFile(path);
 }
 
 void StructuredKeywordsWindow::OnSave() {
   std::string path;
-  if (!Pickers::saveFile(path, "", "Export_UTF-8.txt", "Choose a filename to export into:", &kTextTypes)) return;
+  if (!DiskUtils::ChooseSaveFile("", kVocabularyTypes, "Choose a filename to export into:", "Export_UTF-8.txt", path,
+                                 kExportFolderKey))
+    return;
   Model().ExportVocabulary(path);
 }
 
@@ -657,7 +672,7 @@ void RunStructuredKeywordsHelpDialog() {
   box.pack_start(close, false, false);
   window.add(box);
   box.show_all();
-  RunWindowModally(window);
+  RunWindowModally(window, "StructuredKeywordsHelpDialog");
 }
 
 void RunStructuredKeywordsFindOptions() {
@@ -687,7 +702,8 @@ void RunStructuredKeywordsFindOptions() {
   box.pack_start(buttons, false, false);
   window.add(box);
   box.show_all();
-  RunWindowModally(window);
+  SKTheme::skinWindow(window);
+  RunWindowModally(window, "StructuredKeywordsFindPrefsDialog");
 }
 
 Gtk::Window* StructuredKeywordsFindResultsWindow() { return gFindResultsWindow; }
@@ -732,7 +748,7 @@ bool RunStructuredKeywordsFindResults(const std::vector<CVNode*>& found, size_t&
   window.add(box);
   box.show_all();
   gFindResultsWindow = &window;
-  RunWindowModally(window);
+  RunWindowModally(window, "StructuredKeywordsFindResultsDialog");
   gFindResultsWindow = nullptr;
   return chosen;
 }

@@ -109,6 +109,8 @@ class StructuredKeywordsWindow : public StructuredKeywordsBase, public CSKColumn
   void ScheduleReload();
 
   Gtk::Window m_window;
+  // Where the window is kept between runs.
+  std::string m_frameName;
   CWnd m_wnd;
   Gtk::Box m_content{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Entry m_findField;

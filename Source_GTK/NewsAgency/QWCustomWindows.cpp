@@ -16,6 +16,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
@@ -131,6 +132,7 @@ QWCustomBrowserWindow::QWCustomBrowserWindow(const IPTCQWCustomList& list) : m_c
   buttons->pack_end(m_cancelButton, false, false);
   content->pack_start(*buttons, false, false);
   content->show_all();
+  SKTheme::skinWindow(m_window);
 
   m_findButton.signal_clicked().connect([this] { OnFind(); });
   m_nextButton.signal_clicked().connect([this] { OnNext(); });
@@ -380,6 +382,7 @@ int RunQWCustomFindResultsDialog(const QWPathList& results) {
   AddEndButtons(*content, cancel, choose, "Select");
   window.add(*content);
   content->show_all();
+  SKTheme::skinWindow(window);
   int chosen = -1;
   // Only a row of the results ends the dialog with a choice.
   auto take = [&] {
@@ -413,6 +416,7 @@ void RunQWCustomFindPrefsDialog() {
   AddEndButtons(*content, cancel, ok, "OK");
   window.add(*content);
   content->show_all();
+  SKTheme::skinWindow(window);
   ok->signal_clicked().connect([&] {
     GetApplicationSettings().qwCustomShowFindWhen = combo.get_active_row_number();
     SKModal::Abort(&window);
@@ -456,6 +460,7 @@ void RunQWCustomHelpDialog() {
   content->pack_start(*row, false, false);
   window.add(*content);
   content->show_all();
+  SKTheme::skinWindow(window);
   close->signal_clicked().connect([&] { SKModal::Abort(&window); });
   RunModally(window, [&] { SKModal::Abort(&window); });
 }
@@ -485,6 +490,7 @@ bool RunAddWriteInDialog(const std::string& text) {
   add->set_sensitive(!offered.empty() && !text.empty());
   window.add(*content);
   content->show_all();
+  SKTheme::skinWindow(window);
   bool added = false;
   add->signal_clicked().connect([&] {
     const int row = combo.get_active_row_number();
@@ -534,6 +540,7 @@ QWPath RunLookupDialog(const std::string& text) {
   buttons->pack_start(*writeIn, false, false);
   window.add(*content);
   content->show_all();
+  SKTheme::skinWindow(window);
 
   QWPathList results;
   QWPath chosen;

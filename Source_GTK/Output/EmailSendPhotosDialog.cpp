@@ -29,6 +29,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
@@ -87,6 +88,7 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
     return;
   }
   m_builder->get_widget("dialog", m_dialog);
+  SKTheme::skinWindow(*m_dialog);
   m_title = m_dialog->get_title();
   const std::unique_ptr<EmailAddressBook> book = EmailAddressBook::LoadShared();
   m_completions = BuildEmailCompletions(book.get());

@@ -54,6 +54,7 @@
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Framework/CColorButton.h"
 #include "Source_GTK/Framework/CSliderCtrl.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "Source_GTK/NewsAgency/QWNetworkUpdateDialog.h"
@@ -497,6 +498,7 @@ class Window : public Gtk::Window {
     buttons.show_all();
     stack.show();
     paneMenu.set_active(0);
+    SKTheme::skinWindow(*this);
     show();
     AdjustControls();
   }

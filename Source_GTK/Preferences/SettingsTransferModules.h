@@ -1,4 +1,5 @@
-// Connects the settings transfer to the IPTC pick lists and layouts, for the
+// Connects the settings transfer to the IPTC pick lists and layouts and to the
+// structured keyword vocabulary, for the
 // program's window and for sktool alike. The pick lists must exist while a transfer
 // runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
 #pragma once
@@ -8,6 +9,7 @@
 
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
+#include "Keywords/ControlledVocabularyDataModel.h"
 #include "Settings/SettingsTransfer.h"
 
 inline void InstallSettingsTransferModules() {
@@ -23,4 +25,12 @@ inline void InstallSettingsTransferModules() {
   };
   hooks.clearPickList = [](const std::string& key) { CIPTCStationeryLists::ClearList(key); };
   hooks.copyLayout = &CopyCustomizedIPTCLayout;
+  hooks.mergeVocabulary = [](const std::string& text) {
+    ControlledVocabularyDataModel* model = ControlledVocabularyDataModel::GetDataModel();
+    return model->ImportVocabulary(text, false) && model->SaveDataModel();
+  };
+  hooks.vocabularyReplaced = [] {
+    if (ControlledVocabularyDataModel* model = ControlledVocabularyDataModel::ExistingDataModel())
+      model->LoadVocabulary(ControlledVocabularyDataModel::VocabularyFilePath(), false);
+  };
 }

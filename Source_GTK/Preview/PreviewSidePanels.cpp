@@ -96,7 +96,8 @@ void CPreviewControlsView::Build() {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_name("PreviewControls");
   get_style_context()->add_class("sk-panel");
-  add(m_column);
+  m_background.add(m_column);
+  add(m_background);
   m_column.set_margin_start(4);
   m_column.set_margin_end(4);
   for (int i = 0; i < kPreviewPanelCount; ++i) {

@@ -24,6 +24,7 @@
 #include "Preview/CropSettings.h"
 #include "Preview/PreviewSidePanelsModel.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Preview/HistogramView.h"
 
 class CSKDoc;
@@ -118,6 +119,8 @@ class CPreviewControlsView : public Gtk::ScrolledWindow {
   std::unique_ptr<SnapshotHandler> m_snapshotHandler;
   CSnapshotMenuButton m_infoTextSnapshotMenuButton, m_cropSnapshotMenuButton;
 
+  // The scrolled pane's document: the window's colour behind the panels.
+  ArchiveScrolledContainer m_background{"WindowBackground"};
   Gtk::Box m_column;
   Gtk::Expander m_expanders[kPreviewPanelCount];
   Gtk::ScrolledWindow m_infoScroller;

@@ -25,6 +25,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
@@ -144,10 +145,14 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   if (m_parent) m_window->set_transient_for(*m_parent);
   m_window->set_modal(true);
   SKRestoreWindowFrame(*m_window, kFrameName);
+  SKTheme::skinWindow(*m_window);
   m_window->show();
 }
 
 PrintSettingsDialogController::~PrintSettingsDialogController() {
+  // The notebook switches pages while the window is taken apart.
+  m_switchPage.disconnect();
+  m_layoutIdle.disconnect();
   --s_live;
   if (s_current == this) s_current = nullptr;
   if (m_busy) {
@@ -302,9 +307,15 @@ void PrintSettingsDialogController::ConnectSignals() {
       if (!m_muted) buildProfilePopup();
     });
   if (auto* tabs = W<Gtk::Notebook>("tabView"))
-    tabs->signal_switch_page().connect([this](Gtk::Widget*, guint page) {
+    m_switchPage = tabs->signal_switch_page().connect([this](Gtk::Widget*, guint page) {
       m_chosenOperation = page == 0 ? 1 : 2;
-      if (!m_muted) Glib::signal_idle().connect_once([this] { recalculateLayouts(); });
+      if (!m_muted) {
+        m_layoutIdle.disconnect();
+        m_layoutIdle = Glib::signal_idle().connect([this] {
+          recalculateLayouts();
+          return false;
+        });
+      }
     });
   if (auto* b = W<Gtk::Button>("printButton")) b->signal_clicked().connect([this] { onPrint(); });
   if (auto* b = W<Gtk::Button>("cancelButton")) b->signal_clicked().connect([this] { onCancel(); });

@@ -75,6 +75,7 @@ class PrintSettingsDialogController : public SnapshotMenuHandler {
 
   Glib::RefPtr<Gtk::Builder> m_builder;
   std::unique_ptr<Gtk::Window> m_window;
+  sigc::connection m_switchPage, m_layoutIdle;
   Gtk::Window* m_parent = nullptr;
   CSKDoc* m_doc = nullptr;
   std::vector<uint32_t> m_cells;

@@ -1,5 +1,7 @@
 #include "Source_GTK/Search/SearchPanelController.h"
 
+#include "Source_GTK/Framework/SKTheme.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
 
@@ -77,10 +79,9 @@ SearchPanelController::SearchPanelController() {
   m_rulesScroll.set_vexpand(true);
   m_rulesScroll.set_min_content_height(160);
 
-  m_columns.add(m_pathColumn);
-  m_folders = Gtk::ListStore::create(m_columns);
-  m_foldersView.set_model(m_folders);
-  m_foldersView.append_column("Folder", m_pathColumn);
+  m_foldersView.set_model(m_folderList.Store());
+  m_foldersView.append_column("Folder", m_folderList.GetColumns().text);
+  m_folderList.SetTableView(&m_foldersView);
   m_foldersView.set_headers_visible(false);
   m_foldersScroll.add(m_foldersView);
   m_foldersScroll.set_min_content_height(70);
@@ -90,9 +91,10 @@ SearchPanelController::SearchPanelController() {
       AddFolder(folder);
   });
   m_removeFolder.signal_clicked().connect([this] {
-    if (auto it = m_foldersView.get_selection()->get_selected()) m_folders->erase(it);
+    if (auto it = m_foldersView.get_selection()->get_selected())
+      m_folderList.RemoveObjectAtIndex(static_cast<size_t>(m_folderList.Store()->get_path(it)[0]));
   });
-  m_removeAllFolders.signal_clicked().connect([this] { m_folders->clear(); });
+  m_removeAllFolders.signal_clicked().connect([this] { m_folderList.RemoveAllObjects(); });
   auto* folderButtons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   folderButtons->pack_start(m_addFolder, Gtk::PACK_SHRINK);
   folderButtons->pack_start(m_removeFolder, Gtk::PACK_SHRINK);
@@ -209,23 +211,17 @@ void SearchPanelController::Clear() {
   for (const auto& rule : m_rules) m_rulesList.remove(rule->Row());
   m_rules.clear();
   m_types.Reset();
-  m_folders->clear();
+  m_folderList.RemoveAllObjects();
   m_limit.set_active(false);
   m_hasPendingQuery = false;
   m_pendingQuery.clear();
 }
 
 void SearchPanelController::AddFolder(const std::string& folder) {
-  Gtk::TreeModel::Row row = *m_folders->append();
-  row[m_pathColumn] = folder;
+  m_folderList.AppendObject(folder, false);
 }
 
-std::vector<std::string> SearchPanelController::Folders() const {
-  std::vector<std::string> folders;
-  for (const Gtk::TreeModel::Row& row : m_folders->children())
-    folders.push_back(Glib::ustring(row[m_pathColumn]).raw());
-  return folders;
-}
+std::vector<std::string> SearchPanelController::Folders() const { return m_folderList.Items(); }
 
 std::string SearchPanelController::BuildSearchQuery() const {
   std::vector<RuleCriteriaValues> rules;

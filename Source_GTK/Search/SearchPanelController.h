@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Search/SearchPanelModel.h"
+#include "Source_GTK/Framework/CListBox.h"
 #include "Source_GTK/Search/RuleCriteriaController.h"
 
 // Opens the query's results: in a new contact sheet, or in the front one.
@@ -74,9 +75,8 @@ class SearchPanelController {
   Gtk::CheckButton m_limit{"Search only in these folders:"};
   Gtk::ScrolledWindow m_foldersScroll;
   Gtk::TreeView m_foldersView;
-  Gtk::TreeModelColumnRecord m_columns;
-  Gtk::TreeModelColumn<Glib::ustring> m_pathColumn;
-  Glib::RefPtr<Gtk::ListStore> m_folders;
+  // The folder paths in list order; sizes the table's column.
+  CListBoxDataSource m_folderList;
   Gtk::Button m_addFolder{"Add Folder…"}, m_removeFolder{"Remove Folder"}, m_removeAllFolders{"Remove All"};
   Gtk::ComboBoxText m_where;
   Gtk::Entry m_name;

@@ -25,6 +25,7 @@
 #include "Variables/ExpandVariables.h"
 #include "Foundation/XMLDocument.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
 
 namespace {
@@ -166,6 +167,7 @@ SlideDialog::SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells)
   m_fontButton->signal_clicked().connect([this] { ChooseFont(); });
   m_colorButton->signal_clicked().connect([this] { ChooseColor(); });
   m_window.get_content_area()->show_all();
+  SKTheme::skinWindow(m_window);
   s_slideDialog = this;
 }
 
@@ -395,6 +397,7 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
   m_redisplay.signal_toggled().connect([this] { UpdateControlStates(); });
   m_window.get_content_area()->show_all();
+  SKTheme::skinWindow(m_window);
   s_displayer = this;
 }
 

@@ -1,19 +1,13 @@
-// Stand-ins for what a user answers in the outside panels of a walk: the file
-// choosers (each answer taken in turn, none left means Cancel) and the snapshot
-// name dialog. Each installs itself for its lifetime and puts back what was there.
-// Also the pick of a lightning button's menu entry.
+// Stand-ins for what a user answers in the file choosers of a walk: each answer
+// taken in turn, none left means Cancel. Installs itself for its lifetime and puts
+// back what was there. (The snapshot stand-ins are in SnapshotTestSupport.h.)
 #pragma once
-
-#include <gtest/gtest.h>
-#include <gtkmm/button.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "Settings/DiskUtilsChoosers.h"
-#include "Source_GTK/Framework/CSnapshotMenuButton.h"
-#include "tests/support/GtkTestSupport.h"
 
 namespace sktest {
 
@@ -58,35 +52,5 @@ class QueuedChoosers : public DiskUtils::ChooserPanels {
   }
   DiskUtils::ChooserPanels* m_previous;
 };
-
-// The snapshot name dialog answers `name` ("" is Cancel); the keyboard shows no Alt.
-class NamedSnapshotServices : public SnapshotMenuServices {
- public:
-  NamedSnapshotServices() : m_previous(&GetSnapshotMenuServices()) { SetSnapshotMenuServices(this); }
-  ~NamedSnapshotServices() override { SetSnapshotMenuServices(m_previous); }
-  NamedSnapshotServices(const NamedSnapshotServices&) = delete;
-  NamedSnapshotServices& operator=(const NamedSnapshotServices&) = delete;
-
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
-  bool IsOptionKeyDown() override { return false; }
-  std::string name;
-
- private:
-  SnapshotMenuServices* m_previous;
-};
-
-// Clicks a lightning button as the user does and chooses the entry `title` of the
-// menu it pops up.
-inline void ChooseSnapshotEntry(Gtk::Button& button, const std::string& title) {
-  button.clicked();
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button.gobj()));
-  ASSERT_NE(menus, nullptr);
-  Gtk::Menu* menu = Glib::wrap(GTK_MENU(menus->data));
-  Gtk::MenuItem* item = FindMenuItem(*menu, title);
-  ASSERT_NE(item, nullptr) << title;
-  menu->popdown();
-  item->activate();
-  PumpEvents(50);
-}
 
 }  // namespace sktest

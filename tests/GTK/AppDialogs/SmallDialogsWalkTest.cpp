@@ -36,6 +36,7 @@
 #include "tests/AppDialogs/LocalHTTPServer.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -59,21 +60,6 @@ std::pair<int, int> PositionOf(Gtk::Window& window) {
   int x = 0, y = 0;
   window.get_position(x, y);
   return {x, y};
-}
-
-// Clicks the snapshot button and chooses the entry of its menu with that title.
-void ChooseSnapshotEntry(Gtk::Button& button, const std::string& title) {
-  button.clicked();
-  sktest::PumpEvents(50);
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(button.gobj()));
-  Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
-  ASSERT_NE(menu, nullptr) << "no snapshot menu";
-  Gtk::MenuItem* entry = nullptr;
-  for (Gtk::Widget* child : menu->get_children())
-    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) entry = item;
-  menu->deactivate();
-  ASSERT_NE(entry, nullptr) << "no snapshot entry " << title;
-  entry->activate();
 }
 
 // Picks the application of that desktop id in the toolkit's application chooser once
@@ -226,9 +212,9 @@ TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
           sktest::ClickButton(name, "OK");
         },
         30000, 2);
-    ChooseSnapshotEntry(*snapshot, "Save...");
+    sktest::ChooseSnapshot(snapshot, "Save...");
     entries[1]->set_text("{lens}");
-    ChooseSnapshotEntry(*snapshot, "iso");
+    sktest::ChooseSnapshot(snapshot, "iso");
     EXPECT_EQ(entries[1]->get_text(), "{iso}");
     EXPECT_EQ(entries[0]->get_text(), "By ISO");
 

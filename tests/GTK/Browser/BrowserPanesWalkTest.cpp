@@ -154,6 +154,8 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
     untick(w);
     sktest::ClickButton(w, "OK");
   });
+  const int colorChanges = window->favNavColorBox().colorChanges();
+  EXPECT_TRUE(window->favNavColorBox().observing());
   preferences->activate();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(GetFavoritesNavigatorSettings().searchForChildFoldersOnServers);
@@ -191,6 +193,9 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   ASSERT_NE(favourite, nullptr);
   std::filesystem::rename(vol + "/alpha", vol + "/beta");
   EXPECT_EQ(favourite->pathName(), vol + "/beta");
+  // The box behind both panes heard OK's one announcement.
+  EXPECT_EQ(window->favNavColorBox().colorChanges(), colorChanges + 1);
+  EXPECT_EQ(window->favoritesBox().get_parent()->get_parent(), &window->favNavColorBox());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "TestSupport.h"
 
 namespace {
@@ -251,6 +252,18 @@ TEST_F(NavigatorViewTest, RenameNewFolderAndTrash) {
   source().beginEditRow(view().rowForItem(row("Untitled Folder")));
   entry = dynamic_cast<Gtk::Entry*>(window.get_focus());
   ASSERT_NE(entry, nullptr);
+  // The row editor is the inline editor: its colours, and "/" and ":" refused whole.
+  EXPECT_TRUE(entry->get_style_context()->has_class("sk-inline-text"));
+  int beeps = 0;
+  SKSetBeeper([&] { ++beeps; });
+  for (const char* refused : {"Sh/oot", "Sh:oot"}) {
+    entry->set_text("");
+    int position = 0;
+    entry->insert_text(refused, -1, position);
+    EXPECT_EQ(entry->get_text(), "") << refused;
+  }
+  EXPECT_EQ(beeps, 2);
+  SKSetBeeper(nullptr);
   entry->set_text("Shoot");
   entry->activate();
   sktest::PumpEvents();

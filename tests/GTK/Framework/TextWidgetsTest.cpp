@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/treeview.h>
@@ -50,20 +51,23 @@ struct TextWidgetsTest : sktest::GtkReady, testing::Test {
   int beeps = 0;
 };
 
+// What a paste gives in a one-line field and in a text view.
+struct PasteRow {
+  const char* what;
+  std::string clipboard, markup;
+  bool field;
+  std::string result;
+};
+const PasteRow kPasteRows[] = {
+    {"two lines into a field", "a\nb", "", true, "a b"},
+    {"two lines into a text view", "a\nb", "", false, "a\nb"},
+    {"CRLF into a field", "a\r\nb", "", true, "a  b"},
+    {"markup into a field", "bold text", "<b>bold</b> text", true, "bold text"},
+    {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
+};
+
 TEST_F(TextWidgetsTest, PasteTable) {
-  struct Row {
-    const char* what;
-    std::string clipboard, markup;
-    bool field;
-    std::string result;
-  } rows[] = {
-      {"two lines into a field", "a\nb", "", true, "a b"},
-      {"two lines into a text view", "a\nb", "", false, "a\nb"},
-      {"CRLF into a field", "a\r\nb", "", true, "a  b"},
-      {"markup into a field", "bold text", "<b>bold</b> text", true, "bold text"},
-      {"markup into a text view", "bold text", "<b>bold</b> text", false, "bold text"},
-  };
-  for (const Row& row : rows) {
+  for (const PasteRow& row : kPasteRows) {
     SetClipboard(row.clipboard, row.markup);
     if (row.field) {
       SKTextField field;
@@ -79,6 +83,26 @@ TEST_F(TextWidgetsTest, PasteTable) {
       g_signal_emit_by_name(view.gobj(), "paste-clipboard");
       EXPECT_EQ(view.StringValue(), row.result) << row.what;
     }
+  }
+}
+
+// The toolkit's own widgets, as a .ui file makes them, paste as the program's do.
+TEST_F(TextWidgetsTest, UiFileWidgetsPastePlainTextOneLineInEntries) {
+  for (const PasteRow& row : kPasteRows) {
+    SetClipboard(row.clipboard, row.markup);
+    Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create_from_string(
+        "<interface><object class='GtkEntry' id='entry'/><object class='GtkTextView' id='view'/></interface>");
+    Gtk::Entry* entry = nullptr;
+    Gtk::TextView* view = nullptr;
+    builder->get_widget("entry", entry);
+    builder->get_widget("view", view);
+    ASSERT_TRUE(entry && view);
+    Gtk::Widget& widget = row.field ? static_cast<Gtk::Widget&>(*entry) : *view;
+    Put(widget, 200, row.field ? 24 : 100);
+    g_signal_emit_by_name(widget.gobj(), "paste-clipboard");
+    const std::string text = row.field ? entry->get_text() : view->get_buffer()->get_text();
+    EXPECT_EQ(text, row.result) << row.what;
+    fixed.remove(widget);  // the builder owns both
   }
 }
 
@@ -151,6 +175,41 @@ TEST_F(TextWidgetsTest, RenameFieldFilterTable) {
   EXPECT_FALSE(formatter.IsPartialStringValid("a:b", 2, 1, &error));
   EXPECT_TRUE(formatter.IsPartialStringValid("a:b", 3, 2, &error)) << "only what was entered counts";
   EXPECT_TRUE(nothing.IsPartialStringValid("a:b", 2, 1, &error));
+}
+
+// The toolkit's own widgets from a .ui file undo typing per widget too: Ctrl+Z
+// takes the typing back, Shift+Ctrl+Z redoes it, the other widget keeps its text.
+TEST_F(TextWidgetsTest, UiFileWidgetsUndoTheirOwnTyping) {
+  Glib::RefPtr<Gtk::Builder> builder = Gtk::Builder::create_from_string(
+      "<interface><object class='GtkEntry' id='entry'/><object class='GtkTextView' id='view'/></interface>");
+  Gtk::Entry* entry = nullptr;
+  Gtk::TextView* view = nullptr;
+  builder->get_widget("entry", entry);
+  builder->get_widget("view", view);
+  ASSERT_TRUE(entry && view);
+  Put(*entry);
+  fixed.put(*view, 0, 40);
+  view->set_size_request(200, 60);
+  view->show();
+  sktest::PumpEvents();
+  entry->grab_focus();
+  for (guint key : {GDK_KEY_a, GDK_KEY_b}) sktest::PressKey(window, key);
+  view->grab_focus();  // ends the entry's typing run
+  for (guint key : {GDK_KEY_x, GDK_KEY_y}) sktest::PressKey(window, key);
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(view->get_buffer()->get_text(), "");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  entry->grab_focus();
+  EXPECT_EQ(entry->get_text(), "ab");
+  sktest::PressKey(window, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(entry->get_text(), "");
+  EXPECT_EQ(view->get_buffer()->get_text(), "xy");
+  sktest::PressKey(window, GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(entry->get_text(), "ab");
+  fixed.remove(*entry);
+  fixed.remove(*view);
 }
 
 TEST_F(TextWidgetsTest, UndoSteps) {

@@ -33,7 +33,6 @@
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
-#include "tests/support/FakeChoosers.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/GPS/GPSMapBrowserWindow.h"
 #include "Source_GTK/GPS/GPSMapView.h"
@@ -46,6 +45,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "StubMapServer.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -100,13 +100,6 @@ bool ThumbnailLoaded(Gtk::Widget* widget) {
   return false;
 }
 
-class NamedSnapshots : public SnapshotMenuServices {
- public:
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override { return name; }
-  bool IsOptionKeyDown() override { return false; }
-  std::string name;
-};
-
 class GPSWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
@@ -140,14 +133,12 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
   static std::string Recorded(GPSMapView* map) { return map->AskString("recorded()").value_or("<no answer>"); }
   // Chooses an entry of the window's snapshot menu.
   static void ChooseSnapshot(Gtk::Window& w, const std::string& title) {
-    Gtk::Button* button = FindNamed<Gtk::Button>(&w, "snapshots");
-    ASSERT_NE(button, nullptr);
-    sktest::ChooseSnapshotEntry(*button, title);
+    sktest::ChooseSnapshot(FindNamed<Gtk::Button>(&w, "snapshots"), title);
   }
 
   std::unique_ptr<sktest::StubMapServer> server;
   OneFile chooser;
-  NamedSnapshots snapshotNames;
+  sktest::NamedSnapshots snapshotNames;
   std::string folder;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;

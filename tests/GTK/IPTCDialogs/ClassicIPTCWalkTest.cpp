@@ -8,6 +8,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/entrycompletion.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/textview.h>
 
@@ -30,6 +31,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
@@ -37,33 +39,28 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
-class AnswerOK : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    asked.push_back(text);
-    return 1;
-  }
-  // Windows run as in the program; only the message boxes are answered here.
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
-  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
-};
 
 std::string Exif(const std::string& path, const char* tag) { return sktest::Run({"exiftool", "-s3", tag, path}).out; }
 
@@ -86,6 +83,18 @@ bool MakeKeyWindow(Gtk::Window& window) {
   sktest::RunResult r = sktest::Run(
       {"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
   return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
+}
+
+// The entry `title` of a pop-up's menu, or null.
+Gtk::MenuItem* FindInMenu(Gtk::Menu& menu, const std::string& title) {
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) return item;
+  return nullptr;
+}
+
+void ChooseSnapshot(ClassicIPTCDialogWindow& window, const std::string& title) {
+  ASSERT_NE(window.FrameButtons(), nullptr);
+  sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
 class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
@@ -132,7 +141,8 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
     sktest::PressKey(*window, GDK_KEY_i);
   }
 
-  AnswerOK boxes;
+  // Every box, question or note, answered OK.
+  sktest::AnsweringBoxes boxes{1};
   int beeps = 0;
   std::string folder, photo;
   CSKDoc* doc = nullptr;
@@ -327,12 +337,7 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
     keywordsMerge->set_active(true);
     sktest::ClickButton(padWindow, "OK");
   });
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
-  ASSERT_NE(image, nullptr);
-  Gtk::MenuItem* padItem = sktest::FindMenuItem(*image, "IPTC Stationery Pad…");
-  bar->cancel();
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
   ASSERT_NE(padItem, nullptr);
   padItem->activate();
   EXPECT_TRUE(shown);
@@ -348,6 +353,99 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
   EXPECT_TRUE(IPTCGetMergeFlag(&after, 0x0219, 0));
   EXPECT_EQ(after.colorClassText, "3");
   EXPECT_TRUE(after.applyColorClass);
+}
+
+// Classic Info shows the photo and its sound buttons; the classic fields offer
+// their pick lists, in the pop-up and while typing: choosing a city replaces the
+// City field. A snapshot saved in classic IPTC Info loads into the classic pad, whose
+// boxes follow the fields it fills; OK in Info writes the chosen city.
+TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromInfoToThePad) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  GetAccessibilitySettings().useClassicIPTC = true;
+  CIPTCStationeryLists::AddToList("Oslo", "CAT_CITIES");
+  // The program's typing services, as its start-up installs them.
+  InstallEditServices();
+  AutocompleteSettings& completing = GetAutocompleteSettings();
+  const AutocompleteSettings completingBefore = completing;
+  completing.enabled = true;
+  completing.keys = 0;
+  completing.iptcFieldsOnly = true;
+  sktest::NamedSnapshots names;
+  names.name = "fjord";
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    shown = true;
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
+    ASSERT_NE(current, nullptr);
+    auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
+    ASSERT_NE(city, nullptr);
+    // The photo's picture and the sound buttons; the photo has no sounds to stop.
+    ASSERT_NE(current->Thumbnail(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return current->Thumbnail()->Control().Bitmap() != nullptr; }, 30));
+    Gtk::Button* stop = sktest::FindButton(&info, "Stop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->get_sensitive());
+    // Typing offers the field's own pick list.
+    city->grab_focus();
+    Type(info, "Os");
+    Glib::RefPtr<Gtk::EntryCompletion> completion = city->get_completion();
+    EXPECT_TRUE(completion);
+    std::vector<std::string> offered;
+    if (completion)
+      for (const Gtk::TreeRow& row : completion->get_model()->children()) {
+        Glib::ustring word;
+        row.get_value(0, word);
+        offered.push_back(word);
+      }
+    EXPECT_EQ(offered, std::vector<std::string>{"Oslo"});
+    city->set_text("Bergen");
+    // Every classic field has its pop-up beside it, the country code too.
+    for (const char* id : {"m_captionEdit", "m_keywordsEdit", "m_sourceEdit", "m_countryCodeCombobox"})
+      EXPECT_NE(current->PopupButtonOf(id), nullptr) << id;
+    PopupMenuButton* popup = current->PopupButtonOf("m_cityEdit");
+    ASSERT_NE(popup, nullptr);
+    popup->Button().set_active(true);
+    sktest::PumpEvents(50);
+    Gtk::MenuItem* oslo = FindInMenu(popup->Menu(), "Oslo");
+    EXPECT_NE(FindInMenu(popup->Menu(), "Add \"Bergen\""), nullptr);
+    popup->Menu().popdown();
+    ASSERT_NE(oslo, nullptr);
+    oslo->activate();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(city->get_text(), "Oslo");
+    ChooseSnapshot(*current, "Save...");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : fjord");
+    sktest::PumpEvents(250);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : fjord");
+    sktest::ClickButton(info, "OK");
+  });
+  PressI();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Exif(photo, "-IPTC:City"), "Oslo\n");
+  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Harbour at dawn\n");
+
+  bool padShown = false;
+  sktest::WhenModal([&](Gtk::Window& padWindow) {
+    padShown = true;
+    ClassicIPTCDialogWindow* current = ClassicIPTCDialogWindow::Current();
+    ASSERT_NE(current, nullptr);
+    ChooseSnapshot(*current, "fjord");
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : fjord");
+    auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->get_text(), "Oslo");
+    EXPECT_TRUE(current->Box("m_cityCheckbox")->get_active());
+    EXPECT_TRUE(current->Box("m_captionCheckbox")->get_active());
+    EXPECT_FALSE(current->Box("m_sourceCheckbox")->get_active());
+    sktest::ClickButton(padWindow, "Cancel");
+  });
+  Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+  ASSERT_NE(padItem, nullptr);
+  padItem->activate();
+  EXPECT_TRUE(padShown);
+  completing = completingBefore;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/treeview.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCInfoControls.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -37,13 +40,23 @@
 #include "Source_GTK/Framework/CMultiColumnTextTable.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "tests/support/FakeChoosers.h"
+#include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Settings/PreferencesAutocomplete.h"
+#include "Source_GTK/Framework/SKEditServices.h"
+#include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
+#include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
+#include "Variables/CodeReplacement.h"
+#include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
@@ -97,10 +110,9 @@ std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
   return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
 }
 
-void ChooseSnapshot(IPTCDialogWindow& w, const std::string& title) {
-  SnapshotMenuButton* native = w.SnapshotButton().Native();
-  ASSERT_NE(native, nullptr);
-  sktest::ChooseSnapshotEntry(native->Button(), title);
+void ChooseSnapshot(IPTCDialogWindow& window, const std::string& title) {
+  ASSERT_NE(window.FrameButtons(), nullptr);
+  sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
 // The texts of the mapped section headers under `widget`.
@@ -118,6 +130,34 @@ std::string XPath(const std::string& expression, const std::string& file) {
   sktest::RunResult r = sktest::Run({"xmllint", "--xpath", expression, file});
   while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
   return r.out;
+}
+
+Gtk::TreeView* FindTreeView(Gtk::Widget* widget) {
+  if (auto* tree = dynamic_cast<Gtk::TreeView*>(widget)) return tree;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::TreeView* tree = FindTreeView(child)) return tree;
+  return nullptr;
+}
+
+// The word-completion list open over `owner` (a pop-up list window), else null.
+Gtk::TreeView* OpenCompletionList(Gtk::Window& owner) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible() && w->get_window_type() == Gtk::WINDOW_POPUP && w->get_transient_for() == &owner)
+      if (Gtk::TreeView* list = FindTreeView(w)) return list;
+  return nullptr;
+}
+
+std::vector<std::string> ListRows(Gtk::TreeView* list, std::string* chosen) {
+  std::vector<std::string> rows;
+  Glib::RefPtr<Gtk::TreeModel> model = list->get_model();
+  for (const Gtk::TreeRow& row : model->children()) {
+    Glib::ustring word;
+    row.get_value(0, word);
+    rows.push_back(word);
+    if (chosen && list->get_selection()->is_selected(row)) *chosen = word;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -174,6 +214,17 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 
+  // The first photo alone selected and the grid the key window's focus, so that
+  // "I" opens IPTC Info on it.
+  bool FocusOnFirstPhoto() {
+    sheet->SelectNone();
+    sheet->SelectRangeFromThrough(0, 0);
+    if (!MakeKeyWindow(*window)) return false;
+    sheet->SetFocus();
+    sktest::PumpEvents();
+    return true;
+  }
+
   std::string folder, first, second;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -185,13 +236,9 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sktest::NamedSnapshotServices names;
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
+  sktest::NamedSnapshots names;
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_TRUE(MakeKeyWindow(*window));
-  sheet->SetFocus();
-  sktest::PumpEvents();
+  ASSERT_TRUE(FocusOnFirstPhoto());
 
   bool shown = false;
   sktest::WhenModal(
@@ -290,6 +337,15 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
     EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    // The date row stays inside its column (450 wide, the second starts at 482).
+    SKDatePicker* datePicker = current->DateOf(pad.m_dateControl);
+    ASSERT_NE(datePicker, nullptr);
+    Gtk::Widget* fixed = datePicker->get_parent();
+    int pickerX = 0, pickerY = 0;
+    datePicker->translate_coordinates(*fixed, 0, 0, pickerX, pickerY);
+    const int column = pickerX >= 482 ? 482 : 0;
+    EXPECT_LE(pickerX + datePicker->get_allocated_width(), column + 450)
+        << pickerX << " + " << datePicker->get_allocated_width();
     Gtk::CheckButton* headlineBox = current->CheckOf(*pad.ApplyBox("Headline"));
     Gtk::CheckButton* urgencyBox = current->CheckOf(*pad.ApplyBox("Urgency"));
     ASSERT_TRUE(headlineBox && urgencyBox);
@@ -359,7 +415,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   ClearIPTCClearApplyCheckboxes(true);
   AddIPTCClearApplyCheckbox("City", true);
   sktest::QueuedChoosers choosers;
-  sktest::NamedSnapshotServices names;
+  sktest::NamedSnapshots names;
   ScriptedBoxes boxes;
   boxes.runDialogs = true;
   SetAfxMessageBoxSeam(&boxes);
@@ -482,7 +538,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     EXPECT_EQ(shownTable->numItems(), 2u);
     EXPECT_NE(padWindow.get_title().raw().find("walk"), std::string::npos) << padWindow.get_title();
 
-    // User/Client Variables… opens that dialog; Variables… shows the palette.
+    // Job... opens the user, client and job variables; Variables... shows the palette.
     std::string jobTitle;
     sktest::WhenModal(
         [&](Gtk::Window& job) {
@@ -490,9 +546,9 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
           sktest::ClickButton(job, "Cancel");
         },
         30000, 2);
-    sktest::ClickButton(padWindow, "User/Client Variables…");
+    sktest::ClickButton(padWindow, "Job...");
     EXPECT_EQ(jobTitle, "User/Client Variables");
-    sktest::ClickButton(padWindow, "Variables…");
+    sktest::ClickButton(padWindow, "Variables...");
     VariablesPaletteController* palette = VariablesPaletteController::Shared();
     ASSERT_NE(palette, nullptr);
     ASSERT_NE(palette->GetWindow(), nullptr);
@@ -557,4 +613,287 @@ TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenIn
   const uint32_t selected = sheet->FirstSelectedCell();
   ASSERT_NE(selected, kNoCell);
   EXPECT_EQ(doc->ItemName(selected), "Nikon_D90.jpg");
+}
+
+// A snapshot saved in IPTC Info carries its fields into the pad (the folder is one
+// for both): the pad shows them ticked, and both titles take the snapshot's name.
+// Job opens the user, client and job variables; Variables shows the palette.
+TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariablesButtonsOpenTheirWindows) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sktest::NamedSnapshots names;
+  names.name = "harbour";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+  const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
+
+  bool infoShown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        infoShown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
+        ASSERT_NE(headline, nullptr);
+        headline->grab_focus();
+        Type(info, "Gulls");
+        ChooseSnapshot(*current, "Save...");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        // The next tick keeps the snapshot's name in the title.
+        sktest::PumpEvents(250);
+        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(infoShown);
+  // Cancel wrote nothing.
+  EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
+
+  bool jobShown = false;
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    ChooseSnapshot(*current, "harbour");
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
+    EXPECT_EQ(current->TextViewOf(pad.m_headlineEdit)->get_buffer()->get_text(), "Gulls");
+    EXPECT_EQ(current->TextViewOf(pad.m_captionEdit)->get_buffer()->get_text(), "Harbour at dawn");
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Description/Caption"))->get_active());
+    EXPECT_FALSE(current->CheckOf(*pad.ApplyBox("City"))->get_active());
+
+    sktest::WhenModal(
+        [&](Gtk::Window& job) {
+          jobShown = true;
+          EXPECT_EQ(job.get_title(), "User/Client Variables");
+          sktest::ClickButton(job, "Cancel");
+        },
+        30000, 2);
+    current->FrameButtons()->JobWidget()->clicked();
+    EXPECT_TRUE(jobShown);
+    current->FrameButtons()->VariablesWidget()->clicked();
+    EXPECT_TRUE(WaitFor([] { return VariablesPaletteController::IsShown(); }));
+    sktest::ClickButton(padWindow, "Cancel");
+  });
+  if (VariablesPaletteController* palette = VariablesPaletteController::Shared())
+    if (palette->GetWindow()) palette->GetWindow()->hide();
+}
+
+// Copy takes the photo's fields, Paste puts them into the next photo, whose OK
+// writes them; the pad's Apply to Selected writes its ticked rows into every
+// selected photo behind the progress window. exiftool reads the files.
+TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSelection) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+        sktest::ClickButton(info, "Copy");
+        sktest::ClickButton(info, "Next");
+        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "");
+        Gtk::Button* paste = sktest::FindButton(&info, "Paste");
+        ASSERT_NE(paste, nullptr);
+        EXPECT_TRUE(paste->get_sensitive());
+        paste->clicked();
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+        sktest::ClickButton(info, "OK");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    IPTCDialogWindow* current = &w;
+    SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    // An earlier walk may have left the pad's caption ticked; only the headline goes out here.
+    current->CheckOf(*pad.ApplyBox("Description/Caption"))->set_active(false);
+    headline->grab_focus();
+    headline->SelectText();
+    Type(padWindow, "Ferry");
+    EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
+    Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
+    ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
+    EXPECT_TRUE(apply->get_sensitive());
+    apply->clicked();
+  });
+  EXPECT_TRUE(WaitFor([&] { return ExifCaption(first, "-IPTC:Headline") == "Ferry\n" &&
+                                   ExifCaption(second, "-IPTC:Headline") == "Ferry\n"; }))
+      << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
+  EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+// The encoding pop-up reads the photo again in the chosen encoding; with edits it
+// asks first, and No keeps both the edits and the encoding. Nothing is written.
+TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenThereAreEdits) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  // The caption's bytes are 43 61 66 8E: "Café" in Mac Roman, "CafŽ" in Windows Latin 1.
+  sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=MacRoman", "-IPTC:Caption-Abstract=Café",
+               first});
+  const std::string bytes = sktest::ReadFile(first);
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        Gtk::ComboBoxText* encoding = current->ComboOf(dialog.m_encodingCombo);
+        ASSERT_TRUE(caption && encoding);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Café");
+        auto indexOf = [&](const std::string& label) {
+          for (size_t i = 0; i < dialog.m_encodingCombo.items.size(); ++i)
+            if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
+          return -1;
+        };
+        const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
+        ASSERT_GE(macRoman, 0);
+        ASSERT_GE(windowsLatin, 0);
+        EXPECT_EQ(encoding->get_active_row_number(), macRoman);
+
+        encoding->set_active(windowsLatin);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "CafŽ");
+        // Unedited: read again without asking.
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 0);
+
+        caption->grab_focus();
+        caption->SelectText();
+        Type(info, "Quay");
+        encoding->set_active(macRoman);
+        sktest::PumpEvents(20);
+        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
+        EXPECT_EQ(encoding->get_active_row_number(), windowsLatin);
+        EXPECT_EQ(caption->get_buffer()->get_text(), "Quay");
+        // Cancel with the edits: "Changes have been made", answered No.
+        sktest::ClickButton(info, "Cancel");
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
+}
+
+// A user in IPTC Info: a code typed into the caption is replaced at once; a partial
+// word opens the completion list, which Down browses without touching the word,
+// Right closes without inserting and Return inserts from; a two-line paste becomes
+// one line in a one-line field and stays two in the caption; Ctrl+Z undoes the
+// paste. Real keys through the X server (xdotool), as a user types them.
+TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string codes = sktest::TempRoot() + "/codes.txt";
+  sktest::WriteFile(codes, "ny\tNew York\n");
+  CodeReplacement::Clear();
+  CodeReplacement::LoadCodeFile(codes);
+  CodeReplacement::SetDelimiter('\\');
+  AutocompleteSettings& autocomplete = sktest::CompleteFromWords("Harbourside\nHarbinger\nOslo\n");
+  InstallEditServices();
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  bool shown = false;
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        shown = true;
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
+        ASSERT_TRUE(MakeKeyWindow(info));
+        Glib::RefPtr<Gtk::TextBuffer> buffer = caption->get_buffer();
+        auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
+
+        // The selected caption is typed over; the closing backslash replaces the code.
+        sktest::Xdotool({"type", "--delay", "40", "\\ny\\"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York"; }, 20)) << buffer->get_text();
+        EXPECT_EQ(caret(), 8);
+        EXPECT_EQ(dialog.m_captionEdit.text, "New York");
+
+        // Completion: the list opens for "Ha" and typing goes on into the caption.
+        sktest::Xdotool({"type", "--delay", "40", " Ha"});
+        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+        sktest::Xdotool({"type", "--delay", "40", "r"});
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        Gtk::TreeView* list = OpenCompletionList(info);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ListRows(list, nullptr), (std::vector<std::string>{"Harbinger", "Harbourside"}));
+        // Down browses: a word is chosen, the typed word stays.
+        sktest::Xdotool({"key", "Down"});
+        std::string chosen;
+        ListRows(list, &chosen);
+        EXPECT_EQ(chosen, "Harbinger");
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        // Right ends completion without inserting.
+        sktest::Xdotool({"key", "Right"});
+        EXPECT_TRUE(WaitFor([&] { return OpenCompletionList(info) == nullptr; }, 20));
+        EXPECT_EQ(buffer->get_text(), "New York Har");
+        EXPECT_EQ(caret(), 12);
+        // Typing on opens it again; Down Down and Return insert the second word.
+        sktest::Xdotool({"type", "--delay", "40", "b"});
+        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+        sktest::Xdotool({"key", "Down", "Down", "Return"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+        EXPECT_EQ(OpenCompletionList(info), nullptr);
+        EXPECT_EQ(caret(), 20);
+
+        // A paste of two lines: kept in the caption, one line in the one-line City.
+        Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("Pier 4\nWest quay");
+        sktest::Xdotool({"key", "ctrl+v"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York HarboursidePier 4\nWest quay"; }, 20))
+            << buffer->get_text();
+        // Ctrl+Z takes the paste back as one step.
+        sktest::Xdotool({"key", "ctrl+z"});
+        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+        SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
+        ASSERT_NE(city, nullptr);
+        city->grab_focus();
+        city->SelectText();
+        sktest::Xdotool({"key", "ctrl+v"});
+        EXPECT_TRUE(WaitFor([&] { return city->get_buffer()->get_text() == "Pier 4 West quay"; }, 20))
+            << city->get_buffer()->get_text();
+        EXPECT_EQ(dialog.m_cityEdit.text, "Pier 4 West quay");
+        boxes.answers = {7};  // do not save
+        info.close();
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  autocomplete = AutocompleteSettings();
+  AutocompleteSettingsDialog::RebuildWordList();
+  GetEditServices() = SKEditServices();
+  CodeReplacement::Clear();
 }

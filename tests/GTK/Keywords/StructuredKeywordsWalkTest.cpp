@@ -20,6 +20,7 @@
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Keywords/ControlledVocabularyDataModel.h"
 #include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -82,6 +83,30 @@ Gtk::TreeView* FindTreeView(Gtk::Widget* root) {
 }
 
 ModalStructuredKeywords* gModal = nullptr;
+
+// Answers every file chooser with `file` and records the folder it opened in.
+class RecordingChooser : public DiskUtils::ChooserPanels {
+ public:
+  bool ChooseDirectory(std::string&, const std::string&, const std::string&, bool) override { return false; }
+  bool ChooseFile(std::string& out, const std::string& start, const std::string& title,
+                  const std::vector<std::string>*, bool) override {
+    opened.push_back(title + " @" + start);
+    out = file;
+    return !file.empty();
+  }
+  bool ChooseFiles(std::vector<std::string>&, const std::string&, const std::string&, const std::vector<std::string>*,
+                   bool) override {
+    return false;
+  }
+  bool SaveFile(std::string& out, const std::string& start, const std::string&, const std::string& title,
+                const std::vector<std::string>*) override {
+    opened.push_back(title + " @" + start);
+    out = saveTo;
+    return !saveTo.empty();
+  }
+  std::string file, saveTo;
+  std::vector<std::string> opened;
+};
 
 const char kVocabulary[] = "Animals\n\t{Beasts}\n\t[Breeds]\n\t\tDog\n\t\t\t{Canine}\n\tCat\nDogs\n";
 
@@ -176,6 +201,8 @@ TEST_F(StructuredKeywordsWalkTest, ThePanelFindsEditsAndAppliesAPathToTheSelecte
   ControlledVocabularyKeywordsPanel* panel = ControlledVocabularyKeywordsPanel::Existing();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->Window().get_visible());
+  // The panel wears the program's colours.
+  EXPECT_TRUE(panel->Window().get_style_context()->has_class("sk-skin-window"));
   CSKColumnBrowser& browser = panel->Browser();
   EXPECT_EQ(ColumnTexts(browser, 0), (std::vector<std::string>{"Animals", "Dogs"}));
 
@@ -343,4 +370,78 @@ TEST_F(StructuredKeywordsWalkTest, TheModalWindowOverTheKeywordsFieldEndsOnceAnd
   padItem->activate();
   EXPECT_TRUE(walked);
   EXPECT_EQ(sktest::ReadFile(vocabulary), "Animals\n\t{Beasts}\n\t[Breeds]\n\t\tDog\n\t\t\t{Canine}\n\tCat\n");
+}
+
+// The panel and the help window open where they were left; each vocabulary chooser
+// opens in the folder it last used, Load and Import each their own.
+TEST_F(StructuredKeywordsWalkTest, WindowsOpenWhereTheyWereLeftAndEachChooserKeepsItsFolder) {
+  RecordingChooser chooser;
+  DiskUtils::SetChooserPanels(&chooser);
+  const std::string imports = sktest::MakeTempDir("imports");
+  chooser.file = imports + "/more.txt";
+  sktest::WriteFile(chooser.file, "Plants\n\tFern\n");
+  const std::string exports = sktest::MakeTempDir("exports");
+  chooser.saveTo = exports + "/Export_UTF-8.txt";
+
+  ControlledVocabularyKeywordsPanel::runControlledVocabularyKeyworder();
+  ControlledVocabularyKeywordsPanel* panel = ControlledVocabularyKeywordsPanel::Existing();
+  ASSERT_NE(panel, nullptr);
+  Gtk::Window& panelWindow = panel->Window();
+  ASSERT_TRUE(WaitFor([&] { return panelWindow.get_mapped(); }));
+  sktest::ClickButton(panelWindow, "Import...");
+  sktest::ClickButton(panelWindow, "Import...");
+  sktest::ClickButton(panelWindow, "Load...");
+  sktest::ClickButton(panelWindow, "Save...");
+  sktest::ClickButton(panelWindow, "Save...");
+  const std::vector<std::string> expected = {
+      "Choose a file to import: @", "Choose a file to import: @" + imports + "/", "Choose a file to load: @",
+      "Choose a filename to export into: @", "Choose a filename to export into: @" + exports + "/"};
+  EXPECT_EQ(chooser.opened, expected);
+  EXPECT_NE(sktest::ReadFile(chooser.saveTo).find("Fern"), std::string::npos);
+
+  // Moved, closed and made anew (as at the next start), the panel comes back there.
+  panelWindow.move(137, 91);
+  EXPECT_TRUE(WaitFor([&] {
+    int x = 0, y = 0;
+    panelWindow.get_position(x, y);
+    return x == 137 && y == 91;
+  }));
+  ControlledVocabularyKeywordsPanel::runControlledVocabularyKeyworder();
+  EXPECT_FALSE(panelWindow.get_visible());
+  ControlledVocabularyKeywordsPanel::Release();
+  ControlledVocabularyKeywordsPanel::runControlledVocabularyKeyworder();
+  panel = ControlledVocabularyKeywordsPanel::Existing();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return panel->Window().get_mapped(); }));
+  int x = 0, y = 0;
+  panel->Window().get_position(x, y);
+  EXPECT_EQ(x, 137);
+  EXPECT_EQ(y, 91);
+
+  for (int run = 0; run < 2; ++run) {
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& help) {
+          shown = true;
+          EXPECT_EQ(help.get_title(), "Structured Keywords Help");
+          int hx = 0, hy = 0;
+          help.get_position(hx, hy);
+          if (run == 0) {
+            help.move(211, 77);
+            WaitFor([&] {
+              help.get_position(hx, hy);
+              return hx == 211 && hy == 77;
+            });
+          } else {
+            EXPECT_EQ(hx, 211);
+            EXPECT_EQ(hy, 77);
+          }
+          sktest::ClickButton(help, "Close");
+        },
+        30000);
+    sktest::ClickButton(panel->Window(), "Help");
+    EXPECT_TRUE(shown);
+  }
+  ControlledVocabularyKeywordsPanel::runControlledVocabularyKeyworder();
+  DiskUtils::SetChooserPanels(nullptr);
 }

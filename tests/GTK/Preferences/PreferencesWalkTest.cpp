@@ -49,6 +49,7 @@
 #include "tests/support/GermanLocale.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -107,18 +108,6 @@ struct Panels : DiskUtils::ChooserPanels {
     out = path;
     return !path.empty();
   }
-};
-
-// The name dialog answered with the next name of the list.
-struct NamedSnapshots : SnapshotMenuServices {
-  std::deque<std::string> names;
-  std::string RunNameDialog(const std::string&, const std::string&, CWnd*) override {
-    if (names.empty()) return "";
-    std::string name = names.front();
-    names.pop_front();
-    return name;
-  }
-  bool IsOptionKeyDown() override { return false; }
 };
 
 // Clicks the lightning button and chooses the entry of that title from its menu;
@@ -648,9 +637,8 @@ TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
 // and the built-in ones back into the controls; OK stores them, Cancel nothing.
 TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
   SK_SKIP_WITHOUT_PROGRAM("xmllint");
-  NamedSnapshots services;
+  sktest::NamedSnapshots services;
   services.names = {"studio", "nikon"};
-  SetSnapshotMenuServices(&services);
   const std::string colours = AppUtils::GetPreferencesFolderPath() + "PreferencesGeneralSettings/studio.snap";
   const std::string iptc = AppUtils::GetPreferencesFolderPath() + "PreferencesIPTCXMPSettings/nikon.snap";
   const uint32_t before = GetColorClassColor(2);
@@ -699,7 +687,6 @@ TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
     ChooseSnapshot(w, "IPTCXMPSnapshots", "nikon");
     EXPECT_TRUE(Named<Gtk::CheckButton>(w, "IPTCXMP_RawAddXMP")->get_active());
   });
-  SetSnapshotMenuServices(nullptr);
   EXPECT_EQ(GetMetadataIOSettings().rawReadOrder[0], 2);
   EXPECT_TRUE(GetFileHandlingSettings().allowRawModification);
   EXPECT_TRUE(GetMetadataIOSettings().rawAddXMP);

@@ -4,6 +4,7 @@
 // the Crop Settings dialog's OK changes the summary, and a collapsed panel stays
 // collapsed in the preferences after the window closes.
 #include <gtest/gtest.h>
+#include <gtkmm/viewport.h>
 
 #include <gdk/gdk.h>
 
@@ -22,6 +23,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Preview/CropSettingsDialog.h"
 #include "Source_GTK/Preview/InfoTextDialog.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -157,6 +159,15 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
   // The information text is light on dark, whatever the theme: the view's corner
   // (no text there) is dark as the window shows it.
   EXPECT_TRUE(WaitFor([&] { return DarkCorner(panels.InfoTextView()); }, 30));
+  // The panels scroll over the window's colour (the pane's document is the scrolled container).
+  auto* viewport = dynamic_cast<Gtk::Viewport*>(panels.get_child());
+  auto* background = viewport ? dynamic_cast<ArchiveScrolledContainer*>(viewport->get_child()) : nullptr;
+  ASSERT_NE(background, nullptr);
+  // The theme's colour (none is registered in this process: then the toolkit's).
+  const SKColor* themed = SKTheme::ColorFor("WindowBackground");
+  const SKColor windowColor = themed ? *themed : SKColor{};
+  EXPECT_DOUBLE_EQ(background->backgroundColor().red, windowColor.red);
+  EXPECT_DOUBLE_EQ(background->backgroundColor().alpha, windowColor.alpha);
   // With the Info panel collapsed the histogram shows without scrolling.
   panels.Panel(PreviewPanel::kInfo).set_expanded(false);
   int pixels = 0;

@@ -7,6 +7,8 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "GtkTestSupport.h"
+#include "tests/support/AutocompleteTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Source_GTK/Framework/SKEditServices.h"
@@ -35,20 +37,7 @@ Gtk::Entry* EntryWithTag(Gtk::Window& window, int tag) {
 class VariablesDialogsGtkTest : public sktest::GtkReady, public testing::Test {
  protected:
   // Completions from a word file only (Prague, prairie, Prater) after two typed characters.
-  static AutocompleteSettings& CompleteFromWordFile() {
-    const std::string words = sktest::TempRoot() + "/words.txt";
-    sktest::WriteFile(words, "Prague\nprairie\nPrater\n");
-    AutocompleteSettings& s = GetAutocompleteSettings();
-    s = AutocompleteSettings();
-    s.enabled = true;
-    s.keys = 0;  // two typed characters
-    s.text = true;
-    s.textPath = words;
-    s.variables = false;
-    s.iptcFields = false;
-    AutocompleteSettingsDialog::RebuildWordList();
-    return s;
-  }
+  static AutocompleteSettings& CompleteFromWordFile() { return sktest::CompleteFromWords("Prague\nprairie\nPrater\n"); }
 
   CPreferences* prefs = CPreferences::GetPreferences();
 };
@@ -221,6 +210,45 @@ TEST_F(VariablesDialogsGtkTest, FieldTrackerOffersAndAcceptsCompletions) {
   EXPECT_TRUE(tracker.OfferedCandidates().empty());
 }
 
+// The visible completion pop-up of the entry's completion, else null.
+Gtk::Window* OpenPopupList() {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible() && w->get_window_type() == Gtk::WINDOW_POPUP) return w;
+  return nullptr;
+}
+
+// Real keys through the X server (xdotool): the field's list opens as the user types,
+// Down browses without changing the word, Right ends completion without inserting,
+// Return inserts the chosen word.
+TEST_F(VariablesDialogsGtkTest, FieldCompletionListBrowsesAndEndsOnRightArrow) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  AutocompleteSettings& s = CompleteFromWordFile();
+  Gtk::Window window;
+  Gtk::Entry entry;
+  window.add(entry);
+  window.show_all();
+  window.present();
+  TextFieldChangeTracker tracker(entry, nullptr, nullptr);
+  ASSERT_TRUE(sktest::WaitFor([&] { return !sktest::XidOf(window).empty(); }, 20));
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)});
+  ASSERT_TRUE(sktest::WaitFor([&] { return window.is_active(); }, 20));
+  entry.grab_focus();
+  sktest::Xdotool({"type", "--delay", "40", "Pr"});
+  ASSERT_TRUE(sktest::WaitFor([] { return OpenPopupList() != nullptr; }, 20));
+  sktest::Xdotool({"key", "Down"});
+  EXPECT_EQ(entry.get_text(), "Pr");
+  sktest::Xdotool({"key", "Right"});
+  EXPECT_TRUE(sktest::WaitFor([] { return OpenPopupList() == nullptr; }, 20));
+  EXPECT_EQ(entry.get_text(), "Pr");
+  sktest::Xdotool({"type", "--delay", "40", "a"});
+  ASSERT_TRUE(sktest::WaitFor([] { return OpenPopupList() != nullptr; }, 20));
+  sktest::Xdotool({"key", "Down", "Return"});
+  EXPECT_TRUE(sktest::WaitFor([&] { return entry.get_text() == "Prague"; }, 20)) << entry.get_text();
+  tracker.StopTracking();
+  window.remove();
+  s = AutocompleteSettings();
+}
+
 }  // namespace
 
 // The Autocomplete Settings dialog: the controls follow the two switches, OK stores
@@ -298,7 +326,7 @@ TEST_F(VariablesDialogsGtkTest, TextViewTrackerOffersAndAcceptsCompletions) {
   EXPECT_TRUE(tracker.OfferedCandidates().empty());  // one letter
   buffer->insert_at_cursor("r");
   EXPECT_EQ(tracker.OfferedCandidates(), (std::vector<std::string>{"Prague", "Prater"}));
-  ASSERT_NE(tracker.CompletionMenu(), nullptr);  // made for the candidates (no pointer here to pop it up)
+  EXPECT_TRUE(tracker.IsCompletionListOpen());
   tracker.AcceptCandidate("Prater");
   EXPECT_EQ(buffer->get_text(), "first line\nin Prater");
   // Deleting never opens the list.
