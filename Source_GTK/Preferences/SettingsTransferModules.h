@@ -1,4 +1,5 @@
-// Connects the settings transfer to the IPTC pick lists and layouts, for the
+// Connects the settings transfer to the IPTC pick lists and layouts and to the
+// upload and export templates' accessors, for the
 // program's window and for sktool alike. The pick lists must exist while a transfer
 // runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
 #pragma once
@@ -8,6 +9,7 @@
 
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
+#include "Scripting/TemplateSettingsAccessor.h"
 #include "Settings/SettingsTransfer.h"
 
 inline void InstallSettingsTransferModules() {
@@ -23,4 +25,5 @@ inline void InstallSettingsTransferModules() {
   };
   hooks.clearPickList = [](const std::string& key) { CIPTCStationeryLists::ClearList(key); };
   hooks.copyLayout = &CopyCustomizedIPTCLayout;
+  hooks.templateSettings = &MakeTemplateSettingsSource;
 }
