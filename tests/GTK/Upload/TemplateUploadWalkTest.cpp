@@ -4,7 +4,8 @@
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
 // Accounts… list the account used. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
-// and their images.
+// and their images. Skarda > Preferences… > Export… and Import… carry a template's
+// settings and accounts, never a password.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -14,12 +15,20 @@
 #include <vector>
 
 #include "Cache/CCachedImageServices.h"
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Ingest/IngestFileCopy.h"
+#include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyBridge.h"
+#include "Scripting/RubyContext.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
 #include "Variables/VariablesInstall.h"
@@ -169,6 +178,129 @@ TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
   EXPECT_TRUE(fs::exists(out + "/index.html"));
   for (const char* name : {"image0001.jpg", "image0002.jpg", "thumb0001.jpg", "photo0002.html"})
     EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
+}
+
+// Answers every file chooser with the test's path.
+struct ArchivePanels : DiskUtils::ChooserPanels {
+  std::string path;
+  bool ChooseDirectory(std::string&, const std::string&, const std::string&, bool) override { return false; }
+  bool ChooseFile(std::string& out, const std::string&, const std::string&, const std::vector<std::string>*,
+                  bool) override {
+    out = path;
+    return true;
+  }
+  bool ChooseFiles(std::vector<std::string>&, const std::string&, const std::string&,
+                   const std::vector<std::string>*, bool) override {
+    return false;
+  }
+  bool SaveFile(std::string& out, const std::string&, const std::string&, const std::string&,
+                const std::vector<std::string>*) override {
+    out = path;
+    return true;
+  }
+};
+
+// Records every message; a question is answered No.
+struct RecordedBoxes : AfxMessageBoxSeam {
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    return (flags & 0xF) == 0 ? 1 : 7;
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+};
+
+std::string Eval(const std::string& code) {
+  RubyContext context;
+  context.EvalAsync(code);
+  return context.WaitResult().getstr();
+}
+
+// In the category window: chooses only the rows that start with `prefix` and
+// answers their titles; OK closes it.
+std::vector<std::string> ChooseRows(Gtk::Window& window, const std::string& prefix) {
+  std::vector<Gtk::TreeView*> lists;
+  Collect(&window, lists);
+  std::vector<std::string> chosen;
+  if (lists.empty()) return chosen;
+  Gtk::TreeView* list = lists.front();
+  list->get_selection()->unselect_all();
+  for (const Gtk::TreeRow& row : list->get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(0, text);
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    chosen.push_back(text);
+    list->get_selection()->select(row);
+  }
+  sktest::ClickButton(window, "OK");
+  return chosen;
+}
+
+TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccountsWithoutPasswords) {
+  for (const char* program : {"unzip", "xmllint"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  IPTCDialogsInstall();
+  CIPTCStationeryLists::InitializeIPTCStationeryLists();
+  RecordedBoxes boxes;
+  ArchivePanels panels;
+  SetAfxMessageBoxSeam(&boxes);
+  DiskUtils::SetChooserPanels(&panels);
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("tplprefs"), nullptr), nullptr);
+  ContactSheetWindow* browser = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(browser, nullptr);
+
+  // What the upload dialog keeps for the FTP template: its settings, an account and
+  // the account's password in the secret store.
+  const std::string prefs = GetPreferencesFolder();
+  const std::string lit = ruby_string_literal(prefs);
+  Eval("SK::TemplateSettings.new(:upload, 'FTP', " + lit + ").save({'ftp_server' => 'example.net'}); "
+       "SK::TemplateAccounts.new('FTP', " + lit + ").remember('me@example.net', "
+       "{'ftp_server' => 'example.net', 'ftp_username' => 'me'}); nil");
+  ASSERT_TRUE(DynDialogSecretStore("FTP", "me@example.net", "hunter2-secret"));
+
+  const std::string archive = sktest::MakeTempDir("tplprefsarchive") + "/a.skx";
+  panels.path = archive;
+  std::vector<std::string> exported;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::WhenModal([&](Gtk::Window& exportWindow) { exported = ChooseRows(exportWindow, "Uploader Template:"); });
+    sktest::ClickButton(window, "Export…");
+  });
+  ChooseMenuItem(browser, "Skarda", "Preferences…");
+  EXPECT_EQ(exported, (std::vector<std::string>{"Uploader Template:FTP:Settings",
+                                                "Uploader Template:FTP:Connection:me@example.net"}));
+  EXPECT_EQ(SKModal::Depth(), 0);
+  const sktest::RunResult xml = sktest::Run({"unzip", "-p", archive, "prefs.xml"});
+  ASSERT_EQ(xml.exitCode, 0) << xml.err;
+  EXPECT_NE(xml.out.find("UploaderConnection_0"), std::string::npos) << xml.out;
+  const sktest::RunResult all = sktest::Run({"unzip", "-p", archive});
+  EXPECT_EQ(all.out.find("hunter2"), std::string::npos);
+  EXPECT_EQ(all.out.find("68756E74657232"), std::string::npos);  // nor in the hex of the account data
+
+  // Gone locally, then imported (replace mode asks nothing).
+  fs::remove_all(prefs + "upload-accounts");
+  fs::remove_all(prefs + "upload-templates");
+  std::vector<std::string> imported;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::WhenModal([&](Gtk::Window& importWindow) {
+      std::vector<Gtk::CheckButton*> checks;
+      Collect(&importWindow, checks);
+      for (Gtk::CheckButton* check : checks)
+        if (check->get_name() == "DoMergeOnImport") check->set_active(false);
+      imported = ChooseRows(importWindow, "Uploader Template:");
+    });
+    sktest::ClickButton(window, "Import…");
+  });
+  ChooseMenuItem(browser, "Skarda", "Preferences…");
+  EXPECT_EQ(imported, exported);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(Eval("SK::TemplateAccounts.new('FTP', " + lit + ").all.inspect"),
+            "{\"me@example.net\"=>{\"ftp_server\"=>\"example.net\", \"ftp_username\"=>\"me\"}}");
+  EXPECT_EQ(Eval("SK::TemplateSettings.new(:upload, 'FTP', " + lit + ").load['ftp_server']"), "example.net");
+  SetAfxMessageBoxSeam(nullptr);
+  DiskUtils::SetChooserPanels(nullptr);
+  CIPTCStationeryLists::SaveAndRelease();
 }
 
 }  // namespace
