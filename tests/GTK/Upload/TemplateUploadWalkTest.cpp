@@ -11,26 +11,37 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "Browser/ContactSheetCommandServices.h"
 #include "Cache/CCachedImageServices.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/AppUtils.h"
+#include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Scripting/DynDialogQueries.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Scripting/RubyBridge.h"
 #include "Scripting/RubyContext.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
+#include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
@@ -46,6 +57,24 @@ void Collect(Gtk::Widget* widget, std::vector<T*>& out) {
   if (auto* container = dynamic_cast<Gtk::Container*>(widget))
     for (Gtk::Widget* child : container->get_children()) Collect(child, out);
 }
+
+// The keyboard as the test holds it.
+struct FakeKeys : AppNativeSeam {
+  uint16_t word = 0;
+  uint16_t ReadModifierWord() override { return word; }
+};
+
+// Records every message; a question is answered No.
+struct RecordedBoxes : AfxMessageBoxSeam {
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    return (flags & 0xF) == 0 ? 1 : 7;
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+};
 
 size_t FileCount(const std::string& folder) {
   size_t n = 0;
@@ -129,6 +158,75 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 4; }, 60));
   EXPECT_FALSE(opened);
 
+  // IPTC Info on the first photo: Save, Upload and Next sends that photo with
+  // the last settings, no dialog; with Option held it opens the settings only.
+  IPTCDialogsInstall();
+  IPTCDialogsWindowsInstall();
+  CPreferences::GetPreferences();
+  CIPTCStationeryLists::InitializeIPTCStationeryLists();
+  CSequence::InitGlobalSequence();
+  GetAccessibilitySettings().enableSaveUploadAndNextButton = true;
+  FakeKeys keys;
+  AppUtils::SetNativeSeam(&keys);
+  RecordedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  std::string infoTitle, optionsTitle, uploadLabel;
+  bool editedOnly = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    infoTitle = info.get_title();
+    IPTCDialogWindow* current = IPTCDialogWindow::Current();
+    if (!current) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+    // One watcher over the windows that come up: the preparation's progress is let
+    // be, the upload dialog must wait for the Option key.
+    bool optionHeld = false, unexpected = false;
+    std::function<void(Gtk::Window&)> watch = [&](Gtk::Window& shown) {
+      if (shown.get_title() != "Upload Photos") {
+        sktest::PumpUntil([&] { return !shown.get_visible() || SKModal::InnermostWindow() != &shown; }, 60);
+        sktest::WhenModal(watch, 120000, 2);
+        return;
+      }
+      unexpected = !optionHeld;
+      optionsTitle = shown.get_title();
+      std::vector<Gtk::Button*> buttons;
+      Collect(&shown, buttons);
+      auto labelled = [&](const char* label) {
+        return std::any_of(buttons.begin(), buttons.end(), [&](Gtk::Button* b) { return b->get_label() == label; });
+      };
+      editedOnly = labelled("Save") && !labelled("Upload");
+      sktest::ClickButton(shown, "Cancel");
+    };
+    sktest::WhenModal(watch, 120000, 2);
+    uploadLabel = dialog.m_saveUploadAndAdvanceButton.title;
+    sktest::ClickButton(info, uploadLabel);
+    EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 5; }, 60)) << FileCount(root);
+    EXPECT_FALSE(unexpected);
+    keys.word = AppUtils::kOptionKeyBit;
+    optionHeld = true;
+    EXPECT_TRUE(sktest::WaitFor([&] { return dialog.m_saveUploadAndAdvanceButton.title == "Upload Options"; }, 20));
+    sktest::ClickButton(info, "Upload Options");
+    keys.word = 0;
+    sktest::ClickButton(info, "Cancel");
+  });
+  // What the grid's I key runs (the key itself needs the X focus).
+  ContactSheetItemViewer viewer(sheet);
+  GetContactSheetCommandServices().RunIPTCInfo(sheet->Handle(), sheet->FirstSelectedCell(), &viewer);
+  AppUtils::SetNativeSeam(nullptr);
+  SetAfxMessageBoxSeam(nullptr);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  CIPTCStationeryLists::SaveAndRelease();
+  EXPECT_EQ(infoTitle.rfind("IPTC Info", 0), 0u) << infoTitle;
+  EXPECT_FALSE(uploadLabel.empty());
+  EXPECT_EQ(optionsTitle, "Upload Photos");
+  EXPECT_TRUE(editedOnly);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 5; }, 60));
+
   // The account editor lists the account the upload used; Cancel sends nothing.
   std::string editor, listed;
   sktest::WhenModal([&](Gtk::Window& dialog) {
@@ -154,7 +252,8 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   EXPECT_NE(listed.find("anonymous@127.0.0.1|"), std::string::npos) << listed;
   EXPECT_EQ(SKModal::Depth(), 0);
   sktest::PumpEvents(200);
-  EXPECT_EQ(FileCount(root), 4u);
+  EXPECT_EQ(FileCount(root), 5u);
+
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
@@ -198,18 +297,6 @@ struct ArchivePanels : DiskUtils::ChooserPanels {
     out = path;
     return true;
   }
-};
-
-// Records every message; a question is answered No.
-struct RecordedBoxes : AfxMessageBoxSeam {
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    asked.push_back(text);
-    return (flags & 0xF) == 0 ? 1 : 7;
-  }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
 };
 
 std::string Eval(const std::string& code) {
