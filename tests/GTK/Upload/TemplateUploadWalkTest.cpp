@@ -187,8 +187,7 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
     bool optionHeld = false, unexpected = false;
     std::function<void(Gtk::Window&)> watch = [&](Gtk::Window& shown) {
       if (shown.get_title() != "Upload Photos") {
-        sktest::PumpUntil([&] { return !shown.get_visible() || SKModal::InnermostWindow() != &shown; }, 60);
-        sktest::WhenModal(watch, 120000, 2);
+        sktest::WhenModal(watch, 120000, 2);  // asked again until that window has gone
         return;
       }
       unexpected = !optionHeld;
