@@ -60,18 +60,8 @@ UploadTemplateSettingsAccessor::UploadTemplateSettingsAccessor()
 bool UploadTemplateSettingsAccessor::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
                                                      std::vector<RubyQueryParam>& results) {
   if (params.empty()) return false;
-  const std::string& name = QueryName(params);
-  if (name == "get_template_search_paths") {
-    AppendTwoStringResults(TemplateFileUploadDialog::UserTemplateFolder(),
-                           TemplateFileUploadDialog::BuiltinTemplateFolder(), results);
-  } else if (name == "read_legacy_ftp_conn_settings") {
-    results.emplace_back(ReadLegacyConnectionSettings("FTPConnSettingsDat"));
-  } else if (name == "read_legacy_pshelter_conn_settings") {
-    results.emplace_back(ReadLegacyConnectionSettings("PShelterConnSettingsDat"));
-  } else {
-    return TemplateSettingsAccessor::HandleRubyQuery(params, results);
-  }
-  return true;
+  return AnswerUploadTemplateFolderQuery(QueryName(params), results) ||
+         TemplateSettingsAccessor::HandleRubyQuery(params, results);
 }
 
 void UploadTemplateSettingsAccessor::QueryConnectionSettingsList(std::vector<std::string>& out,
