@@ -98,9 +98,10 @@ FileUploadRunner gFileUploadRunner = nullptr;
 }  // namespace
 void SetFileUploadRunner(FileUploadRunner runner) { gFileUploadRunner = runner; }
 void ContactSheetCommandServices::FileUpload(ContactSheetViewRef view, uint32_t documentCell,
-                                             const std::string& templateName) {
+                                             const std::string& templateName, bool useLastSpec,
+                                             bool configureOnly) {
   if (gFileUploadRunner) {
-    gFileUploadRunner(view, documentCell, templateName);
+    gFileUploadRunner(view, documentCell, templateName, useLastSpec, configureOnly);
     return;
   }
   NotBuilt("TemplateFileUploadDialog");

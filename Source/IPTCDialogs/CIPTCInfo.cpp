@@ -318,12 +318,13 @@ void CIPTCInfo::OnBnClickedIptcSaveNextButton() {
 
 void CIPTCInfo::OnBnClickedIptcSaveUploadAndAdvanceButton() {
   if (!m_saveUploadAndAdvanceButton.shown || !m_saveUploadAndAdvanceButton.enabled) return;
+  // Option: the selection's upload settings only, nothing saved or sent.
   if (AppUtils::IsOptionKeyDown()) {
-    GetContactSheetCommandServices().FileUpload(m_contactSheetView, 0xFFFFFFFFu, "");
+    GetContactSheetCommandServices().FileUpload(m_contactSheetView, 0xFFFFFFFFu, "", false, true);
     return;
   }
   if (!SaveCurrentPhoto()) return;
-  GetContactSheetCommandServices().FileUpload(m_contactSheetView, m_currentItem, "");
+  GetContactSheetCommandServices().FileUpload(m_contactSheetView, m_currentItem, "", true, false);
   GoNext();
 }
 

@@ -135,7 +135,14 @@ bool TemplateCommonQuery(const std::string& name, const std::string& templateNam
                          std::vector<RubyQueryParam>& results) {
   if (name == "initial_selected_template_name") {
     if (!templateName.empty()) results.emplace_back(templateName);
-  } else if (name == "get_template_search_paths") {
+    return true;
+  }
+  return AnswerUploadTemplateFolderQuery(name, results);
+}
+}  // namespace
+
+bool AnswerUploadTemplateFolderQuery(const std::string& name, std::vector<RubyQueryParam>& results) {
+  if (name == "get_template_search_paths") {
     AppendTwoStringResults(TemplateFileUploadDialog::UserTemplateFolder(),
                            TemplateFileUploadDialog::BuiltinTemplateFolder(), results);
   } else if (name == "read_legacy_ftp_conn_settings") {
@@ -147,7 +154,6 @@ bool TemplateCommonQuery(const std::string& name, const std::string& templateNam
   }
   return true;
 }
-}  // namespace
 
 void SetConnectionSettingsRunner(ConnectionSettingsRunner runner) { gConnectionSettingsRunner = runner; }
 

@@ -86,6 +86,9 @@ void SetConnectionSettingsRunner(ConnectionSettingsRunner runner);
 
 // A legacy stored connection blob in clear (it may hold NUL bytes); empty when none.
 std::string ReadLegacyConnectionSettings(const std::string& key);
+// The template search paths and the legacy connection blobs, which every upload
+// template script may ask; false for other queries.
+bool AnswerUploadTemplateFolderQuery(const std::string& name, std::vector<RubyQueryParam>& results);
 
 class TemplateHTMLExportDialog : public TemplatePhotoQueries {
  public:

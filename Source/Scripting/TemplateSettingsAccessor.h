@@ -3,6 +3,7 @@
 // The script object is made on first use, once. Main thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,31 @@ class TemplateSettingsAccessor : public RubyToCppQueryHandler {
   bool m_created = false;
   DynDialogCore m_dialog;
 };
+
+// The upload templates' accessor: their folders, and the listing, export and import
+// of their connection accounts for the settings transfer.
+class UploadTemplateSettingsAccessor : public TemplateSettingsAccessor {
+ public:
+  UploadTemplateSettingsAccessor();
+  // The template search paths and the legacy connection blobs; the rest to the base.
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+  // Swallows script errors: the list stays as far as it got.
+  virtual void QueryConnectionSettingsList(std::vector<std::string>& out, const std::string& folder, bool builtin);
+  // The account's YAML; empty when the script fails.
+  virtual std::string ExportConnectionSettingsAccountData(const std::string& folder, bool builtin,
+                                                          const std::string& connection);
+  // Nothing for an empty text; script errors (YAML that is not plain data) are swallowed.
+  virtual void ImportConnectionSettingsAccountData(const std::string& folder, bool builtin, const std::string& yaml,
+                                                   bool merge);
+};
+
+class ExportTemplateSettingsAccessor : public TemplateSettingsAccessor {
+ public:
+  ExportTemplateSettingsAccessor();
+  bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
+};
+
+class TemplateSettingsSource;
+// The settings transfer's view of the two accessors; null while the scripting
+// bridge does not run.
+std::unique_ptr<TemplateSettingsSource> MakeTemplateSettingsSource(bool upload);

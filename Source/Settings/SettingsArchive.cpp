@@ -154,6 +154,9 @@ bool IsAllowedSettingsMemberPath(const std::string& memberPath) {
       path == std::string(kLiveIngestFolder) + "/" + kLiveIngestSequenceFile)
     return true;
   const std::string& name = parts.back();
+  if (parts.size() >= 2 && (parts[0] == kUploadTemplatesFolder || parts[0] == kExportTemplatesFolder))
+    return (EndsWith(name, ".yml") && name.size() > 4) ||
+           (EndsWith(name, kSnapExtension) && name.size() > sizeof kSnapExtension - 1);
   if (!EndsWith(name, kSnapExtension) || name.size() <= sizeof kSnapExtension - 1) return false;
   const std::string folder = path.substr(0, path.size() - name.size() - 1);
   if (parts.size() < 2) return false;

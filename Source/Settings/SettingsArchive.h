@@ -32,9 +32,13 @@ inline constexpr char kLiveIngestFolder[] = "liveingest";
 inline constexpr char kLiveIngestMainFile[] = "main-dialog.yml";
 inline constexpr char kLiveIngestSequenceFile[] = "sequence.yml";
 inline constexpr char kStructuredKeywordsFile[] = "StructuredKeywords_UTF-8.txt";
+// The folders of the upload and export templates' stored settings and snapshots.
+inline constexpr char kUploadTemplatesFolder[] = "upload-templates";
+inline constexpr char kExportTemplatesFolder[] = "export-templates";
 
 // True for the member paths a writer produces: "<snapshot folder>/<name>.snap" of a
-// snapshot row, the two live-ingest files and the vocabulary file. Backslashes count
+// snapshot row, the two live-ingest files, the vocabulary file and the ".yml" and
+// ".snap" files below the two template folders. Backslashes count
 // as "/". No empty, hidden or ".." component, no absolute path.
 bool IsAllowedSettingsMemberPath(const std::string& memberPath);
 

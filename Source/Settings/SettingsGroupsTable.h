@@ -32,6 +32,12 @@ inline constexpr int32_t kSettingsGroupSettingsFolder = 48;
 inline constexpr int32_t kSettingsGroupSnapshotFolder = 49;
 inline constexpr int32_t kSettingsGroupExporterTemplates = 50;
 inline constexpr int32_t kSettingsGroupUploaderTemplates = 53;
+// Items the transfer makes from the two template rows; no table row has them.
+inline constexpr int32_t kSettingsGroupExporterTemplateSettings = 51;
+inline constexpr int32_t kSettingsGroupExporterTemplateSnapshot = 52;
+inline constexpr int32_t kSettingsGroupUploaderTemplateSettings = 54;
+inline constexpr int32_t kSettingsGroupUploaderTemplateSnapshot = 55;
+inline constexpr int32_t kSettingsGroupUploaderConnection = 56;
 
 // Number of rows before the end row.
 inline constexpr int kSettingsGroupTableRows = 134;

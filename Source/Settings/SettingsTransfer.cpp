@@ -100,6 +100,121 @@ std::string WithoutSnapExtension(const std::string& name) {
 
 bool AskThrough(void* importer) { return static_cast<SettingsImporter*>(importer)->AskReplaceOnce(); }
 
+std::unique_ptr<TemplateSettingsSource> TemplateSourceFor(int32_t kind) {
+  const auto make = GetSettingsTransferHooks().templateSettings;
+  return make ? make(kind == kSettingsGroupUploaderTemplates) : nullptr;
+}
+
+bool IsUpload(const SettingsGroup& row) { return row.kind == kSettingsGroupUploaderTemplates; }
+
+// An item made from a template row: its title, kind and the three texts.
+SettingsGroup TemplateItem(const SettingsGroup& row, int32_t kind, const std::string& title, const std::string& key,
+                           const std::string& detail, const std::string& flag) {
+  SettingsGroup item = row;
+  item.displayPath = row.displayPath + title;
+  item.kind = kind;
+  item.name = key;
+  item.militaryName = detail;
+  item.haveKey = flag;
+  return item;
+}
+
+std::string Join(const std::string& a, const std::string& b) { return PathUtils::AppendPathComponent(a, b); }
+
+// Connection data ride in "prefs.xml" as numbered byte elements without gaps.
+std::string ConnectionElement(long n) { return "UploaderConnection_" + std::to_string(n); }
+
+// Rows for one template row: the main settings, then per built-in and user template
+// its settings, its snapshots (only with settings) and, for uploads, its accounts.
+void AppendTemplateExportRows(const SettingsGroup& row, const std::string& prefsFolder,
+                              std::vector<SettingsGroup>& rows) {
+  const std::unique_ptr<TemplateSettingsSource> source = TemplateSourceFor(row.kind);
+  if (!source) return;
+  const bool upload = IsUpload(row);
+  // Only paths the import would take back in; never a file outside the folder.
+  auto carried = [&](const std::string& path) {
+    return IsAllowedSettingsMemberPath(path) && ExistsUnder(prefsFolder, path);
+  };
+  const std::string main = source->MainDialogSettingsPath();
+  if (carried(main)) rows.push_back(TemplateItem(row, row.kind, "Settings", "", main, ""));
+  for (const bool builtin : {true, false}) {
+    const std::string root = source->SettingsRoot(builtin);
+    const std::string snapshots = source->SnapshotRoot(builtin);
+    const std::vector<std::string> folders = source->FoldersWithDisplayNames(builtin);
+    for (size_t i = 0; i + 1 < folders.size(); i += 2) {
+      const std::string& folder = folders[i];
+      const std::string& name = folders[i + 1];
+      const std::string settings = Join(root, folder) + ".yml";
+      if (carried(settings)) {
+        rows.push_back(TemplateItem(row, upload ? kSettingsGroupUploaderTemplateSettings
+                                                : kSettingsGroupExporterTemplateSettings,
+                                    name + ":Settings", "", settings, ""));
+        const std::string snapshotFolder = Join(snapshots, folder);
+        for (const std::string& file : SnapshotFiles(Join(prefsFolder, snapshotFolder))) {
+          const std::string path = Join(snapshotFolder, file);
+          if (!carried(path)) continue;
+          rows.push_back(TemplateItem(row, upload ? kSettingsGroupUploaderTemplateSnapshot
+                                                  : kSettingsGroupExporterTemplateSnapshot,
+                                      name + ":Snapshot:" + WithoutSnapExtension(file), "", path, ""));
+        }
+      }
+      if (!upload) continue;
+      for (const std::string& connection : source->Connections(folder, builtin))
+        rows.push_back(TemplateItem(row, kSettingsGroupUploaderConnection, name + ":Connection:" + connection, folder,
+                                    connection, builtin ? "true" : "false"));
+    }
+  }
+}
+
+void AppendTemplateImportRows(const SettingsGroup& row, const SettingsArchiveReader& archive,
+                              std::vector<SettingsGroup>& rows) {
+  const std::unique_ptr<TemplateSettingsSource> source = TemplateSourceFor(row.kind);
+  if (!source) return;
+  const bool upload = IsUpload(row);
+  const std::string main = source->MainDialogSettingsPath();
+  for (const auto& member : archive.Members())
+    if (!main.empty() && member.second == main) rows.push_back(TemplateItem(row, row.kind, "Settings", "", main, ""));
+  CPreferences* prefs = archive.Prefs();
+  for (const bool builtin : {true, false}) {
+    const std::string root = source->SettingsRoot(builtin);
+    const std::string snapshots = source->SnapshotRoot(builtin);
+    const std::vector<std::string> folders = source->FoldersWithDisplayNames(builtin);
+    for (size_t i = 0; i + 1 < folders.size(); i += 2) {
+      const std::string& folder = folders[i];
+      const std::string& name = folders[i + 1];
+      const std::string settings = Join(root, folder) + ".yml";
+      const std::string snapshotFolder = Join(snapshots, folder) + "/";
+      for (const auto& member : archive.Members()) {
+        const std::string& path = member.second;
+        if (path == settings) {
+          rows.push_back(TemplateItem(row, upload ? kSettingsGroupUploaderTemplateSettings
+                                                  : kSettingsGroupExporterTemplateSettings,
+                                      name + ":Settings", "", path, ""));
+        } else if (path.compare(0, snapshotFolder.size(), snapshotFolder) == 0 &&
+                   path.find('/', snapshotFolder.size()) == std::string::npos) {
+          const std::string file = PathUtils::GetLastPathComponent(path);
+          rows.push_back(TemplateItem(row, upload ? kSettingsGroupUploaderTemplateSnapshot
+                                                  : kSettingsGroupExporterTemplateSnapshot,
+                                      name + ":Snapshot:" + WithoutSnapExtension(file), "", path, ""));
+        }
+      }
+      if (!upload || !prefs) continue;
+      for (long n = 0; n < 100000; ++n) {
+        std::string data;
+        const std::string element = ConnectionElement(n);
+        if (!prefs->GetBinaryStringFromXML(element, data) || data.empty()) break;
+        std::string dir, flag, connection;
+        prefs->GetAttributeFromXML(element, "template_dir", dir);
+        prefs->GetAttributeFromXML(element, "builtin", flag);
+        prefs->GetAttributeFromXML(element, "connection_name", connection);
+        if (dir != folder || (flag == "true") != builtin) continue;
+        rows.push_back(
+            TemplateItem(row, kSettingsGroupUploaderConnection, name + ":Connection:" + connection, dir, data, flag));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 SettingsTransferHooks& GetSettingsTransferHooks() {
@@ -135,7 +250,7 @@ std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool m
         break;
       case kSettingsGroupExporterTemplates:
       case kSettingsGroupUploaderTemplates:
-        // No template settings accessor yet: no template rows.
+        AppendTemplateExportRows(*row, prefsFolder, rows);
         break;
       default:
         if (CanCarryGroup(*row)) rows.push_back(*row);
@@ -150,7 +265,22 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
   if (!doc) return false;
   CPreferences* program = CPreferences::GetPreferences();
   const SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  std::unique_ptr<TemplateSettingsSource> uploadTemplates;
+  long connections = 0;
   for (const SettingsGroup& row : rows) {
+    if (row.kind == kSettingsGroupUploaderConnection) {
+      if (!uploadTemplates) uploadTemplates = TemplateSourceFor(kSettingsGroupUploaderTemplates);
+      const std::string data =
+          uploadTemplates ? uploadTemplates->ExportAccount(row.name, row.haveKey == "true", row.militaryName) : "";
+      // A failed account leaves no gap, which would hide the accounts after it.
+      const std::string element = ConnectionElement(connections);
+      if (data.empty() || !doc->SetBinaryData(element, data.data(), data.size())) continue;
+      ++connections;
+      doc->SetAttributeToXML(element, "template_dir", row.name);
+      doc->SetAttributeToXML(element, "builtin", row.haveKey);
+      doc->SetAttributeToXML(element, "connection_name", row.militaryName);
+      continue;
+    }
     if (row.kind == kSettingsGroupPickList) {
       const std::string key = GetSettingsGroupCategoryKey(row, militaryMode);
       std::vector<std::string> entries;
@@ -191,6 +321,8 @@ std::vector<std::string> CollectExportMembers(const std::vector<SettingsGroup>& 
       }
     } else if (row.kind == kSettingsGroupSnapshotFolder) {
       members.push_back(PathUtils::BackslashesToSlashes(row.name) + "/" + row.militaryName);
+    } else if (row.kind >= kSettingsGroupExporterTemplates && row.kind <= kSettingsGroupUploaderTemplateSnapshot) {
+      if (!row.militaryName.empty()) members.push_back(row.militaryName);
     }
   }
   return members;
@@ -235,10 +367,12 @@ std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, 
       case kSettingsGroupVocabularyFile:
         if (archive.FindMember(row->name)) rows.push_back(*row);
         break;
-      case kSettingsGroupArchive:
-      case kSettingsGroupSavedSearches:
       case kSettingsGroupExporterTemplates:
       case kSettingsGroupUploaderTemplates:
+        AppendTemplateImportRows(*row, archive, rows);
+        break;
+      case kSettingsGroupArchive:
+      case kSettingsGroupSavedSearches:
         break;
       default:
         if (row->haveKey.empty() || !SettingsArchiveHasGroup(prefs, *row, militaryMode)) break;
@@ -258,6 +392,8 @@ SettingsImporter::SettingsImporter(SettingsArchiveReader& archive, const std::st
     replaceLocal = true;
   }
 }
+
+SettingsImporter::~SettingsImporter() = default;
 
 bool SettingsImporter::AskReplaceOnce() {
   if (askedReplace) return replaceLocal;
@@ -303,6 +439,19 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
       return;
     case kSettingsGroupSnapshotFolder:
       Extract(row.militaryName);
+      return;
+    case kSettingsGroupExporterTemplates:
+    case kSettingsGroupExporterTemplateSettings:
+    case kSettingsGroupExporterTemplateSnapshot:
+    case kSettingsGroupUploaderTemplates:
+    case kSettingsGroupUploaderTemplateSettings:
+    case kSettingsGroupUploaderTemplateSnapshot:
+      Extract(row.militaryName);
+      return;
+    case kSettingsGroupUploaderConnection:
+      if (row.militaryName.empty()) return;
+      if (!uploadTemplates) uploadTemplates = TemplateSourceFor(kSettingsGroupUploaderTemplates);
+      if (uploadTemplates) uploadTemplates->ImportAccount(row.name, row.haveKey == "true", row.militaryName, merge);
       return;
     default:
       break;

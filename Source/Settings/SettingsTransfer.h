@@ -4,6 +4,7 @@
 // sktool. Main thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,27 @@
 
 class CPreferences;
 class SettingsArchiveReader;
+
+// The stored settings of the export or the upload templates as their own scripts
+// report them; paths relative to the preferences folder. A failing script answers
+// empty, so the transfer goes on with the other templates.
+class TemplateSettingsSource {
+ public:
+  virtual ~TemplateSettingsSource() = default;
+  virtual std::string MainDialogSettingsPath() = 0;
+  virtual std::string SettingsRoot(bool builtin) = 0;
+  virtual std::string SnapshotRoot(bool builtin) = 0;
+  // Folder, display name, folder, display name…
+  virtual std::vector<std::string> FoldersWithDisplayNames(bool builtin) = 0;
+  // Upload templates only: the accounts of one template, one account's data as YAML
+  // (never its password) and taking such data in.
+  virtual std::vector<std::string> Connections(const std::string& /*folder*/, bool /*builtin*/) { return {}; }
+  virtual std::string ExportAccount(const std::string& /*folder*/, bool /*builtin*/, const std::string& /*name*/) {
+    return {};
+  }
+  virtual void ImportAccount(const std::string& /*folder*/, bool /*builtin*/, const std::string& /*yaml*/,
+                             bool /*merge*/) {}
+};
 
 // What the transfer needs of modules above the settings storage (the IPTC pick
 // lists and layouts, the vocabulary). An empty slot skips its step.
@@ -27,6 +49,8 @@ struct SettingsTransferHooks {
   void (*vocabularyReplaced)() = nullptr;
   // The autocomplete word list, rebuilt after an import since the pick lists feed it.
   void (*rebuildWordList)() = nullptr;
+  // The templates' settings, upload or export; null when their scripts cannot run.
+  std::unique_ptr<TemplateSettingsSource> (*templateSettings)(bool upload) = nullptr;
 };
 SettingsTransferHooks& GetSettingsTransferHooks();
 
@@ -49,6 +73,7 @@ class SettingsImporter {
   // `ask` answers whether local items may be replaced; asked at most once.
   SettingsImporter(SettingsArchiveReader& archive, const std::string& prefsFolder, bool merge,
                    bool (*ask)(void*), void* askContext);
+  ~SettingsImporter();
   // Takes over the chosen rows, stores "DoMergeOnImport" and saves the preferences.
   void Import(const std::vector<SettingsGroup>& rows, bool militaryMode);
   bool NeedsRelaunch() const { return needsRelaunch; }
@@ -63,6 +88,7 @@ class SettingsImporter {
   bool merge;
   bool (*ask)(void*);
   void* askContext;
+  std::unique_ptr<TemplateSettingsSource> uploadTemplates;
   bool askedReplace = false;
   bool replaceLocal = false;
   bool needsRelaunch = false;

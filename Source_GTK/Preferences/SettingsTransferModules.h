@@ -1,5 +1,5 @@
 // Connects the settings transfer to the IPTC pick lists and layouts and to the
-// structured keyword vocabulary, for the
+// structured keyword vocabulary and to the upload and export templates' accessors, for the
 // program's window and for sktool alike. The pick lists must exist while a transfer
 // runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
 #pragma once
@@ -10,6 +10,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "Keywords/ControlledVocabularyDataModel.h"
+#include "Scripting/TemplateSettingsAccessor.h"
 #include "Settings/SettingsTransfer.h"
 
 inline void InstallSettingsTransferModules() {
@@ -33,4 +34,5 @@ inline void InstallSettingsTransferModules() {
     if (ControlledVocabularyDataModel* model = ControlledVocabularyDataModel::ExistingDataModel())
       model->LoadVocabulary(ControlledVocabularyDataModel::VocabularyFilePath(), false);
   };
+  hooks.templateSettings = &MakeTemplateSettingsSource;
 }

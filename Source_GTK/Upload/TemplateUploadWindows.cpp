@@ -39,8 +39,9 @@ int RunOwnedDialog(const char* className, RubyToCppQueryHandler& owner) {
   return dialog.RunModal();
 }
 
-void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
-  TemplateUploadWindows::RunUploadDialog(view, cell, false, false, templateName);
+void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSpec,
+                      bool configureOnly) {
+  TemplateUploadWindows::RunUploadDialog(view, cell, useLastSpec, configureOnly, templateName);
 }
 
 void RunExportCommand(ContactSheetViewRef view) { TemplateUploadWindows::RunExportDialog(view); }

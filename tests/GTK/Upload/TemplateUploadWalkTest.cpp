@@ -4,24 +4,44 @@
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
 // Accounts… list the account used. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
-// and their images.
+// and their images. Skarda > Preferences… > Export… and Import… carry a template's
+// settings and accounts, never a password.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "Browser/ContactSheetCommandServices.h"
 #include "Cache/CCachedImageServices.h"
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/AppUtils.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Ingest/IngestFileCopy.h"
+#include "Scripting/DynDialogQueries.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Scripting/RubyBridge.h"
+#include "Scripting/RubyContext.h"
+#include "Settings/DiskUtilsChoosers.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
+#include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
@@ -37,6 +57,24 @@ void Collect(Gtk::Widget* widget, std::vector<T*>& out) {
   if (auto* container = dynamic_cast<Gtk::Container*>(widget))
     for (Gtk::Widget* child : container->get_children()) Collect(child, out);
 }
+
+// The keyboard as the test holds it.
+struct FakeKeys : AppNativeSeam {
+  uint16_t word = 0;
+  uint16_t ReadModifierWord() override { return word; }
+};
+
+// Records every message; a question is answered No.
+struct RecordedBoxes : AfxMessageBoxSeam {
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    return (flags & 0xF) == 0 ? 1 : 7;
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+};
 
 size_t FileCount(const std::string& folder) {
   size_t n = 0;
@@ -120,6 +158,74 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 4; }, 60));
   EXPECT_FALSE(opened);
 
+  // IPTC Info on the first photo: Save, Upload and Next sends that photo with
+  // the last settings, no dialog; with Option held it opens the settings only.
+  IPTCDialogsInstall();
+  IPTCDialogsWindowsInstall();
+  CPreferences::GetPreferences();
+  CIPTCStationeryLists::InitializeIPTCStationeryLists();
+  CSequence::InitGlobalSequence();
+  GetAccessibilitySettings().enableSaveUploadAndNextButton = true;
+  FakeKeys keys;
+  AppUtils::SetNativeSeam(&keys);
+  RecordedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  sheet->SelectNone();
+  sheet->SelectRangeFromThrough(0, 0);
+  std::string infoTitle, optionsTitle, uploadLabel;
+  bool editedOnly = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    infoTitle = info.get_title();
+    IPTCDialogWindow* current = IPTCDialogWindow::Current();
+    if (!current) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+    // One watcher over the windows that come up: the preparation's progress is let
+    // be, the upload dialog must wait for the Option key.
+    bool optionHeld = false, unexpected = false;
+    std::function<void(Gtk::Window&)> watch = [&](Gtk::Window& shown) {
+      if (shown.get_title() != "Upload Photos") {
+        sktest::WhenModal(watch, 120000, 2);  // asked again until that window has gone
+        return;
+      }
+      unexpected = !optionHeld;
+      optionsTitle = shown.get_title();
+      std::vector<Gtk::Button*> buttons;
+      Collect(&shown, buttons);
+      auto labelled = [&](const char* label) {
+        return std::any_of(buttons.begin(), buttons.end(), [&](Gtk::Button* b) { return b->get_label() == label; });
+      };
+      editedOnly = labelled("Save") && !labelled("Upload");
+      sktest::ClickButton(shown, "Cancel");
+    };
+    sktest::WhenModal(watch, 120000, 2);
+    uploadLabel = dialog.m_saveUploadAndAdvanceButton.title;
+    sktest::ClickButton(info, uploadLabel);
+    EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 5; }, 60)) << FileCount(root);
+    EXPECT_FALSE(unexpected);
+    keys.word = AppUtils::kOptionKeyBit;
+    optionHeld = true;
+    EXPECT_TRUE(sktest::WaitFor([&] { return dialog.m_saveUploadAndAdvanceButton.title == "Upload Options"; }, 20));
+    sktest::ClickButton(info, "Upload Options");
+    keys.word = 0;
+    sktest::ClickButton(info, "Cancel");
+  });
+  // What the grid's I key runs (the key itself needs the X focus).
+  ContactSheetItemViewer viewer(sheet);
+  GetContactSheetCommandServices().RunIPTCInfo(sheet->Handle(), sheet->FirstSelectedCell(), &viewer);
+  AppUtils::SetNativeSeam(nullptr);
+  SetAfxMessageBoxSeam(nullptr);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  CIPTCStationeryLists::SaveAndRelease();
+  EXPECT_EQ(infoTitle.rfind("IPTC Info", 0), 0u) << infoTitle;
+  EXPECT_FALSE(uploadLabel.empty());
+  EXPECT_EQ(optionsTitle, "Upload Photos");
+  EXPECT_TRUE(editedOnly);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 5; }, 60));
+
   // The account editor lists the account the upload used; Cancel sends nothing.
   std::string editor, listed;
   sktest::WhenModal([&](Gtk::Window& dialog) {
@@ -145,7 +251,8 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   EXPECT_NE(listed.find("anonymous@127.0.0.1|"), std::string::npos) << listed;
   EXPECT_EQ(SKModal::Depth(), 0);
   sktest::PumpEvents(200);
-  EXPECT_EQ(FileCount(root), 4u);
+  EXPECT_EQ(FileCount(root), 5u);
+
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
@@ -169,6 +276,117 @@ TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
   EXPECT_TRUE(fs::exists(out + "/index.html"));
   for (const char* name : {"image0001.jpg", "image0002.jpg", "thumb0001.jpg", "photo0002.html"})
     EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
+}
+
+// Answers every file chooser with the test's path.
+struct ArchivePanels : DiskUtils::ChooserPanels {
+  std::string path;
+  bool ChooseDirectory(std::string&, const std::string&, const std::string&, bool) override { return false; }
+  bool ChooseFile(std::string& out, const std::string&, const std::string&, const std::vector<std::string>*,
+                  bool) override {
+    out = path;
+    return true;
+  }
+  bool ChooseFiles(std::vector<std::string>&, const std::string&, const std::string&,
+                   const std::vector<std::string>*, bool) override {
+    return false;
+  }
+  bool SaveFile(std::string& out, const std::string&, const std::string&, const std::string&,
+                const std::vector<std::string>*) override {
+    out = path;
+    return true;
+  }
+};
+
+std::string Eval(const std::string& code) {
+  RubyContext context;
+  context.EvalAsync(code);
+  return context.WaitResult().getstr();
+}
+
+// In the category window: chooses only the rows that start with `prefix` and
+// answers their titles; OK closes it.
+std::vector<std::string> ChooseRows(Gtk::Window& window, const std::string& prefix) {
+  std::vector<Gtk::TreeView*> lists;
+  Collect(&window, lists);
+  std::vector<std::string> chosen;
+  if (lists.empty()) return chosen;
+  Gtk::TreeView* list = lists.front();
+  list->get_selection()->unselect_all();
+  for (const Gtk::TreeRow& row : list->get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(0, text);
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    chosen.push_back(text);
+    list->get_selection()->select(row);
+  }
+  sktest::ClickButton(window, "OK");
+  return chosen;
+}
+
+TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccountsWithoutPasswords) {
+  for (const char* program : {"unzip", "xmllint"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  IPTCDialogsInstall();
+  CIPTCStationeryLists::InitializeIPTCStationeryLists();
+  RecordedBoxes boxes;
+  ArchivePanels panels;
+  SetAfxMessageBoxSeam(&boxes);
+  DiskUtils::SetChooserPanels(&panels);
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("tplprefs"), nullptr), nullptr);
+  ContactSheetWindow* browser = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(browser, nullptr);
+
+  // What the upload dialog keeps for the FTP template: its settings, an account and
+  // the account's password in the secret store.
+  const std::string prefs = GetPreferencesFolder();
+  const std::string lit = ruby_string_literal(prefs);
+  Eval("SK::TemplateSettings.new(:upload, 'FTP', " + lit + ").save({'ftp_server' => 'example.net'}); "
+       "SK::TemplateAccounts.new('FTP', " + lit + ").remember('me@example.net', "
+       "{'ftp_server' => 'example.net', 'ftp_username' => 'me'}); nil");
+  ASSERT_TRUE(DynDialogSecretStore("FTP", "me@example.net", "hunter2-secret"));
+
+  const std::string archive = sktest::MakeTempDir("tplprefsarchive") + "/a.skx";
+  panels.path = archive;
+  std::vector<std::string> exported;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::WhenModal([&](Gtk::Window& exportWindow) { exported = ChooseRows(exportWindow, "Uploader Template:"); });
+    sktest::ClickButton(window, "Export…");
+  });
+  ChooseMenuItem(browser, "Skarda", "Preferences…");
+  EXPECT_EQ(exported, (std::vector<std::string>{"Uploader Template:FTP:Settings",
+                                                "Uploader Template:FTP:Connection:me@example.net"}));
+  EXPECT_EQ(SKModal::Depth(), 0);
+  const sktest::RunResult xml = sktest::Run({"unzip", "-p", archive, "prefs.xml"});
+  ASSERT_EQ(xml.exitCode, 0) << xml.err;
+  EXPECT_NE(xml.out.find("UploaderConnection_0"), std::string::npos) << xml.out;
+  const sktest::RunResult all = sktest::Run({"unzip", "-p", archive});
+  EXPECT_EQ(all.out.find("hunter2"), std::string::npos);
+  EXPECT_EQ(all.out.find("68756E74657232"), std::string::npos);  // nor in the hex of the account data
+
+  // Gone locally, then imported (replace mode asks nothing).
+  fs::remove_all(prefs + "upload-accounts");
+  fs::remove_all(prefs + "upload-templates");
+  std::vector<std::string> imported;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::WhenModal([&](Gtk::Window& importWindow) {
+      std::vector<Gtk::CheckButton*> checks;
+      Collect(&importWindow, checks);
+      for (Gtk::CheckButton* check : checks)
+        if (check->get_name() == "DoMergeOnImport") check->set_active(false);
+      imported = ChooseRows(importWindow, "Uploader Template:");
+    });
+    sktest::ClickButton(window, "Import…");
+  });
+  ChooseMenuItem(browser, "Skarda", "Preferences…");
+  EXPECT_EQ(imported, exported);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(Eval("SK::TemplateAccounts.new('FTP', " + lit + ").all.inspect"),
+            "{\"me@example.net\"=>{\"ftp_server\"=>\"example.net\", \"ftp_username\"=>\"me\"}}");
+  EXPECT_EQ(Eval("SK::TemplateSettings.new(:upload, 'FTP', " + lit + ").load['ftp_server']"), "example.net");
+  SetAfxMessageBoxSeam(nullptr);
+  DiskUtils::SetChooserPanels(nullptr);
+  CIPTCStationeryLists::SaveAndRelease();
 }
 
 }  // namespace
