@@ -43,7 +43,8 @@ class FTPTransferTest : public ::testing::Test {
   // The remote file's bytes once the server has written them all (or a second passed).
   std::string RemoteFile(const std::string& name, size_t expected) {
     const std::string path = m_root + "/" + name;
-    for (int i = 0; i < 50; ++i) {
+    // The server writes what it took in its own time: a loaded machine needs seconds.
+    for (int i = 0; i < 750; ++i) {
       std::error_code error;
       if (fs::exists(path) && fs::file_size(path, error) >= expected) break;
       SleepMilliseconds(20);
@@ -171,9 +172,11 @@ TEST_F(FTPTransferTest, AnAbortMidTransferLeavesThePartialRemoteFileAndTheLocalF
     } catch (const FTPError& e) {
       EXPECT_STREQ(e.what(), "Aborting binary file transfer.");
     }
-    client.close();
-    SleepMilliseconds(200);
+    // What went out before the abort is in the remote file. The control connection
+    // closes after that: a server that sees it close first drops the data channel
+    // with what it has not read yet.
     const std::string remote = RemoteFile("whole.bin", 65536);
+    client.close();
     EXPECT_GE(remote.size(), 65536u);
     EXPECT_LT(remote.size(), bytes.size());
     EXPECT_TRUE(sktest::ReadFile(local) == bytes);
