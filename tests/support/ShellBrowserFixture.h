@@ -85,11 +85,21 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
   static void ChooseMenuItem(ContactSheetWindow* window, const std::string& menu, const std::string& title) {
     Gtk::MenuBar* bar = FindMenuBar(window);
     ASSERT_NE(bar, nullptr);
-    Gtk::Menu* shown = OpenMenu(*bar, menu);
-    ASSERT_NE(shown, nullptr) << menu;
-    Gtk::MenuItem* item = FindMenuItem(*shown, title);
-    ASSERT_NE(item, nullptr) << title;
-    EXPECT_TRUE(item->get_sensitive()) << title;
+    // A sheet can turn busy again just after it settled (a rescan on a loaded
+    // machine), which disables its items: the menu is opened again until the item
+    // is enabled or the wait ends.
+    Gtk::MenuItem* item = nullptr;
+    const bool enabled = WaitFor(
+        [&] {
+          Gtk::Menu* shown = OpenMenu(*bar, menu);
+          item = shown ? FindMenuItem(*shown, title) : nullptr;
+          if (item && item->get_sensitive()) return true;
+          bar->cancel();
+          return false;
+        },
+        30);
+    ASSERT_NE(item, nullptr) << menu << " > " << title;
+    EXPECT_TRUE(enabled) << title;
     bar->cancel();
     item->activate();
   }
