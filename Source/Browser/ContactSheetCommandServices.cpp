@@ -98,10 +98,10 @@ FileUploadRunner gFileUploadRunner = nullptr;
 }  // namespace
 void SetFileUploadRunner(FileUploadRunner runner) { gFileUploadRunner = runner; }
 void ContactSheetCommandServices::FileUpload(ContactSheetViewRef view, uint32_t documentCell,
-                                             const std::string& templateName, bool useLastSpec,
+                                             const std::string& templateName, bool useLastSettings,
                                              bool configureOnly) {
   if (gFileUploadRunner) {
-    gFileUploadRunner(view, documentCell, templateName, useLastSpec, configureOnly);
+    gFileUploadRunner(view, documentCell, templateName, useLastSettings, configureOnly);
     return;
   }
   NotBuilt("TemplateFileUploadDialog");

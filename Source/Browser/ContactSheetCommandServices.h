@@ -43,10 +43,10 @@ class ContactSheetCommandServices {
   virtual void RunIPTCInfo(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
   // Upload and web export; cell -1 means the selection.
   virtual void ExportHTML(ContactSheetViewRef view);
-  // With useLastSpec the photo goes with the last upload settings (the dialog only
+  // With useLastSettings the photo goes with the last upload settings (the dialog only
   // when they cannot be used); configureOnly opens the dialog to edit settings only.
   virtual void FileUpload(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName,
-                          bool useLastSpec = false, bool configureOnly = false);
+                          bool useLastSettings = false, bool configureOnly = false);
   // Preview: removing the crops of the selection, and the preview window, which
   // answers the document cell it showed last (-1 when none).
   virtual void BatchRemoveCrops(ContactSheetViewRef view);
@@ -112,7 +112,7 @@ using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell
 void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
 // The upload commands: cell -1 for the selection, and the template to preselect.
 using FileUploadRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName,
-                                  bool useLastSpec, bool configureOnly);
+                                  bool useLastSettings, bool configureOnly);
 void SetFileUploadRunner(FileUploadRunner runner);
 
 // IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo

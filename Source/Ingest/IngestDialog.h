@@ -128,7 +128,7 @@ class CIngestDialog : public IngestSpec {
   CIngestDialog& operator=(const CIngestDialog&) = delete;
 
   // How a task is started; the default builds its copy thread and hands it to the
-  // tasks window. Tests and the plan record the specs instead.
+  // tasks window. Tests and the plan record the tasks instead.
   using TaskStarter = std::function<void(std::shared_ptr<StandaloneIngestSpec>)>;
   void SetTaskStarter(TaskStarter starter) { m_taskStarter = std::move(starter); }
 

@@ -102,22 +102,22 @@ std::string ScriptedTemplateUploadClient::get_destination_path(const std::string
 }
 
 std::string ScriptedTemplateUploadClient::UploadExpression(const std::string& localPath, const std::string& remoteName,
-                                                           bool isRetry, const std::string& specMarshal,
+                                                           bool isRetry, const std::string& settingsMarshal,
                                                            uint32_t itemID) {
   char id[24];
   std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(itemID));
   return "local_filepath, remote_filename, is_retry, upload_spec__marshalled = " + ruby_string_literal(localPath) +
          "," + ruby_string_literal(remoteName) + "," + (isRetry ? "true" : "false") + "," +
-         ruby_string_literal(specMarshal) + "; upload_spec = Marshal.load(upload_spec__marshalled)" +
+         ruby_string_literal(settingsMarshal) + "; upload_spec = Marshal.load(upload_spec__marshalled)" +
          "; upload_spec['unique_id'] = " + id + "; proto_class = upload_spec.__uploader_protocol_class__" +
          "; proto_handler ||= SK::TemplateUploadProtoHandler.new(proto_class)" +
          "; proto_handler.image_upload(local_filepath, remote_filename, is_retry, upload_spec)";
 }
 
 std::string ScriptedTemplateUploadClient::upload_file(const std::string& localPath, const std::string& remoteName,
-                                                      bool isRetry, const std::string& specMarshal, uint32_t itemID) {
+                                                      bool isRetry, const std::string& settingsMarshal, uint32_t itemID) {
   reset_progress();
-  return m_context->Eval(UploadExpression(localPath, remoteName, isRetry, specMarshal, itemID));
+  return m_context->Eval(UploadExpression(localPath, remoteName, isRetry, settingsMarshal, itemID));
 }
 
 bool ScriptedTemplateUploadClient::HandleRubyQuery(const std::vector<RubyQueryParam>& params,

@@ -1,6 +1,6 @@
 // The program's side of a template upload: a queue's template agent sends each
 // prepared file through the template's protocol handler (SK::TemplateUploadProtoHandler
-// around the protocol class the upload spec names), which lives in this client's
+// around the protocol class the upload settings name), which lives in this client's
 // own evaluation context from the first file to close, and asks this object about
 // the photo, the user's abort and the transfer progress.
 //
@@ -34,14 +34,14 @@ class ScriptedTemplateUploadClient : public RubyTemplateUploadClient, public Rub
   std::string take_status_message() override;
   void set_destination_path(const std::string& remoteFolder, const std::string& localPath) override;
   std::string upload_file(const std::string& localPath, const std::string& remoteName, bool isRetry,
-                          const std::string& specMarshal, uint32_t itemID) override;
+                          const std::string& settingsMarshal, uint32_t itemID) override;
   std::string get_destination_path(const std::string& localPath);
 
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
   // The expression upload_file evaluates (for tests).
   static std::string UploadExpression(const std::string& localPath, const std::string& remoteName, bool isRetry,
-                                      const std::string& specMarshal, uint32_t itemID);
+                                      const std::string& settingsMarshal, uint32_t itemID);
 
  private:
   std::unique_ptr<RubyContext> m_context;

@@ -185,26 +185,26 @@ TemplateFileUploadDialog::~TemplateFileUploadDialog() {
   if (m_sizing) m_sizing->StopThread();
 }
 
-void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+void UploadEstimateBox(const RubyQueryParam& settings, int32_t width, int32_t height, int32_t cropWidth,
                        int32_t cropHeight, int32_t& kind, int32_t& box) {
-  const std::string scale = UploadSpecText(spec, "scale_type");
-  const int64_t resolution = spec.fetch("imgproc_resolution").to_int64();
+  const std::string scale = UploadSettingText(settings, "scale_type");
+  const int64_t resolution = settings.fetch("imgproc_resolution").to_int64();
   if (scale == "none") {
     kind = 0;
     box = std::max(width, height);
   } else if (scale == "box") {
     kind = 1;
-    const double size = spec.fetch("scale_box_size").to_double();
-    box = spec.fetch("scale_units_are_pixels").to_bool() ? static_cast<int32_t>(size)
+    const double size = settings.fetch("scale_box_size").to_double();
+    box = settings.fetch("scale_units_are_pixels").to_bool() ? static_cast<int32_t>(size)
                                                           : static_cast<int32_t>(resolution * size + 0.5);
   } else if (scale == "percent") {
     kind = 2;
-    const double p = spec.fetch("scale_percent").to_double() / 100.0;
+    const double p = settings.fetch("scale_percent").to_double() / 100.0;
     box = std::max(32, static_cast<int32_t>(std::max(cropWidth * p, cropHeight * p)));
   } else if (scale == "rect") {
     kind = 3;
     int32_t w = 0, h = 0;
-    FTPImageProcessing::FitRect(width, height, spec.fetch("scale_width").to_int(), spec.fetch("scale_height").to_int(),
+    FTPImageProcessing::FitRect(width, height, settings.fetch("scale_width").to_int(), settings.fetch("scale_height").to_int(),
                                 w, h);
     box = std::max(32, std::max(w, h));
   } else {
@@ -212,12 +212,12 @@ void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height
   }
 }
 
-void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec) {
+void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& settings) {
   uint32_t cell = GetDocumentCell(index, "background_compute_jpeg_size");
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
-  const bool rawSource = UploadSpecText(spec, "raw_jpeg_render_source") == "RAW";
-  bool usePreviews = spec.fetch("use_raw_previews").to_bool();
-  const bool applyCrop = spec.fetch("apply_crop").to_bool();
+  const bool rawSource = UploadSettingText(settings, "raw_jpeg_render_source") == "RAW";
+  bool usePreviews = settings.fetch("use_raw_previews").to_bool();
+  const bool applyCrop = settings.fetch("apply_crop").to_bool();
   CCachedImage* image = SKDoc_CachedImageAt(m_document, cell);
   if (!image) {
     char text[160];
@@ -238,10 +238,10 @@ void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const Ru
     cropHeight = static_cast<int32_t>(height * (crop.bottom - crop.top));
   }
   int32_t kind = 0, box = 0;
-  UploadEstimateBox(spec, width, height, cropWidth, cropHeight, kind, box);
+  UploadEstimateBox(settings, width, height, cropWidth, cropHeight, kind, box);
   if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document);
-  const int quality = static_cast<int>(std::clamp<int64_t>(spec.fetch("jpeg_quality").to_int64(), 0, 100));
-  m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, spec.fetch("subsample_chroma").to_bool(),
+  const int quality = static_cast<int>(std::clamp<int64_t>(settings.fetch("jpeg_quality").to_int64(), 0, 100));
+  m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, settings.fetch("subsample_chroma").to_bool(),
                         rawSource ? -1 : 0, usePreviews ? 1 : 0);
 }
 
@@ -250,11 +250,11 @@ std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/upload";
 }
 
-void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& spec, bool isFTP, CWnd* parent,
+void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& settings, bool isFTP, CWnd* parent,
                                               CSKDoc* document, const std::vector<uint32_t>& cells) {
   auto info = std::make_shared<FTPAsInfo>();
   FTPAsOptions options;
-  ReadUploadSpec(spec, isFTP, UploadSpecPrefs::Current(), *info, options);
+  ReadUploadSettings(settings, isFTP, UploadSettingsPrefs::Current(), *info, options);
   info->m_stationery_loaded = true;
   if (info->m_apply_stationery_pad && !info->LoadStationeryPad()) info->m_stationery_loaded = false;
   CFTPAsDialog::PrepareAndQueueFiles(parent, document, cells, options, info);
@@ -279,8 +279,8 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     SetVars(Arg(params, 1).to_int64(), Arg(params, 2));
   } else if (name == "kickoff_ftp_upload" || name == "kickoff_template_upload") {
     const bool isFTP = name == "kickoff_ftp_upload";
-    // Replaced before the conversion: a spec that fails fails the shortcut the same way.
-    LastUploadSpec::Set(Arg(params, 1), isFTP);
+    // Replaced before the conversion: settings that fail fail the shortcut the same way.
+    LastUploadSettings::Set(Arg(params, 1), isFTP);
     ++m_kickoffs;
     kickoff_upload(Arg(params, 1), isFTP, m_parent, m_document, m_cells);
   } else if (name == "is_configure_only?") {
@@ -333,7 +333,7 @@ std::string TemplateHTMLExportDialog::BuiltinTemplateFolder() {
 
 GalleryJPEGOptions GalleryJPEGOptions::FromHash(const RubyQueryParam& hash) {
   GalleryJPEGOptions o;
-  o.watermarkSettings = UploadSpecText(hash, "watermark_settings");
+  o.watermarkSettings = UploadSettingText(hash, "watermark_settings");
   o.doWatermark = hash.fetch("do_watermark").to_bool();
   o.isThumbnail = hash.fetch("is_thumbnail").to_bool();
   o.preserveExif = hash.fetch("preserve_exif").to_bool();

@@ -43,9 +43,9 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
   ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
-  // Turns the spec into the upload records and prepares and queues the photos;
+  // Turns the settings into the upload records and prepares and queues the photos;
   // throws DynQueryException (nothing prepared) for an unknown value.
-  static void kickoff_upload(const RubyQueryParam& spec, bool isFTP, CWnd* parent, CSKDoc* document,
+  static void kickoff_upload(const RubyQueryParam& settings, bool isFTP, CWnd* parent, CSKDoc* document,
                              const std::vector<uint32_t>& cells);
   // The number of kickoffs this dialog made.
   int Kickoffs() const { return m_kickoffs; }
@@ -55,7 +55,7 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
   static std::string BuiltinTemplateFolder();
 
  private:
-  void BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& spec);
+  void BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& settings);
 
   std::string m_templateName;
   bool m_configureOnly;
@@ -67,7 +67,7 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
 
 // The estimate's box for a render size: kind 0 none, 1 box, 2 percent, 3 width and
 // height; throws DynQueryException for an unknown scale type.
-void UploadEstimateBox(const RubyQueryParam& spec, int32_t width, int32_t height, int32_t cropWidth,
+void UploadEstimateBox(const RubyQueryParam& settings, int32_t width, int32_t height, int32_t cropWidth,
                        int32_t cropHeight, int32_t& kind, int32_t& box);
 
 // The account editor a template opens from its upload dialog.

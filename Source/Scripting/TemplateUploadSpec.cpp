@@ -16,8 +16,8 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool Bool(const RubyQueryParam& spec, const char* key) { return spec.fetch(key).to_bool(); }
-int64_t Int(const RubyQueryParam& spec, const char* key) { return spec.fetch(key).to_int64(); }
+bool Bool(const RubyQueryParam& settings, const char* key) { return settings.fetch(key).to_bool(); }
+int64_t Int(const RubyQueryParam& settings, const char* key) { return settings.fetch(key).to_int64(); }
 
 [[noreturn]] void Unknown(const std::string& templateName, const char* key, const std::string& value) {
   throw DynQueryException("kickoff_upload(" + templateName + "): Unknown " + key + " " + value + ".");
@@ -44,8 +44,8 @@ std::shared_ptr<const TemplateUploadSpec> gLast;
 
 }  // namespace
 
-UploadSpecPrefs UploadSpecPrefs::Current() {
-  UploadSpecPrefs prefs;
+UploadSettingsPrefs UploadSettingsPrefs::Current() {
+  UploadSettingsPrefs prefs;
   if (CPreferences* p = CPreferences::GetPreferences()) {
     prefs.uppercaseExtensions = p->GetBool("UseUppercaseExtensions", true);
     prefs.pixelsPerInch = p->GetBool("PixelsPerInch", true);
@@ -53,8 +53,8 @@ UploadSpecPrefs UploadSpecPrefs::Current() {
   return prefs;
 }
 
-std::string UploadSpecText(const RubyQueryParam& spec, const std::string& key) {
-  const RubyQueryParam& value = spec.fetch(key);
+std::string UploadSettingText(const RubyQueryParam& settings, const std::string& key) {
+  const RubyQueryParam& value = settings.fetch(key);
   switch (value.tag()) {
     case RubyQueryParam::DT_STRING:
       return value.getstr();
@@ -72,9 +72,9 @@ std::string UploadSpecText(const RubyQueryParam& spec, const std::string& key) {
   }
 }
 
-void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPrefs& prefs, FTPAsInfo& info,
+void ReadUploadSettings(const RubyQueryParam& settings, bool isFTP, const UploadSettingsPrefs& prefs, FTPAsInfo& info,
                     FTPAsOptions& options) {
-  auto text = [&spec](const char* key) { return UploadSpecText(spec, key); };
+  auto text = [&settings](const char* key) { return UploadSettingText(settings, key); };
   const std::string name = text("__template_name__");
 
   FTPConnectionInfo connection;
@@ -86,8 +86,8 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
     connection.m_port = text("ftp_port");
     connection.m_user = text("ftp_username");
     connection.m_password = text("ftp_password");
-    connection.m_anonymous = Bool(spec, "ftp_anonymous");
-    connection.m_passive = Bool(spec, "ftp_passive");
+    connection.m_anonymous = Bool(settings, "ftp_anonymous");
+    connection.m_passive = Bool(settings, "ftp_passive");
     connection.m_upload_path = text("ftp_upload_path");
     const std::string style = text("ftp_copy_options");
     connection.m_destination_style = style == "dest_with_dated_folder"            ? 1
@@ -106,10 +106,10 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
 
   const int processing = ProcessingType(name, text("upload_processing_type"));
   const bool asTiff = Upper(text("send_incompatible_originals_as")) == "TIFF";
-  const bool doRename = Bool(spec, "do_rename");
-  const bool stationery = Bool(spec, "apply_stationery_pad");
-  const bool sendWav = Bool(spec, "send_wav_files");
-  const bool saveTransmitted = Bool(spec, "save_transmitted_photos");
+  const bool doRename = Bool(settings, "do_rename");
+  const bool stationery = Bool(settings, "apply_stationery_pad");
+  const bool sendWav = Bool(settings, "send_wav_files");
+  const bool saveTransmitted = Bool(settings, "save_transmitted_photos");
 
   // Read for every upload, whether or not transmitted photos are kept.
   const std::string folderKind = text("save_photos_subdir_type");
@@ -124,7 +124,7 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
   const std::string rawJpeg = Upper(text("combined_raw_jpeg_upload_setting"));
   const int rawJpegSetting = rawJpeg == "RAW+JPEG" ? 0 : rawJpeg == "RAW" ? 2 : 1;
   const bool jpegIsSource = Upper(text("raw_jpeg_render_source")) != "RAW";
-  const int resolution = static_cast<int>(Int(spec, "imgproc_resolution"));
+  const int resolution = static_cast<int>(Int(settings, "imgproc_resolution"));
 
   int ifExists = 0;
   if (isFTP) {
@@ -133,7 +133,7 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
   }
   const std::string renameText = text("rename_string");
 
-  info.m_max_concurrent_uploads = ClampedByte(Int(spec, "max_concurrent_uploads"), 2);
+  info.m_max_concurrent_uploads = ClampedByte(Int(settings, "max_concurrent_uploads"), 2);
   if (!isFTP) info.m_spec_marshal = text("__settings_marshal__");
   info.m_display_name = text("upload_display_name");
   info.m_log_path = text("__upload_log_path__");
@@ -141,24 +141,24 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
   info.m_log_account = text("log_upload_acct");
   info.m_processing_type = static_cast<uint8_t>(processing);
   info.m_incompatible_as_tiff = asTiff;
-  info.m_jpeg_quality = ClampedByte(Int(spec, "jpeg_quality"), 100);
-  info.m_jpeg_max_file_size = static_cast<int32_t>(Int(spec, "jpeg_max_file_size"));
-  info.m_subsample_chroma = Bool(spec, "subsample_chroma");
-  info.m_apply_crop = Bool(spec, "apply_crop");
-  info.m_do_watermark = Bool(spec, "do_watermark");
+  info.m_jpeg_quality = ClampedByte(Int(settings, "jpeg_quality"), 100);
+  info.m_jpeg_max_file_size = static_cast<int32_t>(Int(settings, "jpeg_max_file_size"));
+  info.m_subsample_chroma = Bool(settings, "subsample_chroma");
+  info.m_apply_crop = Bool(settings, "apply_crop");
+  info.m_do_watermark = Bool(settings, "do_watermark");
   info.m_watermark_settings = text("watermark_settings");
-  info.m_convert_to_srgb = Bool(spec, "convert_to_sRGB");
-  info.m_sharpen = Bool(spec, "sharpen");
-  info.m_use_raw_previews = Bool(spec, "use_raw_previews");
+  info.m_convert_to_srgb = Bool(settings, "convert_to_sRGB");
+  info.m_sharpen = Bool(settings, "sharpen");
+  info.m_use_raw_previews = Bool(settings, "use_raw_previews");
   info.m_resolution = resolution;
-  info.m_units_are_inches = Bool(spec, "scale_units_are_pixels") ? 0 : 1;
+  info.m_units_are_inches = Bool(settings, "scale_units_are_pixels") ? 0 : 1;
 
   const std::string scale = text("scale_type");
   if (scale == "none") {
     info.m_scale_type = 0;
   } else if (scale == "box") {
     info.m_scale_type = 1;
-    const double box = spec.fetch("scale_box_size").to_double();
+    const double box = settings.fetch("scale_box_size").to_double();
     if (info.m_units_are_inches) {
       info.m_box_inches = box;
       info.m_box_pixels = static_cast<int32_t>(resolution * box);
@@ -168,17 +168,17 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
     }
   } else if (scale == "percent") {
     info.m_scale_type = 2;
-    info.m_scale_percent = static_cast<int32_t>(Int(spec, "scale_percent"));
+    info.m_scale_percent = static_cast<int32_t>(Int(settings, "scale_percent"));
   } else if (scale == "rect") {
     info.m_scale_type = 3;
-    info.m_scale_width = static_cast<int32_t>(Int(spec, "scale_width"));
-    info.m_scale_height = static_cast<int32_t>(Int(spec, "scale_height"));
+    info.m_scale_width = static_cast<int32_t>(Int(settings, "scale_width"));
+    info.m_scale_height = static_cast<int32_t>(Int(settings, "scale_height"));
   } else {
     Unknown(name, "scale_type", scale);
   }
 
   info.m_apply_stationery_pad = stationery;
-  info.m_preserve_exif = Bool(spec, "preserve_exif");
+  info.m_preserve_exif = Bool(settings, "preserve_exif");
   info.m_save_transmitted = saveTransmitted;
   info.m_pixels_per_inch = prefs.pixelsPerInch;
   info.m_rename_text = renameText;
@@ -205,11 +205,11 @@ void ReadUploadSpec(const RubyQueryParam& spec, bool isFTP, const UploadSpecPref
   options.m_stationery_record = nullptr;
 }
 
-namespace LastUploadSpec {
+namespace LastUploadSettings {
 
-void Set(const RubyQueryParam& spec, bool isFTP) {
+void Set(const RubyQueryParam& settings, bool isFTP) {
   auto last = std::make_shared<TemplateUploadSpec>();
-  last->spec = spec;
+  last->settings = settings;
   last->isFTP = isFTP;
   gLast = std::move(last);
 }
@@ -218,8 +218,8 @@ void Clear() { gLast.reset(); }
 
 std::shared_ptr<const TemplateUploadSpec> ForTemplate(const std::string& templateName) {
   if (!gLast) return nullptr;
-  if (templateName.empty() || UploadSpecText(gLast->spec, "__template_name__") == templateName) return gLast;
+  if (templateName.empty() || UploadSettingText(gLast->settings, "__template_name__") == templateName) return gLast;
   return nullptr;
 }
 
-}  // namespace LastUploadSpec
+}  // namespace LastUploadSettings

@@ -122,7 +122,7 @@ class RubyTemplateUploadClient : public FileTransferClient {
   virtual void set_destination_path(const std::string& remoteFolder, const std::string& localPath) = 0;
   // The remote path the script reports for the sent file.
   virtual std::string upload_file(const std::string& localPath, const std::string& remoteName, bool isRetry,
-                                  const std::string& specMarshal, uint32_t itemID) = 0;
+                                  const std::string& settingsMarshal, uint32_t itemID) = 0;
 };
 
 class RubyTemplateTransferAgent : public FileTransferAgent {

@@ -39,9 +39,9 @@ int RunOwnedDialog(const char* className, RubyToCppQueryHandler& owner) {
   return dialog.RunModal();
 }
 
-void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSpec,
+void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSettings,
                       bool configureOnly) {
-  TemplateUploadWindows::RunUploadDialog(view, cell, useLastSpec, configureOnly, templateName);
+  TemplateUploadWindows::RunUploadDialog(view, cell, useLastSettings, configureOnly, templateName);
 }
 
 void RunExportCommand(ContactSheetViewRef view) { TemplateUploadWindows::RunExportDialog(view); }
@@ -52,11 +52,11 @@ void RunConnectionSettings(TemplateConnectionSettingsDialog& owner) { RunOwnedDi
 
 namespace TemplateUploadWindows {
 
-bool RunWithLastSpec(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
-  std::shared_ptr<const TemplateUploadSpec> last = LastUploadSpec::ForTemplate(templateName);
+bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
+  std::shared_ptr<const TemplateUploadSpec> last = LastUploadSettings::ForTemplate(templateName);
   if (!last) return false;
   try {
-    TemplateFileUploadDialog::kickoff_upload(last->spec, last->isFTP, nullptr, ContactSheetView_Document(view),
+    TemplateFileUploadDialog::kickoff_upload(last->settings, last->isFTP, nullptr, ContactSheetView_Document(view),
                                              CollectCells(view, cell));
   } catch (const RubyException& e) {
     AppUtils::MessageBox(e.what(), 0, 0);
@@ -64,7 +64,7 @@ bool RunWithLastSpec(ContactSheetViewRef view, uint32_t cell, const std::string&
   return true;
 }
 
-void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSpec, bool configureOnly,
+void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettings, bool configureOnly,
                      const std::string& templateName) {
   if (!view) return;
   if (cell != kNoCell) {
@@ -72,9 +72,9 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSpec, 
     ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
     if (local + remote != 0 && !ContactSheetView_HasSelectedLocalItems(view)) return;
   }
-  const bool tryShortcut = useLastSpec || (AppUtils::IsOptionKeyDown() && !configureOnly);
-  if (tryShortcut && RunWithLastSpec(view, cell, templateName)) return;
-  LastUploadSpec::Clear();
+  const bool tryShortcut = useLastSettings || (AppUtils::IsOptionKeyDown() && !configureOnly);
+  if (tryShortcut && RunWithLastSettings(view, cell, templateName)) return;
+  LastUploadSettings::Clear();
   TemplateFileUploadDialog owner(ContactSheetView_Document(view), CollectCells(view, cell), templateName,
                                  configureOnly);
   RunOwnedDialog("FileUploadDialog", owner);

@@ -11,10 +11,10 @@
 
 namespace TemplateUploadWindows {
 // Cell -1: the view's selection.
-void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSpec, bool configureOnly,
+void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettings, bool configureOnly,
                      const std::string& templateName);
-// True when a last spec for the template was there and was used.
-bool RunWithLastSpec(ContactSheetViewRef view, uint32_t cell, const std::string& templateName);
+// True when the last upload's settings for the template were there and were used.
+bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::string& templateName);
 void RunExportDialog(ContactSheetViewRef view);
 }  // namespace TemplateUploadWindows
 

@@ -36,7 +36,7 @@ inline std::vector<std::string> CopyCameraFile(const std::string& relative, int 
   return out;
 }
 
-inline SKCache::RenderSpec Spec(const std::string& path, int32_t size, uint8_t hints = 0, int8_t rotation = 0) {
+inline SKCache::RenderSpec RenderSpecFor(const std::string& path, int32_t size, uint8_t hints = 0, int8_t rotation = 0) {
   SKCache::RenderSpec renderSpec;
   renderSpec.pathKey = string_key(path);
   renderSpec.size = size;

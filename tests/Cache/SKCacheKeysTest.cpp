@@ -13,7 +13,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 
-using cachetest::Spec;
+using cachetest::RenderSpecFor;
 
 namespace {
 
@@ -29,7 +29,7 @@ DiskUtils::FileInfo VersionInfo(int64_t size, int64_t time) {
 }  // namespace
 
 TEST(SKCacheKeys, MemoryAndRequestKeys) {
-  SKCache::RenderSpec plain = Spec("/p/a.jpg", 256, 0, 1);
+  SKCache::RenderSpec plain = RenderSpecFor("/p/a.jpg", 256, 0, 1);
   plain.displayProfileID = 0x3e8;
   SKCache::RenderSpec managed = plain;
   managed.sourceProfileID = "0123456789abcdef0123456789abcdef";
@@ -60,7 +60,7 @@ TEST(SKCacheKeys, MemoryAndRequestKeys) {
   // A rewritten file gets new keys.
   EXPECT_NE(SKCache::MakeMemoryKey(plain, 0, v, 3), SKCache::MakeMemoryKey(plain, 0, VersionInfo(0x1234567890LL, 0x5f000001), 3));
   EXPECT_EQ(SKCache::MakeRequestKey(plain, 1).text, "/p/a.jpg|1|0256");
-  EXPECT_EQ(SKCache::MakeRequestKey(Spec("/p/a.jpg", 0), 3).text, "/p/a.jpg|3|0000");
+  EXPECT_EQ(SKCache::MakeRequestKey(RenderSpecFor("/p/a.jpg", 0), 3).text, "/p/a.jpg|3|0000");
 }
 
 using Elem = retain_mru_cache_rc_ptr_wrapper<string_key, std::shared_ptr<int>>;

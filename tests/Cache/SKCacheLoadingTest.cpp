@@ -14,7 +14,7 @@
 #include "KIV/KIVThumbnails.h"
 
 using cachetest::Info;
-using cachetest::Spec;
+using cachetest::RenderSpecFor;
 
 // Fontconfig keeps its caches until exit (error tiles draw text); only real leaks should be reported.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -52,7 +52,7 @@ class SKCacheLoadingTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
-  const SKCache::RenderSpec renderSpec = Spec(files[0], 160);
+  const SKCache::RenderSpec renderSpec = RenderSpecFor(files[0], 160);
   SKImageInfoPtr rec;
   ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, false));
   // Nothing yet; the request is queued.
@@ -101,7 +101,7 @@ TEST_F(SKCacheLoadingTest, NoStandInWhereTheThumbnailIsTheRendering) {
     ASSERT_FALSE(source.empty());
     const std::string copy = sktest::MakeTempDir("standin") + "/photo." + c.extension;
     std::filesystem::copy_file(source, copy);
-    const SKCache::RenderSpec renderSpec = Spec(copy, 256);
+    const SKCache::RenderSpec renderSpec = RenderSpecFor(copy, 256);
     SKImageInfoPtr rec;
     ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, true));
     ASSERT_EQ(KIVGetImageInfo(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), 1), 0);
@@ -116,7 +116,7 @@ TEST_F(SKCacheLoadingTest, NoStandInWhereTheThumbnailIsTheRendering) {
 
 TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMade) {
   cache->SetLoadFullResolutionThumbnails(false);
-  const SKCache::RenderSpec renderSpec = Spec(files[0], 160);
+  const SKCache::RenderSpec renderSpec = RenderSpecFor(files[0], 160);
   SKImageInfoPtr rec;
   ASSERT_TRUE(cache->LoadImageInfo(renderSpec.pathKey, rec, false));
   cache->GetBitmap(renderSpec, 0, Info(files[0]), SKCache::ItemRef());
@@ -137,7 +137,7 @@ TEST_F(SKCacheLoadingTest, WithoutFullResolutionThumbnailsOnlyTheEmbeddedOneIsMa
 }
 
 TEST_F(SKCacheLoadingTest, LargerPreviewIsAScaledDecodeWithHistogram) {
-  SKCache::RenderSpec renderSpec = Spec(files[1], 1024, SKCacheHints::kHighQuality | SKCacheHints::kUrgent);
+  SKCache::RenderSpec renderSpec = RenderSpecFor(files[1], 1024, SKCacheHints::kHighQuality | SKCacheHints::kUrgent);
   renderSpec.sharpen = true;
   SKCache::BitmapEntry preview;
   ASSERT_TRUE(Render(renderSpec, 1, preview));
@@ -156,7 +156,7 @@ TEST_F(SKCacheLoadingTest, ErrorTilesGetNoHistogram) {
   const std::string bytes = sktest::ReadFile(files[2]);
   const std::string broken = sktest::MakeTempDir("broken") + "/broken.jpg";
   sktest::WriteFile(broken, bytes.substr(0, 4096));
-  const SKCache::RenderSpec renderSpec = Spec(broken, 512, SKCacheHints::kUrgent);
+  const SKCache::RenderSpec renderSpec = RenderSpecFor(broken, 512, SKCacheHints::kUrgent);
   SKCache::BitmapEntry entry;
   ASSERT_TRUE(Render(renderSpec, 1, entry));
   ASSERT_TRUE(entry.bitmap->flags & kKIVBitmapIsErrorTile);
@@ -175,7 +175,7 @@ TEST_F(SKCacheLoadingTest, ErrorTilesGetNoHistogram) {
 
 TEST_F(SKCacheLoadingTest, NothingIsRenderedBelowSizeOne) {
   cache->SuspendWorkers();
-  EXPECT_FALSE(cache->GetBitmap(Spec(files[0], 0), 0, Info(files[0]), SKCache::ItemRef()));
+  EXPECT_FALSE(cache->GetBitmap(RenderSpecFor(files[0], 0), 0, Info(files[0]), SKCache::ItemRef()));
   EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
   cache->ResumeWorkers();
 }
@@ -236,7 +236,7 @@ TEST_F(SKCacheLoadingTest, ShutdownWithRequestsInFlight) {
       SKImageInfoPtr rec;
       busy->LoadImageInfo(string_key(path), rec, false);
       for (int32_t size : {128, 700, 1400}) {
-        busy->GetBitmap(Spec(path, size, SKCacheHints::kUrgent), 1, Info(path), SKCache::ItemRef());
+        busy->GetBitmap(RenderSpecFor(path, size, SKCacheHints::kUrgent), 1, Info(path), SKCache::ItemRef());
         busy->RequestImageInfo(string_key(path), SKCache::ItemRef(), 0, true);
       }
     }
@@ -260,7 +260,7 @@ TEST_F(SKCacheLoadingTest, ManyThreadsAskingAtOnce) {
           cache->LoadImageInfo(string_key(path), rec, false);
           records[t][(i + t) % many.size()] = rec;
           const int8_t rotation = static_cast<int8_t>((t + pass) % 4);
-          if (cache->GetBitmap(Spec(path, 96 + 32 * (t % 3), 0, rotation), 0, Info(path), SKCache::ItemRef()))
+          if (cache->GetBitmap(RenderSpecFor(path, 96 + 32 * (t % 3), 0, rotation), 0, Info(path), SKCache::ItemRef()))
             ++nonEmpty;
           if (pass % 5 == 0) cache->RequestImageInfo(string_key(path), SKCache::ItemRef(), 0x08, false);
           if (t == 0 && pass % 7 == 0) {
@@ -283,7 +283,7 @@ TEST_F(SKCacheLoadingTest, ManyThreadsAskingAtOnce) {
   // rotation may have replaced an earlier one; asking again, as a redrawing viewer
   // does, gets every file its thumbnail.
   for (const std::string& path : many) {
-    const SKCache::RenderSpec renderSpec = Spec(path, 96);
+    const SKCache::RenderSpec renderSpec = RenderSpecFor(path, 96);
     EXPECT_TRUE(cachetest::WaitFor(*cache, [&] {
       return static_cast<bool>(cache->GetBitmap(renderSpec, 0, Info(path), SKCache::ItemRef()));
     })) << path;

@@ -8,14 +8,14 @@
 #include "Cache/SKCacheRequestQueue.h"
 #include "CacheTestUtil.h"
 
-using cachetest::Spec;
+using cachetest::RenderSpecFor;
 
 namespace {
 
 SKCache::Request Req(const std::string& path, int cls, uint8_t hints = 0, int kind = 0) {
   SKCache::Request r;
   r.type = 0;
-  r.renderSpec = Spec(path, 128, hints);
+  r.renderSpec = RenderSpecFor(path, 128, hints);
   r.kind = kind;
   r.requestClass = cls;
   r.requestKey = SKCache::MakeRequestKey(r.renderSpec, kind);
@@ -62,7 +62,7 @@ TEST(SKCacheRequestQueue, PrecacheNeverDisplacesUrgentReplaces) {
 
   queue.Queue(Req("pumped", 0, SKCacheHints::kPump));
   queue.RemoveWithHints(SKCacheHints::kPump);
-  EXPECT_FALSE(queue.Contains(SKCache::MakeRequestKey(Spec("pumped", 128), 0)));
+  EXPECT_FALSE(queue.Contains(SKCache::MakeRequestKey(RenderSpecFor("pumped", 128), 0)));
   queue.RemoveWithPrefix("a|");
   EXPECT_EQ(Paths(queue.KeysInTakeOrder()), (std::vector<std::string>{"b"}));
 }
@@ -103,7 +103,7 @@ TEST(SKCacheRequestQueue, KeyLookupsFollowEveryRemoval) {
     EXPECT_EQ(q.Size(), requeued ? 2u : 1u) << row.what;
     EXPECT_TRUE(q.PushUnlessQueued(r) != requeued) << row.what;
     EXPECT_EQ(q.Size(), 2u) << row.what;
-    EXPECT_TRUE(q.Contains(SKCache::MakeRequestKey(Spec("y/b", 128), 0))) << row.what;
+    EXPECT_TRUE(q.Contains(SKCache::MakeRequestKey(RenderSpecFor("y/b", 128), 0))) << row.what;
   }
 }
 
@@ -250,7 +250,7 @@ class FakeDocuments : public SKCacheDocuments {
     const std::string& path = m_files.at(cell);
     SKImageInfoPtr rec;
     m_cache.LoadImageInfo(string_key(path), rec, false);
-    SKCache::RenderSpec renderSpec = Spec(path, size, hints);
+    SKCache::RenderSpec renderSpec = RenderSpecFor(path, size, hints);
     renderSpec.displayProfileID = profile;
     SKCache::ItemRef item;
     item.cell = cell;

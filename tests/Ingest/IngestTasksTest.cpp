@@ -23,9 +23,9 @@ class IdleThread : public IngestCopyThreadInterface {
   void operator()() override {}
 };
 
-class Spec : public IngestTaskSpec {
+class FakeTask : public IngestTaskSpec {
  public:
-  explicit Spec(int mode = 2, std::vector<std::string> sources = {}) : m_mode(mode), m_sources(std::move(sources)) {}
+  explicit FakeTask(int mode = 2, std::vector<std::string> sources = {}) : m_mode(mode), m_sources(std::move(sources)) {}
   void GetSourcePaths(std::vector<std::string>& out) const override { out = m_sources; }
   bool UsesSequenceNumbers() const override { return false; }
   bool UnmountWhenDone() const override { return false; }
@@ -86,7 +86,7 @@ class IngestTasksTest : public ::testing::Test {
     CIngestTasksDialog::SetClock(nullptr);
   }
   uint32_t Start(int mode = 2, std::vector<std::string> sources = {}) {
-    return CIngestTasksDialog::StartIngestTask(new IdleThread, std::make_shared<Spec>(mode, sources), KIVPrefs());
+    return CIngestTasksDialog::StartIngestTask(new IdleThread, std::make_shared<FakeTask>(mode, sources), KIVPrefs());
   }
   UI ui;
   Folders folders;

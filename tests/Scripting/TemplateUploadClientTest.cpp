@@ -23,11 +23,11 @@ class EchoProto
     @bridge = bridge
     $made += 1
   end
-  def upload(local, remote, again, spec)
+  def upload(local, remote, again, settings)
     raise 'refused ***SKIPPED***' if remote == 'skip'
     @bridge.update_transfer_status(10, 4)
     @bridge.set_status_message('half way')
-    [local, remote, again, spec['unique_id'], @bridge.get_destination_path_for_image_filename(local),
+    [local, remote, again, settings['unique_id'], @bridge.get_destination_path_for_image_filename(local),
      @bridge.user_abort?, $made].map(&:to_s).join('|')
   end
 end

@@ -1,4 +1,4 @@
-// The upload spec a template hands back becomes the upload records: each key's
+// The upload settings a template hands back become the upload records: each key's
 // reading, the refusals, the one-byte clamps, the box units; the repeat-last-upload
 // rules; and the gallery's fit and option rules.
 #include <gtest/gtest.h>
@@ -13,30 +13,30 @@
 
 namespace {
 
-RubyQueryParam Spec(std::initializer_list<std::pair<const char*, RubyQueryParam>> entries) {
-  RubyQueryParam spec;
-  spec.set_empty_hash();
-  (*spec.gethash())["__template_name__"] = RubyQueryParam("FTP");
-  (*spec.gethash())["upload_processing_type"] = RubyQueryParam("originals");
-  (*spec.gethash())["save_photos_subdir_type"] = RubyQueryParam("subdir");
-  (*spec.gethash())["scale_type"] = RubyQueryParam("none");
-  for (const auto& [key, value] : entries) (*spec.gethash())[key] = value;
-  return spec;
+RubyQueryParam Settings(std::initializer_list<std::pair<const char*, RubyQueryParam>> entries) {
+  RubyQueryParam settings;
+  settings.set_empty_hash();
+  (*settings.gethash())["__template_name__"] = RubyQueryParam("FTP");
+  (*settings.gethash())["upload_processing_type"] = RubyQueryParam("originals");
+  (*settings.gethash())["save_photos_subdir_type"] = RubyQueryParam("subdir");
+  (*settings.gethash())["scale_type"] = RubyQueryParam("none");
+  for (const auto& [key, value] : entries) (*settings.gethash())[key] = value;
+  return settings;
 }
 
 struct Read {
   FTPAsInfo info;
   FTPAsOptions options;
-  Read(const RubyQueryParam& spec, bool isFTP, UploadSpecPrefs prefs = {}) {
-    ReadUploadSpec(spec, isFTP, prefs, info, options);
+  Read(const RubyQueryParam& settings, bool isFTP, UploadSettingsPrefs prefs = {}) {
+    ReadUploadSettings(settings, isFTP, prefs, info, options);
   }
 };
 
-std::string Refusal(const RubyQueryParam& spec) {
+std::string Refusal(const RubyQueryParam& settings) {
   FTPAsInfo info;
   FTPAsOptions options;
   try {
-    ReadUploadSpec(spec, true, {}, info, options);
+    ReadUploadSettings(settings, true, {}, info, options);
   } catch (const DynQueryException& e) {
     return e.what();
   }
@@ -125,29 +125,29 @@ TEST(TemplateUploadSpec, EachKeyBecomesItsRecordField) {
       {"preserve_exif", false, true, [](const Read& r) { return !r.info.m_preserve_exif; }},
   };
   for (const Case& c : cases) {
-    Read r(Spec({{c.key, c.value}}), c.isFTP);
+    Read r(Settings({{c.key, c.value}}), c.isFTP);
     EXPECT_TRUE(c.check(r)) << c.key << (c.isFTP ? " (FTP)" : " (template)");
   }
 }
 
 TEST(TemplateUploadSpec, ScalingAndPreferences) {
   struct Case {
-    RubyQueryParam spec;
+    RubyQueryParam settings;
     int type, boxPixels;
     double boxInches;
     int percent, width, height;
   } cases[] = {
-      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.7)}, {"scale_units_are_pixels", true},
+      {Settings({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.7)}, {"scale_units_are_pixels", true},
              {"imgproc_resolution", int64_t{200}}}),
        1, 300, 1.0, 100, 0, 0},
-      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 1,
+      {Settings({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 1,
        500, 2.5, 100, 0, 0},
-      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{40}}}), 2, 1024, 5.0, 40, 0, 0},
-      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{480}}}), 3, 1024, 5.0, 100,
+      {Settings({{"scale_type", "percent"}, {"scale_percent", int64_t{40}}}), 2, 1024, 5.0, 40, 0, 0},
+      {Settings({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{480}}}), 3, 1024, 5.0, 100,
        640, 480},
   };
   for (const Case& c : cases) {
-    Read r(c.spec, true);
+    Read r(c.settings, true);
     EXPECT_EQ(r.info.m_scale_type, c.type);
     EXPECT_EQ(r.info.m_box_pixels, c.boxPixels);
     EXPECT_DOUBLE_EQ(r.info.m_box_inches, c.boxInches);
@@ -155,10 +155,10 @@ TEST(TemplateUploadSpec, ScalingAndPreferences) {
     EXPECT_EQ(r.info.m_scale_width, c.width);
     EXPECT_EQ(r.info.m_scale_height, c.height);
   }
-  UploadSpecPrefs prefs;
+  UploadSettingsPrefs prefs;
   prefs.uppercaseExtensions = false;
   prefs.pixelsPerInch = false;
-  Read r(Spec({}), true, prefs);
+  Read r(Settings({}), true, prefs);
   EXPECT_FALSE(r.options.m_uppercase_extensions);
   EXPECT_FALSE(r.options.m_pixels_per_inch);
   EXPECT_FALSE(r.info.m_pixels_per_inch);
@@ -166,25 +166,25 @@ TEST(TemplateUploadSpec, ScalingAndPreferences) {
 }
 
 TEST(TemplateUploadSpec, UnknownValuesAreRefusedWithTheScriptsText) {
-  EXPECT_EQ(Refusal(Spec({{"upload_processing_type", "thumbnails"}})),
+  EXPECT_EQ(Refusal(Settings({{"upload_processing_type", "thumbnails"}})),
             "kickoff_upload(FTP): Unknown upload_processing_type thumbnails.");
-  EXPECT_EQ(Refusal(Spec({{"scale_type", "fit"}})), "kickoff_upload(FTP): Unknown scale_type fit.");
+  EXPECT_EQ(Refusal(Settings({{"scale_type", "fit"}})), "kickoff_upload(FTP): Unknown scale_type fit.");
   // Read whatever the keep-transmitted flag says.
-  RubyQueryParam spec = Spec({{"save_transmitted_photos", false}});
-  spec.gethash()->erase("save_photos_subdir_type");
-  EXPECT_EQ(Refusal(spec), "kickoff_upload(FTP): Unknown save_photos_subdir_type .");
+  RubyQueryParam settings = Settings({{"save_transmitted_photos", false}});
+  settings.gethash()->erase("save_photos_subdir_type");
+  EXPECT_EQ(Refusal(settings), "kickoff_upload(FTP): Unknown save_photos_subdir_type .");
 }
 
-TEST(TemplateUploadSpec, TheLastSpecServesTheShortcut) {
-  LastUploadSpec::Clear();
-  EXPECT_EQ(LastUploadSpec::ForTemplate(""), nullptr);
-  LastUploadSpec::Set(Spec({}), true);
-  EXPECT_NE(LastUploadSpec::ForTemplate("FTP"), nullptr);
-  EXPECT_NE(LastUploadSpec::ForTemplate(""), nullptr);
-  EXPECT_EQ(LastUploadSpec::ForTemplate("PhotoShelter"), nullptr);
-  EXPECT_TRUE(LastUploadSpec::ForTemplate("")->isFTP);
-  LastUploadSpec::Clear();
-  EXPECT_EQ(LastUploadSpec::ForTemplate(""), nullptr);
+TEST(TemplateUploadSpec, TheLastSettingsServeTheShortcut) {
+  LastUploadSettings::Clear();
+  EXPECT_EQ(LastUploadSettings::ForTemplate(""), nullptr);
+  LastUploadSettings::Set(Settings({}), true);
+  EXPECT_NE(LastUploadSettings::ForTemplate("FTP"), nullptr);
+  EXPECT_NE(LastUploadSettings::ForTemplate(""), nullptr);
+  EXPECT_EQ(LastUploadSettings::ForTemplate("PhotoShelter"), nullptr);
+  EXPECT_TRUE(LastUploadSettings::ForTemplate("")->isFTP);
+  LastUploadSettings::Clear();
+  EXPECT_EQ(LastUploadSettings::ForTemplate(""), nullptr);
 }
 
 TEST(TemplateUploadSpec, QueriesWithoutDocumentAnswerAsTheScriptsExpect) {
@@ -249,31 +249,31 @@ namespace {
 
 TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
   struct Case {
-    RubyQueryParam spec;
+    RubyQueryParam settings;
     int32_t width, height, cropWidth, cropHeight, kind, box;
   } cases[] = {
-      {Spec({}), 4000, 3000, 4000, 3000, 0, 4000},
-      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.9)}, {"scale_units_are_pixels", true}}), 4000,
+      {Settings({}), 4000, 3000, 4000, 3000, 0, 4000},
+      {Settings({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(300.9)}, {"scale_units_are_pixels", true}}), 4000,
        3000, 4000, 3000, 1, 300},
-      {Spec({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 4000,
+      {Settings({{"scale_type", "box"}, {"scale_box_size", RubyQueryParam(2.5)}, {"imgproc_resolution", int64_t{200}}}), 4000,
        3000, 4000, 3000, 1, 500},
-      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{1}}}), 1000, 800, 1000, 800, 2, 32},
-      {Spec({{"scale_type", "percent"}, {"scale_percent", int64_t{50}}}), 1000, 800, 600, 400, 2, 300},
+      {Settings({{"scale_type", "percent"}, {"scale_percent", int64_t{1}}}), 1000, 800, 1000, 800, 2, 32},
+      {Settings({{"scale_type", "percent"}, {"scale_percent", int64_t{50}}}), 1000, 800, 600, 400, 2, 300},
       // Fits inside 640 x 480 like the conversion: never stretched to the box's other side.
-      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{640}}}), 4000, 3000, 4000,
+      {Settings({{"scale_type", "rect"}, {"scale_width", int64_t{640}}, {"scale_height", int64_t{640}}}), 4000, 3000, 4000,
        3000, 3, 640},
-      {Spec({{"scale_type", "rect"}, {"scale_width", int64_t{1000}}, {"scale_height", int64_t{300}}}), 4000, 3000, 4000,
+      {Settings({{"scale_type", "rect"}, {"scale_width", int64_t{1000}}, {"scale_height", int64_t{300}}}), 4000, 3000, 4000,
        3000, 3, 400},
   };
   for (const Case& c : cases) {
     int32_t kind = -1, box = -1;
-    UploadEstimateBox(c.spec, c.width, c.height, c.cropWidth, c.cropHeight, kind, box);
+    UploadEstimateBox(c.settings, c.width, c.height, c.cropWidth, c.cropHeight, kind, box);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(box, c.box) << "kind " << c.kind;
   }
   int32_t kind = 0, box = 0;
   try {
-    UploadEstimateBox(Spec({{"scale_type", "huge"}}), 10, 10, 10, 10, kind, box);
+    UploadEstimateBox(Settings({{"scale_type", "huge"}}), 10, 10, 10, 10, kind, box);
     ADD_FAILURE();
   } catch (const DynQueryException& e) {
     EXPECT_STREQ(e.what(), "background_compute_jpeg_size: Unknown scale_type huge.");

@@ -214,6 +214,22 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 
+  // Presses "I" in the browser, as a user opens IPTC Info on the selected photo, and
+  // runs `action` while its window is up; false when it never showed.
+  bool RunInfo(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCInfo&)>& action) {
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& info) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(info, *current, dynamic_cast<CIPTCInfo&>(current->Dialog()));
+        },
+        60000);
+    sktest::PressKey(*window, GDK_KEY_i);
+    return shown;
+  }
+
   // The first photo alone selected and the grid the key window's focus, so that
   // "I" opens IPTC Info on it.
   bool FocusOnFirstPhoto() {
@@ -240,86 +256,78 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& info) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        // Titled with the photo's name once on screen.
-        EXPECT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; })) << info.get_title();
-        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == current->TextViewOf(dialog.m_captionEdit); }));
-        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
-        EXPECT_TRUE(caption->get_buffer()->get_has_selection());
-        // The navigation buttons follow the dialog: nothing before the first photo.
-        Gtk::Button* previous = sktest::FindButton(&info, "Previous");
-        Gtk::Button* next = sktest::FindButton(&info, "Next");
-        ASSERT_TRUE(previous && next);
-        EXPECT_FALSE(previous->get_sensitive());
-        EXPECT_TRUE(next->get_sensitive());
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    IPTCDialogWindow* current = &w;
+    // Titled with the photo's name once on screen.
+    EXPECT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; })) << info.get_title();
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == current->TextViewOf(dialog.m_captionEdit); }));
+    SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+    EXPECT_TRUE(caption->get_buffer()->get_has_selection());
+    // The navigation buttons follow the dialog: nothing before the first photo.
+    Gtk::Button* previous = sktest::FindButton(&info, "Previous");
+    Gtk::Button* next = sktest::FindButton(&info, "Next");
+    ASSERT_TRUE(previous && next);
+    EXPECT_FALSE(previous->get_sensitive());
+    EXPECT_TRUE(next->get_sensitive());
 
-        sktest::PressKey(info, GDK_KEY_End);
-        Type(info, ", calm");
-        EXPECT_EQ(dialog.m_captionEdit.text, "Harbour at dawn, calm");
-        // The date row: "Current Date" locks the pickers, "Date Created" gives them back.
-        Gtk::ComboBoxText* dateMode = current->ComboOf(dialog.m_dateCombo);
-        SKDatePicker* date = current->DateOf(dialog.m_dateControl);
-        ASSERT_TRUE(dateMode && date);
-        EXPECT_TRUE(date->get_sensitive());
-        dateMode->set_active(1);
-        EXPECT_FALSE(date->get_sensitive());
-        dateMode->set_active(0);
-        EXPECT_TRUE(date->get_sensitive());
-        sktest::PressKey(info, GDK_KEY_n, GDK_CONTROL_MASK);
-        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
-        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
-        EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
-        EXPECT_TRUE(previous->get_sensitive());
+    sktest::PressKey(info, GDK_KEY_End);
+    Type(info, ", calm");
+    EXPECT_EQ(dialog.m_captionEdit.text, "Harbour at dawn, calm");
+    // The date row: "Current Date" locks the pickers, "Date Created" gives them back.
+    Gtk::ComboBoxText* dateMode = current->ComboOf(dialog.m_dateCombo);
+    SKDatePicker* date = current->DateOf(dialog.m_dateControl);
+    ASSERT_TRUE(dateMode && date);
+    EXPECT_TRUE(date->get_sensitive());
+    dateMode->set_active(1);
+    EXPECT_FALSE(date->get_sensitive());
+    dateMode->set_active(0);
+    EXPECT_TRUE(date->get_sensitive());
+    sktest::PressKey(info, GDK_KEY_n, GDK_CONTROL_MASK);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+    EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+    EXPECT_TRUE(previous->get_sensitive());
 
-        // Ctrl+B saves without asking and goes back; a key without Ctrl is typed.
-        caption->SelectText();
-        Type(info, "Gull n");
-        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
-        sktest::PressKey(info, GDK_KEY_b, GDK_CONTROL_MASK);
-        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
-        EXPECT_TRUE(boxes.asked.empty());
-        EXPECT_EQ(ExifCaption(second), "Gull n\n");
-        // Ctrl+Shift+N with changes asks first; not saving leaves the file alone.
-        caption->SelectText();
-        Type(info, "Lost");
-        sktest::PressKey(info, GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
-        ASSERT_EQ(boxes.asked.size(), 1u);
-        EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
-        EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
+    // Ctrl+B saves without asking and goes back; a key without Ctrl is typed.
+    caption->SelectText();
+    Type(info, "Gull n");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+    sktest::PressKey(info, GDK_KEY_b, GDK_CONTROL_MASK);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(ExifCaption(second), "Gull n\n");
+    // Ctrl+Shift+N with changes asks first; not saving leaves the file alone.
+    caption->SelectText();
+    Type(info, "Lost");
+    sktest::PressKey(info, GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], "Changes have been made.  Do you want to save your changes?");
+    EXPECT_EQ(ExifCaption(first), "Harbour at dawn, calm\n");
 
-        // The lightning button keeps Info's fields as a snapshot, whose apply flags
-        // mark the fields that hold text; loading it puts them back after a change.
-        names.name = "info";
-        ChooseSnapshot(*current, "Save...");
-        const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/info.snap";
-        ASSERT_TRUE(std::filesystem::exists(snapshot));
-        EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
-        caption->SelectText();
-        Type(info, "Skua");
-        ChooseSnapshot(*current, "info");
-        EXPECT_EQ(caption->get_buffer()->get_text(), "Gull n");
+    // The lightning button keeps Info's fields as a snapshot, whose apply flags
+    // mark the fields that hold text; loading it puts them back after a change.
+    names.name = "info";
+    ChooseSnapshot(*current, "Save...");
+    const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/info.snap";
+    ASSERT_TRUE(std::filesystem::exists(snapshot));
+    EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
+    caption->SelectText();
+    Type(info, "Skua");
+    ChooseSnapshot(*current, "info");
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Gull n");
 
-        // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
-        caption->SelectText();
-        Type(info, "Tern");
-        info.close();
-        sktest::PumpEvents();
-        EXPECT_EQ(boxes.asked.size(), 2u);
-        EXPECT_TRUE(info.get_visible());
-        boxes.answers = {7};
-        info.close();
-      },
-      60000);
-  sktest::PressKey(*window, GDK_KEY_i);
-  EXPECT_TRUE(shown);
+    // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
+    caption->SelectText();
+    Type(info, "Tern");
+    info.close();
+    sktest::PumpEvents();
+    EXPECT_EQ(boxes.asked.size(), 2u);
+    EXPECT_TRUE(info.get_visible());
+    boxes.answers = {7};
+    info.close();
+  }));
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   EXPECT_EQ(boxes.asked.size(), 3u);
   EXPECT_EQ(ExifCaption(second), "Gull n\n");
@@ -629,28 +637,20 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   ASSERT_TRUE(FocusOnFirstPhoto());
   const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
 
-  bool infoShown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& info) {
-        infoShown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
-        SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
-        ASSERT_NE(headline, nullptr);
-        headline->grab_focus();
-        Type(info, "Gulls");
-        ChooseSnapshot(*current, "Save...");
-        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
-        // The next tick keeps the snapshot's name in the title.
-        sktest::PumpEvents(250);
-        EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
-        sktest::ClickButton(info, "Cancel");
-      },
-      60000);
-  sktest::PressKey(*window, GDK_KEY_i);
-  ASSERT_TRUE(infoShown);
+  ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    IPTCDialogWindow* current = &w;
+    ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+    SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    Type(info, "Gulls");
+    ChooseSnapshot(*current, "Save...");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+    // The next tick keeps the snapshot's name in the title.
+    sktest::PumpEvents(250);
+    EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
+    sktest::ClickButton(info, "Cancel");
+  }));
   // Cancel wrote nothing.
   EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
 
@@ -693,31 +693,23 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& info) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
-        sktest::ClickButton(info, "Copy");
-        sktest::ClickButton(info, "Next");
-        EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
-        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
-        ASSERT_NE(caption, nullptr);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "");
-        Gtk::Button* paste = sktest::FindButton(&info, "Paste");
-        ASSERT_NE(paste, nullptr);
-        EXPECT_TRUE(paste->get_sensitive());
-        paste->clicked();
-        sktest::PumpEvents(20);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
-        sktest::ClickButton(info, "OK");
-      },
-      60000);
-  sktest::PressKey(*window, GDK_KEY_i);
-  ASSERT_TRUE(shown);
+  ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    IPTCDialogWindow* current = &w;
+    ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+    sktest::ClickButton(info, "Copy");
+    sktest::ClickButton(info, "Next");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+    SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "");
+    Gtk::Button* paste = sktest::FindButton(&info, "Paste");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->get_sensitive());
+    paste->clicked();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Harbour at dawn");
+    sktest::ClickButton(info, "OK");
+  }));
   EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
   EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
 
@@ -759,47 +751,39 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& info) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
-        Gtk::ComboBoxText* encoding = current->ComboOf(dialog.m_encodingCombo);
-        ASSERT_TRUE(caption && encoding);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "Café");
-        auto indexOf = [&](const std::string& label) {
-          for (size_t i = 0; i < dialog.m_encodingCombo.items.size(); ++i)
-            if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
-          return -1;
-        };
-        const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
-        ASSERT_GE(macRoman, 0);
-        ASSERT_GE(windowsLatin, 0);
-        EXPECT_EQ(encoding->get_active_row_number(), macRoman);
+  ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    IPTCDialogWindow* current = &w;
+    SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+    Gtk::ComboBoxText* encoding = current->ComboOf(dialog.m_encodingCombo);
+    ASSERT_TRUE(caption && encoding);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Café");
+    auto indexOf = [&](const std::string& label) {
+      for (size_t i = 0; i < dialog.m_encodingCombo.items.size(); ++i)
+        if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
+      return -1;
+    };
+    const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
+    ASSERT_GE(macRoman, 0);
+    ASSERT_GE(windowsLatin, 0);
+    EXPECT_EQ(encoding->get_active_row_number(), macRoman);
 
-        encoding->set_active(windowsLatin);
-        sktest::PumpEvents(20);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "CafŽ");
-        // Unedited: read again without asking.
-        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 0);
+    encoding->set_active(windowsLatin);
+    sktest::PumpEvents(20);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "CafŽ");
+    // Unedited: read again without asking.
+    EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 0);
 
-        caption->grab_focus();
-        caption->SelectText();
-        Type(info, "Quay");
-        encoding->set_active(macRoman);
-        sktest::PumpEvents(20);
-        EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
-        EXPECT_EQ(encoding->get_active_row_number(), windowsLatin);
-        EXPECT_EQ(caption->get_buffer()->get_text(), "Quay");
-        // Cancel with the edits: "Changes have been made", answered No.
-        sktest::ClickButton(info, "Cancel");
-      },
-      60000);
-  sktest::PressKey(*window, GDK_KEY_i);
-  ASSERT_TRUE(shown);
+    caption->grab_focus();
+    caption->SelectText();
+    Type(info, "Quay");
+    encoding->set_active(macRoman);
+    sktest::PumpEvents(20);
+    EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
+    EXPECT_EQ(encoding->get_active_row_number(), windowsLatin);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Quay");
+    // Cancel with the edits: "Changes have been made", answered No.
+    sktest::ClickButton(info, "Cancel");
+  }));
   EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
   EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
 }
@@ -823,74 +807,66 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
   SetAfxMessageBoxSeam(&boxes);
   ASSERT_TRUE(FocusOnFirstPhoto());
 
-  bool shown = false;
-  sktest::WhenModal(
-      [&](Gtk::Window& info) {
-        shown = true;
-        IPTCDialogWindow* current = IPTCDialogWindow::Current();
-        ASSERT_NE(current, nullptr);
-        auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
-        SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
-        ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
-        ASSERT_TRUE(MakeKeyWindow(info));
-        Glib::RefPtr<Gtk::TextBuffer> buffer = caption->get_buffer();
-        auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    IPTCDialogWindow* current = &w;
+    SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
+    ASSERT_TRUE(MakeKeyWindow(info));
+    Glib::RefPtr<Gtk::TextBuffer> buffer = caption->get_buffer();
+    auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
 
-        // The selected caption is typed over; the closing backslash replaces the code.
-        sktest::Xdotool({"type", "--delay", "40", "\\ny\\"});
-        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York"; }, 20)) << buffer->get_text();
-        EXPECT_EQ(caret(), 8);
-        EXPECT_EQ(dialog.m_captionEdit.text, "New York");
+    // The selected caption is typed over; the closing backslash replaces the code.
+    sktest::Xdotool({"type", "--delay", "40", "\\ny\\"});
+    EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York"; }, 20)) << buffer->get_text();
+    EXPECT_EQ(caret(), 8);
+    EXPECT_EQ(dialog.m_captionEdit.text, "New York");
 
-        // Completion: the list opens for "Ha" and typing goes on into the caption.
-        sktest::Xdotool({"type", "--delay", "40", " Ha"});
-        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
-        sktest::Xdotool({"type", "--delay", "40", "r"});
-        EXPECT_EQ(buffer->get_text(), "New York Har");
-        Gtk::TreeView* list = OpenCompletionList(info);
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(ListRows(list, nullptr), (std::vector<std::string>{"Harbinger", "Harbourside"}));
-        // Down browses: a word is chosen, the typed word stays.
-        sktest::Xdotool({"key", "Down"});
-        std::string chosen;
-        ListRows(list, &chosen);
-        EXPECT_EQ(chosen, "Harbinger");
-        EXPECT_EQ(buffer->get_text(), "New York Har");
-        // Right ends completion without inserting.
-        sktest::Xdotool({"key", "Right"});
-        EXPECT_TRUE(WaitFor([&] { return OpenCompletionList(info) == nullptr; }, 20));
-        EXPECT_EQ(buffer->get_text(), "New York Har");
-        EXPECT_EQ(caret(), 12);
-        // Typing on opens it again; Down Down and Return insert the second word.
-        sktest::Xdotool({"type", "--delay", "40", "b"});
-        ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
-        sktest::Xdotool({"key", "Down", "Down", "Return"});
-        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
-        EXPECT_EQ(OpenCompletionList(info), nullptr);
-        EXPECT_EQ(caret(), 20);
+    // Completion: the list opens for "Ha" and typing goes on into the caption.
+    sktest::Xdotool({"type", "--delay", "40", " Ha"});
+    ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+    sktest::Xdotool({"type", "--delay", "40", "r"});
+    EXPECT_EQ(buffer->get_text(), "New York Har");
+    Gtk::TreeView* list = OpenCompletionList(info);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ListRows(list, nullptr), (std::vector<std::string>{"Harbinger", "Harbourside"}));
+    // Down browses: a word is chosen, the typed word stays.
+    sktest::Xdotool({"key", "Down"});
+    std::string chosen;
+    ListRows(list, &chosen);
+    EXPECT_EQ(chosen, "Harbinger");
+    EXPECT_EQ(buffer->get_text(), "New York Har");
+    // Right ends completion without inserting.
+    sktest::Xdotool({"key", "Right"});
+    EXPECT_TRUE(WaitFor([&] { return OpenCompletionList(info) == nullptr; }, 20));
+    EXPECT_EQ(buffer->get_text(), "New York Har");
+    EXPECT_EQ(caret(), 12);
+    // Typing on opens it again; Down Down and Return insert the second word.
+    sktest::Xdotool({"type", "--delay", "40", "b"});
+    ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
+    sktest::Xdotool({"key", "Down", "Down", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+    EXPECT_EQ(OpenCompletionList(info), nullptr);
+    EXPECT_EQ(caret(), 20);
 
-        // A paste of two lines: kept in the caption, one line in the one-line City.
-        Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("Pier 4\nWest quay");
-        sktest::Xdotool({"key", "ctrl+v"});
-        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York HarboursidePier 4\nWest quay"; }, 20))
-            << buffer->get_text();
-        // Ctrl+Z takes the paste back as one step.
-        sktest::Xdotool({"key", "ctrl+z"});
-        EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
-        SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
-        ASSERT_NE(city, nullptr);
-        city->grab_focus();
-        city->SelectText();
-        sktest::Xdotool({"key", "ctrl+v"});
-        EXPECT_TRUE(WaitFor([&] { return city->get_buffer()->get_text() == "Pier 4 West quay"; }, 20))
-            << city->get_buffer()->get_text();
-        EXPECT_EQ(dialog.m_cityEdit.text, "Pier 4 West quay");
-        boxes.answers = {7};  // do not save
-        info.close();
-      },
-      60000);
-  sktest::PressKey(*window, GDK_KEY_i);
-  EXPECT_TRUE(shown);
+    // A paste of two lines: kept in the caption, one line in the one-line City.
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("Pier 4\nWest quay");
+    sktest::Xdotool({"key", "ctrl+v"});
+    EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York HarboursidePier 4\nWest quay"; }, 20))
+        << buffer->get_text();
+    // Ctrl+Z takes the paste back as one step.
+    sktest::Xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
+    SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
+    ASSERT_NE(city, nullptr);
+    city->grab_focus();
+    city->SelectText();
+    sktest::Xdotool({"key", "ctrl+v"});
+    EXPECT_TRUE(WaitFor([&] { return city->get_buffer()->get_text() == "Pier 4 West quay"; }, 20))
+        << city->get_buffer()->get_text();
+    EXPECT_EQ(dialog.m_cityEdit.text, "Pier 4 West quay");
+    boxes.answers = {7};  // do not save
+    info.close();
+  }));
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   autocomplete = AutocompleteSettings();
   AutocompleteSettingsDialog::RebuildWordList();

@@ -142,7 +142,9 @@ std::string XPath(const std::string& file, const std::string& path) {
 
 void SetCombo(Gtk::Window& w, const char* key, int tag) {
   auto* combo = Named<Gtk::ComboBoxText>(w, key);
-  if (combo) EXPECT_TRUE(combo->set_active_id(std::to_string(tag))) << key;
+  if (combo) {
+    EXPECT_TRUE(combo->set_active_id(std::to_string(tag))) << key;
+  }
 }
 
 }  // namespace
@@ -309,7 +311,9 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
           if (c.round == round) c.act(w);
       });
       for (const Case& c : cases)
-        if (c.round == round) EXPECT_EQ(c.value(), c.expected) << c.name;
+        if (c.round == round) {
+          EXPECT_EQ(c.value(), c.expected) << c.name;
+        }
     }
     // The store keeps packed colours unsigned.
     CPreferences::FlushPreferencesDB();

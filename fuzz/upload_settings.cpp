@@ -1,4 +1,4 @@
-// A template's upload spec read into the upload records. Each line is
+// A template's upload settings read into the upload records. Each line is
 // "key=value"; a value "i:N" is an integer, "d:X" a real, "b:0|1" a bool, else text.
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  RubyQueryParam spec;
-  spec.set_empty_hash();
+  RubyQueryParam settings;
+  settings.set_empty_hash();
   size_t at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
@@ -27,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value.rfind("i:", 0) == 0) parsed = RubyQueryParam(static_cast<int64_t>(std::strtoll(value.c_str() + 2, nullptr, 10)));
     if (value.rfind("d:", 0) == 0) parsed = RubyQueryParam(std::strtod(value.c_str() + 2, nullptr));
     if (value.rfind("b:", 0) == 0) parsed = RubyQueryParam(value.size() > 2 && value[2] == '1');
-    (*spec.gethash())[key] = parsed;
+    (*settings.gethash())[key] = parsed;
   }
   for (bool isFTP : {true, false}) {
     FTPAsInfo info;
     FTPAsOptions options;
     try {
-      ReadUploadSpec(spec, isFTP, {}, info, options);
+      ReadUploadSettings(settings, isFTP, {}, info, options);
     } catch (const DynQueryException&) {
       continue;
     }
