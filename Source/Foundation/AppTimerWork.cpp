@@ -90,6 +90,23 @@ void RefreshUploadState() {
   s_lastUploadRefresh = NowSeconds();
 }
 
+std::atomic<bool> s_earlyHandOffPosted{false};
+
+gboolean FireEarlyHandOff(gpointer) {
+  s_earlyHandOffPosted = false;
+  if (s_inTick != 0 || AppUtils::IsBusy()) return G_SOURCE_REMOVE;
+  s_inTick = 1;
+  try {
+    HandOffCacheWork();
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in the early cache hand-off what: %s", e.what());
+  } catch (...) {
+    SKLog("Unexpected exception in the early cache hand-off");
+  }
+  s_inTick = 0;
+  return G_SOURCE_REMOVE;
+}
+
 gboolean FireApplicationTimer(gpointer) {
   try {
     AppUtils::ApplicationTimerTick();
@@ -133,6 +150,11 @@ void RegisterTask(OneShotCallback* callback, bool force) {
 }
 
 void RequestCacheHousekeeping() { ++s_housekeepingRequests; }
+
+void RequestEarlyCacheHandOff() {
+  if (s_earlyHandOffPosted.exchange(true)) return;
+  g_idle_add(&FireEarlyHandOff, nullptr);
+}
 
 void RefreshAfterImageSettingsChange() {
   SetBusy(true);
