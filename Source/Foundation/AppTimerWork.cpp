@@ -90,31 +90,31 @@ void RefreshUploadState() {
   s_lastUploadRefresh = NowSeconds();
 }
 
+// Runs one of the main loop's callbacks; an exception is logged, never let into GLib.
+template <typename Step>
+void RunLogged(const char* what, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    SKLog("Unexpected exception in %s what: %s", what, e.what());
+  } catch (...) {
+    SKLog("Unexpected exception in %s", what);
+  }
+}
+
 std::atomic<bool> s_earlyHandOffPosted{false};
 
 gboolean FireEarlyHandOff(gpointer) {
   s_earlyHandOffPosted = false;
   if (s_inTick != 0 || AppUtils::IsBusy()) return G_SOURCE_REMOVE;
   s_inTick = 1;
-  try {
-    HandOffCacheWork();
-  } catch (const std::exception& e) {
-    SKLog("Unexpected exception in the early cache hand-off what: %s", e.what());
-  } catch (...) {
-    SKLog("Unexpected exception in the early cache hand-off");
-  }
+  RunLogged("the early cache hand-off", HandOffCacheWork);
   s_inTick = 0;
   return G_SOURCE_REMOVE;
 }
 
 gboolean FireApplicationTimer(gpointer) {
-  try {
-    AppUtils::ApplicationTimerTick();
-  } catch (const std::exception& e) {
-    SKLog("Unexpected exception in AppUtils::ApplicationTimerTick what: %s", e.what());
-  } catch (...) {
-    SKLog("Unexpected exception in AppUtils::ApplicationTimerTick");
-  }
+  RunLogged("AppUtils::ApplicationTimerTick", AppUtils::ApplicationTimerTick);
   return G_SOURCE_CONTINUE;
 }
 
