@@ -29,6 +29,15 @@ std::string NewDBPath(const std::string& name = "prefs.db") {
   return sktest::MakeTempDir("kv") + "/" + name;
 }
 
+// Rows that are empty, null, not a value, cut short, and one good (1) with trailing bytes.
+const char kOddRows[] =
+    "CREATE TABLE key_value (key TEXT, value BLOB, UNIQUE(key) );"
+    "INSERT INTO key_value VALUES ('empty', x'');"
+    "INSERT INTO key_value VALUES ('null', NULL);"
+    "INSERT INTO key_value VALUES ('bad', x'09');"
+    "INSERT INTO key_value VALUES ('cut', x'0A8107');"
+    "INSERT INTO key_value VALUES ('good', x'81FF');";
+
 std::vector<std::string> HexOf(const std::string& path, const std::string& key) {
   return sktest::QueryColumn(path, "select hex(value) from key_value where key='" + key + "'");
 }
@@ -154,14 +163,7 @@ TEST(VTKeyValueDB, UnreadableRowsAnswerFalse) {
   const std::string cache = sktest::MakeTempDir("cache");
   SKLibUtils::SetDiskCachePath(cache);
   const std::string path = NewDBPath();
-  ASSERT_EQ(sktest::Exec(path,
-                         "CREATE TABLE key_value (key TEXT, value BLOB, UNIQUE(key) );"
-                         "INSERT INTO key_value VALUES ('empty', x'');"
-                         "INSERT INTO key_value VALUES ('null', NULL);"
-                         "INSERT INTO key_value VALUES ('bad', x'09');"
-                         "INSERT INTO key_value VALUES ('cut', x'0A8107');"
-                         "INSERT INTO key_value VALUES ('good', x'81FF');"),
-            "");
+  ASSERT_EQ(sktest::Exec(path, kOddRows), "");
   StorePtr db(VTKeyValueDB::Open(path));
   ASSERT_TRUE(db);
   VObject v(7);
@@ -297,13 +299,7 @@ TEST(VTKeyValueDB, AnotherProcesssLockFailsACallWithinTheWaitAndIsReported) {
 // nest; a read refused by another process's lock leaves the fetches to the database.
 TEST(VTKeyValueDB, ReadAllAnswersFromOneReadAndFollowsTheStoresWrites) {
   const std::string path = NewDBPath();
-  ASSERT_EQ(sktest::Exec(path,
-                         "CREATE TABLE key_value (key TEXT, value BLOB, UNIQUE(key) );"
-                         "INSERT INTO key_value VALUES ('empty', x'');"
-                         "INSERT INTO key_value VALUES ('null', NULL);"
-                         "INSERT INTO key_value VALUES ('bad', x'09');"
-                         "INSERT INTO key_value VALUES ('good', x'81FF');"),
-            "");
+  ASSERT_EQ(sktest::Exec(path, kOddRows), "");
   StorePtr db(VTKeyValueDB::Open(path, nullptr, 300));
   ASSERT_TRUE(db);
   ASSERT_TRUE(db->StoreValue("a", VObject("x")));
@@ -319,7 +315,7 @@ TEST(VTKeyValueDB, ReadAllAnswersFromOneReadAndFollowsTheStoresWrites) {
   ASSERT_TRUE(db->BeginReadAll());
   ASSERT_EQ(change(5), "");
   VObject v(7);
-  for (const char* key : {"empty", "null", "bad", "missing"}) EXPECT_FALSE(db->FetchValue(key, v)) << key;
+  for (const char* key : {"empty", "null", "bad", "cut", "missing"}) EXPECT_FALSE(db->FetchValue(key, v)) << key;
   ASSERT_TRUE(db->FetchValue("good", v));
   EXPECT_EQ(v.as_int(), 1);
   ASSERT_TRUE(db->FetchValue("other", v));

@@ -52,30 +52,14 @@ class Grid : public DocumentItemViewer, public DocumentItemPrecacher {
 
   void PriorityItems(std::vector<DocumentItem>& items) override {
     const size_t end = std::min(m_order.size(), m_top + m_visible);
-    for (size_t i = m_top; i < end; ++i) {
-      if (m_ready[i]) continue;
-      DocumentItem item;
-      item.document = &m_doc;
-      item.cell = m_order[i];
-      item.priority = static_cast<uint32_t>(i);
-      item.size = kCellSize;
-      item.thumbnail = true;
-      item.primary = true;
-      items.push_back(item);
-    }
+    for (size_t i = m_top; i < end; ++i)
+      if (!m_ready[i]) items.push_back(Ask(i, static_cast<uint32_t>(i), true));
   }
 
   void PrecacheItems(std::vector<DocumentItem>& items) override {
     m_nextPrecache = std::max(m_nextPrecache, m_top + m_visible);
-    for (size_t k = 0; k < kPrecachePerAsk && m_nextPrecache < m_order.size(); ++k, ++m_nextPrecache) {
-      DocumentItem item;
-      item.document = &m_doc;
-      item.cell = m_order[m_nextPrecache];
-      item.priority = static_cast<uint32_t>(k);
-      item.size = kCellSize;
-      item.thumbnail = true;
-      items.push_back(item);
-    }
+    for (size_t k = 0; k < kPrecachePerAsk && m_nextPrecache < m_order.size(); ++k, ++m_nextPrecache)
+      items.push_back(Ask(m_nextPrecache, static_cast<uint32_t>(k), false));
   }
 
   // Marks the cells whose final thumbnail is in the cache; answers how many are ready.
@@ -130,6 +114,18 @@ class Grid : public DocumentItemViewer, public DocumentItemPrecacher {
   size_t Total() const { return m_order.size(); }
 
  private:
+  // The thumbnail ask of the cell at `index` in grid order.
+  DocumentItem Ask(size_t index, uint32_t priority, bool visible) {
+    DocumentItem item;
+    item.document = &m_doc;
+    item.cell = m_order[index];
+    item.priority = priority;
+    item.size = kCellSize;
+    item.thumbnail = true;
+    item.primary = visible;
+    return item;
+  }
+
   CSKDoc& m_doc;
   std::vector<uint32_t> m_order;
   size_t m_visible;
