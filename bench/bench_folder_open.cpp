@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../tools/sktool/FolderOpen.h"
+#include "BenchTempDir.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVImageInfo.h"
@@ -53,22 +54,17 @@ std::vector<fs::path> Sources() {
   return out;
 }
 
-// The benchmark's own temporary directory, removed at exit.
+// The benchmark's own temporary directory, removed at exit (and at the next start
+// when a run was killed).
 const fs::path& WorkDir() {
   static const struct Dir {
-    fs::path path;
+    benchtmp::Dir dir{"skarda-bench-folder"};
     Dir() {
-      std::string pattern = (fs::temp_directory_path() / "skarda-bench-folder-XXXXXX").string();
-      if (mkdtemp(pattern.data())) path = pattern;
       // The caches of these runs stay inside it.
-      if (!path.empty()) setenv("XDG_CACHE_HOME", (path / "xdg-cache").c_str(), 1);
-    }
-    ~Dir() {
-      std::error_code ec;
-      if (!path.empty()) fs::remove_all(path, ec);
+      if (!dir.path().empty()) setenv("XDG_CACHE_HOME", (dir.path() / "xdg-cache").c_str(), 1);
     }
   } dir;
-  return dir.path;
+  return dir.dir.path();
 }
 
 // A new folder of `count` links IMG_00001.CR2 ... cycling through the sources.

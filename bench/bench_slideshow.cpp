@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchTempDir.h"
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "KIV/KIV.h"
@@ -76,32 +76,22 @@ void BM_SlideshowLoadPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_SlideshowLoadPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A folder of 5,000 small JPEGs, made once and removed at exit.
-struct RemovedAtExit {
-  std::string path;
-  ~RemovedAtExit() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
+// A folder of 5,000 photos, made once and removed at exit: hard links to one copy of
+// a camera JPEG beside the folder (5,000 copies took gigabytes).
 const std::string& WatchedFolder() {
-  static RemovedAtExit made;
-  static const std::string folder = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench_slideshow.XXXXXX").string();
-    if (!mkdtemp(templ.data())) return std::string();
+  static benchtmp::Dir made("bench_slideshow");
+  static const std::string folder = []() -> std::string {
+    namespace fs = std::filesystem;
     const std::vector<std::string> names = SampleJPEGNames();
-    std::string bytes;
-    if (!names.empty()) {
-      std::ifstream in(ExifFolder() / names.front(), std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    for (int i = 0; i < 5000; ++i) {
-      std::ofstream out(templ + "/IMG_" + std::to_string(10000 + i) + ".jpg", std::ios::binary);
-      out << bytes;
-    }
-    made.path = templ;
-    return templ;
+    if (made.path().empty() || names.empty()) return std::string();
+    const fs::path photo = made.path() / "photo.jpg";
+    const fs::path watched = made.path() / "watched";
+    std::error_code ec;
+    fs::copy_file(ExifFolder() / names.front(), photo, ec);
+    if (!ec) fs::create_directory(watched, ec);
+    for (int i = 0; i < 5000 && !ec; ++i)
+      fs::create_hard_link(photo, watched / ("IMG_" + std::to_string(10000 + i) + ".jpg"), ec);
+    return ec ? std::string() : watched.string();
   }();
   return folder;
 }

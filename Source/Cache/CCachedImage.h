@@ -209,10 +209,16 @@ class CCachedImage {
   bool HasDiskCachedThumbnail(KIVPrefs* prefs, int32_t size);
   SKCache::RenderSpec MakeRenderSpec(KIVPrefs* prefs, int32_t size, KIVImageInfoRec* rec, bool colorManage,
                                      bool sharpen, uint32_t displayProfileID, uint8_t hints);
+  // MakeRenderSpec for the file of a path key (the cache's workers hold no item).
+  static SKCache::RenderSpec MakeRenderSpecFor(const string_key& pathKey, KIVPrefs* prefs, int32_t size,
+                                               KIVImageInfoRec* rec, bool colorManage, bool sharpen,
+                                               uint32_t displayProfileID, uint8_t hints);
   // True when the item (and its companion) have deep records ready; an untyped file
-  // gives an error tile in `bitmap`.
+  // gives an error tile in `bitmap`. A record's read queued here carries `afterInfo`
+  // (not for a pair, which needs both records, nor for a remote item).
   bool PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t errorTileSize, uint8_t& hints,
-                            SKImageInfoPtr& rec, KIVBitmapBasePtr& bitmap);
+                            SKImageInfoPtr& rec, KIVBitmapBasePtr& bitmap,
+                            const SKCache::ThumbnailAsk& afterInfo = SKCache::ThumbnailAsk());
 
   // ---- Copying ----
   // Copies (or moves) the primary and its companion under one new base name; which:

@@ -144,12 +144,18 @@ bool CCachedImage::ExtractPreview(KIVPrefs* prefs, const std::string& destinatio
 SKCache::RenderSpec CCachedImage::MakeRenderSpec(KIVPrefs* prefs, int32_t size, KIVImageInfoRec* rec,
                                                  bool colorManage, bool sharpen, uint32_t displayProfileID,
                                                  uint8_t hints) {
+  return MakeRenderSpecFor(GetPathKey(), prefs, size, rec, colorManage, sharpen, displayProfileID, hints);
+}
+
+SKCache::RenderSpec CCachedImage::MakeRenderSpecFor(const string_key& pathKey, KIVPrefs* prefs, int32_t size,
+                                                    KIVImageInfoRec* rec, bool colorManage, bool sharpen,
+                                                    uint32_t displayProfileID, uint8_t hints) {
   SKCache::RenderSpec renderSpec;
   if (colorManage && rec) {
     std::string id;
     if (CCachedImageGetServices().GetSourceProfileID(prefs, rec, id, rec->infoRead) == 0) renderSpec.sourceProfileID = id;
   }
-  renderSpec.pathKey = GetPathKey();
+  renderSpec.pathKey = pathKey;
   renderSpec.size = size;
   renderSpec.rotation = (rec && rec->infoRead) ? static_cast<int8_t>(rec->rotation) : 0;
   renderSpec.sharpen = sharpen;
@@ -159,7 +165,8 @@ SKCache::RenderSpec CCachedImage::MakeRenderSpec(KIVPrefs* prefs, int32_t size, 
 }
 
 bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t errorTileSize, uint8_t& hints,
-                                        SKImageInfoPtr& rec, KIVBitmapBasePtr& bitmap) {
+                                        SKImageInfoPtr& rec, KIVBitmapBasePtr& bitmap,
+                                        const SKCache::ThumbnailAsk& afterInfo) {
   if (PathUtils::IsMacAliasURL(m_folderPath.str())) hints |= SKCacheHints::kRemote;
   GetShallowImageInfoPtr(rec, false, false);
   SKImageInfoPtr companion;
@@ -169,8 +176,9 @@ bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t er
   const int failed = cache && rec && !rec->infoRead ? cache->FailedImageInfoStatus(GetPathKey(), rec.get()) : 0;
   if (cache && !(hints & SKCacheHints::kCacheOnly)) {
     const uint8_t infoHints = hints | SKCacheHints::kImageInfo;
+    const bool single = !m_companion && !(hints & SKCacheHints::kRemote);
     if (!rec || KIVIsUntypedImage(rec.get()) || (!rec->infoRead && failed == 0))
-      cache->RequestImageInfo(GetPathKey(), item, infoHints, false);
+      cache->RequestImageInfo(GetPathKey(), item, infoHints, false, single ? afterInfo : SKCache::ThumbnailAsk());
     if (m_companion && (!companion || KIVIsUntypedImage(companion.get()) || !companion->infoRead))
       cache->RequestImageInfo(m_companion->GetPathKey(), item, infoHints, false);
   }
@@ -193,12 +201,18 @@ KIVBitmapBasePtr CCachedImage::GetThumbnailBitmap(KIVPrefs* prefs, int32_t size,
                                                   uint8_t hints, uint32_t displayProfileID) {
   SKImageInfoPtr rec;
   KIVBitmapBasePtr bitmap;
-  if (!PrepareBitmapRequest(item, size, hints, rec, bitmap)) return bitmap;
+  const bool colorManage = GetColorManagementSettings().colorManageThumbsForDisplay;
+  const bool sharpen = GetContactSheetSettings().sharpenThumbsForDisplay;
+  // Settings a viewer owns may be gone by the time a worker reads the record.
+  SKCache::ThumbnailAsk afterInfo;
+  SKCache* existing = ExistingCache();
+  if (prefs == &KIVPrefs::GetGlobalKIVPrefs() || (existing && prefs == &existing->GetKIVPrefs()))
+    afterInfo = {size, colorManage, sharpen, displayProfileID, hints};
+  if (!PrepareBitmapRequest(item, size, hints, rec, bitmap, afterInfo)) return bitmap;
   SKCache* cache = ExistingCache();
   if (!cache) return {};
   const SKCache::RenderSpec renderSpec =
-      MakeRenderSpec(prefs, size, rec.get(), GetColorManagementSettings().colorManageThumbsForDisplay,
-                     GetContactSheetSettings().sharpenThumbsForDisplay, displayProfileID, hints);
+      MakeRenderSpec(prefs, size, rec.get(), colorManage, sharpen, displayProfileID, hints);
   return cache->GetBitmap(renderSpec, 0, MakeFInfo(rec.get()), item);
 }
 

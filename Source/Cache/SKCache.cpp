@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "Cache/CCachedImage.h"
 #include "Cache/SKCacheWorker.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/SKLog.h"
@@ -267,7 +268,8 @@ void SKCache::ResumeWorkers() {
   if (m_worker->pauseCount-- == 1 && !m_worker->queue.Empty()) m_worker->condition.notify_one();
 }
 
-void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force) {
+void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force,
+                               const ThumbnailAsk& afterInfo) {
   if (hints & SKCacheHints::kCacheOnly) return;
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   if (!force) {
@@ -284,7 +286,23 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
   request.item = item;
   request.requestClass = (hints & SKCacheHints::kPrecache) ? 2 : 0;
   request.requestKey = MakeRequestKey(request.renderSpec, 3);
+  request.afterInfo = afterInfo;
   m_worker->QueueRequest(request);
+}
+
+void SKCache::AskThumbnailAfterInfo(const Request& request, KIVImageInfoRec* rec) {
+  const ThumbnailAsk& ask = request.afterInfo;
+  if (ask.size < 1 || !rec || !rec->infoRead || KIVIsUntypedImage(rec)) return;
+  // The very request the viewer's next pass would make, with the cache's settings.
+  const RenderSpec renderSpec = CCachedImage::MakeRenderSpecFor(request.renderSpec.pathKey, &m_prefs, ask.size, rec,
+                                                                ask.colorManage, ask.sharpen, ask.displayProfileID,
+                                                                ask.hints);
+  GetBitmap(renderSpec, 0, CCachedImage::MakeFInfo(rec), request.item);
+}
+
+bool SKCache::QueueRunningLow() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->QueueRunningLow();
 }
 
 void SKCache::CancelRequests(const std::string& prefix) {

@@ -45,6 +45,17 @@ inline constexpr uint8_t kFromEmbeddedThumbnail = 0x01;
 inline constexpr uint8_t kHighQuality = 0x02;
 }  // namespace SKCacheEntryFlags
 
+// The thumbnail a viewer asked for while the record it needs was still to be read:
+// the worker that reads the record asks for it at once, so the workers need not wait
+// for the viewer's next pass. A size below 1 asks for nothing.
+struct SKCacheThumbnailAsk {
+  int32_t size = 0;
+  bool colorManage = false;
+  bool sharpen = false;
+  uint32_t displayProfileID = 0;
+  uint8_t hints = 0;
+};
+
 class SKCache {
  public:
   // What a caller asks to be drawn.
@@ -66,6 +77,8 @@ class SKCache {
     uint64_t documentID = 0;
   };
 
+  using ThumbnailAsk = SKCacheThumbnailAsk;
+
   // One queued piece of work, copied by value.
   struct Request {
     int32_t type = -1;  // 0 bitmap, 1 image info
@@ -75,6 +88,7 @@ class SKCache {
     ItemRef item;
     int32_t requestClass = 0;  // 0 first .. 2 last
     string_key requestKey;
+    ThumbnailAsk afterInfo;    // image-info requests only
   };
 
   // The note a worker leaves for the main thread.
@@ -145,7 +159,9 @@ class SKCache {
   // Nested pause; the outermost call waits until no worker is busy.
   void SuspendWorkers();
   void ResumeWorkers();
-  void RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force);
+  // `afterInfo`: the thumbnail to ask for once the record is read (see ThumbnailAsk).
+  void RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force,
+                        const ThumbnailAsk& afterInfo = ThumbnailAsk());
   // Drops every queued request whose request key begins with the text.
   void CancelRequests(const std::string& prefix);
   void TakeFinishedRequests(std::vector<FinishedRequest>& out);
@@ -166,6 +182,9 @@ class SKCache {
     uint64_t disk = 0;
   };
   HitCounts GetHitCounts();
+  // Fewer requests are queued than the workers may run: the documents' next asks are
+  // wanted now rather than at the next tick.
+  bool QueueRunningLow();
   int GetWorkerThreadCount();
   int GetBaseActiveLimit();
 
@@ -219,6 +238,8 @@ class SKCache {
   void ReevaluateBudget();
   bool PurgeStoreBy10MiB();
   void load_best_fastest(const Request& request);
+  // The worker's side of ThumbnailAsk, once the record of the request is deep.
+  void AskThumbnailAfterInfo(const Request& request, KIVImageInfoRec* rec);
   KIVBitmapBasePtr get_closest(const Request& request, int8_t& rotation, bool& loadedFromDisk, bool& tooBig,
                                bool& highQuality, bool noDiskLoad);
   bool MakeEmbeddedThumbnail(const Request& request);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Foundation/AppTimerWork.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -147,6 +148,8 @@ void SKCache::SKCacheWorker::run(int index) {
           lock.lock();
           threadStates[index]->requestKey.clear();
           AddFinished(request);
+          // The documents' next asks keep the other workers busy; the tick may be 0.1 s away.
+          if (QueueRunningLow()) AppUtils::RequestEarlyCacheHandOff();
         }
       } catch (const std::exception& e) {
         if (!lock.owns_lock()) lock.lock();
@@ -192,9 +195,12 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       throw;
     }
     ImageLoadGate::ReleaseShared(gate);
-    std::lock_guard<std::recursive_mutex> hold(mutex);
-    if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
-    else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
+    {
+      std::lock_guard<std::recursive_mutex> hold(mutex);
+      if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
+      else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
+    }
+    if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
 }
 

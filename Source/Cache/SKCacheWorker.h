@@ -6,6 +6,7 @@
 // run `run` and hold the mutex only to take requests and update counters and lists.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,8 @@ class SKCache::SKCacheWorker {
   void RaiseActiveLimit();
   void LowerActiveLimit();
   void AddFinished(const Request& request);
+  // Fewer requests queued than threads may run now.
+  bool QueueRunningLow() const { return queue.Size() < static_cast<size_t>(std::max(currentActiveLimit, 1)); }
 
   SKCache& cache;
   retain_mru_cache<iip_cache_elem> imageInfos{10000};

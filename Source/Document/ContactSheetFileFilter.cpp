@@ -110,14 +110,16 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
 }
 
 // A changed file makes its cached sort data worthless; the fresh read refills it.
-void ContactSheetFilter::DropStaleSortData() {
+void ContactSheetFilter::DropStaleSortData(std::unordered_map<std::string, SKSortCacheFound>* answers) {
   if (m_shownPaths.empty()) return;
-  const std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shownPaths);
+  std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shownPaths);
   for (size_t i = 0; i < cached.size(); ++i) {
+    if (answers) (*answers)[m_shownPaths[i]] = cached[i];
     if (!cached[i].found) continue;
     const SKSortCacheInfo& info = cached[i].info;
     if (static_cast<uint64_t>(m_shownStamps[i].size) == info.FileSize && m_shownStamps[i].modified == info.ModificationTime)
       continue;
+    if (answers) (*answers)[m_shownPaths[i]].found = false;
     SKSortCache::PurgeSortInfoFor(m_shownPaths[i]);
     if (SKCache::CacheExists())
       SKCache::GetCache()->RequestImageInfo(string_key(m_shownPaths[i]), SKCache::ItemRef(), 8, true);

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
 #include "KIV/KIVPrefs.h"
+#include "Settings/SKSortCache.h"
 
 // Type code of a listed file that is not shown; the rescan skips such entries.
 inline constexpr uint32_t kTypeCodeIllegal = 0x494C474Cu;  // 'ILGL'
@@ -36,8 +38,10 @@ class ContactSheetFilter : public FindFiles::Filter {
 
   // Purges the cached sort data of the accepted files whose size or modification
   // time changed, and asks for their image information afresh. Asked for all
-  // accepted files at once when the listing is done (or the filter goes).
-  void DropStaleSortData();
+  // accepted files at once when the listing is done (or the filter goes). With
+  // `answers`, what the sort cache now holds for each accepted file is added to it,
+  // by full path, so that the listing need not ask again.
+  void DropStaleSortData(std::unordered_map<std::string, SKSortCacheFound>* answers = nullptr);
 
   uint32_t m_rawCount = 0;
   uint32_t m_otherCount = 0;

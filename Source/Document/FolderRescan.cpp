@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
@@ -273,6 +274,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     MD5Context md5;
     MD5Init(&md5);
     std::vector<std::pair<std::string, std::unique_ptr<FindFiles>>> listings;
+    // The sort data the listing read, by full path: read once for both its uses.
+    std::unordered_map<std::string, SKSortCacheFound> sortData;
     {
       RESCAN_STOPWATCH(scan, "RESCAN: DIRSCAN", 1.0);
       std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
@@ -282,7 +285,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
-        filter.DropStaleSortData();
+        filter.DropStaleSortData(&sortData);
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
         counters.otherCount += filter.m_otherCount;
@@ -342,9 +345,24 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         }
         paths.reserve(checked.size());
         for (CCachedImage* item : checked) paths.push_back(item->GetFilePath());
-        const std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(paths);
+        // What the listing read already; the rest (if any) in one request.
+        std::vector<const SKSortCacheFound*> answers(checked.size(), nullptr);
+        std::vector<std::string> unread;
+        std::vector<size_t> unreadAt;
+        for (size_t i = 0; i < checked.size(); ++i) {
+          const auto found = sortData.find(paths[i]);
+          if (found != sortData.end()) {
+            answers[i] = &found->second;
+          } else {
+            unread.push_back(paths[i]);
+            unreadAt.push_back(i);
+          }
+        }
+        const std::vector<SKSortCacheFound> read =
+            unread.empty() ? std::vector<SKSortCacheFound>() : SKSortCache::GetSortInfoForPaths(unread);
+        for (size_t k = 0; k < read.size(); ++k) answers[unreadAt[k]] = &read[k];
         for (size_t i = 0; i < checked.size(); ++i)
-          if (cached[i].found) CheckSortData(document, checked[i], paths[i], cached[i].info, dirCache);
+          if (answers[i] && answers[i]->found) CheckSortData(document, checked[i], paths[i], answers[i]->info, dirCache);
         for (RescanItemTable* table : {&raw, &other})
           for (auto& [key, item] : *table) document.AddCachedImage(item);
       }

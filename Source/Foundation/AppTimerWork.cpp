@@ -90,14 +90,31 @@ void RefreshUploadState() {
   s_lastUploadRefresh = NowSeconds();
 }
 
-gboolean FireApplicationTimer(gpointer) {
+// Runs one of the main loop's callbacks; an exception is logged, never let into GLib.
+template <typename Step>
+void RunLogged(const char* what, Step step) {
   try {
-    AppUtils::ApplicationTimerTick();
+    step();
   } catch (const std::exception& e) {
-    SKLog("Unexpected exception in AppUtils::ApplicationTimerTick what: %s", e.what());
+    SKLog("Unexpected exception in %s what: %s", what, e.what());
   } catch (...) {
-    SKLog("Unexpected exception in AppUtils::ApplicationTimerTick");
+    SKLog("Unexpected exception in %s", what);
   }
+}
+
+std::atomic<bool> s_earlyHandOffPosted{false};
+
+gboolean FireEarlyHandOff(gpointer) {
+  s_earlyHandOffPosted = false;
+  if (s_inTick != 0 || AppUtils::IsBusy()) return G_SOURCE_REMOVE;
+  s_inTick = 1;
+  RunLogged("the early cache hand-off", HandOffCacheWork);
+  s_inTick = 0;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean FireApplicationTimer(gpointer) {
+  RunLogged("AppUtils::ApplicationTimerTick", AppUtils::ApplicationTimerTick);
   return G_SOURCE_CONTINUE;
 }
 
@@ -133,6 +150,11 @@ void RegisterTask(OneShotCallback* callback, bool force) {
 }
 
 void RequestCacheHousekeeping() { ++s_housekeepingRequests; }
+
+void RequestEarlyCacheHandOff() {
+  if (s_earlyHandOffPosted.exchange(true)) return;
+  g_idle_add(&FireEarlyHandOff, nullptr);
+}
 
 void RefreshAfterImageSettingsChange() {
   SetBusy(true);

@@ -2,8 +2,8 @@
 // callbacks queued since the last tick, hands finished image-cache work to the
 // documents, refreshes documents whose items changed upload state (at most once a
 // second), flushes the preferences, reports a finished update check and serves one
-// worker's message box. Main thread only, except RegisterTask and
-// RequestCacheHousekeeping, which any thread may call.
+// worker's message box. Main thread only, except RegisterTask,
+// RequestCacheHousekeeping and RequestEarlyCacheHandOff, which any thread may call.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,11 @@ void RegisterTask(OneShotCallback* callback, bool force = false);
 // Asks for one image-cache housekeeping pass at the next hand-off, however many
 // requests come. Any thread.
 void RequestCacheHousekeeping();
+
+// Asks for the tick's image-cache hand-off at the main loop's next idle, between
+// ticks, so that the workers need not wait up to 0.1 s for their next requests; one
+// idle however many asks. It does nothing inside a tick or a busy run. Any thread.
+void RequestEarlyCacheHandOff();
 
 // Brings documents and the image cache up to date after image settings changed.
 void RefreshAfterImageSettingsChange();

@@ -65,41 +65,49 @@ bool Suppressed(const Companion& c) {
   return c.switchIndex >= 0 && KIVIsCompanionSwitchOn(static_cast<KIVCompanionSwitch>(c.switchIndex));
 }
 
-// Finds one companion of `path`; the found path or empty.
-std::string FindCompanion(const std::string& path, const std::string& photoPath, uint32_t type,
-                          const Companion& c, DirCache* cache) {
-  std::string base = path;
-  std::string photoExtension;
-  if (!c.appended) KIVRemoveExtensionVTString(base, &photoExtension, photoPath.c_str(), type);
+// A photo's path without its extension, and the extension, worked out once for all
+// of its companion look-ups (a rescan asks for a dozen kinds per photo).
+struct PhotoStem {
+  PhotoStem(const std::string& photoPath, uint32_t photoType) : path(photoPath), base(photoPath), type(photoType) {
+    KIVRemoveExtensionVTString(base, &extension, path.c_str(), type);
+  }
+  std::string path;
+  std::string base;
+  std::string extension;
+  uint32_t type;
+};
+
+// Finds one companion of the photo; the found path or empty.
+std::string FindCompanion(const PhotoStem& stem, const Companion& c, DirCache* cache) {
   std::string found;
-  CheckForBasenameAtPathWithExtension(photoExtension, base, c.extension, found, cache);
+  if (c.appended)
+    CheckForBasenameAtPathWithExtension(std::string(), stem.path, c.extension, found, cache);
+  else
+    CheckForBasenameAtPathWithExtension(stem.extension, stem.base, c.extension, found, cache);
   return found;
 }
 
 // The sound of a photo: base + ".WAV", else the SND_ name when the file name has 12
 // characters. Empty when there is none.
-std::string FindSound(const std::string& path, uint32_t type, DirCache* cache) {
+std::string FindSound(const PhotoStem& stem, DirCache* cache) {
   Companion wav{".WAV", false, -1};
-  std::string found = FindCompanion(path, path, type, wav, cache);
+  std::string found = FindCompanion(stem, wav, cache);
   if (!found.empty() || KIVIsCompanionSwitchOn(kKIVIgnoreSND)) return found;
-  std::string name = PathUtils::GetLastPathComponent(path);
+  std::string name = PathUtils::GetLastPathComponent(stem.path);
   if (name.size() != 12) return found;
-  std::string sndPath = PathUtils::GetParentPath(path) + "SND_" + name.substr(4);
+  std::string sndPath = PathUtils::GetParentPath(stem.path) + "SND_" + name.substr(4);
   std::string extension;
   std::string base = sndPath;
-  KIVRemoveExtensionVTString(base, &extension, path.c_str(), type);
+  KIVRemoveExtensionVTString(base, &extension, stem.path.c_str(), stem.type);
   CheckForBasenameAtPathWithExtension(extension, base, ".WAV", found, cache);
   return found;
 }
 
 // A raw photo's sound belongs to the JPEG of the same base name when there is one.
-bool HasJPEGPartner(const std::string& path, uint32_t type, DirCache* cache) {
-  std::string base = path;
-  std::string extension;
-  KIVRemoveExtensionVTString(base, &extension, path.c_str(), type);
+bool HasJPEGPartner(const PhotoStem& stem, DirCache* cache) {
   for (const char* ext : {".JPG", ".JPE", ".JPEG"}) {
     std::string found;
-    if (CheckForBasenameAtPathWithExtension(extension, base, ext, found, cache)) return true;
+    if (CheckForBasenameAtPathWithExtension(stem.extension, stem.base, ext, found, cache)) return true;
   }
   return false;
 }
@@ -202,13 +210,19 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   ToLowerCase(lower);
   // A listed folder without the name in any case answers at once: the rescan asks
   // this for every companion kind of every photo, and nearly all are absent.
+  // One buffer for every name tried: base + extension in each case.
+  std::string candidate;
+  candidate.reserve(basePath.size() + upper.size());
+  candidate = basePath;
+  candidate += upper;
   std::string found;
-  if (cache && cache->LookupNoCase(basePath + upper, &found) == 0) return false;
+  if (cache && cache->LookupNoCase(candidate, &found) == 0) return false;
   bool upperFirst = photoExtension.empty() || PathUtils::IsExtensionUpperCase("x." + photoExtension);
   const std::string& first = upperFirst ? upper : lower;
   const std::string& second = upperFirst ? lower : upper;
   for (const std::string* ext : {&first, &second}) {
-    std::string candidate = basePath + *ext;
+    candidate.resize(basePath.size());
+    candidate += *ext;
     if (CacheFileExists(cache, candidate)) {
       foundPath = candidate;
       return true;
@@ -216,7 +230,11 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   }
   // Mixed case as cards and copies leave it (IMG_0001.Xmp); a listed folder answers
   // without a question to the disk.
-  if (found.empty()) found = FindNoCase(basePath + upper);
+  if (found.empty()) {
+    candidate.resize(basePath.size());
+    candidate += upper;
+    found = FindNoCase(candidate);
+  }
   if (!found.empty()) {
     foundPath = found;
     return true;
@@ -252,17 +270,17 @@ int KIVCheckForAttachedFiles(KIVImageInfoRec* rec, DirCache* cache) {
     rec->soundCount = 0;
     for (bool& a : rec->attachedAppended) a = false;
 
-    std::string path = rec->GetFullPath();
-    uint32_t type = rec->typeCode;
+    const uint32_t type = rec->typeCode;
+    const PhotoStem stem(rec->GetFullPath(), type);
     for (const Companion& c : CompanionsFor(type, true)) {
       if (Suppressed(c)) continue;
-      std::string found = FindCompanion(path, path, type, c, cache);
+      std::string found = FindCompanion(stem, c, cache);
       if (!found.empty()) KIVAttachFileName(rec, PathUtils::GetLastPathComponent(found).c_str(), c.appended);
     }
     if (MayHaveSounds(type)) {
       try {
-        std::string sound = FindSound(path, type, cache);
-        if (!sound.empty() && !(IsRawType(type) && HasJPEGPartner(path, type, cache)))
+        std::string sound = FindSound(stem, cache);
+        if (!sound.empty() && !(IsRawType(type) && HasJPEGPartner(stem, cache)))
           KIVAttachFileName(rec, PathUtils::GetLastPathComponent(sound).c_str(), false);
       } catch (...) {
         SKLog("Unexpected exception in CheckForAttachedWAVFiles()");
@@ -289,15 +307,15 @@ int KIVCheckForAttachedFiles(KIVImageInfoRec* rec, DirCache* cache) {
 int KIVGetAttachedFilesListForPath(const char* path, uint32_t type, DirCache* cache, std::vector<std::string>& out) {
   if (!path || KIVGetPluginIndex(type) < 0) return kKIVBadArgument;
   try {
-    std::string p(path);
+    const PhotoStem stem(path, type);
     for (const Companion& c : CompanionsFor(type, false)) {
       if (Suppressed(c)) continue;
-      std::string found = FindCompanion(p, p, type, c, cache);
+      std::string found = FindCompanion(stem, c, cache);
       if (!found.empty()) out.push_back(found);
     }
     if (MayHaveSounds(type)) {
       try {
-        std::string sound = FindSound(p, type, cache);
+        std::string sound = FindSound(stem, cache);
         if (!sound.empty()) out.push_back(sound);
       } catch (...) {
         SKLog("Unexpected exception in CheckForAttachedWAVFileAtPath()");

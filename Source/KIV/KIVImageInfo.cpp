@@ -132,9 +132,10 @@ void KIVImageInfoRec::StoreSortInfo() {
     sidecarTime = static_cast<int64_t>(local->xmpSidecarDate);
     sidecarSize = local->xmpSidecarSize;
   }
-  SKSortCache::SetSortInfoFor(GetFullPath(), SKSortCacheInfo(colorClass, rating, tag ? 1 : 0, captureDate.fraction,
-                                                             capture, modified, dataForkSize, sidecarTime,
-                                                             sidecarSize));
+  // Queued: a cache worker reading records for a sheet need not wait for the database.
+  SKSortCache::StoreSortInfoFor(GetFullPath(), SKSortCacheInfo(colorClass, rating, tag ? 1 : 0, captureDate.fraction,
+                                                               capture, modified, dataForkSize, sidecarTime,
+                                                               sidecarSize));
 }
 
 KIVLocalImageInfoRec::KIVLocalImageInfoRec() = default;

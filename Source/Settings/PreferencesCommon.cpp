@@ -98,6 +98,16 @@ void CPreferences::LoadPreferences() {
   Guard guard(GetPreferencesLock());
   if (Terminated()) return;
   CPreferences* prefs = GetPreferences();
+  // Hundreds of keys: read every row in one request rather than each key in its own.
+  struct ReadAll {
+    VTKeyValueDB* store;
+    explicit ReadAll(VTKeyValueDB* s) : store(s) {
+      if (store) store->BeginReadAll();
+    }
+    ~ReadAll() {
+      if (store) store->EndReadAll();
+    }
+  } readAll(prefs ? prefs->GetStore() : nullptr);
   LoadNativeGeneralPreferences();
   LoadGeneralPreferences(prefs);
   LoadContactSheetPreferences(prefs);

@@ -33,6 +33,7 @@ enum CommandKind : int32_t {
   kPurgeDaysOld = 4,
   kQuit = 5,
   kGetMany = 6,
+  kStore = 7,  // a posted kSet: the command owns its path and data
 };
 
 std::recursive_mutex& SortCacheLock() {
@@ -69,6 +70,8 @@ class SKSortDataCommand {
   SKSortCacheStatus* status = nullptr;
   Clock::time_point deadline{};
   ThreadSafeQueue<bool>* reply = nullptr;
+  std::string storePath;  // kStore
+  SKSortCacheInfo storeInfo;
 };
 
 // The SQLite side. Created, used and destroyed on the worker thread only.
@@ -515,6 +518,7 @@ SKSortCacheStatus SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSort
       }
       return SKSortCacheStatus::kOK;
     case kSet: return impl.setSortInfoFor(*cmd.path, *cmd.info);
+    case kStore: return impl.setSortInfoFor(cmd.storePath, cmd.storeInfo);
     case kPurgeOne: return impl.purgeSortInfoFor(*cmd.path);
     case kPurgeAll: return impl.purgeEntries();
     case kPurgeDaysOld: return impl.purgeEntriesDaysOld(cmd.days);
@@ -589,6 +593,16 @@ SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo&
   cmd.path = &path;
   cmd.info = &copy;
   return TheWorker()->call(cmd);
+}
+
+void StoreSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  if (!TheWorker()) return;
+  SKSortDataCommand cmd;
+  cmd.kind = kStore;
+  cmd.storePath = path;
+  cmd.storeInfo = info;
+  TheWorker()->post(std::move(cmd));
 }
 
 SKSortCacheStatus PurgeSortInfoFor(const std::string& path) {

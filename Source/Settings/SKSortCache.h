@@ -78,6 +78,9 @@ std::vector<SKSortCacheFound> GetSortInfoForPaths(const std::vector<std::string>
 // Inserts or replaces the row of the path, stamped with the current time. The row
 // is committed with its batch, at the latest by TerminateSortCache.
 SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
+// SetSortInfoFor without waiting for it: queued, and served in order with the other
+// requests, so a later read sees it. A refusal is answered by TerminateSortCache.
+void StoreSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
 // Deletes the row of the path.
 SKSortCacheStatus PurgeSortInfoFor(const std::string& path);
 // Queues the deletion of rows stored at or before now minus `days` days, then a
@@ -86,7 +89,7 @@ void PurgeEntriesDaysOld(int32_t days);
 // Deletes every row and compacts; waits until done.
 SKSortCacheStatus PurgeAllEntries();
 // Lets queued work finish, commits, closes and stops the worker. Not kOK when the
-// last commit or a queued purge failed (their changes are lost then), or when no
+// last commit, a queued store or a queued purge failed (their changes are lost then), or when no
 // cache ran.
 SKSortCacheStatus TerminateSortCache();
 

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/ProcessUtils.h"
@@ -26,7 +29,27 @@ enum CommandKind : int32_t {
   kStore = 4,
   kDelete = 5,
   kCommit = 6,
+  kReadAll = 7,
 };
+
+// Decodes a stored blob into `value`; false for an empty or unreadable one.
+bool DecodeValue(NURO::PROTO::PacketBuf& buf, const unsigned char* blob, int length, const std::string& key,
+                 NURO::VObject& value) {
+  if (!blob || length <= 0) return false;
+  buf.rewind();
+  buf.write(blob, static_cast<size_t>(length));
+  const uint32_t end = buf.cursor();
+  buf.rewind();
+  try {
+    NURO::VObject::from_binary(buf, end, value, kMaxDepth);
+    return true;
+  } catch (const NURO::NuroException& e) {
+    SKLog("Exception from VObject when fetching key(%s): %s", key.c_str(), e.what());
+    return false;
+  }
+}
+
+using StoredRows = std::unordered_map<std::string, std::string>;
 
 // Serialises the calls of every store, across the wait for the worker.
 std::recursive_mutex& StoreLock() {
@@ -43,6 +66,7 @@ class VTKeyValueDBCommand {
   const std::string* key = nullptr;
   const NURO::VObject* value = nullptr;  // store
   NURO::VObject* result = nullptr;       // fetch
+  StoredRows* rows = nullptr;            // read all
   int32_t kind = kQuit;
   std::chrono::steady_clock::time_point deadline{};
   ThreadSafeQueue<bool>* reply = nullptr;
@@ -58,6 +82,8 @@ class VTKeyValueDBMgr {
   bool checkIntegrity();
   void startRequest(std::chrono::steady_clock::time_point deadline);
   bool fetchKeyValue(const std::string& key, NURO::VObject& value);
+  // Every row's key and stored bytes; false (rows cleared) when the read failed.
+  bool readAll(StoredRows& rows);
   bool storeKeyValue(const std::string& key, const NURO::VObject& value);
   bool deleteKeyValue(const std::string& key);
   bool endTransaction();
@@ -187,18 +213,7 @@ bool VTKeyValueDBMgr::fetchKeyValue(const std::string& key, NURO::VObject& value
     if (!q.eof()) {
       int length = 0;
       const unsigned char* blob = q.getBlobField(0, length);
-      if (blob && length > 0) {
-        m_buf.rewind();
-        m_buf.write(blob, static_cast<size_t>(length));
-        const uint32_t end = m_buf.cursor();
-        m_buf.rewind();
-        try {
-          NURO::VObject::from_binary(m_buf, end, value, kMaxDepth);
-          found = true;
-        } catch (const NURO::NuroException& e) {
-          SKLog("Exception from VObject when fetching key(%s): %s", key.c_str(), e.what());
-        }
-      }
+      found = DecodeValue(m_buf, blob, length, key, value);
     }
   } catch (const CppSQLite3Exception& e) {
     SKLog("VTKeyValueDBMgr::fetchKeyValue() got error while executing fetch data statement: %s", e.errorMessage());
@@ -206,6 +221,25 @@ bool VTKeyValueDBMgr::fetchKeyValue(const std::string& key, NURO::VObject& value
   }
   m_fetch_data_stmt.reset();
   return found;
+}
+
+bool VTKeyValueDBMgr::readAll(StoredRows& rows) {
+  rows.clear();
+  if (!isOpen()) return false;
+  try {
+    CppSQLite3Query q = m_db.execQuery("SELECT key, value FROM key_value");
+    for (; !q.eof(); q.nextRow()) {
+      int length = 0;
+      const unsigned char* blob = q.getBlobField(1, length);
+      rows[q.getStringField(0, "")] =
+          blob && length > 0 ? std::string(reinterpret_cast<const char*>(blob), static_cast<size_t>(length)) : "";
+    }
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("VTKeyValueDBMgr::readAll() got error while reading the rows: %s", e.errorMessage());
+    rows.clear();
+    return false;
+  }
+  return true;
 }
 
 bool VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject& value) {
@@ -337,6 +371,7 @@ bool VTKeyValueDBWorker::perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand
     case kStore: return mgr.storeKeyValue(*cmd.key, *cmd.value);
     case kDelete: return mgr.deleteKeyValue(*cmd.key);
     case kCommit: return mgr.endTransaction();
+    case kReadAll: return mgr.readAll(*cmd.rows);
     default:
       SKLog("VTKeyValueDBMgr::run: internal error: unrecognized cmd %ld", static_cast<long>(cmd.kind));
       return false;
@@ -359,6 +394,7 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
 
   bool StoreValue(const std::string& key, const NURO::VObject& value) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (m_haveAll) m_changed.insert(key);
     m_worker->m_lastWrite = m_worker->now();
     VTKeyValueDBCommand cmd;
     cmd.kind = kStore;
@@ -369,6 +405,12 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
 
   bool FetchValue(const std::string& key, NURO::VObject& value) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (m_haveAll && !m_changed.count(key)) {
+      const auto row = m_all.find(key);
+      if (row == m_all.end()) return false;
+      return DecodeValue(m_buf, reinterpret_cast<const unsigned char*>(row->second.data()),
+                         static_cast<int>(row->second.size()), key, value);
+    }
     VTKeyValueDBCommand cmd;
     cmd.kind = kFetch;
     cmd.key = &key;
@@ -378,11 +420,31 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
 
   bool DeleteValue(const std::string& key) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (m_haveAll) m_changed.insert(key);
     m_worker->m_lastWrite = m_worker->now();
     VTKeyValueDBCommand cmd;
     cmd.kind = kDelete;
     cmd.key = &key;
     return m_worker->call(cmd);
+  }
+
+  bool BeginReadAll() override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (m_readAllDepth++ > 0) return m_haveAll;
+    VTKeyValueDBCommand cmd;
+    cmd.kind = kReadAll;
+    cmd.rows = &m_all;
+    m_haveAll = m_worker->call(cmd);
+    if (!m_haveAll) m_all.clear();
+    return m_haveAll;
+  }
+
+  void EndReadAll() override {
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (m_readAllDepth == 0 || --m_readAllDepth > 0) return;
+    m_haveAll = false;
+    m_all.clear();
+    m_changed.clear();
   }
 
   bool IsOpen() override {
@@ -406,6 +468,12 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
 
  private:
   std::unique_ptr<VTKeyValueDBWorker> m_worker;
+  // The rows of BeginReadAll, under the store lock.
+  int m_readAllDepth = 0;
+  bool m_haveAll = false;
+  StoredRows m_all;
+  std::unordered_set<std::string> m_changed;
+  NURO::PROTO::PacketBuf m_buf;
 };
 
 VTKeyValueDB* VTKeyValueDB::Open(const std::string& path, Clock clock, int busyWaitMilliseconds) {

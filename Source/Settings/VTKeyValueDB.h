@@ -32,6 +32,12 @@ class VTKeyValueDB {
   // Removes the key; a missing key is no error.
   virtual bool DeleteValue(const std::string& key) = 0;
   virtual bool IsOpen() = 0;
+  // Between the two, FetchValue answers from every row read in one request (a
+  // preferences load reads hundreds of keys, each a round trip to the worker); a key
+  // stored or deleted meanwhile is read from the database again. They nest. False
+  // when the rows could not be read: the fetches then read one key at a time.
+  virtual bool BeginReadAll() { return false; }
+  virtual void EndReadAll() {}
   // Commits pending writes: always when forced, else only once the last write is
   // at least 0.5 s old. False when the commit was refused (the writes stay pending).
   virtual bool Flush(bool force) = 0;

@@ -3,6 +3,7 @@
 // moves, queries and bitmap requests, and copies of a pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -661,6 +662,34 @@ TEST_F(CachedImageTest, BitmapRequestsOnlyUseCachedRecords) {
 
   ASSERT_TRUE(RenderThumbnail(item, 160));
   EXPECT_TRUE(item.GetThumbnailBitmap(prefs(), 160, SKCache::ItemRef(), 0, 0));
+}
+
+// A thumbnail asked for before its record is read is made as soon as a worker has
+// read the record, with no second ask; one asked with a viewer's own settings waits
+// for that viewer's next ask.
+TEST_F(CachedImageTest, TheThumbnailRequestGoesWithTheRecordsRequest) {
+  Copy("a.jpg");
+  Copy("b.jpg");
+  CCachedImage item("a.jpg", folder, kJPEG, 0);
+  CCachedImage own("b.jpg", folder, kJPEG, 0);
+  KIVPrefs ownPrefs = *prefs();
+  EXPECT_FALSE(item.GetThumbnailBitmap(prefs(), 160, SKCache::ItemRef(), 0, 0));
+  EXPECT_TRUE(cachetest::WaitFor(*cache, [&] { return HoldsThumbnail(item, 160); }));
+
+  std::vector<SKCache::FinishedRequest> seen;
+  EXPECT_FALSE(own.GetThumbnailBitmap(&ownPrefs, 160, SKCache::ItemRef(), 0, 0));
+  ASSERT_TRUE(cachetest::WaitFor(
+      *cache,
+      [&] {
+        return std::any_of(seen.begin(), seen.end(), [&](const SKCache::FinishedRequest& f) {
+          return f.pathKey == own.GetFilePath() && (f.hints & SKCacheHints::kImageInfo);
+        });
+      },
+      &seen));
+  cache->SuspendWorkers();
+  EXPECT_TRUE(cache->GetQueuedRequestKeys().empty());
+  EXPECT_FALSE(HoldsThumbnail(own, 160));
+  cache->ResumeWorkers();
 }
 
 TEST_F(CachedImageTest, UntypedFilesGetAnErrorTile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SKSortCache.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -107,6 +109,46 @@ TEST_F(FolderRescanTest, AddsRemovesAndRenames) {
     }
     if (name == "renamed.jpg" || name == "new.jpg") {
       EXPECT_FALSE(before.count(cell)) << name;  // cells never reused
+    }
+  }
+}
+
+// Sort data stored for a file that changed since is dropped and the file's record
+// asked for afresh, as is a raw's whose sidecar changed (its item marked for a
+// refresh); data that still fits stays and asks for nothing.
+TEST_F(FolderRescanTest, SortDataThatNoLongerFitsIsDroppedAndItsItemRefreshed) {
+  SKSortCache::InitSortCache(sktest::MakeTempDir("sortcache"));
+  struct Stop {
+    ~Stop() { SKSortCache::TerminateSortCache(); }
+  } stop;
+  for (const char* name : {"fits.jpg", "stale.jpg", "fits.CR2", "sidecar.CR2", "sidecar.XMP"}) Touch(folder + name);
+  DiskUtils::FileInfo info;
+  ASSERT_TRUE(DiskUtils::GetFileInfo(info, folder + "fits.jpg"));
+  const uint64_t size = static_cast<uint64_t>(info.dataSize);
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool kept;
+  } rows[] = {{"fits.jpg", size, true}, {"stale.jpg", size + 1, false}, {"fits.CR2", size, true},
+              {"sidecar.CR2", size, false}};
+  for (const auto& row : rows)
+    ASSERT_EQ(SKSortCache::SetSortInfoFor(folder + row.name, SKSortCacheInfo(0, 3, 0, 0, 0, info.modificationTime,
+                                                                             row.size)),
+              SKSortCacheStatus::kOK);
+
+  SKCache::GetCache()->SuspendWorkers();
+  ASSERT_TRUE(doc->Rescan({folder}, false));
+  std::vector<std::string> queued = SKCache::GetCache()->GetQueuedRequestKeys();
+  SKCache::GetCache()->ResumeWorkers();
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, (std::vector<std::string>{folder + "sidecar.CR2|3|0000", folder + "stale.jpg|3|0000"}));
+  EXPECT_EQ(doc->refreshes, 1);
+  for (const auto& row : rows) {
+    SKSortCacheInfo got;
+    const bool found = SKSortCache::GetSortInfoFor(folder + row.name, got);
+    EXPECT_EQ(found, row.kept) << row.name;
+    if (found) {
+      EXPECT_EQ(got.Rating, 3) << row.name;
     }
   }
 }

@@ -41,6 +41,9 @@ TEST(OpenFolderSktool, DamagedFilesGetErrorTilesAndTheReopenReadsTheDiskCache) {
 
   const sktest::RunResult cold = Sktool({"open-folder", folder, "--first", "2"});
   ASSERT_EQ(cold.exitCode, 0) << cold.out << cold.err;
+  EXPECT_NE(cold.out.find("document made: "), std::string::npos) << cold.out;
+  EXPECT_NE(cold.out.find(" ms, listed: "), std::string::npos) << cold.out;
+  EXPECT_NE(cold.out.find(" ms, sorted: "), std::string::npos) << cold.out;
   EXPECT_NE(cold.out.find("first 2: "), std::string::npos) << cold.out;
   EXPECT_NE(cold.out.find("all 6: "), std::string::npos) << cold.out;
   EXPECT_EQ(cold.out.find("not ready"), std::string::npos) << cold.out;

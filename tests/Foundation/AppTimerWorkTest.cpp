@@ -149,6 +149,52 @@ TEST_F(TickTest, ATickInsideATickDoesNothing) {
   AppUtils::RegisterTask(&outer);
   AppUtils::ApplicationTimerTick();
   EXPECT_EQ(nestedEvents, 0);
+  // The inner callback, queued by the outer one, fires at the next tick (and must, before it goes out of scope).
+  g_events.clear();
+  AppUtils::ApplicationTimerTick();
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "fire inner"), 1);
+}
+
+// Runs what the default main context has ready, without waiting.
+void RunIdles() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+TEST_F(TickTest, AnEarlyHandOffRunsAtTheNextIdleBetweenTicks) {
+  Named a("a");
+  AppUtils::RegisterTask(&a);
+  cache.completed = {{0x000010, 0, 8}};
+  AppUtils::RequestCacheHousekeeping();
+  AppUtils::RequestEarlyCacheHandOff();
+  AppUtils::RequestEarlyCacheHandOff();  // one hand-off however many asks
+  EXPECT_TRUE(g_events.empty());
+  RunIdles();
+  // The cache's part of the tick only: callbacks, uploads and the flush wait for the tick.
+  EXPECT_EQ(g_events, (std::vector<std::string>{"take", "update 32 16 0", "housekeeping", "schedule"}));
+
+  // A busy run leaves it to the tick; a later ask runs again.
+  g_events.clear();
+  AppUtils::SetBusy(true);
+  AppUtils::RequestEarlyCacheHandOff();
+  RunIdles();
+  AppUtils::SetBusy(false);
+  EXPECT_TRUE(g_events.empty());
+  AppUtils::RequestEarlyCacheHandOff();
+  RunIdles();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"take", "schedule"}));
+
+  // Inside a tick (a message box's nested loop runs the idles) it does nothing.
+  g_events.clear();
+  Named nested("nested");
+  nested.extra = [] {
+    AppUtils::RequestEarlyCacheHandOff();
+    RunIdles();
+  };
+  AppUtils::RegisterTask(&nested);
+  AppUtils::ApplicationTimerTick();
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "take"), 1);  // the tick's own
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "fire a"), 1);
 }
 
 TEST_F(TickTest, ManyHousekeepingRequestsGiveOnePass) {

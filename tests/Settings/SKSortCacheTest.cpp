@@ -3,6 +3,7 @@
 // process, so the process-wide cache starts stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -313,4 +314,48 @@ TEST(SKSortCache, EightThreadsOnDistinctKeys) {
   EXPECT_EQ(mismatches.load(), 0);
   SKSortCache::TerminateSortCache();
   EXPECT_EQ(RowCount(folder), 1200);
+}
+
+// Stores queued without waiting: a later read, one path or many, sees them in order
+// (the last store of a path wins), they are committed by the stop, and a queued store
+// the database refused makes the stop say so.
+TEST(SKSortCache, QueuedStoresAreSeenByLaterRequestsAndCountedAtTheStop) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::StoreSortInfoFor("/p/none.jpg", SKSortCacheInfo(1));  // not running: nothing happens
+  SKSortCache::InitSortCache(folder);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 250; ++i) {
+    paths.push_back("/p/" + std::to_string(i) + ".jpg");
+    SKSortCache::StoreSortInfoFor(paths.back(), SKSortCacheInfo(i % 7, i % 5, 0, 0, 1000 + i));
+  }
+  SKSortCache::StoreSortInfoFor("/p/7.jpg", SKSortCacheInfo(6, 4, 1, 0, 77));
+  SKSortCacheInfo got;
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/249.jpg", got));
+  EXPECT_EQ(got.CaptureTime, 1249);
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/7.jpg", got));
+  EXPECT_EQ(got.CaptureTime, 77);
+  EXPECT_EQ(got.Tag, 1);
+  const std::vector<SKSortCacheFound> found = SKSortCache::GetSortInfoForPaths(paths);
+  EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const SKSortCacheFound& f) { return f.found; }), 250);
+  EXPECT_EQ(found[100].info.CaptureTime, 1100);
+  EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+  EXPECT_EQ(RowCount(folder), 250);
+  EXPECT_EQ(SKSortCache::GetSortInfoForPaths(paths).size(), 250u);  // stopped: nothing found, nothing hangs
+
+  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SKSortCache::SetBusyWaitLimit(300);
+  {
+    sktest::LockHolder holder(DBPath(folder));
+    ASSERT_TRUE(holder.Locked());
+    SKSortCache::InitSortCache(folder);
+    SKSortCache::StoreSortInfoFor("/p/refused.jpg", SKSortCacheInfo(3));
+    EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kLocked);
+  }
+  SKSortCache::SetBusyWaitLimit(60000);
+  SKSortCache::InitSortCache(folder);
+  SKSortCacheStatus status = SKSortCacheStatus::kFailed;
+  EXPECT_FALSE(SKSortCache::GetSortInfoFor("/p/refused.jpg", got, &status));
+  EXPECT_EQ(status, SKSortCacheStatus::kOK);
+  EXPECT_EQ(RowCount(folder), 250);
 }

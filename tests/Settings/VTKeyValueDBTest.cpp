@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,15 @@ using StorePtr = std::unique_ptr<VTKeyValueDB, StoreDeleter>;
 std::string NewDBPath(const std::string& name = "prefs.db") {
   return sktest::MakeTempDir("kv") + "/" + name;
 }
+
+// Rows that are empty, null, not a value, cut short, and one good (1) with trailing bytes.
+const char kOddRows[] =
+    "CREATE TABLE key_value (key TEXT, value BLOB, UNIQUE(key) );"
+    "INSERT INTO key_value VALUES ('empty', x'');"
+    "INSERT INTO key_value VALUES ('null', NULL);"
+    "INSERT INTO key_value VALUES ('bad', x'09');"
+    "INSERT INTO key_value VALUES ('cut', x'0A8107');"
+    "INSERT INTO key_value VALUES ('good', x'81FF');";
 
 std::vector<std::string> HexOf(const std::string& path, const std::string& key) {
   return sktest::QueryColumn(path, "select hex(value) from key_value where key='" + key + "'");
@@ -153,14 +163,7 @@ TEST(VTKeyValueDB, UnreadableRowsAnswerFalse) {
   const std::string cache = sktest::MakeTempDir("cache");
   SKLibUtils::SetDiskCachePath(cache);
   const std::string path = NewDBPath();
-  ASSERT_EQ(sktest::Exec(path,
-                         "CREATE TABLE key_value (key TEXT, value BLOB, UNIQUE(key) );"
-                         "INSERT INTO key_value VALUES ('empty', x'');"
-                         "INSERT INTO key_value VALUES ('null', NULL);"
-                         "INSERT INTO key_value VALUES ('bad', x'09');"
-                         "INSERT INTO key_value VALUES ('cut', x'0A8107');"
-                         "INSERT INTO key_value VALUES ('good', x'81FF');"),
-            "");
+  ASSERT_EQ(sktest::Exec(path, kOddRows), "");
   StorePtr db(VTKeyValueDB::Open(path));
   ASSERT_TRUE(db);
   VObject v(7);
@@ -288,4 +291,64 @@ TEST(VTKeyValueDB, AnotherProcesssLockFailsACallWithinTheWaitAndIsReported) {
   EXPECT_TRUE(db->Flush(true));
   EXPECT_EQ(HexOf(path, "a"), std::vector<std::string>{"070178"});
   EXPECT_EQ(HexOf(path, "b"), std::vector<std::string>{"0702797A"});
+}
+
+// Between BeginReadAll and EndReadAll the fetches answer from the rows read at the
+// begin (another connection's later change is not seen), with the same answers for
+// unreadable rows; this store's own writes meanwhile are read again; the brackets
+// nest; a read refused by another process's lock leaves the fetches to the database.
+TEST(VTKeyValueDB, ReadAllAnswersFromOneReadAndFollowsTheStoresWrites) {
+  const std::string path = NewDBPath();
+  ASSERT_EQ(sktest::Exec(path, kOddRows), "");
+  StorePtr db(VTKeyValueDB::Open(path, nullptr, 300));
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->StoreValue("a", VObject("x")));
+  for (int n : {1, 5, 6}) ASSERT_TRUE(db->StoreValue("n" + std::to_string(n), VObject(n)));
+  ASSERT_TRUE(db->StoreValue("other", VObject(1)));
+  ASSERT_TRUE(db->Flush(true));
+  // Another connection's change of `other` to the value of a stored key.
+  const auto change = [&](int n) {
+    return sktest::Exec(path, "UPDATE key_value SET value = (SELECT value FROM key_value WHERE key = 'n" +
+                                  std::to_string(n) + "') WHERE key = 'other';");
+  };
+
+  ASSERT_TRUE(db->BeginReadAll());
+  ASSERT_EQ(change(5), "");
+  VObject v(7);
+  for (const char* key : {"empty", "null", "bad", "cut", "missing"}) EXPECT_FALSE(db->FetchValue(key, v)) << key;
+  ASSERT_TRUE(db->FetchValue("good", v));
+  EXPECT_EQ(v.as_int(), 1);
+  ASSERT_TRUE(db->FetchValue("other", v));
+  EXPECT_EQ(v.as_int(), 1);  // as read at the begin
+  ASSERT_TRUE(db->FetchValue("a", v));
+  EXPECT_EQ(v.str(), "x");
+  ASSERT_TRUE(db->StoreValue("good", VObject(9)));
+  ASSERT_TRUE(db->DeleteValue("a"));
+  ASSERT_TRUE(db->StoreValue("new", VObject("n")));
+  ASSERT_TRUE(db->FetchValue("good", v));
+  EXPECT_EQ(v.as_int(), 9);
+  EXPECT_FALSE(db->FetchValue("a", v));
+  ASSERT_TRUE(db->FetchValue("new", v));
+  EXPECT_EQ(v.str(), "n");
+
+  EXPECT_TRUE(db->BeginReadAll());  // nested: the same rows
+  db->EndReadAll();
+  ASSERT_TRUE(db->FetchValue("other", v));
+  EXPECT_EQ(v.as_int(), 1);
+  db->EndReadAll();
+  db->EndReadAll();  // one end too many does nothing
+  ASSERT_TRUE(db->Flush(true));
+  ASSERT_TRUE(db->FetchValue("other", v));
+  EXPECT_EQ(v.as_int(), 5);  // the database again
+
+  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  {
+    sktest::LockHolder holder(path);
+    ASSERT_TRUE(holder.Locked());
+    EXPECT_FALSE(db->BeginReadAll());
+  }
+  ASSERT_EQ(change(6), "");
+  ASSERT_TRUE(db->FetchValue("other", v));
+  EXPECT_EQ(v.as_int(), 6);
+  db->EndReadAll();
 }

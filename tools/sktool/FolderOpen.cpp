@@ -40,26 +40,26 @@ double PeakRSSMiB() {
   return usage.ru_maxrss / 1024.0;  // KiB on Linux
 }
 
+constexpr size_t kPrecachePerAsk = 10;  // as the contact sheet precaches
+
 // The grid: the first `visible` cells not yet drawn are the visible rows, the only
-// ones a sheet asks for (the rows below come from precaching once the queue is empty).
-class Grid : public DocumentItemViewer {
+// ones a sheet asks for; the cells below them are precached, ten at a time, once the
+// queue is empty.
+class Grid : public DocumentItemViewer, public DocumentItemPrecacher {
  public:
   Grid(CSKDoc& doc, std::vector<uint32_t> order, size_t visible)
       : m_doc(doc), m_order(std::move(order)), m_visible(std::max<size_t>(visible, 1)), m_ready(m_order.size(), 0) {}
 
   void PriorityItems(std::vector<DocumentItem>& items) override {
     const size_t end = std::min(m_order.size(), m_top + m_visible);
-    for (size_t i = m_top; i < end; ++i) {
-      if (m_ready[i]) continue;
-      DocumentItem item;
-      item.document = &m_doc;
-      item.cell = m_order[i];
-      item.priority = static_cast<uint32_t>(i);
-      item.size = kCellSize;
-      item.thumbnail = true;
-      item.primary = true;
-      items.push_back(item);
-    }
+    for (size_t i = m_top; i < end; ++i)
+      if (!m_ready[i]) items.push_back(Ask(i, static_cast<uint32_t>(i), true));
+  }
+
+  void PrecacheItems(std::vector<DocumentItem>& items) override {
+    m_nextPrecache = std::max(m_nextPrecache, m_top + m_visible);
+    for (size_t k = 0; k < kPrecachePerAsk && m_nextPrecache < m_order.size(); ++k, ++m_nextPrecache)
+      items.push_back(Ask(m_nextPrecache, static_cast<uint32_t>(k), false));
   }
 
   // Marks the cells whose final thumbnail is in the cache; answers how many are ready.
@@ -114,11 +114,24 @@ class Grid : public DocumentItemViewer {
   size_t Total() const { return m_order.size(); }
 
  private:
+  // The thumbnail ask of the cell at `index` in grid order.
+  DocumentItem Ask(size_t index, uint32_t priority, bool visible) {
+    DocumentItem item;
+    item.document = &m_doc;
+    item.cell = m_order[index];
+    item.priority = priority;
+    item.size = kCellSize;
+    item.thumbnail = true;
+    item.primary = visible;
+    return item;
+  }
+
   CSKDoc& m_doc;
   std::vector<uint32_t> m_order;
   size_t m_visible;
   std::vector<uint8_t> m_ready;
   size_t m_top = 0;
+  size_t m_nextPrecache = 0;
   size_t m_count = 0;
   size_t m_errors = 0;
 };
@@ -172,11 +185,18 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
   {
     const Clock::time_point start = Clock::now();
     CSKDoc doc;
-    if (doc.SetDocumentPath(folder)) {
+    result.madeMs = MillisecondsSince(start);
+    Clock::time_point step = Clock::now();
+    const bool listed = doc.SetDocumentPath(folder);
+    result.listedMs = MillisecondsSince(step);
+    if (listed) {
       result.opened = true;
       documents.doc = &doc;
+      step = Clock::now();
       Grid grid(doc, SortedCells(doc, byCapture ? kSortByCaptureTime : kSortByFilename), first);
+      result.sortedMs = MillisecondsSince(step);
       doc.AddDocumentItemViewer(&grid);
+      doc.AddDocumentItemPrecacher(&grid);
       result.items = grid.Total();
       result.firstCount = std::min(first, grid.Total());
       double firstMs = -1;
@@ -184,15 +204,19 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       size_t lastReady = 0;
       std::vector<SKCache::FinishedRequest> finished;
       // The application timer's work: take the finished notes, redraw, and at its
-      // tick pump when something changed. Pumping more often than the program
-      // does only keeps the workers from the cache's lock.
+      // tick, or as soon as the queue runs low (the early hand-off), pump when
+      // something changed and precache when nothing is queued. Pumping more often
+      // than the program does only keeps the workers from the cache's lock.
       bool housekeeping = true;
       Clock::time_point nextTick = Clock::now();
       while (grid.Ready() < grid.Total()) {
-        if (housekeeping && Clock::now() >= nextTick) {
-          cache->QueryNeededItems();
+        if (Clock::now() >= nextTick || (housekeeping && cache->QueueRunningLow())) {
+          if (housekeeping) cache->QueryNeededItems();
+          cache->QueryPrecacheItems();
           housekeeping = false;
           nextTick = Clock::now() + kTick;
+          // An ask may be answered at once (an error tile needs no request, so no note comes).
+          if (grid.Update() >= result.firstCount && firstMs < 0) firstMs = MillisecondsSince(start);
         }
         std::this_thread::sleep_for(kRedraw);
         cache->TakeFinishedRequests(finished);
@@ -212,6 +236,7 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       result.allMs = MillisecondsSince(start);
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
+      doc.RemoveDocumentItemPrecacher(&grid);
       doc.RemoveDocumentItemViewer(&grid);
       result.notReady = grid.Total() - grid.Ready();
       result.errorTiles = grid.Errors();

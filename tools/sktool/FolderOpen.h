@@ -13,6 +13,9 @@ struct FolderOpenResult {
   bool opened = false;     // false: the folder could not be opened as a document
   size_t items = 0;
   size_t firstCount = 0;   // min(first, items)
+  double madeMs = 0;       // the document made
+  double listedMs = 0;     // the folder listed into it (rescan, sort data)
+  double sortedMs = 0;     // its cells sorted
   double firstMs = 0;      // from the open to the first `firstCount` thumbnails ready
   double allMs = 0;        // to every thumbnail ready
   size_t notReady = 0;     // cells the cache gave no thumbnail at all

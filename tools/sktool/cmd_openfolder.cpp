@@ -29,6 +29,7 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
   FolderOpenStopLibraries();
   if (!r.opened) return sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
+  std::printf("document made: %.1f ms, listed: %.1f ms, sorted: %.1f ms\n", r.madeMs, r.listedMs, r.sortedMs);
   std::printf("first %zu: %.1f ms\n", r.firstCount, r.firstMs);
   std::printf("all %zu: %.1f ms\n", r.items, r.allMs);
   if (r.notReady) std::printf("not ready: %zu\n", r.notReady);
