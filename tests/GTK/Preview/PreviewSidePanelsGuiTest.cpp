@@ -119,13 +119,8 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; }, 60));
 
   // Tools > Set Info Text: the default template with LF ends; OK stores the edit.
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
-  ASSERT_NE(tools, nullptr);
-  Gtk::MenuItem* setInfo = sktest::FindMenuItem(*tools, "Set Info Text…");
+  Gtk::MenuItem* setInfo = sktest::MenuBarItem(window, "Tools", "Set Info Text…");
   ASSERT_NE(setInfo, nullptr);
-  bar->cancel();
   const std::string custom = "Model: {modl}\n\nShown_as <b>text</b>";
   std::string shown;
   sktest::WhenModal([&](Gtk::Window&) {
@@ -225,13 +220,8 @@ TEST_F(PreviewSidePanelsGuiTest, ThePalettesVariableGoesIntoTheInfoTextTemplate)
   ASSERT_NE(controller.NewDocumentFromPath(folder, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
-  ASSERT_NE(tools, nullptr);
-  Gtk::MenuItem* setInfo = sktest::FindMenuItem(*tools, "Set Info Text…");
+  Gtk::MenuItem* setInfo = sktest::MenuBarItem(window, "Tools", "Set Info Text…");
   ASSERT_NE(setInfo, nullptr);
-  bar->cancel();
 
   std::string pasted, afterFocusAway;
   bool paletteShown = false, templateKeptFocus = false;

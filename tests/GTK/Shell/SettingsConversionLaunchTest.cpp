@@ -12,6 +12,7 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "tests/support/LaunchSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +37,7 @@ TEST(SettingsConversionLaunch, TheFirstStartCarriesTheFavouritesAndTheWindowLayo
                     "</SKPreferencesRoot>\n");
 
   const std::string root = sktest::MakeTempDir("Photos");
-  const std::string suppressions = root + "/lsan.supp";
-  sktest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\n");
-  setenv("NO_AT_BRIDGE", "1", 1);
-  setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-  setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
-  setenv("SKARDA_QUIT_AFTER_LAUNCH", "1", 1);
-  const sktest::RunResult result = sktest::Run({program, root});
+  const sktest::RunResult result = sktest::LaunchAndQuit(program, root);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_TRUE(fs::exists(GetPreferencesDBPath()));
 
