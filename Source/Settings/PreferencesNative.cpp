@@ -94,8 +94,8 @@ bool DecodeData(const std::string& raw, std::string& bytes) {
   return true;
 }
 
-std::vector<NativePreferencesTransferFn>& Transfers() {
-  static std::vector<NativePreferencesTransferFn> transfers;
+NativePreferencesTransferFn* Transfers() {
+  static NativePreferencesTransferFn transfers[static_cast<int>(NativePreferencesTransfer::Count)] = {};
   return transfers;
 }
 
@@ -307,10 +307,13 @@ void SaveFavoritesNavigatorPreferences(CPreferences* p) {
   p->SetInt("FavoritesNavigatorDefaultNavigatorSort", s.defaultNavigatorSort);
 }
 
-void RegisterNativePreferencesTransfer(NativePreferencesTransferFn fn) {
-  if (fn) Transfers().push_back(fn);
+void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn) {
+  const int index = static_cast<int>(slot);
+  if (index < 0 || index >= static_cast<int>(NativePreferencesTransfer::Count)) return;
+  Transfers()[index] = fn;
 }
 
 void ImportExportNativePreferences(CPreferences* from, CPreferences* to) {
-  for (NativePreferencesTransferFn fn : Transfers()) fn(from, to);
+  for (int i = 0; i < static_cast<int>(NativePreferencesTransfer::Count); ++i)
+    if (NativePreferencesTransferFn fn = Transfers()[i]) fn(from, to);
 }

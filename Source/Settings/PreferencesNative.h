@@ -62,7 +62,16 @@ bool IsVersionAtLeast(uint8_t runningMajor, uint8_t runningMinor, uint8_t runnin
                       uint8_t minor, uint8_t patch);
 
 // Native window classes that keep keys of their own copy them between instances
-// during the conversion; each registers its copier here.
+// during the conversion; each registers its copier in its slot. The copiers run
+// in slot order, whatever order they were installed in.
+enum class NativePreferencesTransfer : int {
+  FavoritesNavigatorPrefs,  // copies nothing: its keys go with their group
+  Favorites,                // the favourites list
+  PreviewWindow,            // the preview's layout and side panels
+  ContactSheetWindow,       // the browser window's layout
+  Count
+};
 using NativePreferencesTransferFn = void (*)(CPreferences* from, CPreferences* to);
-void RegisterNativePreferencesTransfer(NativePreferencesTransferFn fn);
+// Null empties the slot.
+void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn);
 void ImportExportNativePreferences(CPreferences* from, CPreferences* to);

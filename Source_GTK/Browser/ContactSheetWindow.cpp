@@ -3,7 +3,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <atkmm/object.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/separatortoolitem.h>
 
 #include <algorithm>
@@ -108,86 +107,6 @@ WindowHooks s_hooks;
 
 }  // namespace
 
-// One row of the Tasks pane: the status square, the text and the task's bars.
-class ContactSheetTaskRow : public Gtk::DrawingArea {
- public:
-  explicit ContactSheetTaskRow(const SKTaskInfo& info) : m_info(info) {
-    set_size_request(-1, 30);
-    set_name("TaskRow");
-    get_accessible()->set_name(info.text);
-  }
-  const SKTaskInfo& info() const { return m_info; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    const SKTaskRowLayout layout = SKTaskLayoutRow(0, 0, w, h, m_info.barPercentages);
-    double red = 0, green = 0, blue = 0;
-    SKTaskStatusRGB(m_info.statusColor, &red, &green, &blue);
-    cr->set_source_rgb(red, green, blue);
-    cr->rectangle(layout.statusSquare.x, layout.statusSquare.y, layout.statusSquare.width, layout.statusSquare.height);
-    cr->fill();
-    auto themed = [&cr](const char* key, double r, double g, double b) {
-      if (const SKColor* c = SKTheme::ColorFor(key)) cr->set_source_rgba(c->red, c->green, c->blue, c->alpha);
-      else cr->set_source_rgb(r, g, b);
-    };
-    themed("TasksText", 0.1, 0.1, 0.1);
-    Glib::RefPtr<Pango::Layout> text = create_pango_layout(m_info.text);
-    Pango::FontDescription font;
-    font.set_size(10 * PANGO_SCALE);
-    text->set_font_description(font);
-    text->set_width(static_cast<int>(std::max(0.0, layout.text.width) * PANGO_SCALE));
-    text->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-    cr->move_to(layout.text.x, layout.text.y);
-    text->show_in_cairo_context(cr);
-    for (size_t j = 0; j < layout.bars.size(); ++j) {
-      const SKTaskRowRect& bar = layout.bars[j];
-      themed("TasksProgressBarFill", 0.3, 0.5, 0.9);
-      cr->rectangle(bar.x, bar.y, layout.barFillWidths[j], bar.height);
-      cr->fill();
-      if (!layout.outlineBars) continue;
-      themed("TasksProgressBarOutline", 0.4, 0.4, 0.4);
-      cr->set_line_width(1);
-      cr->rectangle(bar.x + 0.5, bar.y + 0.5, std::max(0.0, bar.width - 1), std::max(0.0, bar.height - 1));
-      cr->stroke();
-    }
-    return true;
-  }
-
- private:
-  SKTaskInfo m_info;
-};
-
-// The Tasks pane: one drawn row per background task; a double click tells the task's owner.
-class ContactSheetTasksTable : public SKTasksTableView {
- public:
-  explicit ContactSheetTasksTable(Gtk::ListBox& list) : m_list(list) {
-    m_list.set_activate_on_single_click(false);
-    m_list.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-      if (m_panel && row) SK_GUARD("TasksView::doubleClick", [&] { m_panel->DoubleClick(row->get_index()); });
-    });
-  }
-  bool HasWindow() override { return m_panel && m_list.get_toplevel() && m_list.get_toplevel()->get_is_toplevel(); }
-  void ReloadTable() override {
-    for (Gtk::Widget* child : m_list.get_children()) {
-      m_list.remove(*child);
-      delete child;
-    }
-    if (!m_panel) return;
-    for (int32_t row = 0; row < m_panel->NumberOfRows(); ++row) {
-      const SKTaskInfo* info = m_panel->RowAt(row);
-      auto* cell = Gtk::manage(new ContactSheetTaskRow(info ? *info : SKTaskInfo()));
-      m_list.append(*cell);
-      cell->show();
-    }
-  }
-  void SetPanel(SKTasksPanel* panel) { m_panel = panel; }
-
- private:
-  Gtk::ListBox& m_list;
-  SKTasksPanel* m_panel = nullptr;
-};
-
 // ---- Services ----
 
 void ContactSheetWindowServices::SetCursorType(unsigned) {}
@@ -249,9 +168,7 @@ ContactSheetWindow::~ContactSheetWindow() {
     m_observers.clear();
   }
   m_validateTimer.disconnect();
-  if (m_tasksPanel) m_tasksPanel->WindowWillClose();
-  if (m_tasksTable) m_tasksTable->SetPanel(nullptr);
-  m_tasksPanel.reset();
+  m_tasksBox.tasksView().handleWindowWillClose();
   setNavigatorControl(nullptr);
   setFavoritesControl(nullptr);
   m_navigatorPane.reset();
@@ -281,14 +198,7 @@ void ContactSheetWindow::buildLayout() {
   m_favoritesBox.set_name("favoritesBox");
   m_navigatorBox.set_name("navigatorBox");
   m_tasksBox.set_name("tasksBox");
-  auto* tasksTitle = Gtk::manage(new Gtk::Label("Tasks"));
-  tasksTitle->set_xalign(0);
-  m_tasksBox.pack_start(*tasksTitle, Gtk::PACK_SHRINK);
-  m_tasksBox.pack_start(m_tasksList, Gtk::PACK_EXPAND_WIDGET);
   m_tasksBox.set_size_request(-1, 60);
-  m_tasksTable = std::make_unique<ContactSheetTasksTable>(m_tasksList);
-  m_tasksPanel = std::make_unique<SKTasksPanel>(m_tasksTable.get());
-  m_tasksTable->SetPanel(m_tasksPanel.get());
   m_favoritesPane = std::make_unique<FavoritesPane>();
   m_navigatorPane = std::make_unique<FileSysNavigatorPane>();
   setFavoritesControl(m_favoritesPane.get());
@@ -342,6 +252,7 @@ void ContactSheetWindow::buildLayout() {
       },
       false);
   m_root.show_all();
+  m_tasksBox.tasksView().setupConnections();
 }
 
 // The divider stays between `minimum` and the size less `slack`, as long as the split

@@ -34,6 +34,7 @@
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 #include "Source_GTK/Framework/SKScreens.h"
+#include "Source_GTK/Browser/TasksView.h"
 
 class CContactSheetView;
 class CSKDoc;
@@ -42,7 +43,6 @@ class CThumbnailViewScroller;
 class ContactSheetWindowController;
 class FavoritesPane;
 class FileSysNavigatorPane;
-class SKTasksPanel;
 
 // What the window asks of the application and of the grid's commands that live
 // elsewhere. The null services do the least that is safe: cursor mode 0, no disc
@@ -123,7 +123,7 @@ class ContactSheetWindow : public Gtk::Window {
   Gtk::Box& navigatorBox() { return m_navigatorBox; }
   // Behind the favourites and navigator panes; redraws when their colours change.
   FavNavColorBox& favNavColorBox() { return m_favNavColorBox; }
-  Gtk::Box& tasksBox() { return m_tasksBox; }
+  TasksTabBox& tasksBox() { return m_tasksBox; }
   // Packs the pane's widget into its slot (not owned; null empties the slot).
   void setFavoritesControl(Gtk::Widget* control);
   void setNavigatorControl(Gtk::Widget* control);
@@ -234,8 +234,7 @@ class ContactSheetWindow : public Gtk::Window {
   FavNavColorBox m_favNavColorBox;
   Gtk::Box m_favoritesBox{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box m_navigatorBox{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box m_tasksBox{Gtk::ORIENTATION_VERTICAL};
-  Gtk::ListBox m_tasksList;
+  TasksTabBox m_tasksBox;
   Gtk::Box m_contactSheetBox{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box m_filterBars{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Notebook m_tabView;
@@ -276,8 +275,6 @@ class ContactSheetWindow : public Gtk::Window {
   int m_naviWidth = 170;
   bool m_layoutStored = false;
   std::vector<int> m_observers;
-  std::unique_ptr<class ContactSheetTasksTable> m_tasksTable;
-  std::unique_ptr<SKTasksPanel> m_tasksPanel;
   sigc::connection m_validateTimer;
   guint16 m_heldKeycode = 0;
   bool m_keyRepeating = false;

@@ -13,6 +13,7 @@
 #include "Foundation/StringUtils.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/CEdit.h"
+#include "Source_GTK/Framework/CPasteIntoWindow.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
@@ -137,30 +138,6 @@ void InstallActivityWatch() {
 std::string FirstName(const std::string& names) {
   const size_t comma = names.find(", ");
   return comma == std::string::npos ? names : names.substr(0, comma);
-}
-
-void InsertIntoField(Gtk::Widget& focus, const std::string& text) {
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(&focus)) {
-    if (!entry->get_editable()) return;
-    entry->delete_selection();
-    int position = entry->get_position();
-    entry->insert_text(text, -1, position);
-    entry->set_position(position);
-    return;
-  }
-  auto* view = dynamic_cast<Gtk::TextView*>(&focus);
-  if (!view || !view->get_editable()) return;
-  Glib::RefPtr<Gtk::TextBuffer> buffer = view->get_buffer();
-  // One user edit: change tracking and undo see it as typed.
-  buffer->begin_user_action();
-  if (auto* themed = dynamic_cast<SKTextView*>(view)) {
-    themed->ReplaceSelectedTextWithString(text);
-  } else {
-    buffer->erase_selection(true, true);
-    buffer->insert_interactive_at_cursor(text, true);
-  }
-  buffer->end_user_action();
-  view->scroll_to(buffer->get_insert());
 }
 
 }  // namespace
@@ -416,6 +393,12 @@ void VariablesPaletteController::pasteVariable() {
   Gtk::Window* window = TargetWindow();
   if (!window) return;
   const std::string text = buildVariableStringFromSelectedRow();
-  if (text.empty() || !canPasteIntoFirstResponderForWindow(window)) return;
-  InsertIntoField(*window->get_focus(), text);
+  if (text.empty()) return;
+  // A dialog that pastes for itself decides where the text goes.
+  if (CPasteIntoWindow* target = SKPasteTargetOf(window)) {
+    target->PasteText(text);
+    return;
+  }
+  if (!canPasteIntoFirstResponderForWindow(window)) return;
+  SKReplaceFieldSelection(*window->get_focus(), text);
 }

@@ -1,7 +1,8 @@
 // The floating palette of text variables: one per process, listing the codes of
 // the variables catalogue by category with the chosen one's description below.
 // A double-click inserts "{code}" into the field the user is typing in, in the
-// program's last active window; the palette never takes the keyboard focus. It
+// program's last active window (a window with a paste target is handed the text);
+// the palette never takes the keyboard focus. It
 // hides while none of the program's windows is active. Main thread only.
 #pragma once
 
@@ -67,8 +68,9 @@ class VariablesPaletteController : public SKWindowController {
   void displayVariable();
   // "{code}" for the selected row; "" for a category row or no selection.
   std::string buildVariableStringFromSelectedRow();
-  // Inserts the selected row's text into the focus field of the program's last
-  // active window, when that field accepts variables.
+  // Hands the selected row's text to the paste target of the program's last active
+  // window, or else inserts it into that window's focus field when the field
+  // accepts variables.
   void pasteVariable();
   // Whether the window's focus widget may receive a variable.
   static bool canPasteIntoFirstResponderForWindow(Gtk::Window* window);

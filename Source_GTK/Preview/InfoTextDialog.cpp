@@ -64,6 +64,13 @@ void CInfoVariableDialog::OnDestroy() {
   CDialog::OnDestroy();
 }
 
+void CInfoVariableDialog::PasteText(const std::string& text) {
+  Gtk::Window* window = GetDialogWindow();
+  if (!m_infoEdit || !window || window->get_focus() != m_infoEdit) return;
+  SKReplaceFieldSelection(*m_infoEdit, text);
+  m_infoEdit->grab_focus();
+}
+
 bool CInfoVariableDialog::LoadSnapshot(XMLDocument& document, int) {
   xmlNodePtr root = document.GetRootElement();
   if (!root || document.GetNodeName(root) != InfoText::kSnapshotRoot) return true;
@@ -96,8 +103,12 @@ InfoVariableDialogController::InfoVariableDialogController() : SKWindowControlle
   if (!RestoreFrame()) window->move(0, 0);
   dialog->m_infoEdit = dynamic_cast<Gtk::TextView*>(GetOutlet("infoEdit"));
   AttachOutlet(dialog->m_snapshotButton, kSnapshotButtonTag);
-  if (auto* palette = dynamic_cast<Gtk::Button*>(GetOutlet("variablesButton")))
+  if (auto* palette = dynamic_cast<Gtk::Button*>(GetOutlet("variablesButton"))) {
+    // The focus stays in the template, where the palette's variables go.
+    palette->set_focus_on_click(false);
     palette->signal_clicked().connect([] { VariablesPaletteController::showVariablesPalette(); });
+  }
+  SKSetPasteTarget(*window, dialog);
   SKTheme::skinWindow(*window);
 }
 
@@ -117,6 +128,7 @@ void ReleaseInfoVariableDialog(CDialog* dialog) {
   if (it == Controllers().end()) return;
   InfoVariableDialogController* controller = it->second;
   Controllers().erase(it);
+  if (Gtk::Window* window = controller->GetWindow()) SKSetPasteTarget(*window, nullptr);
   controller->SaveFrame();
   delete controller;
 }

@@ -1,6 +1,7 @@
 // The info-text dialog: edits the template of the few lines that describe a photo
 // (the preference "InfoVariableString"), with the variables palette beside it and
-// snapshots in "InfoVariableDialogSettings". OK stores the text unchanged and
+// snapshots in "InfoVariableDialogSettings"; the palette's variables go into the
+// template while it has the focus. OK stores the text unchanged and
 // saves the preferences at once, so the grid's tooltips and the preview follow.
 // Tools > Set Info Text opens it modally. Main thread only.
 #pragma once
@@ -10,17 +11,22 @@
 #include <string>
 
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/CPasteIntoWindow.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
-class CInfoVariableDialog : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
+class CInfoVariableDialog : public CDialog, public SnapshotMenuHandler, public CPasteIntoWindow, public CWindowPosition {
  public:
   bool OnInitDialog() override;
   void OnOK() override;
   void OnDestroy() override;
   CWnd* GetPositionedWindow() override { return this; }
   const std::string& GetPositionName() override;
+
+  // ---- CPasteIntoWindow ----
+  // Replaces the template's selection (undoable) while the template has the focus.
+  void PasteText(const std::string& text) override;
 
   // ---- SnapshotMenuHandler ----
   bool LoadSnapshot(XMLDocument& document, int snapshotID) override;

@@ -47,6 +47,10 @@ void PreviewWindowController::AwakeFromNib() {
     controls->pack_start(*m_controls, true, true);
     m_controls->show();
   }
+  if (auto* tasks = dynamic_cast<Gtk::Box*>(GetOutlet("tasksArea"))) {
+    tasks->pack_start(m_tasksPane, true, true);
+    m_tasksPane.show();
+  }
   m_container.SetCellSelected([this](uint32_t cell) { m_controls->SetPreviewItem(cell); });
   m_container.SetTitleTarget([window] { return std::string(window->get_title()); },
                              [window](const std::string& title) { window->set_title(title); });
@@ -106,6 +110,7 @@ uint32_t PreviewWindowController::RunPreviewWithContactSheet(ContactSheetViewRef
     controller.RestoreFrame();
   }
   controller.ShowWindow();
+  controller.m_tasksPane.tasksView().setupConnections();
   controller.m_model->Container().UpdateStatusMessage();
   return LastPreviewedCell();
 }
@@ -154,7 +159,6 @@ void PreviewWindowController::ImportExportPreferences(CPreferences* from, CPrefe
 void InstallPreviewWindow() {
   SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet);
   InstallBatchRemoveCrop();
-  static bool registered = false;
-  if (!registered) RegisterNativePreferencesTransfer(&PreviewWindowController::ImportExportPreferences);
-  registered = true;
+  RegisterNativePreferencesTransfer(NativePreferencesTransfer::PreviewWindow,
+                                    &PreviewWindowController::ImportExportPreferences);
 }

@@ -18,6 +18,7 @@
 #include "Preview/PreviewCommands.h"
 #include "Preview/PreviewPaneLayout.h"
 #include "Preview/PreviewWindowModel.h"
+#include "Source_GTK/Browser/TasksView.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Preview/CPreviewContainer.h"
 #include "Source_GTK/Preview/FilmstripView.h"
@@ -43,6 +44,8 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   CGalleryView& SelectedGalleryView() { return *m_selectedStrip; }
   CGalleryView& AllGalleryView() { return *m_allStrip; }
   CPreviewControlsView& Controls() { return *m_controls; }
+  // The background-task pane under the side panels.
+  TasksTabBox& TasksPane() { return m_tasksPane; }
 
   // ---- PreviewWindowHost ----
   void CloseWindow() override;
@@ -112,6 +115,7 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   std::unique_ptr<PreviewWindowModel> m_model;
   std::unique_ptr<CGalleryView> m_selectedStrip, m_allStrip;
   std::unique_ptr<CPreviewControlsView> m_controls;
+  TasksTabBox m_tasksPane;
   Gtk::Notebook* m_galleryTabs = nullptr;
   bool m_showingTab = false;
   bool m_frameRestored = false;

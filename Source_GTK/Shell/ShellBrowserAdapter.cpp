@@ -8,11 +8,14 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "Browser/FavoritesViewData.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
+#include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 #include "Output/DiscBurnerStatus.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
@@ -197,6 +200,12 @@ void InstallShellBrowserAdapter() {
     s_host = ContactSheetWindowController::makeDispatchingDocHost(current).release();
   }
   CSKDocSetHost(s_host);
+  // The conversion of old settings carries the favourites and the browser's layout.
+  RegisterNativePreferencesTransfer(NativePreferencesTransfer::FavoritesNavigatorPrefs,
+                                    &FavoritesNavigatorPrefsDialog::importExportPreferencesFrom);
+  RegisterNativePreferencesTransfer(NativePreferencesTransfer::Favorites, &FavoritesViewData::importExportPreferencesFrom);
+  RegisterNativePreferencesTransfer(NativePreferencesTransfer::ContactSheetWindow,
+                                    &ContactSheetWindow::importExportPreferencesFrom);
 }
 
 void UninstallShellBrowserAdapter() {

@@ -177,6 +177,14 @@ inline Gtk::MenuItem* MenuBarItem(Gtk::Widget* window, const std::string& menu, 
   return item;
 }
 
+// Every widget of type T under `root` (itself included), depth first.
+template <typename T>
+void CollectWidgets(Gtk::Widget* root, std::vector<T*>& out) {
+  if (auto* hit = dynamic_cast<T*>(root)) out.push_back(hit);
+  if (auto* container = dynamic_cast<Gtk::Container*>(root))
+    for (Gtk::Widget* child : container->get_children()) CollectWidgets(child, out);
+}
+
 // The first button under `root` whose label is `label`, or null.
 inline Gtk::Button* FindButton(Gtk::Widget* root, const std::string& label) {
   if (!root) return nullptr;

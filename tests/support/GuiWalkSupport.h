@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glib.h>
+#include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -54,6 +55,27 @@ inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs
 inline std::string XidOf(Gtk::Widget& widget) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
   return window ? std::to_string(gdk_x11_window_get_xid(window)) : "";
+}
+
+// Clicks the tree view's row `clicks` times with the real pointer, 20 pixels into
+// its first column; false when xdotool failed.
+inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks) {
+  Gtk::TreeModel::Path path;
+  path.push_back(row);
+  table.scroll_to_row(path);
+  PumpEvents(100);
+  Gdk::Rectangle cell;
+  table.get_cell_area(path, *table.get_column(0), cell);
+  int wx = 0, wy = 0, tx = 0, ty = 0, ox = 0, oy = 0;
+  table.convert_bin_window_to_widget_coords(cell.get_x() + 20, cell.get_y() + cell.get_height() / 2, wx, wy);
+  Gtk::Widget& top = *table.get_toplevel();
+  table.translate_coordinates(top, wx, wy, tx, ty);
+  top.get_window()->get_origin(ox, oy);
+  // Without --sync: it waits long for a pointer that is already in place.
+  return Xdotool({"mousemove", std::to_string(ox + tx), std::to_string(oy + ty), "sleep", "0.1", "click", "--repeat",
+                  std::to_string(clicks), "--delay", "80", "1"},
+                 300)
+             .exitCode == 0;
 }
 
 // Moves the window as the user would drag it, and waits (at most 5 s) until it is there.

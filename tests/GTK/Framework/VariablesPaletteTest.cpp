@@ -2,7 +2,6 @@
 // pointer (xdotool) and the variable lands in the dialog's focused field, which
 // keeps the focus.
 #include <gtest/gtest.h>
-#include <glibmm/spawn.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/fixed.h>
@@ -18,6 +17,7 @@
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "TestSupport.h"
 #include "Variables/VariableCodeTable.h"
+#include "tests/support/GuiWalkSupport.h"
 
 namespace {
 
@@ -90,25 +90,7 @@ class VariablesPaletteTest : public ::testing::Test, public sktest::GtkReady {
 
   // Clicks the row `clicks` times with the real pointer.
   void ClickRow(int row, int clicks) {
-    Gtk::TreeView& table = *palette->VariablesTable();
-    Gtk::TreeModel::Path path;
-    path.push_back(row);
-    table.scroll_to_row(path);
-    sktest::PumpEvents(100);
-    Gdk::Rectangle cell;
-    table.get_cell_area(path, *table.get_column(0), cell);
-    int wx = 0, wy = 0, tx = 0, ty = 0, ox = 0, oy = 0;
-    table.convert_bin_window_to_widget_coords(cell.get_x() + 20, cell.get_y() + cell.get_height() / 2, wx, wy);
-    Gtk::Window& top = *palette->GetWindow();
-    table.translate_coordinates(top, wx, wy, tx, ty);
-    top.get_window()->get_origin(ox, oy);
-    // Without --sync: it waits long for a pointer that is already in place.
-    std::vector<std::string> argv = {"xdotool", "mousemove", std::to_string(ox + tx), std::to_string(oy + ty),
-                                     "sleep", "0.1", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"};
-    int status = -1;
-    Glib::spawn_sync("", argv, Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &status);
-    ASSERT_EQ(status, 0) << "xdotool failed";
-    sktest::PumpEvents(300);
+    ASSERT_TRUE(sktest::ClickTreeRow(*palette->VariablesTable(), row, clicks)) << "xdotool failed";
   }
 
   // What a double-click does, without the pointer.

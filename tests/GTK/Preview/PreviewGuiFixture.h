@@ -49,6 +49,14 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     return r.out;
   }
 
+  // Moves the real pointer to (x, y) of the widget and clicks that button `count` times.
+  static void ClickIn(Gtk::Widget& widget, int x, int y, int button, int count = 1) {
+    int wx = 0, wy = 0;
+    widget.translate_coordinates(*widget.get_toplevel(), x, y, wx, wy);
+    sktest::Xdotool({"mousemove", "--window", sktest::XidOf(widget), std::to_string(wx), std::to_string(wy)}, 100);
+    sktest::Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}, 100);
+  }
+
   // Copies of the program's sample photos (Resources/Samples) in a fresh folder;
   // their paths in the order given.
   static std::vector<std::string> SamplePhotos(const std::string& tag, const std::vector<std::string>& names,

@@ -2,7 +2,8 @@
 // template the Info panel then shows as plain text, Space opens the preview whose
 // histogram panel shows the JPEG's histogram, the zoom steps follow a pinch factor,
 // the Crop Settings dialog's OK changes the summary, and a collapsed panel stays
-// collapsed in the preferences after the window closes.
+// collapsed in the preferences after the window closes. The variables palette
+// pastes into the info-text template.
 #include <gtest/gtest.h>
 #include <gtkmm/viewport.h>
 
@@ -24,6 +25,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
+#include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Preview/CropSettingsDialog.h"
 #include "Source_GTK/Preview/InfoTextDialog.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -117,13 +119,8 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; }, 60));
 
   // Tools > Set Info Text: the default template with LF ends; OK stores the edit.
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
-  ASSERT_NE(tools, nullptr);
-  Gtk::MenuItem* setInfo = sktest::FindMenuItem(*tools, "Set Info Text…");
+  Gtk::MenuItem* setInfo = sktest::MenuBarItem(window, "Tools", "Set Info Text…");
   ASSERT_NE(setInfo, nullptr);
-  bar->cancel();
   const std::string custom = "Model: {modl}\n\nShown_as <b>text</b>";
   std::string shown;
   sktest::WhenModal([&](Gtk::Window&) {
@@ -207,4 +204,73 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
   EXPECT_EQ(prefs->GetInt("PreviewInfoPanelExpanded", 1), 0);
   prefs->SetInt("PreviewZoomPanelExpanded", 1);
   prefs->SetInt("PreviewInfoPanelExpanded", 1);
+}
+
+// Tools > Set Info Text…, the Variables… button and a double-click in the palette:
+// the variable goes into the template at the caret (the button leaves the focus
+// there); with the focus elsewhere in the dialog nothing is pasted; OK stores it.
+TEST_F(PreviewSidePanelsGuiTest, ThePalettesVariableGoesIntoTheInfoTextTemplate) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  const std::string folder = sktest::MakeTempDir("InfoPaste");
+  std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg",
+                             folder + "/A.jpg");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetString("InfoVariableString", InfoText::kDefaultInfoTemplate);
+  ASSERT_NE(controller.NewDocumentFromPath(folder, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::MenuItem* setInfo = sktest::MenuBarItem(window, "Tools", "Set Info Text…");
+  ASSERT_NE(setInfo, nullptr);
+
+  std::string pasted, afterFocusAway;
+  bool paletteShown = false, templateKeptFocus = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    InfoVariableDialogController* c = RunningInfoVariableDialog();
+    ASSERT_NE(c, nullptr);
+    Gtk::TextView& edit = *c->Dialog()->m_infoEdit;
+    c->Dialog()->SetEditorText("Shot at f/");
+    edit.get_buffer()->place_cursor(edit.get_buffer()->end());
+    auto* variables = Outlet<Gtk::Button>(*c, "variablesButton");
+    ASSERT_NE(variables, nullptr);
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(dialog)}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return dialog.is_active() && edit.is_focus(); }, 30));
+    // The real pointer on the button.
+    int bx = 0, by = 0;
+    variables->translate_coordinates(dialog, variables->get_allocated_width() / 2,
+                                     variables->get_allocated_height() / 2, bx, by);
+    ASSERT_EQ(Xdotool({"mousemove", "--window", XidOf(dialog), std::to_string(bx), std::to_string(by)}).exitCode, 0);
+    ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+    paletteShown = WaitFor(
+        [] {
+          VariablesPaletteController* p = VariablesPaletteController::Shared();
+          return p && p->GetWindow() && p->GetWindow()->get_mapped();
+        },
+        30);
+    if (!paletteShown) return;
+    sktest::PumpEvents(300);
+    templateKeptFocus = edit.is_focus();
+    VariablesPaletteController& palette = *VariablesPaletteController::Shared();
+    int row = -1;
+    for (size_t i = 0; i < palette.variablesArray().size(); ++i)
+      if (palette.variablesArray()[i] == "aperture, f") row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(sktest::ClickTreeRow(*palette.VariablesTable(), row, 2));
+    WaitFor([&] { return c->Dialog()->EditorText() != "Shot at f/"; }, 10);
+    pasted = c->Dialog()->EditorText();
+    // The focus on OK: the template is not where the user types, nothing goes in.
+    Outlet<Gtk::Button>(*c, "tag_1")->grab_focus();
+    ASSERT_TRUE(sktest::ClickTreeRow(*palette.VariablesTable(), row, 2));
+    afterFocusAway = c->Dialog()->EditorText();
+    Outlet<Gtk::Button>(*c, "tag_1")->clicked();
+  });
+  setInfo->activate();
+  EXPECT_EQ(SKModal::Depth(), 0);
+  ASSERT_TRUE(paletteShown);
+  EXPECT_TRUE(templateKeptFocus) << "the Variables… button took the focus";
+  EXPECT_EQ(pasted, "Shot at f/{aperture}");
+  EXPECT_EQ(afterFocusAway, "Shot at f/{aperture}");
+  EXPECT_EQ(InfoText::GetInfoTemplate(), "Shot at f/{aperture}");
+  if (VariablesPaletteController* p = VariablesPaletteController::Shared()) p->WindowShouldClose();
+  prefs->SetString("InfoVariableString", InfoText::kDefaultInfoTemplate);
 }

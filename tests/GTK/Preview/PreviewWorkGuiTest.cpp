@@ -2,7 +2,8 @@
 // moves the strip on and puts the file in the desktop trash (Alt skips the
 // question); the right-click menu offers what the photo allows and its Rating item
 // writes the file; the panes open as stored, and Restore and full view act on the
-// split views; the sheet's "Remove Crops from selected items" clears the crops.
+// split views; the sheet's "Remove Crops from selected items" clears the crops;
+// the menu leaves out what an EPS or a BMP cannot take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,14 +86,6 @@ struct PopdownOnExit {
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-// Moves the pointer to (x, y) of the widget and clicks that button there.
-void ClickIn(Gtk::Widget& widget, int x, int y, int button) {
-  int wx = 0, wy = 0;
-  widget.translate_coordinates(*widget.get_toplevel(), x, y, wx, wy);
-  Xdotool({"mousemove", "--window", XidOf(widget), std::to_string(wx), std::to_string(wy)});
-  Xdotool({"click", std::to_string(button)});
 }
 
 }  // namespace
@@ -182,6 +175,54 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWrites
   three->activate();
   std::string value;
   EXPECT_TRUE(WaitFor([&] { return (value = sktest::ExiftoolValue(photo, "XMP:Rating")) == "3"; }, 30)) << value;
+}
+
+// What a file type cannot take is left out: an EPS (shown through its TIFF
+// preview) can be neither cropped, rated, classed, captioned, geotagged nor turned;
+// a BMP can be cropped, rated and turned but takes no caption or GPS.
+TEST_F(PreviewWorkGuiTest, TheRightClickMenuLeavesOutWhatTheFileTypeCannotTake) {
+  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  const std::string bmp = sktest::TestDataPath("bmp/hopper.bmp");
+  SK_SKIP_WITHOUT_TESTDATA(bmp);
+  const std::string folder = sktest::MakeTempDir("Types");
+  std::filesystem::copy_file(sktest::FixturePath("eps/rgb-preview.eps"), folder + "/A.eps");
+  std::filesystem::copy_file(bmp, folder + "/B.bmp");
+  OpenPreviewOn(folder, 2, "A.eps");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  COneUpPreview& view = preview.Container().OneUpViewA();
+  auto rightClickLabels = [&] {
+    ClickIn(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2, 3);
+    std::vector<std::string> labels;
+    if (!WaitFor([&] { return view.ShownContextMenu() && view.ShownContextMenu()->get_visible(); }, 30)) return labels;
+    PopdownOnExit popdown{view.ShownContextMenu()};
+    return Labels(*view.ShownContextMenu());
+  };
+  const struct {
+    const char* name;
+    std::vector<const char*> offered, leftOut;
+  } rows[] = {
+      {"A.eps",
+       {"Delete photo", "Save photo as...", "FTP As..."},
+       {"Crop", "Color Class", "Rating", "Edit photo caption...", "Set GPS Coordinates...", "Rotate photo CCW",
+        "Rotate photo CW"}},
+      {"B.bmp",
+       {"Image Info", "Crop", "Rating", "Color Class", "Rotate photo CCW", "Rotate photo CW"},
+       {"Edit photo caption...", "Set GPS Coordinates..."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string title;
+    ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(std::string("Preview for ") + row.name) == 0; },
+                        30))
+        << title;
+    const std::vector<std::string> labels = rightClickLabels();
+    ASSERT_FALSE(labels.empty()) << "no menu";
+    for (const char* wanted : row.offered) EXPECT_TRUE(Contains(labels, wanted)) << wanted;
+    for (const char* absent : row.leftOut) EXPECT_FALSE(Contains(labels, absent)) << absent;
+    // On to the next photo, as the user does.
+    ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+  }
 }
 
 TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresTheSizes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Settings/CPreferences.h"
+#include "tests/support/LaunchSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,13 +41,7 @@ TEST(PickListsLaunch, StartUpLoadsTheListsAndQuitSavesThem) {
   sktest::WriteFile(std::string(config) + "/Skarda/SKDebug.txt", "STARTUP_LOGGING ON\n");
 
   const std::string root = sktest::MakeTempDir();
-  const std::string suppressions = root + "/lsan.supp";
-  sktest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\n");
-  setenv("NO_AT_BRIDGE", "1", 1);
-  setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-  setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
-  setenv("SKARDA_QUIT_AFTER_LAUNCH", "1", 1);
-  const sktest::RunResult result = sktest::Run({program, root});
+  const sktest::RunResult result = sktest::LaunchAndQuit(program, root);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   const std::string log = sktest::ReadFile(std::string(cache) + "/Skarda/SK.log");

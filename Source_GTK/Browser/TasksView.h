@@ -1,0 +1,66 @@
+// The background-task pane: `TasksView`, one drawn row per task of the process-wide
+// list (upload queues, ingest tasks), and `TasksTabBox`, the titled box that holds
+// it in a scroller. The browser window and the preview window each show one; every
+// view follows the list by itself. A double-click on a row tells the task's owner,
+// which shows its window. Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <string>
+
+#include "Document/BackgroundTaskList.h"
+
+// One row: the status square, the text and the task's bars.
+class TaskRow : public Gtk::DrawingArea {
+ public:
+  explicit TaskRow(const SKTaskInfo& info);
+  const SKTaskInfo& info() const { return m_info; }
+  // Takes the record's new state and redraws.
+  void setTaskInfo(const SKTaskInfo& info);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  SKTaskInfo m_info;
+};
+
+class TasksView : public Gtk::ListBox, public SKTasksTableView {
+ public:
+  TasksView();
+  ~TasksView() override;
+  // Connects the view to the task list (once) and fills its rows at once, so a
+  // window opened while tasks run shows them.
+  void setupConnections();
+  // The window goes: the view no longer follows the list.
+  void handleWindowWillClose();
+  bool IsConnected() const { return m_panel != nullptr; }
+  int RowCount() const;
+  // The drawn row, or null.
+  TaskRow* RowView(int row) const;
+
+  // ---- SKTasksTableView ----
+  bool HasWindow() override;
+  void ReloadTable() override;
+
+ private:
+  std::unique_ptr<SKTasksPanel> m_panel;
+};
+
+// The pane: its title over the scrolled table.
+class TasksTabBox : public Gtk::Box {
+ public:
+  explicit TasksTabBox(const std::string& title = "Tasks");
+  TasksView& tasksView() { return m_tasksView; }
+
+ private:
+  Gtk::Label m_title;
+  Gtk::ScrolledWindow m_scrollView;
+  TasksView m_tasksView;
+};

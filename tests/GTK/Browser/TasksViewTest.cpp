@@ -1,0 +1,101 @@
+// The background-task pane over the one task list: two panes (the browser's and
+// the preview's) show the same rows, newest first; a progress update keeps the
+// rows and redraws them, since a double-click needs both presses on one row; a
+// pane whose window went stops following and, set up again, fills at once; a
+// double-click tells the task's owner.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <string>
+
+#include "Document/BackgroundTaskList.h"
+#include "Foundation/AppTimerWork.h"
+#include "Source_GTK/Browser/TasksView.h"
+#include "tests/support/GtkTestSupport.h"
+
+namespace {
+
+class TasksViewTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void TearDown() override {
+    AppUtils::ApplicationTimerTick();
+    SKTasks::Shutdown();
+  }
+  // The timer tick that tells the views, as in the program.
+  static void Tick() { AppUtils::ApplicationTimerTick(); }
+};
+
+}  // namespace
+
+TEST_F(TasksViewTest, TwoPanesFollowOneListAndAnUpdateKeepsTheRows) {
+  Gtk::Window browser, preview;
+  TasksTabBox one, two;
+  browser.add(one);
+  preview.add(two);
+  TasksView& a = one.tasksView();
+  TasksView& b = two.tasksView();
+  a.setupConnections();
+
+  std::string key;
+  SKTasks::AddTask(key);
+  SKTaskInfo info(key);
+  info.text = "Upload: 1 of 2";
+  info.statusColor = kSKTaskColorRunning;
+  info.barPercentages[0] = 10;
+  SKTasks::UpdateTask(info);
+  Tick();
+  ASSERT_EQ(a.RowCount(), 1);
+  EXPECT_EQ(a.RowView(0)->info().text, "Upload: 1 of 2");
+  // Set up while the task runs: the row is there at once, before any tick.
+  EXPECT_EQ(b.RowCount(), 0);
+  b.setupConnections();
+  ASSERT_EQ(b.RowCount(), 1);
+  EXPECT_EQ(b.RowView(0)->info().key, key);
+
+  // Progress: the same row objects, with the new state.
+  Gtk::ListBoxRow* listRow = a.get_row_at_index(0);
+  TaskRow* row = a.RowView(0);
+  info.text = "Upload: 2 of 2";
+  info.barPercentages[0] = 60;
+  SKTasks::UpdateTask(info);
+  Tick();
+  EXPECT_EQ(a.get_row_at_index(0), listRow);
+  EXPECT_EQ(a.RowView(0), row);
+  EXPECT_EQ(row->info().barPercentages[0], 60);
+  EXPECT_EQ(row->info().text, "Upload: 2 of 2");
+  EXPECT_EQ(b.RowView(0)->info().text, "Upload: 2 of 2");
+
+  // A second task: both panes, newest first.
+  std::string second;
+  SKTasks::AddTask(second);
+  Tick();
+  for (TasksView* view : {&a, &b}) {
+    ASSERT_EQ(view->RowCount(), 2);
+    EXPECT_EQ(view->RowView(0)->info().key, second);
+    EXPECT_EQ(view->RowView(1)->info().key, key);
+  }
+
+  // A double-click on the older row tells its owner.
+  std::string clicked;
+  const int id = SKTasks::GetTaskDoubleClickedSignal()->Connect([&](const std::string& k) { clicked = k; });
+  a.get_row_at_index(1)->activate();
+  EXPECT_EQ(clicked, key);
+  SKTasks::GetTaskDoubleClickedSignal()->Disconnect(id);
+
+  // The preview's window went: its pane no longer follows, nor takes double-clicks;
+  // set up again it shows the list as it is.
+  b.handleWindowWillClose();
+  EXPECT_FALSE(b.IsConnected());
+  SKTasks::RemoveTask(second);
+  Tick();
+  EXPECT_EQ(a.RowCount(), 1);
+  EXPECT_EQ(b.RowCount(), 2);
+  clicked.clear();
+  const int again = SKTasks::GetTaskDoubleClickedSignal()->Connect([&](const std::string& k) { clicked = k; });
+  b.get_row_at_index(0)->activate();
+  EXPECT_TRUE(clicked.empty());
+  SKTasks::GetTaskDoubleClickedSignal()->Disconnect(again);
+  b.setupConnections();
+  ASSERT_EQ(b.RowCount(), 1);
+  EXPECT_EQ(b.RowView(0)->info().key, key);
+}
