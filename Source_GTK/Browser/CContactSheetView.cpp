@@ -12,6 +12,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
 
 void CContactSheetViewInstallBridge();
@@ -98,7 +99,7 @@ CContactSheetView::CContactSheetView() {
   m_curSortType = PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename));
   m_sortReverse = PrefBool("ContactSheetSortReverse", false);
 
-  m_renameTextField = std::make_unique<Gtk::Entry>();
+  m_renameTextField = std::make_unique<InlineRenameTextField>();
   m_renameTextField->set_size_request(150, 24);
   m_renameTextField->set_halign(Gtk::ALIGN_START);
   m_renameTextField->set_valign(Gtk::ALIGN_START);

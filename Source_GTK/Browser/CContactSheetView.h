@@ -27,6 +27,8 @@
 #include "Source_GTK/Browser/CThumbnailView.h"
 
 class CContactSheetView;
+class InlineRenameDelegate;
+class InlineRenameTextField;
 class IPTCRec;
 
 // A grid menu action whose method lives outside the grid's own files; the tag is
@@ -408,7 +410,7 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   void ControlTextDidEndEditing(int movement);
   void ViewWillStartLiveResize() { StopInlineRename(); }
   uint32_t RenameDocumentCell() const { return m_renameDocumentCell; }
-  Gtk::Entry* RenameTextField() { return m_renameTextField.get(); }
+  InlineRenameTextField* RenameTextField() { return m_renameTextField.get(); }
 
   // ---- Batch edits of the selection (CContactSheetViewBatchEdits.cpp) ----
   void SetSelectionColorClass(int16_t colorClass);
@@ -670,7 +672,8 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   uint32_t m_lastTooltipCell = kNoCell;
   sigc::connection m_tooltipCloseTimer;
   std::unique_ptr<CDocumentAccessor> m_pDocumentAccessor;
-  std::unique_ptr<Gtk::Entry> m_renameTextField;
+  std::unique_ptr<InlineRenameTextField> m_renameTextField;
+  std::unique_ptr<InlineRenameDelegate> m_renameDelegate;  // Escape in the field
   std::unique_ptr<Gtk::Spinner> m_zoomProgressIndicator;
   uint32_t m_renameDocumentCell = kNoCell;
   uint32_t m_renameNextDocumentCell = kNoCell;

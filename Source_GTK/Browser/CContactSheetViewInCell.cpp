@@ -20,6 +20,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -47,23 +48,15 @@ bool Inside(const _UnsPoint& p, int64_t l, int64_t t, int64_t r, int64_t b) {
   return RectContainsPoint(p, SKUnsRect{u(l), u(t), u(r), u(b)});
 }
 
-// "/" and ":" never get into a file name typed here.
-void RefuseSeparators(GtkEditable* editable, const gchar* text, gint length, gint*, gpointer) {
-  const std::string typed(text, length < 0 ? strlen(text) : static_cast<size_t>(length));
-  if (typed.find_first_of("/:") == std::string::npos) return;
-  std::string kept;
-  for (char c : typed)
-    if (c != '/' && c != ':') kept += c;
-  g_signal_stop_emission_by_name(editable, "insert-text");
-  gdk_display_beep(gdk_display_get_default());
-  if (!kept.empty()) {
-    gint position = gtk_editable_get_position(editable);
-    g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(RefuseSeparators), nullptr);
-    gtk_editable_insert_text(editable, kept.c_str(), static_cast<gint>(kept.size()), &position);
-    g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(RefuseSeparators), nullptr);
-    gtk_editable_set_position(editable, position);
-  }
-}
+// Escape in the rename field ends the rename without renaming.
+class SheetRenameDelegate : public InlineRenameDelegate {
+ public:
+  explicit SheetRenameDelegate(CContactSheetView& sheet) : m_sheet(sheet) {}
+  void controlTextDidCancelEditing(InlineRenameTextField*) override { m_sheet.ControlTextDidCancelEditing(); }
+
+ private:
+  CContactSheetView& m_sheet;
+};
 
 }  // namespace
 
@@ -220,14 +213,12 @@ void CContactSheetView::WireRenameField() {
   GObject* object = G_OBJECT(m_renameTextField->gobj());
   if (g_object_get_data(object, "sk-rename-wired")) return;
   g_object_set_data(object, "sk-rename-wired", GINT_TO_POINTER(1));
-  g_signal_connect(object, "insert-text", G_CALLBACK(RefuseSeparators), nullptr);
+  m_renameDelegate = std::make_unique<SheetRenameDelegate>(*this);
+  m_renameTextField->SetDelegate(m_renameDelegate.get());
   m_renameTextField->signal_key_press_event().connect(
       [this](GdkEventKey* key) {
         if (m_renameDocumentCell == kNoCell) return false;
         switch (key->keyval) {
-          case GDK_KEY_Escape:
-            ControlTextDidCancelEditing();
-            return true;
           case GDK_KEY_Return:
           case GDK_KEY_KP_Enter:
             ControlTextDidEndEditing(kMovementReturn);
@@ -261,7 +252,8 @@ void CContactSheetView::RenameVisibleCell(uint32_t visibleCell) {
   WireRenameField();
   m_renameDocumentCell = cell;
   m_modalOperationInProgress |= kContactSheetBusyRenaming;
-  m_renameTextField->set_text(PathUtils::RemoveExtension(m_pDocument->ItemName(cell)));
+  // Shown whole: a name on disk may hold ":", which only typing may not add.
+  m_renameTextField->SetStringValueNoUndo(PathUtils::RemoveExtension(m_pDocument->ItemName(cell)));
   _UnsRect r;
   DrawingRectForCell(&r, visibleCell);
   const int64_t m = BottomThumbMargin();

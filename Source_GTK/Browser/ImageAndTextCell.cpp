@@ -10,6 +10,7 @@
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Browser/RoundRectPaths.h"
 #include "Settings/PreferencesNative.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -163,14 +164,12 @@ Gtk::CellEditable* ImageAndTextCell::start_editing_vfunc(GdkEvent* event, Gtk::W
   const int strip = imageStripWidth();
   area.set_x(cell_area.get_x() + strip);
   area.set_width(std::max(0, cell_area.get_width() - strip));
-  Gtk::CellEditable* editable =
-      Gtk::CellRendererText::start_editing_vfunc(event, widget, path, background_area, area, flags);
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(editable)) {
-    entry->set_has_frame(false);
-    Gdk::RGBA white;
-    white.set_rgba(1, 1, 1, 1);
-    entry->override_background_color(NavigatorPackedColor(GetFavoritesNavigatorSettings().selectionColor));
-    entry->override_color(white);
-  }
-  return editable;
+  // The toolkit's text cell makes the entry and keeps its editing behaviour (commit,
+  // cancel on focus loss); the row edits in it as an InlineTextView.
+  auto* textClass = GTK_CELL_RENDERER_CLASS(g_type_class_peek(GTK_TYPE_CELL_RENDERER_TEXT));
+  GtkCellEditable* made =
+      textClass->start_editing(GTK_CELL_RENDERER(gobj()), event, widget.gobj(), path.c_str(), background_area.gobj(),
+                               area.gobj(), static_cast<GtkCellRendererState>(flags));
+  if (!made) return nullptr;
+  return Gtk::manage(new InlineTextView(GTK_ENTRY(made)));
 }

@@ -550,7 +550,6 @@ void SKOutlineView::onEditingStarted(Gtk::CellEditable* editable, const Glib::us
   auto* entry = dynamic_cast<Gtk::Entry*>(editable);
   if (!entry) return;
   m_editText = entry->get_text();
-  SKMakeInlineRowEditor(*entry);
   entry->select_region(0, -1);
   entry->signal_changed().connect([this, entry] { m_editText = entry->get_text(); });
   entry->signal_key_press_event().connect(

@@ -119,7 +119,8 @@ Gtk::ScrolledWindow* MakeScrolledTextView(const SKControlPlacement& placement, c
   Gtk::ScrolledWindow* scroller = placement.themed ? Gtk::manage(new SKScrollView()) : Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_shadow_type(placement.themed ? Gtk::SHADOW_NONE : Gtk::SHADOW_IN);
-  view = Gtk::manage(new SKTextView());
+  // Its colours come from the theme alone.
+  view = Gtk::manage(new NoColorChangeTextView());
   view->set_wrap_mode(Gtk::WRAP_WORD);
   view->set_justification(Gtk::JUSTIFY_LEFT);
   // Tab and Shift-Tab move the focus on instead of typing a tab.

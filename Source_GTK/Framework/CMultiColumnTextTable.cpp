@@ -13,6 +13,7 @@
 #include "Foundation/TableRowMoves.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ std::vector<Gtk::TargetEntry> MovedRowsTargets() {
 
 Glib::ustring ValidText(std::string text) {
   SanitizeUTF8(text);
-  return text;
-}
-
-std::string CSSColor(const char* key, const char* fallback) {
-  const SKColor* c = SKTheme::ColorFor(key);
-  if (!c) return fallback;
-  char text[64];
-  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(c->red * 255 + 0.5),
-                static_cast<int>(c->green * 255 + 0.5), static_cast<int>(c->blue * 255 + 0.5), c->alpha);
   return text;
 }
 
@@ -108,10 +100,10 @@ void SKThemeTableFieldEditor(Gtk::CellEditable* editable) {
   if (!entry) return;
   auto css = Gtk::CssProvider::create();
   const std::string text =
-      "entry { color: white; background-color: " + CSSColor("TableRowColorSecondary", "#3a3a3a") +
+      "entry { color: white; background-color: " + SKThemeCSSColor("TableRowColorSecondary", "#3a3a3a") +
       "; background-image: none; outline: none; box-shadow: none; }\n"
-      "entry selection { background-color: " + CSSColor("SelectedTextViewBackground", "#3875d7") +
-      "; color: " + CSSColor("SelectedTextViewText", "white") + "; }\n";
+      "entry selection { background-color: " + SKThemeCSSColor("SelectedTextViewBackground", "#3875d7") +
+      "; color: " + SKThemeCSSColor("SelectedTextViewText", "white") + "; }\n";
   try {
     css->load_from_data(text);
     entry->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -116,6 +116,8 @@ sigc::connection ConnectUndoKeys(Gtk::Widget& widget, SKTextBehaviour& behaviour
 // ---- The undo history of the toolkit's own entries and text views (.ui files)
 
 constexpr const char* kUndoKey = "sk-undo";
+// Marks the program's own widgets, which carry their manager themselves.
+constexpr const char* kOwnUndoKey = "sk-undo-own";
 void (*gEntryRealize)(GtkWidget*) = nullptr;
 void (*gTextViewRealize)(GtkWidget*) = nullptr;
 
@@ -138,7 +140,8 @@ gboolean PlainBreakTyping(GtkWidget*, GdkEventFocus*, gpointer data) {
 // A manager of the widget's own, kept as the widget's data; nothing for the
 // program's own widgets (they carry one already) or for a second realize.
 SKUndoManager* AttachUndo(GtkWidget* widget) {
-  if (g_object_get_data(G_OBJECT(widget), kUndoKey)) return nullptr;
+  if (g_object_get_data(G_OBJECT(widget), kUndoKey) || g_object_get_data(G_OBJECT(widget), kOwnUndoKey))
+    return nullptr;
   auto* manager = new SKUndoManager();
   g_object_set_data_full(G_OBJECT(widget), kUndoKey, manager,
                          [](gpointer p) { delete static_cast<SKUndoManager*>(p); });
@@ -224,7 +227,57 @@ void PlainTextViewRealize(GtkWidget* widget) {
   };
 }
 
+// The toolkit's own context menus, which the hook below starts with Undo and Redo.
+void (*gEntryPopup)(GtkEntry*, GtkWidget*) = nullptr;
+void (*gTextViewPopup)(GtkTextView*, GtkWidget*) = nullptr;
+
+void AddUndoItems(GtkWidget* widget, GtkWidget* popup) {
+  SKUndoManager* manager = SKUndoManagerOf(widget);
+  if (!manager || !GTK_IS_MENU_SHELL(popup)) return;
+  GtkMenuShell* shell = GTK_MENU_SHELL(popup);
+  GtkWidget* separator = gtk_separator_menu_item_new();
+  gtk_widget_show(separator);
+  gtk_menu_shell_prepend(shell, separator);
+  const struct {
+    const char* title;
+    bool redo;
+    bool enabled;
+  } items[] = {{"_Redo", true, manager->CanRedo()}, {"_Undo", false, manager->CanUndo()}};
+  for (const auto& entry : items) {
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(entry.title);
+    gtk_widget_set_sensitive(item, entry.enabled);
+    // The manager is looked up again: the widget may have been given another meanwhile.
+    g_signal_connect_object(item, "activate",
+                            entry.redo ? G_CALLBACK(+[](GtkMenuItem*, gpointer w) {
+                              if (SKUndoManager* m = SKUndoManagerOf(GTK_WIDGET(w))) m->Redo();
+                            })
+                                       : G_CALLBACK(+[](GtkMenuItem*, gpointer w) {
+                                           if (SKUndoManager* m = SKUndoManagerOf(GTK_WIDGET(w))) m->Undo();
+                                         }),
+                            widget, GConnectFlags(0));
+    gtk_widget_show(item);
+    gtk_menu_shell_prepend(shell, item);
+  }
+}
+
+void PlainEntryPopup(GtkEntry* entry, GtkWidget* popup) {
+  if (gEntryPopup) gEntryPopup(entry, popup);
+  AddUndoItems(GTK_WIDGET(entry), popup);
+}
+
+void PlainTextViewPopup(GtkTextView* view, GtkWidget* popup) {
+  if (gTextViewPopup) gTextViewPopup(view, popup);
+  AddUndoItems(GTK_WIDGET(view), popup);
+}
+
 }  // namespace
+
+SKUndoManager* SKUndoManagerOf(GtkWidget* widget) {
+  if (!widget || !(GTK_IS_ENTRY(widget) || GTK_IS_TEXT_VIEW(widget))) return nullptr;
+  if (Glib::ObjectBase* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)))
+    if (auto* behaviour = dynamic_cast<SKTextBehaviour*>(wrapper)) return &behaviour->UndoManager();
+  return static_cast<SKUndoManager*>(g_object_get_data(G_OBJECT(widget), kUndoKey));
+}
 
 void SKBeep() {
   if (Beeper()) {
@@ -250,6 +303,11 @@ void SKInstallPlainPaste() {
   GTK_WIDGET_CLASS(entryClass)->realize = PlainEntryRealize;
   gTextViewRealize = GTK_WIDGET_CLASS(viewClass)->realize;
   GTK_WIDGET_CLASS(viewClass)->realize = PlainTextViewRealize;
+  // Their context menus start with Undo and Redo.
+  gEntryPopup = entryClass->populate_popup;
+  entryClass->populate_popup = PlainEntryPopup;
+  gTextViewPopup = viewClass->populate_popup;
+  viewClass->populate_popup = PlainTextViewPopup;
 }
 
 bool UndoChangeDetector::isUndergoingUndo() { return g_undergoingUndo; }
@@ -354,7 +412,7 @@ SKTextField::~SKTextField() {
 }
 
 void SKTextField::Init() {
-  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
+  g_object_set_data(G_OBJECT(gobj()), kOwnUndoKey, GINT_TO_POINTER(1));
   m_css = Gtk::CssProvider::create();
   get_style_context()->add_provider(m_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   get_style_context()->add_class("sk-text-field");
@@ -505,19 +563,27 @@ std::string SKSecureTextField::ShownText() { return get_layout()->get_text(); }
 
 // ---- InlineRenameTextField
 
+namespace {
+
+// An insertion holding "/" or ":" is refused whole, with a beep; none while
+// `programText` answers true (the program's own texts are not typing).
+void RefuseSeparatorInsertions(Gtk::Entry& entry, std::function<bool()> programText, std::string* error) {
+  entry.signal_insert_text().connect(
+      [&entry, programText, error](const Glib::ustring& text, int*) {
+        if (programText && programText()) return;
+        if (InlineRenameFormatter().IsPartialStringValid(text, text.size(), 0, error)) return;
+        SKBeep();
+        g_signal_stop_emission_by_name(entry.gobj(), "insert-text");
+      },
+      false);
+}
+
+}  // namespace
+
 InlineRenameTextField::InlineRenameTextField() {
   setMini();
   get_style_context()->add_class("sk-inline-rename");
-  signal_insert_text().connect(
-      [this](const Glib::ustring& text, int*) {
-        // The program's own texts are not typing.
-        if (m_settingText) return;
-        InlineRenameFormatter formatter;
-        if (formatter.IsPartialStringValid(text, text.size(), 0, &m_lastError)) return;
-        SKBeep();
-        g_signal_stop_emission_by_name(gobj(), "insert-text");
-      },
-      false);
+  RefuseSeparatorInsertions(*this, [this] { return m_settingText; }, &m_lastError);
 }
 
 bool InlineRenameTextField::on_key_press_event(GdkEventKey* event) {
@@ -552,7 +618,7 @@ SKTextView::~SKTextView() {
 }
 
 void SKTextView::Init() {
-  g_object_set_data(G_OBJECT(gobj()), kUndoKey, GINT_TO_POINTER(1));  // has its own history
+  g_object_set_data(G_OBJECT(gobj()), kOwnUndoKey, GINT_TO_POINTER(1));
   get_style_context()->add_class("sk-text-view");
   g_signal_connect(gobj(), "paste-clipboard", G_CALLBACK(+[](GtkTextView* native, gpointer) {
                      auto* view = dynamic_cast<SKTextView*>(Glib::wrap(native));
@@ -574,6 +640,11 @@ void SKTextView::PastePlainText(const std::string& text) {
   buffer->insert_interactive_at_cursor(pasted, get_editable());
   m_undo->EndGroup();
   scroll_to(buffer->get_insert());
+}
+
+bool SKTextView::on_key_press_event(GdkEventKey* event) {
+  if (m_fieldEditor && (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter)) return true;
+  return Gtk::TextView::on_key_press_event(event);
 }
 
 bool SKTextView::ShouldChangeTextInRange(size_t, size_t, const std::string&) {
@@ -638,12 +709,10 @@ void SKTextView::ReplaceSelectedTextWithString(const std::string& text) {
   m_undo->EndGroup();
 }
 
-InlineTextView::InlineTextView() { ApplyColorSettings(); }
-
 namespace {
 
-// The colours of the navigator and favourites row editors, from their settings.
-Glib::RefPtr<Gtk::CssProvider> InlineEditColors(const std::string& selector, const std::string& textNode) {
+// The row editors' colours, from the navigator and favourites colour settings.
+Glib::RefPtr<Gtk::CssProvider> InlineEditColors() {
   const FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
   auto rgba = [](uint32_t packed) {
     Gdk::RGBA c;
@@ -651,29 +720,21 @@ Glib::RefPtr<Gtk::CssProvider> InlineEditColors(const std::string& selector, con
     return c.to_string();
   };
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(selector + textNode + " { background-color: " + rgba(s.selectionColor) +
-                      "; color: " + rgba(s.editTextColor) + "; }\n" + selector + textNode +
-                      " selection { background-color: " + rgba(s.editSelectionColor) + "; }\n");
+  css->load_from_data("entry.sk-inline-text { background-color: " + rgba(s.selectionColor) +
+                      "; color: " + rgba(s.editTextColor) +
+                      "; }\nentry.sk-inline-text selection { background-color: " + rgba(s.editSelectionColor) +
+                      "; }\n");
   return css;
 }
 
 }  // namespace
 
-void InlineTextView::ApplyColorSettings() {
-  get_style_context()->add_class("sk-inline-text");
-  get_style_context()->add_provider(InlineEditColors("textview.sk-inline-text", " text"),
-                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+InlineTextView::InlineTextView(GtkEntry* entry) : Gtk::Entry(entry) {
+  ApplyColorSettings();
+  RefuseSeparatorInsertions(*this, nullptr, nullptr);
 }
 
-void SKMakeInlineRowEditor(Gtk::Entry& entry) {
-  entry.get_style_context()->add_class("sk-inline-text");
-  entry.get_style_context()->add_provider(InlineEditColors("entry.sk-inline-text", ""),
-                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  entry.signal_insert_text().connect(
-      [&entry](const Glib::ustring& text, int*) {
-        if (InlineRenameFormatter().IsPartialStringValid(text, text.size(), 0, nullptr)) return;
-        SKBeep();
-        g_signal_stop_emission_by_name(entry.gobj(), "insert-text");
-      },
-      false);
+void InlineTextView::ApplyColorSettings() {
+  get_style_context()->add_class("sk-inline-text");
+  get_style_context()->add_provider(InlineEditColors(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }

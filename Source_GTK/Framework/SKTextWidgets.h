@@ -19,9 +19,15 @@
 #include "Foundation/UndoStack.h"
 
 // Makes every entry and text view of the process paste the clipboard's plain text,
-// one line in entries (SKTextField and SKTextView add their undo step). Called once
-// at start-up, before the first window.
+// one line in entries (SKTextField and SKTextView add their undo step), keep an undo
+// history and start its context menu with Undo and Redo. Called once at start-up,
+// before the first window.
 void SKInstallPlainPaste();
+
+class SKUndoManager;
+// The undo history of an entry or text view; null for other widgets and for those
+// without one (spin buttons, or before SKInstallPlainPaste).
+SKUndoManager* SKUndoManagerOf(GtkWidget* widget);
 
 // The system beep; tests install their own.
 void SKBeep();
@@ -192,7 +198,8 @@ class SKTextView : public Gtk::TextView, public SKTextBehaviour {
   void SelectText();
   // The selection replaced as a user edit (one undo step).
   void ReplaceSelectedTextWithString(const std::string& text);
-  // Field-editor behaviour: pastes become one line.
+  // Field-editor behaviour: pastes become one line and Return types no line break
+  // (handlers connected before the view's own, as a completion list's, still get it).
   void SetFieldEditor(bool fieldEditor) { m_fieldEditor = fieldEditor; }
   bool IsFieldEditor() const { return m_fieldEditor; }
   // Inserts the text as typed, one line in a field editor, as one undo step.
@@ -204,6 +211,7 @@ class SKTextView : public Gtk::TextView, public SKTextBehaviour {
  protected:
   void ReplaceAll(const std::string& text) override;
   void Bind(SKUndoManager& manager) override;
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void Init();
@@ -219,16 +227,15 @@ class NoColorChangeTextView : public SKTextView {
   void ChangeColor(const Gdk::RGBA&) {}
 };
 
-// The editor of the navigator and favourites rows, coloured from their colour settings.
-class InlineTextView : public SKTextView {
+// The editor the navigator and favourites rows rename in, coloured from their
+// colour settings; refuses "/" and ":" as the rename field does. An entry: a tree
+// row edits only in one. Made over the entry the row's text cell creates, whose
+// editing behaviour it keeps; deleted with it.
+class InlineTextView : public Gtk::Entry {
  public:
-  InlineTextView();
+  explicit InlineTextView(GtkEntry* entry);
   void ApplyColorSettings();
 };
-
-// Makes the entry a tree row edits in (navigator, favourites) an inline editor:
-// InlineTextView's colours, and "/" and ":" refused as in the rename field.
-void SKMakeInlineRowEditor(Gtk::Entry& entry);
 
 // The rename field's check of each edit: the text entered between the old and the
 // new selection start may not hold "/" or ":". Selections are character offsets.

@@ -39,6 +39,13 @@ void SKTextViewFrame::SetInset(double x, double y) {
   AdjustSubviewsToFrame();
 }
 
+void SKTextViewFrame::SetFrameSize(int width, int height) {
+  m_width = width;
+  m_height = height;
+  set_size_request(width, height);
+  AdjustSubviewsToFrame();
+}
+
 void SKTextViewFrame::AdjustSubviewsToFrame() {
   std::vector<Gtk::Widget*> children = get_children();
   std::optional<SKRectF> frame = InsetSubviewFrame(m_width, m_height, m_xInset, m_yInset, children.size());
@@ -105,6 +112,61 @@ SKTextViewFrame* SKTextViewFrame::Embed(Gtk::Widget& view, bool dark) {
   scroller->set_size_request(std::max(1, w - 2), std::max(1, h - 2));
   g_object_unref(scroller->gobj());
   frame->show();
+  return frame;
+}
+
+std::string SKThemeCSSColor(const char* key, const char* fallback) {
+  const SKColor* c = SKTheme::ColorFor(key);
+  if (!c) return fallback;
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(c->red * 255 + 0.5),
+                static_cast<int>(c->green * 255 + 0.5), static_cast<int>(c->blue * 255 + 0.5), c->alpha);
+  return text;
+}
+
+SKTextViewFrame* SKMakeTextViewIntoTextField(SKTextView& view) {
+  auto* fixed = dynamic_cast<Gtk::Fixed*>(view.get_parent());
+  if (!fixed) return nullptr;
+  int x = 0, y = 0, w = -1, h = -1;
+  gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), GTK_WIDGET(view.gobj()), "x", &x, "y", &y, nullptr);
+  view.get_size_request(w, h);
+  if (w < 0) w = view.get_allocated_width();
+  if (h < 0) h = view.get_allocated_height();
+  auto* frame = Gtk::manage(new SKTextViewFrame(w, h));
+  // The clip: no scrollers and no background; it follows the insertion point.
+  auto* clip = Gtk::manage(new Gtk::ScrolledWindow());
+  clip->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
+  clip->set_shadow_type(Gtk::SHADOW_NONE);
+  clip->get_style_context()->add_class("sk-field-clip");
+  // The view is kept alive across the move.
+  g_object_ref(view.gobj());
+  fixed->remove(view);
+  view.set_size_request(-1, -1);
+  clip->add(view);
+  g_object_unref(view.gobj());
+  frame->put(*clip, 0, 0);
+  frame->SetInset(3, 2);
+  fixed->put(*frame, x, y);
+
+  view.SetFieldEditor(true);
+  view.set_editable(true);
+  view.set_wrap_mode(Gtk::WRAP_NONE);
+  view.set_justification(Gtk::JUSTIFY_LEFT);
+  view.set_accepts_tab(false);
+  view.set_left_margin(0);
+  view.set_top_margin(3);
+  view.get_style_context()->add_class("sk-field-text");
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("scrolledwindow.sk-field-clip { background: transparent; }\n"
+                      "textview.sk-field-text, textview.sk-field-text text { background: transparent; color: " +
+                      SKThemeCSSColor("TextViewText", "black") + "; caret-color: " +
+                      SKThemeCSSColor("InsertionPoint", "black") + "; font-size: 12px; }\n"
+                      "textview.sk-field-text text selection { background-color: " +
+                      SKThemeCSSColor("SelectedTextViewBackground", "#3875d7") + "; color: " +
+                      SKThemeCSSColor("SelectedTextViewText", "white") + "; }\n");
+  view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  clip->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  frame->show_all();
   return frame;
 }
 

@@ -39,6 +39,8 @@ class SKTextViewFrame : public Gtk::Fixed {
   SKTextViewFrame(int width, int height);
   // Stores the insets and refits the subview.
   void SetInset(double x, double y);
+  // A new size, the subview refitted to it.
+  void SetFrameSize(int width, int height);
   // Puts the only subview at the frame inset by the insets; nothing with any other
   // number of subviews.
   void AdjustSubviewsToFrame();
@@ -64,6 +66,17 @@ class SKTextViewFrame : public Gtk::Fixed {
   double m_yInset = 1;
   bool m_dark = false;
 };
+
+class SKTextView;
+// Turns a text view standing in a Gtk::Fixed (at its place, its size request the
+// field's size) into a themed one-line field: a text frame holding, inset 3 by 2, a
+// clip scroller that holds the view; the view takes the 12-point font, the theme's
+// text, selection and insertion point colours and the field-editor behaviour.
+// Answers the frame; null when the view is not in a Gtk::Fixed.
+SKTextViewFrame* SKMakeTextViewIntoTextField(SKTextView& view);
+
+// The theme colour `key` as CSS, or `fallback` when the theme has none.
+std::string SKThemeCSSColor(const char* key, const char* fallback);
 
 // The theme colour a date picker highlights its selected field with: the key
 // colour only when the picker (or a field inside it) has the focus in the active

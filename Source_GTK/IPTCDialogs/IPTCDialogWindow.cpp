@@ -29,6 +29,7 @@
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 
 namespace {
 
@@ -127,7 +128,10 @@ class IPTCDialogWindow::Control : public IPTCClusterControl {
     m_widget.show();
   }
   void ResizeAndShow(int32_t width, int32_t height) override {
-    m_widget.set_size_request(width + 1, height + 1);
+    if (auto* frame = dynamic_cast<SKTextViewFrame*>(&m_widget))
+      frame->SetFrameSize(width + 1, height + 1);
+    else
+      m_widget.set_size_request(width + 1, height + 1);
     m_widget.show();
   }
   void Show(bool shown) override { m_widget.set_visible(shown); }
@@ -164,6 +168,7 @@ class IPTCDialogWindow::Control : public IPTCClusterControl {
 struct IPTCDialogWindow::TextBinding {
   CIPTCEditField* field = nullptr;
   SKTextView* view = nullptr;
+  Gtk::Widget* outer = nullptr;  // what the window places and hides
   std::unique_ptr<CFocusEdit> focusEdit;
   std::unique_ptr<IPTCFieldAutocompleteHelper> helper;
   std::unique_ptr<SKEditChangeTracker> tracker;
@@ -276,11 +281,12 @@ IPTCDialogWindow::~IPTCDialogWindow() {
 }
 
 IPTCDialogWindow::Control* IPTCDialogWindow::AddControl(Gtk::Widget* widget, int32_t x, int32_t y, int32_t width,
-                                                        int32_t height, bool textView, bool editable) {
+                                                        int32_t height, bool textView, bool editable,
+                                                        Gtk::Widget* focus) {
   widget->set_size_request(width, height);
-  m_fixed->put(*widget, x, y);
+  if (!widget->get_parent()) m_fixed->put(*widget, x, y);
   widget->show_all();
-  Gtk::Widget* focus = widget;
+  if (!focus) focus = widget;
   if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget))
     if (Gtk::Widget* child = scroller->get_child()) focus = child;
   m_controls.push_back(std::make_unique<Control>(*m_fixed, *widget, *focus, textView, editable, m_fieldsBox));
@@ -303,26 +309,28 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddLabel(const std::string& text, i
 
 IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field, int32_t x, int32_t y,
                                                           int32_t width, bool framed) {
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow);
   auto* view = Gtk::manage(new SKTextView);
-  scroller->add(*view);
+  Control* control = nullptr;
   if (framed) {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow);
+    scroller->add(*view);
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_shadow_type(Gtk::SHADOW_IN);
     view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    view->set_left_margin(3);
+    view->set_top_margin(2);
+    control = AddControl(scroller, x, y, width, kFramedHeight, true);
   } else {
-    scroller->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
-    scroller->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
-    view->set_wrap_mode(Gtk::WRAP_NONE);
-    view->SetFieldEditor(true);
+    // A themed one-line field (Return types no line break in it).
+    view->set_size_request(width, kLineHeight);
+    m_fixed->put(*view, x, y);
+    control = AddControl(SKMakeTextViewIntoTextField(*view), x, y, width, kLineHeight, true, false, view);
   }
-  view->set_left_margin(3);
-  view->set_top_margin(2);
-  Control* control = AddControl(scroller, x, y, width, framed ? kFramedHeight : kLineHeight, true);
 
   auto binding = std::make_unique<TextBinding>();
   binding->field = &field;
   binding->view = view;
+  binding->outer = &control->Widget();
   const bool military = GetGeneralSettings().militaryMode;
   bool tracked = true;
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
@@ -355,12 +363,6 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
         },
         false);
   }
-  // One line: Return ends nothing and adds nothing (connected after the tracker,
-  // whose open completion list takes Return first).
-  if (!framed)
-    view->signal_key_press_event().connect(
-        [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
-        false);
   m_texts.push_back(std::move(binding));
   ShowText(*m_texts.back(), false);
   return control;
@@ -658,7 +660,7 @@ void IPTCDialogWindow::LayOut() {
   SetupFieldClusterKeyViewLoop(this, m_clusters);
   // What the dialog itself hides or disables stays so.
   for (auto& binding : m_texts) {
-    Gtk::Widget* outer = binding->view->get_parent();
+    Gtk::Widget* outer = binding->outer;
     if (!binding->field->shown && outer) outer->hide();
     if (!binding->field->enabled) binding->view->set_sensitive(false);
   }
@@ -845,6 +847,12 @@ CIPTCEditField* IPTCDialogWindow::FocusedField() const {
 SKTextView* IPTCDialogWindow::TextViewOf(const CIPTCEditField& field) const {
   for (const auto& binding : m_texts)
     if (binding->field == &field) return binding->view;
+  return nullptr;
+}
+
+Gtk::Widget* IPTCDialogWindow::OuterOf(const CIPTCEditField& field) const {
+  for (const auto& binding : m_texts)
+    if (binding->field == &field) return binding->outer;
   return nullptr;
 }
 

@@ -91,6 +91,8 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
 
   // The widgets, for the dialog kinds and the tests.
   SKTextView* TextViewOf(const CIPTCEditField& field) const;
+  // The widget the field's view sits in, placed and hidden with it (its frame or scroller).
+  Gtk::Widget* OuterOf(const CIPTCEditField& field) const;
   Gtk::ComboBoxText* ComboOf(const CIPTCComboField& combo) const;
   Gtk::TreeView* TableViewOf(const CIPTCTableField& table) const;
   // The pop-up button of a control id (its Gtk::MenuButton and menu), or null.
@@ -124,8 +126,10 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
  private:
   struct TableBinding;
   void BuildFields();
+  // `focus`: the widget inside `widget` that takes the focus, when not `widget` or its
+  // scroller's child; a widget already in the fields' container stays where it is.
   Control* AddControl(Gtk::Widget* widget, int32_t x, int32_t y, int32_t width, int32_t height,
-                      bool textView = false, bool editable = false);
+                      bool textView = false, bool editable = false, Gtk::Widget* focus = nullptr);
   Control* AddLabel(const std::string& text, int32_t x, int32_t y, int32_t width, bool heading = false);
   Control* AddTextField(CIPTCEditField& field, int32_t x, int32_t y, int32_t width, bool framed);
   Control* AddPopupButton(uint32_t controlID, int32_t x, int32_t y);

@@ -192,9 +192,8 @@ void SetUpStationeryPadWindow(IPTCDialogWindow& window, CIPTCStationeryPad& pad)
     SetClearTitle(window, pad.m_clearButtonTitle);
     // An evaluate field shows only while its pop-up's evaluate choice is chosen.
     for (CIPTCEditField* eval : {&pad.m_colorClassEval, &pad.m_ratingEval, &pad.m_tagEval})
-      if (SKTextView* view = window.TextViewOf(*eval))
-        if (Gtk::Widget* outer = view->get_parent(); outer && outer->get_visible() != eval->shown)
-          outer->set_visible(eval->shown);
+      if (Gtk::Widget* outer = window.OuterOf(*eval); outer && outer->get_visible() != eval->shown)
+        outer->set_visible(eval->shown);
     if (pad.m_modal.Ended()) window.EndDialog(pad.m_modal.result);
   };
   window.afterAction = refresh;

@@ -118,6 +118,8 @@ class VORIzu {
     Gtk::CheckMenuItem* cursorSelection = nullptr;
     Gtk::CheckMenuItem* cursorZoom = nullptr;
     Gtk::MenuItem* search = nullptr;
+    Gtk::MenuItem* undo = nullptr;  // of the focused text
+    Gtk::MenuItem* redo = nullptr;
     Gtk::MenuItem* closeWindow = nullptr;  // closeWindowMenuItem
     Gtk::MenuItem* closeTab = nullptr;     // closeTabMenuItem
     bool closeTabKeys = true;              // Ctrl+W on close-tab, else on close-window

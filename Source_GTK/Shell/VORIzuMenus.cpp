@@ -2,6 +2,7 @@
 // each menu validates its items when it opens.
 #include <atkmm/object.h>
 #include <gio/gio.h>
+#include <gtkmm/accellabel.h>
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -26,6 +27,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -57,6 +59,13 @@ PreviewWindowController* KeyPreview() {
   if (!PreviewWindowController::Exists()) return nullptr;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   return preview.IsKeyWindow() ? &preview : nullptr;
+}
+
+// The undo history of the text being typed in the bar's window, or null.
+SKUndoManager* FocusedTextUndo(Gtk::MenuBar* bar) {
+  auto* window = bar ? dynamic_cast<Gtk::Window*>(bar->get_toplevel()) : nullptr;
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  return focus ? SKUndoManagerOf(focus->gobj()) : nullptr;
 }
 
 std::function<void()> OnSheet(std::function<void(CContactSheetView&)> command) {
@@ -202,6 +211,21 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
 
   // The select commands' keys reach text fields first (the window hands them on).
   Gtk::Menu* edit = submenu(*set.bar, "_Edit");
+  // Undo and Redo act on the focused text. The text widgets take Ctrl+Z and
+  // Shift+Ctrl+Z themselves, so the items show the keys without owning them.
+  auto undoItem = [&](const char* title, bool redo, Gdk::ModifierType mods) {
+    auto* item = Gtk::manage(new Gtk::MenuItem(title, true));
+    if (auto* label = dynamic_cast<Gtk::AccelLabel*>(item->get_child())) label->set_accel(GDK_KEY_z, mods);
+    MenuSet* owner = &set;
+    item->signal_activate().connect([owner, redo] {
+      if (SKUndoManager* manager = FocusedTextUndo(owner->bar)) redo ? manager->Redo() : manager->Undo();
+    });
+    edit->append(*item);
+    return item;
+  };
+  set.undo = undoItem("_Undo", false, Gdk::CONTROL_MASK);
+  set.redo = undoItem("_Redo", true, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  separator(*edit);
   AddSheetItem(*edit, "Select _All", "selectAll", 0, GDK_KEY_a);
   AddSheetItem(*edit, "Select _None", "selectNone", 0, GDK_KEY_a, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
   AddSheetItem(*edit, "Select _Tagged", "selectTagged");
@@ -352,6 +376,9 @@ void VORIzu::ValidateMenus() {
     set->updating = false;
     for (Gtk::MenuItem* item : set->commands) item->set_sensitive(!modal);
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
+    SKUndoManager* text = modal ? nullptr : FocusedTextUndo(set->bar);
+    set->undo->set_sensitive(text && text->CanUndo());
+    set->redo->set_sensitive(text && text->CanRedo());
     // The sheet's commands: its own validation, or greyed without a sheet.
     PreviewWindowController* preview = modal ? nullptr : KeyPreview();
     CContactSheetView* sheet = modal || preview ? nullptr : KeySheet();

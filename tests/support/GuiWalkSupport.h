@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glib.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -88,6 +89,25 @@ inline void MoveWindowTo(Gtk::Window& window, int x, int y) {
         return nowX == x && nowY == y;
       },
       5);
+}
+
+// Clicks the middle of the widget with the real pointer (button 1 left, 3 right).
+inline void ClickWidget(Gtk::Widget& widget, int button = 1) {
+  int x = 0, y = 0, originX = 0, originY = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
+                               widget.get_allocated_height() / 2, x, y);
+  widget.get_toplevel()->get_window()->get_origin(originX, originY);
+  Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
+  Xdotool({"click", std::to_string(button)});
+}
+
+// The menu shown for the widget (a pop-up attached to it), when one is mapped.
+inline Gtk::Menu* MappedMenuOf(Gtk::Widget& widget) {
+  GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
+  Gtk::Menu* mapped = nullptr;
+  for (GList* l = menus; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped = Glib::wrap(GTK_MENU(l->data));
+  return mapped;
 }
 
 // The frame a window saved under its frame name ("x y width height"), "" when none.

@@ -11,6 +11,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -127,9 +128,22 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   ASSERT_EQ(sheet->RenameDocumentCell(), d);
   EXPECT_TRUE(sheet->ModalOperationInProgress() & kContactSheetBusyRenaming);
   EXPECT_EQ(sheet->RenameTextField()->get_text(), "C");
-  // The field refuses the path separator as it is typed.
-  sheet->RenameTextField()->set_text("Be/ach");
-  EXPECT_EQ(sheet->RenameTextField()->get_text(), "Beach");
+  // The field refuses a typed or pasted text holding "/" or ":" whole, with a beep.
+  InlineRenameTextField& field = *sheet->RenameTextField();
+  int beeps = 0;
+  SKSetBeeper([&] { ++beeps; });
+  for (const char* refused : {"/", ":", "Be/ach", "x:y"}) {
+    int position = 1;
+    field.insert_text(refused, -1, position);
+    EXPECT_EQ(field.get_text(), "C") << refused;
+  }
+  EXPECT_EQ(beeps, 4);
+  field.delete_text(0, -1);
+  int position = 0;
+  field.insert_text("Beach", -1, position);
+  EXPECT_EQ(field.get_text(), "Beach");
+  EXPECT_EQ(beeps, 4);
+  SKSetBeeper(nullptr);
   sheet->ControlTextDidEndEditing(16);
   EXPECT_EQ(sheet->RenameDocumentCell(), kNoCell);
   EXPECT_FALSE(sheet->ModalOperationInProgress() & kContactSheetBusyRenaming);
@@ -179,6 +193,32 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
   EXPECT_TRUE(fs::exists(folder + aName));
   ASSERT_TRUE(WaitForSort());
   EXPECT_FALSE(sheet->IsBusy());
+}
+
+// A name on disk may hold ":" (only typing may not add one): the field shows it
+// whole; Escape ends the rename through the field's delegate and renames nothing.
+TEST_F(ContactSheetInCellTest, ANameHoldingAColonShowsWholeAndEscapeLeavesIt) {
+  if (!CopyFiles({{"jpeg/exif/Apple_iPhone_6.jpg", "Ti:me.jpg"}}, "colon")) GTEST_SKIP() << "camera test files not present";
+  ContactSheetFixture::Bind(1);
+  const uint32_t v = VisibleNamed("Ti:me.jpg");
+  ASSERT_NE(v, kNoCell);
+  Gtk::Window window;
+  window.add(*sheet);
+  window.show_all();
+  sktest::PumpEvents(50);
+  sheet->RenameVisibleCell(v);
+  ASSERT_NE(sheet->RenameDocumentCell(), kNoCell);
+  EXPECT_EQ(sheet->RenameTextField()->get_text(), "Ti:me");
+  // The shown name is no step to undo.
+  EXPECT_FALSE(sheet->RenameTextField()->UndoManager().CanUndo());
+  ASSERT_TRUE(sheet->RenameTextField()->is_focus());
+  sktest::PressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(sheet->RenameDocumentCell(), kNoCell);
+  EXPECT_FALSE(sheet->RenameTextField()->get_visible());
+  window.remove();
+  ASSERT_TRUE(WaitForSort());
+  EXPECT_TRUE(fs::exists(folder + "Ti:me.jpg"));
+  EXPECT_EQ(VisibleNamed("Ti:me.jpg"), v);
 }
 
 }  // namespace

@@ -253,6 +253,7 @@ TEST_F(NavigatorViewTest, RenameNewFolderAndTrash) {
   entry = dynamic_cast<Gtk::Entry*>(window.get_focus());
   ASSERT_NE(entry, nullptr);
   // The row editor is the inline editor: its colours, and "/" and ":" refused whole.
+  EXPECT_NE(dynamic_cast<InlineTextView*>(entry), nullptr);
   EXPECT_TRUE(entry->get_style_context()->has_class("sk-inline-text"));
   int beeps = 0;
   SKSetBeeper([&] { ++beeps; });

@@ -2,9 +2,13 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/separatormenuitem.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,6 +275,120 @@ TEST_F(TextWidgetsTest, NoUndoManagerBeepsAndDisablesTheMenuItems) {
   view.UndoManager().Redo();
   EXPECT_EQ(beeps, 2);
   EXPECT_EQ(view.StringValue(), "text");
+}
+
+// Every text widget's context menu starts with Undo and Redo, each enabled by the
+// widget's own history, and they undo and redo it; a password field shows both off.
+TEST_F(TextWidgetsTest, TheContextMenuStartsWithUndoAndRedoOfTheWidgetsOwnHistory) {
+  Glib::RefPtr<Gtk::Builder> builder =
+      Gtk::Builder::create_from_string("<interface><object class='GtkEntry' id='entry'/></interface>");
+  Gtk::Entry* plain = nullptr;
+  builder->get_widget("entry", plain);
+  ASSERT_NE(plain, nullptr);
+  SKTextField field;
+  SKTextView view;
+  SKSecureTextField password;
+  auto text = [](Gtk::Widget& w) -> std::string {
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(&w)) return entry->get_text();
+    return dynamic_cast<Gtk::TextView&>(w).get_buffer()->get_text();
+  };
+  // The popup as the toolkit hands it over: its own items already in.
+  auto popup = [](Gtk::Widget& w) {
+    auto menu = std::make_unique<Gtk::Menu>();
+    menu->append(*Gtk::manage(new Gtk::MenuItem("_Paste", true)));
+    g_signal_emit_by_name(w.gobj(), "populate-popup", menu->gobj());
+    return menu;
+  };
+  const struct {
+    Gtk::Widget* widget;
+    const char* typed;  // nothing is recorded for a password
+    bool undoable;
+  } cases[] = {{plain, "ab", true}, {&field, "ab", true}, {&view, "ab", true}, {&password, "pw", false}};
+  for (const auto& c : cases) {
+    Put(*c.widget, 200, 30);
+    c.widget->grab_focus();
+    for (const char* k = c.typed; *k; ++k) sktest::PressKey(window, gdk_unicode_to_keyval(*k));
+    ASSERT_EQ(text(*c.widget), c.typed);
+    for (bool undone : {false, true}) {
+      std::unique_ptr<Gtk::Menu> menu = popup(*c.widget);
+      std::vector<Gtk::Widget*> items = menu->get_children();
+      ASSERT_EQ(items.size(), 4u) << c.typed;
+      auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
+      auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
+      ASSERT_TRUE(undo && redo);
+      EXPECT_EQ(undo->get_label(), "_Undo");
+      EXPECT_EQ(redo->get_label(), "_Redo");
+      EXPECT_NE(dynamic_cast<Gtk::SeparatorMenuItem*>(items[2]), nullptr);
+      EXPECT_EQ(dynamic_cast<Gtk::MenuItem*>(items[3])->get_label(), "_Paste");
+      EXPECT_TRUE(undo->get_visible() && redo->get_visible());
+      EXPECT_EQ(undo->get_sensitive(), c.undoable && !undone) << c.typed;
+      EXPECT_EQ(redo->get_sensitive(), c.undoable && undone) << c.typed;
+      (undone ? redo : undo)->activate();
+      EXPECT_EQ(text(*c.widget), !c.undoable || undone ? c.typed : "") << c.typed;
+    }
+    fixed.remove(*c.widget);
+  }
+  // A spin button's text follows its value: no history, no items.
+  Gtk::SpinButton spin;
+  Put(spin);
+  EXPECT_EQ(popup(spin)->get_children().size(), 1u);
+  EXPECT_EQ(SKUndoManagerOf(GTK_WIDGET(spin.gobj())), nullptr);
+  fixed.remove(spin);
+}
+
+// A text view made into a one-line field: the themed frame in its place, the clip
+// inset 3 by 2, field-editor behaviour (Return types no line break), the 12-point
+// font; a view in no Gtk::Fixed stays as it is.
+TEST_F(TextWidgetsTest, ATextViewMadeIntoATextFieldTakesTheFramesPlace) {
+  SKTextView view;
+  view.set_size_request(200, 22);
+  fixed.put(view, 10, 20);
+  view.show();
+  SKTextViewFrame* frame = SKMakeTextViewIntoTextField(view);
+  ASSERT_NE(frame, nullptr);
+  sktest::PumpEvents();
+  EXPECT_EQ(frame->get_parent(), &fixed);
+  int x = -1, y = -1;
+  gtk_container_child_get(GTK_CONTAINER(fixed.gobj()), GTK_WIDGET(frame->gobj()), "x", &x, "y", &y, nullptr);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(frame->get_allocated_width(), 200);
+  EXPECT_EQ(frame->get_allocated_height(), 22);
+  Gtk::Widget* clip = view.get_parent();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->get_parent(), frame);
+  EXPECT_EQ(frame->XInset(), 3);
+  EXPECT_EQ(frame->YInset(), 2);
+  int cx = -1, cy = -1;
+  clip->translate_coordinates(*frame, 0, 0, cx, cy);
+  EXPECT_EQ(cx, 3);
+  EXPECT_EQ(cy, 2);
+  EXPECT_EQ(clip->get_allocated_width(), 194);
+  EXPECT_EQ(clip->get_allocated_height(), 18);
+  EXPECT_TRUE(view.IsFieldEditor());
+  GValue size = G_VALUE_INIT;
+  gtk_style_context_get_property(view.get_style_context()->gobj(), "font-size", GTK_STATE_FLAG_NORMAL, &size);
+  EXPECT_NEAR(g_value_get_double(&size), 12, 0.01);
+  g_value_unset(&size);
+
+  view.grab_focus();
+  for (guint key : {GDK_KEY_a, GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_b}) sktest::PressKey(window, key);
+  EXPECT_EQ(view.StringValue(), "ab");
+  // A frame already given stays the only one.
+  EXPECT_EQ(SKMakeTextViewIntoTextField(view), nullptr);
+  EXPECT_EQ(view.get_parent(), clip);
+  // A new size refits the clip.
+  frame->SetFrameSize(150, 22);
+  sktest::PumpEvents();
+  EXPECT_EQ(frame->get_allocated_width(), 150);
+  EXPECT_EQ(clip->get_allocated_width(), 144);
+  dynamic_cast<Gtk::Container*>(clip)->remove(view);  // the view outlives the managed frame
+  fixed.remove(*frame);
+
+  SKTextView loose;
+  EXPECT_EQ(SKMakeTextViewIntoTextField(loose), nullptr);
+  EXPECT_EQ(loose.get_parent(), nullptr);
+  EXPECT_FALSE(loose.IsFieldEditor());
 }
 
 TEST_F(TextWidgetsTest, PasswordShowsBulletsAndLogsNothing) {

@@ -26,6 +26,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "TestSupport.h"
 
@@ -207,9 +208,18 @@ TEST_F(IPTCDialogWindowTest, ThePadIsTitledAndKeepsItsWidth) {
     SKTextView* city = window.TextViewOf(dialog.m_cityEdit);
     ASSERT_NE(city, nullptr);
     int x = 0, y = 0;
-    Gtk::Widget* fixed = city->get_parent()->get_parent();
-    city->get_parent()->translate_coordinates(*fixed, 0, 0, x, y);
+    Gtk::Widget* outer = window.OuterOf(dialog.m_cityEdit);
+    ASSERT_NE(outer, nullptr);
+    outer->translate_coordinates(*outer->get_parent(), 0, 0, x, y);
     EXPECT_EQ(x, 482);
+    // A one-line field is a text view made into a themed text field: the frame, the
+    // clip inset 3 by 2, the field's behaviour.
+    auto* frame = dynamic_cast<SKTextViewFrame*>(outer);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(city->get_parent()->get_parent(), frame);
+    EXPECT_EQ(frame->XInset(), 3);
+    EXPECT_EQ(frame->YInset(), 2);
+    EXPECT_TRUE(city->IsFieldEditor());
   });
 }
 

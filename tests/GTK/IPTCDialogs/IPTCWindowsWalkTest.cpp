@@ -376,9 +376,12 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
     // The colour class's evaluate field shows only with its evaluate choice.
     SKTextView* eval = current->TextViewOf(pad.m_colorClassEval);
     ASSERT_NE(eval, nullptr);
-    EXPECT_FALSE(eval->get_parent()->get_visible());
+    Gtk::Widget* evalFrame = current->OuterOf(pad.m_colorClassEval);
+    ASSERT_NE(evalFrame, nullptr);
+    EXPECT_TRUE(eval->is_ancestor(*evalFrame));
+    EXPECT_FALSE(evalFrame->get_visible());
     current->ComboOf(pad.m_colorClassCombo)->set_active(static_cast<int>(pad.m_colorClassCombo.items.size()) - 1);
-    EXPECT_TRUE(eval->get_parent()->get_visible());
+    EXPECT_TRUE(evalFrame->get_visible());
     // Typing into an evaluate field ticks its row.
     Gtk::CheckButton* colourBox = current->CheckOf(*pad.ApplyBox("Color Class"));
     ASSERT_NE(colourBox, nullptr);

@@ -24,6 +24,7 @@
 #include "Source_GTK/Framework/CSpinButtonCtrl.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Scripting/DynColumnBrowserDelegate.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
@@ -262,6 +263,8 @@ TEST_F(DynDialogTest, ListQueriesAndTextKeepTheirRules) {
 
   auto* field = dynamic_cast<CRichEditCtrl*>(dialog->ControlFor(edit));
   ASSERT_NE(field, nullptr);
+  // A text view whose colours the theme alone gives.
+  EXPECT_NE(dynamic_cast<NoColorChangeTextView*>(field->GetNativeObject().AsWidget()), nullptr);
   field->SetSel(5, 9);
   Eval("bridge.control_set_text(" + std::to_string(edit) + ", 0, 'äbc'); nil");
   int32_t start = -1, end = -1;

@@ -16,12 +16,14 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Search/SearchPanelController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,6 +218,52 @@ TEST_F(SearchPanelWalkTest, AnOpenCriteriaMenuFollowsTheTakenTypes) {
   EXPECT_FALSE(panel.Window().get_visible());
   Gtk::Window probe;
   EXPECT_TRUE(SKRestoreWindowFrame(probe, "SearchPanel"));
+}
+
+// The name field's context menu starts with Undo and Redo, each enabled by the
+// field's own history: typed with the real keyboard, undone and redone from the menu.
+TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
+  if (sktest::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  SearchPanelController::RunSearchPanel();
+  SearchPanelController& panel = SearchPanelController::Shared();
+  ASSERT_TRUE(panel.Window().get_visible());
+  Gtk::Entry& name = panel.NameField();
+  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode == 0);
+  sktest::ClickWidget(name);
+  ASSERT_TRUE(sktest::WaitFor([&] { return name.has_focus(); }, 5));
+  sktest::Xdotool({"type", "--delay", "30", "Moore"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return name.get_text() == "Moore"; }, 5)) << name.get_text();
+
+  struct Step {
+    const char* choose;
+    bool undoEnabled, redoEnabled;
+    const char* after;
+  };
+  for (const Step& step : {Step{"Undo", true, false, ""}, Step{"Redo", false, true, "Moore"}}) {
+    sktest::ClickWidget(name, 3);
+    ASSERT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(name) != nullptr; }, 5)) << step.choose;
+    Gtk::Menu& menu = *sktest::MappedMenuOf(name);
+    std::vector<Gtk::Widget*> items = menu.get_children();
+    ASSERT_GE(items.size(), 3u);
+    auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
+    auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
+    ASSERT_TRUE(undo && redo);
+    EXPECT_EQ(undo->get_label(), "_Undo");
+    EXPECT_EQ(redo->get_label(), "_Redo");
+    EXPECT_EQ(undo->get_sensitive(), step.undoEnabled) << step.choose;
+    EXPECT_EQ(redo->get_sensitive(), step.redoEnabled) << step.choose;
+    // The toolkit's own items follow.
+    EXPECT_NE(sktest::FindMenuItem(menu, "Paste"), nullptr);
+    sktest::ClickWidget(std::string(step.choose) == "Undo" ? *undo : *redo);
+    EXPECT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(name) == nullptr; }, 5));
+    EXPECT_TRUE(sktest::WaitFor([&] { return name.get_text() == step.after; }, 5))
+        << step.choose << ": " << name.get_text();
+  }
+  // What the menu undid is the field's own history.
+  SKUndoManager* history = SKUndoManagerOf(GTK_WIDGET(name.gobj()));
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->CanUndo());
+  EXPECT_FALSE(history->CanRedo());
 }
 
 }  // namespace

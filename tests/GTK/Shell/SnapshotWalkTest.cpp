@@ -32,6 +32,8 @@ namespace {
 using sktest::WaitFor;
 using sktest::FindProgram;
 using sktest::XidOf;
+using sktest::ClickWidget;
+using sktest::MappedMenuOf;
 
 bool Xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
@@ -42,30 +44,11 @@ bool Xdotool(const std::vector<std::string>& arguments) {
   return r.exitCode == 0;
 }
 
-// The menu shown for the widget, when one is mapped.
-Gtk::Menu* MappedMenuOf(Gtk::Widget& widget) {
-  GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
-  Gtk::Menu* mapped = nullptr;
-  for (GList* l = menus; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped = Glib::wrap(GTK_MENU(l->data));
-  return mapped;
-}
-
 std::vector<std::string> Titles(Gtk::Menu& menu) {
   std::vector<std::string> titles;
   for (Gtk::Widget* child : menu.get_children())
     if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) titles.push_back(item->get_label());
   return titles;
-}
-
-// Clicks the middle of the widget with the real pointer.
-void ClickWidget(Gtk::Widget& widget) {
-  int x = 0, y = 0, originX = 0, originY = 0;
-  widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
-                               widget.get_allocated_height() / 2, x, y);
-  widget.get_toplevel()->get_window()->get_origin(originX, originY);
-  Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
-  Xdotool({"click", "1"});
 }
 
 }  // namespace
