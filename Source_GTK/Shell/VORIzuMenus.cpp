@@ -502,6 +502,8 @@ void VORIzu::ViewShowUnknownFiles() {
 
 void VORIzu::ShowInfoTooltips() {
   GetProxySettings().contactSheetShowTooltips = !GetProxySettings().contactSheetShowTooltips;
+  // The pointer may rest on a photo: its tip comes or goes now, not at the next move.
+  if (CContactSheetView* sheet = KeySheet()) sheet->TrackPointerWhereItIs();
 }
 
 void VORIzu::RunIPTCStationeryPad() {
