@@ -444,9 +444,6 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   void MouseDragged(double x, double y, guint state);
   void MouseUp(double x, double y, guint state, int clickCount);
   void MouseMoved(double x, double y);
-  // Hover state, the info tip and a selection drag follow the pointer where it
-  // rests, as if it had just moved there (after a scroll or a tips switch).
-  void TrackPointerWhereItIs();
   void MouseEntered() override;
   void MouseExited() override;
   // The wheel in the base's terms; ignored while busy.

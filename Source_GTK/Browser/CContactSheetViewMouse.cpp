@@ -556,15 +556,15 @@ void CContactSheetView::ContactSheetScrollWheel(double deltaY, double pointDelta
   EnableHoverButtons(true);
   if (m_visibleStart == before) return;
   // Hover state and a selection drag catch up with the cell now under the mouse.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { TrackPointerWhereItIs(); }, *this));
-}
-
-void CContactSheetView::TrackPointerWhereItIs() {
-  double x = 0, y = 0;
-  bool down = false;
-  if (!PointerInArea(DrawingArea(), &x, &y, &down)) return;
-  if (down) MouseDragged(x, y, 0);
-  else MouseMoved(x, y);
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        double x = 0, y = 0;
+        bool down = false;
+        if (!PointerInArea(DrawingArea(), &x, &y, &down)) return;
+        if (down) MouseDragged(x, y, 0);
+        else MouseMoved(x, y);
+      },
+      *this));
 }
 
 // ---- Toolbar actions ----

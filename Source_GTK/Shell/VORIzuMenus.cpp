@@ -502,8 +502,6 @@ void VORIzu::ViewShowUnknownFiles() {
 
 void VORIzu::ShowInfoTooltips() {
   GetProxySettings().contactSheetShowTooltips = !GetProxySettings().contactSheetShowTooltips;
-  // The pointer may rest on a photo: its tip comes or goes now, not at the next move.
-  if (CContactSheetView* sheet = KeySheet()) sheet->TrackPointerWhereItIs();
 }
 
 void VORIzu::RunIPTCStationeryPad() {

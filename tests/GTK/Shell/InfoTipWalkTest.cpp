@@ -114,7 +114,8 @@ TEST_F(InfoTipWalkTest, ThePointerOnAPhotoShowsItsInfoBesideTheCell) {
   ASSERT_TRUE(sktest::MovePointerTo(grid, x, y, 300));
   ASSERT_TRUE(sktest::WaitFor([] { return ShownTip() != nullptr; }, 5));
 
-  // Off from the menu, the pointer still: the tip goes without a move.
+  // Off from the menu, the pointer still: the tip goes without a move (the menu's
+  // grab takes the pointer from the grid and gives it back, which rechecks the tip).
   ChooseMenuItem(window, "View", "Show Info Tooltips");
   EXPECT_FALSE(GetProxySettings().contactSheetShowTooltips);
   EXPECT_TRUE(sktest::WaitFor([] { return ShownTip() == nullptr; }, 5)) << TipText();
