@@ -16,6 +16,7 @@
 #include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/HelpDialogWrapping.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -205,7 +206,8 @@ SKViewRect CContactSheetView::TooltipFrame(const SKViewRect& cell, const SKViewR
 }
 
 void CContactSheetView::ShowTooltip(double x, double y) {
-  if (!PrefBool("ContactSheetShowTooltips", true) || IsBusy() || SKModal::Depth() > 0 || !m_tooltipWindow) {
+  // The loaded switch: View > Show Info Tooltips changes it, the store hears of it at quit.
+  if (!GetProxySettings().contactSheetShowTooltips || IsBusy() || SKModal::Depth() > 0 || !m_tooltipWindow) {
     HideTooltip();
     return;
   }

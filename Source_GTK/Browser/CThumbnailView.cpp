@@ -470,20 +470,28 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   cairo_set_source_rgb(context, background[0], background[1], background[2]);
   cairo_rectangle(context, dirty.x, dirty.y, dirty.width, dirty.height);
   cairo_fill(context);
-  if (m_cellHeight == 0 || m_countItems == 0) return;
+  if (m_cellHeight == 0 || m_countItems == 0 || m_numThumbsWide == 0) return;
+  if (!(dirty.width > 0) || !(dirty.height > 0)) return;
 
-  const uint32_t firstRow = m_visibleStart / m_cellHeight;
-  const uint32_t lastRow = (static_cast<uint32_t>(m_boundsHeight) + m_visibleStart) / m_cellHeight;
-  if (lastRow < firstRow) return;
+  // The dirty area in the logical plane, whole pixels, right and bottom just past it:
+  // a cell it only touches is not drawn.
+  const auto logical = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0)); };
+  const SKUnsRect area{logical(std::floor(dirty.x)), logical(std::floor(dirty.y) + m_visibleStart),
+                       logical(std::ceil(dirty.x + dirty.width)),
+                       logical(std::ceil(dirty.y + dirty.height) + m_visibleStart)};
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  const uint64_t bandEnd = static_cast<uint64_t>(m_visibleStart) + static_cast<uint64_t>(std::max(m_boundsHeight, 0));
+  const uint32_t firstRow = std::max(m_visibleStart, area.top) / m_cellHeight;
+  const uint32_t lastRow =
+      static_cast<uint32_t>(std::min<uint64_t>(bandEnd, area.bottom) / m_cellHeight);
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
-    double x = 0;
+    const uint32_t top = row * m_cellHeight;
     for (uint32_t column = 0; column < m_numThumbsWide; ++column) {
       const uint64_t cell = static_cast<uint64_t>(row) * m_numThumbsWide + column;
       if (cell >= m_countItems) return;
-      const SKViewRect cellRect{x, static_cast<double>(row) * m_cellHeight - static_cast<double>(m_visibleStart),
-                                static_cast<double>(m_cellWidth), static_cast<double>(m_cellHeight)};
-      if (cellRect.Intersects(dirty)) DrawCell(context, static_cast<uint32_t>(cell));
-      x += m_cellWidth + m_remainderDistribution;
+      const uint32_t left = column * (m_cellWidth + m_remainderDistribution);
+      if (RectsIntersect(SKUnsRect{left, top, left + m_cellWidth, top + m_cellHeight}, area))
+        DrawCell(context, static_cast<uint32_t>(cell));
     }
   }
 }

@@ -44,10 +44,6 @@ struct SKViewRect {
   double y = 0;
   double width = 0;
   double height = 0;
-  bool Intersects(const SKViewRect& o) const {
-    return width > 0 && height > 0 && o.width > 0 && o.height > 0 && x < o.x + o.width && o.x < x + width &&
-           y < o.y + o.height && o.y < y + height;
-  }
 };
 
 // Text attributes of one colour: the label font of size 10, the colour, centred,

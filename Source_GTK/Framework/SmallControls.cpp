@@ -2,6 +2,8 @@
 
 #include <gtkmm/menuitem.h>
 
+#include <algorithm>
+
 ClickableText::ClickableText(const Glib::ustring& text) : m_label(text) {
   m_css = Gtk::CssProvider::create();
   m_css->load_from_data(
@@ -78,6 +80,59 @@ NoHitTabView::NoHitTabView() {
   set_overlay_pass_through(m_notebook, true);
   m_behind.show();
   m_notebook.show();
+}
+
+void NoHitTabView::MakeTabless() {
+  m_notebook.set_show_tabs(false);
+  m_notebook.set_show_border(false);
+}
+
+int NoHitTabView::AddPage(Gtk::Widget& page, const Glib::ustring& tabLabel) {
+  page.show();
+  return m_notebook.append_page(page, tabLabel);
+}
+
+void NoHitTabView::ShowPage(int index) {
+  if (index >= 0 && index < m_notebook.get_n_pages()) m_notebook.set_current_page(index);
+}
+
+namespace {
+// The larger of what the layer behind and the pages ask for.
+void TakeLarger(int& minimum, int& natural, int pagesMinimum, int pagesNatural) {
+  minimum = std::max(minimum, pagesMinimum);
+  natural = std::max(natural, pagesNatural);
+}
+}  // namespace
+
+// An overlay asks only for its main child's size; the pages count too.
+Gtk::SizeRequestMode NoHitTabView::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void NoHitTabView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Overlay::get_preferred_width_vfunc(minimum, natural);
+  int pagesMinimum = 0, pagesNatural = 0;
+  m_notebook.get_preferred_width(pagesMinimum, pagesNatural);
+  TakeLarger(minimum, natural, pagesMinimum, pagesNatural);
+}
+
+void NoHitTabView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  Gtk::Overlay::get_preferred_height_vfunc(minimum, natural);
+  int pagesMinimum = 0, pagesNatural = 0;
+  m_notebook.get_preferred_height(pagesMinimum, pagesNatural);
+  TakeLarger(minimum, natural, pagesMinimum, pagesNatural);
+}
+
+void NoHitTabView::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  Gtk::Overlay::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  int pagesMinimum = 0, pagesNatural = 0;
+  m_notebook.get_preferred_height_for_width(width, pagesMinimum, pagesNatural);
+  TakeLarger(minimum, natural, pagesMinimum, pagesNatural);
+}
+
+void NoHitTabView::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+  Gtk::Overlay::get_preferred_width_for_height_vfunc(height, minimum, natural);
+  int pagesMinimum = 0, pagesNatural = 0;
+  m_notebook.get_preferred_width_for_height(height, pagesMinimum, pagesNatural);
+  TakeLarger(minimum, natural, pagesMinimum, pagesNatural);
 }
 
 Gtk::Menu* SKMakeNativeMenu(const CMenu& menu, std::function<void(int32_t)> onChoose) {

@@ -50,14 +50,31 @@ class ClickableText : public Gtk::EventBox {
 };
 
 // A notebook laid over a "behind" area: clicks on a page's empty area reach the
-// widgets behind it, while the tabs and the controls on the pages (widgets with
-// their own input windows, such as buttons) still take their clicks.
+// widgets behind it (or, with nothing there, the widget the view sits in), while
+// the tabs and the controls on the pages (widgets with their own input windows,
+// such as buttons, pop-ups and entries) still take their clicks. The view asks
+// for the larger of its two layers' sizes.
 class NoHitTabView : public Gtk::Overlay {
  public:
   NoHitTabView();
   Gtk::Notebook& Notebook() { return m_notebook; }
   // Where the widgets behind the tab view go.
   Gtk::Fixed& Behind() { return m_behind; }
+  // No tabs and no border: the pages change only through ShowPage.
+  void MakeTabless();
+  // Appends the page (not owned); answers its index.
+  int AddPage(Gtk::Widget& page, const Glib::ustring& tabLabel = "");
+  // Shows the page of that index; an index out of range changes nothing.
+  void ShowPage(int index);
+  // The index of the page shown, -1 without pages.
+  int ShownPage() const { return m_notebook.get_current_page(); }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
  private:
   Gtk::Fixed m_behind;

@@ -161,14 +161,14 @@ RuleCriteriaController::RuleCriteriaController(const RuleCriteriaValues& values)
   m_dateTwo.pack_start(m_betweenStart, Gtk::PACK_SHRINK);
   m_dateTwo.pack_start(*Gtk::manage(new Gtk::Label("and")), Gtk::PACK_SHRINK);
   m_dateTwo.pack_start(m_betweenEnd, Gtk::PACK_SHRINK);
-  m_dateTabs.add(m_dateNone, "0");
-  m_dateTabs.add(m_dateWithin, "1");
-  m_dateTabs.add(m_dateOne, "2");
-  m_dateTabs.add(m_dateTwo, "3");
+  m_dateTabs.MakeTabless();
+  for (Gtk::Box* page : {&m_dateNone, &m_dateWithin, &m_dateOne, &m_dateTwo}) m_dateTabs.AddPage(*page);
+  m_dateTabs.set_hexpand(true);
   pack(m_date, {&m_dateCompare, &m_dateTabs});
   Gtk::Box* pages[kRuleEditorTypeCount] = {&m_natural,  &m_float,     &m_string,   &m_orientationBox,
                                            &m_fourCCBox, &m_flashBox, &m_fileSize, &m_date};
-  for (int i = 0; i < kRuleEditorTypeCount; ++i) m_editors.add(*pages[i], std::to_string(i));
+  m_editors.MakeTabless();
+  for (Gtk::Box* page : pages) m_editors.AddPage(*page);
   m_editors.set_hexpand(true);
   m_dateCompare.signal_changed().connect([this] { ShowDateTab(); });
 
@@ -195,12 +195,12 @@ void RuleCriteriaController::SetSelectedRuleCriteriaType(int type) {
   m_type = type;
   const RuleCriteriaType& info = RuleCriteriaTypeAt(type);
   m_criteria.set_label(info.name);
-  m_editors.set_visible_child(std::to_string(info.editor));
+  m_editors.ShowPage(info.editor);
 }
 
 void RuleCriteriaController::ShowDateTab() {
   const int tab = DateComparatorTab(Tag(m_dateCompare, 0));
-  if (tab >= 0) m_dateTabs.set_visible_child(std::to_string(tab));
+  m_dateTabs.ShowPage(tab);
 }
 
 RuleCriteriaValues RuleCriteriaController::Values() const {

@@ -1,7 +1,8 @@
 // One rule row of the search panel: the criteria menu, the editor of the chosen
 // type (numbers, text with its match mode, orientation, flash, file type, size,
 // dates) and the "+" and "−" buttons. The values live in the widgets; Values()
-// reads them into the portable rule.
+// reads them into the portable rule. The editors sit in tabless tab views whose
+// empty area lets a click through to the row, which it selects.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -14,7 +15,6 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/spinbutton.h>
-#include <gtkmm/stack.h>
 
 #include <functional>
 #include <memory>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Search/RuleCriteria.h"
+#include "Source_GTK/Framework/SmallControls.h"
 
 // A button showing a local date and time, with a calendar and hour and minute
 // spin buttons in its popover.
@@ -68,6 +69,12 @@ class RuleCriteriaController {
   Gtk::ComboBoxText& StringCompareMenu() { return m_stringCompare; }
   Gtk::ComboBoxText& StringMatchModeMenu() { return m_stringMode; }
   Gtk::Entry& NaturalValueEntry() { return m_naturalValue; }
+  Gtk::ComboBoxText& FlashMenu() { return m_flash; }
+  RuleDatePicker& BetweenStartPicker() { return m_betweenStart; }
+  RuleDatePicker& BetweenEndPicker() { return m_betweenEnd; }
+  // The tab view of the type editors, and the date editor's own (one page per date comparison kind).
+  NoHitTabView& EditorsView() { return m_editors; }
+  NoHitTabView& DateEditorView() { return m_dateTabs; }
   // The criteria menu last popped up (null before), its entries in type order.
   Gtk::Menu* CriteriaMenu() { return m_menu.get(); }
   const std::vector<Gtk::MenuItem*>& CriteriaMenuItems() const { return m_menuItems; }
@@ -82,7 +89,7 @@ class RuleCriteriaController {
   Gtk::ListBoxRow m_row;
   Gtk::Box m_box{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button m_criteria;
-  Gtk::Stack m_editors;
+  NoHitTabView m_editors;
   Gtk::Box m_natural{Gtk::ORIENTATION_HORIZONTAL, 4}, m_float{Gtk::ORIENTATION_HORIZONTAL, 4},
       m_string{Gtk::ORIENTATION_HORIZONTAL, 4}, m_orientationBox{Gtk::ORIENTATION_HORIZONTAL, 4},
       m_fourCCBox{Gtk::ORIENTATION_HORIZONTAL, 4}, m_flashBox{Gtk::ORIENTATION_HORIZONTAL, 4},
@@ -91,7 +98,7 @@ class RuleCriteriaController {
       m_fileSizeCompare, m_fileSizeUnits, m_dateCompare, m_withinUnits;
   Gtk::Entry m_naturalValue, m_floatValue, m_stringValue, m_fourCharCode;
   Gtk::SpinButton m_fileSizeValue, m_withinValue;
-  Gtk::Stack m_dateTabs;
+  NoHitTabView m_dateTabs;
   Gtk::Box m_dateNone{Gtk::ORIENTATION_HORIZONTAL}, m_dateWithin{Gtk::ORIENTATION_HORIZONTAL, 4},
       m_dateOne{Gtk::ORIENTATION_HORIZONTAL, 4}, m_dateTwo{Gtk::ORIENTATION_HORIZONTAL, 4};
   RuleDatePicker m_specific, m_betweenStart, m_betweenEnd;

@@ -1,13 +1,14 @@
 #include "Source_GTK/Shell/AboutDialog.h"
 
 #include <glib.h>
-#include <gtkmm/button.h>
+#include <gtkmm/box.h>
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "Source_GTK/Framework/HTMLBrowserMessageBox.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool CAboutDlg::OnInitDialog() {
   return true;
 }
 
-void CAboutDlg::OnBnClickedCreditsButton() {
+void CAboutDlg::OnCreditsLink() {
   const std::string address = AboutCreditsAddress();
   if (address.empty()) return;
   ShowHTMLMessageBox(address, this);
@@ -54,8 +55,14 @@ AboutDialogController::AboutDialogController() : SKWindowController("AboutDialog
   SKTheme::skinWindow(*GetWindow());
   AttachOutlet(dialog->m_versionStatic, CAboutDlg::kVersionStaticID);
   AttachOutlet(dialog->m_copyrightStatic, CAboutDlg::kCopyrightStaticID);
-  if (auto* credits = dynamic_cast<Gtk::Button*>(GetOutletWithTag(CAboutDlg::kCreditsButtonID)))
-    credits->signal_clicked().connect([dialog] { dialog->OnBnClickedCreditsButton(); });
+  if (auto* place = dynamic_cast<Gtk::Box*>(GetOutletWithTag(CAboutDlg::kCreditsPlaceID))) {
+    auto* link = Gtk::manage(new ClickableText("Credits"));
+    SKSetTag(*link, CAboutDlg::kCreditsLinkID);
+    link->signal_action().connect([dialog] { dialog->OnCreditsLink(); });
+    place->pack_start(*link, Gtk::PACK_SHRINK);
+    link->show();
+    dialog->m_creditsLink = link;
+  }
 }
 
 int AboutDialogController::runAboutDialog() {

@@ -1,20 +1,25 @@
-// The About box: the program's version and build, the legal notice, and the credits
-// page in the HTML message box. Main thread only.
+// The About box: the program's version and build, the legal notice, and under it
+// the "Credits" link, which shows the credits page in the HTML message box. Main
+// thread only.
 #pragma once
 
 #include <string>
 
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKWindowController.h"
+#include "Source_GTK/Framework/SmallControls.h"
 
 class CAboutDlg : public CDialog {
  public:
-  enum : int32_t { kVersionStaticID = 1000, kCopyrightStaticID = 1001, kCreditsButtonID = 1002 };
+  // The link is made in code and placed in the box of kCreditsPlaceID.
+  enum : int32_t { kVersionStaticID = 1000, kCopyrightStaticID = 1001, kCreditsLinkID = 1002, kCreditsPlaceID = 1003 };
   bool OnInitDialog() override;
-  void OnBnClickedCreditsButton();
+  void OnCreditsLink();
 
   CWnd m_versionStatic;
   CWnd m_copyrightStatic;
+  // Null when the window's file has no place for it.
+  ClickableText* m_creditsLink = nullptr;
 };
 
 class AboutDialogController : public SKWindowController {

@@ -79,6 +79,30 @@ inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks) {
              .exitCode == 0;
 }
 
+// The screen point of the widget's point (x, y); false before the widget is realised.
+inline bool ScreenPointOf(Gtk::Widget& widget, int x, int y, int& screenX, int& screenY) {
+  Gtk::Widget* top = widget.get_toplevel();
+  if (!top || !top->get_window()) return false;
+  int wx = 0, wy = 0, ox = 0, oy = 0;
+  if (!widget.translate_coordinates(*top, x, y, wx, wy)) return false;
+  top->get_window()->get_origin(ox, oy);
+  screenX = ox + wx;
+  screenY = oy + wy;
+  return true;
+}
+
+// Moves the real pointer onto the widget's point (x, y); false when it could not.
+inline bool MovePointerTo(Gtk::Widget& widget, int x, int y, int settleMs = 200) {
+  int sx = 0, sy = 0;
+  if (!ScreenPointOf(widget, x, y, sx, sy)) return false;
+  return Xdotool({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)}, settleMs).exitCode == 0;
+}
+
+// Moves the real pointer onto the widget's point (x, y) and clicks the button there.
+inline bool ClickAt(Gtk::Widget& widget, int x, int y, int button = 1, int settleMs = 200) {
+  return MovePointerTo(widget, x, y, 50) && Xdotool({"click", std::to_string(button)}, settleMs).exitCode == 0;
+}
+
 // Moves the window as the user would drag it, and waits (at most 5 s) until it is there.
 inline void MoveWindowTo(Gtk::Window& window, int x, int y) {
   window.move(x, y);

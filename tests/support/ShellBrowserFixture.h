@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Cache/CThumbfileCache.h"
 #include "Cache/SKCache.h"
+#include "Cache/SKCacheDiskStore.h"
+#include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppTimerWork.h"
 #include "KIV/KIV.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -45,10 +49,31 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     InstallShellBrowserAdapter();
   }
   void TearDown() override {
+    if (m_timerStarted) AppUtils::StopApplicationTimer();
     CloseAllWindows();
     UninstallShellBrowserAdapter();
     SKCacheSetDocuments(nullptr);
     SKCache::ShutdownCache();
+    if (m_thumbnailStore) {
+      SKCacheSetDiskStoreFactory(nullptr);
+      CThumbfileCache::DeleteThumbfileCache();
+    }
+  }
+  // Opt-in, after SetUp: the 0.1-s application timer as start-up runs it, which
+  // hands the image cache's finished work to the documents and asks for more (the
+  // sheet's deep reads and thumbnails come only through it).
+  void StartApplicationTimer() {
+    AppUtils::StartApplicationTimer();
+    m_timerStarted = true;
+  }
+  // Opt-in, after SetUp and before a window opens: the image cache made again
+  // over the thumbnail files in "<cache folder>/cache/thumb/", as start-up makes it.
+  void UseThumbnailStore() {
+    SKCache::ShutdownCache();
+    ASSERT_FALSE(CThumbfileCache::GetThumbfileCache()->ShouldQuit());
+    SKInstallThumbfileDiskStore();
+    SKCache::GetCache();
+    m_thumbnailStore = true;
   }
   // Closes every browser window and lets the main loop finish with them.
   static void CloseAllWindows() {
@@ -122,6 +147,10 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
   CSKDocumentController controller;
   VORIzu app{controller};
   ControllerDocuments documents{controller};
+
+ private:
+  bool m_timerStarted = false;
+  bool m_thumbnailStore = false;
 };
 
 }  // namespace sktest

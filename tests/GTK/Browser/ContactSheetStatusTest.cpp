@@ -9,7 +9,7 @@
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
-#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "tests/support/ContactSheetFixture.h"
@@ -139,7 +139,7 @@ TEST_F(ContactSheetStatusTest, SelectedCellsWalkInDisplayOrder) {
   // An item without sounds plays nothing and is not remembered.
   sheet->PlaySoundsForCell(Cell("A.jpg"));
   // Tooltips off: nothing is shown and no cell is remembered.
-  CPreferences::GetPreferences()->SetBool("ContactSheetShowTooltips", false);
+  GetProxySettings().contactSheetShowTooltips = false;
   sheet->ShowTooltip(20, 20);
   EXPECT_EQ(sheet->LastTooltipCell(), kNoCell);
 }

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/support/GtkTestSupport.h"
 
 namespace {
@@ -225,6 +227,52 @@ TEST_F(ThumbnailViewTest, DrawingWithoutDocumentFillsTheBackground) {
   cairo_surface_destroy(surface);
   // No document: cells beyond the count and cells without an item are pending-free.
   EXPECT_FALSE(grid.DrawCell(nullptr, 7));
+}
+
+// Records the cells a drawing pass visits instead of drawing them.
+class CellRecordingGrid : public TestGrid {
+ public:
+  bool DrawCell(cairo_t*, uint32_t visibleCell) override {
+    drawn.push_back(visibleCell);
+    return false;
+  }
+  std::vector<uint32_t> drawn;
+};
+
+TEST_F(ThumbnailViewTest, DrawingVisitsOnlyTheCellsTheDirtyAreaMeets) {
+  CellRecordingGrid cells;
+  cells.Layout(40, 4 * 204, 500);  // 4 columns without gaps, cells 204 x 222
+  ASSERT_EQ(cells.Gap(), 0u);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 816, 500);
+  cairo_t* cr = cairo_create(surface);
+  struct Case {
+    const char* what;
+    uint32_t visibleStart;
+    SKViewRect dirty;
+    std::vector<uint32_t> cells;
+  };
+  const Case cases[] = {
+      {"exactly the first cell", 0, {0, 0, 204, 222}, {0}},
+      {"one pixel past its right edge", 0, {0, 0, 205, 222}, {0, 1}},
+      {"one pixel past its bottom edge", 0, {0, 0, 204, 223}, {0, 4}},
+      {"a fraction inside it", 0, {0.5, 0.5, 203, 221}, {0}},
+      {"from the edge the first and second cells share", 0, {204, 0, 10, 222}, {1}},
+      {"ending on the edge of the second row", 0, {300, 100, 10, 122}, {1}},
+      {"the first row's lower half, half a row scrolled", 111, {0, 0, 816, 111}, {0, 1, 2, 3}},
+      {"the second row's first line, half a row scrolled", 111, {0, 111, 1, 1}, {4}},
+      {"the whole view, half a row scrolled", 111, {0, 0, 816, 500}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"an empty width", 0, {10, 10, 0, 100}, {}},
+      {"an empty height", 0, {10, 10, 100, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cells.VisibleStart() = c.visibleStart;
+    cells.drawn.clear();
+    cells.DrawRect(cr, c.dirty);
+    EXPECT_EQ(cells.drawn, c.cells);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST_F(ThumbnailViewTest, TheGridScrollsInsideAWindow) {

@@ -58,4 +58,45 @@ TEST(NoHitTabViewTest, EmptyPageLetsClicksThroughButNotItsControls) {
   EXPECT_EQ(behindPresses, 1);
 }
 
+// Tabless, the pages change only through ShowPage; the view asks for the larger
+// of its layers, which an overlay alone would not (it asks for what is behind).
+TEST(NoHitTabViewTest, TablessPagesSwitchAndTheViewAsksForTheLargerLayer) {
+  sktest::EnsureGtk();
+  NoHitTabView tabs;
+  tabs.show();
+  tabs.MakeTabless();
+  EXPECT_FALSE(tabs.Notebook().get_show_tabs());
+  EXPECT_FALSE(tabs.Notebook().get_show_border());
+  EXPECT_EQ(tabs.ShownPage(), -1);
+  Gtk::Fixed small, wide, tall;
+  small.set_size_request(40, 20);
+  wide.set_size_request(300, 30);
+  tall.set_size_request(50, 120);
+  EXPECT_EQ(tabs.AddPage(small), 0);
+  EXPECT_EQ(tabs.AddPage(wide), 1);
+  EXPECT_EQ(tabs.AddPage(tall), 2);
+  struct Step {
+    int show, shown;
+  } steps[] = {{2, 2}, {0, 0}, {3, 0}, {-1, 0}, {1, 1}};
+  for (const Step& step : steps) {
+    tabs.ShowPage(step.show);
+    EXPECT_EQ(tabs.ShownPage(), step.shown) << step.show;
+  }
+  struct Behind {
+    int width, height, askedWidth, askedHeight;
+  } behinds[] = {{0, 0, 300, 120}, {500, 60, 500, 120}, {10, 400, 300, 400}};
+  Gtk::EventBox box;
+  box.show();
+  tabs.Behind().put(box, 0, 0);
+  for (const Behind& b : behinds) {
+    box.set_size_request(b.width, b.height);
+    int minimum = 0, natural = 0;
+    tabs.get_preferred_width(minimum, natural);
+    EXPECT_EQ(minimum, b.askedWidth) << b.width << "x" << b.height;
+    tabs.get_preferred_height(minimum, natural);
+    EXPECT_EQ(minimum, b.askedHeight) << b.width << "x" << b.height;
+  }
+  tabs.Behind().remove(box);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Cache/CThumbfileCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppUtilsCommon.h"
@@ -153,6 +154,7 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
+    BeforeTheFirstWindow();
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
@@ -168,6 +170,8 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
     item = sktest::FindMenuItem(*skarda->get_submenu(), "Preferences…");
     ASSERT_NE(item, nullptr);
   }
+  // What a fixture sets up before the first browser window opens.
+  virtual void BeforeTheFirstWindow() {}
   void TearDown() override {
     SetAfxMessageBoxSeam(nullptr);
     DiskUtils::SetChooserPanels(nullptr);
@@ -714,4 +718,72 @@ TEST_F(PreferencesWalkTest, TheCameraCardButtonMakesSkardaTheCardHandler) {
   EXPECT_NE(mime.out.find(PreferencesTexts::kCameraCardDesktopId), std::string::npos) << mime.out;
   EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(PreferencesTexts::kCameraCardHandlerFailed)),
             0);
+}
+
+// The thumbnail files the image cache keeps on disk: the names under the store's
+// "thumb/" and "preview/" folders.
+class PreferencesCacheWalkTest : public PreferencesWalkTest {
+ protected:
+  void BeforeTheFirstWindow() override {
+    UseThumbnailStore();
+    StartApplicationTimer();
+  }
+  static std::vector<std::string> StoredFiles() {
+    std::vector<std::string> names;
+    const std::string store = CThumbfileCache::GetThumbfileCache()->GetCacheFolderPath();
+    std::error_code ec;
+    for (const char* kind : {"thumb", "preview"})
+      for (auto it = std::filesystem::recursive_directory_iterator(store + kind, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// Skarda > Preferences… > Caching > "Purge Disk Cache" while a sheet shows three
+// photos: their three thumbnail files go at once, the window stays open, and the
+// photos are left as they were.
+TEST_F(PreferencesCacheWalkTest, PurgeDiskCacheEmptiesTheThumbnailStore) {
+  const std::vector<std::string> photos = {"Canon_EOS_350D.jpg", "Nikon_D40.jpg", "Olympus_E-P3.jpg"};
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies(photos, "purge", folder, doc, window);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sktest::WaitFor([] { return StoredFiles().size() == 3; }, 60)) << StoredFiles().size();
+  // Each file is named after its photo.
+  for (const std::string& photo : photos) {
+    const std::vector<std::string> names = StoredFiles();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& name) { return name.find("#" + photo + "#") != std::string::npos; }),
+              1)
+        << photo;
+  }
+
+  std::vector<std::string> during;
+  bool stillOpen = false;
+  Walk([&](Gtk::Window& w) {
+    auto* panes = Named<Gtk::ComboBoxText>(w, "PaneMenu");
+    ASSERT_NE(panes, nullptr);
+    panes->set_active_text("Caching");
+    sktest::PumpEvents(50);
+    Gtk::Button* purge = sktest::FindButton(&w, "Purge Disk Cache");
+    ASSERT_NE(purge, nullptr);
+    EXPECT_TRUE(purge->get_mapped()) << "on the pane shown";
+    purge->clicked();
+    sktest::PumpEvents(200);
+    during = StoredFiles();
+    stillOpen = w.get_visible() && SKModal::InnermostWindow() == &w;
+  }, "Cancel");
+  EXPECT_TRUE(during.empty()) << during.size() << (during.empty() ? "" : " first: " + during.front());
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  // Nothing comes back by itself while the sheet only shows what it holds.
+  sktest::PumpEvents(500);
+  EXPECT_TRUE(StoredFiles().empty());
+  for (size_t i = 0; i < photos.size(); ++i)
+    EXPECT_EQ(sktest::ReadFile(folder + "/" + photos[i]), sktest::ReadFile(sktest::TestDataPath("jpeg/exif/" + photos[i])))
+        << photos[i];
 }

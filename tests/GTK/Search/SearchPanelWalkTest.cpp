@@ -266,4 +266,87 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
   EXPECT_FALSE(history->CanRedo());
 }
 
+// The editors sit in tabless tab views whose empty area lets clicks through: a
+// real click beside an editor selects its row, while the editor's pop-up menu
+// and date picker still take their own clicks and select nothing.
+TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpens) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  ChooseMenuItem(window, "Edit", "Search…");
+  SearchPanelController* panel = SearchPanelController::SharedIfAny();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->Window().get_visible());
+  panel->Window().present();
+  sktest::PumpEvents(200);
+  // The keys (Escape) go to the panel.
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel->Window())}).exitCode, 0);
+
+  // Flash in the first row; "+" (a real click) adds a second, which it selects.
+  RuleCriteriaController& flash = *panel->Rules()[0];
+  panel->ChangeRuleType(flash, 21);
+  Gtk::Button* add = sktest::FindButton(&flash.Row(), "+");
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(sktest::ClickAt(*add, add->get_allocated_width() / 2, add->get_allocated_height() / 2));
+  ASSERT_TRUE(WaitFor([&] { return panel->Rules().size() == 2; }, 5));
+  RuleCriteriaController& dates = *panel->Rules()[1];
+  panel->ChangeRuleType(dates, 22);
+  RuleCriteriaValues between = dates.Values();
+  between.dateCompare = 10;
+  dates.SetValues(between);
+  sktest::PumpEvents(300);
+  EXPECT_EQ(dates.CriteriaButton().get_label(), "Captured");
+  EXPECT_EQ(flash.EditorsView().ShownPage(), kCriteriaFlashOnOff);
+  EXPECT_EQ(dates.EditorsView().ShownPage(), kCriteriaDateCompare);
+  EXPECT_EQ(dates.DateEditorView().ShownPage(), 3);
+  EXPECT_TRUE(dates.Row().is_selected());
+  EXPECT_FALSE(flash.Row().is_selected());
+
+  const auto rightOf = [](Gtk::Widget& widget, Gtk::Widget& within) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(within, widget.get_allocated_width(), 0, x, y);
+    return x;
+  };
+  // Beside the flash pop-up, in its editor's empty area: the first row (a click
+  // adds its row to the selection, so each click starts from none).
+  Gtk::ListBox* rows = dynamic_cast<Gtk::ListBox*>(flash.Row().get_parent());
+  ASSERT_NE(rows, nullptr);
+  rows->unselect_all();
+  NoHitTabView& flashView = flash.EditorsView();
+  const int besideFlash = flashView.get_allocated_width() - 6;
+  ASSERT_LT(rightOf(flash.FlashMenu(), flashView), besideFlash);
+  ASSERT_TRUE(sktest::ClickAt(flashView, besideFlash, flashView.get_allocated_height() / 2));
+  EXPECT_TRUE(WaitFor([&] { return flash.Row().is_selected() && !dates.Row().is_selected(); }, 5));
+
+  // Between the two date pickers (on "and"), in the date editor's own page: the second row.
+  rows->unselect_all();
+  NoHitTabView& dateView = dates.DateEditorView();
+  int endLeft = 0, endTop = 0;
+  dates.BetweenEndPicker().translate_coordinates(dateView, 0, 0, endLeft, endTop);
+  const int betweenDates = (rightOf(dates.BetweenStartPicker(), dateView) + endLeft) / 2;
+  ASSERT_LT(rightOf(dates.BetweenStartPicker(), dateView) + 4, endLeft);
+  ASSERT_TRUE(sktest::ClickAt(dateView, betweenDates, dateView.get_allocated_height() / 2));
+  EXPECT_TRUE(WaitFor([&] { return dates.Row().is_selected() && !flash.Row().is_selected(); }, 5));
+
+  // The flash pop-up opens on its click; Escape closes it; no row is selected.
+  rows->unselect_all();
+  Gtk::ComboBoxText& menu = flash.FlashMenu();
+  ASSERT_TRUE(sktest::ClickAt(menu, menu.get_allocated_width() / 2, menu.get_allocated_height() / 2));
+  EXPECT_TRUE(WaitFor([&] { return menu.property_popup_shown().get_value(); }, 5));
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !menu.property_popup_shown().get_value(); }, 5));
+  EXPECT_FALSE(dates.Row().is_selected());
+  EXPECT_FALSE(flash.Row().is_selected());
+
+  // So does the first date picker's calendar.
+  RuleDatePicker& start = dates.BetweenStartPicker();
+  ASSERT_TRUE(sktest::ClickAt(start, start.get_allocated_width() / 2, start.get_allocated_height() / 2));
+  EXPECT_TRUE(WaitFor([&] { return start.get_popover() && start.get_popover()->get_visible(); }, 5));
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !start.get_popover()->get_visible(); }, 5));
+  EXPECT_FALSE(dates.Row().is_selected());
+  EXPECT_FALSE(flash.Row().is_selected());
+}
+
 }  // namespace
