@@ -85,8 +85,8 @@ void CGalleryView::get_preferred_width_vfunc(int& minimum, int& natural) const {
 }
 
 void CGalleryView::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = 0;
-  natural = int(m_model.CellHeight()) + 17;
+  // A whole cell over the scroller, so the strip under the previews is never cut.
+  minimum = natural = int(m_model.CellHeight()) + 18;
 }
 
 CGalleryView::~CGalleryView() {

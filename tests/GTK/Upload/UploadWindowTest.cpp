@@ -122,13 +122,22 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   log.convert_bin_window_to_widget_coords(cell.get_x() + cell.get_width() - 6, cell.get_y() + cell.get_height() / 2,
                                           lx, ly);
   ASSERT_TRUE(log.translate_coordinates(*window->GetWindow(), lx, ly, tx, ty));
-  sktest::PumpEvents(100);
-  const int before = sktest::ShownGreen(log, lx, ly);
+  // The row as shown once the window settled, the pointer over it.
+  sktest::Xdotool({"mousemove", "--window", sktest::XidOf(*window->GetWindow()), std::to_string(tx),
+                   std::to_string(ty)});
+  int before = -2;
+  sktest::PumpUntil([&] {
+    const int now = sktest::ShownGreen(log, lx, ly);
+    if (now == before) return true;
+    before = now;
+    sktest::PumpEvents(150);
+    return false;
+  }, 10);
   sktest::Xdotool({"mousemove", "--window", sktest::XidOf(*window->GetWindow()), std::to_string(tx),
                    std::to_string(ty), "click", "1"});
   sktest::PumpEvents(200);
   EXPECT_EQ(log.get_selection()->count_selected_rows(), 0);
-  EXPECT_EQ(sktest::ShownGreen(log, lx, ly), before);
+  EXPECT_EQ(sktest::ShownGreen(log, lx, ly), before) << "at " << lx << "," << ly;
   std::vector<SKTaskInfo> tasks;
   SKTasks::GetTasks(&tasks);
   ASSERT_FALSE(tasks.empty());
