@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Foundation/StringUtils.h"
 
@@ -65,4 +66,26 @@ int compareNumerically(const std::string& a, const std::string& b) {
     p = endA;
     q = endB;
   }
+}
+
+void SortNumerically(std::vector<std::string>& names) {
+  // compareNumerically itself cannot order a list: with mixed case it can be circular
+  // ("Img2" < "img9" < "img10" < "Img2"), which std::sort may answer by reading
+  // past the list. Comparing the case-folded names is a consistent natural order.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    std::string key = name;
+    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
+      gchar* folded = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
+      key = folded;
+      g_free(folded);
+    }
+    keyed.emplace_back(std::move(key), std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const int c = compareNumerically(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  for (size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Foundation/CompareNumerically.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -75,7 +76,8 @@ bool ExistsUnder(const std::string& folder, const std::string& relative) {
   return DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, relative));
 }
 
-// The ".snap" files of one folder, sorted; hidden files and others left out.
+// The ".snap" files of one folder in natural order ("Shoot 9" before "Shoot 10");
+// hidden files and others left out.
 std::vector<std::string> SnapshotFiles(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = opendir(folder.c_str());
@@ -90,7 +92,7 @@ std::vector<std::string> SnapshotFiles(const std::string& folder) {
       names.push_back(name);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end());
+  SortNumerically(names);
   return names;
 }
 

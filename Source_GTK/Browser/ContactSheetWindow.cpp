@@ -216,7 +216,9 @@ void ContactSheetWindow::buildLayout() {
   m_filterBars.pack_start(m_colorClassFilterView, Gtk::PACK_SHRINK);
   m_filterBars.pack_start(m_fiveStarRatingFilterView, Gtk::PACK_SHRINK);
   m_contactSheetBox.set_name("contactSheetBox");
-  m_contactSheetBox.pack_start(m_filterBars, Gtk::PACK_SHRINK);
+  m_filterBarsBox.set_name("filterBarsBox");
+  m_filterBarsBox.add(m_filterBars);
+  m_contactSheetBox.pack_start(m_filterBarsBox, Gtk::PACK_SHRINK);
   m_tabView.set_name("tabView");
   m_tabView.set_scrollable(true);
   m_tabView.set_show_border(false);

@@ -114,6 +114,8 @@ class ContactSheetWindow : public Gtk::Window {
   Gtk::Label& statusText() { return m_statusText; }
   ColorClassFilterView& colorClassFilterView() { return m_colorClassFilterView; }
   FiveStarRatingFilterView& fiveStarRatingFilterView() { return m_fiveStarRatingFilterView; }
+  // The gradient box that carries both filter bars.
+  CGradientBox& filterBarsBox() { return m_filterBarsBox; }
   bool isProUI() const { return true; }
   // 22 x 15, the packed colour framed one point black; null when drawing fails.
   static Glib::RefPtr<Gdk::Pixbuf> colorClassImageWithColorRef(uint32_t colorRef);
@@ -236,6 +238,7 @@ class ContactSheetWindow : public Gtk::Window {
   Gtk::Box m_navigatorBox{Gtk::ORIENTATION_VERTICAL};
   TasksTabBox m_tasksBox;
   Gtk::Box m_contactSheetBox{Gtk::ORIENTATION_VERTICAL};
+  CGradientBox m_filterBarsBox;
   Gtk::Box m_filterBars{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Notebook m_tabView;
   Gtk::Box m_statusBar{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -202,6 +202,7 @@ Gtk::Widget* SKFindWidgetWithTag(Gtk::Widget* root, int32_t tag) {
 void SKSetProUI(Gtk::Widget& widget, bool proUI) { SetIntData(G_OBJECT(widget.gobj()), kProUIKey, proUI ? 1 : 0); }
 
 int SKGetProUIMark(const Gtk::Widget& widget) {
+  if (auto* marker = dynamic_cast<const ProUIClass*>(&widget)) return marker->isProUI() ? 1 : 0;
   const int32_t* mark = GetIntData(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), kProUIKey);
   return mark ? *mark : -1;
 }

@@ -87,6 +87,14 @@ bool SKApplyTagFromBuilderId(Gtk::Widget& widget, const std::string& id);
 // The first widget (depth first, the root included) under `root` with the tag; null when none.
 Gtk::Widget* SKFindWidgetWithTag(Gtk::Widget* root, int32_t tag);
 
+// A view or window of this class shows the dark look: SKGetProUIMark (and so
+// IsProUI) finds it for everything inside it, without a mark being set.
+class ProUIClass {
+ public:
+  virtual ~ProUIClass() = default;
+  virtual bool isProUI() const { return true; }
+};
+
 // The dark-look mark of code-built windows and of views that answer it.
 void SKSetProUI(Gtk::Widget& widget, bool proUI);
 // 1 yes, 0 no, -1 when the object does not answer.

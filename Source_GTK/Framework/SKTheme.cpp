@@ -232,8 +232,10 @@ uint32_t ThemeBrowserRowColor(int kind) {
   return 0;
 }
 
-uint32_t ThemeHistogramBackgroundPacked() {
-  const SKColor* c = SKTheme::ColorFor("HistogramBackground");
+uint32_t ThemeHistogramBackgroundPacked() { return ThemePackedColor("HistogramBackground"); }
+
+uint32_t ThemePackedColor(const std::string& name) {
+  const SKColor* c = SKTheme::ColorFor(name);
   if (!c) return 0;
   auto byte = [](double v) { return static_cast<uint32_t>(v * 255 + 0.5); };
   return (byte(c->red) << 24) | (byte(c->green) << 16) | byte(c->blue);

@@ -108,6 +108,9 @@ void SKThemeInstallCSS();
 // Packed colour (red bits 24-31, green 16-23, blue 0-7) of a column-browser row.
 uint32_t ThemeBrowserRowColor(int kind);
 
+// The theme's colour of that name as packed 8-bit device RGB (red bits 24-31,
+// green 16-23, blue 0-7); 0 when the theme has none of that name.
+uint32_t ThemePackedColor(const std::string& name);
 // "HistogramBackground" as packed 8-bit device RGB components.
 uint32_t ThemeHistogramBackgroundPacked();
 

@@ -1,5 +1,6 @@
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 #include <pango/pangocairo.h>
 
@@ -7,6 +8,7 @@
 
 #include "Foundation/DrawingFunctions.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 #include "Source_GTK/Framework/SKGuard.h"
 
@@ -49,7 +51,7 @@ void DrawText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, 
 
 // The title strip, its shadow line and its title, in the box's y-down space.
 void DrawTabStrip(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double strip, bool shadowLine,
-                  const std::string& title, double textDrop) {
+                  const std::string& title, double textDrop, bool centred = false) {
   FillRect(cr, {0, 0, w, h}, "PanelBackground");
   FillRect(cr, SKFlipRect({0, h - strip, w, strip}, h), "TabBoxBackground");
   if (shadowLine) {
@@ -69,11 +71,11 @@ void DrawTabStrip(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, d
     cr->restore();
   }
   if (title.empty()) return;
-  const SKBoxRect text = SKFlipRect({8, h - strip - textDrop, w, 21}, h);
+  const SKBoxRect text = SKFlipRect({centred ? 0.0 : 8.0, h - strip - textDrop, w, 21}, h);
   SetColor(cr, "TabBoxTextBackground");
-  DrawText(cr, title, text.x, text.y, w, 11, false, false);
+  DrawText(cr, title, text.x, text.y, w, 11, false, centred);
   SetColor(cr, "TabBoxTextForeground");
-  DrawText(cr, title, text.x, text.y - 1, w, 11, false, false);
+  DrawText(cr, title, text.x, text.y - 1, w, 11, false, centred);
 }
 
 }  // namespace
@@ -255,6 +257,91 @@ void NavigatorTabBox::drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double wi
   DrawTabStrip(cr, width, height, kNavigatorStrip, false, m_title, 3);
 }
 
+// ---- The archive windows' box ----
+
+ArchiveTabBox::ArchiveTabBox(const std::string& title) : m_title(title) {
+  set_name("ArchiveTabBox");
+}
+
+void ArchiveTabBox::setContent(Gtk::Widget& content) { place(content, kScrollSlot); }
+
+void ArchiveTabBox::setTitle(const std::string& title) {
+  m_title = title;
+  queue_draw();
+}
+
+SKBoxRect ArchiveTabBox::frameForSlot(int, double width, double height) {
+  return {0, 0, width, std::max(0.0, height - kFavoritesStrip)};
+}
+
+void ArchiveTabBox::on_size_allocate(Gtk::Allocation& allocation) {
+  SKBoxContainer::on_size_allocate(allocation);
+  const SKBoxRect content = frameForSlot(kScrollSlot, allocation.get_width(), allocation.get_height());
+  if (m_handler) m_handler->OnWindowResize(nullptr, static_cast<int>(content.width), static_cast<int>(content.height));
+  queue_draw();
+}
+
+void ArchiveTabBox::drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) {
+  DrawTabStrip(cr, width, height, kFavoritesStrip, true, m_title, 4, true);
+}
+
+// ---- The bordered fill ----
+
+BorderFillContainer::BorderFillContainer() {
+  set_visible_window(false);
+  set_name("BorderFillContainer");
+}
+
+void BorderFillContainer::setRepresentedObject(const SKBorderFillColors* colors) {
+  m_colors = colors;
+  queue_draw();
+}
+
+void BorderFillContainer::drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const {
+  if (!m_colors) return;
+  auto packed = [&](uint32_t c) {
+    cr->set_source_rgba(((c >> 24) & 255) / 255.0, ((c >> 16) & 255) / 255.0, (c & 255) / 255.0, 1);
+  };
+  packed(m_colors->fill);
+  cr->rectangle(0, 0, w, h);
+  cr->fill();
+  packed(m_colors->border);
+  cr->set_line_width(1);
+  cr->rectangle(0.5, 0.5, std::max(0.0, w - 1), std::max(0.0, h - 1));
+  cr->stroke();
+}
+
+bool BorderFillContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  SK_GUARD("BorderFillContainer::drawRect", [&] { drawBox(cr, get_allocated_width(), get_allocated_height()); });
+  return Gtk::EventBox::on_draw(cr);
+}
+
+// ---- The list without highlight ----
+
+NoHilightTableView::NoHilightTableView() {
+  set_name("NoHilightTableView");
+  // Nothing is ever chosen in it, so nothing shows as chosen.
+  get_selection()->set_mode(Gtk::SELECTION_NONE);
+  get_style_context()->add_class("sk-nohilight");
+  set_can_focus(false);
+}
+
+int NoHilightTableView::CellPadding(int column) {
+  if (column == 0) return 3;
+  return column == 2 || column == 3 ? 4 : 0;
+}
+
+void NoHilightTableView::appendTextColumn(const std::string& title,
+                                          const Gtk::TreeModelColumn<Glib::ustring>& column) {
+  const int index = append_column(title, column) - 1;
+  Gtk::TreeViewColumn* added = get_column(index);
+  if (!added) return;
+  for (Gtk::CellRenderer* cell : added->get_cells()) {
+    cell->property_cell_background_set() = false;
+    cell->set_padding(cell->property_xpad(), CellPadding(index));
+  }
+}
+
 // ---- Filled bins ----
 
 SKFilledBin::SKFilledBin(const std::string& themeColorName) : m_themeColor(themeColorName) {
@@ -320,6 +407,32 @@ PreviewControlsScroller::PreviewControlsScroller() : Gtk::Scrollbar(Glib::RefPtr
   get_style_context()->add_class("sk-hud");
 }
 
+PreviewControlsScroller::~PreviewControlsScroller() {
+  m_changed.disconnect();
+  m_idle.disconnect();
+}
+
+void PreviewControlsScroller::follow(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+  m_changed.disconnect();
+  set_adjustment(adjustment);
+  set_no_show_all(true);
+  if (adjustment) m_changed = adjustment->signal_changed().connect([this] { updateVisibilityLater(); });
+  updateVisibilityLater();
+}
+
+bool PreviewControlsScroller::contentOverflows() const {
+  auto a = const_cast<PreviewControlsScroller*>(this)->get_adjustment();
+  return a && a->get_upper() - a->get_lower() > a->get_page_size() + 0.5;
+}
+
+void PreviewControlsScroller::updateVisibilityLater() {
+  if (m_idle.connected()) return;
+  m_idle = Glib::signal_idle().connect([this] {
+    set_visible(contentOverflows());
+    return false;
+  });
+}
+
 void PreviewControlsScroller::get_preferred_width_vfunc(int& minimum, int& natural) const {
   minimum = natural = static_cast<int>(kScrollerWidth);
 }
@@ -353,6 +466,11 @@ void GalleryContainerView::setOutlets(Gtk::Widget* galleryView, Gtk::Scrollbar* 
   queue_resize();
 }
 
+void GalleryContainerView::setSplitView(Gtk::Paned* splitView) {
+  m_splitView = splitView;
+  queue_resize();
+}
+
 bool GalleryContainerView::sideBySide() const {
   // The Paned splits side by side when it runs horizontally.
   return m_splitView && m_splitView->get_orientation() == Gtk::ORIENTATION_HORIZONTAL;
@@ -373,7 +491,11 @@ void GalleryContainerView::on_size_allocate(Gtk::Allocation& allocation) {
   m_verticalScroller->set_visible(l.verticalShown);
   m_horizontalScroller->set_visible(l.horizontalShown);
   SKBoxContainer::on_size_allocate(allocation);
-  if (m_receiver) m_receiver(l.galleryVertical);
+  // Told only of a change: a receiver that relays out must not start another pass.
+  if (m_receiver && m_reported != int(l.galleryVertical)) {
+    m_reported = int(l.galleryVertical);
+    m_receiver(l.galleryVertical);
+  }
 }
 
 void GalleryContainerView::drawBox(const Cairo::RefPtr<Cairo::Context>&, double, double) {}
@@ -426,6 +548,17 @@ CEmbossedTextField::CEmbossedTextField(const std::string& text, double pointSize
 void CEmbossedTextField::setStringValue(const std::string& text) {
   m_text = text;
   queue_draw();
+}
+
+void CEmbossedTextField::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  auto layout = const_cast<CEmbossedTextField*>(this)->create_pango_layout(m_text);
+  Pango::FontDescription font("Sans");
+  font.set_size(static_cast<int>(m_pointSize * PANGO_SCALE));
+  font.set_weight(Pango::WEIGHT_BOLD);
+  layout->set_font_description(font);
+  int w = 0, h = 0;
+  layout->get_pixel_size(w, h);
+  minimum = natural = w + 1;
 }
 
 bool CEmbossedTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

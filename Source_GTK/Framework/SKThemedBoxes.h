@@ -14,12 +14,16 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKTheme.h"
+
+class WindowActionCallbackHandler;
 
 struct SKBoxRect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -142,6 +146,64 @@ class NavigatorTabBox : public SKPaneTabBox {
   SKBoxRect frameForSlot(int slot, double width, double height) override;
 };
 
+// A box with a centred title in a strip 22 high over its content. After each
+// layout it tells its resize receiver (not owned; none at first) the content's
+// size. It answers the dark-look question yes for everything inside it.
+class ArchiveTabBox : public SKBoxContainer, public ProUIClass {
+ public:
+  explicit ArchiveTabBox(const std::string& title = "");
+  void setContent(Gtk::Widget& content);
+  void setActionCallbackHandler(WindowActionCallbackHandler* handler) { m_handler = handler; }
+  bool isProUI() const override { return true; }
+  void setTitle(const std::string& title);
+  const std::string& title() const { return m_title; }
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) override;
+
+ protected:
+  SKBoxRect frameForSlot(int slot, double width, double height) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  std::string m_title;
+  WindowActionCallbackHandler* m_handler = nullptr;
+};
+
+// The colours a bordered fill takes, packed RGB (red in bits 24–31, green 16–23,
+// blue 0–7), from the object the container represents.
+struct SKBorderFillColors {
+  uint32_t border = 0;
+  uint32_t fill = 0;
+};
+
+// An area filled with its represented object's fill colour and framed in its
+// border colour. Without an object it draws nothing of its own.
+class BorderFillContainer : public Gtk::EventBox {
+ public:
+  BorderFillContainer();
+  // Not owned; it must outlive the container or be cleared first.
+  void setRepresentedObject(const SKBorderFillColors* colors);
+  const SKBorderFillColors* representedObject() const { return m_colors; }
+  void drawBox(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  const SKBorderFillColors* m_colors = nullptr;
+};
+
+// A read-only list: rows are never highlighted and cells paint no background of
+// their own. The first column's text sits 3 points lower in its row, the third and
+// fourth are inset 4 points top and bottom.
+class NoHilightTableView : public Gtk::TreeView {
+ public:
+  NoHilightTableView();
+  // Appends a text column and gives its cell the column's inset.
+  void appendTextColumn(const std::string& title, const Gtk::TreeModelColumn<Glib::ustring>& column);
+  // The vertical padding of the cell of column i.
+  static int CellPadding(int column);
+};
+
 // A bin filled with one colour: a theme colour by name, or a grey level.
 class SKFilledBin : public Gtk::EventBox {
  public:
@@ -202,10 +264,20 @@ class FavNavColorBox : public SKFilledBin {
 class PreviewControlsScroller : public Gtk::Scrollbar {
  public:
   PreviewControlsScroller();
+  ~PreviewControlsScroller() override;
+  // Scrolls with the adjustment and shows only while its content does not fit.
+  void follow(const Glib::RefPtr<Gtk::Adjustment>& adjustment);
+  // Whether the content is taller than its page.
+  bool contentOverflows() const;
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
+ private:
+  // Showing or hiding changes the layout: never inside a layout pass.
+  void updateVisibilityLater();
+  sigc::connection m_changed, m_idle;
 };
 
 // The preview's gallery: the gallery view and its two scrollers, laid out by the
@@ -214,6 +286,8 @@ class GalleryContainerView : public SKBoxContainer {
  public:
   void setOutlets(Gtk::Widget* galleryView, Gtk::Scrollbar* verticalScroller, Gtk::Scrollbar* horizontalScroller,
                   Gtk::Paned* splitView);
+  // The split view alone, for a gallery whose own parts were set at its creation.
+  void setSplitView(Gtk::Paned* splitView);
   // Told whether the gallery runs vertically after each layout.
   void setGalleryOrientationReceiver(std::function<void(bool vertical)> receiver) { m_receiver = std::move(receiver); }
 
@@ -229,6 +303,7 @@ class GalleryContainerView : public SKBoxContainer {
   Gtk::Scrollbar* m_horizontalScroller = nullptr;
   Gtk::Paned* m_splitView = nullptr;
   std::function<void(bool)> m_receiver;
+  int m_reported = -1;
 };
 
 // A box with a title and a fill from grey 0.075 to 0.4; the tab form fills only a
@@ -262,6 +337,8 @@ class CEmbossedTextField : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  // As wide as the bold text, one point more for the lower copy.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   std::string m_text;

@@ -29,6 +29,8 @@
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
 #include "Source_GTK/Preferences/SettingsTransferModules.h"
@@ -62,7 +64,8 @@ class CategoryWindow : public Gtk::Window {
     list.get_selection()->select_all();
     scroller.add(list);
     scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    outer.pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
+    categories.setContent(scroller);
+    outer.pack_start(categories, Gtk::PACK_EXPAND_WIDGET);
     outer.pack_start(extras, Gtk::PACK_SHRINK);
     buttons.set_layout(Gtk::BUTTONBOX_END);
     buttons.set_spacing(6);
@@ -92,7 +95,23 @@ class CategoryWindow : public Gtk::Window {
     return chosen;
   }
 
+  // An "Options" strip over a bordered area holding the option, under the list.
+  void AddOption(Gtk::Widget& option) {
+    optionsColors = {ThemePackedColor("TabBoxShadow"), ThemePackedColor("PanelBackground")};
+    if (SKTheme::ColorFor("PanelBackground")) optionsArea.setRepresentedObject(&optionsColors);
+    optionsArea.set_margin_top(kOptionsStrip);
+    optionsArea.set_name("OptionsArea");
+    option.set_margin_start(8);
+    option.set_margin_top(6);
+    option.set_margin_bottom(6);
+    optionsArea.add(option);
+    options.add(optionsArea);
+    options.set_name("Options");
+    extras.pack_start(options, Gtk::PACK_SHRINK);
+  }
+
   bool Run() {
+    SKTheme::skinWindow(*this);
     show_all();
     SKModal::RunForWindow(*this);
     hide();
@@ -101,6 +120,12 @@ class CategoryWindow : public Gtk::Window {
 
   std::function<bool(const std::vector<SettingsGroup>&)> ok;
   Gtk::Box extras{Gtk::ORIENTATION_VERTICAL, 4};
+  // The gradient strip is 15 high at the box's top; the options start under it.
+  static constexpr int kOptionsStrip = 15;
+  ArchiveTabBox categories{"Categories"};
+  CGradientTabBox options{"Options"};
+  BorderFillContainer optionsArea;
+  SKBorderFillColors optionsColors;
 
  private:
   void Add(const char* title, std::function<void()> action) {
@@ -170,7 +195,7 @@ void ImportPreferences() {
   Gtk::CheckButton merge("Merge with the local settings (off: replace them)");
   merge.set_name("DoMergeOnImport");
   merge.set_active(CPreferences::GetPreferences()->GetBool("DoMergeOnImport", true));
-  window.extras.pack_start(merge, Gtk::PACK_SHRINK);
+  window.AddOption(merge);
   bool relaunch = false;
   window.ok = [&](const std::vector<SettingsGroup>& chosen) {
     SettingsImporter importer(reader, AppUtils::GetPreferencesFolderPath(), merge.get_active(), &AskReplace,

@@ -25,15 +25,15 @@ CGalleryView::CGalleryView(PreviewFilmstrip& model)
   m_area.set_hexpand(true);
   m_area.set_vexpand(true);
   m_area.set_can_focus(true);
-  m_area.set_size_request(-1, m_model.CellHeight());
   m_area.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK);
-  attach(m_area, 0, 0, 1, 1);
-  attach(m_vertical, 1, 0, 1, 1);
-  attach(m_horizontal, 0, 1, 1, 1);
   m_area.show();
-  m_horizontal.show();
+  // The layout shows the scroller along the strip and hides the other.
+  m_horizontal.set_no_show_all(true);
   m_vertical.set_no_show_all(true);
-  m_vertical.hide();
+  setOutlets(&m_area, &m_vertical, &m_horizontal, nullptr);
+  setGalleryOrientationReceiver([this](bool vertical) {
+    if (vertical != m_model.IsVertical()) m_model.SetVertical(vertical);
+  });
   m_model.SetHost(this);
 
   m_area.signal_draw().connect(sigc::mem_fun(*this, &CGalleryView::OnDraw));
@@ -77,6 +77,16 @@ CGalleryView::CGalleryView(PreviewFilmstrip& model)
     m_model.ScrollBy(int64_t(m_adjustment->get_value()) - m_model.VisibleStart(), false);
   });
   ScrollersChanged();
+}
+
+void CGalleryView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 0;
+  natural = int(m_model.CellWidth()) + 17;
+}
+
+void CGalleryView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  // A whole cell over the scroller, so the strip under the previews is never cut.
+  minimum = natural = int(m_model.CellHeight()) + 18;
 }
 
 CGalleryView::~CGalleryView() {

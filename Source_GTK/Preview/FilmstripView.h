@@ -1,12 +1,12 @@
 // The filmstrip on screen: one drawing area with a horizontal and a vertical
-// scroller sharing one adjustment (only the one along the strip shows), drawing the
-// cells that show and forwarding clicks, keys and the wheel to the strip's model.
-// Main thread only.
+// scroller sharing one adjustment, drawing the cells that show and forwarding
+// clicks, keys and the wheel to the strip's model. It runs down beside the previews
+// (its scroller at the right edge) and across under them, as the window's split
+// view lies. Main thread only.
 #pragma once
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/grid.h>
 #include <gtkmm/scrollbar.h>
 
 #include <functional>
@@ -15,10 +15,11 @@
 #include "KIV/KIVCropRect2D.h"
 #include "Preview/CoreGraphicsCropCallbacks.h"
 #include "Preview/FilmstripModel.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 
 struct DocumentNotification;
 
-class CGalleryView : public Gtk::Grid, public FilmstripHost {
+class CGalleryView : public GalleryContainerView, public FilmstripHost {
  public:
   explicit CGalleryView(PreviewFilmstrip& model);
   ~CGalleryView() override;
@@ -39,6 +40,11 @@ class CGalleryView : public Gtk::Grid, public FilmstripHost {
   void ScrollersChanged() override;
   uint32_t ThumbSizeInPixels() override;
   uint32_t ProfileID() override;
+
+ protected:
+  // A cell across and a scroller: what the strip asks of the pane that holds it.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
  private:
   bool OnDraw(const Cairo::RefPtr<Cairo::Context>& cr);

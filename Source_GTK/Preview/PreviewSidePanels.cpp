@@ -101,8 +101,11 @@ void CPreviewControlsView::Build() {
   m_column.set_margin_start(4);
   m_column.set_margin_end(4);
   for (int i = 0; i < kPreviewPanelCount; ++i) {
-    m_expanders[i].set_label(kPanelTitles[i]);
-    m_expanders[i].set_use_underline(false);
+    // The titles are embossed, as the window's other panel titles.
+    auto* title = Gtk::manage(new CEmbossedTextField(kPanelTitles[i], 11));
+    title->set_name(std::string("PanelTitle") + std::to_string(i));
+    title->show();
+    m_expanders[i].set_label_widget(*title);
     m_expanders[i].set_name(std::string("Panel") + std::to_string(i));
     m_expanders[i].set_expanded(true);
     m_column.pack_start(m_expanders[i], Gtk::PACK_SHRINK);

@@ -457,7 +457,7 @@ void PreviewWindowController::ApplyPanes() {
   const PreviewPaneState& s = m_panes.State();
   // The strip's side: beside puts it first in a side-by-side split.
   const Gtk::Orientation wanted = s.stripBeside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
-  Gtk::Widget* strip = m_galleryTabs;
+  Gtk::Widget* strip = m_galleryTabs ? &m_galleryBox : nullptr;
   Gtk::Widget* previews = GetOutlet("previewArea");
   if (strip && previews && m_viewsGallery->get_orientation() != wanted) {
     m_viewsGallery->remove(*strip);

@@ -44,8 +44,15 @@ void PreviewWindowController::AwakeFromNib() {
   }
   m_container.show();
   if (auto* controls = dynamic_cast<Gtk::Box*>(GetOutlet("controlsArea"))) {
-    controls->pack_start(*m_controls, true, true);
+    // The panels scroll by the window's own fixed-width scroller.
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    m_controls->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+    m_controlsScroller.follow(m_controls->get_vadjustment());
+    row->pack_start(*m_controls, true, true);
+    row->pack_end(m_controlsScroller, false, false);
+    controls->pack_start(*row, true, true);
     m_controls->show();
+    row->show();
   }
   if (auto* tasks = dynamic_cast<Gtk::Box*>(GetOutlet("tasksArea"))) {
     tasks->pack_start(m_tasksPane, true, true);
@@ -58,6 +65,14 @@ void PreviewWindowController::AwakeFromNib() {
   m_container.SetFilmstripStatus([this] { return m_model->IsOpen() ? m_model->CurrentGalleryView().StatusMessage() : ""; });
   // Tab 0 the selected photos, tab 1 all photos.
   m_galleryTabs = dynamic_cast<Gtk::Notebook*>(GetOutlet("galleryTabs"));
+  auto* split = dynamic_cast<Gtk::Paned*>(GetOutlet("viewsGallerySplitter"));
+  if (m_galleryTabs && split && m_galleryTabs->get_parent() == split) {
+    split->remove(*m_galleryTabs);
+    m_galleryBox.add(*m_galleryTabs);
+    m_galleryBox.show();
+    split->pack2(m_galleryBox, false, true);
+  }
+  for (CGalleryView* strip : {m_selectedStrip.get(), m_allStrip.get()}) strip->setSplitView(split);
   if (m_galleryTabs) {
     m_galleryTabs->append_page(*m_selectedStrip, "Selected");
     m_galleryTabs->append_page(*m_allStrip, "All");

@@ -43,6 +43,8 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   CPreviewContainer& Container() { return m_container; }
   CGalleryView& SelectedGalleryView() { return *m_selectedStrip; }
   CGalleryView& AllGalleryView() { return *m_allStrip; }
+  GalleryBox& GalleryTabsBox() { return m_galleryBox; }
+  PreviewControlsScroller& ControlsScroller() { return m_controlsScroller; }
   CPreviewControlsView& Controls() { return *m_controls; }
   // The background-task pane under the side panels.
   TasksTabBox& TasksPane() { return m_tasksPane; }
@@ -117,6 +119,10 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   std::unique_ptr<CPreviewControlsView> m_controls;
   TasksTabBox m_tasksPane;
   Gtk::Notebook* m_galleryTabs = nullptr;
+  // Holds the strip's tabs in the split view, over the panel colour.
+  GalleryBox m_galleryBox;
+  // Scrolls the side panels, at the column's right edge while they do not fit.
+  PreviewControlsScroller m_controlsScroller;
   bool m_showingTab = false;
   bool m_frameRestored = false;
   bool m_toolbarDisabled = false;

@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 
@@ -34,8 +36,13 @@ T* Outlet(SKWindowController& controller, const char* id) {
 FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<FTPQueue>& queue)
     : SKWindowController("FTPProgressDialog") {
   m_columns.add(m_text);
-  m_ftpQueueList = AttachList("ftpQueueList", "Queue", m_queueRows);
-  m_ftpStatusList = AttachList("ftpStatusList", "Status log", m_statusRows);
+  m_ftpQueueList = AttachList(Outlet<Gtk::TreeView>(*this, "ftpQueueList"), "Queue", m_queueRows);
+  if (auto* scroller = Outlet<Gtk::ScrolledWindow>(*this, "ftpStatusScroller")) {
+    m_statusTable.set_name("ftpStatusList");
+    scroller->add(m_statusTable);
+    m_statusTable.show();
+    m_ftpStatusList = AttachList(&m_statusTable, "Status log", m_statusRows);
+  }
   const bool light = GetAccessibilitySettings().useLightUITheme;
   const std::string images = GetResourcesFolder() + "images/" + (light ? "LightUI" : "DarkUI");
   const std::pair<const char*, const char*> buttons[] = {{"moveUpButton", "MoveUpButton"},
@@ -57,6 +64,7 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
   connect("deleteButton", &CFTPProgressDialog::OnBnClickedDeleteButton);
   connect("viewLogButton", &CFTPProgressDialog::OnBnClickedViewLogButton);
   connect("cancelButton", &CFTPProgressDialog::OnBnClickedCancel);
+  if (GetWindow()) SKTheme::skinWindow(*GetWindow());
   if (!RestoreFrame() && GetWindow()) GetWindow()->move(0, 0);
   // The window's own keys come after the frame, as for every window that keeps its size.
   RestoreWindowSize();
@@ -86,12 +94,15 @@ void FTPProgressDialogController::SaveWhileShown() {
   SaveWindowSize();
 }
 
-Gtk::TreeView* FTPProgressDialogController::AttachList(const char* id, const char* header,
+Gtk::TreeView* FTPProgressDialogController::AttachList(Gtk::TreeView* view, const char* header,
                                                        Glib::RefPtr<Gtk::ListStore>& store) {
   store = Gtk::ListStore::create(m_columns);
-  auto* view = Outlet<Gtk::TreeView>(*this, id);
   if (!view) return nullptr;
   view->set_model(store);
+  if (auto* readOnly = dynamic_cast<NoHilightTableView*>(view)) {
+    readOnly->appendTextColumn(header, m_text);
+    return view;
+  }
   view->append_column(header, m_text);
   view->get_selection()->set_mode(Gtk::SELECTION_SINGLE);
   return view;

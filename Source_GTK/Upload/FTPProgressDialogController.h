@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Source_GTK/Framework/CWindowPosition.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Upload/FTPProgressDialog.h"
 
@@ -47,16 +48,19 @@ class FTPProgressDialogController : public SKWindowController, public FTPProgres
   Gtk::Window* GetPositionedGtkWindow() override { return GetWindow(); }
   const std::string& GetPositionName() override;
   CFTPProgressDialog& Logic() { return *m_logic; }
+  Gtk::TreeView& StatusList() { return m_statusTable; }
 
  private:
   void SaveWhileShown();
-  Gtk::TreeView* AttachList(const char* id, const char* header, Glib::RefPtr<Gtk::ListStore>& store);
+  Gtk::TreeView* AttachList(Gtk::TreeView* view, const char* header, Glib::RefPtr<Gtk::ListStore>& store);
 
   Gtk::TreeModelColumnRecord m_columns;
   Gtk::TreeModelColumn<Glib::ustring> m_text;
   Glib::RefPtr<Gtk::ListStore> m_queueRows, m_statusRows;
   Gtk::TreeView* m_ftpQueueList = nullptr;
   Gtk::TreeView* m_ftpStatusList = nullptr;
+  // The status log: read only, so no row ever shows as chosen.
+  NoHilightTableView m_statusTable;
   std::unique_ptr<CFTPProgressDialog> m_logic;
   sigc::connection m_timer;
 };

@@ -294,6 +294,20 @@ TEST(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   CPreferences::TerminatePreferences();
 }
 
+TEST(SettingsArchive, SnapshotRowsComeInNaturalOrder) {
+  CPreferences::GetPreferences();
+  const std::string folder = PrefsFolder();
+  const std::string snaps = folder + "SaveAsDialogSettings/";
+  ASSERT_TRUE(MakeFolderPath(snaps));
+  for (const char* name : {"Shoot 10", "shoot 9", "Shoot 2"}) sktest::WriteFile(snaps + name + ".snap", "<x/>");
+  std::vector<std::string> shown;
+  for (const std::string& title : Titles(ListExportRows(folder, false)))
+    if (title.rfind("Save Photos:Snapshot:", 0) == 0) shown.push_back(title.substr(21));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Shoot 2", "shoot 9", "Shoot 10"}));
+  for (const char* name : {"Shoot 10", "shoot 9", "Shoot 2"}) unlink((snaps + name + ".snap").c_str());
+  CPreferences::TerminatePreferences();
+}
+
 TEST(SettingsArchive, AnUnreadableMemberFailsTheExportAndKeepsTheOldArchive) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();

@@ -103,6 +103,20 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   ASSERT_NE(favorites, nullptr);
   EXPECT_EQ(favorites->scrollView().get_allocated_height(), std::max(0, favorites->get_allocated_height() - 22));
 
+  // Both filter bars sit in the gradient box, which darkens downwards beside them.
+  CGradientBox& bars = window->filterBarsBox();
+  EXPECT_TRUE(window->colorClassFilterView().is_ancestor(bars));
+  EXPECT_TRUE(window->fiveStarRatingFilterView().is_ancestor(bars));
+  const int barX = bars.get_allocated_width() - 3, barH = bars.get_allocated_height();
+  int top = -1, bottom = -1;
+  EXPECT_TRUE(sktest::PumpUntil([&] {
+    top = sktest::ShownGreen(bars, barX, 1);
+    bottom = sktest::ShownGreen(bars, barX, barH - 2);
+    return top > bottom + 30;
+  }, 10)) << top << " over " << bottom;
+  EXPECT_NEAR(top, 102, 12);    // grey 0.4
+  EXPECT_NEAR(bottom, 19, 12);  // grey 0.075
+
   // The strip: the photos have no colour class; a click on "none" (the ninth
   // segment) empties the sheet, a drag from class 1 across class 2 changes nothing more.
   Gtk::DrawingArea& strip = window->colorClassFilterView().getStripArea();

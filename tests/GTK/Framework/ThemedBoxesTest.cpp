@@ -6,10 +6,12 @@
 #include <iterator>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/window.h>
 
 #include "GtkTestSupport.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 
 namespace {
@@ -150,6 +152,133 @@ TEST_F(ThemedBoxes, GradientBoxLightensUpward) {
   auto green = [&](int y) { return (reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride())[5] >> 8) & 0xFF; };
   EXPECT_NEAR(static_cast<int>(green(0)), 102, 4);   // grey 0.4 at the top
   EXPECT_NEAR(static_cast<int>(green(39)), 19, 4);   // grey 0.075 at the bottom
+}
+
+uint32_t PixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& s, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(s->get_data() + y * s->get_stride())[x] & 0xFFFFFF;
+}
+
+// Records the sizes it is told.
+struct ResizeReceiver : WindowActionCallbackHandler {
+  void OnWindowAction(CWnd*, uint32_t, int) override {}
+  void OnWindowResize(CWnd* window, int width, int height) override {
+    sizes.emplace_back(width, height);
+    nullWindow = nullWindow && window == nullptr;
+  }
+  std::vector<std::pair<int, int>> sizes;
+  bool nullWindow = true;
+};
+
+TEST_F(ThemedBoxes, ArchiveBoxTellsItsReceiverTheContentSizeAndMarksTheDarkLook) {
+  ArchiveTabBox box("Categories");
+  Gtk::Label content("rows");
+  box.setContent(content);
+  ResizeReceiver receiver;
+  box.set_size_request(240, 100);
+  Show(box, 240, 100);  // no receiver yet: nothing to tell
+  box.setActionCallbackHandler(&receiver);
+  window.resize(260, 130);
+  box.set_size_request(260, 130);
+  ASSERT_TRUE(sktest::PumpUntil([&] { return !receiver.sizes.empty() && receiver.sizes.back().first == 260; }, 10));
+  EXPECT_EQ(receiver.sizes.back(), std::make_pair(260, 108));
+  EXPECT_TRUE(receiver.nullWindow);
+  EXPECT_EQ(content.get_allocation().get_y() - box.get_allocation().get_y(), 22);
+  EXPECT_TRUE(box.isProUI());
+  EXPECT_TRUE(IsProUI(SKNativeObject(&content)));
+  Gtk::Label outside("plain");
+  Gtk::Window other;
+  other.add(outside);
+  EXPECT_FALSE(IsProUI(SKNativeObject(&outside)));
+  box.setActionCallbackHandler(nullptr);
+}
+
+TEST_F(ThemedBoxes, ArchiveBoxCentresItsTitle) {
+  auto inkColumns = [](ArchiveTabBox& box) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 60);
+    box.drawBox(Cairo::Context::create(surface), 200, 60);
+    surface->flush();
+    const uint32_t strip = PixelAt(surface, 2, 10);
+    int left = 200, right = -1;
+    for (int y = 3; y < 22; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (PixelAt(surface, x, y) != strip) left = std::min(left, x), right = std::max(right, x);
+    return std::make_pair(left, right);
+  };
+  ArchiveTabBox empty(""), titled("Categories");
+  EXPECT_EQ(inkColumns(empty).second, -1);  // a strip without text
+  const auto [left, right] = inkColumns(titled);
+  ASSERT_GT(right, left);
+  EXPECT_NEAR((left + right) / 2.0, 100, 3);
+}
+
+TEST_F(ThemedBoxes, BorderFillTakesItsRepresentedObjectsColours) {
+  BorderFillContainer box;
+  auto render = [&] {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 30, 20);
+    box.drawBox(Cairo::Context::create(surface), 30, 20);
+    surface->flush();
+    return surface;
+  };
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(render()->get_data())[40], 0u);  // nothing without an object
+  const SKBorderFillColors colors{0xFF000000u /* red */, 0x00FF3300u /* green 255, blue 0x00 */};
+  box.setRepresentedObject(&colors);
+  auto s = render();
+  EXPECT_EQ(PixelAt(s, 0, 0), 0xFF0000u);
+  EXPECT_EQ(PixelAt(s, 29, 19), 0xFF0000u);
+  EXPECT_EQ(PixelAt(s, 15, 10), 0x00FF00u);
+  box.setRepresentedObject(nullptr);
+}
+
+TEST_F(ThemedBoxes, AReadOnlyListChoosesNothingAndPadsItsColumns) {
+  Gtk::TreeModelColumnRecord record;
+  Gtk::TreeModelColumn<Glib::ustring> text;
+  record.add(text);
+  auto store = Gtk::ListStore::create(record);
+  for (const char* line : {"one", "two"}) (*store->append())[text] = line;
+  NoHilightTableView list;
+  list.set_model(store);
+  for (const char* title : {"A", "B", "C", "D", "E"}) list.appendTextColumn(title, text);
+  Show(list, 200, 100);
+  list.set_cursor(Gtk::TreePath("1"));  // what a click on the row does
+  EXPECT_EQ(list.get_selection()->count_selected_rows(), 0);
+  const int expected[] = {3, 0, 4, 4, 0};
+  for (int i = 0; i < 5; ++i) {
+    int xpad = 0, ypad = 0;
+    list.get_column(i)->get_cells()[0]->get_padding(xpad, ypad);
+    EXPECT_EQ(ypad, expected[i]) << i;
+    EXPECT_FALSE(list.get_column(i)->get_cells()[0]->property_cell_background_set().get_value()) << i;
+  }
+}
+
+TEST_F(ThemedBoxes, EmbossedTitleIsAsWideAsItsText) {
+  Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL);
+  CEmbossedTextField shortTitle("Info"), longTitle("Highlights and Shadows");
+  row.pack_start(shortTitle, Gtk::PACK_SHRINK);
+  row.pack_start(longTitle, Gtk::PACK_SHRINK);
+  Show(row, 400, 40);
+  EXPECT_GT(shortTitle.get_allocated_width(), 10);
+  EXPECT_GT(longTitle.get_allocated_width(), 3 * shortTitle.get_allocated_width());
+}
+
+TEST_F(ThemedBoxes, TheFixedScrollerShowsOnlyWhileItsContentOverflowsAndOnlyAtIdle) {
+  Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL);
+  Gtk::Label filler("panels");
+  PreviewControlsScroller scroller;
+  auto adjustment = Gtk::Adjustment::create(0, 0, 100, 1, 10, 100);
+  row.pack_start(filler, true, true);
+  row.pack_end(scroller, false, false);
+  scroller.follow(adjustment);
+  Show(row, 200, 100);
+  EXPECT_FALSE(scroller.get_visible());
+  adjustment->set_upper(300);
+  EXPECT_FALSE(scroller.get_visible());  // not inside the change itself
+  sktest::PumpEvents(50);
+  EXPECT_TRUE(scroller.get_visible());
+  EXPECT_EQ(scroller.get_allocated_width(), 17);
+  EXPECT_EQ(scroller.get_allocation().get_x() + 17, row.get_allocation().get_x() + row.get_allocated_width());
+  adjustment->set_upper(100);
+  sktest::PumpEvents(50);
+  EXPECT_FALSE(scroller.get_visible());
 }
 
 }  // namespace

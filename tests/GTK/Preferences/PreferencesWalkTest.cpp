@@ -43,6 +43,8 @@
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Preferences/PreferencesTexts.h"
 #include "Source_GTK/Preferences/ProfileMenu.h"
@@ -478,19 +480,40 @@ TEST_F(PreferencesWalkTest, ExportAndImportThroughTheirWindows) {
   GetGeneralSettings().synchColorClassAndUrgency = true;
   // Export… stores the window first, then its window writes the chosen categories.
   panels.path = archive;
+  // Three snapshots of Save Photos, offered in natural order.
+  const std::string snaps = AppUtils::GetPreferencesFolderPath() + "SaveAsDialogSettings/";
+  std::filesystem::create_directories(snaps);
+  for (const char* name : {"Shoot 10", "Shoot 9", "Shoot 2"}) std::ofstream(snaps + name + ".snap") << "<x/>";
   std::vector<std::string> offered;
   sktest::WhenModal([&](Gtk::Window& prefs) {
     sktest::WhenModal([&](Gtk::Window& exportWindow) {
       EXPECT_EQ(exportWindow.get_title(), "Export Settings");
+      EXPECT_TRUE(exportWindow.get_style_context()->has_class("sk-skin-window"));
       auto* list = Named<Gtk::TreeView>(exportWindow, "Categories");
       ASSERT_NE(list, nullptr);
       EXPECT_EQ(list->get_selection()->count_selected_rows(), list->get_model()->children().size());
+      for (const auto& row : list->get_model()->children()) {
+        Glib::ustring title;
+        row.get_value(0, title);
+        if (title.find("Save Photos:Snapshot:") == 0) offered.push_back(title.substr(21));
+      }
+      // The list sits under the "Categories" strip of its box; Export has no options.
+      auto* box = Named<ArchiveTabBox>(exportWindow, "ArchiveTabBox");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->title(), "Categories");
+      EXPECT_TRUE(list->is_ancestor(*box));
+      int x = 0, y = 0;
+      list->get_parent()->translate_coordinates(*box, 0, 0, x, y);
+      EXPECT_EQ(y, 22);
+      EXPECT_EQ(FindNamed(&exportWindow, "Options"), nullptr);
       sktest::ClickButton(exportWindow, "OK");
     });
     sktest::ClickButton(prefs, "Export…");
   });
   item->activate();
   EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Shoot 2", "Shoot 9", "Shoot 10"}));
+  std::filesystem::remove_all(snaps);
   ASSERT_TRUE(std::filesystem::exists(archive));
   const sktest::RunResult zip = sktest::Run({"zipinfo", "-1", archive});
   ASSERT_EQ(zip.exitCode, 0) << zip.err;
@@ -510,7 +533,20 @@ TEST_F(PreferencesWalkTest, ExportAndImportThroughTheirWindows) {
         ASSERT_NE(list, nullptr);
         list->get_selection()->unselect_all();
         list->get_selection()->select(Gtk::TreePath("0"));  // Preferences:General
-        Named<Gtk::CheckButton>(importWindow, "DoMergeOnImport")->set_active(merge);
+        auto* check = Named<Gtk::CheckButton>(importWindow, "DoMergeOnImport");
+        ASSERT_NE(check, nullptr);
+        check->set_active(merge);
+        // The option sits in its bordered area under the "Options" strip, which never covers it.
+        auto* options = Named<CGradientTabBox>(importWindow, "Options");
+        auto* area = Named<BorderFillContainer>(importWindow, "OptionsArea");
+        ASSERT_TRUE(options && area);
+        EXPECT_TRUE(check->is_ancestor(*area));
+        EXPECT_TRUE(area->is_ancestor(*options));
+        int x = 0, y = 0;
+        check->translate_coordinates(*options, 0, 0, x, y);
+        EXPECT_GE(y, 15);
+        EXPECT_EQ(area->representedObject() != nullptr, SKTheme::ColorFor("PanelBackground") != nullptr);
+        EXPECT_TRUE(importWindow.get_style_context()->has_class("sk-skin-window"));
         sktest::ClickButton(importWindow, "OK");
       });
       sktest::ClickButton(prefsWindow, "Import…");

@@ -17,6 +17,7 @@
 #include "Foundation/AppFolders.h"
 #include "Ingest/IngestFileCopy.h"
 #include "KIV/KIV.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Variables/VariablesInstall.h"
@@ -110,6 +111,33 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   EXPECT_EQ(found.exitCode, 0) << found.err;
   EXPECT_FALSE(found.out.empty());
   for (const char* name : names) EXPECT_EQ(sktest::ReadFile(m_root + "/" + name), sktest::ReadFile(m_photos + name));
+
+  // The window is skinned; its status log is read only: a click on a line shows nothing chosen.
+  EXPECT_TRUE(window->GetWindow()->get_style_context()->has_class("sk-skin-window"));
+  Gtk::TreeView& log = window->StatusList();
+  EXPECT_NE(dynamic_cast<NoHilightTableView*>(&log), nullptr);
+  Gdk::Rectangle cell;
+  log.get_cell_area(Gtk::TreePath("0"), *log.get_column(0), cell);
+  int lx = 0, ly = 0, tx = 0, ty = 0;
+  log.convert_bin_window_to_widget_coords(cell.get_x() + cell.get_width() - 6, cell.get_y() + cell.get_height() / 2,
+                                          lx, ly);
+  ASSERT_TRUE(log.translate_coordinates(*window->GetWindow(), lx, ly, tx, ty));
+  // The row as shown once the window settled, the pointer over it.
+  sktest::Xdotool({"mousemove", "--window", sktest::XidOf(*window->GetWindow()), std::to_string(tx),
+                   std::to_string(ty)});
+  int before = -2;
+  sktest::PumpUntil([&] {
+    const int now = sktest::ShownGreen(log, lx, ly);
+    if (now == before) return true;
+    before = now;
+    sktest::PumpEvents(150);
+    return false;
+  }, 10);
+  sktest::Xdotool({"mousemove", "--window", sktest::XidOf(*window->GetWindow()), std::to_string(tx),
+                   std::to_string(ty), "click", "1"});
+  sktest::PumpEvents(200);
+  EXPECT_EQ(log.get_selection()->count_selected_rows(), 0);
+  EXPECT_EQ(sktest::ShownGreen(log, lx, ly), before) << "at " << lx << "," << ly;
   std::vector<SKTaskInfo> tasks;
   SKTasks::GetTasks(&tasks);
   ASSERT_FALSE(tasks.empty());

@@ -1,0 +1,151 @@
+// The preview window's themed panes as a user sees them: the filmstrip runs down
+// beside the previews with its scroller at its right edge and across under them
+// once Swap Thumbnails is clicked on the toolbar; the strip's tabs sit in their
+// box; the side panels scroll by the window's 17-wide scroller, shown only while
+// they do not fit; the five panel titles are embossed labels.
+#include <gtest/gtest.h>
+
+#include <gtkmm/expander.h>
+#include <gtkmm/toolitem.h>
+
+#include <algorithm>
+#include <string>
+
+#include "PreviewGuiFixture.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using sktest::WaitFor;
+using sktest::Xdotool;
+using sktest::XidOf;
+
+// Clicks the middle of a widget through the X server.
+void ClickMiddle(Gtk::Widget& widget) {
+  int wx = 0, wy = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
+                               widget.get_allocated_height() / 2, wx, wy);
+  Xdotool({"mousemove", "--window", XidOf(widget), std::to_string(wx), std::to_string(wy), "click", "1"});
+}
+
+// The widget's allocation in its toplevel's coordinates.
+Gdk::Rectangle InWindow(Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
+  return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+bool IsInside(Gtk::Widget& child, Gtk::Widget& ancestor) {
+  for (Gtk::Widget* w = child.get_parent(); w; w = w->get_parent())
+    if (w == &ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+class PreviewPanesLayoutGuiTest : public PreviewGuiFixture {
+ protected:
+  void TearDown() override {
+    CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
+    PreviewGuiFixture::TearDown();
+  }
+};
+
+TEST_F(PreviewPanesLayoutGuiTest, SwapThumbnailsTurnsTheStripAndItsScroller) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  // The standard layout: the strip in the narrow column beside the previews.
+  CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
+  std::string folder;
+  SamplePhotos("Swap", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  preview.GetWindow()->resize(1200, 800);
+  CGalleryView& strip = preview.AllGalleryView();
+  EXPECT_TRUE(IsInside(strip, preview.GalleryTabsBox()));
+
+  ASSERT_TRUE(WaitFor([&] { return strip.Model().IsVertical() && strip.VerticalScroller().get_mapped(); }, 20));
+  EXPECT_FALSE(strip.HorizontalScroller().get_visible());
+  {
+    const Gdk::Rectangle s = InWindow(strip), v = InWindow(strip.VerticalScroller()), a = InWindow(strip.Area());
+    EXPECT_EQ(v.get_width(), 17);
+    EXPECT_EQ(v.get_x() + v.get_width(), s.get_x() + s.get_width());
+    EXPECT_EQ(a.get_width(), s.get_width() - 17);
+    // Taller than wide: the strip runs down.
+    EXPECT_GT(s.get_height(), s.get_width());
+  }
+
+  Gtk::ToolItem* swap = preview.ToolbarItem("SwapThumbsOrientationButton");
+  ASSERT_NE(swap, nullptr);
+  ClickMiddle(*swap);
+  ASSERT_TRUE(WaitFor([&] { return !strip.Model().IsVertical() && strip.HorizontalScroller().get_mapped(); }, 20));
+  EXPECT_FALSE(strip.VerticalScroller().get_visible());
+  {
+    const Gdk::Rectangle s = InWindow(strip), h = InWindow(strip.HorizontalScroller());
+    EXPECT_EQ(h.get_height(), 17);
+    EXPECT_EQ(h.get_y() + h.get_height(), s.get_y() + s.get_height());
+    EXPECT_EQ(h.get_width(), s.get_width());
+    EXPECT_GT(s.get_width(), s.get_height());
+  }
+
+  // And back.
+  ClickMiddle(*swap);
+  EXPECT_TRUE(WaitFor([&] { return strip.Model().IsVertical() && strip.VerticalScroller().get_mapped(); }, 20));
+  EXPECT_FALSE(strip.HorizontalScroller().get_visible());
+}
+
+TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenTheyDoNotFit) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  OpenPreview();
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  CPreviewControlsView& panels = preview.Controls();
+  PreviewControlsScroller& scroller = preview.ControlsScroller();
+
+  // The five titles are embossed labels, each as wide as its text.
+  const char* const titles[] = {"Info", "Crop", "Zoom", "Histogram", "Highlights and Shadows"};
+  int widest = 0, narrowest = 1 << 20;
+  for (int i = 0; i < kPreviewPanelCount; ++i) {
+    auto* title = dynamic_cast<CEmbossedTextField*>(panels.Panel(PreviewPanel(i)).get_label_widget());
+    ASSERT_NE(title, nullptr) << i;
+    EXPECT_EQ(title->stringValue(), titles[i]);
+    ASSERT_TRUE(WaitFor([&] { return title->get_mapped(); }, 10)) << i;
+    widest = std::max(widest, title->get_allocated_width());
+    narrowest = std::min(narrowest, title->get_allocated_width());
+  }
+  EXPECT_GT(narrowest, 10);
+  EXPECT_GT(widest, 2 * narrowest);  // "Highlights and Shadows" against "Info"
+
+  // A low window: the panels do not fit and the scroller shows at the column's right edge.
+  preview.GetWindow()->resize(1100, 420);
+  ASSERT_TRUE(WaitFor([&] { return scroller.get_mapped() && scroller.contentOverflows(); }, 20));
+  const Gdk::Rectangle s = InWindow(scroller), p = InWindow(*scroller.get_parent());
+  EXPECT_EQ(s.get_width(), 17);
+  EXPECT_EQ(s.get_x() + s.get_width(), p.get_x() + p.get_width());
+  EXPECT_EQ(s.get_height(), p.get_height());
+  EXPECT_EQ(InWindow(panels).get_x() + panels.get_allocated_width(), s.get_x());
+  // The scroller and the panels scroll as one.
+  auto adjustment = panels.get_vadjustment();
+  scroller.get_adjustment()->set_value(adjustment->get_upper());
+  EXPECT_GT(adjustment->get_value(), 0);
+  // A wheel turn over the panels moves them back up.
+  int wx = 0, wy = 0;
+  panels.translate_coordinates(*panels.get_toplevel(), panels.get_allocated_width() / 2,
+                               panels.get_allocated_height() / 2, wx, wy);
+  const double before = adjustment->get_value();
+  Xdotool({"mousemove", "--window", XidOf(panels), std::to_string(wx), std::to_string(wy), "click", "--repeat", "5",
+           "4"});
+  EXPECT_TRUE(WaitFor([&] { return adjustment->get_value() < before; }, 10)) << before;
+
+  // Every panel collapsed in a tall window: they fit, and the scroller goes.
+  for (int i = 0; i < kPreviewPanelCount; ++i) panels.Panel(PreviewPanel(i)).set_expanded(false);
+  preview.GetWindow()->resize(1100, 1000);
+  EXPECT_TRUE(WaitFor([&] { return !scroller.get_visible(); }, 20))
+      << adjustment->get_upper() << " in " << adjustment->get_page_size();
+  EXPECT_TRUE(WaitFor([&] { return panels.get_allocated_width() == scroller.get_parent()->get_allocated_width(); }, 10));
+  for (int i = 0; i < kPreviewPanelCount; ++i) panels.Panel(PreviewPanel(i)).set_expanded(true);
+  preview.GetWindow()->resize(1100, 420);
+  EXPECT_TRUE(WaitFor([&] { return scroller.get_visible(); }, 20));
+}
