@@ -12,6 +12,8 @@
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 
@@ -36,7 +38,10 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
   m_columns.add(m_text);
   m_ftpQueueList = AttachList("ftpQueueList", "Queue", m_queueRows);
   m_ftpStatusList = AttachList("ftpStatusList", "Status log", m_statusRows);
+  if (GetWindow()) SKTheme::skinWindow(*GetWindow());
   const bool light = GetAccessibilitySettings().useLightUITheme;
+  for (Gtk::TreeView* list : {m_ftpQueueList, m_ftpStatusList})
+    if (list) SKTableCornerView::Attach(*list, SKTableCornerView::KeyForLook(light));
   const std::string images = GetResourcesFolder() + "images/" + (light ? "LightUI" : "DarkUI");
   const std::pair<const char*, const char*> buttons[] = {{"moveUpButton", "MoveUpButton"},
                                                          {"moveDownButton", "MoveDownButton"},
