@@ -125,19 +125,19 @@ bool RunCopyMoveDrop(const std::vector<std::string>& files, const std::string& d
   CopyMoveWorker worker(files, destination, operation, changedFolders, replaceable);
   SKImageCacheSeam& cache = SKSeams::ImageCache();
   const bool paused = cache.CacheExists();
-  AppUtils::SetBusy(true);
-  if (paused) cache.SuspendWorkers();
   int result = 0;
-  try {
-    result = RunThreadedWorker(nullptr, nullptr, &worker, 0.5f);
-  } catch (...) {
-    if (paused) cache.ResumeWorkers();
+  {
     // A busy count left raised would stop every later rescan of the program.
-    AppUtils::SetBusy(false);
-    throw;
+    AppUtils::BusyScope busy;
+    if (paused) cache.SuspendWorkers();
+    try {
+      result = RunThreadedWorker(nullptr, nullptr, &worker, 0.5f);
+    } catch (...) {
+      if (paused) cache.ResumeWorkers();
+      throw;
+    }
+    if (paused) cache.ResumeWorkers();
   }
-  if (paused) cache.ResumeWorkers();
-  AppUtils::SetBusy(false);
   if (result != 0) return false;
 
   // The desktop's file monitors see the changes themselves; the open documents are told here.

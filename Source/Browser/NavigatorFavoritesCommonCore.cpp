@@ -119,15 +119,11 @@ void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation) {
   std::unique_ptr<CProgressInfo> job(
       s_copySeam->CreateCopyPhotosJob(document, doMoveOperation, cells, node->pathName()));
   if (!job) return;
-  AppUtils::SetBusy(true);
-  try {
-    RunProgressDialog(job.get(), nullptr);
-  } catch (...) {
+  {
     // A busy count left raised would stop every later rescan.
-    AppUtils::SetBusy(false);
-    throw;
+    AppUtils::BusyScope busy;
+    RunProgressDialog(job.get(), nullptr);
   }
-  AppUtils::SetBusy(false);
   job.reset();
   AppUtils::RescanAllDocuments(true);
 }

@@ -25,15 +25,6 @@ struct DeferredQueryCall {
   int which;
 };
 
-// The busy counter raised for the scope.
-class BusyScope {
- public:
-  BusyScope() { AppUtils::SetBusy(true); }
-  ~BusyScope() { AppUtils::SetBusy(false); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-};
-
 }  // namespace
 
 void CSKDoc::EndSearch() {
@@ -59,7 +50,7 @@ void CSKDoc::SetSpotlightSearchQuery(const std::string& query, const std::vector
   m_hasSpotlightSearchLimitPaths = limitPaths != nullptr;
   m_spotlightSearchLimitPaths = limitPaths ? *limitPaths : std::vector<std::string>();
   {
-    BusyScope busy;
+    AppUtils::BusyScope busy;
     RemoveCachedImages();
     ClearAllDocumentPaths();
     m_counters.rawCount = m_counters.otherCount = m_counters.unknownCount = 0;
@@ -167,7 +158,7 @@ void CSKDoc::InternalQueryResultsRescan() {
     paths.push_back(path);
   }
   {
-    BusyScope busy;
+    AppUtils::BusyScope busy;
     try {
       rescanQueryResults(*this, paths, m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
     } catch (...) {

@@ -58,4 +58,13 @@ void SetBusy(bool busy);
 // True while the counter is above 0.
 bool IsBusy();
 
+// The busy counter raised for the scope, also when an exception passes.
+class BusyScope {
+ public:
+  BusyScope() { SetBusy(true); }
+  ~BusyScope() { SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
+
 }  // namespace AppUtils

@@ -12,10 +12,12 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -28,6 +30,7 @@
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateUploadSpec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPStructs.h"
@@ -444,6 +447,43 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
   return true;
 }
 
+bool ReadImageFileDimensions(const std::string& path, int& width, int& height) {
+  if (VTFILE* file = vtfopen(path.c_str(), "rb")) {
+    uint16_t w = 0, h = 0;
+    const int status = KIVBasicJPEGGetSize(file, 0, &w, &h);
+    vtfclose(file);
+    if (status == kKIVOK && w > 0 && h > 0) {
+      width = w;
+      height = h;
+      return true;
+    }
+  }
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* rec = nullptr;
+  bool found = false;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
+      KIVGetDescription(&prefs, path.c_str(), type, &rec) == kKIVOK && rec && KIVGetImageInfo(&prefs, rec, 1) == kKIVOK &&
+      rec->imageWidth > 0 && rec->imageHeight > 0) {
+    width = rec->imageWidth;
+    height = rec->imageHeight;
+    found = true;
+  }
+  if (rec) KIVCloseImage(&rec);
+  return found;
+}
+
+const std::vector<GalleryFileChooser>& GalleryFileChoosers() {
+  static const std::vector<GalleryFileChooser> choosers = {
+      {"choose_image_file", "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF images (*.gif)|*.gif||", "Choose Image File",
+       "{D456E129-518D-4EA3-B8B2-69DBE553D70F}"},
+      {"choose_mp3_file", "MP3 audio (*.mp3)|*.mp3||", "Choose MP3 Audio File", "{CFC351FD-9E10-47BA-9391-08E1B34A315A}"},
+      {"choose_swf_file", "SWF files (*.swf)|*.swf||", "Choose SWF File", "{BFAD13F7-4891-4630-8BDF-8376989CDF9A}"},
+      {"choose_exe_file", "EXE files (*.exe)|*.exe||", "Choose an application", "{6B6AE00E-2B96-400B-8C9C-CF475F7200A3}"},
+  };
+  return choosers;
+}
+
 bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
                                                std::vector<RubyQueryParam>& results) {
   if (params.empty()) return false;
@@ -485,7 +525,20 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     results.emplace_back(static_cast<int64_t>(height));
   } else if (name == "set_vars") {
     SetVars(Arg(params, 1).to_int64(), Arg(params, 2));
+  } else if (name == "read_image_file_dimensions") {
+    int width = 0, height = 0;
+    if (ReadImageFileDimensions(Arg(params, 1).getstr(), width, height)) {
+      results.emplace_back(static_cast<int64_t>(width));
+      results.emplace_back(static_cast<int64_t>(height));
+    }
   } else {
+    for (const GalleryFileChooser& chooser : GalleryFileChoosers()) {
+      if (name != chooser.query) continue;
+      std::string chosen;
+      if (DiskUtils::ChooseFile(Arg(params, 1).getstr(), chooser.typeList, chooser.title, chosen, chooser.key, false))
+        results.emplace_back(chosen);
+      return true;
+    }
     return false;
   }
   return true;

@@ -114,6 +114,20 @@ struct GalleryJPEGOptions {
   static GalleryJPEGOptions FromHash(const RubyQueryParam& hash);
 };
 
+// The width and height of an image file: the JPEG header's, else the image
+// library's; false when neither reads the file.
+bool ReadImageFileDimensions(const std::string& path, int& width, int& height);
+
+// The file choosers a gallery template may open: the query's name, the type list,
+// the panel's title and the key its last folder is remembered under.
+struct GalleryFileChooser {
+  const char* query;
+  const char* typeList;
+  const char* title;
+  const char* key;
+};
+const std::vector<GalleryFileChooser>& GalleryFileChoosers();
+
 // The size that fits W x H inside the maximum, keeping the aspect and never
 // enlarging.
 void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);

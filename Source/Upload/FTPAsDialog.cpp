@@ -51,6 +51,13 @@ struct ImageCloser {
   }
 };
 
+// The photo's own file, or its companion's: the document answers folder and name apart.
+std::string ItemFilePath(CSKDoc* doc, uint32_t cell, bool companion) {
+  if (companion)
+    return PathUtils::AppendPathComponent(SKDoc_ItemCompanionPathname(doc, cell), SKDoc_GetCompanionPath(doc, cell));
+  return PathUtils::AppendPathComponent(SKDoc_ItemPathname(doc, cell), SKDoc_ItemName(doc, cell));
+}
+
 }  // namespace
 
 // ---- FTPAsThread ----
@@ -129,8 +136,7 @@ void FTPAsThread::operator()() {
             if (!rec) {
               error = 4;
             } else {
-              const std::string path =
-                  useCompanion ? SKDoc_GetCompanionPath(m_document, cell) : SKDoc_ItemPathname(m_document, cell);
+              const std::string path = ItemFilePath(m_document, cell, useCompanion);
               ProgressDialogSetMessage(m_dialog, "Copying " + PathUtils::GetLastPathComponent(path));
               CSequence::SetFolderPath(&m_sequence, PathUtils::GetParentPath(path));
               if (rec->typeCode == kKIVProxyType) {
@@ -193,12 +199,12 @@ bool FTPAsThread::CopyFileForProcessing(uint32_t cell, bool useCompanion, const 
   if (useCompanion) {
     SKDoc_GetCompanionImageInfo(&m_prefs, m_document, cell, rec);
     if (record.rec) SKDoc_LoadCompanionItemIntoIPTCRec(&m_prefs, m_document, cell, record.rec);
-    path = SKDoc_GetCompanionPath(m_document, cell);
+    path = ItemFilePath(m_document, cell, true);
     id = SKDoc_GetCompanionUniqueID(m_document, cell);
   } else {
     SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, rec);
     if (record.rec) SKDoc_LoadMainItemIntoIPTCRec(&m_prefs, m_document, cell, record.rec);
-    path = SKDoc_ItemPathname(m_document, cell);
+    path = ItemFilePath(m_document, cell, false);
     id = SKDoc_GetItemUniqueID(m_document, cell);
   }
   if (!rec) return false;

@@ -202,7 +202,10 @@ bool ProcessImage(const KIVPrefs& globalPrefs, FTPFile& file) {
   int status = kKIVOK;
   std::unique_ptr<KIVMacBitmap> bitmap;
   if (fromPreview) {
-    const int32_t side = std::max(image.rec->imageWidth, image.rec->imageHeight);
+    // The preview at its own size: the sensor's would blow it up.
+    int32_t w = 0, h = 0;
+    KIVGetRenderedSize(&prefs, image.rec, false, false, true, &w, &h);
+    const int32_t side = std::max(w, h);
     bitmap.reset(KIVMacLoadHighQualityThumbnail(&prefs, image.rec, side > 0 ? side : 4096, 0, &status));
   } else {
     bitmap.reset(KIVMacLoadImage(&prefs, image.rec, true, 0, &status));

@@ -8,6 +8,7 @@
 #include "BatchTools/AdjustCaptureTimes.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Document/SKDocSearchPause.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
@@ -251,7 +252,7 @@ void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
   std::vector<uint32_t> cells;
   ContactSheetView_GetSelectedLocalCells(view, &cells);
   if (!document || cells.empty()) return;
-  SKDoc_PauseSpotlightSearchQuery(document);
+  SKDocSearchPause pause(document);
   bool ok = false;
   AdjustCaptureTimesSettings settings;
   {
@@ -266,7 +267,6 @@ void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
   }
   if (ok) RunAdjustCaptureTimes(view, settings);
   ContactSheetView_UpdateAll(view);
-  SKDoc_ResumeSpotlightSearchQuery(document);
 }
 
 Gtk::Window* GetRunningAdjustCaptureTimesWindow() { return gRunning; }

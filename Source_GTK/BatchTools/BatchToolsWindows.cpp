@@ -13,21 +13,10 @@
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Document/SKDocSearchPause.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
 
 namespace {
-
-// Spotlight updates of the document stay off while the dialog and its run are up.
-class SpotlightPause {
- public:
-  explicit SpotlightPause(CSKDoc* doc) : m_doc(doc) { SKDoc_PauseSpotlightSearchQuery(m_doc); }
-  ~SpotlightPause() { SKDoc_ResumeSpotlightSearchQuery(m_doc); }
-  SpotlightPause(const SpotlightPause&) = delete;
-  SpotlightPause& operator=(const SpotlightPause&) = delete;
-
- private:
-  CSKDoc* m_doc;
-};
 
 void RunWindow(ContactSheetViewRef view, const char* uiName, const std::vector<BatchToolBinding>& bindings,
                const std::vector<BatchToolRadio>& radios, const std::vector<BatchToolAction>& actions,
@@ -42,7 +31,7 @@ void RunWindow(ContactSheetViewRef view, const char* uiName, const std::vector<B
 void RunEmbedICCProfileTool(ContactSheetViewRef view) {
   BatchToolHost host;
   if (!EmbedICCCanRun(view, host)) return;
-  SpotlightPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(ContactSheetView_Document(view));
   auto dialog = std::make_unique<CEmbedICCProfileDialog>();
   CEmbedICCProfileDialog* d = dialog.get();
   RunWindow(view, "EmbedICCDialog",
@@ -58,7 +47,7 @@ void RunEmbedICCProfileTool(ContactSheetViewRef view) {
 
 void RunSetDPITool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SpotlightPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(ContactSheetView_Document(view));
   auto dialog = std::make_unique<CSetDPIDialog>();
   CSetDPIDialog* d = dialog.get();
   RunWindow(view, "SetDPIDialog",
@@ -68,7 +57,7 @@ void RunSetDPITool(ContactSheetViewRef view) {
 
 void RunRevertRawFilesTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view) || ContactSheetView_CalcNumItemsSelected(view) == 0) return;
-  SpotlightPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(ContactSheetView_Document(view));
   auto dialog = std::make_unique<CRevertRawFilesDialog>();
   CRevertRawFilesDialog* d = dialog.get();
   RunWindow(view, "RevertRawFilesDialog", {{"tag_1598", &d->m_backupToXMP}}, {}, {}, std::move(dialog));
@@ -76,7 +65,7 @@ void RunRevertRawFilesTool(ContactSheetViewRef view) {
 
 void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SpotlightPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(ContactSheetView_Document(view));
   auto dialog = std::make_unique<CUpdateIptcXmpDialog>();
   CUpdateIptcXmpDialog* d = dialog.get();
   RunWindow(view, "UpdateIPTCXMPDialog", {},
@@ -86,7 +75,7 @@ void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
 
 void RunMaskUnmaskTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SpotlightPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(ContactSheetView_Document(view));
   auto dialog = std::make_unique<CMaskUnmaskDialog>();
   CMaskUnmaskDialog* d = dialog.get();
   std::vector<BatchToolAction> actions{{"m_helpButton", [d] { d->OnBnClickedHelpButton(); }}};

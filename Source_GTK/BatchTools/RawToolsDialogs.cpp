@@ -9,6 +9,7 @@
 #include "BatchTools/ExtractPreviews.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Document/SKDocSearchPause.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -194,10 +195,9 @@ void RunExtractPreviewsDialog(ContactSheetViewRef view) {
   if (!ContactSheetView_HasSelectedLocalItems(view)) return;
   CSKDoc* document = ContactSheetView_Document(view);
   if (!document) return;
-  SKDoc_PauseSpotlightSearchQuery(document);
+  SKDocSearchPause pause(document);
   ExtractPreviewsWindow window(view);
   if (window.Run()) RunExtractPreviews(view, window.Destination(), window.Options());
-  SKDoc_ResumeSpotlightSearchQuery(document);
 }
 
 void RunConvertRawToDngDialog(ContactSheetViewRef view) {

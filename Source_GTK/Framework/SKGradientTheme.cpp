@@ -162,6 +162,8 @@ std::vector<SKColor> SKGradientTheme::AlternatingRowColors() const {
   return role ? role->colors : std::vector<SKColor>{};
 }
 
+SKGradient SKGradientTheme::TableHeaderFill() const { return Two("tableHeaderCellNormalFill"); }
+
 std::string SKGradientTheme::BuildHUDCSS() {
   auto c = [](const char* name) { return Css(One(name)); };
   auto g = [](const char* name) { return CssGradient(name); };

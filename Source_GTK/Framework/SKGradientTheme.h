@@ -42,6 +42,7 @@ class SKGradientTheme : public SKTheme {
   SKColor SelectionTextColor(bool active) const override;
   SKColor PlaceholderTextColor() const override;
   std::vector<SKColor> AlternatingRowColors() const override;
+  SKGradient TableHeaderFill() const override;
 
   // CSS for the HUD controls (".sk-hud") in the light look.
   static std::string BuildHUDCSS();

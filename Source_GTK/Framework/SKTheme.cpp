@@ -150,6 +150,7 @@ SKColor SKTheme::SelectionTextColor(bool) const {
 }
 SKColor SKTheme::PlaceholderTextColor() const { return SelectionTextColor(true); }
 std::vector<SKColor> SKTheme::AlternatingRowColors() const { return {Grey(0.16, 0.86), Grey(0.15, 0.8)}; }
+SKGradient SKTheme::TableHeaderFill() const { return {Grey(0.35), Grey(0.25)}; }
 
 std::string SKTheme::BuildCSS() const {
   auto c = [this](const char* name) { return Css(*CachedColorFor(name)); };

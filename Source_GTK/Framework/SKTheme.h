@@ -64,6 +64,8 @@ class SKTheme {
   virtual SKColor SelectionTextColor(bool active) const;
   virtual SKColor PlaceholderTextColor() const;
   virtual std::vector<SKColor> AlternatingRowColors() const;
+  // A table header's fill, top to bottom.
+  virtual SKGradient TableHeaderFill() const;
 
   // CSS that gives the widgets of the program the table's colours, for a
   // provider at application priority.

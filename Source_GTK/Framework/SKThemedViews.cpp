@@ -1,14 +1,18 @@
 #include "Source_GTK/Framework/SKThemedViews.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/window.h>
 
 #include <cstdio>
 
 #include "Foundation/StringUtils.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 
 SKTableView::SKTableView() { CommonInit(); }
@@ -26,6 +30,155 @@ SKScrollView::SKScrollView() { get_style_context()->add_class("sk-scroll-view");
 
 SKScrollView::SKScrollView(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&) : Gtk::ScrolledWindow(object) {
   get_style_context()->add_class("sk-scroll-view");
+}
+
+namespace {
+constexpr const char* kCornerKey = "sk-table-corner-view";
+}
+
+SKTableCornerView::SKTableCornerView(const std::string& themeKey) : m_themeKey(themeKey) { set_no_show_all(true); }
+
+SKTableCornerView::~SKTableCornerView() {
+  if (m_table) g_object_remove_weak_pointer(G_OBJECT(m_table), reinterpret_cast<gpointer*>(&m_table));
+  if (m_scroller) g_object_remove_weak_pointer(G_OBJECT(m_scroller), reinterpret_cast<gpointer*>(&m_scroller));
+}
+
+Gtk::ScrolledWindow* SKTableCornerView::Scroller() const {
+  return m_scroller ? Glib::wrap(GTK_SCROLLED_WINDOW(m_scroller)) : nullptr;
+}
+
+Gtk::Overlay* SKTableCornerView::OverlayParent() { return dynamic_cast<Gtk::Overlay*>(get_parent()); }
+
+void SKTableCornerView::SetThemeKey(const std::string& themeKey) {
+  m_themeKey = themeKey;
+  queue_draw();
+}
+
+const char* SKTableCornerView::KeyForLook(bool useLightUITheme) {
+  return useLightUITheme ? kGradientThemeKey : SKThemeRegistry::kThemeKey;
+}
+
+const SKTheme& SKTableCornerView::ThemeForKey(const std::string& key) {
+  if (key == kGradientThemeKey) {
+    if (auto* registered = dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
+      return *registered;
+    static const SKGradientTheme builtIn;
+    return builtIn;
+  }
+  if (SKTheme* registered = SKThemeRegistry::Lookup(key)) return *registered;
+  if (SKTheme* own = SKThemeRegistry::Lookup(SKThemeRegistry::kThemeKey)) return *own;
+  static const SKTheme builtIn(false);
+  return builtIn;
+}
+
+SKTableCornerView* SKTableCornerView::Of(Gtk::TreeView& table) {
+  return static_cast<SKTableCornerView*>(g_object_get_data(G_OBJECT(table.gobj()), kCornerKey));
+}
+
+SKTableCornerView* SKTableCornerView::Attach(Gtk::TreeView& table, const std::string& themeKey) {
+  if (SKTableCornerView* existing = Of(table)) {
+    existing->SetThemeKey(themeKey);
+    return existing;
+  }
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(table.get_parent());
+  if (!scroller) return nullptr;
+  Gtk::Container* parent = scroller->get_parent();
+  auto* box = dynamic_cast<Gtk::Box*>(parent);
+  auto* bin = dynamic_cast<Gtk::Bin*>(parent);
+  if (!box && !bin) return nullptr;
+
+  auto* overlay = Gtk::manage(new Gtk::Overlay());
+  auto* corner = Gtk::manage(new SKTableCornerView(themeKey));
+  corner->m_table = GTK_WIDGET(table.gobj());
+  corner->m_scroller = GTK_WIDGET(scroller->gobj());
+  g_object_add_weak_pointer(G_OBJECT(corner->m_table), reinterpret_cast<gpointer*>(&corner->m_table));
+  g_object_add_weak_pointer(G_OBJECT(corner->m_scroller), reinterpret_cast<gpointer*>(&corner->m_scroller));
+  // The scroller is kept alive across the move, and keeps its place and packing.
+  g_object_ref(scroller->gobj());
+  if (box) {
+    gboolean expand = FALSE, fill = FALSE;
+    guint padding = 0;
+    GtkPackType pack = GTK_PACK_START;
+    int position = 0;
+    gtk_container_child_get(GTK_CONTAINER(box->gobj()), GTK_WIDGET(scroller->gobj()), "expand", &expand, "fill", &fill,
+                            "padding", &padding, "pack-type", &pack, "position", &position, nullptr);
+    box->remove(*scroller);
+    if (pack == GTK_PACK_END)
+      box->pack_end(*overlay, expand != FALSE, fill != FALSE, padding);
+    else
+      box->pack_start(*overlay, expand != FALSE, fill != FALSE, padding);
+    box->reorder_child(*overlay, position);
+  } else {
+    bin->remove();
+    bin->add(*overlay);
+  }
+  overlay->add(*scroller);
+  g_object_unref(scroller->gobj());
+  overlay->add_overlay(*corner);
+  overlay->set_visible(scroller->get_visible());
+  // A scroller drawn over the list has no column beside the header to close.
+  scroller->set_overlay_scrolling(false);
+  overlay->signal_get_child_position().connect(sigc::mem_fun(*corner, &SKTableCornerView::Place), false);
+  scroller->signal_size_allocate().connect(sigc::hide(sigc::mem_fun(*corner, &SKTableCornerView::Follow)), true);
+  g_object_set_data(G_OBJECT(table.gobj()), kCornerKey, corner);
+  return corner;
+}
+
+int SKTableCornerView::HeaderHeight() const {
+  if (!m_table || !gtk_tree_view_get_headers_visible(GTK_TREE_VIEW(m_table)) || !gtk_widget_get_realized(m_table))
+    return 0;
+  int x = 0, y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(m_table), 0, 0, &x, &y);
+  return std::max(0, y);
+}
+
+bool SKTableCornerView::FollowNeeded(bool& shown) const {
+  Gtk::ScrolledWindow* scroller = Scroller();
+  Gtk::Scrollbar* scrollbar = scroller ? scroller->get_vscrollbar() : nullptr;
+  if (!scrollbar) return false;
+  shown = HeaderHeight() > 0 && scrollbar->get_visible() && scrollbar->get_child_visible();
+  return get_visible() != shown;
+}
+
+void SKTableCornerView::Follow() {
+  bool shown = false;
+  if (m_followPending || !FollowNeeded(shown)) return;
+  // Changed after this layout pass, which is still allocating the scroller.
+  m_followPending = true;
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SKTableCornerView::ApplyFollow));
+}
+
+void SKTableCornerView::ApplyFollow() {
+  m_followPending = false;
+  bool shown = false;
+  if (FollowNeeded(shown)) set_visible(shown);
+}
+
+bool SKTableCornerView::Place(Gtk::Widget* child, Gdk::Rectangle& where) {
+  Gtk::ScrolledWindow* scroller = Scroller();
+  Gtk::Overlay* overlay = OverlayParent();
+  if (child != this || !scroller || !overlay) return false;
+  // The scroller leaves the header's height free above it (the list's border).
+  Gtk::Scrollbar* scrollbar = scroller->get_vscrollbar();
+  const int header = HeaderHeight();
+  int x = 0, y = 0;
+  if (scrollbar && header > 0 && scrollbar->translate_coordinates(*overlay, 0, 0, x, y))
+    where = Gdk::Rectangle(x, y - header, std::max(1, scrollbar->get_allocated_width()), header);
+  else
+    where = Gdk::Rectangle(0, 0, 1, 1);
+  return true;
+}
+
+bool SKTableCornerView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const SKGradient fill = ThemeForKey(m_themeKey).TableHeaderFill();
+  const double height = get_allocated_height();
+  auto gradient = Cairo::LinearGradient::create(0, 0, 0, height);
+  gradient->add_color_stop_rgba(0, fill.start.red, fill.start.green, fill.start.blue, fill.start.alpha);
+  gradient->add_color_stop_rgba(1, fill.end.red, fill.end.green, fill.end.blue, fill.end.alpha);
+  cr->rectangle(0, 0, get_allocated_width(), height);
+  cr->set_source(gradient);
+  cr->fill();
+  return true;
 }
 
 SKTextViewFrame::SKTextViewFrame(int width, int height) : m_width(width), m_height(height) {

@@ -4,8 +4,10 @@
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
@@ -31,6 +33,55 @@ class SKScrollView : public Gtk::ScrolledWindow {
  public:
   SKScrollView();
   SKScrollView(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+};
+
+// The square above a list's vertical scroller, which starts below the list's header:
+// as high as the header and filled with the header colours of the theme its key
+// names. Shown only while the scroller is.
+class SKTableCornerView : public Gtk::DrawingArea {
+ public:
+  // The HUD controls' light gradient theme (the one registered under the default
+  // HUD key, else a built-in one); any other key names a registered theme.
+  static constexpr const char* kGradientThemeKey = "gradientTheme";
+
+  explicit SKTableCornerView(const std::string& themeKey);
+  ~SKTableCornerView() override;
+  const std::string& ThemeKey() const { return m_themeKey; }
+  void SetThemeKey(const std::string& themeKey);
+
+  // The key a list's corner takes in the look: "gradientTheme" in the light one,
+  // "SKTheme" in the dark one.
+  static const char* KeyForLook(bool useLightUITheme);
+  // The theme the key names; the program's own look's theme for a key nothing is
+  // registered under.
+  static const SKTheme& ThemeForKey(const std::string& key);
+
+  // Gives the table's scroller a corner (the table directly in a Gtk::ScrolledWindow
+  // that sits in a Gtk::Box or a single-child container, which keep its place and
+  // packing); the scroller becomes a classic one beside the list. Answers the corner,
+  // the one already there (with the new key) when called twice, or null.
+  static SKTableCornerView* Attach(Gtk::TreeView& table, const std::string& themeKey);
+  // The table's corner, or null.
+  static SKTableCornerView* Of(Gtk::TreeView& table);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  bool Place(Gtk::Widget* child, Gdk::Rectangle& where);
+  void Follow();
+  void ApplyFollow();
+  bool FollowNeeded(bool& shown) const;
+  int HeaderHeight() const;
+
+  std::string m_themeKey;
+  Gtk::ScrolledWindow* Scroller() const;
+  Gtk::Overlay* OverlayParent();
+
+  // Weak: the list and its scroller may go first.
+  GtkWidget* m_table = nullptr;
+  GtkWidget* m_scroller = nullptr;
+  bool m_followPending = false;
 };
 
 // Draws a rounded, themed frame around the one scroller it holds.

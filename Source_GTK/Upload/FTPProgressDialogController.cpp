@@ -14,6 +14,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 
@@ -43,7 +44,10 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
     m_statusTable.show();
     m_ftpStatusList = AttachList(&m_statusTable, "Status log", m_statusRows);
   }
+  if (GetWindow()) SKTheme::skinWindow(*GetWindow());
   const bool light = GetAccessibilitySettings().useLightUITheme;
+  for (Gtk::TreeView* list : {m_ftpQueueList, m_ftpStatusList})
+    if (list) SKTableCornerView::Attach(*list, SKTableCornerView::KeyForLook(light));
   const std::string images = GetResourcesFolder() + "images/" + (light ? "LightUI" : "DarkUI");
   const std::pair<const char*, const char*> buttons[] = {{"moveUpButton", "MoveUpButton"},
                                                          {"moveDownButton", "MoveDownButton"},
@@ -64,7 +68,6 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
   connect("deleteButton", &CFTPProgressDialog::OnBnClickedDeleteButton);
   connect("viewLogButton", &CFTPProgressDialog::OnBnClickedViewLogButton);
   connect("cancelButton", &CFTPProgressDialog::OnBnClickedCancel);
-  if (GetWindow()) SKTheme::skinWindow(*GetWindow());
   if (!RestoreFrame() && GetWindow()) GetWindow()->move(0, 0);
   // The window's own keys come after the frame, as for every window that keeps its size.
   RestoreWindowSize();

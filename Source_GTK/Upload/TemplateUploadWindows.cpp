@@ -4,9 +4,11 @@
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
+#include "Document/SKDocSearchPause.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/ThreadedWorker.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
@@ -75,6 +77,9 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
   const bool tryShortcut = useLastSettings || (AppUtils::IsOptionKeyDown() && !configureOnly);
   if (tryShortcut && RunWithLastSettings(view, cell, templateName)) return;
   LastUploadSettings::Clear();
+  // The sheet stays as the dialog found it until it closes.
+  SKDocSearchPause pause(ContactSheetView_Document(view));
+  AppUtils::BusyScope busy;
   TemplateFileUploadDialog owner(ContactSheetView_Document(view), CollectCells(view, cell), templateName,
                                  configureOnly);
   RunOwnedDialog("FileUploadDialog", owner);
@@ -86,6 +91,8 @@ void RunExportDialog(ContactSheetViewRef view) {
   ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
   // Non-local items are part of a gallery, unlike an upload.
   std::vector<uint32_t> cells(selected.begin(), selected.end());
+  SKDocSearchPause pause(ContactSheetView_Document(view));
+  AppUtils::BusyScope busy;
   TemplateHTMLExportDialog owner(ContactSheetView_Document(view), std::move(cells));
   RunOwnedDialog("HTMLExportDialog", owner);
 }

@@ -63,7 +63,7 @@ TEST_F(TemplateSettingsTransfer, AccessorsListExportAndImportAccountsWithoutPass
   UploadTemplateSettingsAccessor upload;
   std::vector<std::string> folders;
   upload.GetTemplateFoldersWithDisplayNames(folders, true);
-  EXPECT_EQ(folders, (std::vector<std::string>{"FTP", "FTP"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{"FTP", "FTP", "PhotoShelter", "PhotoShelter"}));
   upload.GetTemplateFoldersWithDisplayNames(folders, false);
   EXPECT_EQ(folders, (std::vector<std::string>{"My_Site", "My Site"}));
   EXPECT_EQ(upload.GetTemplateSettingsRoot(true), "upload-templates");

@@ -3,12 +3,19 @@
 // rules; and the gallery's fit and option rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
+#include "FakeChoosers.h"
+#include "KIV/KIV.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Scripting/TemplateUploadSpec.h"
+#include "Foundation/PathUtils.h"
 #include "Upload/FTPAsDialog.h"
+#include "Settings/CPreferences.h"
+#include "TestSupport.h"
 #include "Upload/FTPStructs.h"
 
 namespace {
@@ -246,6 +253,82 @@ TEST(TemplateGallery, FitsInsideWithoutEnlargingAndClampsQuality) {
 }  // namespace
 
 namespace {
+
+TEST(TemplateGallery, ImageFileDimensionsFromTheJPEGHeaderElseTheImageLibrary) {
+  ASSERT_EQ(KIVInit(), 0);
+  const std::string folder = sktest::MakeTempDir("dimensions");
+  sktest::WriteFile(folder + "/junk.jpg", "\xff\xd8 not really a JPEG");
+  sktest::WriteFile(folder + "/empty.png", "");
+  struct Case {
+    std::string path;
+    bool found;
+    int width, height;
+  } cases[] = {
+      {sktest::TestDataPath("jpeg/iptc/IPTC.jpg"), true, 8, 8},
+      {sktest::TestDataPath("tiff/ExifTool_BE.tif"), true, 160, 120},
+      {sktest::TestDataPath("png/pngsuite_basn2c16.png"), true, 32, 32},
+      {folder + "/junk.jpg", false, 0, 0},
+      {folder + "/empty.png", false, 0, 0},
+      {folder + "/missing.jpg", false, 0, 0},
+  };
+  TemplateHTMLExportDialog gallery(nullptr, {1});
+  for (const Case& c : cases) {
+    if (c.path.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+    std::vector<RubyQueryParam> results;
+    EXPECT_TRUE(gallery.HandleRubyQuery({"read_image_file_dimensions", c.path}, results)) << c.path;
+    if (!c.found) {
+      EXPECT_TRUE(results.empty()) << c.path;
+      continue;
+    }
+    ASSERT_EQ(results.size(), 2u) << c.path;
+    EXPECT_EQ(results[0].int_value(), c.width) << c.path;
+    EXPECT_EQ(results[1].int_value(), c.height) << c.path;
+  }
+}
+
+TEST(TemplateGallery, TheFourFileChoosersAnswerThePathOrNothing) {
+  const std::string folder = sktest::MakeTempDir("choosers");
+  const std::string other = sktest::MakeTempDir("chosen");
+  struct Case {
+    const char* query;
+    const char* title;
+    std::vector<std::string> types;
+  } cases[] = {
+      {"choose_image_file", "Choose Image File", {"jpg", "jpeg", "gif"}},
+      {"choose_mp3_file", "Choose MP3 Audio File", {"mp3"}},
+      {"choose_swf_file", "Choose SWF File", {"swf"}},
+      {"choose_exe_file", "Choose an application", {"exe"}},
+  };
+  ASSERT_EQ(GalleryFileChoosers().size(), std::size(cases));
+  TemplateHTMLExportDialog gallery(nullptr, {1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    sktest::QueuedChoosers choosers;
+    const std::string answer = other + "/" + c.query + ".file";
+    choosers.answers.push_back(answer);
+    std::vector<RubyQueryParam> results;
+    // A start path that exists opens there; the chosen file's folder is remembered.
+    ASSERT_TRUE(gallery.HandleRubyQuery({c.query, folder}, results));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].getstr(), answer);
+    // Cancelled: nothing, and a start path that does not exist opens in the remembered folder.
+    results.clear();
+    ASSERT_TRUE(gallery.HandleRubyQuery({c.query, folder + "/gone/x.jpg"}, results));
+    EXPECT_TRUE(results.empty());
+    ASSERT_EQ(choosers.titles.size(), 2u);
+    EXPECT_EQ(choosers.titles[0], c.title);
+    EXPECT_EQ(choosers.startFolders[0], folder);
+    EXPECT_EQ(PathUtils::AddTrailingSlash(choosers.startFolders[1]), other + "/");
+    EXPECT_EQ(choosers.fileTypes[0], c.types);
+  }
+  // Each chooser keeps its own folder.
+  std::vector<std::string> keys;
+  for (const GalleryFileChooser& chooser : GalleryFileChoosers()) keys.push_back(chooser.key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end());
+  EXPECT_EQ(PathUtils::AddTrailingSlash(CPreferences::GetPreferences()->GetString(GalleryFileChoosers()[1].key, "")),
+            other + "/");
+}
 
 TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
   struct Case {

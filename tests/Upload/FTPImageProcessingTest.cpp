@@ -2,9 +2,11 @@
 // with identify and exiftool, and the streamed digest.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Foundation/AppFolders.h"
+#include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -150,6 +152,25 @@ TEST_F(FTPImageProcessingTest, ScalingAndTIFFOutput) {
     EXPECT_EQ(fs::path(file.m_local_path).filename().string().rfind("_portrait.", 0), 0u);
     fs::remove(file.m_local_path);
   }
+}
+
+TEST_F(FTPImageProcessingTest, ARawFileIsConvertedFromItsEmbeddedPreview) {
+  SK_SKIP_WITHOUT_PROGRAM("compare");
+  const std::string data = "raw/sony/Sony_SLT-A55V_truncated.arw";
+  const std::string source = sktest::TestDataPath(data);
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  const std::string preview = m_folder + "/exiftool-preview.jpg";
+  sktest::WriteFile(preview, sktest::Run({"exiftool", "-b", "-PreviewImage", source}).out);
+  ASSERT_EQ(Identify(preview), "JPEG 1616x1080");
+  FTPFile file = Prepared(data, "sony.arw");
+  m_destination->m_preserve_exif = false;
+  ASSERT_TRUE(ProcessImage(KIVPrefs::GetGlobalKIVPrefs(), file));
+  EXPECT_EQ(PathUtils::RemoveExtension(file.m_remote_name), "sony");
+  EXPECT_FALSE(fs::exists(m_folder + "/sony.arw"));
+  // The preview at its own size, not blown up to the sensor's 4928 pixels.
+  EXPECT_EQ(Identify(file.m_local_path), "JPEG 1616x1080");
+  const sktest::RunResult psnr = sktest::Run({"compare", "-metric", "PSNR", file.m_local_path, preview, "null:"});
+  EXPECT_GT(std::atof(psnr.err.c_str()), 30.0) << psnr.err;
 }
 
 TEST_F(FTPImageProcessingTest, AnUnreadableFileFailsAndTypeZeroSendsItAsItIs) {

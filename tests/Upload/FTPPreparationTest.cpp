@@ -9,12 +9,14 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Document/CSKDocCacheOneDocument.h"
+#include "FtpTestServer.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVStatus.h"
+#include "Output/CopyFile.h"
 #include "TestSupport.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
@@ -235,6 +237,44 @@ TEST_F(FTPPreparationTest, ACopyThatCannotBeWrittenStopsTheKickoffWithItsCodeAnd
   }
   EXPECT_EQ(CFTPAsDialog::ErrorMessage(6), CFTPAsDialog::ErrorMessage(7));
   EXPECT_NE(CFTPAsDialog::ErrorMessage(7).find("available disk space"), std::string::npos);
+}
+
+TEST_F(FTPPreparationTest, ARawPhotoIsSentAsAJPEGOfItsEmbeddedPreview) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  const std::string raw = sktest::TestDataPath("raw/sony/Sony_SLT-A55V_truncated.arw");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  fs::copy_file(raw, m_folder + "DSC01234.ARW");
+  ASSERT_TRUE(Open());
+  // The program's own copier: the converted copy starts from the photo's full path.
+  CCachedImageSetServices(&GetCopyFileServices());
+  const std::string root = sktest::MakeTempDir("root");
+  ftptest::PyFtpServer server(root);
+  ASSERT_TRUE(server.ok());
+  m_info->m_connection.m_host = "127.0.0.1";
+  m_info->m_connection.m_port = std::to_string(server.port());
+  m_info->m_connection.m_user = "u";
+  m_info->m_connection.m_password = "secret";
+  m_info->m_upload_path = "";
+  m_info->m_processing_type = 1;
+  m_info->m_preserve_exif = false;
+  m_info->m_log_type = "FTP";
+  FTPAsOptions options;
+  options.m_processing_type = 1;
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 0);
+  ASSERT_EQ(options.m_files.size(), 1u);
+  EXPECT_EQ(options.m_files[0].m_error_text, "");
+  EXPECT_TRUE(sktest::WaitUntil([] { return !FileTransferQueue::AnyTransfersPending(); }, 60));
+  int ok = 0, skipped = 0, errors = 0;
+  ASSERT_EQ(FileTransferQueue::RegisteredQueues().size(), 1u);
+  FileTransferQueue::RegisteredQueues()[0]->GetLogCounts(ok, skipped, errors);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(errors, 0);
+  std::vector<std::string> sent;
+  for (const auto& entry : fs::directory_iterator(root)) sent.push_back(entry.path().string());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(PathUtils::RemoveExtension(PathUtils::GetLastPathComponent(sent[0])), "DSC01234");
+  EXPECT_EQ(sktest::Run({"identify", "-format", "%m %wx%h", sent[0]}).out, "JPEG 1616x1080");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Real FTP servers on loopback for the client's tests: the pyftpdlib fixture script
-// (started on a free port with a temporary root) and scripted peers of our own.
+// Real servers on loopback for the upload tests: fixture scripts started on a free
+// port (the pyftpdlib FTP server with a temporary root, the photo service's stand-in)
+// and scripted FTP peers of our own.
 #pragma once
 
 #include <fcntl.h>
@@ -25,14 +26,11 @@ inline bool HavePyftpdlib() {
   return sktest::Run({"/usr/bin/python3", "-c", "import pyftpdlib"}).exitCode == 0;
 }
 
-// The fixture server, killed by its pid when the object goes.
-class PyFtpServer {
+// A fixture server program that prints "PORT <n>" once it listens, killed by its pid
+// when the object goes.
+class FixtureServerProcess {
  public:
-  PyFtpServer(const std::string& root, std::vector<std::string> extra = {}) : m_root(root) {
-    m_commands = sktest::MakeTempDir("ftplog") + "/commands.txt";
-    std::vector<std::string> argv = {"/usr/bin/python3", sktest::FixturePath("ftp/ftp_server.py"), "--root", root,
-                                     "--commands", m_commands};
-    argv.insert(argv.end(), extra.begin(), extra.end());
+  explicit FixtureServerProcess(std::vector<std::string> argv) {
     // Everything the child needs is made before the fork: it only calls exec.
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -56,17 +54,36 @@ class PyFtpServer {
     ::close(out[0]);
     if (line.rfind("PORT ", 0) == 0) m_port = std::stoi(line.substr(5));
   }
-  ~PyFtpServer() {
+  ~FixtureServerProcess() {
     if (m_pid > 0) {
       ::kill(m_pid, SIGTERM);
       ::waitpid(m_pid, nullptr, 0);
     }
   }
-  PyFtpServer(const PyFtpServer&) = delete;
-  PyFtpServer& operator=(const PyFtpServer&) = delete;
+  FixtureServerProcess(const FixtureServerProcess&) = delete;
+  FixtureServerProcess& operator=(const FixtureServerProcess&) = delete;
 
   int port() const { return m_port; }
   bool ok() const { return m_port > 0; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_port = 0;
+};
+
+// The FTP fixture server.
+class PyFtpServer {
+ public:
+  PyFtpServer(const std::string& root, std::vector<std::string> extra = {})
+      : m_root(root), m_commands(sktest::MakeTempDir("ftplog") + "/commands.txt"), m_process([&] {
+          std::vector<std::string> argv = {"/usr/bin/python3", sktest::FixturePath("ftp/ftp_server.py"), "--root", root,
+                                           "--commands", m_commands};
+          argv.insert(argv.end(), extra.begin(), extra.end());
+          return argv;
+        }()) {}
+
+  int port() const { return m_process.port(); }
+  bool ok() const { return m_process.ok(); }
   const std::string& root() const { return m_root; }
   // The commands received so far, one a line (PASS without its argument).
   std::string commands() const { return sktest::ReadFile(m_commands); }
@@ -74,8 +91,7 @@ class PyFtpServer {
  private:
   std::string m_root;
   std::string m_commands;
-  pid_t m_pid = -1;
-  int m_port = 0;
+  FixtureServerProcess m_process;
 };
 
 // A peer that answers each command line with the next scripted reply (after its

@@ -21,8 +21,10 @@ class QueuedChoosers : public DiskUtils::ChooserPanels {
   bool ChooseDirectory(std::string& out, const std::string&, const std::string& title, bool) override {
     return Next(out, title);
   }
-  bool ChooseFile(std::string& out, const std::string&, const std::string& title, const std::vector<std::string>*,
-                  bool) override {
+  bool ChooseFile(std::string& out, const std::string& defaultPath, const std::string& title,
+                  const std::vector<std::string>* types, bool) override {
+    startFolders.push_back(defaultPath);
+    fileTypes.push_back(types ? *types : std::vector<std::string>{});
     return Next(out, title);
   }
   bool ChooseFiles(std::vector<std::string>& out, const std::string&, const std::string& title,
@@ -41,6 +43,8 @@ class QueuedChoosers : public DiskUtils::ChooserPanels {
   std::deque<std::string> answers;
   std::vector<std::string> titles;        // every panel shown, in order
   std::vector<std::string> defaultNames;  // the save panels' proposed names
+  std::vector<std::string> startFolders;  // the single-file panels' start folders
+  std::vector<std::vector<std::string>> fileTypes;  // and their extensions
 
  private:
   bool Next(std::string& out, const std::string& title) {

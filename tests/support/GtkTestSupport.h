@@ -8,6 +8,8 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/button.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
@@ -263,5 +265,21 @@ struct LogCapture {
     return false;
   }
 };
+
+// The widget drawn by itself at its allocated size, on a transparent surface.
+inline Cairo::RefPtr<Cairo::ImageSurface> DrawnWidget(Gtk::Widget& widget) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, widget.get_allocated_width()),
+                                             std::max(1, widget.get_allocated_height()));
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  return surface;
+}
+
+// A drawn pixel's red, green or blue (channel 0, 1, 2) as 0..255.
+inline int DrawnChannel(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y, int channel) {
+  const uint32_t pixel = *reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4);
+  return static_cast<int>((pixel >> (16 - 8 * channel)) & 0xff);
+}
 
 }  // namespace sktest

@@ -105,7 +105,7 @@ int Evaluate(RubyToCppQueryHandler& owner, const std::string& code, const char* 
 
 SKTOOL_COMMAND(cmd_upload_template, "upload-template",
                "upload-template FOLDER --template NAME [--set KEY=VALUE]...  -- upload the folder's photos with "
-               "the upload template's stored settings and the overrides; wait and print the counts") {
+               "the upload template's stored settings and the overrides; wait and print each queue's log and the counts") {
   sktool::Args positional = sktool::Positional(args, {"--template", "--set"});
   std::string name, overrides;
   if (positional.size() != 1 || !sktool::Option(args, "--template", name))
@@ -125,6 +125,7 @@ SKTOOL_COMMAND(cmd_upload_template, "upload-template",
       ok += o;
       skipped += s;
       errors += e;
+      if (result == 0) std::printf("%s\n", queue->GetLogPath().c_str());
     }
     if (result == 0) std::printf("OK %d, SKIPPED %d, ERROR %d\n", ok, skipped, errors);
     if (errors > 0) result = 1;

@@ -2,7 +2,8 @@
 // selected photos: File > FTP As… opens "Upload Photos" with the FTP template;
 // anonymous login to a loopback pyftpdlib and Upload send both photos; the
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
-// Accounts… list the account used. File > Export Web
+// Accounts… list the account used; two queues to slow servers finish while Upload…
+// stays open. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
@@ -21,6 +22,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/ThreadedWorker.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -41,6 +43,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
+#include "Upload/FTPQueue.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
@@ -105,6 +108,32 @@ class TemplateUploadWalkTest : public sktest::ShellBrowserFixture {
     sheet = OpenPhotoCopies({"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"}, tag, folder, doc, window);
     return sheet;
   }
+  // File > FTP As…: the FTP template's dialog, anonymous to the loopback port, Upload.
+  // Answers the dialog's title and counts its text fields; `inside` runs while it is open.
+  std::string FTPAs(int port, size_t& entries, const std::function<void()>& inside = {}) {
+    std::string title;
+    sktest::WhenModal([&](Gtk::Window& dialog) {
+      title = dialog.get_title();
+      if (inside) inside();
+      std::vector<Gtk::Entry*> edits;
+      Collect(&dialog, edits);
+      entries = edits.size();
+      if (edits.size() < 2) {
+        SKModal::AbortInnermost();
+        return;
+      }
+      // Server and port are the template's first fields.
+      edits[0]->set_text("127.0.0.1");
+      edits[1]->set_text(std::to_string(port));
+      std::vector<Gtk::CheckButton*> checks;
+      Collect(&dialog, checks);
+      for (Gtk::CheckButton* check : checks)
+        if (check->get_label() == "Log in anonymously") check->set_active(true);
+      sktest::ClickButton(dialog, "Upload");
+    });
+    ChooseMenuItem(window, "File", "FTP As…");
+    return title;
+  }
   std::string folder;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -118,30 +147,21 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   ftptest::PyFtpServer server(root, {"--anonymous"});
   ASSERT_TRUE(server.ok());
 
-  std::string title;
   size_t entries = 0;
-  sktest::WhenModal([&](Gtk::Window& dialog) {
-    title = dialog.get_title();
-    std::vector<Gtk::Entry*> edits;
-    Collect(&dialog, edits);
-    entries = edits.size();
-    if (edits.size() < 2) {
-      SKModal::AbortInnermost();
-      return;
-    }
-    // Server and port are the template's first fields.
-    edits[0]->set_text("127.0.0.1");
-    edits[1]->set_text(std::to_string(server.port()));
-    std::vector<Gtk::CheckButton*> checks;
-    Collect(&dialog, checks);
-    for (Gtk::CheckButton* check : checks)
-      if (check->get_label() == "Log in anonymously") check->set_active(true);
-    sktest::ClickButton(dialog, "Upload");
+  bool busy = false;
+  uint32_t pause = 0;
+  const std::string title = FTPAs(server.port(), entries, [&] {
+    busy = AppUtils::IsBusy();
+    pause = doc->SpotlightSearchPauseState();
   });
-  ChooseMenuItem(window, "File", "FTP As…");
   EXPECT_EQ(title, "Upload Photos");
   ASSERT_GE(entries, 2u);
   EXPECT_EQ(SKModal::Depth(), 0);
+  // Busy, and the live search paused, only while the dialog was open.
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(pause, 1u);
+  EXPECT_FALSE(AppUtils::IsBusy());
+  EXPECT_EQ(doc->SpotlightSearchPauseState(), 0u);
   EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 2; }, 60));
   for (const char* name : {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"})
     EXPECT_EQ(sktest::ReadFile(root + "/" + name), sktest::ReadFile(folder + "/" + name)) << name;
@@ -255,12 +275,53 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
 
 }
 
+TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (!OpenTwo("tpltwo")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  // Slow servers (150 KB/s): the queues are still sending when the next dialog opens.
+  const std::string roots[] = {sktest::MakeTempDir("tpltwoA"), sktest::MakeTempDir("tpltwoB")};
+  ftptest::PyFtpServer first(roots[0], {"--anonymous", "--read-limit", "150000"});
+  ftptest::PyFtpServer second(roots[1], {"--anonymous", "--read-limit", "150000"});
+  ASSERT_TRUE(first.ok() && second.ok());
+  size_t entries = 0;
+  EXPECT_EQ(FTPAs(first.port(), entries), "Upload Photos");
+  EXPECT_EQ(FTPAs(second.port(), entries), "Upload Photos");
+  EXPECT_EQ(FileTransferQueue::RegisteredQueues().size(), 2u);
+
+  auto sent = [&](const std::string& root) {
+    for (const char* name : {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"})
+      if (!fs::exists(root + "/" + name) || sktest::ReadFile(root + "/" + name) != sktest::ReadFile(folder + "/" + name))
+        return false;
+    return true;
+  };
+  bool pendingAtOpen = false, bothSent = false;
+  std::string title;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    title = dialog.get_title();
+    pendingAtOpen = FileTransferQueue::AnyTransfersPending();
+    // Both queues finish while the dialog stays open.
+    bothSent = sktest::WaitFor([&] { return sent(roots[0]) && sent(roots[1]) && !FileTransferQueue::AnyTransfersPending(); },
+                               120);
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  ChooseMenuItem(window, "File", "Upload…");
+  EXPECT_EQ(title, "Upload Photos");
+  EXPECT_TRUE(pendingAtOpen);
+  EXPECT_TRUE(bothSent);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  for (const std::string& root : roots) EXPECT_EQ(FileCount(root), 2u) << root;
+}
+
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
   if (!OpenTwo("tplgallery")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   const std::string out = sktest::MakeTempDir("tplgalleryout") + "/web";
   std::string title;
+  bool busy = false;
+  uint32_t pause = 0;
   sktest::WhenModal([&](Gtk::Window& dialog) {
     title = dialog.get_title();
+    busy = AppUtils::IsBusy();
+    pause = doc->SpotlightSearchPauseState();
     std::vector<Gtk::Entry*> edits;
     Collect(&dialog, edits);
     if (edits.empty()) {
@@ -273,6 +334,10 @@ TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
   ChooseMenuItem(window, "File", "Export Web Gallery…");
   EXPECT_EQ(title, "Export Web Gallery");
   EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(pause, 1u);
+  EXPECT_FALSE(AppUtils::IsBusy());
+  EXPECT_EQ(doc->SpotlightSearchPauseState(), 0u);
   EXPECT_TRUE(fs::exists(out + "/index.html"));
   for (const char* name : {"image0001.jpg", "image0002.jpg", "thumb0001.jpg", "photo0002.html"})
     EXPECT_TRUE(fs::exists(out + "/" + name)) << name;

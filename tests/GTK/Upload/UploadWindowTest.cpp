@@ -1,13 +1,17 @@
 // The upload road in the running program's pieces: start-up clears the work
 // folder, the preparation queues five photos for a real FTP server, the queue opens
-// its window "Upload:<server>" (found by xdotool), which lists five status lines and
-// offers "Close"; the quit check sees pending transfers and the quit stops every
-// queue and deletes the work folder.
+// its window "Upload:<server>" (found by xdotool), skinned and with a corner above
+// each list's scroller, which lists five status lines and offers "Close"; the quit
+// check sees pending transfers and the quit stops every queue and deletes the work
+// folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
 
 #include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
@@ -18,6 +22,7 @@
 #include "Ingest/IngestFileCopy.h"
 #include "KIV/KIV.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Variables/VariablesInstall.h"
@@ -143,6 +148,35 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   ASSERT_FALSE(tasks.empty());
   EXPECT_EQ(tasks[0].text, "Transfer complete.");
   EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFinished);
+
+  // Skinned, and both lists carry the corner of the light look.
+  EXPECT_TRUE(window->GetWindow()->get_style_context()->has_class("sk-skin-window"));
+  auto* queueList = dynamic_cast<Gtk::TreeView*>(window->GetOutlet("ftpQueueList"));
+  auto* statusList = dynamic_cast<Gtk::TreeView*>(window->GetOutlet("ftpStatusList"));
+  ASSERT_TRUE(queueList && statusList);
+  for (Gtk::TreeView* list : {queueList, statusList}) {
+    ASSERT_NE(SKTableCornerView::Of(*list), nullptr);
+    EXPECT_EQ(SKTableCornerView::Of(*list)->ThemeKey(), "gradientTheme");
+  }
+  // A long log shows its scroller, with the corner above it as high as the header.
+  for (int i = 0; i < 80; ++i) window->AppendStatusRow("line " + std::to_string(i));
+  SKTableCornerView* corner = SKTableCornerView::Of(*statusList);
+  ASSERT_TRUE(sktest::PumpUntil([&] { return corner->get_visible() && corner->get_allocated_height() > 1; }, 20));
+  sktest::PumpEvents(100);
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(statusList->get_parent());
+  ASSERT_NE(scroller, nullptr);
+  Gtk::Scrollbar* bar = scroller->get_vscrollbar();
+  Gtk::Window& frame = *window->GetWindow();
+  int cornerX = 0, cornerY = 0, barX = 0, barY = 0;
+  ASSERT_TRUE(corner->translate_coordinates(frame, 0, 0, cornerX, cornerY));
+  ASSERT_TRUE(bar->translate_coordinates(frame, 0, 0, barX, barY));
+  EXPECT_EQ(cornerX, barX);
+  EXPECT_EQ(cornerY + corner->get_allocated_height(), barY);
+  EXPECT_EQ(corner->get_allocated_width(), bar->get_allocated_width());
+  EXPECT_EQ(corner->get_allocated_height(), statusList->get_column(0)->get_button()->get_allocated_height());
+  const auto drawn = sktest::DrawnWidget(*corner);
+  EXPECT_NEAR(sktest::DrawnChannel(drawn, 1, 0, 1), 242, 2);
+  EXPECT_NEAR(sktest::DrawnChannel(drawn, 1, corner->get_allocated_height() - 1, 1), 209, 2);
 
   // The window keeps its corner and size under its own name.
   sktest::MoveWindowTo(*window->GetWindow(), 73, 81);

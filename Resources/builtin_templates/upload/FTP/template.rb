@@ -17,16 +17,6 @@ module SK
         ['replace_existing', 'Replace files already on the server', 'checkbox', false]
       ].freeze
 
-      def self.flag(value)
-        value == true || value.to_s == 'true' || value.to_s == '1'
-      end
-
-      def self.whole(value, name)
-        text = value.to_s.strip
-        raise "#{name} must be a whole number, not \"#{text}\"." unless text =~ /\A\d+\z/
-        text.to_i
-      end
-
       # Builds the upload settings from the dialog's values; raises with the user's text
       # when a setting cannot work.
       class Uploader
@@ -39,35 +29,21 @@ module SK
         end
 
         def upload_settings
+          values = SK::UploadTemplateValues
           server = @v['ftp_server'].to_s.strip
           raise 'Enter the FTP server.' if server.empty?
-          port = FTP.whole(@v['ftp_port'], 'The port')
+          port = values.whole(@v['ftp_port'], 'The port')
           raise 'The port must lie between 1 and 65535.' unless (1..65_535).cover?(port)
-          anonymous = FTP.flag(@v['ftp_anonymous'])
-          raise 'Enter the user name, or log in anonymously.' if !anonymous && @v['ftp_username'].to_s.strip.empty?
-          jpeg = FTP.flag(@v['convert_to_jpeg'])
-          box = FTP.whole(@v['scale_box'], 'The longest side')
-          {
-            'ftp_server' => server, 'ftp_port' => port.to_s, 'ftp_username' => @v['ftp_username'].to_s.strip,
+          anonymous = values.flag(@v['ftp_anonymous'])
+          user = @v['ftp_username'].to_s.strip
+          raise 'Enter the user name, or log in anonymously.' if !anonymous && user.empty?
+          values.settings(@v, "FTP #{server}", 'FTP', anonymous ? 'anonymous' : user).merge(
+            'ftp_server' => server, 'ftp_port' => port.to_s, 'ftp_username' => user,
             'ftp_password' => @v['ftp_password'].to_s, 'ftp_anonymous' => anonymous,
-            'ftp_passive' => FTP.flag(@v['ftp_passive']), 'ftp_upload_path' => @v['ftp_upload_path'].to_s.strip,
+            'ftp_passive' => values.flag(@v['ftp_passive']), 'ftp_upload_path' => @v['ftp_upload_path'].to_s.strip,
             'ftp_copy_options' => 'dest_path', 'ftp_dest_folder_name' => '',
-            'ftp_file_exists_replace_style' => FTP.flag(@v['replace_existing']) ? 'replace_remote' : 'rename_remote',
-            'upload_processing_type' => jpeg ? 'save_as_jpeg' : 'originals',
-            'send_incompatible_originals_as' => 'JPEG', 'do_rename' => false, 'rename_string' => '',
-            'apply_stationery_pad' => false, 'send_wav_files' => false, 'save_transmitted_photos' => false,
-            'save_photos_subdir_type' => 'subdir', 'save_photos_subdir' => 'Transmitted',
-            'save_photos_specific_dir' => '', 'combined_raw_jpeg_upload_setting' => 'RAW',
-            'raw_jpeg_render_source' => 'JPEG', 'imgproc_resolution' => 72, 'max_concurrent_uploads' => 1,
-            'upload_display_name' => "FTP #{server}", 'log_upload_type' => 'FTP',
-            'log_upload_acct' => anonymous ? 'anonymous' : @v['ftp_username'].to_s.strip,
-            'jpeg_quality' => FTP.whole(@v['jpeg_quality'], 'The JPEG quality'), 'jpeg_max_file_size' => 0,
-            'subsample_chroma' => false, 'apply_crop' => true, 'do_watermark' => false, 'watermark_settings' => '',
-            'convert_to_sRGB' => true, 'sharpen' => false, 'use_raw_previews' => true,
-            'scale_units_are_pixels' => true, 'scale_type' => box.positive? ? 'box' : 'none',
-            'scale_box_size' => box.to_f, 'scale_percent' => 100, 'scale_width' => 0, 'scale_height' => 0,
-            'preserve_exif' => true
-          }
+            'ftp_file_exists_replace_style' => values.flag(@v['replace_existing']) ? 'replace_remote' : 'rename_remote'
+          )
         end
       end
     end
