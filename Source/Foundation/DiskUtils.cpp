@@ -155,7 +155,7 @@ bool CopyFileSafely(const std::string& source, const std::string& destination, b
   if (ok) {
     struct timespec times[2] = {st.st_mtim, st.st_mtim};
     futimens(out, times);
-    ok = fsync(out) == 0;
+    ok = FileLayer::SyncFile(out) == 0;
     error = errno;
   }
   if (close(out) != 0 && ok) {

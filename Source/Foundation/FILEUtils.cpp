@@ -22,12 +22,7 @@
 namespace {
 
 std::atomic<FILEWriteFunction> gWrite{nullptr};
-std::atomic<FILESyncFunction> gSync{nullptr};
-
-int CurrentSync(int fd) {
-  FILESyncFunction fn = gSync.load();
-  return fn ? fn(fd) : ::fsync(fd);
-}
+int CurrentSync(int fd) { return FileLayer::SyncFile(fd); }
 
 ssize_t CurrentWrite(int fd, const void* data, size_t count) {
   FILEWriteFunction fn = gWrite.load();
@@ -82,7 +77,7 @@ int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size
 }  // namespace
 
 void FILESetWriteFunctionForTesting(FILEWriteFunction fn) { gWrite.store(fn); }
-void FILESetSyncFunctionForTesting(FILESyncFunction fn) { gSync.store(fn); }
+void FILESetSyncFunctionForTesting(FILESyncFunction fn) { FileLayer::SetSyncFunction(fn); }
 
 int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) {
   if (shift == 0) return kFILENoErr;

@@ -74,6 +74,7 @@ int FILEIsLocked(const char* path, bool* locked);
 // FILEWritePatches writes through it too.
 using FILEWriteFunction = ssize_t (*)(int fd, const void* data, size_t count);
 void FILESetWriteFunctionForTesting(FILEWriteFunction fn);
-// Test hook: the fsync(2) of FILEReplaceDataInFile and FILEWritePatches.
+// Test hook: the fsync(2) of FILEReplaceDataInFile, FILEWritePatches and the
+// whole-file copy (FILECopyFile, DiskUtils::FileCopyWithAttrs).
 using FILESyncFunction = int (*)(int fd);
 void FILESetSyncFunctionForTesting(FILESyncFunction fn);

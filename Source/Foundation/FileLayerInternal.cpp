@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -84,6 +85,17 @@ bool SyncParentFolder(const std::string& path) {
   close(fd);
   return ok;
 }
+
+namespace {
+std::atomic<SyncFn> gSync{nullptr};
+}  // namespace
+
+int SyncFile(int fd) {
+  const SyncFn fn = gSync.load();
+  return fn ? fn(fd) : fsync(fd);
+}
+
+void SetSyncFunction(SyncFn fn) { gSync.store(fn); }
 
 mode_t CurrentUmask() {
   FILE* f = fopen("/proc/self/status", "re");

@@ -33,6 +33,12 @@ bool CopyUserAttributes(int fromFd, int toFd);
 // fsync of the folder that holds `path`, so a rename in it is on disk.
 bool SyncParentFolder(const std::string& path);
 
+// fsync of a file's data, through the test hook when one is set
+// (FILESetSyncFunctionForTesting).
+using SyncFn = int (*)(int fd);
+int SyncFile(int fd);
+void SetSyncFunction(SyncFn fn);
+
 // The process umask, read without changing it.
 mode_t CurrentUmask();
 

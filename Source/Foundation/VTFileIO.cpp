@@ -186,20 +186,17 @@ VTFileBuffer* VTFILE::findReadBuffer(uint32_t remaining) {
     lb.clear();
     return &lb;
   }
+  // Small buffers hold whole aligned blocks, so at most one holds a position; a
+  // parse reads on in the block it read last, which is asked first.
   int best = -1;
-  uint32_t bestAfter = 0;
-  for (int i = 0; i < kNumBuffers; ++i) {
-    const VTFileBuffer& b = buffers[i];
-    if (!b.holds(p)) continue;
-    uint32_t after = b.fillCount - static_cast<uint32_t>(p - b.offset);
-    if (best < 0 || after > bestAfter) {
-      best = i;
-      bestAfter = after;
-    }
-  }
+  if (lastBuffer >= 0 && buffers[lastBuffer].holds(p)) best = lastBuffer;
+  for (int i = 0; i < kNumBuffers && best < 0; ++i)
+    if (buffers[i].holds(p)) best = i;
   if (best >= 0) {
+    lastBuffer = best;
     VTFileBuffer& b = buffers[best];
-    return b.setOffsetAndCount(static_cast<uint32_t>(p - b.offset), bestAfter) ? &b : nullptr;
+    const uint32_t at = static_cast<uint32_t>(p - b.offset);
+    return b.setOffsetAndCount(at, b.fillCount - at) ? &b : nullptr;
   }
   if (numLargeLinearReads >= 10) {
     if (largeBuffer) {
@@ -235,6 +232,7 @@ VTFileBuffer* VTFILE::findReadBuffer(uint32_t remaining) {
       size = static_cast<uint32_t>(st.st_size + 255) / 256 * 256;
     buffers[pick].allocate(size);
   }
+  lastBuffer = pick;
   ++stats.numMisses;
   if (readCacheMissesLogging) {
     std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());

@@ -93,6 +93,7 @@ class VTFILE {
   bool readCacheMissesLogging = false;
   bool appendMode = false;
   uint32_t bufferClock = 0;
+  int lastBuffer = -1;  // the small buffer that served the last read
   VTFileStatistics stats;
 
  private:

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
@@ -220,6 +222,33 @@ bool ReadWAVMemory(const uint8_t* data, size_t size, WAVSound& sound) {
   return ReadWAV(source, sound, "<memory>");
 }
 
+namespace {
+
+// Designing libresample's filter for a factor takes milliseconds, more than most
+// sounds take to convert. The filter of each recent factor (eight at most) is kept
+// unused, and every channel converts with a fresh copy of it.
+void* OpenResampler(double factor) {
+  struct Kept {
+    double factor;
+    void* handle;
+  };
+  static std::mutex lock;
+  static auto* const kept = new std::vector<Kept>();  // alive until exit
+  std::lock_guard<std::mutex> hold(lock);
+  for (const Kept& k : *kept)
+    if (k.factor == factor) return resample_dup(k.handle);
+  void* designed = resample_open(1, factor, factor);
+  if (!designed) return nullptr;
+  if (kept->size() == 8) {
+    resample_close(kept->front().handle);
+    kept->erase(kept->begin());
+  }
+  kept->push_back({factor, designed});
+  return resample_dup(designed);
+}
+
+}  // namespace
+
 bool WAVResampleTo44100(WAVSound& sound, const std::string& nameForLog) {
   if (sound.sampleRate == kWAVPlaybackRate) return true;
   const size_t channels = sound.channels;
@@ -238,7 +267,7 @@ bool WAVResampleTo44100(WAVSound& sound, const std::string& nameForLog) {
   try {
     std::vector<float> in(frames), out(outCapacity);
     for (size_t c = 0; c < channels; ++c) {
-      void* handle = resample_open(1, factor, factor);
+      void* handle = OpenResampler(factor);
       if (handle == nullptr) {
         SKLog("Couldn't rate convert \"%s\".", nameForLog.c_str());
         return false;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -72,44 +71,6 @@ bool SameContents(const std::string& a, const std::string& b) {
   return same;
 }
 
-// A plain copy that keeps the mode and the modification time; the work file must be new.
-bool CopyPlainFile(const std::string& source, const std::string& destination) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st {};
-  if (::fstat(in, &st) != 0) {
-    ::close(in);
-    return false;
-  }
-  const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  constexpr size_t kBuffer = 1 << 17;
-  std::unique_ptr<char[]> buffer(new char[kBuffer]);
-  bool ok = true;
-  while (ok) {
-    const ssize_t n = ::read(in, buffer.get(), kBuffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ssize_t done = 0;
-    while (ok && done < n) {
-      const ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
-    }
-  }
-  ::fchmod(out, st.st_mode & 07777);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(out, times);
-  ok = ::close(out) == 0 && ok;
-  ::close(in);
-  return ok;
-}
-
 }  // namespace
 
 IngestCopyServices::Scope::Scope(IngestPreCopyCallback* callback, bool compareContents)
@@ -168,7 +129,9 @@ bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request&
   bool notProxy = false;
   if (request.info && KIVIsNotProxy(request.info, &notProxy) == 0 && notProxy)
     return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, true, false) == 0;
-  if (!CopyPlainFile(request.sourcePath, work)) return false;
+  // The durable copy of the image route: the data is on disk before the work file
+  // can take its final name.
+  if (!DiskUtils::FileCopyWithAttrs(request.sourcePath, work)) return false;
   // A file copied without its record still takes its sidecars and sounds along.
   std::vector<std::string> attached;
   KIVGetAttachedFilesListForPath(request.sourcePath.c_str(), GetDirCache(), attached);
@@ -179,7 +142,8 @@ bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request&
     if (!GetNewAttachedName(false, PathUtils::GetLastPathComponent(path), sourceName, workName, name) &&
         !GetNewAttachedName(true, PathUtils::GetLastPathComponent(path), sourceName, workName, name))
       continue;
-    if (!CopyPlainFile(path, PathUtils::AppendPathComponent(PathUtils::GetParentPath(work), name))) return false;
+    if (!DiskUtils::FileCopyWithAttrs(path, PathUtils::AppendPathComponent(PathUtils::GetParentPath(work), name)))
+      return false;
   }
   return true;
 }

@@ -29,16 +29,25 @@ const std::regex& SpacedSeparator() {
 }
 
 // Literal runs, code-replacement tokens (D...D), variables in braces, leftovers.
-std::regex TokenPattern(char delimiter) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(delimiter));
-  const std::string d = hex;
-  return std::regex("([^{" + d + "]+|" + d + "[^" + d + "]*" + d + R"(|\{[^{}]*\}|[{)" + d + "])");
+// Compiled once per delimiter: the dialog cleans its fields at every change.
+const std::regex& TokenPattern(char delimiter) {
+  static std::mutex lock;
+  static std::unique_ptr<std::regex> patterns[256];
+  std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<std::regex>& pattern = patterns[static_cast<unsigned char>(delimiter)];
+  if (!pattern) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(delimiter));
+    const std::string d = hex;
+    pattern = std::make_unique<std::regex>("([^{" + d + "]+|" + d + "[^" + d + "]*" + d + R"(|\{[^{}]*\}|[{)" + d +
+                                           "])");
+  }
+  return *pattern;
 }
 
 std::vector<std::string> Tokens(const std::string& text, char delimiter) {
   std::vector<std::string> out;
-  const std::regex re = TokenPattern(delimiter);
+  const std::regex& re = TokenPattern(delimiter);
   for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
     out.push_back(it->str());
   return out;

@@ -109,7 +109,8 @@ int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC) {
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
+    // The record keeps the caller's marks; the file is not to be touched.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     const int16_t index = KIVGetPluginIndex(rec->typeCode);
     if (index < 0) return kKIVBadArgument;
     const KIVPluginInfo* info = KIVGetPluginInfo(index);

@@ -157,15 +157,16 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
+    // Refused before the record changes: it is to show what the file holds.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     rec->resolutionUnit = int16_t(unit);
     rec->resolution = int16_t(resolution);
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
     if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos) return kKIVOK;
     const std::string path = rec->GetFullPath();
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
-    if (!f) return kKIVOK;
+    if (!f) return kKIVFileError;
 
     std::vector<KIVFilePatch> patches;
     int status = kKIVOK;
@@ -213,13 +214,15 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L || rotation > 3) return kKIVBadArgument;
     if (int status = KIVGetImageInfo(prefs, rec, 1)) return status;
+    // The record keeps the turn either way: the sheet shows it for the session.
     rec->rotation = int16_t(rotation);
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath()) || L->orientationEntryCount <= 0) return kKIVOK;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (L->orientationEntryCount <= 0) return kKIVOK;
     const std::string path = rec->GetFullPath();
     WritableFile writable(path);
-    if (!writable.ok()) return kKIVOK;
+    if (!writable.ok()) return kKIVCannotMakeWritable;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
-    if (!f) return kKIVOK;
+    if (!f) return kKIVFileError;
     std::vector<KIVFilePatch> patches;
     for (int i = 0; i < L->orientationEntryCount && i < 4; ++i) {
       const uint64_t pos = L->orientationValuePositions[i];
@@ -228,8 +231,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
         patches.push_back({pos, U16(OrientationFor(rotation), be)});
     }
     vtfclose(f);
-    KIVWritePatchesInPlace(path, patches);
-    return kKIVOK;
+    return KIVWritePatchesInPlace(path, patches);
   } catch (...) {
     SKLog("Unexpected exception in KIVSetRotation()");
     return kKIVException;

@@ -278,6 +278,8 @@ int KIVUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool updateSidecar) {
     const KIVPluginProcs* procs = nullptr;
     if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
     if (info->metadataMode != kKIVMetadataRawWithSidecar) return kKIVOK;
+    // Neither the sidecar nor the raw file may change there.
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (updateSidecar) {
       IPTCRec* fresh = IPTCNewRecord();

@@ -162,23 +162,36 @@ int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut)
   if (count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
   if (mMain && mType != kTypeDNG) mRec->isColor = true;
 
-  for (uint32_t i = 0; i < count; ++i) {
-    Entry e;
-    e.valuePos = ifdPos + 2 + 12ull * i + 8;
-    if (int err = EXIFReadAt(mFile, e.valuePos - 8, e.raw, 12)) return err;
-    EXIFUnpackIFDEntry(e.raw, &e.tag, &e.type, &e.count, &e.value, &e.svalue, mBE);
-    e.offset = mBase + e.value;
-    if (e.tag == 34665) {
-      // The Exif IFD pointer is the one entry that answers an out.
-      if (e.IsPointer() && exifIFDOut) {
-        *exifIFDOut = e.value;
-        mLocal->exifIFDEntryPos = static_cast<uint32_t>(e.valuePos - 8);
-        if (mLocal->exifSegmentSize == 0) mLocal->exifSegmentSize = e.count;
-        mLocal->hasExifIFD = true;
+  // The entry table is read a block at a time, not an entry at a time; a file that
+  // ends inside it keeps the entries before the cut and answers as a short read.
+  constexpr uint32_t kBlockEntries = 340;  // one small file buffer
+  uint8_t table[kBlockEntries * 12];
+  for (uint32_t first = 0; first < count; first += kBlockEntries) {
+    const uint32_t wanted = std::min<uint32_t>(kBlockEntries, count - first);
+    const uint64_t at = ifdPos + 2 + 12ull * first;
+    if (at > uint64_t(INT64_MAX) || !vtfseek(mFile, static_cast<int64_t>(at), SEEK_SET)) return kEXIFErrSeek;
+    uint32_t got = 0;
+    vtfread(mFile, table, wanted * 12, &got);
+    const uint32_t whole = std::min(got / 12, wanted);
+    for (uint32_t k = 0; k < whole; ++k) {
+      Entry e;
+      e.valuePos = at + 12ull * k + 8;
+      std::memcpy(e.raw, table + 12 * k, 12);
+      EXIFUnpackIFDEntry(e.raw, &e.tag, &e.type, &e.count, &e.value, &e.svalue, mBE);
+      e.offset = mBase + e.value;
+      if (e.tag == 34665) {
+        // The Exif IFD pointer is the one entry that answers an out.
+        if (e.IsPointer() && exifIFDOut) {
+          *exifIFDOut = e.value;
+          mLocal->exifIFDEntryPos = static_cast<uint32_t>(e.valuePos - 8);
+          if (mLocal->exifSegmentSize == 0) mLocal->exifSegmentSize = e.count;
+          mLocal->hasExifIFD = true;
+        }
+        continue;
       }
-      continue;
+      if (!Handle(e)) return 0;
     }
-    if (!Handle(e)) return 0;
+    if (whole < wanted) return kEXIFErrShortRead;
   }
 
   if (nextIFDOut) {

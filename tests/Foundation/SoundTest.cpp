@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,6 +135,35 @@ TEST(WAVReader, ResamplesEachChannelToPlaybackRate) {
   const size_t mid = st.samples.size() / 4 * 2;
   EXPECT_NEAR(16000 * 32766.0 / 32768.0, st.samples[mid], 50);
   EXPECT_NEAR(-16000 * 32766.0 / 32768.0, st.samples[mid + 1], 50);
+}
+
+// Every channel and every sound converts from a fresh copy of the factor's filter:
+// no state carries over from one to the next.
+TEST(WAVReader, ConversionsThatShareAFilterGiveTheSameSamples) {
+  std::vector<int16_t> wave;
+  for (int i = 0; i < 3000; ++i) wave.push_back(int16_t(12000 * std::sin(i * 0.05) + (i % 7) * 300));
+  auto convert = [](uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples) {
+    WAVSound s;
+    s.channels = channels;
+    s.sampleRate = rate;
+    s.samples = samples;
+    EXPECT_TRUE(WAVResampleTo44100(s, "sound"));
+    return s.samples;
+  };
+  for (const uint32_t rate : {8000u, 22050u, 48000u}) {
+    SCOPED_TRACE(rate);
+    const std::vector<int16_t> first = convert(1, rate, wave);
+    ASSERT_FALSE(first.empty());
+    std::vector<int16_t> twice;
+    for (int16_t v : wave) twice.push_back(v), twice.push_back(v);
+    const std::vector<int16_t> stereo = convert(2, rate, twice);
+    ASSERT_EQ(stereo.size(), 2 * first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      ASSERT_EQ(stereo[2 * i], first[i]) << i;
+      ASSERT_EQ(stereo[2 * i + 1], first[i]) << i;
+    }
+    EXPECT_EQ(convert(1, rate, wave), first);
+  }
 }
 
 class Sound : public ::testing::Test {

@@ -3,7 +3,10 @@
 // question, incremental runs, failed copies and when a card may be erased. The
 // card's volume and the copies' failures come from fakes, never a real device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Ingest/IngestCopyThread.h"
@@ -100,6 +104,17 @@ class RecordingUI : public IngestTasksUI {
   std::vector<std::string> questions;
 };
 
+// The file layer's sync hook: counted, or failing as a disk that cannot keep the data would.
+std::atomic<int> gSyncs{0};
+int CountingSync(int fd) {
+  ++gSyncs;
+  return ::fsync(fd);
+}
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
 int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
   return KIVLoadIPTCForImage(prefs, info, record, false);
 }
@@ -131,6 +146,7 @@ class IngestCopyThreadTest : public ::testing::Test {
   }
   void TearDown() override {
     IngestCopyThread::WaitForAllThreads();
+    FILESetSyncFunctionForTesting(nullptr);
     CIngestTasksDialog::SetUI(nullptr);
     CIngestTasksDialog::DestroyTasksDialog();
     SetIngestUnitServices(nullptr);
@@ -359,6 +375,36 @@ TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {
   for (const auto& e : fs::directory_iterator(clean)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{".fseventsd"});
   EXPECT_EQ(Files(primary).size(), 3u + 3u + 3u);
+}
+
+// A file that is not a photo goes through the photos' durable copy: its data is on
+// disk before it takes its name, and a copy that could not be synced gets no name.
+TEST_F(IngestCopyThreadTest, FilesThatAreNotPhotosAreOnDiskBeforeTheyTakeTheirNames) {
+  const std::string card = sktest::MakeTempDir("card");
+  fs::create_directories(card + "/DCIM/100CAMRA");
+  sktest::WriteFile(card + "/DCIM/100CAMRA/NOTES.TXT", "notes");
+  sktest::WriteFile(card + "/DCIM/100CAMRA/GPS.LOG", "log");
+  volumes.roots[card + "/"] = true;
+
+  FILESetSyncFunctionForTesting(&FailingSync);
+  uint32_t id = Run(Settings({card}));
+  FILESetSyncFunctionForTesting(nullptr);
+  const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
+  for (const char* name : {"NOTES.TXT", "GPS.LOG"})
+    EXPECT_NE(messages.find("Error copying: " + card + "/DCIM/100CAMRA/" + name + " to: " + primary +
+                            "/DCIM/100CAMRA/" + name),
+              std::string::npos)
+        << messages;
+  EXPECT_TRUE(Files(primary).empty());  // neither a final name nor a work file
+
+  gSyncs = 0;
+  FILESetSyncFunctionForTesting(&CountingSync);
+  id = Run(Settings({card}));
+  FILESetSyncFunctionForTesting(nullptr);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete.");
+  EXPECT_EQ(Files(primary), (std::set<std::string>{"DCIM/100CAMRA/GPS.LOG", "DCIM/100CAMRA/NOTES.TXT"}));
+  EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/NOTES.TXT"), "notes");
+  EXPECT_GE(gSyncs.load(), 2);
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
+#include "tests/support/CameraCardVolume.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -150,4 +155,61 @@ TEST_F(InPlaceEdits, StalePlacesAndJFIFOnlyLeaveTheFileAlone) {
   ASSERT_EQ(Open(plain, o), 0);
   EXPECT_EQ(KIVSetResolution(o.rec, 2, 118), 0);
   EXPECT_TRUE(sktest::ReadFile(plain) == plainBefore);
+}
+
+// An edit the file cannot take (a protected camera card, a full disk) is answered as
+// a failure and leaves every byte of the photo as it was.
+TEST_F(InPlaceEdits, AnEditTheFileCannotTakeSaysSoAndLeavesThePhoto) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  using Edit = int (*)(KIVImageInfoRec*);
+  const struct {
+    const char* name;
+    Edit edit;
+  } edits[] = {
+      {"rotation", [](KIVImageInfoRec* r) {
+         KIVPrefs prefs;
+         return KIVSetRotation(&prefs, r, 1);
+       }},
+      {"resolution", [](KIVImageInfoRec* r) { return KIVSetResolution(r, 2, 118); }},
+      {"marks", [](KIVImageInfoRec* r) {
+         r->rating = 4;
+         r->tag = true;
+         KIVPrefs prefs;
+         return KIVSaveImagePrefs(&prefs, r, true);
+       }},
+  };
+  const std::vector<std::string> tags = {"IFD0:Orientation", "IFD0:XResolution", "IFD0:ResolutionUnit", "XMP:Rating",
+                                         "IPTC:Urgency"};
+  for (const bool card : {true, false}) {
+    for (const auto& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + (card ? " on a protected card" : " on a full disk"));
+      const std::string path = Copy("jpeg/exif/Canon_EOS_350D.jpg");
+      SK_SKIP_WITHOUT_TESTDATA(path);
+      const std::string folder = path.substr(0, path.rfind('/'));
+      ASSERT_EQ(mkdir((folder + "/DCIM").c_str(), 0755), 0);
+      const std::string before = sktest::ReadFile(path);
+      const std::string read = Exiftool(path, tags);
+      Opened o;
+      ASSERT_EQ(Open(path, o), 0);
+      const int16_t resolution = o.rec->resolution;
+      int status = 0;
+      {
+        sktest::CameraCard protectedCard(folder + "/");
+        std::unique_ptr<sktest::CameraCardInstalled> installed;
+        if (card)
+          installed = std::make_unique<sktest::CameraCardInstalled>(protectedCard);
+        else
+          FILESetWriteFunctionForTesting(sktest::FailingWrite);
+        status = e.edit(o.rec);
+        FILESetWriteFunctionForTesting(nullptr);
+      }
+      if (card)
+        EXPECT_EQ(status, kKIVFolderNotModifiable);
+      else
+        EXPECT_NE(status, kKIVOK);
+      EXPECT_TRUE(sktest::ReadFile(path) == before);
+      EXPECT_EQ(Exiftool(path, tags), read);
+      if (card) EXPECT_EQ(o.rec->resolution, resolution);  // only the file's value is shown
+    }
+  }
 }

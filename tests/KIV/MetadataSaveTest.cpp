@@ -343,9 +343,13 @@ TEST(MetadataSave, AFolderThatMayNotBeChangedRefusesTheSaveAndKeepsFileAndRecord
     const std::string folder = sktest::MakeTempDir("ro");
     const std::string path = folder + "/photo.jpg";
     sktest::WriteFile(path, "jpeg");
+    const std::string rawPath = folder + "/DSC_0005.NEF";
+    sktest::WriteFile(rawPath, "raw");
     mkdir((folder + "/DCIM").c_str(), 0755);
     KIVImageInfoRec* rec = Describe(path, "JPEG");
     ASSERT_NE(rec, nullptr);
+    KIVImageInfoRec* raw = Describe(rawPath, "NNEF");
+    ASSERT_NE(raw, nullptr);
     sktest::CameraCard card(folder + "/");
     std::unique_ptr<sktest::CameraCardInstalled> installed;
     if (readOnly)
@@ -358,13 +362,20 @@ TEST(MetadataSave, AFolderThatMayNotBeChangedRefusesTheSaveAndKeepsFileAndRecord
     EXPECT_EQ(KIVSaveIPTCForImage(nullptr, rec, &saved, true, true), kKIVFolderNotModifiable);
     EXPECT_EQ(DoSaveIPTC(nullptr, nullptr, path.c_str(), &saved, false, false), kKIVFolderNotModifiable);
     EXPECT_EQ(gWriter.updates, 0);
+    // Reverting a raw file reaches neither its sidecar nor the file.
+    for (const bool updateSidecar : {false, true})
+      EXPECT_EQ(KIVUndoSaveIPTC(nullptr, raw, updateSidecar), kKIVFolderNotModifiable);
+    EXPECT_EQ(gWriter.undos, 0);
     installed.reset();
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(sktest::ReadFile(path), "jpeg");
+    EXPECT_EQ(sktest::ReadFile(rawPath), "raw");
+    EXPECT_NE(access((folder + "/DSC_0005.XMP").c_str(), F_OK), 0);
     IPTCRec loaded;
     EXPECT_EQ(KIVLoadIPTC(nullptr, rec, &loaded, false, nullptr), 0);
     EXPECT_EQ(loaded.caption, "");
     KIVCloseImage(&rec);
+    KIVCloseImage(&raw);
   }
 }
 

@@ -74,6 +74,40 @@ TEST_P(EXIFParserBothOrders, EntryCountLimitAndEmptyIFD) {
   EXPECT_EQ(q.next, empty.IFDOffset(ifd1));
 }
 
+// A file that ends inside the entry table keeps the entries before the cut and
+// answers a short read, also past the first block of 340 entries.
+TEST_P(EXIFParserBothOrders, AnEntryTableCutShortKeepsTheEntriesBeforeTheCut) {
+  struct Case {
+    int entries, orientationAt, cutInside;  // cutInside == entries: the table whole, no next pointer
+    int result;
+    bool turned;
+  } cases[] = {
+      {3, 0, 0, kEXIFErrShortRead, false}, {3, 0, 1, kEXIFErrShortRead, true}, {3, 0, 3, 0, true},
+      {400, 345, 344, kEXIFErrShortRead, false}, {400, 345, 346, kEXIFErrShortRead, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, cut inside " << c.cutInside);
+    TIFFBuilder b(GetParam());
+    for (int i = 0; i < c.entries; ++i)
+      if (i == c.orientationAt)
+        b.Short(0, 274, {6});
+      else
+        b.Short(0, 0x9999, {1});
+    const std::string whole = b.Build();
+    const size_t cut = b.IFDOffset(0) + 2 + 12 * size_t(c.cutInside) + (c.cutInside < c.entries ? 5 : 0);
+    auto f = OpenBytes(whole.substr(0, cut));
+    KIVLocalImageInfoRec rec;
+    rec.typeCode = kTIFF;
+    rec.dataForkSize = cut;
+    KIVPrefs prefs;
+    uint32_t exif = 0, next = 7;
+    EXPECT_EQ(EXIFParseExifIFD(&prefs, f.get(), 0, b.IFDOffset(0), b.bigEndian(), &rec, &exif, &next, true, false),
+              c.result);
+    EXPECT_EQ(rec.orientationEntryCount, c.turned ? 1 : 0);
+    EXPECT_EQ(rec.rotation, c.turned ? 1 : 0);
+  }
+}
+
 TEST_P(EXIFParserBothOrders, DateValidation) {
   struct Case {
     const char* text;

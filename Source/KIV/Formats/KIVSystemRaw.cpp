@@ -1,7 +1,10 @@
 #include "KIV/Formats/KIVSystemRaw.h"
 
+#include <fcntl.h>
 #include <libraw/libraw.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -82,43 +86,143 @@ struct Budget {
 // the file for as long as a 32-bit count lasts. No camera's header needs this many.
 constexpr int kMaxReadsPastEnd = 4096;
 
+// The file under LibRaw's stream. Its parsers seek and read a few bytes at a time
+// all over a header; the standard file buffer drops what it holds at every seek, so
+// each small read cost a seek and a read call. This buffer keeps its 16 KiB across
+// seeks, fills them with pread, and answers reads past the size at open without a call.
+class PreadFileBuffer final : public std::streambuf {
+ public:
+  explicit PreadFileBuffer(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = st.st_size;
+    setg(buffer_, buffer_, buffer_);
+  }
+  ~PreadFileBuffer() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PreadFileBuffer(const PreadFileBuffer&) = delete;
+  PreadFileBuffer& operator=(const PreadFileBuffer&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  int64_t Size() const { return size_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr() || Fill(Position())) return traits_type::to_int_type(*gptr());
+    return traits_type::eof();
+  }
+  std::streamsize xsgetn(char* out, std::streamsize count) override {
+    std::streamsize done = 0;
+    while (done < count) {
+      const std::streamsize ready = egptr() - gptr();
+      if (ready > 0) {
+        const std::streamsize take = std::min(ready, count - done);
+        std::memcpy(out + done, gptr(), size_t(take));
+        gbump(int(take));
+        done += take;
+      } else if (count - done >= kBufferSize) {
+        // A large read goes straight into the caller's memory.
+        const int64_t at = Position();
+        const ssize_t got = Read(out + done, size_t(count - done), at);
+        if (got <= 0) break;
+        done += got;
+        Empty(at + got);
+      } else if (!Fill(Position())) {
+        break;
+      }
+    }
+    return done;
+  }
+  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    const int64_t base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? Position() : size_;
+    const int64_t target = base + int64_t(offset);
+    if (target < 0) return pos_type(off_type(-1));
+    if (target >= start_ && target - start_ <= egptr() - eback())
+      setg(eback(), eback() + (target - start_), egptr());
+    else
+      Empty(target);
+    return pos_type(off_type(target));
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+  }
+
+ private:
+  static constexpr std::streamsize kBufferSize = 16 << 10;
+
+  int64_t Position() const { return start_ + (gptr() - eback()); }
+  void Empty(int64_t at) {
+    start_ = at;
+    setg(buffer_, buffer_, buffer_);
+  }
+  ssize_t Read(char* out, size_t count, int64_t at) const {
+    if (at >= size_) return 0;
+    ssize_t got;
+    do got = ::pread(fd_, out, count, off_t(at));
+    while (got < 0 && errno == EINTR);
+    return got;
+  }
+  // The block around `at`, from a 4-KiB boundary: parsers often step back a little.
+  bool Fill(int64_t at) {
+    const int64_t from = at & ~int64_t(4095);
+    const ssize_t got = Read(buffer_, size_t(kBufferSize), from);
+    if (got <= at - from) {
+      Empty(at);
+      return false;
+    }
+    start_ = from;
+    setg(buffer_, buffer_ + (at - from), buffer_ + got);
+    return true;
+  }
+
+  int fd_ = -1;
+  int64_t size_ = 0;
+  int64_t start_ = 0;
+  char buffer_[kBufferSize];
+};
+
 // The file as LibRaw reads it, ended (as a cancel, which LibRaw answers with a
 // status) once the budget is spent, and during the open once the header's parse
-// keeps reading past the end of the file.
+// keeps reading past the end of the file. The clock is read every 64th call.
 class BudgetedStream final : public LibRaw_file_datastream {
  public:
   BudgetedStream(const char* path, const Budget& budget, LibRaw& raw)
-      : LibRaw_file_datastream(path), budget_(budget), raw_(raw) {}
+      : LibRaw_file_datastream(""), budget_(budget), raw_(raw) {
+    auto buffer = std::make_unique<PreadFileBuffer>(path);
+    if (!buffer->IsOpen()) return;
+    filename = path;
+    _fsize = buffer->Size();
+    f.reset(buffer.release());
+  }
   void SetParsing(bool parsing) { parsing_ = parsing; }
 
   int read(void* destination, size_t size, size_t count) override {
-    Check();
+    Check(63);
     const int got = LibRaw_file_datastream::read(destination, size, count);
     if (got >= 0 && size_t(got) < count) PastEnd();
     return got;
   }
   int seek(INT64 offset, int whence) override {
-    Check();
+    Check(63);
     return LibRaw_file_datastream::seek(offset, whence);
   }
   int get_char() override {
-    if ((++calls_ & 1023) == 0) Check();
+    Check(1023);
     const int c = LibRaw_file_datastream::get_char();
     if (c < 0) PastEnd();
     return c;
   }
   char* gets(char* destination, int size) override {
-    Check();
+    Check(63);
     return LibRaw_file_datastream::gets(destination, size);
   }
   int scanf_one(const char* format, void* value) override {
-    Check();
+    Check(63);
     return LibRaw_file_datastream::scanf_one(format, value);
   }
 
  private:
-  void Check() {
-    if (budget_.Spent()) Stop(LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK);
+  void Check(uint32_t every) {
+    if ((++calls_ & every) == 0 && budget_.Spent()) Stop(LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK);
   }
   void PastEnd() {
     if (parsing_ && ++pastEnd_ > kMaxReadsPastEnd) Stop(LIBRAW_EXCEPTION_IO_CORRUPT);
