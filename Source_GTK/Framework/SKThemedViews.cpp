@@ -95,28 +95,25 @@ void SKTextViewFrame::on_size_allocate(Gtk::Allocation& allocation) {
   children[0]->size_allocate(inner);
 }
 
-void SKTextViewFrame::get_preferred_width_vfunc(int& minimum, int& natural) const {
+bool SKTextViewFrame::FittedSize(bool horizontal, int& minimum, int& natural) const {
   std::vector<const Gtk::Widget*> children = get_children();
-  if (!m_follow || children.size() != 1) {
-    Gtk::Fixed::get_preferred_width_vfunc(minimum, natural);
-    return;
-  }
-  children[0]->get_preferred_width(minimum, natural);
-  const int insets = 2 * static_cast<int>(std::ceil(m_xInset));
+  if (!m_follow || children.size() != 1) return false;
+  if (horizontal)
+    children[0]->get_preferred_width(minimum, natural);
+  else
+    children[0]->get_preferred_height(minimum, natural);
+  const int insets = 2 * static_cast<int>(std::ceil(horizontal ? m_xInset : m_yInset));
   minimum += insets;
   natural += insets;
+  return true;
+}
+
+void SKTextViewFrame::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  if (!FittedSize(true, minimum, natural)) Gtk::Fixed::get_preferred_width_vfunc(minimum, natural);
 }
 
 void SKTextViewFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  std::vector<const Gtk::Widget*> children = get_children();
-  if (!m_follow || children.size() != 1) {
-    Gtk::Fixed::get_preferred_height_vfunc(minimum, natural);
-    return;
-  }
-  children[0]->get_preferred_height(minimum, natural);
-  const int insets = 2 * static_cast<int>(std::ceil(m_yInset));
-  minimum += insets;
-  natural += insets;
+  if (!FittedSize(false, minimum, natural)) Gtk::Fixed::get_preferred_height_vfunc(minimum, natural);
 }
 
 SKTextViewFrame* SKTextViewFrame::EmbedTextViewInFrame(Gtk::TextView& view, bool forceDarkUI) {

@@ -68,6 +68,8 @@ class SKTextViewFrame : public Gtk::Fixed {
  private:
   static SKTextViewFrame* Embed(Gtk::Widget& view, bool dark);
   static SKTextViewFrame* EmbedFollowingAllocation(SKScrollView& scroller, bool dark);
+  // The scroller's size plus the insets, when the frame follows its allocation.
+  bool FittedSize(bool horizontal, int& minimum, int& natural) const;
   int m_width;
   int m_height;
   double m_xInset = 1;

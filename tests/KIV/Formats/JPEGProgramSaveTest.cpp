@@ -58,6 +58,17 @@ int ProgramSave(const std::string& path, const Fields& fields, const std::functi
   return status;
 }
 
+// The file's record, read; null when it cannot be.
+KIVImageInfoRec* ReadRecord(KIVPrefs& prefs, const std::string& path) {
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* rec = nullptr;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK ||
+      KIVGetDescription(&prefs, path.c_str(), type, &rec) != kKIVOK || !rec)
+    return nullptr;
+  if (KIVGetImageInfo(&prefs, rec, 1) != kKIVOK) KIVCloseImage(&rec);
+  return rec;
+}
+
 // The small test JPEG with what exiftool writes into it.
 std::string ExiftoolFixture(const std::string& name, const std::vector<std::string>& assignments) {
   const std::string path = sktest::MakeTempDir("save") + "/" + name;
@@ -153,11 +164,8 @@ TEST(JPEGProgramSave, ASaveThatCannotWriteSaysSoAndLeavesThePhoto) {
     const std::string path = ExiftoolFixture("card.jpg", {"-IPTC:Caption-Abstract=Old caption"});
     const std::string original = sktest::ReadFile(path);
     KIVPrefs prefs;
-    uint32_t type = kKIVUnknownType;
-    ASSERT_EQ(KIVGetType(&prefs, path.c_str(), &type, false, true), kKIVOK);
-    KIVImageInfoRec* rec = nullptr;
-    ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), type, &rec), kKIVOK);
-    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), kKIVOK);
+    KIVImageInfoRec* rec = ReadRecord(prefs, path);
+    ASSERT_NE(rec, nullptr);
     std::filesystem::create_directory(folderOf(path) + "/DCIM");
     sktest::CameraCard card(folderOf(path) + "/");
     sktest::CameraCardInstalled installed(card);
@@ -221,11 +229,8 @@ TEST(JPEGProgramSave, SavesInARowThroughOneRecordFollowTheFile) {
   const std::string warnings = Warnings(path);
   ASSERT_EQ(KIVInit(), kKIVOK);
   KIVPrefs prefs;
-  uint32_t type = kKIVUnknownType;
-  ASSERT_EQ(KIVGetType(&prefs, path.c_str(), &type, false, true), kKIVOK);
-  KIVImageInfoRec* rec = nullptr;
-  ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), type, &rec), kKIVOK);
-  ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), kKIVOK);
+  KIVImageInfoRec* rec = ReadRecord(prefs, path);
+  ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->rating, 3);
   // Within the 2,000 bytes IIM holds for a caption.
   const std::string captions[] = {"A caption much longer than the one the photo had, " + std::string(1000, 'x'),
