@@ -104,7 +104,8 @@ bool AsyncOpenALSoundPlayer::IsPlaying() const {
   if (!haveSource_) return false;
   ALint state = AL_STOPPED;
   alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  return state != AL_STOPPED;
+  // A source never started is AL_INITIAL: not playing.
+  return state == AL_PLAYING || state == AL_PAUSED;
 }
 
 uint64_t AsyncOpenALSoundPlayer::LoadedBytes() const {

@@ -55,7 +55,7 @@ bool LoadSound(const std::string& path);
 bool PlaySound();
 // False without a player; else stops and discards every loaded sound.
 bool StopSound();
-// True while the source is not stopped; false without a player.
+// True while the source plays (or is paused); false without a player and before any play.
 bool IsPlaying();
 // The player, or null (for tests and diagnostics).
 AsyncOpenALSoundPlayer* GetPlayer();

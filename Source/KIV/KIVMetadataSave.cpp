@@ -1,6 +1,7 @@
 #include "KIV/KIVMetadataSave.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,63 @@ struct MadeRecord {
   KIVImageInfoRec* rec = nullptr;
   ~MadeRecord() { KIVCloseImage(&rec); }
 };
+
+// One file's version as the file system gives it: a write, a rename over it or
+// its creation or removal changes it.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {}, changed = {};
+  static FileStamp Of(const std::string& path) {
+    FileStamp f;
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = st.st_size;
+    f.modified = st.st_mtim;
+    f.changed = st.st_ctim;
+    return f;
+  }
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// Reads the record again from its file and folder.
+int ReadRecordAgain(KIVPrefs& P, KIVImageInfoRec* rec) {
+  int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+  if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+  return status;
+}
+
+// After the metadata write the record is read again, then the per-image
+// preferences are saved with the user's values. That save usually leaves the files
+// alone; only when it changed one is the record read a second time, so that it
+// ends as the files are either way.
+int ReadAgainAndSavePrefs(KIVPrefs& P, KIVImageInfoRec* rec, const std::string& sidecarPath, bool savePrefs) {
+  const KIVImagePrefsStash user(rec);
+  if (int status = ReadRecordAgain(P, rec)) return status;
+  if (!savePrefs) return kKIVOK;
+  const KIVImagePrefsStash fromFile(rec);
+  const std::string path = rec->GetFullPath();
+  const FileStamp fileBefore = FileStamp::Of(path), sidecarBefore = FileStamp::Of(sidecarPath);
+  user.Restore(rec);
+  KIVSaveImagePrefs(&P, rec, false);
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  // An end-of-file block may be rewritten in place within the time stamps' grain.
+  const bool mayHaveWritten = !L || L->hasEOFPrefs;
+  if (mayHaveWritten || !(FileStamp::Of(path) == fileBefore) || !(FileStamp::Of(sidecarPath) == sidecarBefore))
+    return ReadRecordAgain(P, rec);
+  fromFile.Restore(rec);
+  if (!fromFile.hasGPS) rec->FreeGPSInfo();
+  return kKIVOK;
+}
 
 }  // namespace
 
@@ -246,15 +304,14 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     if (colorClass != -1) rec->colorClass = colorClass;
     if (rating != -1) rec->rating = rating;
     rec->tag = tag > 0;
-    if (savePrefs) KIVSaveImagePrefs(&P, rec, false);
 
     const int code = WithSidecarOutcome(updateCode, outcome);
-    if (made.rec) return code;
-    if (reread) {
-      int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
-      if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+    if (reread && !made.rec) {
+      const int status = ReadAgainAndSavePrefs(P, rec, sidecarPath, savePrefs);
       return code != kKIVOK ? code : status;
     }
+    if (savePrefs) KIVSaveImagePrefs(&P, rec, false);
+    if (made.rec) return code;
     if (outcome == SidecarOutcome::kWritten) {
       // The cached record would answer the next load with the values from before.
       KIVDisposeImageIPTC(rec);

@@ -9,10 +9,12 @@
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Foundation/StringUtils.h"
 #include "Source_GTK/Framework/SKGradientTheme.h"
+#include "Source_GTK/Framework/SKReplaceInParent.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 
 SKTableView::SKTableView() { CommonInit(); }
@@ -186,6 +188,8 @@ SKTextViewFrame::SKTextViewFrame(int width, int height) : m_width(width), m_heig
   set_size_request(width, height);
 }
 
+SKTextViewFrame::SKTextViewFrame() : m_width(-1), m_height(-1), m_follow(true) { set_has_window(false); }
+
 void SKTextViewFrame::SetInset(double x, double y) {
   m_xInset = x;
   m_yInset = y;
@@ -200,6 +204,10 @@ void SKTextViewFrame::SetFrameSize(int width, int height) {
 }
 
 void SKTextViewFrame::AdjustSubviewsToFrame() {
+  if (m_follow) {
+    queue_resize();
+    return;
+  }
   std::vector<Gtk::Widget*> children = get_children();
   std::optional<SKRectF> frame = InsetSubviewFrame(m_width, m_height, m_xInset, m_yInset, children.size());
   if (!frame) return;
@@ -231,6 +239,43 @@ bool SKTextViewFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::Fixed::on_draw(cr);
 }
 
+void SKTextViewFrame::on_size_allocate(Gtk::Allocation& allocation) {
+  std::vector<Gtk::Widget*> children = get_children();
+  std::optional<SKRectF> frame =
+      m_follow ? InsetSubviewFrame(allocation.get_width(), allocation.get_height(), m_xInset, m_yInset, children.size())
+               : std::nullopt;
+  if (!frame) {
+    Gtk::Fixed::on_size_allocate(allocation);
+    return;
+  }
+  set_allocation(allocation);
+  // Without a window of its own the child's place counts from the parent's window.
+  Gtk::Allocation inner(allocation.get_x() + static_cast<int>(frame->x), allocation.get_y() + static_cast<int>(frame->y),
+                        std::max(1, static_cast<int>(frame->width)), std::max(1, static_cast<int>(frame->height)));
+  children[0]->size_allocate(inner);
+}
+
+bool SKTextViewFrame::FittedSize(bool horizontal, int& minimum, int& natural) const {
+  std::vector<const Gtk::Widget*> children = get_children();
+  if (!m_follow || children.size() != 1) return false;
+  if (horizontal)
+    children[0]->get_preferred_width(minimum, natural);
+  else
+    children[0]->get_preferred_height(minimum, natural);
+  const int insets = 2 * static_cast<int>(std::ceil(horizontal ? m_xInset : m_yInset));
+  minimum += insets;
+  natural += insets;
+  return true;
+}
+
+void SKTextViewFrame::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  if (!FittedSize(true, minimum, natural)) Gtk::Fixed::get_preferred_width_vfunc(minimum, natural);
+}
+
+void SKTextViewFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  if (!FittedSize(false, minimum, natural)) Gtk::Fixed::get_preferred_height_vfunc(minimum, natural);
+}
+
 SKTextViewFrame* SKTextViewFrame::EmbedTextViewInFrame(Gtk::TextView& view, bool forceDarkUI) {
   return Embed(view, forceDarkUI);
 }
@@ -244,7 +289,7 @@ SKTextViewFrame* SKTextViewFrame::Embed(Gtk::Widget& view, bool dark) {
   Gtk::Widget* parent = scroller->get_parent();
   auto* fixed = dynamic_cast<Gtk::Fixed*>(parent);
   auto* layout = dynamic_cast<Gtk::Layout*>(parent);
-  if (!fixed && !layout) return nullptr;
+  if (!fixed && !layout) return parent ? EmbedFollowingAllocation(*scroller, dark) : nullptr;
   int x = 0, y = 0, w = -1, h = -1;
   gtk_container_child_get(GTK_CONTAINER(parent->gobj()), GTK_WIDGET(scroller->gobj()), "x", &x, "y", &y, nullptr);
   scroller->get_size_request(w, h);
@@ -320,6 +365,22 @@ SKTextViewFrame* SKMakeTextViewIntoTextField(SKTextView& view) {
   view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   clip->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   frame->show_all();
+  return frame;
+}
+
+SKTextViewFrame* SKTextViewFrame::EmbedFollowingAllocation(SKScrollView& scroller, bool dark) {
+  auto* frame = Gtk::manage(new SKTextViewFrame());
+  frame->SetDarkUI(dark);
+  // The scroller is kept alive across the move.
+  g_object_ref(scroller.gobj());
+  const bool replaced = SKReplaceInParent(scroller, *frame);
+  if (replaced) frame->put(scroller, 0, 0);
+  g_object_unref(scroller.gobj());
+  if (!replaced) {
+    delete frame;
+    return nullptr;
+  }
+  frame->show();
   return frame;
 }
 

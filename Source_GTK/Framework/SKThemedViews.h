@@ -88,6 +88,10 @@ class SKTableCornerView : public Gtk::DrawingArea {
 class SKTextViewFrame : public Gtk::Fixed {
  public:
   SKTextViewFrame(int width, int height);
+  // A frame that takes the size its parent gives it and fits its scroller into it
+  // by the insets, asking for the scroller's size plus the insets.
+  SKTextViewFrame();
+  bool FollowsAllocation() const { return m_follow; }
   // Stores the insets and refits the subview.
   void SetInset(double x, double y);
   // A new size, the subview refitted to it.
@@ -100,22 +104,31 @@ class SKTextViewFrame : public Gtk::Fixed {
   double XInset() const { return m_xInset; }
   double YInset() const { return m_yInset; }
 
-  // Puts a frame around the text view's SKScrollView (kept in the scroller's place
-  // in its Gtk::Fixed or Gtk::Layout parent). Answers the frame, the one already
-  // there when called twice, or null when the view is not in an SKScrollView.
+  // Puts a frame around the text view's SKScrollView, in the scroller's place: of
+  // its size in a Gtk::Fixed or Gtk::Layout parent, else one that follows its
+  // allocation, packed as the scroller was. Answers the frame, the one already there
+  // when called twice, or null when the view is not in an SKScrollView that has a
+  // parent.
   static SKTextViewFrame* EmbedTextViewInFrame(Gtk::TextView& view, bool forceDarkUI = false);
   static SKTextViewFrame* EmbedTableViewInFrame(Gtk::TreeView& view);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
  private:
   static SKTextViewFrame* Embed(Gtk::Widget& view, bool dark);
+  static SKTextViewFrame* EmbedFollowingAllocation(SKScrollView& scroller, bool dark);
+  // The scroller's size plus the insets, when the frame follows its allocation.
+  bool FittedSize(bool horizontal, int& minimum, int& natural) const;
   int m_width;
   int m_height;
   double m_xInset = 1;
   double m_yInset = 1;
   bool m_dark = false;
+  bool m_follow = false;
 };
 
 class SKTextView;

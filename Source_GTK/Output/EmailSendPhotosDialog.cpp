@@ -30,6 +30,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
@@ -88,6 +89,10 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
     return;
   }
   m_builder->get_widget("dialog", m_dialog);
+  // The message body in the themed frame, before skinning styles the window.
+  SKScrollView* bodyScroll = nullptr;
+  m_builder->get_widget_derived("bodyScroll", bodyScroll);
+  if (auto* body = Widget<Gtk::TextView>("bodyText")) SKTextViewFrame::EmbedTextViewInFrame(*body);
   SKTheme::skinWindow(*m_dialog);
   m_title = m_dialog->get_title();
   const std::unique_ptr<EmailAddressBook> book = EmailAddressBook::LoadShared();

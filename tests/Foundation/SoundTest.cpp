@@ -191,6 +191,8 @@ TEST_F(Sound, LoadsPlaysAndStops) {
   ASSERT_TRUE(AsyncSoundPlayer::initSoundPlayer());
   AsyncOpenALSoundPlayer* player = AsyncSoundPlayer::GetPlayer();
   ASSERT_NE(nullptr, player);
+  // A source that never played is not playing (else Stop is offered before any sound).
+  EXPECT_FALSE(AsyncSoundPlayer::IsPlaying());
   EXPECT_TRUE(AsyncSoundPlayer::PlaySound());  // nothing queued
   EXPECT_TRUE(AsyncSoundPlayer::StopSound());
 

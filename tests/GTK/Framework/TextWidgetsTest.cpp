@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +23,7 @@
 #include "GtkTestSupport.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Source_GTK/Framework/SKFrameworkLogSink.h"
+#include "Source_GTK/Framework/SKReplaceInParent.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 
@@ -443,6 +452,211 @@ TEST_F(TextWidgetsTest, ControlSizeFontsAndFrameEmbedding) {
   themed.get_size_request(w, h);
   EXPECT_EQ(w, 192);
   EXPECT_EQ(h, 96);
+}
+
+// Each child property the parent gives `child`, as text.
+std::vector<std::string> Packing(Gtk::Widget& child) {
+  std::vector<std::string> out;
+  GtkWidget* parent = gtk_widget_get_parent(child.gobj());
+  if (!parent) return out;
+  guint count = 0;
+  GParamSpec** specs = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(parent), &count);
+  for (guint i = 0; i < count; ++i) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(specs[i]));
+    gtk_container_child_get_property(GTK_CONTAINER(parent), child.gobj(), specs[i]->name, &value);
+    gchar* text = g_strdup_value_contents(&value);
+    out.push_back(std::string(specs[i]->name) + "=" + text);
+    g_free(text);
+    g_value_unset(&value);
+  }
+  g_free(specs);
+  return out;
+}
+
+int IndexIn(Gtk::Widget& child) {
+  auto* parent = dynamic_cast<Gtk::Container*>(child.get_parent());
+  if (!parent) return -1;
+  std::vector<Gtk::Widget*> children = parent->get_children();
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i] == &child) return static_cast<int>(i);
+  return -1;
+}
+
+// The replacement stands where the child stood, packed as it was, in each kind of
+// container; a child without a parent, or a replacement with one, changes nothing.
+TEST_F(TextWidgetsTest, AReplacementTakesTheChildsPlaceAndPacking) {
+  struct Case {
+    const char* name;
+    // Makes the parent with `old` (and siblings) in it; answers the parent.
+    std::function<Gtk::Container*(Gtk::Label& old, std::vector<std::unique_ptr<Gtk::Widget>>& keep)> build;
+    std::string packing;  // a child property the replacement must show
+  };
+  const Case cases[] = {
+      {"box, middle child packed from the start",
+       [](Gtk::Label& old, auto& keep) {
+         auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+         keep.emplace_back(box);
+         auto* a = new Gtk::Label("a");
+         auto* c = new Gtk::Label("c");
+         keep.emplace_back(a), keep.emplace_back(c);
+         box->pack_start(*a, false, false);
+         box->pack_start(old, true, false, 7);
+         box->pack_start(*c, false, true);
+         return box;
+       },
+       "padding=7"},
+      {"box, child packed from the end",
+       [](Gtk::Label& old, auto& keep) {
+         auto* box = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL);
+         keep.emplace_back(box);
+         auto* a = new Gtk::Label("a");
+         keep.emplace_back(a);
+         box->pack_end(old, false, true, 3);
+         box->pack_start(*a);
+         return box;
+       },
+       "pack-type=((GtkPackType) GTK_PACK_END)"},
+      {"grid",
+       [](Gtk::Label& old, auto& keep) {
+         auto* grid = new Gtk::Grid;
+         keep.emplace_back(grid);
+         auto* a = new Gtk::Label("a");
+         keep.emplace_back(a);
+         grid->attach(*a, 0, 0, 1, 1);
+         grid->attach(old, 1, 2, 2, 1);
+         return grid;
+       },
+       "left-attach=1"},
+      {"pane, second side",
+       [](Gtk::Label& old, auto& keep) {
+         auto* paned = new Gtk::Paned;
+         keep.emplace_back(paned);
+         auto* a = new Gtk::Label("a");
+         keep.emplace_back(a);
+         paned->pack1(*a, true, true);
+         paned->pack2(old, false, true);
+         return paned;
+       },
+       "resize=FALSE"},
+      {"pane, first side",
+       [](Gtk::Label& old, auto& keep) {
+         auto* paned = new Gtk::Paned;
+         keep.emplace_back(paned);
+         auto* b = new Gtk::Label("b");
+         keep.emplace_back(b);
+         paned->pack1(old, false, false);
+         paned->pack2(*b, true, true);
+         return paned;
+       },
+       "shrink=FALSE"},
+      {"fixed",
+       [](Gtk::Label& old, auto& keep) {
+         auto* fixed = new Gtk::Fixed;
+         keep.emplace_back(fixed);
+         fixed->put(old, 13, 29);
+         return fixed;
+       },
+       "x=13"},
+      {"layout",
+       [](Gtk::Label& old, auto& keep) {
+         auto* layout = new Gtk::Layout;
+         keep.emplace_back(layout);
+         layout->put(old, 5, 40);
+         return layout;
+       },
+       "y=40"},
+      {"single-child container",
+       [](Gtk::Label& old, auto& keep) {
+         auto* frame = new Gtk::Frame("f");
+         keep.emplace_back(frame);
+         frame->add(old);
+         return frame;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Gtk::Widget>> keep;
+    Gtk::Label old("old"), replacement("new");
+    old.set_vexpand(true);
+    Gtk::Container* parent = c.build(old, keep);
+    const std::vector<std::string> packing = Packing(old);
+    const int index = IndexIn(old);
+    ASSERT_TRUE(SKReplaceInParent(old, replacement));
+    EXPECT_EQ(old.get_parent(), nullptr);
+    EXPECT_EQ(replacement.get_parent(), parent);
+    EXPECT_EQ(Packing(replacement), packing);
+    if (!c.packing.empty()) {
+      std::string all;
+      for (const std::string& p : packing) all += p + " ";
+      EXPECT_NE(std::find(packing.begin(), packing.end(), c.packing), packing.end()) << c.packing << " in " << all;
+    }
+    EXPECT_EQ(IndexIn(replacement), index);
+    EXPECT_TRUE(replacement.get_vexpand());
+    // Refused: the old child has no parent now; a replacement that has one.
+    Gtk::Label loose("loose"), held("held");
+    Gtk::Box holder;
+    holder.add(held);
+    EXPECT_FALSE(SKReplaceInParent(old, loose));
+    EXPECT_FALSE(SKReplaceInParent(replacement, held));
+    EXPECT_EQ(replacement.get_parent(), parent);
+    EXPECT_EQ(held.get_parent(), &holder);
+    parent->remove(replacement);
+  }
+}
+
+// In a box the frame takes the scroller's place and packing, fills what the box
+// gives it and keeps the scroller inside by the insets as the window grows.
+TEST_F(TextWidgetsTest, AFrameInABoxFollowsItsAllocation) {
+  Gtk::Window top;
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+  Gtk::Label above("Message:"), below("below");
+  SKScrollView scroller;
+  SKTextView body;
+  scroller.add(body);
+  scroller.set_min_content_height(80);
+  scroller.set_vexpand(true);
+  column.pack_start(above, false, false);
+  column.pack_start(scroller, true, true);
+  column.pack_start(below, false, false);
+  top.add(column);
+  top.set_default_size(300, 220);
+
+  SKTextViewFrame* frame = SKTextViewFrame::EmbedTextViewInFrame(body);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->FollowsAllocation());
+  EXPECT_EQ(scroller.get_parent(), frame);
+  EXPECT_EQ(frame->get_parent(), &column);
+  EXPECT_EQ(IndexIn(*frame), 1);
+  EXPECT_EQ(SKTextViewFrame::EmbedTextViewInFrame(body), frame);
+  top.show_all();
+  sktest::PumpEvents(100);
+
+  auto inside = [&](int dx, int dy) {
+    const Gtk::Allocation f = frame->get_allocation(), s = scroller.get_allocation();
+    EXPECT_EQ(f.get_width(), column.get_allocated_width());
+    EXPECT_GT(f.get_height(), 80);
+    EXPECT_EQ(s.get_x(), f.get_x() + dx);
+    EXPECT_EQ(s.get_y(), f.get_y() + dy);
+    EXPECT_EQ(s.get_width(), f.get_width() - 2 * dx);
+    EXPECT_EQ(s.get_height(), f.get_height() - 2 * dy);
+  };
+  inside(1, 1);
+  int minimum = 0, natural = 0, scrollerMinimum = 0;
+  frame->get_preferred_height(minimum, natural);
+  scroller.get_preferred_height(scrollerMinimum, natural);
+  EXPECT_EQ(minimum, scrollerMinimum + 2);
+
+  const int width = frame->get_allocated_width(), height = frame->get_allocated_height();
+  top.resize(420, 340);
+  EXPECT_TRUE(sktest::PumpUntil([&] { return frame->get_allocated_width() > width; }, 10));
+  EXPECT_GT(frame->get_allocated_height(), height);
+  inside(1, 1);
+  frame->SetInset(4, 2);
+  sktest::PumpEvents(100);
+  inside(4, 2);
+  top.hide();
 }
 
 TEST_F(TextWidgetsTest, DatePickerHighlightFollowsFocus) {

@@ -6,7 +6,8 @@
 // The pad's Load, Save, snapshot, Clear (right-click: the chooser), User/Client
 // Variables and Variables buttons, a city from its pop-up, Location Shown rows
 // reordered; a snapshot of IPTC Info saved and loaded back; Edit > Select by Date
-// Range… picks the photo whose capture date lies in the range.
+// Range… picks the photo whose capture date lies in the range. Alt held turns OK
+// into Eval; Play and Stop sound a photo's voice note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,8 @@
 #include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
+#include "Variables/VariablesInstall.h"
+#include "Foundation/AsyncOpenALSoundPlayer.h"
 #include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
@@ -166,6 +169,8 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
+    // As start-up does: {seqn} and the other variables expand.
+    VariablesInstall();
     IPTCDialogsInstall();
     IPTCDialogsWindowsInstall();
     CPreferences::GetPreferences();
@@ -178,8 +183,9 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::TearDown();
   }
 
-  // Copies the two sample photos, opens their folder and waits for both cells.
-  bool OpenFolder() {
+  // Copies the two sample photos (the first with a voice note beside it when
+  // `withSound`), opens their folder and waits for both cells.
+  bool OpenFolder(bool withSound = false) {
     const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
     const std::string pentax = sktest::TestDataPath("jpeg/exif/Pentax_istD.jpg");
     if (nikon.empty() || pentax.empty()) return false;
@@ -189,6 +195,7 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     std::filesystem::copy_file(nikon, first);
     std::filesystem::copy_file(pentax, second);
     sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn", first});
+    if (withSound) sktest::WriteFile(folder + "/Nikon_D90.wav", sktest::SilentWav(60));
     doc = controller.NewDocumentFromPath(folder, nullptr);
     if (!doc) return false;
     window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -875,4 +882,105 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
   AutocompleteSettingsDialog::RebuildWordList();
   GetEditServices() = SKEditServices();
   CodeReplacement::Clear();
+}
+
+// Alt held on the keyboard (the X server's own modifier state) turns OK into Eval,
+// whose click shows the caption's variables expanded; released, the button is OK
+// again. Cancel, not saving, writes nothing and leaves the sequence where it was.
+TEST_F(IPTCWindowsWalkTest, AltTurnsOKIntoEvalWhichExpandsTheFieldsAndCancelKeepsTheSequence) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  CSequence::SetGlobalSequenceString("041");
+  const std::string bytes = sktest::ReadFile(first);
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+  bool altDown = false;
+  struct ReleaseAlt {
+    bool& down;
+    ~ReleaseAlt() {
+      if (down) sktest::Xdotool({"keyup", "alt"});
+    }
+  } releaseAlt{altDown};
+
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    SKTextView* caption = w.TextViewOf(dialog.m_captionEdit);
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
+    ASSERT_TRUE(MakeKeyWindow(info));
+    caption->SelectText();
+    Type(info, "Shot {seqn}");
+    EXPECT_EQ(dialog.m_captionEdit.text, "Shot {seqn}");
+    Gtk::Button* ok = sktest::FindButton(&info, "OK");
+    ASSERT_NE(ok, nullptr);
+
+    ASSERT_EQ(sktest::Xdotool({"keydown", "alt"}).exitCode, 0);
+    altDown = true;
+    EXPECT_TRUE(WaitFor([&] { return ok->get_label() == "Eval"; }, 10)) << ok->get_label();
+    ok->clicked();
+    sktest::PumpEvents(20);
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Shot 041");
+    EXPECT_TRUE(info.get_visible());
+    ASSERT_EQ(sktest::Xdotool({"keyup", "alt"}).exitCode, 0);
+    altDown = false;
+    EXPECT_TRUE(WaitFor([&] { return ok->get_label() == "OK"; }, 10)) << ok->get_label();
+
+    boxes.answers = {7};  // do not save
+    sktest::ClickButton(info, "Cancel");
+  }));
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back(), "Changes have been made.  Do you want to save your changes?");
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the photo was rewritten";
+  EXPECT_EQ(ExifCaption(first), "Harbour at dawn\n");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "041");
+}
+
+// Play plays the photo's companion .wav and offers Stop, which stops it; a photo
+// without a sound has Play and Delete off. The sound file stays as it was.
+TEST_F(IPTCWindowsWalkTest, PlayAndStopSoundTheCompanionWav) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  ASSERT_TRUE(AsyncSoundPlayer::initSoundPlayer());
+  struct EndPlayer {
+    ~EndPlayer() { AsyncSoundPlayer::terminateSoundPlayer(); }
+  } endPlayer;
+  ASSERT_TRUE(OpenFolder(true)) << sktest::LastMissingTestData();
+  const std::string wav = folder + "/Nikon_D90.wav";
+  const std::string sound = sktest::ReadFile(wav);
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow&, CIPTCInfo&) {
+    ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+    Gtk::Button* play = sktest::FindButton(&info, "Play");
+    Gtk::Button* stop = sktest::FindButton(&info, "Stop");
+    Gtk::Button* remove = sktest::FindButton(&info, "Delete");
+    ASSERT_TRUE(play && stop && remove);
+    EXPECT_TRUE(play->get_sensitive());
+    EXPECT_TRUE(remove->get_sensitive());
+    // Nothing plays yet: no Stop, also after the window's timer has looked.
+    EXPECT_TRUE(WaitFor([&] { return !stop->get_sensitive(); }, 10));
+    sktest::PumpEvents(300);
+    EXPECT_FALSE(stop->get_sensitive());
+
+    play->clicked();
+    EXPECT_TRUE(WaitFor([] { return AsyncSoundPlayer::IsPlaying(); }, 10));
+    EXPECT_TRUE(WaitFor([&] { return stop->get_sensitive(); }, 10));
+    stop->clicked();
+    EXPECT_FALSE(AsyncSoundPlayer::IsPlaying());
+    EXPECT_TRUE(WaitFor([&] { return !stop->get_sensitive(); }, 10));
+
+    sktest::ClickButton(info, "Next");
+    EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
+    EXPECT_FALSE(play->get_sensitive());
+    EXPECT_FALSE(remove->get_sensitive());
+    EXPECT_FALSE(stop->get_sensitive());
+    sktest::ClickButton(info, "Cancel");
+  }));
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  EXPECT_TRUE(sktest::ReadFile(wav) == sound) << "the sound file changed";
 }

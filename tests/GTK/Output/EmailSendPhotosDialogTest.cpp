@@ -7,6 +7,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -218,6 +220,67 @@ TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
       << sktest::SavedWindowFrame("SendPhotosDialog");
   EXPECT_FALSE(std::filesystem::exists(uris));
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("SendPhotosTo", ""), "keep@example.org");
+}
+
+Gtk::TextView* FindTextView(Gtk::Widget* widget) {
+  if (auto* view = dynamic_cast<Gtk::TextView*>(widget)) return view;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::TextView* view = FindTextView(child)) return view;
+  return nullptr;
+}
+
+// The grey of one pixel of the widget as drawn; -1 where it drew nothing opaque.
+double GreyAt(Gtk::Widget& widget, int x, int y) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                             widget.get_allocated_height());
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  if (p[3] != 255) return -1;
+  return (p[0] + p[1] + p[2]) / (3.0 * 255);
+}
+
+// The message body sits in the themed frame, packed where its scroller was: as wide
+// as the column, the scroller one point inside, the frame's edge darker than the
+// page of text it holds.
+TEST_F(SendPhotosDialogTest, TheMessageBodySitsInTheThemedFrameWhichFollowsTheDialog) {
+  ASSERT_TRUE(CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}));
+  Bind(1);
+  Select({0});
+  bool walked = false;
+  sktest::WhenModal([&](Gtk::Window& window) {
+    sktest::PumpEvents(100);
+    Gtk::TextView* body = FindTextView(&window);
+    ASSERT_NE(body, nullptr);
+    auto* scroller = dynamic_cast<SKScrollView*>(body->get_parent());
+    ASSERT_NE(scroller, nullptr);
+    auto* frame = dynamic_cast<SKTextViewFrame*>(scroller->get_parent());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->FollowsAllocation());
+    auto* column = dynamic_cast<Gtk::Box*>(frame->get_parent());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(frame->get_allocated_width(), column->get_allocated_width());
+    EXPECT_GE(frame->get_allocated_height(), 120);
+    const Gtk::Allocation f = frame->get_allocation(), s = scroller->get_allocation();
+    EXPECT_EQ(s.get_x(), f.get_x() + 1);
+    EXPECT_EQ(s.get_y(), f.get_y() + 1);
+    EXPECT_EQ(s.get_width(), f.get_width() - 2);
+    EXPECT_EQ(s.get_height(), f.get_height() - 2);
+    // Typing goes into the framed body.
+    body->get_buffer()->set_text("Dear desk,");
+    sktest::PumpEvents(100);
+    const int middle = frame->get_allocated_height() / 2;
+    const double edge = GreyAt(*frame, 0, middle), page = GreyAt(*frame, frame->get_allocated_width() / 2, middle);
+    EXPECT_GE(edge, 0);
+    EXPECT_LT(edge, page);
+    walked = true;
+    sktest::ClickButton(window, "Cancel");
+  }, 60000);
+  sheet->RunSendPhotosViaEmail();
+  EXPECT_TRUE(walked);
+  EXPECT_FALSE(std::filesystem::exists(uris));
 }
 
 // Records the alerts; the modal loops stay the framework's.

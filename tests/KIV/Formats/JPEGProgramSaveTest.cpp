@@ -1,7 +1,7 @@
 // The program's own save of a JPEG and the EXIF segment rewrites: a refused save
 // leaves the file as it was, an EXIF text changes only where the user edited it,
-// and the further images of an MPF segment stay found when the EXIF segment
-// behind it grows.
+// the further images of an MPF segment stay found when the EXIF segment behind it
+// grows, and saves in a row through one record each find the file as the last left it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,6 +56,17 @@ int ProgramSave(const std::string& path, const Fields& fields, const std::functi
   }
   KIVCloseImage(&rec);
   return status;
+}
+
+// The file's record, read; null when it cannot be.
+KIVImageInfoRec* ReadRecord(KIVPrefs& prefs, const std::string& path) {
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* rec = nullptr;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK ||
+      KIVGetDescription(&prefs, path.c_str(), type, &rec) != kKIVOK || !rec)
+    return nullptr;
+  if (KIVGetImageInfo(&prefs, rec, 1) != kKIVOK) KIVCloseImage(&rec);
+  return rec;
 }
 
 // The small test JPEG with what exiftool writes into it.
@@ -153,11 +164,8 @@ TEST(JPEGProgramSave, ASaveThatCannotWriteSaysSoAndLeavesThePhoto) {
     const std::string path = ExiftoolFixture("card.jpg", {"-IPTC:Caption-Abstract=Old caption"});
     const std::string original = sktest::ReadFile(path);
     KIVPrefs prefs;
-    uint32_t type = kKIVUnknownType;
-    ASSERT_EQ(KIVGetType(&prefs, path.c_str(), &type, false, true), kKIVOK);
-    KIVImageInfoRec* rec = nullptr;
-    ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), type, &rec), kKIVOK);
-    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), kKIVOK);
+    KIVImageInfoRec* rec = ReadRecord(prefs, path);
+    ASSERT_NE(rec, nullptr);
     std::filesystem::create_directory(folderOf(path) + "/DCIM");
     sktest::CameraCard card(folderOf(path) + "/");
     sktest::CameraCardInstalled installed(card);
@@ -210,6 +218,53 @@ TEST(JPEGProgramSave, EXIFTextsChangeOnlyWhereEdited) {
       EXPECT_GT(sktest::ReadFile(path).size(), size);
     }
   }
+}
+
+// Saves one after another through one record, as IPTC Info and Apply to Selected
+// make them: each save reads the record again once, and the next save works from
+// it. The caption grows, then shrinks; what each save wrote is what both readers
+// see, the rating stays and the record follows the file.
+TEST(JPEGProgramSave, SavesInARowThroughOneRecordFollowTheFile) {
+  const std::string path = ExiftoolFixture("row.jpg", {"-XMP-xmp:Rating=3", "-IPTC:Caption-Abstract=Start"});
+  const std::string warnings = Warnings(path);
+  ASSERT_EQ(KIVInit(), kKIVOK);
+  KIVPrefs prefs;
+  KIVImageInfoRec* rec = ReadRecord(prefs, path);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->rating, 3);
+  // Within the 2,000 bytes IIM holds for a caption.
+  const std::string captions[] = {"A caption much longer than the one the photo had, " + std::string(1000, 'x'),
+                                  "Longer still: " + std::string(1900, 'y'), "Short"};
+  size_t size = sktest::ReadFile(path).size();
+  for (size_t i = 0; i < std::size(captions); ++i) {
+    SCOPED_TRACE(i);
+    IPTCRec iptc;
+    ASSERT_EQ(KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr), kKIVOK);
+    IPTCSetDataSet(&iptc, kIPTCCaption, 0, captions[i]);
+    IPTCSetDataSet(&iptc, kIPTCHeadline, 0, "Save " + std::to_string(i + 1));
+    ASSERT_EQ(KIVSaveIPTCForImage(&prefs, rec, &iptc, true, true), kKIVOK);
+    const size_t now = sktest::ReadFile(path).size();
+    if (i < 2) {
+      EXPECT_GT(now, size);
+    } else {
+      EXPECT_LT(now, size);
+    }
+    size = now;
+    EXPECT_EQ(Exiftool(path, "-IPTC:Caption-Abstract"), captions[i]);
+    EXPECT_EQ(Exiv2(path, "Iptc.Application2.Caption"), captions[i]);
+    EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "Save " + std::to_string(i + 1));
+    EXPECT_EQ(Exiftool(path, "-XMP-xmp:Rating"), "3");
+    EXPECT_EQ(Warnings(path), warnings);
+    // The record describes the file as it now is.
+    EXPECT_EQ(KIVGetLocalImageInfo(rec)->dataForkSize, now);
+    EXPECT_EQ(rec->rating, 3);
+    IPTCRec reread;
+    ASSERT_EQ(KIVLoadIPTC(&prefs, rec, &reread, false, nullptr), kKIVOK);
+    std::string caption;
+    IPTCGetDataSet(&reread, kIPTCCaption, 0, false, caption);
+    EXPECT_EQ(caption, captions[i]);
+  }
+  KIVCloseImage(&rec);
 }
 
 std::string BE16(size_t v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
