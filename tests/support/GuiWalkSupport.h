@@ -4,6 +4,7 @@
 
 #include <glib.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -132,6 +133,21 @@ inline Gtk::Menu* MappedMenuOf(Gtk::Widget& widget) {
   for (GList* l = menus; l; l = l->next)
     if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped = Glib::wrap(GTK_MENU(l->data));
   return mapped;
+}
+
+// The "Undo" and "Redo" items a menu starts with (text widgets' context menus and
+// the Edit menus); both null when the menu does not start with them.
+struct UndoRedoItems {
+  Gtk::MenuItem* undo = nullptr;
+  Gtk::MenuItem* redo = nullptr;
+};
+inline UndoRedoItems LeadingUndoRedo(Gtk::Menu& menu) {
+  std::vector<Gtk::Widget*> items = menu.get_children();
+  if (items.size() < 3) return {};
+  auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
+  auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
+  if (!undo || !redo || undo->get_label() != "_Undo" || redo->get_label() != "_Redo") return {};
+  return {undo, redo};
 }
 
 // The frame a window saved under its frame name ("x y width height"), "" when none.

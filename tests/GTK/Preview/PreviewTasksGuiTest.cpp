@@ -26,6 +26,7 @@
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/TemplateUploadTestSupport.h"
 
 namespace {
 
@@ -39,20 +40,12 @@ class PreviewTasksGuiTest : public PreviewGuiFixture {
  protected:
   void SetUp() override {
     PreviewGuiFixture::SetUp();
-    MakeFolderPath(GetDiskCacheFolder());
-    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    ASSERT_EQ(RubyBridge::StartAndVerify(), "");
-    VariablesInstall();
-    CCachedImageSetServices(&GetIngestCopyServices());
-    InstallScriptedDialogs();
-    InstallTemplateUploadWindows();
+    ASSERT_EQ(sktest::StartTemplateUploads(), "");
     // As at start-up: new queues open their windows.
     GetShellServices().CleanupLeftoverUploadFiles();
   }
   void TearDown() override {
-    GetShellServices().TerminateAllTransferQueues();
-    sktest::PumpEvents(50);
-    terminate_ruby_bridge();
+    sktest::StopTemplateUploads();
     PreviewGuiFixture::TearDown();
     CCachedImageSetServices(nullptr);
   }

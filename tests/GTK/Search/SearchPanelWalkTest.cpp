@@ -243,13 +243,8 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
     sktest::ClickWidget(name, 3);
     ASSERT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(name) != nullptr; }, 5)) << step.choose;
     Gtk::Menu& menu = *sktest::MappedMenuOf(name);
-    std::vector<Gtk::Widget*> items = menu.get_children();
-    ASSERT_GE(items.size(), 3u);
-    auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
-    auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
-    ASSERT_TRUE(undo && redo);
-    EXPECT_EQ(undo->get_label(), "_Undo");
-    EXPECT_EQ(redo->get_label(), "_Redo");
+    auto [undo, redo] = sktest::LeadingUndoRedo(menu);
+    ASSERT_TRUE(undo && redo) << "the menu starts with Undo and Redo";
     EXPECT_EQ(undo->get_sensitive(), step.undoEnabled) << step.choose;
     EXPECT_EQ(redo->get_sensitive(), step.redoEnabled) << step.choose;
     // The toolkit's own items follow.

@@ -57,13 +57,8 @@ TEST_F(EditMenuUndoWalkTest, UndoAndRedoActOnTheQuickSearchFieldBeingTyped) {
   // Undo and Redo head the Edit menu; before any typing both are off.
   Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
   ASSERT_NE(edit, nullptr);
-  std::vector<Gtk::Widget*> items = edit->get_children();
-  ASSERT_GE(items.size(), 3u);
-  auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
-  auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
-  ASSERT_TRUE(undo && redo);
-  EXPECT_EQ(undo->get_label(), "_Undo");
-  EXPECT_EQ(redo->get_label(), "_Redo");
+  auto [undo, redo] = sktest::LeadingUndoRedo(*edit);
+  ASSERT_TRUE(undo && redo) << "the Edit menu starts with Undo and Redo";
   EXPECT_EQ(ShownKey(*undo), "Ctrl+Z");
   EXPECT_EQ(ShownKey(*redo), "Shift+Ctrl+Z");
   // The field takes those keys itself: the items own no accelerator.

@@ -49,6 +49,7 @@
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TemplateUploadTestSupport.h"
 
 namespace {
 
@@ -89,18 +90,10 @@ class TemplateUploadWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
-    MakeFolderPath(GetDiskCacheFolder());
-    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    ASSERT_EQ(RubyBridge::StartAndVerify(), "");
-    VariablesInstall();
-    CCachedImageSetServices(&GetIngestCopyServices());
-    InstallScriptedDialogs();
-    InstallTemplateUploadWindows();
+    ASSERT_EQ(sktest::StartTemplateUploads(), "");
   }
   void TearDown() override {
-    GetShellServices().TerminateAllTransferQueues();
-    sktest::PumpEvents(50);
-    terminate_ruby_bridge();
+    sktest::StopTemplateUploads();
     ShellBrowserFixture::TearDown();
     CCachedImageSetServices(nullptr);
   }
