@@ -152,7 +152,7 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   // Skinned, and both lists carry the corner of the light look.
   EXPECT_TRUE(window->GetWindow()->get_style_context()->has_class("sk-skin-window"));
   auto* queueList = dynamic_cast<Gtk::TreeView*>(window->GetOutlet("ftpQueueList"));
-  auto* statusList = dynamic_cast<Gtk::TreeView*>(window->GetOutlet("ftpStatusList"));
+  Gtk::TreeView* statusList = &window->StatusList();
   ASSERT_TRUE(queueList && statusList);
   for (Gtk::TreeView* list : {queueList, statusList}) {
     ASSERT_NE(SKTableCornerView::Of(*list), nullptr);
