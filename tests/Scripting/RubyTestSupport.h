@@ -16,10 +16,12 @@
 
 // The interpreter keeps its objects in memory mappings the leak checker does not
 // scan, so what it allocates looks unreferenced; only its own frames are excused.
-// Fontconfig (text drawing) keeps its caches until exit.
+// Fontconfig (text drawing) keeps its caches until exit. A template's HTTPS
+// connection leaves OpenSSL's objects in the interpreter's memory too.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libruby-3.1.so\n"
-         "leak:libfontconfig.so\n";
+         "leak:libfontconfig.so\n"
+         "leak:libcrypto.so\n";
 }
 // The interpreter gives each of its threads a signal stack of its own and frees it
 // at the thread's end without putting the old one back; the sanitizer would then
