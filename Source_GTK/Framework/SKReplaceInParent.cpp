@@ -8,7 +8,7 @@
 namespace {
 
 struct ChildProperty {
-  GParamSpec* spec = nullptr;
+  GParamSpec* property = nullptr;
   GValue value = G_VALUE_INIT;
 };
 
@@ -21,18 +21,18 @@ bool SKReplaceInParent(Gtk::Widget& old, Gtk::Widget& replacement) {
   GtkContainer* parent = GTK_CONTAINER(parentWidget);
 
   guint count = 0;
-  GParamSpec** specs = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(parent), &count);
+  GParamSpec** childProperties = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(parent), &count);
   std::vector<ChildProperty> properties;
   for (guint i = 0; i < count; ++i) {
-    GParamSpec* spec = specs[i];
-    if (!(spec->flags & G_PARAM_READABLE) || !(spec->flags & G_PARAM_WRITABLE)) continue;
+    GParamSpec* property = childProperties[i];
+    if (!(property->flags & G_PARAM_READABLE) || !(property->flags & G_PARAM_WRITABLE)) continue;
     ChildProperty p;
-    p.spec = spec;
-    g_value_init(&p.value, G_PARAM_SPEC_VALUE_TYPE(spec));
-    gtk_container_child_get_property(parent, oldWidget, spec->name, &p.value);
+    p.property = property;
+    g_value_init(&p.value, G_PARAM_SPEC_VALUE_TYPE(property));
+    gtk_container_child_get_property(parent, oldWidget, property->name, &p.value);
     properties.push_back(p);
   }
-  g_free(specs);
+  g_free(childProperties);
 
   const bool hexpandSet = gtk_widget_get_hexpand_set(oldWidget), vexpandSet = gtk_widget_get_vexpand_set(oldWidget);
   const bool hexpand = gtk_widget_get_hexpand(oldWidget), vexpand = gtk_widget_get_vexpand(oldWidget);
@@ -46,13 +46,13 @@ bool SKReplaceInParent(Gtk::Widget& old, Gtk::Widget& replacement) {
   // The position last: the others (a box's pack type) may move the child.
   const ChildProperty* position = nullptr;
   for (const ChildProperty& p : properties) {
-    if (std::strcmp(p.spec->name, "position") == 0) {
+    if (std::strcmp(p.property->name, "position") == 0) {
       position = &p;
       continue;
     }
-    gtk_container_child_set_property(parent, replacement.gobj(), p.spec->name, &p.value);
+    gtk_container_child_set_property(parent, replacement.gobj(), p.property->name, &p.value);
   }
-  if (position) gtk_container_child_set_property(parent, replacement.gobj(), position->spec->name, &position->value);
+  if (position) gtk_container_child_set_property(parent, replacement.gobj(), position->property->name, &position->value);
   for (ChildProperty& p : properties) g_value_unset(&p.value);
 
   if (hexpandSet) gtk_widget_set_hexpand(replacement.gobj(), hexpand);

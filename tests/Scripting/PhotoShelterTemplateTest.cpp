@@ -183,7 +183,7 @@ TEST_F(PhotoShelterTemplateTest, ACancelPartWayThroughAFileStopsItAndNothingIsSt
   sktest::WriteFile(big, bytes);
   rubytest::Value("SK::Templates.load(:upload, [" + ruby_string_literal(TemplateFileUploadDialog::BuiltinTemplateFolder()) +
                   "]); nil");
-  const std::string spec =
+  const std::string settings =
       rubytest::Value("Marshal.dump(SK::UploadSettings.with_protocol({'ftp_server' => 'http://127.0.0.1:" +
                       std::to_string(service->port()) +
                       "', 'ftp_username' => 'me@example.com', 'ftp_password' => 'secret', 'ps_api_key' => 'K3Y', "
@@ -193,7 +193,7 @@ TEST_F(PhotoShelterTemplateTest, ACancelPartWayThroughAFileStopsItAndNothingIsSt
   std::string error;
   std::thread sender([&] {
     try {
-      client.upload_file(big, "big.jpg", false, spec, 7);
+      client.upload_file(big, "big.jpg", false, settings, 7);
     } catch (const RubyException& e) {
       error = e.what();
     }

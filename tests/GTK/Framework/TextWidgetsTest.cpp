@@ -460,17 +460,17 @@ std::vector<std::string> Packing(Gtk::Widget& child) {
   GtkWidget* parent = gtk_widget_get_parent(child.gobj());
   if (!parent) return out;
   guint count = 0;
-  GParamSpec** specs = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(parent), &count);
+  GParamSpec** childProperties = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(parent), &count);
   for (guint i = 0; i < count; ++i) {
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(specs[i]));
-    gtk_container_child_get_property(GTK_CONTAINER(parent), child.gobj(), specs[i]->name, &value);
+    g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(childProperties[i]));
+    gtk_container_child_get_property(GTK_CONTAINER(parent), child.gobj(), childProperties[i]->name, &value);
     gchar* text = g_strdup_value_contents(&value);
-    out.push_back(std::string(specs[i]->name) + "=" + text);
+    out.push_back(std::string(childProperties[i]->name) + "=" + text);
     g_free(text);
     g_value_unset(&value);
   }
-  g_free(specs);
+  g_free(childProperties);
   return out;
 }
 
