@@ -39,8 +39,12 @@ TEST(RubyContext, ErrorTransport) {
   EXPECT_EQ(context.WaitResult().to_int64(), 20);
 
   // An error queued before 2: thrown twice, 2 never runs, then new code works.
-  context.EvalAsync("$sk_b = :before; raise 'x'");
+  // The raising text waits for a file made after both are queued; otherwise a
+  // busy machine may see it fail first, and the second EvalAsync throws instead.
+  const std::string gate = sktest::MakeTempDir("gate") + "/open";
+  context.EvalAsync("$sk_b = :before; sleep 0.01 until File.exist?('" + gate + "'); raise 'x'");
   context.EvalAsync("$sk_b = :after; 2");
+  sktest::WriteFile(gate, "");
   EXPECT_EQ(ThrownText([&] { context.WaitResult(); }), "x");
   EXPECT_EQ(ThrownText([&] { context.WaitResult(); }), "x");
   context.EvalAsync("3");
