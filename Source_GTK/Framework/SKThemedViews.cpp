@@ -84,38 +84,24 @@ SKTableCornerView* SKTableCornerView::Attach(Gtk::TreeView& table, const std::st
   }
   auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(table.get_parent());
   if (!scroller) return nullptr;
+  // Only lists in boxes and single-child containers get a corner.
   Gtk::Container* parent = scroller->get_parent();
-  auto* box = dynamic_cast<Gtk::Box*>(parent);
-  auto* bin = dynamic_cast<Gtk::Bin*>(parent);
-  if (!box && !bin) return nullptr;
-
+  if (!dynamic_cast<Gtk::Box*>(parent) && !dynamic_cast<Gtk::Bin*>(parent)) return nullptr;
   auto* overlay = Gtk::manage(new Gtk::Overlay());
+  // The overlay takes the scroller's place and packing; the scroller is kept alive across the move.
+  g_object_ref(scroller->gobj());
+  if (!SKReplaceInParent(*scroller, *overlay)) {
+    g_object_unref(scroller->gobj());
+    delete overlay;
+    return nullptr;
+  }
+  overlay->add(*scroller);
+  g_object_unref(scroller->gobj());
   auto* corner = Gtk::manage(new SKTableCornerView(themeKey));
   corner->m_table = GTK_WIDGET(table.gobj());
   corner->m_scroller = GTK_WIDGET(scroller->gobj());
   g_object_add_weak_pointer(G_OBJECT(corner->m_table), reinterpret_cast<gpointer*>(&corner->m_table));
   g_object_add_weak_pointer(G_OBJECT(corner->m_scroller), reinterpret_cast<gpointer*>(&corner->m_scroller));
-  // The scroller is kept alive across the move, and keeps its place and packing.
-  g_object_ref(scroller->gobj());
-  if (box) {
-    gboolean expand = FALSE, fill = FALSE;
-    guint padding = 0;
-    GtkPackType pack = GTK_PACK_START;
-    int position = 0;
-    gtk_container_child_get(GTK_CONTAINER(box->gobj()), GTK_WIDGET(scroller->gobj()), "expand", &expand, "fill", &fill,
-                            "padding", &padding, "pack-type", &pack, "position", &position, nullptr);
-    box->remove(*scroller);
-    if (pack == GTK_PACK_END)
-      box->pack_end(*overlay, expand != FALSE, fill != FALSE, padding);
-    else
-      box->pack_start(*overlay, expand != FALSE, fill != FALSE, padding);
-    box->reorder_child(*overlay, position);
-  } else {
-    bin->remove();
-    bin->add(*overlay);
-  }
-  overlay->add(*scroller);
-  g_object_unref(scroller->gobj());
   overlay->add_overlay(*corner);
   overlay->set_visible(scroller->get_visible());
   // A scroller drawn over the list has no column beside the header to close.
@@ -325,8 +311,7 @@ std::string SKThemeCSSColor(const char* key, const char* fallback) {
 SKTextViewFrame* SKMakeTextViewIntoTextField(SKTextView& view) {
   auto* fixed = dynamic_cast<Gtk::Fixed*>(view.get_parent());
   if (!fixed) return nullptr;
-  int x = 0, y = 0, w = -1, h = -1;
-  gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), GTK_WIDGET(view.gobj()), "x", &x, "y", &y, nullptr);
+  int w = -1, h = -1;
   view.get_size_request(w, h);
   if (w < 0) w = view.get_allocated_width();
   if (h < 0) h = view.get_allocated_height();
@@ -336,15 +321,14 @@ SKTextViewFrame* SKMakeTextViewIntoTextField(SKTextView& view) {
   clip->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
   clip->set_shadow_type(Gtk::SHADOW_NONE);
   clip->get_style_context()->add_class("sk-field-clip");
-  // The view is kept alive across the move.
+  // The frame takes the view's place; the view is kept alive across the move.
   g_object_ref(view.gobj());
-  fixed->remove(view);
+  SKReplaceInParent(view, *frame);
   view.set_size_request(-1, -1);
   clip->add(view);
   g_object_unref(view.gobj());
   frame->put(*clip, 0, 0);
   frame->SetInset(3, 2);
-  fixed->put(*frame, x, y);
 
   view.SetFieldEditor(true);
   view.set_editable(true);
