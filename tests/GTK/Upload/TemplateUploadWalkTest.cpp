@@ -3,7 +3,8 @@
 // anonymous login to a loopback pyftpdlib and Upload send both photos; the
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
 // Accounts… list the account used; two queues to slow servers finish while Upload…
-// stays open. File > Export Web
+// stays open; File > Upload to PhotoShelter… sends both photos to a loopback stand-in
+// of the service. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
@@ -303,6 +305,52 @@ TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
   EXPECT_TRUE(bothSent);
   EXPECT_EQ(SKModal::Depth(), 0);
   for (const std::string& root : roots) EXPECT_EQ(FileCount(root), 2u) << root;
+}
+
+// File > Upload to PhotoShelter… filled as a user: the account, the key, the gallery
+// and the address of the loopback stand-in of the service; both photos arrive byte
+// for byte and the queue ends.
+TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService) {
+  if (!OpenTwo("tplps")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string record = sktest::MakeTempDir("tplpsrecord") + "/requests.jsonl";
+  const std::string store = sktest::MakeTempDir("tplpsstore");
+  ftptest::FixtureServerProcess service({"/usr/bin/python3", sktest::FixturePath("photoshelter/service.py"),
+                                         "--record", record, "--store", store});
+  ASSERT_TRUE(service.ok());
+  RecordedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  std::string title;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    title = dialog.get_title();
+    std::vector<Gtk::Entry*> all, edits;
+    Collect(&dialog, all);
+    // The other templates' pages are there too, hidden.
+    std::copy_if(all.begin(), all.end(), std::back_inserter(edits), [](Gtk::Entry* e) { return e->get_mapped(); });
+    if (edits.size() < 5) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    // The template's fields in its order: e-mail, password, API key, gallery, address.
+    const std::string values[] = {"me@example.com", "secret", "K3Y", "G0001",
+                                  "http://127.0.0.1:" + std::to_string(service.port())};
+    for (size_t i = 0; i < 5; ++i) edits[i]->set_text(values[i]);
+    sktest::ClickButton(dialog, "Upload");
+  });
+  ChooseMenuItem(window, "File", "Upload to PhotoShelter…");
+  SetAfxMessageBoxSeam(nullptr);
+  EXPECT_EQ(title, "Upload Photos");
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  const char* const names[] = {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"};
+  EXPECT_TRUE(sktest::WaitFor([&] { return fs::exists(store + "/G0001") && FileCount(store + "/G0001") == 2; }, 60));
+  EXPECT_TRUE(sktest::WaitFor([&] { return !FileTransferQueue::AnyTransfersPending(); }, 60));
+  const std::string requests = fs::exists(record) ? sktest::ReadFile(record) : "";
+  for (const char* name : names) {
+    EXPECT_EQ(sktest::ReadFile(store + "/G0001/" + name), sktest::ReadFile(folder + "/" + name)) << name;
+    const std::string md5 = sktest::Run({"md5sum", folder + "/" + name}).out.substr(0, 32);
+    EXPECT_NE(requests.find("\"md5\": \"" + md5 + "\""), std::string::npos) << name << ": " << requests;
+  }
+  EXPECT_NE(requests.find("/psapi/v3/mem/authenticate"), std::string::npos) << requests;
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
