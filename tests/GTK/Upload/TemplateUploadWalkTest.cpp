@@ -4,13 +4,14 @@
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
 // Accounts… list the account used; two queues to slow servers finish while Upload…
 // stays open; File > Upload to PhotoShelter… sends both photos to a loopback stand-in
-// of the service. File > Export Web
+// of the service; Cancel in a running queue's window stops it. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Document/BackgroundTaskList.h"
 #include "Cache/CCachedImageServices.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
@@ -44,6 +46,7 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/CSequence.h"
@@ -351,6 +354,60 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
     EXPECT_NE(requests.find("\"md5\": \"" + md5 + "\""), std::string::npos) << name << ": " << requests;
   }
   EXPECT_NE(requests.find("/psapi/v3/mem/authenticate"), std::string::npos) << requests;
+}
+
+// An FTP template upload to a slow server, stopped in its queue window: Cancel, and
+// Yes to the question, end the queue while the first photo is on its way; the
+// server keeps no part of a photo under the photo's name.
+TEST_F(TemplateUploadWalkTest, CancelInTheQueueWindowStopsARunningUpload) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (!OpenTwo("tplstop")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string root = sktest::MakeTempDir("tplstoproot");
+  ftptest::PyFtpServer server(root, {"--anonymous", "--read-limit", "100000"});
+  ASSERT_TRUE(server.ok());
+  // Start-up lets new queues open their windows.
+  GetShellServices().CleanupLeftoverUploadFiles();
+  size_t entries = 0;
+  EXPECT_EQ(FTPAs(server.port(), entries), "Upload Photos");
+  ASSERT_TRUE(sktest::PumpUntil([] { return !OpenFTPProgressWindows().empty(); }, 30));
+  FTPProgressDialogController* queue = OpenFTPProgressWindows()[0];
+  // Part of the first photo has reached the server.
+  auto arrived = [&] {
+    size_t bytes = 0;
+    for (const auto& e : fs::directory_iterator(root)) bytes += e.is_regular_file() ? e.file_size() : 0;
+    return bytes;
+  };
+  ASSERT_TRUE(sktest::PumpUntil([&] { return arrived() > 100000; }, 60)) << arrived();
+  // The window asks first; Yes.
+  std::vector<std::string> asked;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    std::vector<Gtk::Label*> labels;
+    Collect(&box, labels);
+    for (Gtk::Label* text : labels)
+      if (!text->get_text().empty()) asked.push_back(text->get_text());
+    sktest::ClickButton(box, "Yes");
+  });
+  EXPECT_EQ(queue->GetCancelLabel(), "Cancel");
+  sktest::ClickButton(*queue->GetWindow(), "Cancel");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "This transmission is still in progress.  Abort?"), asked.end())
+      << asked.size();
+  // The queue ends; the window offers Close and says it was stopped.
+  EXPECT_TRUE(sktest::PumpUntil([&] { return queue->GetCancelLabel() == "Close"; }, 60));
+  EXPECT_FALSE(FileTransferQueue::AnyTransfersPending());
+  std::vector<SKTaskInfo> tasks;
+  SKTasks::GetTasks(&tasks);
+  ASSERT_FALSE(tasks.empty());
+  EXPECT_EQ(tasks[0].text, "Terminated.");
+  EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFailed);
+  // Whatever the server keeps under a photo's name is the whole photo; the part sent went.
+  EXPECT_NE(server.commands().find("DELE Canon_PowerShot_A85.jpg"), std::string::npos) << server.commands();
+  for (const auto& e : fs::directory_iterator(root))
+    EXPECT_EQ(sktest::ReadFile(e.path().string()), sktest::ReadFile(folder + "/" + e.path().filename().string()))
+        << e.path();
+  EXPECT_FALSE(fs::exists(root + "/Canon_PowerShot_A85.jpg"));
+  sktest::ClickButton(*queue->GetWindow(), "Close");
+  sktest::PumpEvents(50);
+  EXPECT_TRUE(OpenFTPProgressWindows().empty());
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
