@@ -252,34 +252,6 @@ std::string FTPClient::sendcmd(const std::string& command) {
   return getresp();
 }
 
-// A server cannot tell a closed data connection from the end of the file, so the
-// part sent would stay under the photo's name: it is deleted on the control
-// connection, freed from the abort for a few seconds.
-bool FTPClient::remove_incomplete_file(const std::string& remoteName) {
-  std::shared_ptr<TCPSocket> socket = control();
-  if (!socket || !socket->is_open()) return false;
-  std::atomic<bool> cleanup{false};
-  socket->attach_abort_flag(&cleanup);
-  const int timeout = m_reply_timeout_ms;
-  m_reply_timeout_ms = std::min(timeout, kCleanupTimeoutMs);
-  bool removed = false;
-  try {
-    try {
-      getresp();  // the transfer's own end, complete or not
-    } catch (const FTPPermError&) {
-    } catch (const FTPTempError&) {
-    }
-    sendcmd("DELE " + remoteName);
-    removed = !m_last_code.empty() && m_last_code[0] == '2';
-  } catch (const std::exception& e) {
-    SKLog("FTPClient::remove_incomplete_file(): %s", e.what());
-  }
-  m_reply_timeout_ms = timeout;
-  socket->attach_abort_flag(&m_abort);
-  if (removed) SKLog("FTPClient::put_binary_file(): incomplete remote file '%s' deleted", remoteName.c_str());
-  return removed;
-}
-
 std::string FTPClient::docmd(const std::string& command) { return sendcmd(command); }
 
 void FTPClient::login(const char* user, const char* password) {
@@ -566,11 +538,8 @@ void FTPClient::put_binary_file(const std::string& localPath, const std::string&
   int64_t sent = 0;
   auto abortTransfer = [&] {
     SKLog("FTPClient::put_binary_file(): Aborting binary file transfer");
-    data->detach_abort_flag();
-    data->close();
-    if (!remove_incomplete_file(remoteName))
-      SKLog("FTPClient::put_binary_file(): remote file '%s' left incomplete after %lld of %lld bytes",
-            remoteName.c_str(), static_cast<long long>(sent), static_cast<long long>(size));
+    SKLog("FTPClient::put_binary_file(): remote file '%s' left incomplete after %lld of %lld bytes",
+          remoteName.c_str(), static_cast<long long>(sent), static_cast<long long>(size));
     throw FTPError("Aborting binary file transfer.");
   };
   // The size read before the transfer is what is sent; a file that came up short

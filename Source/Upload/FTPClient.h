@@ -146,9 +146,6 @@ class FTPClient : public FileTransferClient {
   int reply_timeout() const { return m_reply_timeout_ms; }
 
  private:
-  static constexpr int kCleanupTimeoutMs = 5000;
-  // After an abort mid-STOR: DELE of the part the server kept; true when it went.
-  bool remove_incomplete_file(const std::string& remoteName);
   std::shared_ptr<TCPSocket> control();
   bool control_is_ipv6();
 

@@ -156,7 +156,7 @@ class AbortingClient : public FTPClient {
   }
 };
 
-TEST_F(FTPTransferTest, AnAbortMidTransferDeletesThePartialRemoteFileAndKeepsTheLocalFile) {
+TEST_F(FTPTransferTest, AnAbortMidTransferLeavesThePartialRemoteFileAndTheLocalFile) {
   for (bool passive : {true, false}) {
     SCOPED_TRACE(passive ? "passive" : "active");
     ftptest::PyFtpServer server(m_root);
@@ -172,14 +172,16 @@ TEST_F(FTPTransferTest, AnAbortMidTransferDeletesThePartialRemoteFileAndKeepsThe
     } catch (const FTPError& e) {
       EXPECT_STREQ(e.what(), "Aborting binary file transfer.");
     }
-    // The server took the closed data connection for the file's end; the part it
-    // kept under the file's name is deleted before the call returns.
-    EXPECT_FALSE(fs::exists(m_root + "/whole.bin"));
-    EXPECT_NE(server.commands().find("STOR whole.bin\nDELE whole.bin\n"), std::string::npos) << server.commands();
+    // What went out before the abort is in the remote file. The control connection
+    // closes after that: a server that sees it close first drops the data channel
+    // with what it has not read yet.
+    const std::string remote = RemoteFile("whole.bin", 65536);
     client.close();
+    EXPECT_GE(remote.size(), 65536u);
+    EXPECT_LT(remote.size(), bytes.size());
     EXPECT_TRUE(sktest::ReadFile(local) == bytes);
     EXPECT_EQ(server.commands().find("QUIT"), std::string::npos);
-    EXPECT_NE(Log().find("incomplete remote file 'whole.bin' deleted"), std::string::npos);
+    EXPECT_NE(Log().find("remote file 'whole.bin' left incomplete after 65536 of 1048576 bytes"), std::string::npos);
   }
 }
 

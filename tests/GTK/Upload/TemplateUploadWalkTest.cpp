@@ -357,8 +357,7 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
 }
 
 // An FTP template upload to a slow server, stopped in its queue window: Cancel, and
-// Yes to the question, end the queue while the first photo is on its way; the
-// server keeps no part of a photo under the photo's name.
+// Yes to the question, end the queue while the first photo is on its way.
 TEST_F(TemplateUploadWalkTest, CancelInTheQueueWindowStopsARunningUpload) {
   if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
   if (!OpenTwo("tplstop")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
@@ -399,12 +398,13 @@ TEST_F(TemplateUploadWalkTest, CancelInTheQueueWindowStopsARunningUpload) {
   ASSERT_FALSE(tasks.empty());
   EXPECT_EQ(tasks[0].text, "Terminated.");
   EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFailed);
-  // Whatever the server keeps under a photo's name is the whole photo; the part sent went.
-  EXPECT_NE(server.commands().find("DELE Canon_PowerShot_A85.jpg"), std::string::npos) << server.commands();
-  for (const auto& e : fs::directory_iterator(root))
-    EXPECT_EQ(sktest::ReadFile(e.path().string()), sktest::ReadFile(folder + "/" + e.path().filename().string()))
-        << e.path();
-  EXPECT_FALSE(fs::exists(root + "/Canon_PowerShot_A85.jpg"));
+  // The abort sends nothing more: the part already sent stays as the server took
+  // it, and the second photo never goes.
+  const std::string commands = server.commands();
+  EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("STOR"), commands.rfind("STOR")) << commands;
+  ASSERT_TRUE(fs::exists(root + "/Canon_PowerShot_A85.jpg"));
+  EXPECT_LT(fs::file_size(root + "/Canon_PowerShot_A85.jpg"), fs::file_size(folder + "/Canon_PowerShot_A85.jpg"));
   sktest::ClickButton(*queue->GetWindow(), "Close");
   sktest::PumpEvents(50);
   EXPECT_TRUE(OpenFTPProgressWindows().empty());
