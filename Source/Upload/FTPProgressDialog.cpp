@@ -110,7 +110,14 @@ void CFTPProgressDialog::OnTimer(unsigned id) {
   if (m_queue->IsComplete()) {
     if (m_view->GetCancelLabel() != "Close") m_view->SetCancelLabel("Close");
     for (int bar = 0; bar < 3; ++bar) m_view->SetProgress(bar, 0);
-    if (m_failed > 0) {
+    if (m_queue->IsTerminating()) {
+      // Stopped by the user: never shown as a finished transfer (a stopping queue
+      // lists no files, so the counts cannot tell).
+      m_task.text = "Terminated.";
+      m_task.statusColor = kSKTaskColorFailed;
+      m_task.barPercentages[0] = 0;
+      m_task.barPercentages[1] = -1;
+    } else if (m_failed > 0) {
       m_task.text = "Transfer complete (with errors.)";
       m_task.statusColor = kSKTaskColorFailed;
       m_task.barPercentages[0] = 0;

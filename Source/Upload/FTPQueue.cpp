@@ -125,7 +125,8 @@ bool FTPQueue::IsComplete() {
   for (const auto& item : m_items) {
     if (m_terminating ? item->m_state == 3 : item->m_state != 4) return false;
   }
-  m_message = "Transfer complete.";
+  // A stopped queue has not completed its transfer, whatever its files' states say.
+  m_message = m_terminating ? "Terminated." : "Transfer complete.";
   return true;
 }
 

@@ -3,8 +3,10 @@
 // import carry the settings files and the accounts, never a password.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/AppFolders.h"
@@ -197,6 +199,53 @@ TEST_F(TemplateSettingsTransfer, ArchiveCarriesTemplateSettingsAndAccountsBothWa
   EXPECT_EQ(Account("FTP", "anonymous@h"), "ftp_anonymous=true;ftp_server=h;");
   EXPECT_EQ(Account("My Site", "me"), "keep=local;site_user=me;");
   GetSettingsTransferHooks().templateSettings = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// sktool's settings-export, settings-list and settings-import start the scripting
+// bridge, so the archive carries the templates' settings and accounts as the
+// preferences window's does, and each command ends.
+TEST_F(TemplateSettingsTransfer, SktoolSettingsCommandsCarryTemplateSettingsAndAccounts) {
+  SK_SKIP_WITHOUT_PROGRAM("unzip");
+  rubytest::Value("SK::TemplateSettings.new(:upload, 'FTP', " + ruby_string_literal(prefs) +
+                  ").save({'ftp_server' => 'h', 'ftp_port' => '2121'}); nil");
+  // The commit the program's timer makes half a second after a write: until then this
+  // process holds the preferences database's write lock, and the commands would wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  CPreferences::FlushPreferencesDB();
+  const std::string archive = sktest::MakeTempDir("sktoolarchive") + "/a.skx";
+  const std::string settings = "Uploader Template:FTP:Settings";
+  const std::string account = "Uploader Template:FTP:Connection:anonymous@h";
+  const std::string odd = "Uploader Template:FTP:Connection:" + kOddName;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> printed;  // lines the command prints
+  } cases[] = {
+      {{"settings-export", archive}, {}},
+      {{"settings-list", archive}, {settings, account, odd}},
+      {{"settings-import", archive, "--replace", settings, account, odd}, {}},
+  };
+  for (const Case& c : cases) {
+    if (c.args[0] == "settings-import")
+      for (const char* folder : {"upload-accounts", "upload-templates"}) fs::remove_all(prefs + folder);
+    std::vector<std::string> argv = {"timeout", "120", sktest::SktoolPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const sktest::RunResult run = sktest::Run(argv);
+    EXPECT_EQ(run.exitCode, 0) << c.args[0] << ": " << run.err;
+    for (const std::string& line : c.printed)
+      EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << c.args[0] << ": " << line << "\n"
+                                                                              << run.out;
+  }
+  EXPECT_EQ(sktest::Run({"unzip", "-p", archive}).out.find("hunter2"), std::string::npos);
+  EXPECT_EQ(rubytest::Value("SK::TemplateSettings.new(:upload, 'FTP', " + ruby_string_literal(prefs) +
+                            ").load.sort.inspect")
+                .getstr(),
+            "[[\"ftp_port\", \"2121\"], [\"ftp_server\", \"h\"]]");
+  EXPECT_EQ(Account("FTP", "anonymous@h"), "ftp_anonymous=true;ftp_server=h;");
+  EXPECT_EQ(Account("FTP", kOddName), "ftp_server=odd;");
 }
 
 }  // namespace

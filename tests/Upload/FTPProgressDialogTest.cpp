@@ -207,6 +207,20 @@ TEST_F(FTPProgressDialogTest, AFinishedQueueIsGreenOrRedAndCloseClosesIt) {
   EXPECT_EQ(Task().key, "");  // removed from the Tasks panel
 }
 
+// A queue the user stopped ends as stopped, red, never as a finished transfer.
+TEST_F(FTPProgressDialogTest, AStoppedQueueEndsTerminated) {
+  queue->active.clear();
+  queue->done.clear();
+  queue->terminating = true;
+  queue->complete = true;
+  queue->changed = true;
+  dialog->OnTimer(CFTPProgressDialog::kTimerID);
+  EXPECT_EQ(view.cancel, "Close");
+  EXPECT_EQ(Task().text, "Terminated.");
+  EXPECT_EQ(Task().statusColor, kSKTaskColorFailed);
+  EXPECT_EQ(Task().barPercentages[0], 0);
+}
+
 TEST_F(FTPProgressDialogTest, CancelAsksFirstAndARunningTerminationOnlyTells) {
   view.answer = 7;  // No
   dialog->OnBnClickedCancel();

@@ -410,6 +410,11 @@ TEST_F(UploadQueueTest, TerminateAllQueuesStopsAQueueWhoseAgentIsStillConnecting
   EXPECT_EQ(queue->GetAgent(0), nullptr);
   EXPECT_TRUE(queue->IsTerminating());
   EXPECT_FALSE(FileTransferQueue::AnyTransfersPending());
+  // Stopped, which its window must not call a complete transfer.
+  EXPECT_TRUE(queue->IsComplete());
+  std::string message;
+  queue->GetMessage(message);
+  EXPECT_EQ(message, "Terminated.");
   // The log keeps the failed file.
   EXPECT_NE(LogText(m_logs).find("\t[ERROR]\t/photos/x.jpg\tFTP\t"), std::string::npos);
 }

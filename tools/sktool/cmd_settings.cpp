@@ -6,6 +6,7 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "Scripting/RubyBridge.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/SettingsArchive.h"
@@ -24,6 +25,26 @@ std::vector<SettingsGroup> Choose(const std::vector<SettingsGroup>& rows, const 
     if (wanted.count(row.displayPath)) chosen.push_back(row);
   return chosen;
 }
+
+// The template settings and accounts are read and written by the templates' own
+// scripts: the interpreter runs for the command's length. Without it the archive
+// carries everything else, and the user is told what is left out.
+class ScriptingBridge {
+ public:
+  ScriptingBridge() : m_error(RubyBridge::StartAndVerify()) {
+    if (!m_error.empty())
+      std::fprintf(stderr, "sktool: the scripting bridge failed to start (%s); template settings are left out\n",
+                   m_error.c_str());
+  }
+  ~ScriptingBridge() {
+    if (m_error.empty()) terminate_ruby_bridge();
+  }
+  ScriptingBridge(const ScriptingBridge&) = delete;
+  ScriptingBridge& operator=(const ScriptingBridge&) = delete;
+
+ private:
+  std::string m_error;
+};
 
 void StartPreferences() {
   CPreferences::GetPreferences();
@@ -46,6 +67,7 @@ SKTOOL_COMMAND(cmd_settings_export, "settings-export",
                "when none is named)") {
   const sktool::Args pos = sktool::Positional(args);
   if (pos.empty()) return sktool::Fail("usage: settings-export OUT.skx [GROUP...]");
+  const ScriptingBridge bridge;
   StartPreferences();
   const std::string folder = AppUtils::GetPreferencesFolderPath();
   const bool military = GetGeneralSettings().militaryMode;
@@ -62,6 +84,7 @@ SKTOOL_COMMAND(cmd_settings_list, "settings-list",
                "settings-list ARCHIVE  -- print the categories a settings archive offers, one a line") {
   const sktool::Args pos = sktool::Positional(args);
   if (pos.size() != 1) return sktool::Fail("usage: settings-list ARCHIVE");
+  const ScriptingBridge bridge;
   CPreferences::GetPreferences();
   InstallSettingsTransferModules();
   SettingsArchiveReader reader;
@@ -82,6 +105,7 @@ SKTOOL_COMMAND(cmd_settings_import, "settings-import",
                "(all when none is named); merging keeps existing items unless --yes") {
   const sktool::Args pos = sktool::Positional(args);
   if (pos.empty()) return sktool::Fail("usage: settings-import ARCHIVE [--replace] [--yes] [GROUP...]");
+  const ScriptingBridge bridge;
   StartPreferences();
   SettingsArchiveReader reader;
   const auto result = reader.Open(pos[0]);

@@ -3,21 +3,25 @@
 // anonymous login to a loopback pyftpdlib and Upload send both photos; the
 // repeat-last-upload shortcut sends them again without a dialog; Upload… and its
 // Accounts… list the account used; two queues to slow servers finish while Upload…
-// stays open. File > Export Web
+// stays open; File > Upload to PhotoShelter… sends both photos to a loopback stand-in
+// of the service; Cancel in a running queue's window stops it. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Document/BackgroundTaskList.h"
 #include "Cache/CCachedImageServices.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
@@ -42,6 +46,7 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/CSequence.h"
@@ -303,6 +308,106 @@ TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
   EXPECT_TRUE(bothSent);
   EXPECT_EQ(SKModal::Depth(), 0);
   for (const std::string& root : roots) EXPECT_EQ(FileCount(root), 2u) << root;
+}
+
+// File > Upload to PhotoShelter… filled as a user: the account, the key, the gallery
+// and the address of the loopback stand-in of the service; both photos arrive byte
+// for byte and the queue ends.
+TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService) {
+  if (!OpenTwo("tplps")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string record = sktest::MakeTempDir("tplpsrecord") + "/requests.jsonl";
+  const std::string store = sktest::MakeTempDir("tplpsstore");
+  ftptest::FixtureServerProcess service({"/usr/bin/python3", sktest::FixturePath("photoshelter/service.py"),
+                                         "--record", record, "--store", store});
+  ASSERT_TRUE(service.ok());
+  RecordedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  std::string title;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    title = dialog.get_title();
+    std::vector<Gtk::Entry*> all, edits;
+    Collect(&dialog, all);
+    // The other templates' pages are there too, hidden.
+    std::copy_if(all.begin(), all.end(), std::back_inserter(edits), [](Gtk::Entry* e) { return e->get_mapped(); });
+    if (edits.size() < 5) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    // The template's fields in its order: e-mail, password, API key, gallery, address.
+    const std::string values[] = {"me@example.com", "secret", "K3Y", "G0001",
+                                  "http://127.0.0.1:" + std::to_string(service.port())};
+    for (size_t i = 0; i < 5; ++i) edits[i]->set_text(values[i]);
+    sktest::ClickButton(dialog, "Upload");
+  });
+  ChooseMenuItem(window, "File", "Upload to PhotoShelter…");
+  SetAfxMessageBoxSeam(nullptr);
+  EXPECT_EQ(title, "Upload Photos");
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  const char* const names[] = {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"};
+  EXPECT_TRUE(sktest::WaitFor([&] { return fs::exists(store + "/G0001") && FileCount(store + "/G0001") == 2; }, 60));
+  EXPECT_TRUE(sktest::WaitFor([&] { return !FileTransferQueue::AnyTransfersPending(); }, 60));
+  const std::string requests = fs::exists(record) ? sktest::ReadFile(record) : "";
+  for (const char* name : names) {
+    EXPECT_EQ(sktest::ReadFile(store + "/G0001/" + name), sktest::ReadFile(folder + "/" + name)) << name;
+    const std::string md5 = sktest::Run({"md5sum", folder + "/" + name}).out.substr(0, 32);
+    EXPECT_NE(requests.find("\"md5\": \"" + md5 + "\""), std::string::npos) << name << ": " << requests;
+  }
+  EXPECT_NE(requests.find("/psapi/v3/mem/authenticate"), std::string::npos) << requests;
+}
+
+// An FTP template upload to a slow server, stopped in its queue window: Cancel, and
+// Yes to the question, end the queue while the first photo is on its way.
+TEST_F(TemplateUploadWalkTest, CancelInTheQueueWindowStopsARunningUpload) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (!OpenTwo("tplstop")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string root = sktest::MakeTempDir("tplstoproot");
+  ftptest::PyFtpServer server(root, {"--anonymous", "--read-limit", "100000"});
+  ASSERT_TRUE(server.ok());
+  // Start-up lets new queues open their windows.
+  GetShellServices().CleanupLeftoverUploadFiles();
+  size_t entries = 0;
+  EXPECT_EQ(FTPAs(server.port(), entries), "Upload Photos");
+  ASSERT_TRUE(sktest::PumpUntil([] { return !OpenFTPProgressWindows().empty(); }, 30));
+  FTPProgressDialogController* queue = OpenFTPProgressWindows()[0];
+  // Part of the first photo has reached the server.
+  auto arrived = [&] {
+    size_t bytes = 0;
+    for (const auto& e : fs::directory_iterator(root)) bytes += e.is_regular_file() ? e.file_size() : 0;
+    return bytes;
+  };
+  ASSERT_TRUE(sktest::PumpUntil([&] { return arrived() > 100000; }, 60)) << arrived();
+  // The window asks first; Yes.
+  std::vector<std::string> asked;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    std::vector<Gtk::Label*> labels;
+    Collect(&box, labels);
+    for (Gtk::Label* text : labels)
+      if (!text->get_text().empty()) asked.push_back(text->get_text());
+    sktest::ClickButton(box, "Yes");
+  });
+  EXPECT_EQ(queue->GetCancelLabel(), "Cancel");
+  sktest::ClickButton(*queue->GetWindow(), "Cancel");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "This transmission is still in progress.  Abort?"), asked.end())
+      << asked.size();
+  // The queue ends; the window offers Close and says it was stopped.
+  EXPECT_TRUE(sktest::PumpUntil([&] { return queue->GetCancelLabel() == "Close"; }, 60));
+  EXPECT_FALSE(FileTransferQueue::AnyTransfersPending());
+  std::vector<SKTaskInfo> tasks;
+  SKTasks::GetTasks(&tasks);
+  ASSERT_FALSE(tasks.empty());
+  EXPECT_EQ(tasks[0].text, "Terminated.");
+  EXPECT_EQ(tasks[0].statusColor, kSKTaskColorFailed);
+  // The abort sends nothing more: the part already sent stays as the server took
+  // it, and the second photo never goes.
+  const std::string commands = server.commands();
+  EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("STOR"), commands.rfind("STOR")) << commands;
+  ASSERT_TRUE(fs::exists(root + "/Canon_PowerShot_A85.jpg"));
+  EXPECT_LT(fs::file_size(root + "/Canon_PowerShot_A85.jpg"), fs::file_size(folder + "/Canon_PowerShot_A85.jpg"));
+  sktest::ClickButton(*queue->GetWindow(), "Close");
+  sktest::PumpEvents(50);
+  EXPECT_TRUE(OpenFTPProgressWindows().empty());
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
