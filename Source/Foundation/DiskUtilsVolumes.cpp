@@ -85,10 +85,15 @@ const MountEntry* MountHolding(const std::vector<MountEntry>& table, const std::
   size_t bestLen = 0;
   const std::string p = WithSlash(path);
   for (const auto& m : table) {
-    const std::string mp = WithSlash(m.mountPoint);
-    if (p.compare(0, mp.size(), mp) == 0 && (best == nullptr || mp.size() >= bestLen)) {
+    // The mount point with a slash at its end, compared without a copy per line:
+    // every check of a folder before a save walks the whole table.
+    const std::string& mp = m.mountPoint;
+    const bool slash = !mp.empty() && mp.back() == '/';
+    const size_t length = mp.size() + (slash ? 0 : 1);
+    if (p.size() >= length && p.compare(0, mp.size(), mp) == 0 && (slash || p[mp.size()] == '/') &&
+        (best == nullptr || length >= bestLen)) {
       best = &m;  // later lines mount over earlier ones
-      bestLen = mp.size();
+      bestLen = length;
     }
   }
   return best;

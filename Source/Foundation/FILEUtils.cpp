@@ -43,11 +43,23 @@ std::unique_ptr<uint8_t[]> AllocateBlock(size_t initial, int64_t needed, size_t&
   }
 }
 
+// The block copy's memory, made when a copy first needs it: the kernel's copy needs
+// none, and the block for a large file is tens of MiB.
+struct CopyBlock {
+  int64_t needed = 0;
+  size_t size = 0;
+  std::unique_ptr<uint8_t[]> data;
+  uint8_t* get() {
+    if (!data) data = AllocateBlock(25165824, needed, size);
+    return data.get();
+  }
+};
+
 // The kernel copies between the files without the bytes passing through our
 // memory (on this scale the page faults of a fresh buffer cost more than the copy).
 // Anything it cannot do falls back to the block copy; a test's write hook always
 // takes the block copy, so injected failures stay where the test put them.
-int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size_t blockSize) {
+int CopyRange(int from, int to, int64_t begin, int64_t end, CopyBlock& copyBlock) {
   if (!gWrite.load()) {
     while (begin < end) {
       off_t in = begin;
@@ -65,6 +77,9 @@ int CopyRange(int from, int to, int64_t begin, int64_t end, uint8_t* block, size
       return errno == EIO ? kFILEReadErr : kFILEWriteErr;
     }
   }
+  uint8_t* block = begin < end ? copyBlock.get() : nullptr;
+  if (begin < end && !block) return kFILEMemErr;
+  const size_t blockSize = copyBlock.size;
   while (begin < end) {
     size_t n = static_cast<size_t>(std::min<int64_t>(end - begin, static_cast<int64_t>(blockSize)));
     if (!FileLayer::ReadAllAt(from, block, n, begin)) return kFILEReadErr;
@@ -150,21 +165,17 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
     }
     const mode_t mode = madeReadable ? static_cast<mode_t>(savedMode & 0777) : (st.st_mode & 0777);
 
-    size_t blockSize = 0;
-    std::unique_ptr<uint8_t[]> block;
-    if (status == kFILENoErr) {
-      block = AllocateBlock(25165824, static_cast<int64_t>(st.st_size), blockSize);
-      if (!block) status = kFILEMemErr;
-    }
+    CopyBlock block;
+    block.needed = static_cast<int64_t>(st.st_size);
     if (status == kFILENoErr) {
       work = FileLayer::CreateWorkFile(PathUtils::GetParentPath(target), ".%ld_replace_temp.tmp", 0600, workPath);
       if (work < 0) status = kFILECreateErr;
     }
-    if (status == kFILENoErr) status = CopyRange(source, work, 0, offset, block.get(), blockSize);
+    if (status == kFILENoErr) status = CopyRange(source, work, 0, offset, block);
     if (status == kFILENoErr && newLength > 0 && !FileLayer::WriteAll(work, newBytes, newLength, &CurrentWrite))
       status = kFILEWriteErr;
     if (status == kFILENoErr)
-      status = CopyRange(source, work, offset + oldLength, st.st_size, block.get(), blockSize);
+      status = CopyRange(source, work, offset + oldLength, st.st_size, block);
     if (status == kFILENoErr) {
       // Another owner's file stays theirs where the system lets us; otherwise it becomes ours.
       if (fchown(work, st.st_uid, st.st_gid) != 0) (void)!fchown(work, static_cast<uid_t>(-1), st.st_gid);

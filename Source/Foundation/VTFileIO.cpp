@@ -51,8 +51,53 @@ void LogStatistics(const char* firstLineFormat, const char* name, const VTFileSt
 
 // ---- VTFileBuffer ----
 
+namespace {
+
+// Every module's check of a file opens a handle of its own, so handles come and go
+// by the dozen per file: a thread keeps the blocks of closed handles' small buffers
+// for its next ones instead of asking the allocator each time. Only filled bytes are
+// ever read, so a block's old contents do not matter.
+thread_local bool tSpareBlocksGone = false;
+struct SpareBlocks {
+  std::unique_ptr<uint8_t[]> blocks[VTFILE::kNumBuffers];
+  int count = 0;
+  SpareBlocks() = default;
+  SpareBlocks(const SpareBlocks&) = delete;
+  SpareBlocks& operator=(const SpareBlocks&) = delete;
+  // A handle closed later in the thread's exit frees its blocks itself.
+  ~SpareBlocks() { tSpareBlocksGone = true; }
+};
+thread_local SpareBlocks tSpareBlocks;
+
+std::unique_ptr<uint8_t[]> TakeSmallBlock() {
+  if (!tSpareBlocksGone && tSpareBlocks.count > 0) return std::move(tSpareBlocks.blocks[--tSpareBlocks.count]);
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[VTFILE::kSmallBufferSize]);
+}
+
+void KeepSmallBlock(std::unique_ptr<uint8_t[]> block) {
+  if (block && !tSpareBlocksGone && tSpareBlocks.count < VTFILE::kNumBuffers)
+    tSpareBlocks.blocks[tSpareBlocks.count++] = std::move(block);
+}
+
+}  // namespace
+
+VTFileBuffer::~VTFileBuffer() { release(); }
+
+void VTFileBuffer::release() {
+  // Every small buffer lives in a block of the full small size, whatever its own.
+  if (data && bufferSize <= VTFILE::kSmallBufferSize) KeepSmallBlock(std::move(data));
+  data.reset();
+  bufferSize = 0;
+  offset = 0;
+  fillCount = bufferOffset = bufferCount = bufferTime = 0;
+}
+
 bool VTFileBuffer::allocate(uint32_t size) {
-  data.reset(new (std::nothrow) uint8_t[size]);  // only filled bytes are ever read
+  release();
+  if (size <= VTFILE::kSmallBufferSize)
+    data = TakeSmallBlock();
+  else
+    data.reset(new (std::nothrow) uint8_t[size]);  // only filled bytes are ever read
   bufferSize = data ? size : 0;
   offset = 0;
   fillCount = bufferOffset = bufferCount = bufferTime = 0;

@@ -15,13 +15,15 @@ class VTFILE;
 class VTFileBuffer {
  public:
   VTFileBuffer() = default;
-  virtual ~VTFileBuffer() = default;
+  virtual ~VTFileBuffer();
   VTFileBuffer(const VTFileBuffer&) = delete;
   VTFileBuffer& operator=(const VTFileBuffer&) = delete;
 
   // False when the memory cannot be had.
   bool allocate(uint32_t size);
   void clear();
+  // Gives the memory up (a small buffer's block to the thread's spares).
+  void release();
   // Each of these answers false (logged, with a dump) when the counts are inconsistent.
   bool set(int64_t offset, uint32_t fillCount, uint32_t bufferOffset, uint32_t bufferCount);
   bool setOffsetAndCount(uint32_t bufferOffset, uint32_t bufferCount);

@@ -90,18 +90,26 @@ constexpr int kMaxReadsPastEnd = 4096;
 // all over a header; the standard file buffer drops what it holds at every seek, so
 // each small read cost a seek and a read call. This buffer keeps its 16 KiB across
 // seeks, fills them with pread, and answers reads past the size at open without a call.
+// The decoder of a thread keeps one for all its opens (see Decoder).
 class PreadFileBuffer final : public std::streambuf {
  public:
-  explicit PreadFileBuffer(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = st.st_size;
-    setg(buffer_, buffer_, buffer_);
-  }
-  ~PreadFileBuffer() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  PreadFileBuffer() { setg(buffer_, buffer_, buffer_); }
+  ~PreadFileBuffer() override { Close(); }
   PreadFileBuffer(const PreadFileBuffer&) = delete;
   PreadFileBuffer& operator=(const PreadFileBuffer&) = delete;
+  bool Open(const char* path) {
+    Close();
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = st.st_size;
+    return fd_ >= 0;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    Empty(0);
+  }
   bool IsOpen() const { return fd_ >= 0; }
   int64_t Size() const { return size_; }
 
@@ -185,14 +193,27 @@ class PreadFileBuffer final : public std::streambuf {
 // keeps reading past the end of the file. The clock is read every 64th call.
 class BudgetedStream final : public LibRaw_file_datastream {
  public:
-  BudgetedStream(const char* path, const Budget& budget, LibRaw& raw)
-      : LibRaw_file_datastream(""), budget_(budget), raw_(raw) {
-    auto buffer = std::make_unique<PreadFileBuffer>(path);
-    if (!buffer->IsOpen()) return;
+  // Reads through `spare`'s buffer (a new one when there is none), which goes back
+  // there, closed, with the stream.
+  BudgetedStream(const char* path, const Budget& budget, LibRaw& raw, std::unique_ptr<PreadFileBuffer>& spare)
+      : LibRaw_file_datastream(""), budget_(budget), raw_(raw), spare_(spare) {
+    std::unique_ptr<PreadFileBuffer> buffer = spare ? std::move(spare) : std::make_unique<PreadFileBuffer>();
+    if (!buffer->Open(path)) {
+      buffer->Close();
+      spare = std::move(buffer);
+      return;
+    }
     filename = path;
     _fsize = buffer->Size();
     f.reset(buffer.release());
   }
+  ~BudgetedStream() override {
+    if (!f.get()) return;
+    spare_.reset(static_cast<PreadFileBuffer*>(f.release()));
+    spare_->Close();
+  }
+  BudgetedStream(const BudgetedStream&) = delete;
+  BudgetedStream& operator=(const BudgetedStream&) = delete;
   void SetParsing(bool parsing) { parsing_ = parsing; }
 
   int read(void* destination, size_t size, size_t count) override {
@@ -235,6 +256,7 @@ class BudgetedStream final : public LibRaw_file_datastream {
 
   const Budget& budget_;
   LibRaw& raw_;
+  std::unique_ptr<PreadFileBuffer>& spare_;
   bool parsing_ = false;
   int pastEnd_ = 0;
   uint32_t calls_ = 0;
@@ -272,7 +294,8 @@ class Decoder : public LibRaw {
   int OpenBudgeted(const std::string& path) {
     recycle();
     clearCancelFlag();
-    stream_ = std::make_unique<BudgetedStream>(path.c_str(), *budget_, *this);
+    stream_.reset();
+    stream_ = std::make_unique<BudgetedStream>(path.c_str(), *budget_, *this, spareBuffer_);
     if (!stream_->valid()) return LIBRAW_IO_ERROR;
     stream_->SetParsing(true);
     const int status = open_datastream(stream_.get());
@@ -282,6 +305,8 @@ class Decoder : public LibRaw {
 
  private:
   const Budget* budget_ = nullptr;
+  // The 16 KiB file buffer between opens; the stream (destroyed first) puts it back.
+  std::unique_ptr<PreadFileBuffer> spareBuffer_;
   std::unique_ptr<BudgetedStream> stream_;
 };
 
