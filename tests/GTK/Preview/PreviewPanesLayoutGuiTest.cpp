@@ -2,16 +2,19 @@
 // beside the previews with its scroller at its right edge and across under them
 // once Swap Thumbnails is clicked on the toolbar; the strip's tabs sit in their
 // box; the side panels scroll by the window's 17-wide scroller, shown only while
-// they do not fit; the five panel titles are embossed labels.
+// they do not fit; the five panel titles are embossed labels; a strip stored as
+// collapsed comes back by a double-click on its divider.
 #include <gtest/gtest.h>
 
 #include <gtkmm/expander.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/toolitem.h>
 
 #include <algorithm>
 #include <string>
 
 #include "PreviewGuiFixture.h"
+#include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -149,3 +152,92 @@ TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenT
   preview.GetWindow()->resize(1100, 420);
   EXPECT_TRUE(WaitFor([&] { return scroller.get_visible(); }, 20));
 }
+
+// A strip stored as collapsed with 200 to return to opens collapsed; a real
+// double-click on its divider brings it back 200 thick and another puts it away
+// again; closing stores the remembered size, negated while the strip is collapsed.
+// Beside the previews the strip is the first pane; under them the second, whose
+// size counts from the divider to the split view's far edge as in the other walks.
+class CollapsedStripWalk : public PreviewPanesLayoutGuiTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static void DoubleClickDivider(Gtk::Paned& split, bool beside) {
+    const int along = split.get_position();
+    ClickIn(split, beside ? along : split.get_allocated_width() / 2, beside ? split.get_allocated_height() / 2 : along,
+            1, 2);
+    // Past the double-click time, so that the next clicks count afresh.
+    int doubleClickMs = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+    sktest::PumpEvents(doubleClickMs + 100);
+  }
+  // The preview again from the sheet, by Space as the user does.
+  void Reopen() {
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
+    m_sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("Preview for ") == 0; }, 30));
+  }
+};
+
+TEST_P(CollapsedStripWalk, AStripStoredCollapsedComesBackByADoubleClickOnItsDivider) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  const bool beside = GetParam();
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetBool("PreviewThumbsOrientVertical", beside);
+  prefs->SetDouble("PreviewContainerHeight", -200);
+  std::string folder;
+  SamplePhotos("Collapsed", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  Gtk::Window& window = *preview.GetWindow();
+  window.resize(1200, 800);
+  ASSERT_TRUE(
+      WaitFor([&] { return window.get_allocated_width() == 1200 && window.get_allocated_height() == 800; }, 20));
+  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
+  ASSERT_NE(split, nullptr);
+  GalleryBox& strip = preview.GalleryTabsBox();
+  const PreviewPaneState& panes = preview.Panes().State();
+  const Gtk::Orientation orientation = beside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+  // Collapsed, the divider lies at the split view's near or far edge.
+  auto collapsed = [&] {
+    return split->get_orientation() == orientation && !strip.get_mapped() &&
+           split->get_position() == (beside ? 0 : int(split->property_max_position()));
+  };
+  auto shownAt200 = [&] {
+    if (!strip.get_mapped()) return false;
+    return beside ? split->get_position() == 200 && strip.get_allocated_width() == 200
+                  : split->get_allocated_height() - split->get_position() == 200;
+  };
+  ASSERT_TRUE(WaitFor(collapsed, 20)) << split->get_position() << " of " << split->property_max_position();
+  EXPECT_TRUE(panes.thumbsCollapsed);
+  EXPECT_EQ(panes.restoreThumbs, 200);
+
+  DoubleClickDivider(*split, beside);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << split->get_allocated_height();
+  EXPECT_FALSE(panes.thumbsCollapsed);
+  // And away again: closing now stores -200, the size to return to kept.
+  DoubleClickDivider(*split, beside);
+  EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
+  EXPECT_TRUE(panes.thumbsCollapsed);
+  preview.PerformClose();
+  sktest::PumpEvents(200);
+  EXPECT_EQ(prefs->GetDouble("PreviewContainerHeight", 0), -200);
+
+  // Opened again it is still collapsed; a double-click brings it back, and closing stores 200.
+  Reopen();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
+  DoubleClickDivider(*split, beside);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << split->get_allocated_height();
+  preview.PerformClose();
+  sktest::PumpEvents(200);
+  EXPECT_EQ(prefs->GetDouble("PreviewContainerHeight", 0), 200);
+  EXPECT_FALSE(prefs->GetBool("PreviewWasInMaxView", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideAndUnder, CollapsedStripWalk, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Beside" : "Under");
+                         });
