@@ -2,7 +2,7 @@
 // beside the previews with its scroller at its right edge and across under them
 // once Swap Thumbnails is clicked on the toolbar; the strip's tabs sit in their
 // box; the side panels scroll by the window's 17-wide scroller, shown only while
-// they do not fit; the five panel titles are embossed labels; a strip stored as
+// they do not fit; the five panel titles are embossed labels; a pane stored as
 // collapsed comes back by a double-click on its divider.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <gtkmm/toolitem.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "PreviewGuiFixture.h"
@@ -153,17 +154,27 @@ TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenT
   EXPECT_TRUE(WaitFor([&] { return scroller.get_visible(); }, 20));
 }
 
-// A strip stored as collapsed with 200 to return to opens collapsed; a real
+// A pane stored as collapsed with 200 to return to opens collapsed; a real
 // double-click on its divider brings it back 200 thick and another puts it away
-// again; closing stores the remembered size, negated while the strip is collapsed.
-// Beside the previews the strip is the first pane; under them the second, whose
-// size counts from the divider to the split view's far edge as in the other walks.
-class CollapsedStripWalk : public PreviewPanesLayoutGuiTest, public ::testing::WithParamInterface<bool> {
+// again; closing stores the remembered size, negated while the pane is collapsed.
+// A second pane's size counts from the divider to the split view's far edge, as in
+// the other walks.
+struct CollapsedPane {
+  const char* name;
+  const char* key;       // its stored size
+  const char* splitter;  // the split view it collapses in
+  bool stripBeside;
+  bool first;  // the split view's first pane
+};
+void PrintTo(const CollapsedPane& pane, std::ostream* os) { *os << pane.name; }
+
+class CollapsedPaneWalk : public PreviewPanesLayoutGuiTest, public ::testing::WithParamInterface<CollapsedPane> {
  protected:
-  static void DoubleClickDivider(Gtk::Paned& split, bool beside) {
+  static void DoubleClickDivider(Gtk::Paned& split) {
     const int along = split.get_position();
-    ClickIn(split, beside ? along : split.get_allocated_width() / 2, beside ? split.get_allocated_height() / 2 : along,
-            1, 2);
+    const bool sideBySide = split.get_orientation() == Gtk::ORIENTATION_HORIZONTAL;
+    ClickIn(split, sideBySide ? along : split.get_allocated_width() / 2,
+            sideBySide ? split.get_allocated_height() / 2 : along, 1, 2);
     // Past the double-click time, so that the next clicks count afresh.
     int doubleClickMs = 400;
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
@@ -179,13 +190,13 @@ class CollapsedStripWalk : public PreviewPanesLayoutGuiTest, public ::testing::W
   }
 };
 
-TEST_P(CollapsedStripWalk, AStripStoredCollapsedComesBackByADoubleClickOnItsDivider) {
+TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivider) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
-  const bool beside = GetParam();
+  const CollapsedPane& c = GetParam();
   CPreferences* prefs = CPreferences::GetPreferences();
-  prefs->SetBool("PreviewThumbsOrientVertical", beside);
-  prefs->SetDouble("PreviewContainerHeight", -200);
+  prefs->SetBool("PreviewThumbsOrientVertical", c.stripBeside);
+  prefs->SetDouble(c.key, -200);
   std::string folder;
   SamplePhotos("Collapsed", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
   OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
@@ -195,49 +206,54 @@ TEST_P(CollapsedStripWalk, AStripStoredCollapsedComesBackByADoubleClickOnItsDivi
   window.resize(1200, 800);
   ASSERT_TRUE(
       WaitFor([&] { return window.get_allocated_width() == 1200 && window.get_allocated_height() == 800; }, 20));
-  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
+  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet(c.splitter));
   ASSERT_NE(split, nullptr);
-  GalleryBox& strip = preview.GalleryTabsBox();
-  const PreviewPaneState& panes = preview.Panes().State();
-  const Gtk::Orientation orientation = beside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+  Gtk::Widget* pane = c.first ? split->get_child1() : split->get_child2();
+  const bool sideBySide = c.stripBeside || std::string(c.key) == "PreviewContainerWidth";
+  auto extent = [&] { return sideBySide ? split->get_allocated_width() : split->get_allocated_height(); };
   // Collapsed, the divider lies at the split view's near or far edge.
   auto collapsed = [&] {
-    return split->get_orientation() == orientation && !strip.get_mapped() &&
-           split->get_position() == (beside ? 0 : int(split->property_max_position()));
+    pane = c.first ? split->get_child1() : split->get_child2();
+    return (split->get_orientation() == Gtk::ORIENTATION_HORIZONTAL) == sideBySide && pane && !pane->get_mapped() &&
+           split->get_position() == (c.first ? 0 : int(split->property_max_position()));
   };
   auto shownAt200 = [&] {
-    if (!strip.get_mapped()) return false;
-    return beside ? split->get_position() == 200 && strip.get_allocated_width() == 200
-                  : split->get_allocated_height() - split->get_position() == 200;
+    if (!pane->get_mapped()) return false;
+    return c.first ? split->get_position() == 200 && pane->get_allocated_width() == 200
+                   : extent() - split->get_position() == 200;
   };
   ASSERT_TRUE(WaitFor(collapsed, 20)) << split->get_position() << " of " << split->property_max_position();
-  EXPECT_TRUE(panes.thumbsCollapsed);
-  EXPECT_EQ(panes.restoreThumbs, 200);
+  const PreviewPaneState& panes = preview.Panes().State();
+  const bool strip = std::string(c.key) == "PreviewContainerHeight";
+  EXPECT_TRUE(strip ? panes.thumbsCollapsed : panes.controlsCollapsed);
+  EXPECT_EQ(strip ? panes.restoreThumbs : panes.restoreControls, 200);
+  EXPECT_FALSE(panes.inMaxPreviewMode);
 
-  DoubleClickDivider(*split, beside);
-  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << split->get_allocated_height();
-  EXPECT_FALSE(panes.thumbsCollapsed);
+  DoubleClickDivider(*split);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
+  EXPECT_FALSE(strip ? panes.thumbsCollapsed : panes.controlsCollapsed);
   // And away again: closing now stores -200, the size to return to kept.
-  DoubleClickDivider(*split, beside);
+  DoubleClickDivider(*split);
   EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
-  EXPECT_TRUE(panes.thumbsCollapsed);
   preview.PerformClose();
   sktest::PumpEvents(200);
-  EXPECT_EQ(prefs->GetDouble("PreviewContainerHeight", 0), -200);
+  EXPECT_EQ(prefs->GetDouble(c.key, 0), -200);
 
   // Opened again it is still collapsed; a double-click brings it back, and closing stores 200.
   Reopen();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
-  DoubleClickDivider(*split, beside);
-  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << split->get_allocated_height();
+  DoubleClickDivider(*split);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
   preview.PerformClose();
   sktest::PumpEvents(200);
-  EXPECT_EQ(prefs->GetDouble("PreviewContainerHeight", 0), 200);
+  EXPECT_EQ(prefs->GetDouble(c.key, 0), 200);
   EXPECT_FALSE(prefs->GetBool("PreviewWasInMaxView", true));
 }
 
-INSTANTIATE_TEST_SUITE_P(BesideAndUnder, CollapsedStripWalk, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Beside" : "Under");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StoredMinus200, CollapsedPaneWalk,
+    ::testing::Values(CollapsedPane{"StripBeside", "PreviewContainerHeight", "viewsGallerySplitter", true, true},
+                      CollapsedPane{"StripUnder", "PreviewContainerHeight", "viewsGallerySplitter", false, false},
+                      CollapsedPane{"RightColumn", "PreviewContainerWidth", "viewsControlsSplitter", true, false}),
+    [](const ::testing::TestParamInfo<CollapsedPane>& info) { return std::string(info.param.name); });
