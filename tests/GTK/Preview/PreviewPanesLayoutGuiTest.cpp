@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/expander.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/toolitem.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "PreviewGuiFixture.h"
@@ -54,6 +57,17 @@ class PreviewPanesLayoutGuiTest : public PreviewGuiFixture {
   void TearDown() override {
     CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
     PreviewGuiFixture::TearDown();
+  }
+  // Two photos in the preview, its window 1200 by 800.
+  void OpenTwoPhotosInAWindowOf1200By800(const std::string& tag) {
+    std::string folder;
+    SamplePhotos(tag, {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+    OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+    if (HasFatalFailure()) return;
+    Gtk::Window& window = *PreviewWindowController::SharedPreviewWindowController().GetWindow();
+    window.resize(1200, 800);
+    ASSERT_TRUE(
+        WaitFor([&] { return window.get_allocated_width() == 1200 && window.get_allocated_height() == 800; }, 20));
   }
 };
 
@@ -98,6 +112,108 @@ TEST_F(PreviewPanesLayoutGuiTest, SwapThumbnailsTurnsTheStripAndItsScroller) {
   ClickMiddle(*swap);
   EXPECT_TRUE(WaitFor([&] { return strip.Model().IsVertical() && strip.VerticalScroller().get_mapped(); }, 20));
   EXPECT_FALSE(strip.HorizontalScroller().get_visible());
+}
+
+// Under the previews the strip's two tabs stand at its left, so that the strip's
+// cell, its scroller and both tabs show in the pane, at the thickness a swap gives
+// (197 from the bottom edge) and at the standard 188; real clicks on "All" and
+// "Selected" change the strip. Beside the previews the tabs lie under the strip.
+TEST_F(PreviewPanesLayoutGuiTest, UnderThePreviewsTheTabsStandAtTheStripsLeftAndTakeRealClicks) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
+  OpenTwoPhotosInAWindowOf1200By800("Tabs");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  Gtk::Window& window = *preview.GetWindow();
+  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
+  auto* tabs = dynamic_cast<Gtk::Notebook*>(preview.GetOutlet("galleryTabs"));
+  ASSERT_TRUE(split && tabs);
+  CGalleryView& all = preview.AllGalleryView();
+  CGalleryView& selected = preview.SelectedGalleryView();
+  Gtk::Widget* allTab = tabs->get_tab_label(all);
+  Gtk::Widget* selectedTab = tabs->get_tab_label(selected);
+  ASSERT_TRUE(allTab && selectedTab);
+  GalleryBox& box = preview.GalleryTabsBox();
+  // Both photos selected in the sheet, so that the selected strip has them.
+  m_sheet->SelectAll();
+  ASSERT_TRUE(WaitFor([&] { return selected.Model().NumItems() == 2; }, 20));
+
+  Gtk::ToolItem* swap = preview.ToolbarItem("SwapThumbsOrientationButton");
+  ASSERT_NE(swap, nullptr);
+  ClickMiddle(*swap);
+  ASSERT_TRUE(WaitFor([&] { return !all.Model().IsVertical() && all.HorizontalScroller().get_mapped(); }, 20));
+  const Gdk::Rectangle w(0, 0, window.get_allocated_width(), window.get_allocated_height());
+  auto within = [](const Gdk::Rectangle& inner, const Gdk::Rectangle& outer) {
+    return inner.get_width() > 0 && inner.get_height() > 0 && inner.get_x() >= outer.get_x() &&
+           inner.get_y() >= outer.get_y() && inner.get_x() + inner.get_width() <= outer.get_x() + outer.get_width() &&
+           inner.get_y() + inner.get_height() <= outer.get_y() + outer.get_height();
+  };
+  auto dump = [&] {
+    std::ostringstream o;
+    auto r = [&](const char* n, Gtk::Widget& x) {
+      const Gdk::Rectangle g = InWindow(x);
+      o << n << " " << g.get_x() << "," << g.get_y() << " " << g.get_width() << "x" << g.get_height() << "; ";
+    };
+    r("split", *split);
+    r("box", box);
+    r("tabs", *tabs);
+    r("strip", all);
+    r("area", all.Area());
+    r("scroller", all.HorizontalScroller());
+    r("all", *allTab);
+    r("selected", *selectedTab);
+    o << "pos " << split->get_position();
+    return o.str();
+  };
+  // The layouts a swap and "r" give: the divider 197 from the bottom edge, and a
+  // pane of the standard 188.
+  struct Layout {
+    const char* key;
+    std::function<bool()> reached;
+  };
+  auto bottom = [&](Gtk::Widget& x) { return InWindow(x).get_y() + x.get_allocated_height(); };
+  const Layout layouts[] = {
+      {nullptr, [&] { return split->get_allocated_height() - split->get_position() == 197; }},
+      {"r", [&] { return box.get_allocated_height() == 188; }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.key ? layout.key : "swap");
+    if (layout.key) {
+      ASSERT_EQ(Xdotool({"key", layout.key}).exitCode, 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return layout.reached() && bottom(box) == bottom(*split); }, 20)) << dump();
+    sktest::PumpEvents(200);
+    const Gdk::Rectangle b = InWindow(box), s = InWindow(all), h = InWindow(all.HorizontalScroller());
+    const Gdk::Rectangle a = InWindow(*allTab), l = InWindow(*selectedTab);
+    EXPECT_TRUE(within(b, w)) << dump();
+    // The whole scroller at the strip's foot, in the pane.
+    EXPECT_EQ(h.get_height(), 17) << dump();
+    EXPECT_TRUE(within(h, b)) << dump();
+    EXPECT_TRUE(within(s, b)) << dump();
+    // Both tabs at the strip's left, one over the other, in the pane.
+    EXPECT_TRUE(within(a, b) && within(l, b)) << dump();
+    EXPECT_LE(a.get_x() + a.get_width(), s.get_x()) << dump();
+    EXPECT_LE(l.get_x() + l.get_width(), s.get_x()) << dump();
+    EXPECT_LE(l.get_y() + l.get_height(), a.get_y()) << dump();
+    // Real clicks choose the strips.
+    ClickMiddle(*allTab);
+    EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 1 && all.get_mapped(); }, 10)) << dump();
+    EXPECT_EQ(&preview.Model().CurrentGalleryView(), &all.Model());
+    ClickMiddle(*selectedTab);
+    EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 0 && selected.get_mapped(); }, 10)) << dump();
+    EXPECT_EQ(&preview.Model().CurrentGalleryView(), &selected.Model());
+  }
+
+  // Beside the previews the tabs lie under the strip again.
+  ClickMiddle(*swap);
+  ASSERT_TRUE(WaitFor([&] { return all.Model().IsVertical() && split->get_position() == 157; }, 20)) << dump();
+  sktest::PumpEvents(200);
+  const Gdk::Rectangle b = InWindow(box), s = InWindow(selected), l = InWindow(*selectedTab);
+  EXPECT_TRUE(within(l, b)) << dump();
+  EXPECT_GE(l.get_y(), s.get_y() + s.get_height()) << dump();
+  ClickMiddle(*allTab);
+  EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 1; }, 10)) << dump();
 }
 
 TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenTheyDoNotFit) {
@@ -157,8 +273,7 @@ TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenT
 // A pane stored as collapsed with 200 to return to opens collapsed; a real
 // double-click on its divider brings it back 200 thick and another puts it away
 // again; closing stores the remembered size, negated while the pane is collapsed.
-// A second pane's size counts from the divider to the split view's far edge, as in
-// the other walks.
+// A pane's size leaves the divider out.
 struct CollapsedPane {
   const char* name;
   const char* key;       // its stored size
@@ -197,15 +312,9 @@ TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivide
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("PreviewThumbsOrientVertical", c.stripBeside);
   prefs->SetDouble(c.key, -200);
-  std::string folder;
-  SamplePhotos("Collapsed", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
-  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  OpenTwoPhotosInAWindowOf1200By800("Collapsed");
   if (HasFatalFailure()) return;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-  Gtk::Window& window = *preview.GetWindow();
-  window.resize(1200, 800);
-  ASSERT_TRUE(
-      WaitFor([&] { return window.get_allocated_width() == 1200 && window.get_allocated_height() == 800; }, 20));
   auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet(c.splitter));
   ASSERT_NE(split, nullptr);
   Gtk::Widget* pane = c.first ? split->get_child1() : split->get_child2();
@@ -220,7 +329,7 @@ TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivide
   auto shownAt200 = [&] {
     if (!pane->get_mapped()) return false;
     return c.first ? split->get_position() == 200 && pane->get_allocated_width() == 200
-                   : extent() - split->get_position() == 200;
+                   : SecondPaneSize(*split) == 200;
   };
   ASSERT_TRUE(WaitFor(collapsed, 20)) << split->get_position() << " of " << split->property_max_position();
   const PreviewPaneState& panes = preview.Panes().State();
