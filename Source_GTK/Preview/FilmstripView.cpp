@@ -85,8 +85,9 @@ void CGalleryView::get_preferred_width_vfunc(int& minimum, int& natural) const {
 }
 
 void CGalleryView::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  // A whole cell over the scroller, so the strip under the previews is never cut.
-  minimum = natural = int(m_model.CellHeight()) + 18;
+  // A whole cell over the scroller; the pane may give less, never less than the scroller.
+  minimum = 18;
+  natural = int(m_model.CellHeight()) + 18;
 }
 
 CGalleryView::~CGalleryView() {

@@ -27,8 +27,24 @@
 
 namespace {
 
-// GTK's default pane handle is this thick.
-constexpr int32_t kPaneHandle = 5;
+// The divider the theme gives a split view: what the split view asks for beyond
+// its two panes. A pane's size leaves it out, as the layout counts it.
+int DividerThickness(Gtk::Paned& paned) {
+  Gtk::Widget* first = paned.get_child1();
+  Gtk::Widget* second = paned.get_child2();
+  if (!first || !second || !first->get_visible() || !second->get_visible()) return 0;
+  int minimum = 0, both = 0, one = 0, other = 0;
+  if (paned.get_orientation() == Gtk::ORIENTATION_HORIZONTAL) {
+    paned.get_preferred_width(minimum, both);
+    first->get_preferred_width(minimum, one);
+    second->get_preferred_width(minimum, other);
+  } else {
+    paned.get_preferred_height(minimum, both);
+    first->get_preferred_height(minimum, one);
+    second->get_preferred_height(minimum, other);
+  }
+  return std::max(0, both - one - other);
+}
 
 // Theme pictures for the toolbar items.
 const char* IconFor(const std::string& id) {
@@ -340,7 +356,9 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
       ApplyPanes();
       break;
     case C::kSwapOrientation:
-      m_panes.SwapOrientation(kPaneHandle);
+      // The new thickness counts from the divider of the new orientation.
+      OrientStripSplit(!m_panes.State().stripBeside);
+      m_panes.SwapOrientation(m_viewsGallery ? DividerThickness(*m_viewsGallery) : 0);
       ApplyPanes();
       break;
     case C::kToggleColorSpace:
@@ -420,12 +438,13 @@ void PreviewWindowController::RestoreSplitters() {
       m_viewsGallery->set_position(clamped);
       m_applyingPanes = false;
     }
-    m_panes.DidFinishDrag(1, s.stripBeside ? clamped : extent - clamped, false);
+    m_panes.DidFinishDrag(1, s.stripBeside ? clamped : extent - clamped - DividerThickness(*m_viewsGallery), false);
   });
   m_viewsControls->property_position().signal_changed().connect([this] {
     if (m_applyingPanes || m_panes.State().controlsCollapsed) return;
     const int w = m_viewsControls->get_allocated_width();
-    if (w > 1) m_panes.DidFinishDrag(0, w - m_viewsControls->get_position(), false);
+    if (w > 1)
+      m_panes.DidFinishDrag(0, w - m_viewsControls->get_position() - DividerThickness(*m_viewsControls), false);
   });
   // A double-click on a divider collapses or expands its pane.
   auto onHandle = [this](Gtk::Paned* paned, int pane) {
@@ -451,19 +470,19 @@ void PreviewWindowController::RestoreSplitters() {
   });
 }
 
-void PreviewWindowController::ApplyPanes() {
-  if (!m_viewsControls || !m_viewsGallery || !m_controlsTasks || m_applyingPanes) return;
+void PreviewWindowController::OrientStripSplit(bool beside) {
+  if (!m_viewsGallery) return;
+  const bool applying = m_applyingPanes;
   m_applyingPanes = true;
-  const PreviewPaneState& s = m_panes.State();
   // The strip's side: beside puts it first in a side-by-side split.
-  const Gtk::Orientation wanted = s.stripBeside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+  const Gtk::Orientation wanted = beside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
   Gtk::Widget* strip = m_galleryTabs ? &m_galleryBox : nullptr;
   Gtk::Widget* previews = GetOutlet("previewArea");
   if (strip && previews && m_viewsGallery->get_orientation() != wanted) {
     m_viewsGallery->remove(*strip);
     m_viewsGallery->remove(*previews);
     m_viewsGallery->set_orientation(wanted);
-    if (s.stripBeside) {
+    if (beside) {
       // The strip may shrink to nothing: collapsing and full view hide it.
       m_viewsGallery->pack1(*strip, false, true);
       m_viewsGallery->pack2(*previews, true, false);
@@ -472,16 +491,39 @@ void PreviewWindowController::ApplyPanes() {
       m_viewsGallery->pack2(*strip, false, true);
     }
   }
+  // Under the previews the tabs stand at the strip's left, so the pane's height is
+  // the strip's alone; beside them they lie under it.
+  if (m_galleryTabs) {
+    m_galleryTabs->set_tab_pos(beside ? Gtk::POS_BOTTOM : Gtk::POS_LEFT);
+    auto style = m_galleryTabs->get_style_context();
+    if (beside) style->remove_class("sk-strip-tabs-left");
+    else style->add_class("sk-strip-tabs-left");
+  }
+  m_applyingPanes = applying;
+}
+
+void PreviewWindowController::ApplyPanes() {
+  if (!m_viewsControls || !m_viewsGallery || !m_controlsTasks || m_applyingPanes) return;
+  const PreviewPaneState& s = m_panes.State();
+  OrientStripSplit(s.stripBeside);
+  m_applyingPanes = true;
   m_model->SetFilmstripCollapsed(s.thumbsCollapsed);
+  // A second pane's size leaves the divider out.
   const int cw = m_viewsControls->get_allocated_width();
-  if (cw > 1) m_viewsControls->set_position(s.controlsCollapsed ? cw : std::max(0, cw - s.controls));
+  if (cw > 1)
+    m_viewsControls->set_position(
+        s.controlsCollapsed ? cw : std::max(0, cw - DividerThickness(*m_viewsControls) - s.controls));
   const int gw = s.stripBeside ? m_viewsGallery->get_allocated_width() : m_viewsGallery->get_allocated_height();
   if (gw > 1) {
     if (s.stripBeside) m_viewsGallery->set_position(s.thumbsCollapsed ? 0 : s.thumbs);
-    else m_viewsGallery->set_position(s.thumbsCollapsed ? gw : std::max(0, gw - s.thumbs));
+    else
+      m_viewsGallery->set_position(
+          s.thumbsCollapsed ? gw : std::max(0, gw - DividerThickness(*m_viewsGallery) - s.thumbs));
   }
   const int th = m_controlsTasks->get_allocated_height();
-  if (th > 1) m_controlsTasks->set_position(s.tasksCollapsed ? th : std::max(0, th - s.tasks));
+  if (th > 1)
+    m_controlsTasks->set_position(
+        s.tasksCollapsed ? th : std::max(0, th - DividerThickness(*m_controlsTasks) - s.tasks));
   m_applyingPanes = false;
 }
 

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Preview/BatchRemoveCrop.h"
@@ -74,6 +75,10 @@ void PreviewWindowController::AwakeFromNib() {
   }
   for (CGalleryView* strip : {m_selectedStrip.get(), m_allStrip.get()}) strip->setSplitView(split);
   if (m_galleryTabs) {
+    // Tabs at the strip's left are narrow, so the strip keeps its width.
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("notebook.sk-strip-tabs-left > header.left > tabs > tab { padding: 3px 4px; }\n");
+    m_galleryTabs->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     m_galleryTabs->append_page(*m_selectedStrip, "Selected");
     m_galleryTabs->append_page(*m_allStrip, "All");
     m_selectedStrip->show();

@@ -108,6 +108,8 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   void ShowToolbarMenu(GdkEvent* event);
   void RestoreSplitters();
   void ApplyPanes();
+  // Lays the strip beside or under the previews, with its tabs.
+  void OrientStripSplit(bool beside);
   void StorePanes();
   void SetPreviewMode(uint32_t mode);
   PreviewWindowController();

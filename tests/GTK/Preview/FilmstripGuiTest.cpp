@@ -91,7 +91,8 @@ TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {
   ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(title = PreviewTitle(), " (1 of 10)"); }, 30)) << title;
 
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-  preview.GetWindow()->resize(1200, 800);
+  // Wide enough for six cells beside the strip's tabs, which stand at its left.
+  preview.GetWindow()->resize(1300, 800);
   CGalleryView& strip = preview.AllGalleryView();
   ASSERT_TRUE(WaitFor([&] { return strip.Area().get_allocated_width() >= 6 * 140; }, 10))
       << strip.Area().get_allocated_width();

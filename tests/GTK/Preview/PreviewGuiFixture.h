@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glibmm/main.h>
+#include <gtkmm/paned.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,17 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     widget.translate_coordinates(*widget.get_toplevel(), x, y, wx, wy);
     sktest::Xdotool({"mousemove", "--window", sktest::XidOf(widget), std::to_string(wx), std::to_string(wy)}, 100);
     sktest::Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}, 100);
+  }
+
+  // A split view's second pane as the split view lays it: from the far side of the
+  // divider to the split view's far edge (a pane that asks for more may overhang it).
+  static int SecondPaneSize(Gtk::Paned& split) {
+    Gtk::Widget* pane = split.get_child2();
+    if (!pane) return 0;
+    int x = 0, y = 0;
+    pane->translate_coordinates(split, 0, 0, x, y);
+    return split.get_orientation() == Gtk::ORIENTATION_HORIZONTAL ? split.get_allocated_width() - x
+                                                                   : split.get_allocated_height() - y;
   }
 
   // Copies of the program's sample photos (Resources/Samples) in a fresh folder;

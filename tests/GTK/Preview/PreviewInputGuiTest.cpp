@@ -1,8 +1,9 @@
 // Working in the preview as a user does: a folder in the real browser window,
 // Space opens the preview, keys set the colour class, turn the photo and zoom
 // ("ZOOM" in the title); the crop tool's drag stores a crop that another reader
-// of the file sees; Ctrl+click zooms; the counts of a drag come back. Keys and the
-// pointer come through the X server (xdotool).
+// of the file sees; Ctrl+click zooms; the counts of a drag come back; the wheel
+// steps through the photos, a drag pans the zoomed photo and a double-click closes
+// the preview. Keys and the pointer come through the X server (xdotool).
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
@@ -162,4 +163,49 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   toggle("Select");
   EXPECT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
   CPreferences::GetPreferences()->SetString("PreviewWindowToolbarIdentifier5+", "");
+}
+
+TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickCloses) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  std::string folder;
+  SamplePhotos("Wheel", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  COneUpPreview& view = preview.Container().OneUpViewA();
+  const std::string xid = XidOf(view);
+  int cx = 0, cy = 0;
+  view.translate_coordinates(*view.get_toplevel(), view.get_allocated_width() / 2, view.get_allocated_height() / 2, cx,
+                             cy);
+  auto at = [&](int x, int y) {
+    return Strings{"mousemove", "--window", xid, std::to_string(x), std::to_string(y)};
+  };
+  std::string title;
+  // A wheel turn down shows the next photo, up the one before.
+  ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
+  ASSERT_EQ(Xdotool({"click", "5"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (2 of 2)") != std::string::npos; }, 30))
+      << title;
+  ASSERT_EQ(Xdotool({"click", "4"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (1 of 2)") != std::string::npos; }, 30))
+      << title;
+
+  // Zoomed in, a drag moves the photo with the pointer, point for point.
+  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
+  const int32_t h0 = view.DisplayOffset()[0], v0 = view.DisplayOffset()[1];
+  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+  for (int step = 1; step <= 4; ++step) ASSERT_EQ(Xdotool(at(cx - 20 * step, cy - 15 * step)).exitCode, 0);
+  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return view.DisplayOffset()[0] == h0 + 80 && view.DisplayOffset()[1] == v0 + 60; }, 10))
+      << h0 << "," << v0 << " to " << view.DisplayOffset()[0] << "," << view.DisplayOffset()[1];
+
+  // Out of zoom, a double-click on the photo closes the preview.
+  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") == std::string::npos; }, 30)) << title;
+  ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
+  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return !preview.GetWindow()->get_visible(); }, 30));
+  EXPECT_EQ(PreviewTitle(100), "");
 }

@@ -2,16 +2,23 @@
 // beside the previews with its scroller at its right edge and across under them
 // once Swap Thumbnails is clicked on the toolbar; the strip's tabs sit in their
 // box; the side panels scroll by the window's 17-wide scroller, shown only while
-// they do not fit; the five panel titles are embossed labels.
+// they do not fit; the five panel titles are embossed labels; a pane stored as
+// collapsed comes back by a double-click on its divider.
 #include <gtest/gtest.h>
 
 #include <gtkmm/expander.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/toolitem.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "PreviewGuiFixture.h"
+#include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -50,6 +57,17 @@ class PreviewPanesLayoutGuiTest : public PreviewGuiFixture {
   void TearDown() override {
     CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
     PreviewGuiFixture::TearDown();
+  }
+  // Two photos in the preview, its window 1200 by 800.
+  void OpenTwoPhotosInAWindowOf1200By800(const std::string& tag) {
+    std::string folder;
+    SamplePhotos(tag, {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+    OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+    if (HasFatalFailure()) return;
+    Gtk::Window& window = *PreviewWindowController::SharedPreviewWindowController().GetWindow();
+    window.resize(1200, 800);
+    ASSERT_TRUE(
+        WaitFor([&] { return window.get_allocated_width() == 1200 && window.get_allocated_height() == 800; }, 20));
   }
 };
 
@@ -94,6 +112,108 @@ TEST_F(PreviewPanesLayoutGuiTest, SwapThumbnailsTurnsTheStripAndItsScroller) {
   ClickMiddle(*swap);
   EXPECT_TRUE(WaitFor([&] { return strip.Model().IsVertical() && strip.VerticalScroller().get_mapped(); }, 20));
   EXPECT_FALSE(strip.HorizontalScroller().get_visible());
+}
+
+// Under the previews the strip's two tabs stand at its left, so that the strip's
+// cell, its scroller and both tabs show in the pane, at the thickness a swap gives
+// (197 from the bottom edge) and at the standard 188; real clicks on "All" and
+// "Selected" change the strip. Beside the previews the tabs lie under the strip.
+TEST_F(PreviewPanesLayoutGuiTest, UnderThePreviewsTheTabsStandAtTheStripsLeftAndTakeRealClicks) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
+  OpenTwoPhotosInAWindowOf1200By800("Tabs");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  Gtk::Window& window = *preview.GetWindow();
+  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
+  auto* tabs = dynamic_cast<Gtk::Notebook*>(preview.GetOutlet("galleryTabs"));
+  ASSERT_TRUE(split && tabs);
+  CGalleryView& all = preview.AllGalleryView();
+  CGalleryView& selected = preview.SelectedGalleryView();
+  Gtk::Widget* allTab = tabs->get_tab_label(all);
+  Gtk::Widget* selectedTab = tabs->get_tab_label(selected);
+  ASSERT_TRUE(allTab && selectedTab);
+  GalleryBox& box = preview.GalleryTabsBox();
+  // Both photos selected in the sheet, so that the selected strip has them.
+  m_sheet->SelectAll();
+  ASSERT_TRUE(WaitFor([&] { return selected.Model().NumItems() == 2; }, 20));
+
+  Gtk::ToolItem* swap = preview.ToolbarItem("SwapThumbsOrientationButton");
+  ASSERT_NE(swap, nullptr);
+  ClickMiddle(*swap);
+  ASSERT_TRUE(WaitFor([&] { return !all.Model().IsVertical() && all.HorizontalScroller().get_mapped(); }, 20));
+  const Gdk::Rectangle w(0, 0, window.get_allocated_width(), window.get_allocated_height());
+  auto within = [](const Gdk::Rectangle& inner, const Gdk::Rectangle& outer) {
+    return inner.get_width() > 0 && inner.get_height() > 0 && inner.get_x() >= outer.get_x() &&
+           inner.get_y() >= outer.get_y() && inner.get_x() + inner.get_width() <= outer.get_x() + outer.get_width() &&
+           inner.get_y() + inner.get_height() <= outer.get_y() + outer.get_height();
+  };
+  auto dump = [&] {
+    std::ostringstream o;
+    auto r = [&](const char* n, Gtk::Widget& x) {
+      const Gdk::Rectangle g = InWindow(x);
+      o << n << " " << g.get_x() << "," << g.get_y() << " " << g.get_width() << "x" << g.get_height() << "; ";
+    };
+    r("split", *split);
+    r("box", box);
+    r("tabs", *tabs);
+    r("strip", all);
+    r("area", all.Area());
+    r("scroller", all.HorizontalScroller());
+    r("all", *allTab);
+    r("selected", *selectedTab);
+    o << "pos " << split->get_position();
+    return o.str();
+  };
+  // The layouts a swap and "r" give: the divider 197 from the bottom edge, and a
+  // pane of the standard 188.
+  struct Layout {
+    const char* key;
+    std::function<bool()> reached;
+  };
+  auto bottom = [&](Gtk::Widget& x) { return InWindow(x).get_y() + x.get_allocated_height(); };
+  const Layout layouts[] = {
+      {nullptr, [&] { return split->get_allocated_height() - split->get_position() == 197; }},
+      {"r", [&] { return box.get_allocated_height() == 188; }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.key ? layout.key : "swap");
+    if (layout.key) {
+      ASSERT_EQ(Xdotool({"key", layout.key}).exitCode, 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return layout.reached() && bottom(box) == bottom(*split); }, 20)) << dump();
+    sktest::PumpEvents(200);
+    const Gdk::Rectangle b = InWindow(box), s = InWindow(all), h = InWindow(all.HorizontalScroller());
+    const Gdk::Rectangle a = InWindow(*allTab), l = InWindow(*selectedTab);
+    EXPECT_TRUE(within(b, w)) << dump();
+    // The whole scroller at the strip's foot, in the pane.
+    EXPECT_EQ(h.get_height(), 17) << dump();
+    EXPECT_TRUE(within(h, b)) << dump();
+    EXPECT_TRUE(within(s, b)) << dump();
+    // Both tabs at the strip's left, one over the other, in the pane.
+    EXPECT_TRUE(within(a, b) && within(l, b)) << dump();
+    EXPECT_LE(a.get_x() + a.get_width(), s.get_x()) << dump();
+    EXPECT_LE(l.get_x() + l.get_width(), s.get_x()) << dump();
+    EXPECT_LE(l.get_y() + l.get_height(), a.get_y()) << dump();
+    // Real clicks choose the strips.
+    ClickMiddle(*allTab);
+    EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 1 && all.get_mapped(); }, 10)) << dump();
+    EXPECT_EQ(&preview.Model().CurrentGalleryView(), &all.Model());
+    ClickMiddle(*selectedTab);
+    EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 0 && selected.get_mapped(); }, 10)) << dump();
+    EXPECT_EQ(&preview.Model().CurrentGalleryView(), &selected.Model());
+  }
+
+  // Beside the previews the tabs lie under the strip again.
+  ClickMiddle(*swap);
+  ASSERT_TRUE(WaitFor([&] { return all.Model().IsVertical() && split->get_position() == 157; }, 20)) << dump();
+  sktest::PumpEvents(200);
+  const Gdk::Rectangle b = InWindow(box), s = InWindow(selected), l = InWindow(*selectedTab);
+  EXPECT_TRUE(within(l, b)) << dump();
+  EXPECT_GE(l.get_y(), s.get_y() + s.get_height()) << dump();
+  ClickMiddle(*allTab);
+  EXPECT_TRUE(WaitFor([&] { return tabs->get_current_page() == 1; }, 10)) << dump();
 }
 
 TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenTheyDoNotFit) {
@@ -149,3 +269,100 @@ TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenT
   preview.GetWindow()->resize(1100, 420);
   EXPECT_TRUE(WaitFor([&] { return scroller.get_visible(); }, 20));
 }
+
+// A pane stored as collapsed with 200 to return to opens collapsed; a real
+// double-click on its divider brings it back 200 thick and another puts it away
+// again; closing stores the remembered size, negated while the pane is collapsed.
+// A pane's size leaves the divider out.
+struct CollapsedPane {
+  const char* name;
+  const char* key;       // its stored size
+  const char* splitter;  // the split view it collapses in
+  bool stripBeside;
+  bool first;  // the split view's first pane
+};
+void PrintTo(const CollapsedPane& pane, std::ostream* os) { *os << pane.name; }
+
+class CollapsedPaneWalk : public PreviewPanesLayoutGuiTest, public ::testing::WithParamInterface<CollapsedPane> {
+ protected:
+  static void DoubleClickDivider(Gtk::Paned& split) {
+    const int along = split.get_position();
+    const bool sideBySide = split.get_orientation() == Gtk::ORIENTATION_HORIZONTAL;
+    ClickIn(split, sideBySide ? along : split.get_allocated_width() / 2,
+            sideBySide ? split.get_allocated_height() / 2 : along, 1, 2);
+    // Past the double-click time, so that the next clicks count afresh.
+    int doubleClickMs = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+    sktest::PumpEvents(doubleClickMs + 100);
+  }
+  // The preview again from the sheet, by Space as the user does.
+  void Reopen() {
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
+    m_sheet->SetFocus();
+    sktest::PumpEvents(100);
+    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("Preview for ") == 0; }, 30));
+  }
+};
+
+TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivider) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  const CollapsedPane& c = GetParam();
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetBool("PreviewThumbsOrientVertical", c.stripBeside);
+  prefs->SetDouble(c.key, -200);
+  OpenTwoPhotosInAWindowOf1200By800("Collapsed");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  auto* split = dynamic_cast<Gtk::Paned*>(preview.GetOutlet(c.splitter));
+  ASSERT_NE(split, nullptr);
+  Gtk::Widget* pane = c.first ? split->get_child1() : split->get_child2();
+  const bool sideBySide = c.stripBeside || std::string(c.key) == "PreviewContainerWidth";
+  auto extent = [&] { return sideBySide ? split->get_allocated_width() : split->get_allocated_height(); };
+  // Collapsed, the divider lies at the split view's near or far edge.
+  auto collapsed = [&] {
+    pane = c.first ? split->get_child1() : split->get_child2();
+    return (split->get_orientation() == Gtk::ORIENTATION_HORIZONTAL) == sideBySide && pane && !pane->get_mapped() &&
+           split->get_position() == (c.first ? 0 : int(split->property_max_position()));
+  };
+  auto shownAt200 = [&] {
+    if (!pane->get_mapped()) return false;
+    return c.first ? split->get_position() == 200 && pane->get_allocated_width() == 200
+                   : SecondPaneSize(*split) == 200;
+  };
+  ASSERT_TRUE(WaitFor(collapsed, 20)) << split->get_position() << " of " << split->property_max_position();
+  const PreviewPaneState& panes = preview.Panes().State();
+  const bool strip = std::string(c.key) == "PreviewContainerHeight";
+  EXPECT_TRUE(strip ? panes.thumbsCollapsed : panes.controlsCollapsed);
+  EXPECT_EQ(strip ? panes.restoreThumbs : panes.restoreControls, 200);
+  EXPECT_FALSE(panes.inMaxPreviewMode);
+
+  DoubleClickDivider(*split);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
+  EXPECT_FALSE(strip ? panes.thumbsCollapsed : panes.controlsCollapsed);
+  // And away again: closing now stores -200, the size to return to kept.
+  DoubleClickDivider(*split);
+  EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
+  preview.PerformClose();
+  sktest::PumpEvents(200);
+  EXPECT_EQ(prefs->GetDouble(c.key, 0), -200);
+
+  // Opened again it is still collapsed; a double-click brings it back, and closing stores 200.
+  Reopen();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
+  DoubleClickDivider(*split);
+  EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
+  preview.PerformClose();
+  sktest::PumpEvents(200);
+  EXPECT_EQ(prefs->GetDouble(c.key, 0), 200);
+  EXPECT_FALSE(prefs->GetBool("PreviewWasInMaxView", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredMinus200, CollapsedPaneWalk,
+    ::testing::Values(CollapsedPane{"StripBeside", "PreviewContainerHeight", "viewsGallerySplitter", true, true},
+                      CollapsedPane{"StripUnder", "PreviewContainerHeight", "viewsGallerySplitter", false, false},
+                      CollapsedPane{"RightColumn", "PreviewContainerWidth", "viewsControlsSplitter", true, false}),
+    [](const ::testing::TestParamInfo<CollapsedPane>& info) { return std::string(info.param.name); });

@@ -237,7 +237,7 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
   auto* strip = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
   auto* controls = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsControlsSplitter"));
   ASSERT_TRUE(strip && controls);
-  auto sidePanels = [&] { return controls->get_allocated_width() - controls->get_position(); };
+  auto sidePanels = [&] { return SecondPaneSize(*controls); };
   // "r" restores the standard panes: the strip 157 wide beside, the side panels 288.
   ASSERT_EQ(Xdotool({"key", "r"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
