@@ -37,7 +37,8 @@ constexpr size_t kFirst = 40;
 
 fs::path TestData() {
   if (const char* base = std::getenv("SK_TESTDATA"); base && *base) return base;
-  return fs::path(__FILE__).parent_path().parent_path() / "../shared/testdata";
+  // __FILE__ may be relative to the build folder (compiler caches rewrite it).
+  return SK_TESTDATA_DIR;
 }
 
 // The four raws, each with an embedded preview; empty when the test data is absent.

@@ -122,7 +122,8 @@ bool PrintPagePainter::DrawPageGuarded(cairo_t* context, uint64_t page, double p
 }
 
 std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, const PrintPhoto& photo, bool applyCrop,
-                                                          int* rotationLeft) {
+                                                          int64_t needSide, int* rotationLeft, int32_t* loadSide) {
+  if (loadSide) *loadSide = 0;
   KIVImageInfoRec* rec = photo.info.get();
   if (!rec) return nullptr;
   bool hasCrop = false;
@@ -130,8 +131,13 @@ std::unique_ptr<KIVMacBitmap> PrintPagePainter::LoadPhoto(KIVPrefs* prefs, const
   int status = 0;
   std::unique_ptr<KIVMacBitmap> bitmap;
   if (photo.draft) {
-    const int32_t side = std::max(rec->imageWidth, rec->imageHeight);
-    bitmap.reset(KIVMacLoadHighQualityThumbnail(prefs, rec, side > 0 ? side : 4096, 0, &status));
+    int32_t side = std::max(rec->imageWidth, rec->imageHeight);
+    if (side <= 0) side = 4096;
+    // The page needs no more pixels than its box holds; a crop cuts from the whole
+    // preview, so it is loaded whole.
+    if (!(hasCrop && applyCrop) && needSide > 0 && needSide < side) side = static_cast<int32_t>(needSide);
+    if (loadSide) *loadSide = side;
+    bitmap.reset(KIVMacLoadHighQualityThumbnail(prefs, rec, side, 0, &status));
   } else {
     bitmap.reset(KIVMacLoadImage(prefs, rec, true, 0, &status));
   }
@@ -287,15 +293,17 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
     return;
   }
   int r = 0;
-  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(prefs, photo, l.applyCrop != 0, &r);
+  int32_t loadSide = 0;
+  const int64_t cellPx = static_cast<int64_t>(l.cellWidth * l.resolution);
+  const int64_t imagePx = static_cast<int64_t>(l.imageHeight * l.resolution);
+  std::unique_ptr<KIVMacBitmap> bitmap =
+      LoadPhoto(prefs, photo, l.applyCrop != 0, std::max(cellPx, imagePx), &r, &loadSide);
   if (!bitmap) return;
   const bool errorTile = (bitmap->flags & kKIVBitmapIsErrorTile) != 0;
   if (!errorTile) {
     const int turns = ThumbOrientationTurns(l.thumbOrientation, r, bitmap->width, bitmap->height);
     if (turns) bitmap->Rotate(turns);
     if (l.printerScalingOff == 0) {
-      const int64_t cellPx = static_cast<int64_t>(l.cellWidth * l.resolution);
-      const int64_t imagePx = static_cast<int64_t>(l.imageHeight * l.resolution);
       const int64_t s = ScaleSizeForBitmap(bitmap->width, bitmap->height, cellPx, imagePx);
       if (s > 0 && !(s > cellPx && s > imagePx) && s < std::max(bitmap->width, bitmap->height))
         bitmap->ScaleToFit(static_cast<int32_t>(s), true);
@@ -311,7 +319,7 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
   const double x = cellLeft + (W - dw) * 0.5;
   const double yUp = cellTop - dh - (H - dh) * 0.5;
   DrawBitmap(cr, bitmap.get(), x, space.Y(yUp + dh), dw, dh, l.drawBorders != 0);
-  m_trace.push_back(PrintCellTrace{cell, column, row, x, space.Y(yUp + dh), dw, dh});
+  m_trace.push_back(PrintCellTrace{cell, column, row, x, space.Y(yUp + dh), dw, dh, loadSide});
 
   IPTCHolder record;
   LoadRecord(m_doc, cell, photo.companion, record.rec);
@@ -378,11 +386,13 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   const double a = h - (hh + fh + 4.5);
   if (a < 0) return;
   const double areaTop = y + h - (hh + 2.25);
-  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(&KIVPrefs::GetGlobalKIVPrefs(), photo, l.applyCrop != 0, nullptr);
-  if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
-  MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   const int64_t boxW = static_cast<int64_t>(w * l.resolution / 72);
   const int64_t boxH = static_cast<int64_t>(l.resolution / 72 * a);
+  int32_t loadSide = 0;
+  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(&KIVPrefs::GetGlobalKIVPrefs(), photo, l.applyCrop != 0,
+                                                   std::max(boxW, boxH), nullptr, &loadSide);
+  if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
+  MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   int64_t fw = 0, fhPx = 0;
   FitSizeIntoBox(bitmap->width, bitmap->height, boxW, boxH, &fw, &fhPx);
   bool prescaled = false;
@@ -401,5 +411,5 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   const double rx = x + (w - dw) * 0.5;
   const double ryUp = areaTop - dh - (a - dh) * 0.5;
   DrawBitmap(cr, bitmap.get(), rx, space.Y(ryUp + dh), dw, dh, l.drawBorder != 0);
-  m_trace.push_back(PrintCellTrace{cell, 0, 0, rx, space.Y(ryUp + dh), dw, dh});
+  m_trace.push_back(PrintCellTrace{cell, 0, 0, rx, space.Y(ryUp + dh), dw, dh, loadSide});
 }

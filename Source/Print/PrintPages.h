@@ -44,6 +44,7 @@ struct PrintCellTrace {
   uint32_t cell = 0;
   int64_t column = 0, row = 0;
   double x = 0, y = 0, width = 0, height = 0;  // the drawn image, Cairo points
+  int32_t loadSide = 0;  // the longer side asked of a draft load; 0 when the whole photo was loaded
 };
 
 // The file a cell prints from: its image information (the companion's for a
@@ -77,8 +78,11 @@ class PrintPagePainter {
  protected:
   explicit PrintPagePainter(const char* name) : m_name(name) {}
   // Loads, crops and turns the photo (leaving the turn in *rotationLeft when
-  // given and not cropped); the error tile when it cannot be loaded.
-  std::unique_ptr<KIVMacBitmap> LoadPhoto(KIVPrefs* prefs, const PrintPhoto& photo, bool applyCrop, int* rotationLeft);
+  // given and not cropped); the error tile when it cannot be loaded. A draft is
+  // loaded with its longer side at `needSide` device pixels (at most the photo's),
+  // or whole when a crop will cut it; *loadSide gets the side asked (0: whole photo).
+  std::unique_ptr<KIVMacBitmap> LoadPhoto(KIVPrefs* prefs, const PrintPhoto& photo, bool applyCrop, int64_t needSide,
+                                          int* rotationLeft, int32_t* loadSide);
   // Converts the pixels for print (nothing for an error tile).
   void MatchColours(KIVMacBitmap* bitmap, KIVImageInfoRec* rec, const std::string& profilePath);
   void DrawBitmap(cairo_t* context, KIVMacBitmap* bitmap, double x, double y, double w, double h, bool border);

@@ -276,4 +276,62 @@ TEST_F(PrintPagesTest, AnUnusableProfilePrintsUnconverted) {
   EXPECT_EQ(view.LastPage().size(), 1u);
 }
 
+// A draft of a raw file is its preview loaded at the size the page's box needs
+// (the whole photo is not asked for); full quality asks for no size.
+TEST_F(PrintPagesTest, ARawDraftIsLoadedAtTheSizeThePageNeeds) {
+  const std::string raw = sktest::TestDataPath("raw/sony/Sony_SLT-A55V_truncated.arw");
+  SK_SKIP_WITHOUT_TESTDATA(raw);
+  Open(1, raw);
+  const int32_t sensorSide = 4928;
+  struct Case {
+    const char* name;
+    bool proofs;
+    uint32_t rawQuality;
+    double resolution;
+  };
+  const Case cases[] = {
+      {"sheet draft at 300 dpi", false, 1, 300}, {"sheet draft at 72 dpi", false, 1, 72},
+      {"proofs draft at 240 dpi", true, 1, 240},  {"proofs at full quality", true, 0, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PrintCellTrace> trace;
+    if (c.proofs) {
+      tProofsLayout l;
+      l.headerTemplate = l.footerTemplate = "";
+      l.rawQuality = c.rawQuality;
+      l.resolution = c.resolution;
+      PrintLayoutInputs in;
+      in.pageWidthPoints = kW;
+      in.pageHeightPoints = kH;
+      l.pageRect = PrintPageRect(in);
+      PrintProofsView view;
+      view.SetContactSheet(doc.get(), cells, &l, nullptr);
+      Surface page;
+      view.DrawPage(page.cr, 1, kH);
+      trace = view.LastPage();
+    } else {
+      tContactSheetLayout l = Sheet(2, 2);
+      l.rawQuality = c.rawQuality;
+      l.resolution = c.resolution;
+      PrintContactSheetView view;
+      view.SetContactSheet(doc.get(), cells, &l);
+      Surface page;
+      view.DrawPage(page.cr, 1, kH);
+      trace = view.LastPage();
+    }
+    ASSERT_EQ(trace.size(), 1u);
+    const PrintCellTrace& t = trace[0];
+    if (c.rawQuality != 1) {
+      EXPECT_EQ(t.loadSide, 0);
+      continue;
+    }
+    // Enough pixels for the drawn image at the print resolution, and no more than its box.
+    const double drawnSide = std::max(t.width, t.height) * c.resolution / 72;
+    EXPECT_GE(t.loadSide, static_cast<int32_t>(drawnSide));
+    EXPECT_LT(t.loadSide, static_cast<int32_t>(drawnSide * 1.6));
+    EXPECT_LT(t.loadSide, sensorSide);
+  }
+}
+
 }  // namespace
