@@ -348,27 +348,12 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
 }
 
 TEST_F(SearchPanelWalkTest, WithTheClipViewSettingOnTheRulesListShowsARedFrame) {
-  const std::string folder = sktest::MakeTempDir("frames") + "/photos";
-  fs::create_directories(folder);
-  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
-  SK_SKIP_WITHOUT_TESTDATA(source);
-  fs::copy_file(source, folder + "/Canon_EOS_350D.jpg");
   // As `sktool prefs set-bool SKFrameClipViews 1` leaves it.
   CPreferences::GetPreferences()->SetBool("SKFrameClipViews", true);
-  ASSERT_NE(controller.NewDocumentFromPath(folder, nullptr), nullptr);
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
-  sktest::PumpEvents(100);
-
-  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
-  ASSERT_NE(bar, nullptr);
-  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
-  ASSERT_NE(edit, nullptr);
-  Gtk::MenuItem* item = sktest::FindMenuItem(*edit, "Search…");
-  ASSERT_NE(item, nullptr);
-  bar->cancel();
-  item->activate();
-  sktest::PumpEvents(100);
+  ChooseMenuItem(window, "Edit", "Search…");
   SearchPanelController* panel = SearchPanelController::SharedIfAny();
   ASSERT_NE(panel, nullptr);
   ASSERT_FALSE(panel->Rules().empty());
