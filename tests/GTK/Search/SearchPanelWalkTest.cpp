@@ -57,6 +57,16 @@ class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
     }
     return true;
   }
+  // A browser window on an empty folder, then Edit > Search… in it: the panel, or
+  // null (the failed step recorded).
+  SearchPanelController* OpenPanelOverAnEmptyFolder() {
+    EXPECT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    EXPECT_NE(window, nullptr);
+    if (!window) return nullptr;
+    ChooseMenuItem(window, "Edit", "Search…");
+    return SearchPanelController::SharedIfAny();
+  }
   CSKDoc* DocumentNamed(const std::string& name) {
     for (CSKDoc* doc : controller.Documents())
       if (doc->DisplayName() == name) return doc;
@@ -269,11 +279,7 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
 // and date picker still take their own clicks and select nothing.
 TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpens) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
-  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-  ASSERT_NE(window, nullptr);
-  ChooseMenuItem(window, "Edit", "Search…");
-  SearchPanelController* panel = SearchPanelController::SharedIfAny();
+  SearchPanelController* panel = OpenPanelOverAnEmptyFolder();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->Window().get_visible());
   panel->Window().present();
@@ -350,11 +356,7 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
 TEST_F(SearchPanelWalkTest, WithTheClipViewSettingOnTheRulesListShowsARedFrame) {
   // As `sktool prefs set-bool SKFrameClipViews 1` leaves it.
   CPreferences::GetPreferences()->SetBool("SKFrameClipViews", true);
-  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
-  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-  ASSERT_NE(window, nullptr);
-  ChooseMenuItem(window, "Edit", "Search…");
-  SearchPanelController* panel = SearchPanelController::SharedIfAny();
+  SearchPanelController* panel = OpenPanelOverAnEmptyFolder();
   ASSERT_NE(panel, nullptr);
   ASSERT_FALSE(panel->Rules().empty());
   Gtk::Widget* clip = &panel->Rules()[0]->CriteriaButton();
