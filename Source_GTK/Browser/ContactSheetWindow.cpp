@@ -22,6 +22,7 @@
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKWindowStyle.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
 
 namespace {
@@ -139,6 +140,7 @@ ContactSheetWindow::ContactSheetWindow(ContactSheetWindowController* controller)
   set_title("Skarda");
   set_default_size(1024, 700);
   buildLayout();
+  SKShowProUILook(*this);
 
   // awakeFromNib: the filter bars know their window, the notifications are this window's.
   m_fiveStarRatingFilterView.setContactSheetWindow(this);

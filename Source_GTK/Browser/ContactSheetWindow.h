@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Source_GTK/Browser/ColorClassFilterView.h"
+#include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 #include "Source_GTK/Framework/SKScreens.h"
@@ -80,7 +81,7 @@ void ContactSheetWindowSetServices(ContactSheetWindowServices* services);
 ContactSheetWindowServices& ContactSheetWindowGetServices();
 ContactSheetWindowServices& ContactSheetWindowGetServices();
 
-class ContactSheetWindow : public Gtk::Window {
+class ContactSheetWindow : public Gtk::Window, public ProUIClass {
  public:
   // Builds the layout and wires the split views, filter bars and notifications
   // (the layout's awakeFromNib). The controller is not owned.
@@ -116,7 +117,9 @@ class ContactSheetWindow : public Gtk::Window {
   FiveStarRatingFilterView& fiveStarRatingFilterView() { return m_fiveStarRatingFilterView; }
   // The gradient box that carries both filter bars.
   CGradientBox& filterBarsBox() { return m_filterBarsBox; }
-  bool isProUI() const { return true; }
+  // The window shows the dark look: the framework's dark-look test answers yes for
+  // every view inside it.
+  bool isProUI() const override { return true; }
   // 22 x 15, the packed colour framed one point black; null when drawing fails.
   static Glib::RefPtr<Gdk::Pixbuf> colorClassImageWithColorRef(uint32_t colorRef);
 

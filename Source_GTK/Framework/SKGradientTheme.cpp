@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "Foundation/StringUtils.h"
@@ -122,6 +123,20 @@ std::string CssGradient(const char* name) {
   return css + ")";
 }
 
+// One rule for the HUD controls. The class sits on the control itself (a button, a
+// slider, a field, a bar) or on a HUD panel around it, so each path gets both forms:
+// "scale trough" matches "scale.sk-hud trough" and ".sk-hud scale trough".
+std::string HUDRule(std::initializer_list<const char*> paths, const std::string& body) {
+  std::string selectors;
+  for (const char* path : paths) {
+    const std::string p(path);
+    const size_t nameEnd = std::min(p.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), p.size());
+    if (!selectors.empty()) selectors += ", ";
+    selectors += p.substr(0, nameEnd) + ".sk-hud" + p.substr(nameEnd) + ", .sk-hud " + p;
+  }
+  return selectors + " { " + body + " }\n";
+}
+
 }  // namespace
 
 SKGradientTheme::SKGradientTheme() : SKTheme(true) {}
@@ -168,34 +183,34 @@ std::string SKGradientTheme::BuildHUDCSS() {
   auto c = [](const char* name) { return Css(One(name)); };
   auto g = [](const char* name) { return CssGradient(name); };
   std::string css;
-  css += ".sk-hud button { background-image: " + g("normalGradient") + "; color: " + c("textColor") +
-         "; border-color: " + c("strokeColor") + "; }\n";
-  css += ".sk-hud button:hover { background-image: " + g("highlightGradient") + "; }\n";
-  css += ".sk-hud button:active, .sk-hud button:checked { background-image: " + g("pushedGradient") + "; }\n";
-  css += ".sk-hud button:disabled { background-image: " + g("disabledNormalGradient") + "; color: " +
-         c("disabledTextColor") + "; border-color: " + c("disabledStrokeColor") + "; }\n";
-  css += ".sk-hud scale trough { background-color: " + c("sliderTrackColor") + "; }\n";
-  css += ".sk-hud scale trough:disabled { background-color: " + c("disabledSliderTrackColor") + "; }\n";
-  css += ".sk-hud scale slider { background-image: " + g("knobColor") + "; }\n";
-  css += ".sk-hud scale slider:hover { background-image: " + g("highlightKnobColor") + "; }\n";
-  css += ".sk-hud scale slider:disabled { background-image: " + g("disabledKnobColor") + "; }\n";
-  css += ".sk-hud scrollbar { border-color: " + c("scrollerStroke") + "; }\n";
-  css += ".sk-hud scrollbar trough { background-image: " + g("scrollerTrackGradient") + "; }\n";
-  css += ".sk-hud scrollbar slider { background-image: " + g("scrollerKnobGradient") + "; }\n";
-  css += ".sk-hud scrollbar button { background-image: " + g("scrollerArrowNormalGradient") + "; }\n";
-  css += ".sk-hud scrollbar button:active { background-image: " + g("scrollerArrowPushedGradient") + "; }\n";
-  css += ".sk-hud entry { background-color: " + c("textFillColor") + "; color: " + c("textColor") + "; }\n";
-  css += ".sk-hud entry selection { background-color: " + c("selectionHighlightActiveColor") + "; color: " +
-         c("selectionTextActiveColor") + "; }\n";
-  css += ".sk-hud:backdrop entry selection { background-color: " + c("selectionHighlightInActiveColor") +
-         "; color: " + c("selectionTextInActiveColor") + "; }\n";
-  css += ".sk-hud progressbar trough { background-image: " + g("progressTrackGradient") + "; }\n";
-  css += ".sk-hud treeview { background-color: " + c("tableBackgroundColor") + "; }\n";
-  css += ".sk-hud treeview:selected { background-color: " + c("cellHighlightColor") + "; color: " +
-         c("cellSelectedTextColor") + "; }\n";
-  css += ".sk-hud treeview header button { background-image: " + g("tableHeaderCellNormalFill") +
-         "; border-color: " + c("tableHeaderCellBorderColor") + "; }\n";
-  css += ".sk-hud treeview header button:active { background-image: " + g("tableHeaderCellPushedFill") + "; }\n";
+  css += HUDRule({"button"}, "background-image: " + g("normalGradient") + "; color: " + c("textColor") +
+                                 "; border-color: " + c("strokeColor") + ";");
+  css += HUDRule({"button:hover"}, "background-image: " + g("highlightGradient") + ";");
+  css += HUDRule({"button:active", "button:checked"}, "background-image: " + g("pushedGradient") + ";");
+  css += HUDRule({"button:disabled"}, "background-image: " + g("disabledNormalGradient") + "; color: " +
+                                          c("disabledTextColor") + "; border-color: " + c("disabledStrokeColor") + ";");
+  css += HUDRule({"scale trough"}, "background-color: " + c("sliderTrackColor") + ";");
+  css += HUDRule({"scale trough:disabled"}, "background-color: " + c("disabledSliderTrackColor") + ";");
+  css += HUDRule({"scale slider"}, "background-image: " + g("knobColor") + ";");
+  css += HUDRule({"scale slider:hover"}, "background-image: " + g("highlightKnobColor") + ";");
+  css += HUDRule({"scale slider:disabled"}, "background-image: " + g("disabledKnobColor") + ";");
+  css += HUDRule({"scrollbar"}, "border-color: " + c("scrollerStroke") + ";");
+  css += HUDRule({"scrollbar trough"}, "background-image: " + g("scrollerTrackGradient") + ";");
+  css += HUDRule({"scrollbar slider"}, "background-image: " + g("scrollerKnobGradient") + ";");
+  css += HUDRule({"scrollbar button"}, "background-image: " + g("scrollerArrowNormalGradient") + ";");
+  css += HUDRule({"scrollbar button:active"}, "background-image: " + g("scrollerArrowPushedGradient") + ";");
+  css += HUDRule({"entry"}, "background-color: " + c("textFillColor") + "; color: " + c("textColor") + ";");
+  css += HUDRule({"entry selection"}, "background-color: " + c("selectionHighlightActiveColor") + "; color: " +
+                                          c("selectionTextActiveColor") + ";");
+  css += "entry.sk-hud:backdrop selection, .sk-hud:backdrop entry selection { background-color: " +
+         c("selectionHighlightInActiveColor") + "; color: " + c("selectionTextInActiveColor") + "; }\n";
+  css += HUDRule({"progressbar trough"}, "background-image: " + g("progressTrackGradient") + ";");
+  css += HUDRule({"treeview"}, "background-color: " + c("tableBackgroundColor") + ";");
+  css += HUDRule({"treeview:selected"}, "background-color: " + c("cellHighlightColor") + "; color: " +
+                                            c("cellSelectedTextColor") + ";");
+  css += HUDRule({"treeview header button"}, "background-image: " + g("tableHeaderCellNormalFill") +
+                                                 "; border-color: " + c("tableHeaderCellBorderColor") + ";");
+  css += HUDRule({"treeview header button:active"}, "background-image: " + g("tableHeaderCellPushedFill") + ";");
   return css;
 }
 

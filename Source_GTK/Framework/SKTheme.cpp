@@ -158,6 +158,11 @@ std::string SKTheme::BuildCSS() const {
   css += ".sk-window { background-color: " + c("WindowBackground") + "; }\n";
   css += ".sk-window label, label.sk-label { color: " + c("LabelText") + "; }\n";
   css += ".sk-window check, .sk-window radio { color: " + c("LabelText") + "; }\n";
+  // A raised button keeps its own title colour (the label colour is for the window's
+  // background, which a flat button shows); a toolbar shows the window's background.
+  css += ".sk-window button:not(.flat) label { color: inherit; }\n";
+  css += ".sk-window button.flat, .sk-window scale { color: " + c("LabelText") + "; }\n";
+  css += ".sk-window toolbar { background: none; }\n";
   css += ".sk-window entry, .sk-window textview text { color: " + c("TextViewText") +
          "; background-color: " + c("TextViewBackground") + "; caret-color: " + c("InsertionPoint") + "; }\n";
   css += ".sk-window entry selection, .sk-window textview text selection { color: " +

@@ -19,6 +19,7 @@
 #include "Source_GTK/Framework/SKControlCreation.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ void SkinScrollView(Gtk::ScrolledWindow& scroll) {
   scroll.set_shadow_type(Gtk::SHADOW_IN);
   Gtk::Widget* document = scroll.get_child();
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(document)) {
+    if (!dynamic_cast<SKClipView*>(viewport) && SKClipView::FramesClipViews())
+      viewport = SKClipView::ReplaceViewport(scroll, *viewport);
     AddClass(*viewport, "sk-skin-clip");
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
     document = viewport->get_child();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Foundation/DrawingFunctions.h"
+#include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
@@ -571,4 +572,45 @@ bool CEmbossedTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     DrawText(cr, m_text, 0, 0, w, m_pointSize, true, false);
   });
   return true;
+}
+
+SKClipView::SKClipView() : Gtk::Viewport(Gtk::Adjustment::create(0, 0, 0), Gtk::Adjustment::create(0, 0, 0)) {}
+
+bool SKClipView::FramesClipViews() {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  return prefs && prefs->GetBool("SKFrameClipViews", false);
+}
+
+SKClipView* SKClipView::ReplaceViewport(Gtk::ScrolledWindow& scroll, Gtk::Viewport& viewport) {
+  auto* clip = Gtk::manage(new SKClipView());
+  clip->set_shadow_type(viewport.get_shadow_type());
+  Gtk::Widget* child = viewport.get_child();
+  // The child outlives its move from one viewport to the other.
+  if (child) {
+    child->reference();
+    viewport.remove();
+  }
+  scroll.remove();
+  scroll.add(*clip);
+  if (child) {
+    clip->add(*child);
+    child->unreference();
+  }
+  clip->show();
+  return clip;
+}
+
+bool SKClipView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const bool handled = Gtk::Viewport::on_draw(cr);
+  // The contents are drawn in the view window's pass, in the widget's coordinates:
+  // the frame goes over them there.
+  Glib::RefPtr<Gdk::Window> view = get_view_window();
+  if (view && !gtk_cairo_should_draw_window(cr->cobj(), view->gobj())) return handled;
+  cr->save();
+  cr->set_source_rgb(1, 0, 0);
+  cr->set_line_width(1);
+  cr->rectangle(0.5, 0.5, std::max(0, get_allocated_width() - 1), std::max(0, get_allocated_height() - 1));
+  cr->stroke();
+  cr->restore();
+  return handled;
 }

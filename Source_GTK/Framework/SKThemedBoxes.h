@@ -15,6 +15,7 @@
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/viewport.h>
 
 #include <functional>
 #include <string>
@@ -326,6 +327,23 @@ class CGradientBox : public Gtk::EventBox {
 class CGradientTabBox : public CGradientBox {
  public:
   explicit CGradientTabBox(const std::string& title = "") : CGradientBox(title, true) {}
+};
+
+// A clip view that frames its bounds one pixel wide in red over what it shows, so
+// that the clipped areas can be seen while laying windows out. The themed scroll
+// views use it in place of the toolkit's viewport only while the debugging
+// setting "SKFrameClipViews" is on (off unless set).
+class SKClipView : public Gtk::Viewport {
+ public:
+  SKClipView();
+  // Whether the setting is on now.
+  static bool FramesClipViews();
+  // Puts a clip view in the viewport's place in the scroll view, holding the
+  // viewport's child; the viewport is destroyed. Answers the clip view.
+  static SKClipView* ReplaceViewport(Gtk::ScrolledWindow& scroll, Gtk::Viewport& viewport);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
 // A label drawn twice in bold, black one point lower under white at alpha 0.7.

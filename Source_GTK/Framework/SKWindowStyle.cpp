@@ -2,6 +2,7 @@
 
 #include <gtkmm/fixed.h>
 
+#include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKNative.h"
 
 std::unique_ptr<Gtk::Window> SKMakeCodeBuiltWindow(uint32_t style) {
@@ -12,10 +13,14 @@ std::unique_ptr<Gtk::Window> SKMakeCodeBuiltWindow(uint32_t style) {
   // GTK 3 leaves minimising to the window manager; a window without a minimise box
   // is only hinted as a dialog.
   if (!(style & kStyleMinimizeBox)) window->set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  window->get_style_context()->add_class("sk-window");
   SKSetProUI(*window, true);
+  SKShowProUILook(*window);
   auto* content = Gtk::manage(new Gtk::Fixed());
   window->add(*content);
   content->show();
   return window;
+}
+
+void SKShowProUILook(Gtk::Window& window) {
+  if (IsProUI(SKNativeObject(&window))) window.get_style_context()->add_class("sk-window");
 }

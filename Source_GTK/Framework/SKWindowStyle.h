@@ -15,3 +15,8 @@ inline constexpr uint32_t kStyleVisible = 0x10000000;      // shown after creati
 // A dark-look top-level window whose content is a Gtk::Fixed for controls placed
 // in code, with the theme's window background. Not shown.
 std::unique_ptr<Gtk::Window> SKMakeCodeBuiltWindow(uint32_t style);
+
+// A window that answers the dark-look test (IsProUI) takes that look: the theme's
+// window background and its label, check box and field colours. Other windows are
+// left alone.
+void SKShowProUILook(Gtk::Window& window);

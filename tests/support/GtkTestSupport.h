@@ -238,19 +238,22 @@ inline void PressKey(Gtk::Window& window, unsigned keyval, unsigned state = 0) {
   }
 }
 
-// The grey (green channel, 0–255) at (x, y) of the widget as its window shows it;
-// −1 when the point cannot be read.
-inline int ShownGreen(Gtk::Widget& widget, int x, int y) {
+// The red, green or blue (channel 0, 1, 2; 0–255) at (x, y) of the widget as its
+// window shows it; −1 when the point cannot be read.
+inline int ShownChannel(Gtk::Widget& widget, int x, int y, int channel) {
   Gtk::Widget* top = widget.get_toplevel();
   GdkWindow* window = top ? gtk_widget_get_window(GTK_WIDGET(top->gobj())) : nullptr;
   int wx = 0, wy = 0;
   if (!window || !widget.translate_coordinates(*top, x, y, wx, wy)) return -1;
   GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, wx, wy, 1, 1);
   if (!pixbuf) return -1;
-  const int green = gdk_pixbuf_get_pixels(pixbuf)[1];
+  const int value = gdk_pixbuf_get_pixels(pixbuf)[channel];
   g_object_unref(pixbuf);
-  return green;
+  return value;
 }
+
+// The grey (green channel) at (x, y) as the window shows it; −1 when unreadable.
+inline int ShownGreen(Gtk::Widget& widget, int x, int y) { return ShownChannel(widget, x, y, 1); }
 
 // Collects the framework's log lines for the test that installs it.
 struct LogCapture {

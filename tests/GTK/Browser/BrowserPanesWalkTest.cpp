@@ -2,7 +2,8 @@
 // strip of the filter bar (clicks, a drag and its context menu), the tab boxes of
 // the left column, and the panes' preferences dialog from the navigator's menu; a
 // folder dropped on another in the navigator is copied, one dropped on the
-// favourites becomes a favourite that follows its folder's rename.
+// favourites becomes a favourite that follows its folder's rename. The window
+// shows the dark look in both themes, its texts readable on what is behind them.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/menuitem.h>
@@ -26,6 +27,9 @@
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
 #include "Foundation/AppUtils.h"
+#include "Source_GTK/Framework/CStatic.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
+#include "Source_GTK/Framework/SKTheme.h"
 #include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/CopyMoveTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
@@ -210,6 +214,65 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   // The box behind both panes heard OK's one announcement.
   EXPECT_EQ(window->favNavColorBox().colorChanges(), colorChanges + 1);
   EXPECT_EQ(window->favoritesBox().get_parent()->get_parent(), &window->favNavColorBox());
+}
+
+// The grey (0-255) a style context gives a widget's text.
+int TextGrey(Gtk::Widget& widget) {
+  auto context = widget.get_style_context();
+  return static_cast<int>(context->get_color(context->get_state()).get_green() * 255 + 0.5);
+}
+
+TEST_F(BrowserPanesWalkTest, EveryViewInsideShowsTheDarkLookAndItsTextsStayReadable) {
+  CSKDoc* second = MakeDocument({"Canon_EOS_350D.jpg"}, "second");
+  if (!OpenTwoPhotos() || !second) GTEST_SKIP() << "camera test files not present";
+  ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
+  CContactSheetView* hidden = controller->addTabForNewDocument(doc);
+  CContactSheetView* front = controller->addTabForNewDocument(second);
+  ContactSheetWindow* window = controller->window();
+  window->present();
+  WaitForSort(front);
+
+  // The dark-look test finds the window for any view in it, a tab not shown too.
+  ASSERT_NE(controller->tabView().get_current_page(), controller->tabView().page_num(*hidden));
+  for (Gtk::Widget* view : std::initializer_list<Gtk::Widget*>{window, &window->statusText(), hidden,
+                                                               &window->colorClassFilterView(), window->sortPopup()})
+    EXPECT_TRUE(IsProUI(SKNativeObject(view))) << view->get_name();
+  // A control the framework builds into one of its views takes the themed look.
+  CWnd pane;
+  pane.Attach(SKNativeObject(&window->favoritesBox()));
+  CStatic label;
+  ASSERT_EQ(label.Create("x", 0x10000000, RECT{0, 0, 40, 16}, &pane, 7), 1);
+  EXPECT_TRUE(label.GetNativeObject().AsWidget()->get_style_context()->has_class("sk-label"));
+  label.DestroyWindow();
+
+  // Each look: the window's background under the status line and the toolbar, the
+  // texts in its label colour there, a raised button's title in its own colour.
+  Gtk::Label& status = window->statusText();
+  Gtk::Widget& toolbar = *window->reverseCheckbox()->get_parent()->get_parent();
+  Gtk::ToggleButton* segment = window->cursorModeSegment(0);
+  ASSERT_NE(segment, nullptr);
+  struct Look {
+    bool light;
+    int background, text;
+  } looks[] = {{true, 199, 26}, {false, 43, 196}};
+  for (const Look& look : looks) {
+    SKThemeRegisterAtStartup(look.light);
+    SKGradientThemeRegisterAtStartup(look.light);
+    ASSERT_TRUE(SKThemeApplyStoredLook(look.light));
+    int behindStatus = -1, behindTools = -1;
+    EXPECT_TRUE(sktest::PumpUntil([&] {
+      behindStatus = sktest::ShownGreen(status, status.get_allocated_width() - 2, 1);
+      behindTools = sktest::ShownGreen(toolbar, 1, 1);
+      return behindStatus == look.background && behindTools == look.background;
+    }, 10)) << look.light << ": " << behindStatus << ", " << behindTools;
+    EXPECT_EQ(TextGrey(status), look.text);
+    EXPECT_EQ(TextGrey(*window->reverseCheckbox()->get_child()), look.text);
+    if (auto* title = dynamic_cast<Gtk::Label*>(segment->get_child())) {
+      const int face = sktest::ShownGreen(*segment, 4, 4);
+      EXPECT_GT(std::abs(TextGrey(*title) - face), 100) << look.light << ": " << TextGrey(*title) << " on " << face;
+    }
+  }
+  SKThemeRegistry::Clear();
 }
 
 }  // namespace

@@ -1,8 +1,19 @@
 #include "Source_GTK/Framework/SKGradientTheme.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/togglebutton.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
+
+#include "ControlTestSupport.h"
+#include "GtkTestSupport.h"
+#include "Source_GTK/Framework/CButton.h"
+#include "Source_GTK/Framework/CComboBox.h"
+#include "Source_GTK/Framework/CEdit.h"
+#include "Source_GTK/Framework/CSliderCtrl.h"
+#include "Source_GTK/Framework/CStatic.h"
 
 namespace {
 
@@ -57,6 +68,96 @@ TEST(GradientTheme, RegisteredOnlyInTheLightLook) {
   EXPECT_EQ(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey), nullptr);
   SKGradientThemeRegisterAtStartup(true);
   EXPECT_NE(dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)), nullptr);
+  SKThemeRegistry::Clear();
+}
+
+// The grey (0–255) of a role's colour at `at` (0 top, 1 bottom) of its gradient.
+int RoleGreen(const char* name, double at) {
+  const SKHUDRole* role = SKGradientTheme::Role(name);
+  if (!role || role->colors.empty()) return -1;
+  const std::vector<double> stops = SKGradientTheme::Locations(*role);
+  double green = role->colors.back().green;
+  for (size_t i = 0; i + 1 < role->colors.size(); ++i) {
+    if (at < stops[i] || at > stops[i + 1] || stops[i + 1] <= stops[i]) continue;
+    const double t = (at - stops[i]) / (stops[i + 1] - stops[i]);
+    green = role->colors[i].green + t * (role->colors[i + 1].green - role->colors[i].green);
+    break;
+  }
+  if (role->colors.size() == 1) green = role->colors.front().green;
+  return static_cast<int>(std::lround(green * 255));
+}
+
+// Each HUD control kind carries the class on itself; in the light look every one
+// of them shows the light values on screen, not the toolkit's own.
+TEST(GradientTheme, EveryHUDControlShowsTheLightLook) {
+  sktest::EnsureGtk();
+  SKThemeRegistry::Clear();
+  SKThemeRegisterAtStartup(true);
+  SKGradientThemeRegisterAtStartup(true);
+  ASSERT_TRUE(SKThemeApplyStoredLook(true));
+
+  sktest::ControlHost host(true);
+  constexpr uint32_t kVisible = kControlStyleVisible;
+  CButton push;
+  push.Create("Push", BS_PUSHBUTTON | kVisible, {10, 10, 109, 31}, &host.wnd, 1);
+  auto* toggle = Gtk::manage(new Gtk::ToggleButton("Toggle"));
+  toggle->get_style_context()->add_class(kHUDControlClass);
+  toggle->set_size_request(100, 22);
+  toggle->set_active(true);
+  host.fixed.put(*toggle, 10, 50);
+  toggle->show();
+  CSliderCtrl slider;
+  slider.Create(kVisible, {10, 90, 209, 111}, &host.wnd, 2);
+  CEdit field;
+  field.CreateEx(0, nullptr, "HHHH HHHH", kVisible, {10, 130, 209, 151}, &host.wnd, 3);
+  CProgressCtrl bar;
+  bar.Create(kVisible, {10, 170, 209, 191}, &host.wnd, 4);
+  CComboBox popup;
+  popup.Create(kVisible, {10, 210, 209, 231}, &host.wnd, 5);
+  popup.AddString("One");
+  // Skinned like the search panel, whose field also carries the skin's class.
+  SKTheme::skinWindow(*host.window);
+  host.Show();
+  if (auto* entry = dynamic_cast<Gtk::Entry*>(field.GetNativeObject().AsWidget())) entry->select_region(0, -1);
+  sktest::PumpEvents(150);
+  const bool active = !(field.GetNativeObject().AsWidget()->get_state_flags() & Gtk::STATE_FLAG_BACKDROP);
+
+  struct Case {
+    const char* kind;
+    Gtk::Widget* widget;
+    double x, y;  // fractions of the widget's size
+    int expected;
+    // kTrack: a thin line across the control, read on its darkest row at x;
+    // kText: the selected text, read at its darkest point along row y.
+    enum { kPoint, kTrack, kText } read;
+  };
+  const Case cases[] = {
+      {"push button", push.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen("normalGradient", 0.3), Case::kPoint},
+      {"toggle, on", toggle, 0.06, 0.3, RoleGreen("pushedGradient", 0.3), Case::kPoint},
+      {"slider track", slider.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("sliderTrackColor", 0), Case::kTrack},
+      {"text field", field.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("textFillColor", 0), Case::kPoint},
+      {"text field, selected text", field.GetNativeObject().AsWidget(), 0, 0.5,
+       RoleGreen(active ? "selectionTextActiveColor" : "selectionTextInActiveColor", 0), Case::kText},
+      {"progress track", bar.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("progressTrackGradient", 0.25), Case::kTrack},
+      {"pop-up", popup.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen("normalGradient", 0.3), Case::kPoint},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.widget, nullptr) << c.kind;
+    EXPECT_TRUE(sktest::HasClass(c.widget, kHUDControlClass)) << c.kind;
+    const int w = c.widget->get_allocated_width(), h = c.widget->get_allocated_height();
+    int x = static_cast<int>(c.x * w), y = static_cast<int>(c.y * h);
+    if (c.read == Case::kTrack)
+      for (int row = 0; row < h; ++row)
+        if (sktest::ShownGreen(*c.widget, x, row) < sktest::ShownGreen(*c.widget, x, y)) y = row;
+    if (c.read == Case::kText)
+      for (int column = 4; column < w / 2; ++column)
+        if (sktest::ShownGreen(*c.widget, column, y) < sktest::ShownGreen(*c.widget, x, y)) x = column;
+    const int shown = sktest::ShownGreen(*c.widget, x, y);
+    // Glyph edges are smoothed into the selection, so thin strokes never reach the full colour.
+    const int within = c.read == Case::kText ? 24 : 4;
+    EXPECT_LE(std::abs(shown - c.expected), within) << c.kind << " shows " << shown << " at " << x << "," << y
+                                              << ", the light look gives " << c.expected;
+  }
   SKThemeRegistry::Clear();
 }
 

@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "GtkTestSupport.h"
+#include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
@@ -279,6 +283,45 @@ TEST_F(ThemedBoxes, TheFixedScrollerShowsOnlyWhileItsContentOverflowsAndOnlyAtId
   adjustment->set_upper(100);
   sktest::PumpEvents(50);
   EXPECT_FALSE(scroller.get_visible());
+}
+
+// Skinning a window frames its scroll views' clip views in red over the list only
+// while the debugging setting is on; off, the toolkit's viewport stays and shows
+// the window's background to its edge.
+TEST_F(ThemedBoxes, ClipViewsAreFramedInRedOnlyWhileTheDebuggingSettingIsOn) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  ASSERT_NE(prefs, nullptr);
+  SKThemeInstallCSS();
+  for (bool on : {false, true}) {
+    prefs->SetBool("SKFrameClipViews", on);
+    Gtk::Window shown;
+    Gtk::ScrolledWindow scroll;
+    Gtk::Box rows(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Label row("row");
+    rows.pack_start(row);
+    scroll.add(rows);
+    shown.add(scroll);
+    shown.set_default_size(160, 100);
+    SKTheme::skinWindow(shown);
+    shown.show_all();
+    auto* clip = dynamic_cast<Gtk::Viewport*>(scroll.get_child());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(dynamic_cast<SKClipView*>(clip) != nullptr, on);
+    EXPECT_EQ(rows.get_parent(), clip);
+    EXPECT_TRUE(clip->get_style_context()->has_class("sk-skin-clip"));
+    const int w = clip->get_allocated_width(), h = clip->get_allocated_height();
+    auto rgb = [&](int x, int y) {
+      return std::vector<int>{sktest::ShownChannel(*clip, x, y, 0), sktest::ShownChannel(*clip, x, y, 1),
+                              sktest::ShownChannel(*clip, x, y, 2)};
+    };
+    const std::vector<int> red{255, 0, 0}, background{199, 199, 199};
+    EXPECT_TRUE(sktest::PumpUntil([&] { return w > 10 && rgb(w - 1, h - 2) == (on ? red : background); }, 10))
+        << on << ": " << w << "x" << h;
+    for (auto [x, y] : {std::pair{0, h / 2}, std::pair{w / 2, 0}, std::pair{w - 1, h / 2}, std::pair{w / 2, h - 1}})
+      EXPECT_EQ(rgb(x, y), on ? red : background) << on << " at " << x << "," << y;
+    EXPECT_EQ(rgb(w / 2, h - 4), background) << on;
+  }
+  prefs->DeleteValue("SKFrameClipViews");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // "Moore" and Search open a new sheet "Search 1" holding the one photo whose
 // caption names Moore; saved as "Moores" the search lands in the favourites'
 // folder, runs again from there into a new sheet and refills the panel for
-// editing; an unreadable saved search leaves one default row.
+// editing; an unreadable saved search leaves one default row. With the debugging
+// setting "SKFrameClipViews" on, the panel's rules list shows its clip view's red frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,11 +13,13 @@
 
 #include "Browser/FavoritesViewData.h"
 #include "Document/CSKDoc.h"
+#include "Settings/CPreferences.h"
 #include "Search/SKMetadataQuery.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Search/SearchPanelController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
@@ -53,6 +56,16 @@ class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
       sktest::PumpEvents(20);
     }
     return true;
+  }
+  // A browser window on an empty folder, then Edit > Search… in it: the panel, or
+  // null (the failed step recorded).
+  SearchPanelController* OpenPanelOverAnEmptyFolder() {
+    EXPECT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    EXPECT_NE(window, nullptr);
+    if (!window) return nullptr;
+    ChooseMenuItem(window, "Edit", "Search…");
+    return SearchPanelController::SharedIfAny();
   }
   CSKDoc* DocumentNamed(const std::string& name) {
     for (CSKDoc* doc : controller.Documents())
@@ -266,11 +279,7 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
 // and date picker still take their own clicks and select nothing.
 TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpens) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
-  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
-  ASSERT_NE(window, nullptr);
-  ChooseMenuItem(window, "Edit", "Search…");
-  SearchPanelController* panel = SearchPanelController::SharedIfAny();
+  SearchPanelController* panel = OpenPanelOverAnEmptyFolder();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->Window().get_visible());
   panel->Window().present();
@@ -342,6 +351,25 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
   EXPECT_TRUE(WaitFor([&] { return !start.get_popover()->get_visible(); }, 5));
   EXPECT_FALSE(dates.Row().is_selected());
   EXPECT_FALSE(flash.Row().is_selected());
+}
+
+TEST_F(SearchPanelWalkTest, WithTheClipViewSettingOnTheRulesListShowsARedFrame) {
+  // As `sktool prefs set-bool SKFrameClipViews 1` leaves it.
+  CPreferences::GetPreferences()->SetBool("SKFrameClipViews", true);
+  SearchPanelController* panel = OpenPanelOverAnEmptyFolder();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->Rules().empty());
+  Gtk::Widget* clip = &panel->Rules()[0]->CriteriaButton();
+  while (clip && !dynamic_cast<Gtk::Viewport*>(clip)) clip = clip->get_parent();
+  ASSERT_NE(dynamic_cast<SKClipView*>(clip), nullptr);
+  const int w = clip->get_allocated_width(), h = clip->get_allocated_height();
+  auto red = [&](int x, int y) {
+    return sktest::ShownChannel(*clip, x, y, 0) == 255 && sktest::ShownChannel(*clip, x, y, 1) == 0 &&
+           sktest::ShownChannel(*clip, x, y, 2) == 0;
+  };
+  EXPECT_TRUE(WaitFor([&] { return red(0, h - 1) && red(w - 1, h - 1); }, 10)) << w << "x" << h;
+  EXPECT_FALSE(red(w / 2, h - 3));
+  CPreferences::GetPreferences()->DeleteValue("SKFrameClipViews");
 }
 
 }  // namespace
