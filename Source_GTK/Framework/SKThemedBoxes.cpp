@@ -602,11 +602,16 @@ SKClipView* SKClipView::ReplaceViewport(Gtk::ScrolledWindow& scroll, Gtk::Viewpo
 
 bool SKClipView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool handled = Gtk::Viewport::on_draw(cr);
-  // The contents are drawn in the view window's pass, in the widget's coordinates:
-  // the frame goes over them there.
+  // The contents' window lies over the view window and is drawn after it, so the
+  // frame goes on last, in the contents' pass, moved back to the widget's corner.
   Glib::RefPtr<Gdk::Window> view = get_view_window();
-  if (view && !gtk_cairo_should_draw_window(cr->cobj(), view->gobj())) return handled;
+  Glib::RefPtr<Gdk::Window> bin = get_bin_window();
+  if (!view || !bin || !gtk_cairo_should_draw_window(cr->cobj(), bin->gobj())) return handled;
+  int vx = 0, vy = 0, bx = 0, by = 0;
+  view->get_position(vx, vy);
+  bin->get_position(bx, by);
   cr->save();
+  cr->translate(-(vx + bx), -(vy + by));
   cr->set_source_rgb(1, 0, 0);
   cr->set_line_width(1);
   cr->rectangle(0.5, 0.5, std::max(0, get_allocated_width() - 1), std::max(0, get_allocated_height() - 1));

@@ -362,12 +362,18 @@ TEST_F(SearchPanelWalkTest, WithTheClipViewSettingOnTheRulesListShowsARedFrame) 
   Gtk::Widget* clip = &panel->Rules()[0]->CriteriaButton();
   while (clip && !dynamic_cast<Gtk::Viewport*>(clip)) clip = clip->get_parent();
   ASSERT_NE(dynamic_cast<SKClipView*>(clip), nullptr);
-  const int w = clip->get_allocated_width(), h = clip->get_allocated_height();
   auto red = [&](int x, int y) {
     return sktest::ShownChannel(*clip, x, y, 0) == 255 && sktest::ShownChannel(*clip, x, y, 1) == 0 &&
            sktest::ShownChannel(*clip, x, y, 2) == 0;
   };
-  EXPECT_TRUE(WaitFor([&] { return red(0, h - 1) && red(w - 1, h - 1); }, 10)) << w << "x" << h;
+  // The panel may still take its remembered size after it opens: the corners are
+  // read at the size the list has when the frame shows.
+  int w = 0, h = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    w = clip->get_allocated_width();
+    h = clip->get_allocated_height();
+    return red(0, h - 1) && red(w - 1, h - 1);
+  }, 10)) << w << "x" << h;
   EXPECT_FALSE(red(w / 2, h - 3));
   CPreferences::GetPreferences()->DeleteValue("SKFrameClipViews");
 }
