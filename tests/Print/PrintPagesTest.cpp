@@ -59,6 +59,15 @@ class PrintPagesTest : public ::testing::Test {
     std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });
     ASSERT_EQ(cells.size(), static_cast<size_t>(n));
   }
+  // A proofs layout over the whole test page; templates as the layout's defaults.
+  static tProofsLayout ProofsPage() {
+    tProofsLayout l;
+    PrintLayoutInputs in;
+    in.pageWidthPoints = kW;
+    in.pageHeightPoints = kH;
+    l.pageRect = PrintPageRect(in);
+    return l;
+  }
   tContactSheetLayout Sheet(int rows, int columns) {
     PrintSettingsValues v;
     v.rows = rows;
@@ -169,12 +178,8 @@ TEST_F(PrintPagesTest, TheSequenceIsReservedAtBindingAndCountsInPrintOrder) {
 
 TEST_F(PrintPagesTest, ProofsPrintOnePhotoAPage) {
   Open(3);
-  tProofsLayout l;
+  tProofsLayout l = ProofsPage();
   l.headerTemplate = "{filenamebase}";
-  PrintLayoutInputs in;
-  in.pageWidthPoints = kW;
-  in.pageHeightPoints = kH;
-  l.pageRect = PrintPageRect(in);
   PrintProofsView view;
   view.SetContactSheet(doc.get(), cells, &l, nullptr);
   ASSERT_EQ(view.NumPages(), 3u);
@@ -224,13 +229,9 @@ TEST_F(PrintPagesTest, OutputProfilePixelsMatchTransicc) {
     cmsFreeToneCurve(gamma);
   }
   Open(1, png);
-  tProofsLayout l;
+  tProofsLayout l = ProofsPage();
   l.headerTemplate = l.footerTemplate = "";
   l.profilePath = icc;
-  PrintLayoutInputs in;
-  in.pageWidthPoints = kW;
-  in.pageHeightPoints = kH;
-  l.pageRect = PrintPageRect(in);
   PrintProofsView view;
   view.SetContactSheet(doc.get(), cells, &l, nullptr);
   Surface page;
@@ -297,14 +298,10 @@ TEST_F(PrintPagesTest, ARawDraftIsLoadedAtTheSizeThePageNeeds) {
     SCOPED_TRACE(c.name);
     std::vector<PrintCellTrace> trace;
     if (c.proofs) {
-      tProofsLayout l;
+      tProofsLayout l = ProofsPage();
       l.headerTemplate = l.footerTemplate = "";
       l.rawQuality = c.rawQuality;
       l.resolution = c.resolution;
-      PrintLayoutInputs in;
-      in.pageWidthPoints = kW;
-      in.pageHeightPoints = kH;
-      l.pageRect = PrintPageRect(in);
       PrintProofsView view;
       view.SetContactSheet(doc.get(), cells, &l, nullptr);
       Surface page;

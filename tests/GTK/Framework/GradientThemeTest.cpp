@@ -141,6 +141,15 @@ TEST(GradientTheme, EveryHUDControlShowsTheLightLook) {
       {"progress track", bar.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("progressTrackGradient", 0.25), Case::kTrack},
       {"pop-up", popup.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen("normalGradient", 0.3), Case::kPoint},
   };
+  // A loaded machine may not have painted the window yet: no light-look grey is black.
+  sktest::PumpUntil([&] {
+    for (const Case& c : cases)
+      if (c.read == Case::kPoint && c.widget &&
+          sktest::ShownGreen(*c.widget, static_cast<int>(c.x * c.widget->get_allocated_width()),
+                             static_cast<int>(c.y * c.widget->get_allocated_height())) <= 0)
+        return false;
+    return true;
+  }, 10);
   for (const Case& c : cases) {
     ASSERT_NE(c.widget, nullptr) << c.kind;
     EXPECT_TRUE(sktest::HasClass(c.widget, kHUDControlClass)) << c.kind;
