@@ -222,9 +222,12 @@ void SKThemeInstallCSS() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   std::string css = theme->BuildCSS();
-  // The light look's HUD controls, once their theme is registered.
-  if (dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
-    css += SKGradientTheme::BuildHUDCSS();
+  // The light look's HUD controls once their theme is registered; the dark look's
+  // keep the control set's own theme.
+  if (!theme->IsLightLook())
+    css += SKGradientTheme::BuildHUDCSS(false);
+  else if (dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
+    css += SKGradientTheme::BuildHUDCSS(true);
   gtk_css_provider_load_from_data(g_cssProvider, css.c_str(), -1, nullptr);
 }
 
