@@ -170,6 +170,9 @@ std::string SKTheme::BuildCSS() const {
   css += ".sk-window:backdrop entry selection, .sk-window:backdrop textview text selection { background-color: " +
          c("SelectedNonKeyTextViewBackground") + "; }\n";
   css += ".sk-panel { background-color: " + c("PanelBackground") + "; color: " + c("PanelText") + "; }\n";
+  // The task list draws no background or highlight of its own: its scroll view's colour shows.
+  css += "list.sk-tasks, list.sk-tasks row, list.sk-tasks row:hover, list.sk-tasks row:selected { "
+         "background: none; box-shadow: none; }\n";
   // The classes that skinWindow gives.
   const std::string textView = "color: " + c("TextViewText") + "; background-color: " + c("TextViewBackground");
   css += ".sk-skin-window, .sk-skin-clip { background-color: " + c("WindowBackground") + "; }\n";
