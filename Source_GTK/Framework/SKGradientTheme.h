@@ -20,6 +20,10 @@ struct SKHUDRole {
   double offsetX = 0, offsetY = 0;
 };
 
+// The style class of a HUD control bound to the "SKTheme" key rather than to the
+// HUD controls' default theme.
+inline constexpr const char* kSKThemeKeyedClass = "sk-hud-sktheme";
+
 class SKGradientTheme : public SKTheme {
  public:
   SKGradientTheme();

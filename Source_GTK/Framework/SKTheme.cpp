@@ -191,6 +191,17 @@ std::string SKTheme::BuildCSS() const {
   css += "textview.sk-skin-textview text { " + textView + "; caret-color: " + c("InsertionPoint") + "; }\n";
   css += "textview.sk-skin-textview text selection { color: " + c("SelectedTextViewText") +
          "; background-color: " + c("SelectedTextViewBackground") + "; }\n";
+  // A HUD scroller bound to this theme's key draws with this theme's scroller roles
+  // in either look, whatever the HUD controls' default theme.
+  auto gradient = [](const SKGradient& g) {
+    return "linear-gradient(to bottom, " + Css(g.start) + ", " + Css(g.end) + ")";
+  };
+  const std::string keyed = std::string("scrollbar.") + kSKThemeKeyedClass;
+  css += keyed + " { border-color: " + Css(ScrollerStroke()) + "; }\n";
+  css += keyed + " trough { background-image: " + gradient(ScrollerTrackGradient()) + "; }\n";
+  css += keyed + " slider { background-image: " + gradient(ScrollerKnobGradient()) + "; }\n";
+  css += keyed + " button { background-image: " + gradient(ScrollerArrowNormalGradient()) + "; }\n";
+  css += keyed + " button:active { background-image: " + gradient(ScrollerArrowPushedGradient()) + "; }\n";
   return css;
 }
 
