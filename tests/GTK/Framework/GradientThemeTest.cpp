@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "ControlTestSupport.h"
@@ -17,13 +18,28 @@
 
 namespace {
 
+// One stop of a role: its colour in a look's table.
+struct RoleCase {
+  const char* role;
+  size_t stop;
+  SKColor expected;
+};
+
+void ExpectRoles(bool light, std::initializer_list<RoleCase> cases) {
+  for (const RoleCase& c : cases) {
+    const SKHUDRole* role = light ? SKGradientTheme::Role(c.role) : SKGradientTheme::DarkRole(c.role);
+    ASSERT_NE(role, nullptr) << c.role;
+    ASSERT_GT(role->colors.size(), c.stop) << c.role;
+    const SKColor& got = role->colors[c.stop];
+    EXPECT_NEAR(got.red, c.expected.red, 1e-9) << c.role;
+    EXPECT_NEAR(got.green, c.expected.green, 1e-9) << c.role;
+    EXPECT_NEAR(got.blue, c.expected.blue, 1e-9) << c.role;
+    EXPECT_NEAR(got.alpha, c.expected.alpha, 1e-9) << c.role;
+  }
+}
+
 TEST(GradientTheme, LightRoleTable) {
-  struct Case {
-    const char* role;
-    size_t stop;
-    SKColor expected;
-  };
-  const Case cases[] = {
+  ExpectRoles(true, {
       {"disabledSliderTrackColor", 0, {0.318, 0.318, 0.318, 0.4}},
       {"sliderTrackColor", 0, {0.58, 0.58, 0.58, 1}},
       {"disabledKnobColor", 3, {0.139, 0.147, 0.167, 1}},  // the darkest four-stop fill
@@ -34,17 +50,7 @@ TEST(GradientTheme, LightRoleTable) {
       {"pushedComplexGradient", 0, {0.524, 0.531, 0.547, 1}},
       {"selectionHighlightInActiveColor", 0, {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}},
       {"strokeColor", 0, {0.14, 0.14, 0.14, 0.7}},
-  };
-  for (const Case& c : cases) {
-    const SKHUDRole* role = SKGradientTheme::Role(c.role);
-    ASSERT_NE(role, nullptr) << c.role;
-    ASSERT_GT(role->colors.size(), c.stop) << c.role;
-    const SKColor& got = role->colors[c.stop];
-    EXPECT_NEAR(got.red, c.expected.red, 1e-9) << c.role;
-    EXPECT_NEAR(got.green, c.expected.green, 1e-9) << c.role;
-    EXPECT_NEAR(got.blue, c.expected.blue, 1e-9) << c.role;
-    EXPECT_NEAR(got.alpha, c.expected.alpha, 1e-9) << c.role;
-  }
+  });
   const SKHUDRole* knob = SKGradientTheme::Role("knobColor");
   ASSERT_NE(knob, nullptr);
   EXPECT_EQ(SKGradientTheme::Locations(*knob), (std::vector<double>{0.0, 0.5, 0.5, 1.0}));
@@ -65,12 +71,7 @@ TEST(GradientTheme, LightRoleTable) {
 // The dark look's controls follow the program's own theme where it answers a role,
 // the dark text colours, the dark complex-control fills; other roles as in the light look.
 TEST(GradientTheme, DarkRoleTable) {
-  struct Case {
-    const char* role;
-    size_t stop;
-    SKColor expected;
-  };
-  const Case cases[] = {
+  ExpectRoles(false, {
       {"scrollerStroke", 0, {0.2, 0.2, 0.2, 1}},
       {"scrollerTrackGradient", 1, {0.7, 0.7, 0.7, 0.75}},
       {"textFillColor", 0, {0.224, 0.224, 0.224, 0.95}},
@@ -81,13 +82,7 @@ TEST(GradientTheme, DarkRoleTable) {
       {"normalGradient", 3, {0.139, 0.147, 0.167, 1}},
       {"pushedGradient", 0, {0.524, 0.531, 0.547, 1}},
       {"disabledSliderTrackColor", 0, {0.318, 0.318, 0.318, 0.4}},
-  };
-  for (const Case& c : cases) {
-    const SKHUDRole* role = SKGradientTheme::DarkRole(c.role);
-    ASSERT_NE(role, nullptr) << c.role;
-    ASSERT_GT(role->colors.size(), c.stop) << c.role;
-    EXPECT_EQ(role->colors[c.stop], c.expected) << c.role;
-  }
+  });
   EXPECT_EQ(SKGradientTheme::DarkRoles().size(), SKGradientTheme::Roles().size());
   EXPECT_NE(SKGradientTheme::BuildHUDCSS(false).find("button.sk-hud, .sk-hud button { background-image: linear-gradient("
                                                      "to bottom, rgba(83,84,88,1.000) 0%"),
