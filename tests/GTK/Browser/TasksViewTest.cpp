@@ -14,6 +14,8 @@
 #include "Source_GTK/Browser/TasksView.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -104,8 +106,9 @@ TEST_F(TasksViewTest, TwoPanesFollowOneListAndAnUpdateKeepsTheRows) {
 
 // The pane is a tab box: its list sits in the themed scroll view under a strip 21
 // high, and on screen the rows lie on the pane's colour, not on a white list; a
-// chosen row shows only in its text colour.
+// row clicked shows only in its text colour.
 TEST_F(TasksViewTest, TheListLiesInTheThemedScrollViewUnderTheStrip) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   SKThemeRegisterAtStartup(true);
   ASSERT_TRUE(SKThemeApplyStoredLook(true));
   Gtk::Window window;
@@ -146,8 +149,10 @@ TEST_F(TasksViewTest, TheListLiesInTheThemedScrollViewUnderTheStrip) {
     return shownStrip == strip && belowRows == panel && besideText == panel && text > 210;
   }, 10)) << shownStrip << ", " << belowRows << ", " << besideText << ", text " << text;
 
-  // Chosen: no highlight behind the row, its text in the chosen colour (grey 0.7, not 0.9).
-  box.tasksView().select_row(*box.tasksView().get_row_at_index(0));
+  // Clicked: no highlight behind the row, its text in the chosen colour (grey 0.7, not 0.9).
+  window.present();
+  ASSERT_TRUE(sktest::ClickAt(*row, row->get_allocated_width() - 10, row->get_allocated_height() / 2));
+  EXPECT_TRUE(sktest::PumpUntil([&] { return box.tasksView().get_row_at_index(0)->is_selected(); }, 5));
   EXPECT_TRUE(sktest::PumpUntil([&] {
     besideText = sktest::ShownGreen(*row, row->get_allocated_width() - 3, 2);
     text = brightestText();
