@@ -34,7 +34,8 @@ bool TaskRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (const SKColor* c = SKTheme::ColorFor(key)) cr->set_source_rgba(c->red, c->green, c->blue, c->alpha);
     else cr->set_source_rgb(r, g, b);
   };
-  themed("TasksText", 0.1, 0.1, 0.1);
+  auto* listRow = dynamic_cast<Gtk::ListBoxRow*>(get_parent());
+  themed(listRow && listRow->is_selected() ? "TasksSelectedText" : "TasksText", 0.1, 0.1, 0.1);
   Glib::RefPtr<Pango::Layout> text = create_pango_layout(m_info.text);
   Pango::FontDescription font;
   font.set_size(10 * PANGO_SCALE);
@@ -61,7 +62,10 @@ bool TaskRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 TasksView::TasksView() {
   set_name("tasksView");
+  // The rows lie on the pane's colour; a chosen row shows only in its text colour.
+  get_style_context()->add_class("sk-tasks");
   set_activate_on_single_click(false);
+  signal_row_selected().connect([this](Gtk::ListBoxRow*) { queue_draw(); });
   signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
     if (m_panel && row) SK_GUARD("TasksView::doubleClick", [&] { m_panel->DoubleClick(row->get_index()); });
   });
@@ -113,13 +117,24 @@ void TasksView::ReloadTable() {
 
 // ---- TasksTabBox ----
 
-TasksTabBox::TasksTabBox(const std::string& title) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), m_title(title) {
+namespace {
+constexpr int kTasksStrip = 21;
+}
+
+TasksTabBox::TasksTabBox(const std::string& title) : NavigatorTabBox(title) {
   set_name("tasksTabBox");
-  m_title.set_xalign(0);
-  pack_start(m_title, Gtk::PACK_SHRINK);
   // Many tasks scroll; they never push the window's splits apart.
-  m_scrollView.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  m_scrollView.add(m_tasksView);
-  pack_start(m_scrollView, Gtk::PACK_EXPAND_WIDGET);
+  scrollView().set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scrollView().add(m_tasksView);
   show_all_children();
+}
+
+void TasksTabBox::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  const_cast<TasksTabBox*>(this)->scrollView().get_preferred_width(minimum, natural);
+}
+
+void TasksTabBox::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  const_cast<TasksTabBox*>(this)->scrollView().get_preferred_height(minimum, natural);
+  minimum += kTasksStrip;
+  natural += kTasksStrip;
 }

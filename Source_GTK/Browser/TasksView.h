@@ -7,7 +7,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "Document/BackgroundTaskList.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 
 // One row: the status square, the text and the task's bars.
 class TaskRow : public Gtk::DrawingArea {
@@ -53,14 +53,19 @@ class TasksView : public Gtk::ListBox, public SKTasksTableView {
   std::unique_ptr<SKTasksPanel> m_panel;
 };
 
-// The pane: its title over the scrolled table.
-class TasksTabBox : public Gtk::Box {
+// The pane: the navigator's box without its pop-up (a title strip 21 high, drawn the
+// same way) over the table in its themed scroll view, which shows "PanelBackground"
+// behind the rows.
+class TasksTabBox : public NavigatorTabBox {
  public:
   explicit TasksTabBox(const std::string& title = "Tasks");
   TasksView& tasksView() { return m_tasksView; }
 
+ protected:
+  // As tall as the strip and the scroll view ask, as wide as the scroll view.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
  private:
-  Gtk::Label m_title;
-  Gtk::ScrolledWindow m_scrollView;
   TasksView m_tasksView;
 };

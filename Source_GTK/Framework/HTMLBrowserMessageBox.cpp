@@ -4,6 +4,7 @@
 
 #include "Foundation/MessageBoxQueue.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SimpleBrowserModule.h"
 
 HTMLBrowserMessageBox::HTMLBrowserMessageBox(const std::string& address) : m_browser(address), m_url(address) {}
@@ -54,7 +55,12 @@ HTMLBrowserMessageBoxController::HTMLBrowserMessageBoxController(const std::stri
   GetBuilder()->get_widget("browserFrame", frame);
   dialog->m_webView = SimpleBrowser::CreateWebView();
   if (frame && dialog->m_webView) {
-    frame->add(*dialog->m_webView);
+    // The page area is white, also while the page loads.
+    auto* page = Gtk::manage(new PlainBackgroundView());
+    page->set_name("pageBackground");
+    frame->add(*page);
+    page->show();
+    page->add(*dialog->m_webView);
     dialog->m_webView->show();
     dialog->m_browser.Attach(dialog->m_webView);
   }

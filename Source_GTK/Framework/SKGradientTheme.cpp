@@ -97,6 +97,60 @@ std::vector<SKHUDRole> BuildRoles() {
   };
 }
 
+// The dark look keeps the control set's own default theme. Its values are ours: where
+// the program's theme answers a role itself (scrollers, text fill, selection,
+// placeholder, alternating rows, header fill) the control takes that answer, so a
+// HUD control matches the views around it; text takes the dark look's text colours;
+// a control's face takes the light table's complex-control fills, which are dark;
+// tracks lie darker than the window; everything else keeps the light table's value.
+std::vector<SKHUDRole> BuildDarkRoles() {
+  const SKTheme own(false);
+  auto named = [&own](const char* name) {
+    const SKColor* c = own.CachedColorFor(name);
+    return c ? *c : SKColor{};
+  };
+  auto two = [](const SKGradient& g) { return std::vector<SKColor>{g.start, g.end}; };
+  const std::vector<SKHUDRole> dark = {
+      Color("scrollerStroke", own.ScrollerStroke()),
+      Color("scrollerCorner", named("TabBoxBackground")),
+      Gradient("scrollerKnobGradient", two(own.ScrollerKnobGradient())),
+      Gradient("scrollerTrackGradient", two(own.ScrollerTrackGradient())),
+      Gradient("scrollerArrowNormalGradient", two(own.ScrollerArrowNormalGradient())),
+      Gradient("scrollerArrowPushedGradient", two(own.ScrollerArrowPushedGradient())),
+      Number("scrollerAlphaValue", own.ScrollerAlphaValue()),
+      Color("sliderTrackColor", G(0.1)),
+      Color("textFillColor", own.TextFillColor()),
+      Color("selectionHighlightActiveColor", own.SelectionHighlightColor(true)),
+      Color("selectionHighlightInActiveColor", own.SelectionHighlightColor(false)),
+      Color("selectionTextActiveColor", own.SelectionTextColor(true)),
+      Color("selectionTextInActiveColor", own.SelectionTextColor(false)),
+      Color("placeholderTextColor", own.PlaceholderTextColor()),
+      Gradient("progressTrackGradient", {G(0.12), G(0.2)}),
+      Color("cellHighlightColor", named("SelectedKeyRowGradientEnd")),
+      Gradient("cellAlternatingRowColors", own.AlternatingRowColors()),
+      Gradient("tableHeaderCellNormalFill", two(own.TableHeaderFill())),
+      Gradient("tableHeaderCellPushedFill", {G(0.25), G(0.15)}),
+      Gradient("tableHeaderCellSelectedFill", {G(0.45), G(0.35)}),
+      Gradient("normalGradient", kKnobDisabled),
+      Gradient("disabledNormalGradient", WithAlpha(kKnobDisabled, kDisabledAlpha)),
+      Gradient("pushedGradient", kKnobHighlighted),
+      Gradient("highlightGradient", kKnobHighlighted),
+      Color("textColor", named("TextViewText")),
+      Color("disabledTextColor", named("DisabledControlText")),
+  };
+  std::vector<SKHUDRole> roles = BuildRoles();
+  for (const SKHUDRole& role : dark)
+    for (SKHUDRole& light : roles)
+      if (std::string(light.name) == role.name) light = role;
+  return roles;
+}
+
+const SKHUDRole* RoleIn(const std::vector<SKHUDRole>& roles, const char* name) {
+  for (const SKHUDRole& role : roles)
+    if (std::string(name) == role.name) return &role;
+  return nullptr;
+}
+
 SKColor One(const char* name) {
   const SKHUDRole* role = SKGradientTheme::Role(name);
   return role && !role->colors.empty() ? role->colors.front() : SKColor{};
@@ -113,8 +167,8 @@ std::string Css(const SKColor& c) {
 }
 
 // A CSS gradient of a gradient role, its first colour at the top.
-std::string CssGradient(const char* name) {
-  const SKHUDRole* role = SKGradientTheme::Role(name);
+std::string CssGradient(const std::vector<SKHUDRole>& roles, const char* name) {
+  const SKHUDRole* role = RoleIn(roles, name);
   if (!role || role->colors.empty()) return "none";
   const std::vector<double> at = SKGradientTheme::Locations(*role);
   std::string css = "linear-gradient(to bottom";
@@ -146,10 +200,18 @@ const std::vector<SKHUDRole>& SKGradientTheme::Roles() {
   return roles;
 }
 
-const SKHUDRole* SKGradientTheme::Role(const std::string& name) {
-  for (const SKHUDRole& role : Roles())
-    if (name == role.name) return &role;
-  return nullptr;
+const SKHUDRole* SKGradientTheme::Role(const std::string& name) { return RoleIn(Roles(), name.c_str()); }
+
+const std::vector<SKHUDRole>& SKGradientTheme::DarkRoles() {
+  static const std::vector<SKHUDRole> roles = BuildDarkRoles();
+  return roles;
+}
+
+const SKHUDRole* SKGradientTheme::DarkRole(const std::string& name) { return RoleIn(DarkRoles(), name.c_str()); }
+
+const SKHUDRole* SKGradientTheme::RoleOfShownLook(const std::string& name) {
+  const SKTheme* own = SKThemeRegistry::Lookup(SKThemeRegistry::kThemeKey);
+  return own && !own->IsLightLook() ? DarkRole(name) : Role(name);
 }
 
 std::vector<double> SKGradientTheme::Locations(const SKHUDRole& role) {
@@ -179,9 +241,13 @@ std::vector<SKColor> SKGradientTheme::AlternatingRowColors() const {
 
 SKGradient SKGradientTheme::TableHeaderFill() const { return Two("tableHeaderCellNormalFill"); }
 
-std::string SKGradientTheme::BuildHUDCSS() {
-  auto c = [](const char* name) { return Css(One(name)); };
-  auto g = [](const char* name) { return CssGradient(name); };
+std::string SKGradientTheme::BuildHUDCSS(bool useLightUITheme) {
+  const std::vector<SKHUDRole>& roles = useLightUITheme ? Roles() : DarkRoles();
+  auto c = [&roles](const char* name) {
+    const SKHUDRole* role = RoleIn(roles, name);
+    return Css(role && !role->colors.empty() ? role->colors.front() : SKColor{});
+  };
+  auto g = [&roles](const char* name) { return CssGradient(roles, name); };
   std::string css;
   css += HUDRule({"button"}, "background-image: " + g("normalGradient") + "; color: " + c("textColor") +
                                  "; border-color: " + c("strokeColor") + ";");

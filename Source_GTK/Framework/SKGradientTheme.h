@@ -1,6 +1,6 @@
 // The light look of the HUD controls: every colour role of the control set as one
 // data table, the roles the themed views ask for by name, and the CSS that carries
-// the table to the widgets of style class "sk-hud". Registered at start-up under the
+// the table to the widgets of style class "sk-hud"; the dark look's table beside it. Registered at start-up under the
 // HUD controls' default key when the light look is on. Main thread only.
 #pragma once
 
@@ -19,6 +19,10 @@ struct SKHUDRole {
   double number = 0;  // kNumber, and the blur of kShadow
   double offsetX = 0, offsetY = 0;
 };
+
+// The style class of a HUD control bound to the "SKTheme" key rather than to the
+// HUD controls' default theme.
+inline constexpr const char* kSKThemeKeyedClass = "sk-hud-sktheme";
 
 class SKGradientTheme : public SKTheme {
  public:
@@ -44,8 +48,15 @@ class SKGradientTheme : public SKTheme {
   std::vector<SKColor> AlternatingRowColors() const override;
   SKGradient TableHeaderFill() const override;
 
-  // CSS for the HUD controls (".sk-hud") in the light look.
-  static std::string BuildHUDCSS();
+  // The dark look's HUD values: the control set's own default theme, by the same
+  // role names.
+  static const std::vector<SKHUDRole>& DarkRoles();
+  static const SKHUDRole* DarkRole(const std::string& name);
+  // The role in the look the registered "SKTheme" shows (the light look without one).
+  static const SKHUDRole* RoleOfShownLook(const std::string& name);
+
+  // CSS for the HUD controls (".sk-hud") of a look, from its role table.
+  static std::string BuildHUDCSS(bool useLightUITheme = true);
 };
 
 // Start-up: in the light look register an SKGradientTheme under the HUD controls'

@@ -13,6 +13,8 @@
 #include "Foundation/StringUtils.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesNative.h"
+#include "Source_GTK/Framework/SKControlCreation.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -529,7 +531,15 @@ void SKTextField::DrawFrame(const Cairo::RefPtr<Cairo::Context>& cr, bool) {
   cr->set_source_rgb(0.18, 0.18, 0.18);
   cr->fill();
   SKRoundedRectPath(cr, shapes.background);
-  if (!ThemeSetSourceColor(cr->cobj(), "TextViewBackground")) cr->set_source_rgb(1, 1, 1);
+  // A HUD field is filled with its look's text field colour.
+  const SKHUDRole* hudFill =
+      get_style_context()->has_class(kHUDControlClass) ? SKGradientTheme::RoleOfShownLook("textFillColor") : nullptr;
+  if (hudFill && !hudFill->colors.empty()) {
+    const SKColor& c = hudFill->colors.front();
+    cr->set_source_rgba(c.red, c.green, c.blue, c.alpha);
+  } else if (!ThemeSetSourceColor(cr->cobj(), "TextViewBackground")) {
+    cr->set_source_rgb(1, 1, 1);
+  }
   cr->fill();
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (has_focus() && window && window->is_active()) {

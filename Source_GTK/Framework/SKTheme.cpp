@@ -170,6 +170,9 @@ std::string SKTheme::BuildCSS() const {
   css += ".sk-window:backdrop entry selection, .sk-window:backdrop textview text selection { background-color: " +
          c("SelectedNonKeyTextViewBackground") + "; }\n";
   css += ".sk-panel { background-color: " + c("PanelBackground") + "; color: " + c("PanelText") + "; }\n";
+  // The task list draws no background or highlight of its own: its scroll view's colour shows.
+  css += "list.sk-tasks, list.sk-tasks row, list.sk-tasks row:hover, list.sk-tasks row:selected { "
+         "background: none; box-shadow: none; }\n";
   // The classes that skinWindow gives.
   const std::string textView = "color: " + c("TextViewText") + "; background-color: " + c("TextViewBackground");
   css += ".sk-skin-window, .sk-skin-clip { background-color: " + c("WindowBackground") + "; }\n";
@@ -188,6 +191,17 @@ std::string SKTheme::BuildCSS() const {
   css += "textview.sk-skin-textview text { " + textView + "; caret-color: " + c("InsertionPoint") + "; }\n";
   css += "textview.sk-skin-textview text selection { color: " + c("SelectedTextViewText") +
          "; background-color: " + c("SelectedTextViewBackground") + "; }\n";
+  // A HUD scroller bound to this theme's key draws with this theme's scroller roles
+  // in either look, whatever the HUD controls' default theme.
+  auto gradient = [](const SKGradient& g) {
+    return "linear-gradient(to bottom, " + Css(g.start) + ", " + Css(g.end) + ")";
+  };
+  const std::string keyed = std::string("scrollbar.") + kSKThemeKeyedClass;
+  css += keyed + " { border-color: " + Css(ScrollerStroke()) + "; }\n";
+  css += keyed + " trough { background-image: " + gradient(ScrollerTrackGradient()) + "; }\n";
+  css += keyed + " slider { background-image: " + gradient(ScrollerKnobGradient()) + "; }\n";
+  css += keyed + " button { background-image: " + gradient(ScrollerArrowNormalGradient()) + "; }\n";
+  css += keyed + " button:active { background-image: " + gradient(ScrollerArrowPushedGradient()) + "; }\n";
   return css;
 }
 
@@ -222,9 +236,12 @@ void SKThemeInstallCSS() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   std::string css = theme->BuildCSS();
-  // The light look's HUD controls, once their theme is registered.
-  if (dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
-    css += SKGradientTheme::BuildHUDCSS();
+  // The light look's HUD controls once their theme is registered; the dark look's
+  // keep the control set's own theme.
+  if (!theme->IsLightLook())
+    css += SKGradientTheme::BuildHUDCSS(false);
+  else if (dynamic_cast<SKGradientTheme*>(SKThemeRegistry::Lookup(SKThemeRegistry::kDefaultKey)))
+    css += SKGradientTheme::BuildHUDCSS(true);
   gtk_css_provider_load_from_data(g_cssProvider, css.c_str(), -1, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKGuard.h"
 
 namespace {
@@ -405,7 +406,8 @@ void FavNavColorBox::watchWindow() {
 // ---- The preview's gallery ----
 
 PreviewControlsScroller::PreviewControlsScroller() : Gtk::Scrollbar(Glib::RefPtr<Gtk::Adjustment>(), Gtk::ORIENTATION_VERTICAL) {
-  get_style_context()->add_class("sk-hud");
+  // Bound to the program's own theme in both looks.
+  get_style_context()->add_class(kSKThemeKeyedClass);
 }
 
 PreviewControlsScroller::~PreviewControlsScroller() {

@@ -3,7 +3,8 @@
 // the left column, and the panes' preferences dialog from the navigator's menu; a
 // folder dropped on another in the navigator is copied, one dropped on the
 // favourites becomes a favourite that follows its folder's rename. The window
-// shows the dark look in both themes, its texts readable on what is behind them.
+// shows the dark look in both themes, its texts readable on what is behind them; the
+// Tasks list lies on its pane's colour.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/menuitem.h>
@@ -26,6 +27,7 @@
 #include "Source_GTK/Browser/FavoritesViewDataSource.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Browser/TasksView.h"
 #include "Foundation/AppUtils.h"
 #include "Source_GTK/Framework/CStatic.h"
 #include "Source_GTK/Framework/SKGradientTheme.h"
@@ -106,6 +108,9 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   FavoritesPane* favorites = window->favoritesPane();
   ASSERT_NE(favorites, nullptr);
   EXPECT_EQ(favorites->scrollView().get_allocated_height(), std::max(0, favorites->get_allocated_height() - 22));
+  TasksTabBox& tasks = window->tasksBox();
+  EXPECT_TRUE(tasks.tasksView().is_ancestor(tasks.scrollView()));
+  EXPECT_EQ(tasks.scrollView().get_allocated_height(), std::max(0, tasks.get_allocated_height() - 21));
 
   // Both filter bars sit in the gradient box, which darkens downwards beside them.
   CGradientBox& bars = window->filterBarsBox();
@@ -259,12 +264,15 @@ TEST_F(BrowserPanesWalkTest, EveryViewInsideShowsTheDarkLookAndItsTextsStayReada
     SKThemeRegisterAtStartup(look.light);
     SKGradientThemeRegisterAtStartup(look.light);
     ASSERT_TRUE(SKThemeApplyStoredLook(look.light));
-    int behindStatus = -1, behindTools = -1;
+    int behindStatus = -1, behindTools = -1, behindTasks = -1;
+    // The Tasks list lies on its pane's colour (grey 0.17 in both looks), not on a white list.
+    Gtk::Widget& tasks = window->tasksBox().scrollView();
     EXPECT_TRUE(sktest::PumpUntil([&] {
       behindStatus = sktest::ShownGreen(status, status.get_allocated_width() - 2, 1);
       behindTools = sktest::ShownGreen(toolbar, 1, 1);
-      return behindStatus == look.background && behindTools == look.background;
-    }, 10)) << look.light << ": " << behindStatus << ", " << behindTools;
+      behindTasks = sktest::ShownGreen(tasks, tasks.get_allocated_width() / 2, tasks.get_allocated_height() / 2);
+      return behindStatus == look.background && behindTools == look.background && behindTasks == 43;
+    }, 10)) << look.light << ": " << behindStatus << ", " << behindTools << ", " << behindTasks;
     EXPECT_EQ(TextGrey(status), look.text);
     EXPECT_EQ(TextGrey(*window->reverseCheckbox()->get_child()), look.text);
     if (auto* title = dynamic_cast<Gtk::Label*>(segment->get_child())) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "ControlTestSupport.h"
@@ -17,13 +18,28 @@
 
 namespace {
 
+// One stop of a role: its colour in a look's table.
+struct RoleCase {
+  const char* role;
+  size_t stop;
+  SKColor expected;
+};
+
+void ExpectRoles(bool light, std::initializer_list<RoleCase> cases) {
+  for (const RoleCase& c : cases) {
+    const SKHUDRole* role = light ? SKGradientTheme::Role(c.role) : SKGradientTheme::DarkRole(c.role);
+    ASSERT_NE(role, nullptr) << c.role;
+    ASSERT_GT(role->colors.size(), c.stop) << c.role;
+    const SKColor& got = role->colors[c.stop];
+    EXPECT_NEAR(got.red, c.expected.red, 1e-9) << c.role;
+    EXPECT_NEAR(got.green, c.expected.green, 1e-9) << c.role;
+    EXPECT_NEAR(got.blue, c.expected.blue, 1e-9) << c.role;
+    EXPECT_NEAR(got.alpha, c.expected.alpha, 1e-9) << c.role;
+  }
+}
+
 TEST(GradientTheme, LightRoleTable) {
-  struct Case {
-    const char* role;
-    size_t stop;
-    SKColor expected;
-  };
-  const Case cases[] = {
+  ExpectRoles(true, {
       {"disabledSliderTrackColor", 0, {0.318, 0.318, 0.318, 0.4}},
       {"sliderTrackColor", 0, {0.58, 0.58, 0.58, 1}},
       {"disabledKnobColor", 3, {0.139, 0.147, 0.167, 1}},  // the darkest four-stop fill
@@ -34,17 +50,7 @@ TEST(GradientTheme, LightRoleTable) {
       {"pushedComplexGradient", 0, {0.524, 0.531, 0.547, 1}},
       {"selectionHighlightInActiveColor", 0, {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}},
       {"strokeColor", 0, {0.14, 0.14, 0.14, 0.7}},
-  };
-  for (const Case& c : cases) {
-    const SKHUDRole* role = SKGradientTheme::Role(c.role);
-    ASSERT_NE(role, nullptr) << c.role;
-    ASSERT_GT(role->colors.size(), c.stop) << c.role;
-    const SKColor& got = role->colors[c.stop];
-    EXPECT_NEAR(got.red, c.expected.red, 1e-9) << c.role;
-    EXPECT_NEAR(got.green, c.expected.green, 1e-9) << c.role;
-    EXPECT_NEAR(got.blue, c.expected.blue, 1e-9) << c.role;
-    EXPECT_NEAR(got.alpha, c.expected.alpha, 1e-9) << c.role;
-  }
+  });
   const SKHUDRole* knob = SKGradientTheme::Role("knobColor");
   ASSERT_NE(knob, nullptr);
   EXPECT_EQ(SKGradientTheme::Locations(*knob), (std::vector<double>{0.0, 0.5, 0.5, 1.0}));
@@ -62,6 +68,27 @@ TEST(GradientTheme, LightRoleTable) {
             std::string::npos);
 }
 
+// The dark look's controls follow the program's own theme where it answers a role,
+// the dark text colours, the dark complex-control fills; other roles as in the light look.
+TEST(GradientTheme, DarkRoleTable) {
+  ExpectRoles(false, {
+      {"scrollerStroke", 0, {0.2, 0.2, 0.2, 1}},
+      {"scrollerTrackGradient", 1, {0.7, 0.7, 0.7, 0.75}},
+      {"textFillColor", 0, {0.224, 0.224, 0.224, 0.95}},
+      {"selectionTextActiveColor", 0, {0.9, 0.9, 0.9, 1}},
+      {"cellAlternatingRowColors", 1, {0.15, 0.15, 0.15, 0.8}},
+      {"textColor", 0, {0.9, 0.9, 0.9, 1}},
+      {"disabledTextColor", 0, {0.3, 0.3, 0.3, 1}},
+      {"normalGradient", 3, {0.139, 0.147, 0.167, 1}},
+      {"pushedGradient", 0, {0.524, 0.531, 0.547, 1}},
+      {"disabledSliderTrackColor", 0, {0.318, 0.318, 0.318, 0.4}},
+  });
+  EXPECT_EQ(SKGradientTheme::DarkRoles().size(), SKGradientTheme::Roles().size());
+  EXPECT_NE(SKGradientTheme::BuildHUDCSS(false).find("button.sk-hud, .sk-hud button { background-image: linear-gradient("
+                                                     "to bottom, rgba(83,84,88,1.000) 0%"),
+            std::string::npos);
+}
+
 TEST(GradientTheme, RegisteredOnlyInTheLightLook) {
   SKThemeRegistry::Clear();
   SKGradientThemeRegisterAtStartup(false);
@@ -71,9 +98,10 @@ TEST(GradientTheme, RegisteredOnlyInTheLightLook) {
   SKThemeRegistry::Clear();
 }
 
-// The grey (0–255) of a role's colour at `at` (0 top, 1 bottom) of its gradient.
-int RoleGreen(const char* name, double at) {
-  const SKHUDRole* role = SKGradientTheme::Role(name);
+// The grey (0–255) of a role's colour at `at` (0 top, 1 bottom) of its gradient,
+// in the light or the dark look's table.
+int RoleGreen(bool light, const char* name, double at) {
+  const SKHUDRole* role = light ? SKGradientTheme::Role(name) : SKGradientTheme::DarkRole(name);
   if (!role || role->colors.empty()) return -1;
   const std::vector<double> stops = SKGradientTheme::Locations(*role);
   double green = role->colors.back().green;
@@ -87,14 +115,14 @@ int RoleGreen(const char* name, double at) {
   return static_cast<int>(std::lround(green * 255));
 }
 
-// Each HUD control kind carries the class on itself; in the light look every one
-// of them shows the light values on screen, not the toolkit's own.
-TEST(GradientTheme, EveryHUDControlShowsTheLightLook) {
+// Each HUD control kind carries the class on itself; in each look every one of
+// them shows that look's values on screen, not the toolkit's own.
+void ExpectEveryHUDControlShowsTheLook(bool light) {
   sktest::EnsureGtk();
   SKThemeRegistry::Clear();
-  SKThemeRegisterAtStartup(true);
-  SKGradientThemeRegisterAtStartup(true);
-  ASSERT_TRUE(SKThemeApplyStoredLook(true));
+  SKThemeRegisterAtStartup(light);
+  SKGradientThemeRegisterAtStartup(light);
+  ASSERT_TRUE(SKThemeApplyStoredLook(light));
 
   sktest::ControlHost host(true);
   constexpr uint32_t kVisible = kControlStyleVisible;
@@ -128,20 +156,24 @@ TEST(GradientTheme, EveryHUDControlShowsTheLightLook) {
     double x, y;  // fractions of the widget's size
     int expected;
     // kTrack: a thin line across the control, read on its darkest row at x;
-    // kText: the selected text, read at its darkest point along row y.
+    // kText: the selected text, read along row y at its point farthest from the field's fill.
     enum { kPoint, kTrack, kText } read;
   };
+  const int fill = RoleGreen(light, "textFillColor", 0);
   const Case cases[] = {
-      {"push button", push.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen("normalGradient", 0.3), Case::kPoint},
-      {"toggle, on", toggle, 0.06, 0.3, RoleGreen("pushedGradient", 0.3), Case::kPoint},
-      {"slider track", slider.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("sliderTrackColor", 0), Case::kTrack},
-      {"text field", field.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("textFillColor", 0), Case::kPoint},
+      {"push button", push.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen(light, "normalGradient", 0.3),
+       Case::kPoint},
+      {"toggle, on", toggle, 0.06, 0.3, RoleGreen(light, "pushedGradient", 0.3), Case::kPoint},
+      {"slider track", slider.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen(light, "sliderTrackColor", 0),
+       Case::kTrack},
+      {"text field", field.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen(light, "textFillColor", 0), Case::kPoint},
       {"text field, selected text", field.GetNativeObject().AsWidget(), 0, 0.5,
-       RoleGreen(active ? "selectionTextActiveColor" : "selectionTextInActiveColor", 0), Case::kText},
-      {"progress track", bar.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen("progressTrackGradient", 0.25), Case::kTrack},
-      {"pop-up", popup.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen("normalGradient", 0.3), Case::kPoint},
+       RoleGreen(light, active ? "selectionTextActiveColor" : "selectionTextInActiveColor", 0), Case::kText},
+      {"progress track", bar.GetNativeObject().AsWidget(), 0.8, 0.5, RoleGreen(light, "progressTrackGradient", 0.25),
+       Case::kTrack},
+      {"pop-up", popup.GetNativeObject().AsWidget(), 0.06, 0.3, RoleGreen(light, "normalGradient", 0.3), Case::kPoint},
   };
-  // A loaded machine may not have painted the window yet: no light-look grey is black.
+  // A loaded machine may not have painted the window yet: no grey of either look is black.
   sktest::PumpUntil([&] {
     for (const Case& c : cases)
       if (c.read == Case::kPoint && c.widget &&
@@ -160,14 +192,21 @@ TEST(GradientTheme, EveryHUDControlShowsTheLightLook) {
         if (sktest::ShownGreen(*c.widget, x, row) < sktest::ShownGreen(*c.widget, x, y)) y = row;
     if (c.read == Case::kText)
       for (int column = 4; column < w / 2; ++column)
-        if (sktest::ShownGreen(*c.widget, column, y) < sktest::ShownGreen(*c.widget, x, y)) x = column;
+        if (std::abs(sktest::ShownGreen(*c.widget, column, y) - fill) >
+            std::abs(sktest::ShownGreen(*c.widget, x, y) - fill))
+          x = column;
     const int shown = sktest::ShownGreen(*c.widget, x, y);
     // Glyph edges are smoothed into the selection, so thin strokes never reach the full colour.
     const int within = c.read == Case::kText ? 24 : 4;
     EXPECT_LE(std::abs(shown - c.expected), within) << c.kind << " shows " << shown << " at " << x << "," << y
-                                              << ", the light look gives " << c.expected;
+                                              << ", the " << (light ? "light" : "dark") << " look gives "
+                                              << c.expected;
   }
   SKThemeRegistry::Clear();
 }
+
+TEST(GradientTheme, EveryHUDControlShowsTheLightLook) { ExpectEveryHUDControlShowsTheLook(true); }
+
+TEST(GradientTheme, EveryHUDControlShowsTheDarkLook) { ExpectEveryHUDControlShowsTheLook(false); }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
+#include "Source_GTK/Framework/SKGradientTheme.h"
 
 namespace {
 
@@ -283,6 +284,32 @@ TEST_F(ThemedBoxes, TheFixedScrollerShowsOnlyWhileItsContentOverflowsAndOnlyAtId
   adjustment->set_upper(100);
   sktest::PumpEvents(50);
   EXPECT_FALSE(scroller.get_visible());
+}
+
+// In the light look the HUD scrollers draw with the light values, while the fixed
+// scroller, bound to the program's own theme, keeps that theme's darker track.
+TEST_F(ThemedBoxes, TheFixedScrollerKeepsTheProgramsScrollerColoursInTheLightLook) {
+  SKGradientThemeRegisterAtStartup(true);
+  SKThemeInstallCSS();
+  Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 20);
+  auto adjustment = Gtk::Adjustment::create(0, 0, 300, 1, 10, 10);
+  PreviewControlsScroller keyed;
+  Gtk::Scrollbar hud(adjustment, Gtk::ORIENTATION_VERTICAL);
+  hud.get_style_context()->add_class("sk-hud");
+  row.pack_start(keyed, false, false);
+  row.pack_start(hud, false, false);
+  keyed.follow(adjustment);
+  Show(row, 200, 200);
+  ASSERT_TRUE(sktest::PumpUntil([&] { return keyed.get_visible() && keyed.get_allocated_height() > 100; }, 5));
+  // Three quarters down the track, below the knob: the light track is grey 0.80;
+  // the program's is grey 0.6 at alpha 0.75 over the scroller's own background.
+  int light = -1, own = -1;
+  EXPECT_TRUE(sktest::PumpUntil([&] {
+    light = sktest::ShownGreen(hud, hud.get_allocated_width() / 2, hud.get_allocated_height() * 3 / 4);
+    own = sktest::ShownGreen(keyed, keyed.get_allocated_width() / 2, keyed.get_allocated_height() * 3 / 4);
+    return std::abs(light - 205) <= 4 && own >= 150 && own <= 182;
+  }, 10)) << "HUD scroller " << light << ", fixed scroller " << own;
+  SKThemeRegistry::Clear();
 }
 
 // Skinning a window frames its scroll views' clip views in red over the list only

@@ -1,6 +1,6 @@
 // Skarda > About Skarda in a browser window: the About box names the version and
 // build, and the "Credits" link under its legal notice (real pointer clicks) shows
-// the credits page in the HTML message box.
+// the credits page in the HTML message box, on its white page view.
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SimpleBrowser.h"
 #include "Source_GTK/Framework/SimpleBrowserModule.h"
 #include "Source_GTK/Framework/SmallControls.h"
@@ -92,6 +93,10 @@ TEST_F(AboutWalkTest, AboutBoxShowsTheVersionAndTheCreditsPage) {
           ++pagesShown;
           Gtk::Widget* view = FindWebView(&page);
           ASSERT_NE(view, nullptr);
+          // The page lies on a white view, which shows while the page loads.
+          auto* paper = dynamic_cast<PlainBackgroundView*>(view->get_parent());
+          ASSERT_NE(paper, nullptr);
+          EXPECT_EQ(paper->backgroundColor(), (SKColor{1, 1, 1, 1}));
           const SKWebViewModule* module = SimpleBrowser::Module();
           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
           while ((module->isLoading(view->gobj()) || std::string(module->currentURI(view->gobj())) != credits) &&
