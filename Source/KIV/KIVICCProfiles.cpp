@@ -304,7 +304,8 @@ KIVColorSpaceInfo KIVICCDefaultColorSpaceInfo() {
 int KIVDecodeBuiltInProfiles() {
   try {
     EnsureBuiltIns();
-    EnsureGammaTables();
+    // The gamma tables are made at the first Lab conversion: 65,536 powers would
+    // cost every process start-up more than reading a photo's header.
     {
       std::lock_guard<std::mutex> hold(gMutex);
       gDefault.info = KIVColorSpaceInfo();

@@ -1,5 +1,10 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -91,7 +96,24 @@ static void PrintHelp() {
     std::printf("  %s\n", entry.usage.c_str());
 }
 
+#ifdef SKTOOL_GUI_HELPER
+// The commands this program does not hold, and the list of them all, are the
+// helper's beside it; it takes over this process, so exit code, streams and
+// process id stay the caller's.
+[[noreturn]] static void RunHelper(char** argv) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string helper = n > 0 ? std::string(self, size_t(n)) : std::string();
+  helper = helper.substr(0, helper.rfind('/') + 1) + SKTOOL_GUI_HELPER;
+  execv(helper.c_str(), argv);
+  std::exit(sktool::Fail("cannot start " + helper + ": " + std::strerror(errno)));
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifdef SKTOOL_GUI_HELPER
+  if (argc < 2 || !sktool::Commands().count(argv[1])) RunHelper(argv);
+#endif
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
     PrintHelp();
     return argc < 2 ? 2 : 0;
