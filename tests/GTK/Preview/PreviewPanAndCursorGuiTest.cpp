@@ -16,6 +16,7 @@
 
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
 #include "PreviewGuiFixture.h"
 #include "Source_GTK/Preview/PreviewCursors.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -56,22 +57,20 @@ void PutGesture(COneUpPreview& view, GdkEventType type, GdkTouchpadGesturePhase 
   GdkWindow* window = view.get_window()->gobj();
   int ox = 0, oy = 0;
   gdk_window_get_origin(window, &ox, &oy);
+  // Both kinds carry the window, phase, fingers and place in fields of one name.
+  auto place = [&](auto& e, int fingers) {
+    e.window = GDK_WINDOW(g_object_ref(window));
+    e.phase = phase;
+    e.time = GDK_CURRENT_TIME;
+    e.n_fingers = fingers;
+    e.x = x, e.y = y, e.x_root = ox + x, e.y_root = oy + y;
+  };
   if (type == GDK_TOUCHPAD_PINCH) {
-    GdkEventTouchpadPinch& p = event->touchpad_pinch;
-    p.window = GDK_WINDOW(g_object_ref(window));
-    p.phase = phase;
-    p.time = GDK_CURRENT_TIME;
-    p.n_fingers = 2;
-    p.x = x, p.y = y, p.x_root = ox + x, p.y_root = oy + y;
-    p.scale = scaleOrDx;
+    place(event->touchpad_pinch, 2);
+    event->touchpad_pinch.scale = scaleOrDx;
   } else {
-    GdkEventTouchpadSwipe& s = event->touchpad_swipe;
-    s.window = GDK_WINDOW(g_object_ref(window));
-    s.phase = phase;
-    s.time = GDK_CURRENT_TIME;
-    s.n_fingers = 3;
-    s.x = x, s.y = y, s.x_root = ox + x, s.y_root = oy + y;
-    s.dx = scaleOrDx, s.dy = dy;
+    place(event->touchpad_swipe, 3);
+    event->touchpad_swipe.dx = scaleOrDx, event->touchpad_swipe.dy = dy;
   }
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   gdk_event_set_device(event, pointer);
@@ -113,6 +112,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
       if (Preview().ZoomState().on) Preview().RunCommand(PreviewCommand::kToggleZoom);
       if (Preview().PrimaryView().CurrentTool() != 0) Preview().RunCommand(PreviewCommand::kToggleCropTool);
     }
+    CPreferences::GetPreferences()->SetInt("ZoomStyleScrollWheel", 1);
     PreviewGuiFixture::TearDown();
   }
 
@@ -154,6 +154,27 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
       ASSERT_EQ(Xdotool({"keyup", held}).exitCode, 0);
     }
   }
+  // The preview on a copy of the sample photo, its size known, zoom on or off, the
+  // tool given; null when a step did not come.
+  COneUpPreview* OpenOnePhoto(bool zoomOn, int tool) {
+    OpenPreview();
+    if (HasFatalFailure()) return nullptr;
+    COneUpPreview& view = Preview().Container().OneUpViewA();
+    WaitForTheRenderSize(m_cell);
+    Zoom(false);
+    // At the factor 1, zoomed by Ctrl+click on the view's centre, which shows the
+    // photo's centre there.
+    if (zoomOn && !HasFatalFailure()) {
+      Zoom(true, 1.0);
+      Zoom(false);
+      EXPECT_EQ(Xdotool(At(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2)).exitCode, 0);
+      EXPECT_EQ(Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
+      EXPECT_TRUE(WaitFor([&] { return Preview().ZoomState().on; }, 30));
+      if (!Preview().ZoomState().on) return nullptr;
+    }
+    Tool(view, tool);
+    return HasFatalFailure() ? nullptr : &view;
+  }
   // Waits for the photo's size, which places the image in the view.
   void WaitForTheRenderSize(uint32_t cell) {
     int32_t w = 0, h = 0;
@@ -166,13 +187,9 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
 // with the pointer and crops nothing; a plain drag crops and leaves the photo where
 // it is.
 TEST_F(PreviewPanAndCursorGuiTest, InTheCropToolSpaceDragAndAltDragPanWhileAPlainDragCrops) {
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  COneUpPreview& view = Preview().Container().OneUpViewA();
-  WaitForTheRenderSize(m_cell);
-  Tool(view, 1);
-  Zoom(true);
-  if (HasFatalFailure()) return;
+  COneUpPreview* shown = OpenOnePhoto(true, 1);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
   const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
   const struct {
     const char* held;
@@ -201,12 +218,9 @@ TEST_F(PreviewPanAndCursorGuiTest, InTheCropToolSpaceDragAndAltDragPanWhileAPlai
 // With zoom on, Alt+arrows pan by 10 points and by 50 with Shift; the arrows alone
 // leave the offset alone.
 TEST_F(PreviewPanAndCursorGuiTest, AltArrowsPanTheZoomedPhotoTenPointsOrFiftyWithShift) {
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  COneUpPreview& view = Preview().Container().OneUpViewA();
-  WaitForTheRenderSize(m_cell);
-  Zoom(true);
-  if (HasFatalFailure()) return;
+  COneUpPreview* shown = OpenOnePhoto(true, 0);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
   const struct {
     const char* keys;
     int dh, dv;
@@ -219,6 +233,36 @@ TEST_F(PreviewPanAndCursorGuiTest, AltArrowsPanTheZoomedPhotoTenPointsOrFiftyWit
     EXPECT_TRUE(WaitFor(
         [&] { return view.DisplayOffset()[0] == h0 + c.dh && view.DisplayOffset()[1] == v0 + c.dv; }, 5))
         << h0 << "," << v0 << " to " << Offset(view);
+  }
+}
+
+// With the wheel set to pan, a zoomed photo moves by the wheel (ten times as far
+// with Shift) and Alt+wheel zooms in when turned down and out when turned up.
+TEST_F(PreviewPanAndCursorGuiTest, TheWheelSetToPanMovesTheZoomedPhotoAndWithAltZooms) {
+  CPreferences::GetPreferences()->SetInt("ZoomStyleScrollWheel", 2);
+  COneUpPreview* shown = OpenOnePhoto(true, 0);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
+  const struct {
+    const char* held;
+    const char* button;  // 4 up, 5 down
+    int dv;
+    double factor;
+  } cases[] = {
+      {"", "5", -5, 1.0}, {"", "4", 5, 1.0}, {"shift", "5", -50, 1.0}, {"alt", "5", 0, 2.0}, {"alt", "4", 0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " " + c.button);
+    const int32_t h0 = view.DisplayOffset()[0], v0 = view.DisplayOffset()[1];
+    Strings words;
+    if (*c.held) words = {"keydown", c.held};
+    words.insert(words.end(), {"click", c.button});
+    if (*c.held) words.insert(words.end(), {"keyup", c.held});
+    ASSERT_EQ(Xdotool(words).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return Preview().ZoomState().factor == c.factor; }, 5)) << Preview().ZoomState().factor;
+    if (c.dv != 0) {
+      EXPECT_TRUE(WaitFor([&] { return view.DisplayOffset()[1] == v0 + c.dv; }, 5)) << v0 << " to " << Offset(view);
+      EXPECT_EQ(view.DisplayOffset()[0], h0);
+    }
   }
 }
 
@@ -286,12 +330,9 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
 // change is added to the fitted scale, at 1.0 and above ten times faster; a pinch in
 // zooms out again.
 TEST_F(PreviewPanAndCursorGuiTest, APinchZoomsAboutThePinchedPoint) {
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  COneUpPreview& view = Preview().Container().OneUpViewA();
-  WaitForTheRenderSize(m_cell);
-  Zoom(false);
-  if (HasFatalFailure()) return;
+  COneUpPreview* shown = OpenOnePhoto(false, 0);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
   const int qx = view.get_allocated_width() / 4, qy = view.get_allocated_height() / 4;
   // Fitted the photo is shown below 0.5 of its size, so +0.75 comes nearest to 1.
   const std::string fitted = PreviewTitle(100);
@@ -328,13 +369,13 @@ TEST_F(PreviewPanAndCursorGuiTest, ASwipeStepsThroughThePhotos) {
 }
 
 // The pointer over the photo shows the arrow, or the grab hand while zoomed; in the
-// crop tool the crop cursor, the grab hand while zoomed with space or Alt held (Alt
-// without a move of the mouse), and the arrow over the tag box.
+// crop tool the crop cursor as soon as the tool comes, the grab hand while zoomed
+// with space or Alt held (Alt without a move of the mouse), and the arrow over the
+// tag box.
 TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld) {
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  COneUpPreview& view = Preview().Container().OneUpViewA();
-  WaitForTheRenderSize(m_cell);
+  COneUpPreview* shown = OpenOnePhoto(false, 0);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
   const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
   int wiggle = 0;
   // The pointer moved a little within the photo's middle, so that the view sees a move.
@@ -344,17 +385,23 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
     EXPECT_TRUE(WaitFor([&] { return (now = CursorName(view)) == name; }, 5)) << "wanted " << name << ", shows " << now;
   };
 
-  Tool(view, 0);
-  Zoom(false);
-  if (HasFatalFailure()) return;
   hover();
   shows("arrow");
+  // Unzoomed no timer follows the keys: the tool's cursor comes at once with the
+  // key, and Alt is no hand.
+  Tool(view, 1);
+  shows("crop");
+  ASSERT_EQ(Xdotool({"keydown", "alt"}).exitCode, 0);
+  sktest::PumpEvents(300);
+  EXPECT_EQ(CursorName(view), "crop");
+  ASSERT_EQ(Xdotool({"keyup", "alt"}).exitCode, 0);
+  Tool(view, 0);
+  shows("arrow");
+
   Zoom(true);
   hover();
   shows("grab hand");
-
   Tool(view, 1);
-  hover();
   shows("crop");
   // Space shows the hand at once, Alt by the cursor timer; both give the crop cursor back.
   for (const char* key : {"space", "alt"}) {
@@ -364,14 +411,6 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
     ASSERT_EQ(Xdotool({"keyup", key}).exitCode, 0);
     shows("crop");
   }
-  // Not zoomed, Alt is no hand.
-  Zoom(false);
-  hover();
-  shows("crop");
-  ASSERT_EQ(Xdotool({"keydown", "alt"}).exitCode, 0);
-  sktest::PumpEvents(300);
-  EXPECT_EQ(CursorName(view), "crop");
-  ASSERT_EQ(Xdotool({"keyup", "alt"}).exitCode, 0);
   // The tag box keeps the arrow.
   const OverlayRect tag = view.WidgetGeometry().TagBoxRect();
   ASSERT_FALSE(tag.IsEmpty());
@@ -382,13 +421,9 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
 // Over a crop box the cursor names the part under the pointer: inside it moves the
 // box, on a corner it sizes it, just inside a corner it turns it.
 TEST_F(PreviewPanAndCursorGuiTest, OverTheCropBoxTheCursorNamesThePartUnderThePointer) {
-  OpenPreview();
-  if (HasFatalFailure()) return;
-  COneUpPreview& view = Preview().Container().OneUpViewA();
-  WaitForTheRenderSize(m_cell);
-  Zoom(false);
-  Tool(view, 1);
-  if (HasFatalFailure()) return;
+  COneUpPreview* shown = OpenOnePhoto(false, 1);
+  if (!shown) return;
+  COneUpPreview& view = *shown;
   const int vw = view.get_allocated_width(), vh = view.get_allocated_height();
   Drag(view, vw * 3 / 10, vh * 3 / 10, vw * 4 / 10, vh * 4 / 10);
   if (HasFatalFailure()) return;
