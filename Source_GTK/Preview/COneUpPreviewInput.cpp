@@ -393,13 +393,7 @@ bool COneUpPreview::on_scroll_event(GdkEventScroll* event) {
     case GDK_SCROLL_SMOOTH: {
       const bool touchpad = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
                             GDK_SOURCE_TOUCHPAD;
-      in.deltaX = -event->delta_x;
-      in.deltaY = -event->delta_y;
-      if (touchpad) {
-        in.hasPointDeltas = true;
-        in.pointDX = event->delta_x * 10;
-        in.pointDY = event->delta_y * 10;
-      }
+      PreviewSmoothScrollDeltas(event->delta_x, event->delta_y, touchpad, &in);
       break;
     }
   }
