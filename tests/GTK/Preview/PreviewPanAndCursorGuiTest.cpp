@@ -1,15 +1,16 @@
 // Panning a zoomed photo beyond the plain drag, as a user does it: space-drag and
-// Alt-drag in the crop tool (a plain drag crops), Alt+arrows, two previews
-// scrolling in step; pinch and swipe; and the pointer's cursor following the tool,
-// the zoom and the keys held. Keys and the pointer come through the X server
-// (xdotool). xdotool cannot make touchpad gestures, so pinch and swipe are real GDK
-// touchpad events put on the display's event queue for the preview's window, in the
-// phases and with the values a touchpad gives them (a swipe's deltas come with its
-// updates; its end carries none).
+// Alt-drag in the crop tool (a plain drag crops), Alt+arrows, the wheel set to pan,
+// two previews scrolling in step; pinch and swipe; and the pointer's cursor
+// following the tool, the zoom and the keys held. Keys and the pointer come through
+// the X server (xdotool). xdotool cannot make touchpad gestures, so pinch and swipe
+// are real GDK touchpad events put on the display's event queue for the preview's
+// window, in the phases and with the values a touchpad gives them (a swipe's deltas
+// come with its updates; its end carries none).
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -175,6 +176,12 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
     Tool(view, tool);
     return HasFatalFailure() ? nullptr : &view;
   }
+  // The preview on copies of two sample photos, at the first.
+  void OpenTwoPhotos(const std::string& tag) {
+    std::string folder;
+    SamplePhotos(tag, {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+    OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  }
   // Waits for the photo's size, which places the image in the view.
   void WaitForTheRenderSize(uint32_t cell) {
     int32_t w = 0, h = 0;
@@ -270,9 +277,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TheWheelSetToPanMovesTheZoomedPhotoAndWithAlt
 // and Alt+arrows move both by the same amount; pushed against the edge, both stop
 // where the preview with more room meets its limit. Off again, only one moves.
 TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
-  std::string folder;
-  SamplePhotos("InStep", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
-  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  OpenTwoPhotos("InStep");
   if (HasFatalFailure()) return;
   COneUpPreview& a = Preview().Container().OneUpViewA();
   COneUpPreview& b = Preview().Container().OneUpViewB();
@@ -354,9 +359,7 @@ TEST_F(PreviewPanAndCursorGuiTest, APinchZoomsAboutThePinchedPoint) {
 
 // A swipe to the left shows the next photo, to the right the one before.
 TEST_F(PreviewPanAndCursorGuiTest, ASwipeStepsThroughThePhotos) {
-  std::string folder;
-  SamplePhotos("Swipe", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
-  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  OpenTwoPhotos("Swipe");
   if (HasFatalFailure()) return;
   COneUpPreview& view = Preview().Container().OneUpViewA();
   std::string title;
