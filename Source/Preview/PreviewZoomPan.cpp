@@ -110,6 +110,14 @@ PreviewWheelResult PreviewWheel(const PreviewWheelInput& in) {
   return r;
 }
 
+void PreviewSmoothScrollDeltas(double gdkDX, double gdkDY, bool touchpad, PreviewWheelInput* in) {
+  in->deltaX = -gdkDX;
+  in->deltaY = -gdkDY;
+  in->hasPointDeltas = touchpad;
+  in->pointDX = touchpad ? in->deltaX * 10 : 0;
+  in->pointDY = touchpad ? in->deltaY * 10 : 0;
+}
+
 void PreviewArrowPanDelta(int key, bool shift, int32_t delta[2]) {
   const int32_t step = shift ? 50 : 10;
   delta[0] = key == 0 ? -step : key == 1 ? step : 0;

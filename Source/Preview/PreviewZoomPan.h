@@ -66,6 +66,11 @@ struct PreviewWheelResult {
 
 PreviewWheelResult PreviewWheel(const PreviewWheelInput& in);
 
+// The deltas of a smooth scroll as GDK gives them (positive: down or right) in the
+// wheel's sense above; a touchpad's also as point deltas of the same sense, as the
+// wheel rules expect of continuous deltas.
+void PreviewSmoothScrollDeltas(double gdkDX, double gdkDY, bool touchpad, PreviewWheelInput* in);
+
 // A double-click closes the preview unless it is on an overlay widget or Ctrl is held.
 inline bool PreviewDoubleClickCloses(int clickCount, bool onWidget, bool command) {
   return clickCount == 2 && !onWidget && !command;

@@ -223,6 +223,7 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   bool m_panning = false;
   int m_clickCount = 1;
   double m_pinchBase = 0;
+  double m_swipeDX = 0;
   sigc::connection m_modifierKeyTimer;
   bool m_pointerInside = false;
   std::unique_ptr<Gtk::Menu> m_contextMenu;

@@ -393,13 +393,7 @@ bool COneUpPreview::on_scroll_event(GdkEventScroll* event) {
     case GDK_SCROLL_SMOOTH: {
       const bool touchpad = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
                             GDK_SOURCE_TOUCHPAD;
-      in.deltaX = -event->delta_x;
-      in.deltaY = -event->delta_y;
-      if (touchpad) {
-        in.hasPointDeltas = true;
-        in.pointDX = event->delta_x * 10;
-        in.pointDY = event->delta_y * 10;
-      }
+      PreviewSmoothScrollDeltas(event->delta_x, event->delta_y, touchpad, &in);
       break;
     }
   }
@@ -452,10 +446,16 @@ bool COneUpPreview::HandleTouchpad(GdkEvent* event) {
   }
   if (event->type == GDK_TOUCHPAD_SWIPE) {
     const GdkEventTouchpadSwipe& s = event->touchpad_swipe;
+    // The deltas come with the updates (the end carries none): the swipe's way is their sum.
+    if (s.phase == GDK_TOUCHPAD_GESTURE_PHASE_BEGIN) m_swipeDX = 0;
+    m_swipeDX += s.dx;
+    if (s.phase == GDK_TOUCHPAD_GESTURE_PHASE_CANCEL) m_swipeDX = 0;
     if (!m_window || Busy() || s.phase != GDK_TOUCHPAD_GESTURE_PHASE_END) return true;
+    const double dx = m_swipeDX;
+    m_swipeDX = 0;
     if (m_container && &m_container->SelectedPreview() != this) m_container->ToggleSelectedPreview();
-    if (s.dx < 0) AdvanceToNextPhoto();
-    else if (s.dx > 0 && m_window->CanSelectPrevious()) m_window->PreviousPhoto();
+    if (dx < 0) AdvanceToNextPhoto();
+    else if (dx > 0 && m_window->CanSelectPrevious()) m_window->PreviousPhoto();
     return true;
   }
   return false;

@@ -150,6 +150,36 @@ TEST(PreviewZoomPan, WheelTable) {
   }
 }
 
+// GDK's smooth deltas are positive down: a wheel's click down steps to the next
+// photo and, set to pan, moves the zoomed photo down; a touchpad's scroll the same
+// way (its point deltas of the same sense) moves it the other way, with the fingers.
+TEST(PreviewZoomPan, SmoothScrollDeltasKeepOneSenseForLinesAndPoints) {
+  const struct {
+    const char* what;
+    double gdkDX, gdkDY;
+    bool touchpad;
+    int style;
+    PreviewWheelAction action;
+    int32_t dh, dv;
+  } cases[] = {
+      {"wheel down steps on", 0, 1, false, 1, PreviewWheelAction::kNext, 0, 0},
+      {"wheel down moves the photo down", 0, 1, false, 2, PreviewWheelAction::kPan, 0, -5},
+      {"touchpad down steps on", 0, 1, true, 1, PreviewWheelAction::kNext, 0, 0},
+      {"touchpad down moves it up", 0, 1, true, 2, PreviewWheelAction::kPan, 0, 2},  // -10 * -0.048 * 5
+      {"touchpad left moves it right", -2, 0, true, 2, PreviewWheelAction::kPan, -5, 0},
+  };
+  for (const auto& c : cases) {
+    PreviewWheelInput in;
+    PreviewSmoothScrollDeltas(c.gdkDX, c.gdkDY, c.touchpad, &in);
+    in.style = c.style;
+    in.zoomOn = true;
+    const PreviewWheelResult r = PreviewWheel(in);
+    EXPECT_EQ(r.action, c.action) << c.what;
+    EXPECT_EQ(r.dh, c.dh) << c.what;
+    EXPECT_EQ(r.dv, c.dv) << c.what;
+  }
+}
+
 TEST(PreviewZoomPan, DoubleClickClosesOnlyOnThePhotoWithoutCtrl) {
   EXPECT_TRUE(PreviewDoubleClickCloses(2, false, false));
   EXPECT_FALSE(PreviewDoubleClickCloses(2, true, false));
