@@ -133,6 +133,12 @@ int32_t PreviewPaneLayout::ConstrainStripPosition(bool beside, int32_t height, i
   return std::clamp(proposed, std::min(lo, hi), std::max(lo, hi));
 }
 
+int32_t PreviewPaneLayout::ConstrainControlsPosition(int32_t width, int32_t proposed) {
+  int32_t lo = 0, hi = 0;
+  ControlsLimits(width, &lo, &hi);
+  return std::clamp(proposed, lo, hi);
+}
+
 void PreviewPaneLayout::ImportExport(CPreferences* from, CPreferences* to) {
   if (!from || !to) return;
   to->SetBool("PreviewThumbsOrientVertical", from->GetBool("PreviewThumbsOrientVertical", true));

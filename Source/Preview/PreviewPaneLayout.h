@@ -61,6 +61,8 @@ class PreviewPaneLayout {
   static void StripLimits(bool beside, int32_t height, int32_t* min, int32_t* max);
   // The position a drag of the filmstrip divider may take; Ctrl snaps to the standard.
   static int32_t ConstrainStripPosition(bool beside, int32_t height, int32_t proposed, bool command);
+  // The position a drag of the right column's divider may take.
+  static int32_t ConstrainControlsPosition(int32_t width, int32_t proposed);
   // The settings copy of the window's layout keys (orientation, sizes, mode,
   // collapsed states); the task pane's keys stay behind.
   static void ImportExport(CPreferences* from, CPreferences* to);

@@ -36,7 +36,7 @@ void FillRect(const Cairo::RefPtr<Cairo::Context>& cr, SKBoxRect r, const char* 
 
 // Text with its layout's top-left at (x, y), y-down.
 void DrawText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double x, double y, double width,
-              double points, bool bold, bool centred) {
+              double points, bool bold, bool centred, bool ellipsize = false) {
   PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
   PangoFontDescription* font = pango_font_description_from_string("Sans");
   pango_font_description_set_size(font, static_cast<int>(points * PANGO_SCALE));
@@ -45,6 +45,7 @@ void DrawText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, 
   pango_font_description_free(font);
   pango_layout_set_text(layout, text.c_str(), -1);
   pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  if (ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
   cr->move_to(x, y);
   pango_cairo_show_layout(cr->cobj(), layout);
@@ -561,7 +562,13 @@ void CEmbossedTextField::get_preferred_width_vfunc(int& minimum, int& natural) c
   layout->set_font_description(font);
   int w = 0, h = 0;
   layout->get_pixel_size(w, h);
-  minimum = natural = w + 1;
+  natural = w + 1;
+  minimum = m_shrinks ? 0 : natural;
+}
+
+void CEmbossedTextField::setShrinks(bool shrinks) {
+  m_shrinks = shrinks;
+  queue_resize();
 }
 
 bool CEmbossedTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -569,9 +576,9 @@ bool CEmbossedTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     cr->set_antialias(Cairo::ANTIALIAS_NONE);
     cr->set_source_rgba(0, 0, 0, 1);
-    DrawText(cr, m_text, 0, 1, w, m_pointSize, true, false);
+    DrawText(cr, m_text, 0, 1, w, m_pointSize, true, false, m_shrinks);
     cr->set_source_rgba(1, 1, 1, 0.7);
-    DrawText(cr, m_text, 0, 0, w, m_pointSize, true, false);
+    DrawText(cr, m_text, 0, 0, w, m_pointSize, true, false, m_shrinks);
   });
   return true;
 }

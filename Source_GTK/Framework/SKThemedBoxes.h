@@ -352,6 +352,8 @@ class CEmbossedTextField : public Gtk::DrawingArea {
   explicit CEmbossedTextField(const std::string& text = "", double pointSize = 11);
   void setStringValue(const std::string& text);
   const std::string& stringValue() const { return m_text; }
+  // The title may be given less than its text's width: it then ends in "…".
+  void setShrinks(bool shrinks);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -361,4 +363,5 @@ class CEmbossedTextField : public Gtk::DrawingArea {
  private:
   std::string m_text;
   double m_pointSize;
+  bool m_shrinks = false;
 };

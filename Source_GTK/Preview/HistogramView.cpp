@@ -21,7 +21,16 @@ SKImageInfoPtr InfoFor(CSKDoc* document, uint32_t cell, bool companion) {
 
 }  // namespace
 
-CHistogramView::CHistogramView() { set_size_request(258, 130); }
+CHistogramView::CHistogramView() = default;
+
+// The picture and its frame, 258 x 130; in a narrower column its right part is cut
+// off rather than the column held open.
+void CHistogramView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 0;
+  natural = 258;
+}
+
+void CHistogramView::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = 130; }
 
 CHistogramView::~CHistogramView() = default;
 

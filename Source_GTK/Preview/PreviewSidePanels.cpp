@@ -1,6 +1,7 @@
 #include "Source_GTK/Preview/PreviewSidePanels.h"
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/flowbox.h>
 
 #include <cmath>
 #include <cstdio>
@@ -50,6 +51,20 @@ void StyleInfoTextDark(Gtk::TextView& text, Gtk::ScrolledWindow& frame) {
   frame.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// A control's text ends in "…" while the column is too narrow for it.
+void Shortens(Gtk::Bin& control) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(control.get_child())) label->set_ellipsize(Pango::ELLIPSIZE_END);
+}
+
+// The panels' buttons are small ones, so a row of them fits the standard column.
+void MakeSmall(Gtk::Button& button) {
+  static Glib::RefPtr<Gtk::CssProvider> small = [] {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("button { padding: 2px 6px; }");
+    return provider;
+  }();
+  button.get_style_context()->add_provider(small, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr int kInfoSnapshotID = 0, kCropSnapshotID = 1;
@@ -104,6 +119,7 @@ void CPreviewControlsView::Build() {
     // The titles are embossed, as the window's other panel titles.
     auto* title = Gtk::manage(new CEmbossedTextField(kPanelTitles[i], 11));
     title->set_name(std::string("PanelTitle") + std::to_string(i));
+    title->setShrinks(true);
     title->show();
     m_expanders[i].set_label_widget(*title);
     m_expanders[i].set_name(std::string("Panel") + std::to_string(i));
@@ -119,7 +135,8 @@ void CPreviewControlsView::Build() {
   m_infoText.set_cursor_visible(false);
   m_infoText.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   m_infoText.set_name("InfoText");
-  m_infoScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // The text wraps at the frame's width, whatever width it was laid out at before.
+  m_infoScroller.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   m_infoScroller.add(m_infoText);
   m_infoScroller.set_name("InfoFrame");
   m_infoScroller.set_shadow_type(Gtk::SHADOW_NONE);
@@ -134,6 +151,7 @@ void CPreviewControlsView::Build() {
   infoButtons->pack_start(m_infoSnapshotButton, Gtk::PACK_SHRINK);
   infoButtons->pack_end(m_increaseInfoButton, Gtk::PACK_SHRINK);
   infoButtons->pack_end(m_decreaseInfoButton, Gtk::PACK_SHRINK);
+  for (Gtk::Button* b : {&m_infoSnapshotButton, &m_decreaseInfoButton, &m_increaseInfoButton}) MakeSmall(*b);
   info->pack_start(*infoButtons, Gtk::PACK_SHRINK);
   m_expanders[int(PreviewPanel::kInfo)].add(*info);
   m_decreaseInfoButton.signal_clicked().connect([this] { DecreaseInfoClicked(); });
@@ -141,17 +159,30 @@ void CPreviewControlsView::Build() {
 
   // Crop.
   auto* crop = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto* cropRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+  // The four buttons stand in one row, and in more when the column is narrow.
+  auto* cropRow = Gtk::manage(new Gtk::FlowBox());
+  cropRow->set_selection_mode(Gtk::SELECTION_NONE);
+  cropRow->set_column_spacing(2);
+  cropRow->set_row_spacing(2);
+  cropRow->set_max_children_per_line(4);
+  cropRow->set_halign(Gtk::ALIGN_START);
   m_cropButton.set_label("Crop");
   m_cropCopyButton.set_label("Copy");
   m_cropPasteButton.set_label("Paste");
   m_cropRemoveButton.set_label("Remove");
   for (Gtk::Button* b : {static_cast<Gtk::Button*>(&m_cropButton), &m_cropCopyButton, &m_cropPasteButton,
-                         &m_cropRemoveButton})
-    cropRow->pack_start(*b, Gtk::PACK_SHRINK);
+                         &m_cropRemoveButton}) {
+    MakeSmall(*b);
+    cropRow->insert(*b, -1);
+    // The buttons take the clicks and the focus, not the places that hold them.
+    b->get_parent()->set_can_focus(false);
+  }
   crop->pack_start(*cropRow, Gtk::PACK_SHRINK);
   auto* settingsRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
   m_cropSettingsButton.set_label("Settings…");
+  Shortens(m_cropSettingsButton);
+  MakeSmall(m_cropSettingsButton);
+  MakeSmall(m_cropSnapshotButton);
   m_cropSnapshotButton.set_tooltip_text("Crop settings snapshots");
   settingsRow->pack_start(m_cropSettingsButton, Gtk::PACK_SHRINK);
   settingsRow->pack_start(m_cropSnapshotButton, Gtk::PACK_SHRINK);
@@ -179,6 +210,8 @@ void CPreviewControlsView::Build() {
   m_zoomSlider.set_round_digits(0);
   for (int i = 0; i < kPreviewZoomSteps; ++i) m_zoomSlider.add_mark(i, Gtk::POS_BOTTOM, "");
   m_synchCheckbox.set_label("Synchronized scrolling");
+  Shortens(m_zoomCheckbox);
+  Shortens(m_synchCheckbox);
   zoom->pack_start(m_zoomCheckbox, Gtk::PACK_SHRINK);
   zoom->pack_start(m_zoomSlider, Gtk::PACK_SHRINK);
   zoom->pack_start(m_synchCheckbox, Gtk::PACK_SHRINK);
@@ -209,6 +242,7 @@ void CPreviewControlsView::Build() {
   Gtk::RadioButton::Group group = m_clippingRadios[0].get_group();
   for (int i = 0; i < 3; ++i) {
     m_clippingRadios[i].set_label(kModes[i]);
+    Shortens(m_clippingRadios[i]);
     if (i) m_clippingRadios[i].set_group(group);
     clipping->pack_start(m_clippingRadios[i], Gtk::PACK_SHRINK);
     m_clippingRadios[i].signal_toggled().connect([this, i] {
@@ -230,6 +264,16 @@ void CPreviewControlsView::Build() {
   m_cropSnapshotMenuButton.m_snapshotID = kCropSnapshotID;
   show_all();
   AdjustControls();
+}
+
+void CPreviewControlsView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_width_vfunc(minimum, natural);
+  minimum = 0;
+}
+
+void CPreviewControlsView::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_width_for_height_vfunc(height, minimum, natural);
+  minimum = 0;
 }
 
 Gtk::Window* CPreviewControlsView::Window() { return dynamic_cast<Gtk::Window*>(get_toplevel()); }

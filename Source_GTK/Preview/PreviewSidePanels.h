@@ -89,6 +89,12 @@ class CPreviewControlsView : public Gtk::ScrolledWindow {
     PreviewPanelStates::ImportExport(from, to);
   }
 
+ protected:
+  // The column is as wide as the window's layout makes it: the panels never hold it
+  // open. They narrow with it as far as their contents can and are cut off beyond.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+
  private:
   class SnapshotHandler;
   void Build();

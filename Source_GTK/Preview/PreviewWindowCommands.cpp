@@ -46,6 +46,17 @@ int DividerThickness(Gtk::Paned& paned) {
   return std::max(0, both - one - other);
 }
 
+// Whether the split view's divider moves under the user's hand (a pointer or touch
+// drag), not by a layout.
+bool DividerIsDragged(Gtk::Paned& paned) {
+  GdkEvent* event = gtk_get_current_event();
+  if (!event) return false;
+  const bool dragged = (event->type == GDK_MOTION_NOTIFY || event->type == GDK_TOUCH_UPDATE) &&
+                       gtk_get_event_widget(event) == GTK_WIDGET(paned.gobj());
+  gdk_event_free(event);
+  return dragged;
+}
+
 // Theme pictures for the toolbar items.
 const char* IconFor(const std::string& id) {
   static const std::pair<const char*, const char*> icons[] = {
@@ -425,7 +436,8 @@ void PreviewWindowController::RestoreSplitters() {
   m_controlsTasks = dynamic_cast<Gtk::Paned*>(GetOutlet("controlsTasksSplitter"));
   m_panes.Restore(CPreferences::GetPreferences());
   if (!m_viewsControls || !m_viewsGallery || !m_controlsTasks) return;
-  // A user's drag is remembered, and the strip is kept within its limits.
+  // A user's drag is remembered, and the strip and the right column are kept
+  // within their limits.
   m_viewsGallery->property_position().signal_changed().connect([this] {
     if (m_applyingPanes) return;
     const int pos = m_viewsGallery->get_position();
@@ -443,8 +455,21 @@ void PreviewWindowController::RestoreSplitters() {
   m_viewsControls->property_position().signal_changed().connect([this] {
     if (m_applyingPanes || m_panes.State().controlsCollapsed) return;
     const int w = m_viewsControls->get_allocated_width();
-    if (w > 1)
-      m_panes.DidFinishDrag(0, w - m_viewsControls->get_position() - DividerThickness(*m_viewsControls), false);
+    // Only a drag sets the column's width: the window's layouts keep it, and before
+    // the remembered width is applied the split view places its divider by itself.
+    if (w <= 1 || !DividerIsDragged(*m_viewsControls)) return;
+    const int pos = m_viewsControls->get_position();
+    // Within the limits, which stay within the split view's own.
+    const int clamped = std::clamp(PreviewPaneLayout::ConstrainControlsPosition(w, pos),
+                                   int(m_viewsControls->property_min_position()),
+                                   std::max(int(m_viewsControls->property_min_position()),
+                                            int(m_viewsControls->property_max_position())));
+    if (clamped != pos) {
+      m_applyingPanes = true;
+      m_viewsControls->set_position(clamped);
+      m_applyingPanes = false;
+    }
+    m_panes.DidFinishDrag(0, w - clamped - DividerThickness(*m_viewsControls), false);
   });
   // A double-click on a divider collapses or expands its pane.
   auto onHandle = [this](Gtk::Paned* paned, int pane) {

@@ -75,9 +75,13 @@ void PreviewWindowController::AwakeFromNib() {
   }
   for (CGalleryView* strip : {m_selectedStrip.get(), m_allStrip.get()}) strip->setSplitView(split);
   if (m_galleryTabs) {
-    // Tabs at the strip's left are narrow, so the strip keeps its width.
+    // Narrow tabs: at the strip's left they leave it its width, under it they fit
+    // beside each other in the narrowest strip.
     auto css = Gtk::CssProvider::create();
-    css->load_from_data("notebook.sk-strip-tabs-left > header.left > tabs > tab { padding: 3px 4px; }\n");
+    css->load_from_data(
+        "notebook > header { padding: 0; }\n"
+        "notebook > header > tabs { margin: 0; }\n"
+        "notebook > header > tabs > tab { padding: 3px 4px; margin: 0; min-width: 0; }\n");
     m_galleryTabs->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     m_galleryTabs->append_page(*m_selectedStrip, "Selected");
     m_galleryTabs->append_page(*m_allStrip, "All");

@@ -105,6 +105,9 @@ TEST(PreviewPaneLayout, DividerLimits) {
   PreviewPaneLayout::ControlsLimits(1000, &lo, &hi);
   EXPECT_EQ(lo, 703);
   EXPECT_EQ(hi, 872);
+  // The right column: between 297 and 128 from the right edge.
+  const int32_t column[][2] = {{500, 703}, {712, 712}, {950, 872}};
+  for (const auto& c : column) EXPECT_EQ(PreviewPaneLayout::ConstrainControlsPosition(1000, c[0]), c[1]) << c[0];
 }
 
 }  // namespace

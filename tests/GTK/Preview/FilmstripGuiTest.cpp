@@ -92,7 +92,7 @@ TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {
 
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   // Wide enough for six cells beside the strip's tabs, which stand at its left.
-  preview.GetWindow()->resize(1300, 800);
+  preview.GetWindow()->resize(1200, 800);
   CGalleryView& strip = preview.AllGalleryView();
   ASSERT_TRUE(WaitFor([&] { return strip.Area().get_allocated_width() >= 6 * 140; }, 10))
       << strip.Area().get_allocated_width();

@@ -5,8 +5,10 @@
 #include <glibmm/main.h>
 #include <gtkmm/paned.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,43 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     pane->translate_coordinates(split, 0, 0, x, y);
     return split.get_orientation() == Gtk::ORIENTATION_HORIZONTAL ? split.get_allocated_width() - x
                                                                    : split.get_allocated_height() - y;
+  }
+
+  // How far a split view's pane, or a shown widget inside it, reaches past the
+  // pane's place along the split (the first pane's from the split view's near edge
+  // to the divider, the second's from the divider to the far edge); 0 when all lie
+  // inside it.
+  static int PaneOverhang(Gtk::Paned& split, bool second = true) {
+    Gtk::Widget* pane = second ? split.get_child2() : split.get_child1();
+    if (!pane || !pane->get_mapped()) return 0;
+    const bool across = split.get_orientation() == Gtk::ORIENTATION_HORIZONTAL;
+    Gtk::Widget& top = *pane->get_toplevel();
+    auto span = [&](Gtk::Widget& w, int& from, int& to) {
+      int x = 0, y = 0;
+      w.translate_coordinates(top, 0, 0, x, y);
+      from = across ? x : y;
+      to = from + (across ? w.get_allocated_width() : w.get_allocated_height());
+    };
+    int lo = 0, hi = 0, paneFrom = 0, paneTo = 0;
+    span(split, lo, hi);
+    span(*pane, paneFrom, paneTo);
+    if (second) lo = paneFrom;
+    else hi = lo + split.get_position();
+    struct Walk {
+      std::function<void(GtkWidget*)> visit;
+    } walk;
+    int over = 0;
+    walk.visit = [&](GtkWidget* w) {
+      if (!gtk_widget_get_mapped(w)) return;
+      int from = 0, to = 0;
+      span(*Glib::wrap(w), from, to);
+      over = std::max({over, lo - from, to - hi});
+      if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(
+            GTK_CONTAINER(w), [](GtkWidget* child, gpointer data) { static_cast<Walk*>(data)->visit(child); }, &walk);
+    };
+    walk.visit(pane->gobj());
+    return over;
   }
 
   // Copies of the program's sample photos (Resources/Samples) in a fresh folder;

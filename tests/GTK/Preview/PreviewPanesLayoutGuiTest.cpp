@@ -340,6 +340,7 @@ TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivide
 
   DoubleClickDivider(*split);
   EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
+  EXPECT_EQ(PaneOverhang(*split, !c.first), 0);
   EXPECT_FALSE(strip ? panes.thumbsCollapsed : panes.controlsCollapsed);
   // And away again: closing now stores -200, the size to return to kept.
   DoubleClickDivider(*split);
@@ -354,6 +355,7 @@ TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivide
   EXPECT_TRUE(WaitFor(collapsed, 20)) << split->get_position();
   DoubleClickDivider(*split);
   EXPECT_TRUE(WaitFor(shownAt200, 20)) << split->get_position() << " in " << extent();
+  EXPECT_EQ(PaneOverhang(*split, !c.first), 0);
   preview.PerformClose();
   sktest::PumpEvents(200);
   EXPECT_EQ(prefs->GetDouble(c.key, 0), 200);
@@ -366,3 +368,96 @@ INSTANTIATE_TEST_SUITE_P(
                       CollapsedPane{"StripUnder", "PreviewContainerHeight", "viewsGallerySplitter", false, false},
                       CollapsedPane{"RightColumn", "PreviewContainerWidth", "viewsControlsSplitter", true, false}),
     [](const ::testing::TestParamInfo<CollapsedPane>& info) { return std::string(info.param.name); });
+
+// A real drag of a divider leaves it where it was dropped, within its limits: the
+// right column's divider between 297 and 128 from the window's right edge, the
+// strip beside the previews between 100 and 157 wide. The pane then is as wide as
+// the layout makes it, with everything it shows inside it and inside the window,
+// and the width is remembered and stored at closing. A stored 287.9 opens a column
+// of 287.
+TEST_F(PreviewPanesLayoutGuiTest, ADraggedDividerStaysWhereItWasDroppedWithinItsLimits) {
+  if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetBool("PreviewThumbsOrientVertical", true);
+  prefs->SetDouble("PreviewContainerWidth", 287.9);
+  OpenTwoPhotosInAWindowOf1200By800("Drag");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  Gtk::Window& window = *preview.GetWindow();
+  auto* column = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsControlsSplitter"));
+  auto* strip = dynamic_cast<Gtk::Paned*>(preview.GetOutlet("viewsGallerySplitter"));
+  ASSERT_TRUE(column && strip);
+  const PreviewPaneState& panes = preview.Panes().State();
+  const int width = column->get_allocated_width();
+  // The split view spans the window, so a column inside it stays inside the window.
+  EXPECT_EQ(InWindow(*column).get_x(), 0);
+  EXPECT_EQ(width, window.get_allocated_width());
+  // The divider between the right edge of the first pane and the second pane.
+  auto divider = [](Gtk::Paned& split) {
+    int x = 0, y = 0;
+    split.get_child2()->translate_coordinates(split, 0, 0, x, y);
+    return x - split.get_position();
+  };
+  auto report = [&] {
+    std::ostringstream o;
+    o << "column at " << column->get_position() << " (" << column->get_child2()->get_allocated_width() << " wide, "
+      << PaneOverhang(*column) << " over), strip at " << strip->get_position() << " ("
+      << strip->get_child1()->get_allocated_width() << " wide, " << PaneOverhang(*strip, false) << " over)";
+    return o.str();
+  };
+  ASSERT_TRUE(WaitFor([&] { return column->get_position() == width - 287 - divider(*column); }, 20)) << report();
+  EXPECT_EQ(column->get_child2()->get_allocated_width(), 287);
+  EXPECT_EQ(PaneOverhang(*column), 0) << report();
+  EXPECT_EQ(PaneOverhang(*column, false), 0) << report();
+
+  // Where the pointer drops the divider and where it ends: for the column counted
+  // from the window's right edge (the 1-px divider is in it, so 289 gives the
+  // standard 288), for the strip from the split view's left edge.
+  struct Drop {
+    const char* name;
+    bool column;
+    int dropAt, endsAt;
+  };
+  const Drop drops[] = {
+      {"column standard", true, 289, 289}, {"column narrowest", true, 40, 128}, {"column widest", true, 420, 297},
+      {"column between", true, 201, 201},  {"strip narrowest", false, 60, 100}, {"strip widest", false, 220, 157},
+      {"strip between", false, 130, 130},
+  };
+  int pointerX = -1;
+  Gtk::Paned* pointerSplit = nullptr;
+  for (const Drop& drop : drops) {
+    SCOPED_TRACE(drop.name);
+    Gtk::Paned& split = drop.column ? *column : *strip;
+    auto at = [&](int along) { return drop.column ? width - along : along; };
+    const int y = split.get_allocated_height() / 2;
+    // A move waits until the pointer has moved, so none goes where it is.
+    auto moveTo = [&](int x) {
+      if (x == pointerX && &split == pointerSplit) return true;
+      pointerX = x;
+      pointerSplit = &split;
+      return sktest::MovePointerTo(split, x, y, 50);
+    };
+    const int from = split.get_position(), to = at(drop.dropAt);
+    ASSERT_TRUE(moveTo(from));
+    ASSERT_EQ(Xdotool({"mousedown", "1"}, 100).exitCode, 0);
+    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(moveTo(from + (to - from) * step / 4));
+    ASSERT_EQ(Xdotool({"mouseup", "1"}, 100).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return split.get_position() == at(drop.endsAt); }, 10)) << report();
+    sktest::PumpEvents(200);
+    EXPECT_EQ(split.get_position(), at(drop.endsAt)) << report();
+    // The pane's real size, with all it shows inside it, and remembered.
+    const int size = drop.column ? drop.endsAt - divider(split) : drop.endsAt;
+    EXPECT_EQ((drop.column ? split.get_child2() : split.get_child1())->get_allocated_width(), size) << report();
+    EXPECT_EQ(drop.column ? panes.restoreControls : panes.restoreThumbs, size);
+    EXPECT_EQ(PaneOverhang(*column), 0) << report();
+    EXPECT_EQ(PaneOverhang(*column, false), 0) << report();
+    EXPECT_EQ(PaneOverhang(*strip, false), 0) << report();
+    EXPECT_EQ(PaneOverhang(*strip), 0) << report();
+  }
+  const int columnWidth = column->get_child2()->get_allocated_width();
+  preview.PerformClose();
+  sktest::PumpEvents(200);
+  EXPECT_EQ(prefs->GetDouble("PreviewContainerWidth", 0), columnWidth);
+  EXPECT_EQ(prefs->GetDouble("PreviewContainerHeight", 0), 130);
+}

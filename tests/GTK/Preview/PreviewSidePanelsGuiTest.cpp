@@ -173,6 +173,9 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
       << "," << panels.Histogram().get_allocation().get_y() << " " << panels.Histogram().get_allocated_width() << "x"
       << panels.Histogram().get_allocated_height() << " mapped " << panels.Histogram().get_mapped() << " column "
       << panels.get_allocated_width() << "x" << panels.get_allocated_height();
+  // In the standard 288-wide column the histogram has its whole picture and frame.
+  EXPECT_EQ(panels.Histogram().get_allocated_width(), 258);
+  EXPECT_EQ(panels.Histogram().get_allocated_height(), 130);
 
   // A pinch to 1.4 zooms to 1:1; one photo shown, so no scrolling in step.
   preview.AdjustZoomTo(1.4);

@@ -242,6 +242,10 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
   ASSERT_EQ(Xdotool({"key", "r"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
   EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
+  // Really that wide: nothing the panes show reaches past them.
+  EXPECT_EQ(controls->get_child2()->get_allocated_width(), 288);
+  EXPECT_EQ(PaneOverhang(*controls), 0);
+  EXPECT_EQ(PaneOverhang(*strip, false), 0);
   EXPECT_FALSE(preview.Panes().State().thumbsCollapsed);
   // "f" hides the strip and the side panels; a second "f" brings them back as they were.
   ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
@@ -252,6 +256,7 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
   ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
   EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
+  EXPECT_EQ(PaneOverhang(*controls), 0);
   // Closing stores the shown sizes.
   preview.PerformClose();
   sktest::PumpEvents(200);
