@@ -254,7 +254,9 @@ void ResampleRow(const uint8_t* source, const PassTable& t, int32_t count, uint8
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(half);
   const __m128i shift = _mm_cvtsi32_si128(t.bits);
-  for (int32_t x = 0; x < count; ++x) {
+  const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(keep));
+  // The four sums of pixel x, shifted back to bytes' scale.
+  auto sumAt = [&](int32_t x) {
     const int16_t* w = &t.weights[static_cast<size_t>(x) * t.stride];
     const int32_t taps = t.taps[x];
     const uint8_t* p = source + static_cast<ptrdiff_t>(t.left[x]) * 4;
@@ -272,9 +274,17 @@ void ResampleRow(const uint8_t* source, const PassTable& t, int32_t count, uint8
       const __m128i mixed = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), zero);
       sum = _mm_add_epi32(sum, _mm_madd_epi16(mixed, _mm_set1_epi32(PairOf(w + k))));
     }
-    sum = _mm_sra_epi32(sum, shift);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
-    uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    return _mm_sra_epi32(sum, shift);
+  };
+  int32_t x = 0;
+  for (; x + 1 < count; x += 2) {
+    __m128i v = _mm_packus_epi16(_mm_packs_epi32(sumAt(x), sumAt(x + 1)), zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4);
+    if (keep) v = _mm_or_si128(_mm_andnot_si128(kept, v), _mm_and_si128(kept, _mm_loadl_epi64(to)));
+    _mm_storel_epi64(to, v);
+  }
+  if (x < count) {
+    uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sumAt(x), zero), zero)));
     uint8_t* to = out + static_cast<ptrdiff_t>(x) * 4;
     if (keep) {
       uint32_t old;
