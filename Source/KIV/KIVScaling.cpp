@@ -85,7 +85,6 @@ struct PassTable {
   int32_t stride = 0;   // weights kept per index, even
   int32_t maxTaps = 0;
   bool identity = false;  // each index takes its own sample, whole
-  bool monotone = true;   // windows never move back, so sources can be read once in order
   std::vector<int32_t> left;
   std::vector<int32_t> taps;
   std::vector<int16_t> weights;
@@ -112,17 +111,16 @@ PassTable MakeTable(const CGenericFilter& filter, int32_t sourceCount, int32_t d
   t.bits = bits;
   const double one = std::ldexp(1.0, bits);
 
+  // Each index's fixed weights over its whole window, from `firstOf[i]`.
+  std::vector<int32_t> fixed;
+  fixed.reserve(static_cast<size_t>(destinationCount) * c.windowSize);
+  std::vector<int32_t> firstOf(destinationCount, 0), end(destinationCount, 0);
   t.left.assign(destinationCount, 0);
   t.taps.assign(destinationCount, 0);
-  std::vector<int32_t> fixed(c.windowSize);
-  std::vector<int16_t> all;
-  all.reserve(static_cast<size_t>(destinationCount) * c.windowSize);
-  std::vector<int32_t> firstOf(destinationCount, 0);
-  t.identity = sourceCount == destinationCount;
-  int32_t lastLeft = 0, lastEnd = 0;
   for (int32_t i = 0; i < destinationCount; ++i) {
     const double* w = &c.weights[static_cast<size_t>(i) * c.windowSize];
     const int32_t n = std::max(0, c.right[i] - c.left[i] + 1);
+    firstOf[i] = static_cast<int32_t>(fixed.size());
     // Rounding the running sum hands each weight the error of the ones before, so
     // the fixed weights sum as the double ones do and none drifts far.
     double running = 0;
@@ -130,30 +128,42 @@ PassTable MakeTable(const CGenericFilter& filter, int32_t sourceCount, int32_t d
     for (int32_t k = 0; k < n; ++k) {
       running += w[k];
       const long long now = std::llround(running * one);
-      fixed[k] = static_cast<int32_t>(std::clamp<long long>(now - before, -32767, 32767));
+      fixed.push_back(static_cast<int32_t>(std::clamp<long long>(now - before, -32767, 32767)));
       before = now;
     }
     // Samples outside the filter (zero weights at the window's ends) cost nothing.
-    int32_t a = 0, b = n - 1;
-    while (a <= b && fixed[a] == 0) ++a;
-    while (b >= a && fixed[b] == 0) --b;
-    t.left[i] = c.left[i] + a;
-    t.taps[i] = b - a + 1;
-    firstOf[i] = static_cast<int32_t>(all.size());
-    for (int32_t k = a; k <= b; ++k) all.push_back(static_cast<int16_t>(fixed[k]));
+    const int32_t* f = fixed.data() + firstOf[i];
+    int32_t from = 0, to = n;
+    while (from < to && f[from] == 0) ++from;
+    while (to > from && f[to - 1] == 0) --to;
+    t.left[i] = c.left[i] + from;
+    end[i] = c.left[i] + to;
+  }
+  // The whole windows never move back; cut ones may, by a sample or two: they take
+  // back the zeros their neighbours need, so a source is read once, in order.
+  for (int32_t i = 0, last = -1; i < destinationCount; ++i) {
+    if (end[i] <= t.left[i]) continue;
+    if (last >= 0) end[i] = std::max(end[i], end[last]);
+    last = i;
+  }
+  for (int32_t i = destinationCount - 1, next = -1; i >= 0; --i) {
+    if (end[i] <= t.left[i]) continue;
+    if (next >= 0) t.left[i] = std::min(t.left[i], t.left[next]);
+    next = i;
+  }
+  t.identity = sourceCount == destinationCount;
+  for (int32_t i = 0; i < destinationCount; ++i) {
+    t.taps[i] = std::max(0, end[i] - t.left[i]);
     t.maxTaps = std::max(t.maxTaps, t.taps[i]);
-    if (t.taps[i] != 1 || t.left[i] != i || fixed[a] != (1 << bits)) t.identity = false;
-    if (t.taps[i] > 0) {
-      const int32_t end = t.left[i] + t.taps[i];
-      if (t.left[i] < lastLeft || end < lastEnd) t.monotone = false;
-      lastLeft = t.left[i];
-      lastEnd = end;
-    }
+    if (t.taps[i] != 1 || t.left[i] != i || fixed[firstOf[i] + (t.left[i] - c.left[i])] != (1 << bits))
+      t.identity = false;
   }
   t.stride = std::max(2, (t.maxTaps + 1) & ~1);
   t.weights.assign(static_cast<size_t>(destinationCount) * t.stride, 0);
   for (int32_t i = 0; i < destinationCount; ++i)
-    std::copy_n(all.begin() + firstOf[i], t.taps[i], t.weights.begin() + static_cast<ptrdiff_t>(i) * t.stride);
+    for (int32_t k = 0; k < t.taps[i]; ++k)
+      t.weights[static_cast<size_t>(i) * t.stride + k] =
+          static_cast<int16_t>(fixed[firstOf[i] + (t.left[i] - c.left[i]) + k]);
   return t;
 }
 
@@ -389,39 +399,15 @@ class RowRing {
   std::vector<const uint8_t*> m_at;
 };
 
-// Rows read once in order and kept, for windows that move back.
-class KeptRows : public KIVScaleRowSource {
- public:
-  KeptRows(KIVScaleRowSource& rows, int32_t width) : m_rows(rows), m_bytes(static_cast<size_t>(width) * 4) {}
-  const uint8_t* Row(int32_t y, uint8_t* /*scratch*/) override {
-    while (m_kept.size() <= static_cast<size_t>(y)) {
-      m_kept.emplace_back(m_bytes);
-      const uint8_t* row = m_rows.Row(static_cast<int32_t>(m_kept.size() - 1), m_kept.back().data());
-      if (!row) return nullptr;
-      if (row != m_kept.back().data()) std::memcpy(m_kept.back().data(), row, m_bytes);
-    }
-    return m_kept[static_cast<size_t>(y)].data();
-  }
-
- private:
-  KIVScaleRowSource& m_rows;
-  size_t m_bytes;
-  std::vector<std::vector<uint8_t>> m_kept;
-};
-
 // Both passes a destination row at a time. When the width shrinks, rows are first
 // resampled along their length and kept in the ring, then combined down the
 // columns; otherwise source rows are combined first and the result widened. The
 // order and the rounding to bytes between the passes are those of a scaler with an
 // intermediate bitmap.
 int ScaleThrough(const CGenericFilter& filter, int32_t sourceWidth, int32_t sourceHeight, KIVScaleRowSource& rows,
-                 bool inOrder, DestinationRows& out, int32_t width, int32_t height) {
+                 DestinationRows& out, int32_t width, int32_t height) {
   const PassTable across = MakeTable(filter, sourceWidth, width);
   const PassTable down = MakeTable(filter, sourceHeight, height);
-  if (inOrder && !down.monotone) {
-    KeptRows kept(rows, sourceWidth);
-    return ScaleThrough(filter, sourceWidth, sourceHeight, kept, false, out, width, height);
-  }
   const bool acrossFirst = width < sourceWidth;
   const size_t ringBytes = static_cast<size_t>(acrossFirst ? width : sourceWidth) * 4;
   RowRing ring(std::max(1, down.maxTaps), ringBytes);
@@ -489,7 +475,7 @@ int C2PassScale::Scale(const KIVBitmapBase& source, KIVBitmapBase& destination) 
     if (!lanes.packed) lanes = LanesOf(0, 1);
     BitmapRows rows(source, lanes);
     DestinationRows out(destination, lanes);
-    return ScaleThrough(*m_filter, source.width, source.height, rows, false, out, w, h);
+    return ScaleThrough(*m_filter, source.width, source.height, rows, out, w, h);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   } catch (...) {
@@ -506,7 +492,7 @@ int C2PassScale::ScaleRows(int32_t sourceWidth, int32_t sourceHeight, KIVScaleRo
   if (!lanes.packed) return kKIVBadArgument;
   try {
     DestinationRows out(destination, lanes);
-    return ScaleThrough(*m_filter, sourceWidth, sourceHeight, rows, true, out, w, h);
+    return ScaleThrough(*m_filter, sourceWidth, sourceHeight, rows, out, w, h);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -263,4 +264,49 @@ TEST(Scaling, FixedPointPassesMatchTheDoublePassesWithinOneLevel) {
     EXPECT_LE(differing, c.nw * c.nh * 3 / 20) << name;
     EXPECT_EQ(spareChanged, 0) << name;
   }
+}
+
+// A decoder's rows are asked once each, top to bottom, and give what scaling the
+// bitmap they come from gives.
+TEST(Scaling, RowsComeInOrderAndGiveTheBitmapsPixels) {
+  class Rows : public KIVScaleRowSource {
+   public:
+    explicit Rows(const KIVMacBitmap& b) : m_b(b) {}
+    const uint8_t* Row(int32_t y, uint8_t* scratch) override {
+      inOrder = inOrder && y > last;
+      last = y;
+      std::memcpy(scratch, m_b.pixels + ptrdiff_t(y) * m_b.rowBytes, size_t(m_b.width) * 4);
+      return scratch;
+    }
+    bool inOrder = true;
+    int32_t last = -1;
+
+   private:
+    const KIVMacBitmap& m_b;
+  };
+  struct Case { int w, h, nw, nh; };
+  // The last: cut Lanczos windows that would move back.
+  const Case cases[] = {{333, 217, 100, 65}, {97, 61, 40, 150}, {40, 150, 97, 61},
+                        {64, 48, 150, 113},  {5, 9, 5, 3},      {5, 2, 7, 6}};
+  std::mt19937 random(11);
+  CBoxFilter box;
+  CLanczosFilter lanczos;
+  const CGenericFilter* filters[] = {&box, &lanczos};
+  for (const Case& c : cases)
+    for (const CGenericFilter* filter : filters) {
+      KIVMacBitmap source(c.w, c.h, 32, 0u);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) SetRGB(source, x, y, {uint8_t(random()), uint8_t(random()), uint8_t(x + y)});
+      KIVMacBitmap fromRows(c.nw, c.nh, 32, 0u), fromBitmap(c.nw, c.nh, 32, 0u);
+      Rows rows(source);
+      C2PassScale scaler(filter);
+      ASSERT_EQ(scaler.ScaleRows(c.w, c.h, rows, fromRows), kKIVOK);
+      ASSERT_EQ(scaler.Scale(source, fromBitmap), kKIVOK);
+      const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + (filter == &box ? " box" : " Lanczos");
+      EXPECT_TRUE(rows.inOrder) << name;
+      int differing = 0;
+      for (int y = 0; y < c.nh; ++y)
+        for (int x = 0; x < c.nw; ++x) differing += GetRGB(fromRows, x, y) != GetRGB(fromBitmap, x, y);
+      EXPECT_EQ(differing, 0) << name;
+    }
 }
