@@ -208,11 +208,9 @@ inline int32_t PairOf(const int16_t* w) {
 // (repeated every four bytes) keep what `out` held.
 void CombineRows(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int bits, size_t bytes,
                  uint8_t* out, uint32_t keep) {
-  if (taps == 1 && weights[0] == (1 << bits)) {
-    if (!keep) {
-      if (out != rows[0]) std::memcpy(out, rows[0], bytes);
-      return;
-    }
+  if (!keep && taps == 1 && weights[0] == (1 << bits)) {
+    if (out != rows[0]) std::memcpy(out, rows[0], bytes);
+    return;
   }
   const int32_t half = 1 << (bits - 1);
   size_t i = 0;
