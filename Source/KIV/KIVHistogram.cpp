@@ -43,24 +43,48 @@ int KIVComputeHistogram(KIVImageInfoRec* rec, KIVBitmapBase* bitmap) {
 
   const int32_t depth = bitmap->depth;
   const ptrdiff_t step = bitmap->channelStep;
-  for (int32_t y = 0; y < bitmap->height; ++y) {
-    const uint8_t* p = bitmap->firstChannel + ptrdiff_t(y) * bitmap->rowBytes;
-    for (int32_t x = 0; x < bitmap->width; ++x, p += bitmap->pixelStride) {
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t* s = p + c * step;
-        switch (depth) {
-          case 24:
-          case 32:
-            ++counts[c][*s];
-            break;
-          case 36:
-            ++counts[c][(Sample16(s) >> 4) & 0xFF];
-            break;
-          case 48:
-            ++counts[c][Sample16(s) >> 8];
-            break;
-          default:
-            break;
+  if (depth == 24 || depth == 32) {
+    // Neighbouring pixels of a photo often fall in the same bin: counting even and
+    // odd pixels apart keeps one increment from waiting for the other.
+    std::unique_ptr<uint32_t[]> odd(new (std::nothrow) uint32_t[3 * kBins]());
+    if (!odd) return kKIVOK;
+    uint32_t* c0 = counts[0].get();
+    uint32_t* c1 = counts[1].get();
+    uint32_t* c2 = counts[2].get();
+    uint32_t* o0 = odd.get();
+    uint32_t* o1 = o0 + kBins;
+    uint32_t* o2 = o1 + kBins;
+    const ptrdiff_t stride = bitmap->pixelStride;
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+      const uint8_t* p = bitmap->firstChannel + ptrdiff_t(y) * bitmap->rowBytes;
+      int32_t x = 0;
+      for (; x + 1 < bitmap->width; x += 2, p += 2 * stride) {
+        ++c0[p[0]];
+        ++c1[p[step]];
+        ++c2[p[2 * step]];
+        ++o0[p[stride]];
+        ++o1[p[stride + step]];
+        ++o2[p[stride + 2 * step]];
+      }
+      if (x < bitmap->width) {
+        ++c0[p[0]];
+        ++c1[p[step]];
+        ++c2[p[2 * step]];
+      }
+    }
+    for (int i = 0; i < kBins; ++i) {
+      c0[i] += o0[i];
+      c1[i] += o1[i];
+      c2[i] += o2[i];
+    }
+  } else {
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+      const uint8_t* p = bitmap->firstChannel + ptrdiff_t(y) * bitmap->rowBytes;
+      for (int32_t x = 0; x < bitmap->width; ++x, p += bitmap->pixelStride) {
+        for (int c = 0; c < 3; ++c) {
+          const uint8_t* s = p + c * step;
+          if (depth == 36) ++counts[c][(Sample16(s) >> 4) & 0xFF];
+          else if (depth == 48) ++counts[c][Sample16(s) >> 8];
         }
       }
     }

@@ -352,6 +352,12 @@ void KIVMacBitmap::internalCreate(int32_t w, int32_t h, int32_t d, uint32_t id) 
       memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (memory == MAP_FAILED) throw KIVException();
       mapped = bytes;
+#ifdef MADV_POPULATE_WRITE
+      // Every pixel gets written: the pages made in one call cost far less than a
+      // fault on each (two where a pixel's spare byte is read before it is written).
+      // Kernels without it refuse, and the pages come on first touch as before.
+      (void)madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
     }
   } else {
     if (posix_memalign(&memory, kPageSize, std::max<size_t>(bytes, 1)) != 0 || !memory) throw KIVException();

@@ -2,10 +2,15 @@
 // made through the loader the image cache uses, so that they can be compared with
 // exiv2, exiftool and other thumbnailers on the same files.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Foundation/PathUtils.h"
 #include "Foundation/XMLDocument.h"
@@ -127,59 +132,117 @@ SKTOOL_COMMAND(CmdJPEGBlocks, "blocks",
   return sktool::Fail("the file ends before its scan");
 }
 
+namespace {
+
+// One thumbnail: the line to print, or the message of its failure.
+struct ThumbResult {
+  bool ok = false;
+  std::string line;
+};
+
+ThumbResult MakeThumb(const std::string& path, long size, bool embedded, const std::string& outDir) {
+  ThumbResult result;
+  int status = 0;
+  KIVImageInfoRec* rec = DescribeFile(path, &status);
+  std::unique_ptr<KIVMacBitmap> bitmap;
+  if (rec) {
+    KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+    bitmap.reset(embedded ? KIVMacLoadThumbnail(&prefs, rec, int32_t(size), 0, &status)
+                          : KIVMacLoadHighQualityThumbnail(&prefs, rec, int32_t(size), 0, &status));
+    KIVCloseImage(&rec);
+  }
+  if (status != kKIVOK || !bitmap) {
+    result.line = "sktool: " + path + ": " +
+                  (status ? KIVStatusText(status) : std::string("no picture could be made from the file")) + "\n";
+    return result;
+  }
+  // An embedded thumbnail comes at its own size; the cache scales it, so do we.
+  if (std::max(bitmap->width, bitmap->height) != size) {
+    int32_t w = bitmap->width, h = bitmap->height;
+    KIVFitSize(w, h, int32_t(size));
+    try {
+      bitmap.reset(KIVMacNewScaledBitmap(bitmap.get(), std::max(w, 1), std::max(h, 1), 32, true));
+    } catch (const std::exception& e) {
+      result.line =
+          "sktool: " + path + ": cannot scale the thumbnail to " + std::to_string(size) + ": " + e.what() + "\n";
+      return result;
+    }
+  }
+  std::string name = PathUtils::GetLastPathComponent(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  const std::string out = PathUtils::AppendPathComponent(outDir, name + ".jpg");
+  status = bitmap->SaveJPEG(out.c_str(), 85, 0, false, true, true);
+  if (status != kKIVOK) {
+    result.line = "sktool: cannot write " + out + ": " + KIVStatusText(status) + "\n";
+    return result;
+  }
+  result.ok = true;
+  result.line = out + " " + std::to_string(bitmap->width) + "x" + std::to_string(bitmap->height) + "\n";
+  return result;
+}
+
+}  // namespace
+
 SKTOOL_COMMAND(CmdThumb, "thumb",
-               "thumb FILE... --size N --out DIR [--embedded]  -- one JPEG thumbnail per file, longer side N, "
-               "through the image cache's loader (the embedded thumbnail with --embedded)") {
-  std::string sizeText, outDir;
+               "thumb FILE... --size N --out DIR [--embedded] [--jobs N]  -- one JPEG thumbnail per file, longer "
+               "side N, through the image cache's loader (the embedded thumbnail with --embedded), N files at once "
+               "(1)") {
+  std::string sizeText, outDir, jobsText = "1";
   if (!sktool::Option(args, "--size", sizeText) || !sktool::Option(args, "--out", outDir))
-    return sktool::Fail("usage: thumb FILE... --size N --out DIR [--embedded]");
+    return sktool::Fail("usage: thumb FILE... --size N --out DIR [--embedded] [--jobs N]");
   char* end = nullptr;
   const long size = std::strtol(sizeText.c_str(), &end, 10);
   if (!end || *end || size < 1 || size > kKIVMaxBitmapSide) return sktool::Fail("--size must be 1 to 32767");
+  sktool::Option(args, "--jobs", jobsText);
+  const long jobs = std::strtol(jobsText.c_str(), &end, 10);
+  if (!end || *end || jobs < 1 || jobs > 64) return sktool::Fail("--jobs must be 1 to 64");
   const bool embedded = sktool::Flag(args, "--embedded");
-  const sktool::Args files = sktool::Positional(args, {"--size", "--out"});
+  const sktool::Args files = sktool::Positional(args, {"--size", "--out", "--jobs"});
   if (files.empty()) return sktool::Fail("no files given");
   if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
+  // Each file's lines come out in the order given, as each is done.
+  std::vector<ThumbResult> results(files.size());
+  std::vector<char> done(files.size(), 0);
+  std::mutex lock;
+  std::condition_variable finished;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      ThumbResult r = MakeThumb(files[i], size, embedded, outDir);
+      std::lock_guard<std::mutex> hold(lock);
+      results[i] = std::move(r);
+      done[i] = 1;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  if (jobs > 1)
+    for (long j = 0; j < std::min<long>(jobs, long(files.size())); ++j) workers.emplace_back(work);
   int failures = 0;
-  for (const std::string& path : files) {
-    int status = 0;
-    KIVImageInfoRec* rec = DescribeFile(path, &status);
-    std::unique_ptr<KIVMacBitmap> bitmap;
-    if (rec) {
-      KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
-      bitmap.reset(embedded ? KIVMacLoadThumbnail(&prefs, rec, int32_t(size), 0, &status)
-                            : KIVMacLoadHighQualityThumbnail(&prefs, rec, int32_t(size), 0, &status));
-      KIVCloseImage(&rec);
+  size_t printed = 0;
+  auto print = [&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (; printed < files.size() && done[printed]; ++printed) {
+      const ThumbResult& r = results[printed];
+      std::fputs(r.line.c_str(), r.ok ? stdout : stderr);
+      failures += !r.ok;
     }
-    if (status != kKIVOK || !bitmap) {
-      std::fprintf(stderr, "sktool: %s: %s\n", path.c_str(),
-                   status ? KIVStatusText(status).c_str() : "no picture could be made from the file");
-      ++failures;
-      continue;
+  };
+  if (workers.empty()) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      results[i] = MakeThumb(files[i], size, embedded, outDir);
+      done[i] = 1;
+      print();
     }
-    // An embedded thumbnail comes at its own size; the cache scales it, so do we.
-    if (std::max(bitmap->width, bitmap->height) != size) {
-      int32_t w = bitmap->width, h = bitmap->height;
-      KIVFitSize(w, h, int32_t(size));
-      try {
-        bitmap.reset(KIVMacNewScaledBitmap(bitmap.get(), std::max(w, 1), std::max(h, 1), 32, true));
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "sktool: %s: cannot scale the thumbnail to %ld: %s\n", path.c_str(), size, e.what());
-        ++failures;
-        continue;
-      }
+  } else {
+    for (;;) {
+      print();
+      std::unique_lock<std::mutex> hold(lock);
+      if (printed == files.size()) break;
+      finished.wait(hold, [&] { return done[printed] != 0; });
     }
-    std::string name = PathUtils::GetLastPathComponent(path);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    const std::string out = PathUtils::AppendPathComponent(outDir, name + ".jpg");
-    status = bitmap->SaveJPEG(out.c_str(), 85, 0, false, true, true);
-    if (status != kKIVOK) {
-      std::fprintf(stderr, "sktool: cannot write %s: %s\n", out.c_str(), KIVStatusText(status).c_str());
-      ++failures;
-      continue;
-    }
-    std::printf("%s %dx%d\n", out.c_str(), bitmap->width, bitmap->height);
+    for (std::thread& t : workers) t.join();
   }
   return failures ? 1 : 0;
 }

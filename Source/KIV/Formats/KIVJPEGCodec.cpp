@@ -42,10 +42,12 @@ namespace {
 
 // ---- Library managers ----
 
-// The library's error manager followed by the place a library error jumps to.
+// The library's error manager followed by the place a library error jumps to, and
+// the place of a single call that catches its own errors.
 struct KIVJPEGErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  jmp_buf* inner = nullptr;
 };
 
 void KIVJPEGOutputMessage(j_common_ptr cinfo) {
@@ -58,7 +60,8 @@ void KIVJPEGErrorExit(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
   SKLog("KIVJPEGErrorExit: %s", text);
-  longjmp(reinterpret_cast<KIVJPEGErrorManager*>(cinfo->err)->jump, 1);
+  KIVJPEGErrorManager* manager = reinterpret_cast<KIVJPEGErrorManager*>(cinfo->err);
+  longjmp(manager->inner ? *manager->inner : manager->jump, 1);
 }
 
 jpeg_error_mgr* InstallErrorManager(KIVJPEGErrorManager* manager) {
@@ -216,6 +219,40 @@ struct DecodeState {
   DecodeStage stage = kStageHeader;
 };
 
+// Reads the next scanline; false when the library fails on it.
+bool ReadScanline(DecodeState* st, uint8_t* row) {
+  jmp_buf here;
+  st->err.inner = &here;
+  if (setjmp(here)) {
+    st->err.inner = nullptr;
+    return false;
+  }
+  JSAMPROW rows[1] = {row};
+  jpeg_read_scanlines(&st->cinfo, rows, 1);
+  st->err.inner = nullptr;
+  return true;
+}
+
+// The decoder's scanlines as the scaler asks for them.
+class ScanlineRows : public KIVScaleRowSource {
+ public:
+  explicit ScanlineRows(DecodeState* st) : m_st(st) {}
+  const uint8_t* Row(int32_t y, uint8_t* scratch) override {
+    for (; m_next <= y; ++m_next)
+      if (!ReadScanline(m_st, scratch)) {
+        m_failed = true;
+        return nullptr;
+      }
+    return scratch;
+  }
+  bool Failed() const { return m_failed; }
+
+ private:
+  DecodeState* m_st;
+  int32_t m_next = 0;
+  bool m_failed = false;
+};
+
 // Decodes into the state's bitmaps; everything the jump may skip lives in `st`.
 int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target) {
   j_decompress_ptr cinfo = &st->cinfo;
@@ -255,8 +292,6 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   cinfo->scale_num = 1;
   cinfo->scale_denom = denom;
 
-  // Rows land in the bitmap's own layout without a conversion pass where it allows.
-  const bool nativeTarget = !cmyk && HasNativeLayout(bitmap);
   if (cmyk) cinfo->out_color_space = JCS_CMYK;
   else cinfo->out_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_calc_output_dimensions(cinfo);
@@ -264,30 +299,42 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   const int32_t outH = static_cast<int32_t>(cinfo->output_height);
   const bool direct = target <= 0 || (outW == wantW && outH == wantH);
 
+  st->status = bitmap->CreateNoThrow(direct ? outW : wantW, direct ? outH : wantH, 24, bitmap->profileID);
+  if (st->status != kKIVOK) {
+    if (direct) SKLog("Failed to create non-scaled output bitmap of size (%d, %d)", outW, outH);
+    else SKLog("Failed to create scaled bitmap of size (%d, %d)", wantW, wantH);
+    return st->status;
+  }
+  // Rows land in the bitmap's own layout without a conversion pass where it allows,
+  // and a scaled decode hands them to the scaler as they come, so the decoded size
+  // never takes a bitmap of its own.
+  const bool native = !cmyk && HasNativeLayout(bitmap);
+  if (native) cinfo->out_color_space = JCS_EXT_BGRX;
+  if (native && !direct) {
+    jpeg_start_decompress(cinfo);
+    ScanlineRows rows(st);
+    CBoxFilter box;
+    C2PassScale scaler(&box);
+    const int status = scaler.ScaleRows(outW, outH, rows, *bitmap);
+    if (rows.Failed()) return kKIVBadJPEGData;
+    if (status != kKIVOK) return st->status = status;
+    // Rows below the last the scaler needed are not decoded.
+    if (cinfo->output_scanline < cinfo->output_height) jpeg_abort_decompress(cinfo);
+    else jpeg_finish_decompress(cinfo);
+    return kKIVOK;
+  }
+
   KIVBitmapBase* into = bitmap;
-  if (direct) {
-    st->status = bitmap->CreateNoThrow(outW, outH, 24, bitmap->profileID);
-    if (st->status != kKIVOK) {
-      SKLog("Failed to create non-scaled output bitmap of size (%d, %d)", outW, outH);
-      return st->status;
-    }
-  } else {
+  if (!direct) {
     st->temp = bitmap->NewEmpty();
     st->status = st->temp ? st->temp->CreateNoThrow(outW, outH, 24, bitmap->profileID) : kKIVOutOfMemory;
     if (st->status != kKIVOK) {
       SKLog("Failed to create output bitmap of size (%d, %d)", outW, outH);
       return st->status;
     }
-    st->status = bitmap->CreateNoThrow(wantW, wantH, 24, bitmap->profileID);
-    if (st->status != kKIVOK) {
-      SKLog("Failed to create scaled bitmap of size (%d, %d)", wantW, wantH);
-      return st->status;
-    }
     into = st->temp;
   }
   if (into->width != outW || into->height != outH) return st->status = kKIVOutOfMemory;
-  const bool native = nativeTarget && HasNativeLayout(into);
-  if (native) cinfo->out_color_space = JCS_EXT_BGRX;
 
   jpeg_start_decompress(cinfo);
   JSAMPARRAY row = nullptr;

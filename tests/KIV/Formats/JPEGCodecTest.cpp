@@ -8,6 +8,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -61,6 +62,29 @@ TEST(JPEGCodec, ScalesA4000x3000ImageThroughTheDCTAndTheScaler) {
   const RGB p = PixelAt(quarter, 10, 10);
   EXPECT_NEAR(p.r, 41, 3);
   EXPECT_NEAR(p.g, 41, 3);
+}
+
+TEST(JPEGCodec, AScaledDecodeIsTheDCTSizeThroughTheScaler) {
+  // The decoder's rows go straight to the scaler: the same pixels as decoding at
+  // the DCT size and scaling that bitmap, whichever way each side goes.
+  struct Case {
+    int32_t w, h, target, dctTarget;  // dctTarget 0: the full size
+  } cases[] = {{1000, 750, 300, 500}, {480, 640, 100, 160}, {200, 150, 500, 0}, {640, 48, 100, 160}};
+  for (const Case& c : cases) {
+    const std::string jpeg = EncodeGradient(c.w, c.h, 75);
+    KIVMacBitmap scaled, decoded;
+    ASSERT_EQ(DecompressJPEG(Bytes(jpeg), jpeg.size(), &scaled, c.target), kKIVOK) << c.w;
+    ASSERT_EQ(DecompressJPEG(Bytes(jpeg), jpeg.size(), &decoded, c.dctTarget), kKIVOK) << c.w;
+    KIVMacBitmap expected(scaled.width, scaled.height, 32, 0u);
+    ASSERT_EQ(KIVScaleBitmap(&decoded, &expected), kKIVOK);
+    int differing = 0;
+    for (int y = 0; y < scaled.height; ++y)
+      for (int x = 0; x < scaled.width; ++x) {
+        const RGB a = PixelAt(scaled, x, y), b = PixelAt(expected, x, y);
+        differing += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    EXPECT_EQ(differing, 0) << c.w << "x" << c.h << " to " << c.target;
+  }
 }
 
 TEST(JPEGCodec, GreyAndCMYKBecomeRGB) {

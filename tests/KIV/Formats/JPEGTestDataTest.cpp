@@ -3,7 +3,9 @@
 // damaged files ending in a status, never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -205,4 +207,33 @@ TEST(JPEGTestData, SktoolEmbeddedThumbHasTheSizeAsked) {
     std::istringstream(id.out) >> w >> h;
     EXPECT_EQ(std::max(w, h), std::atoi(c.size)) << c.file << " at " << c.size;
   }
+}
+
+// With --jobs the files are made side by side, and everything comes out as one at a
+// time: the same lines in the order given (a failure in its place) and the same bytes.
+TEST(JPEGTestData, SktoolThumbJobsGiveWhatOneAtATimeGives) {
+  const std::string a = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(a);
+  const std::string b = sktest::TestDataPath("jpeg/exif/Canon_PowerShot_A85.jpg");
+  const std::string c = sktest::TestDataPath("jpeg/progressive/Canon_EOS_6D_progressive.jpg");
+  const std::string dir = sktest::MakeTempDir("thumbjobs");
+  sktest::RunResult runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = dir + "/" + std::to_string(i);
+    std::filesystem::create_directory(out);
+    runs[i] = sktest::Run({sktest::SktoolPath(), "thumb", a, dir + "/missing.jpg", b, c, "--size", "256", "--out", out,
+                           "--jobs", i ? "3" : "1"});
+    EXPECT_EQ(runs[i].exitCode, 1) << runs[i].err;
+  }
+  const std::string lines = runs[0].out;
+  std::string joined = runs[1].out;
+  for (size_t at = joined.find(dir + "/1/"); at != std::string::npos; at = joined.find(dir + "/1/", at))
+    joined.replace(at, dir.size() + 3, dir + "/0/");
+  EXPECT_EQ(joined, lines);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
+  EXPECT_EQ(runs[1].err, runs[0].err);
+  EXPECT_NE(runs[0].err.find("missing.jpg"), std::string::npos) << runs[0].err;
+  for (const char* name : {"Nikon_D90.jpg", "Canon_PowerShot_A85.jpg", "Canon_EOS_6D_progressive.jpg"})
+    EXPECT_EQ(sktest::ReadFile(dir + "/1/" + name), sktest::ReadFile(dir + "/0/" + name)) << name;
+  EXPECT_NE(sktest::Run({sktest::SktoolPath(), "thumb", a, "--size", "256", "--out", dir, "--jobs", "0"}).exitCode, 0);
 }
