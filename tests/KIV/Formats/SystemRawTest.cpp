@@ -225,9 +225,10 @@ TEST_F(SystemRaw, SizeCacheBlacklistAndModelLength) {
   EXPECT_EQ(th, h);
 
   // A file LibRaw has no decoder for puts its key on the blacklist; the real raw
-  // under that key is then refused without being opened.
+  // under that key is then refused without being opened. The text is long enough to
+  // hold a bit for each pixel of the size it is described with.
   const std::string dir = sktest::MakeTempDir("black");
-  sktest::WriteFile(dir + "/text.crw", std::string(4096, 'x'));
+  sktest::WriteFile(dir + "/text.crw", std::string(2160 * 1440 / 8, 'x'));
   KIVLocalImageInfoRec other;
   other.SetPath(dir + "/text.crw");
   other.cameraModel = "Test Camera";
@@ -236,6 +237,18 @@ TEST_F(SystemRaw, SizeCacheBlacklistAndModelLength) {
   EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&other, kCRW, &tw, &th));
   other.SetPath(path);
   EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&other, kCRW, &tw, &th));
+
+  // Nor is a file too short to hold the image its header describes: it is refused
+  // before LibRaw is asked.
+  sktest::WriteFile(dir + "/short.crw", std::string(4096, 'x'));
+  KIVLocalImageInfoRec cut;
+  cut.SetPath(dir + "/short.crw");
+  cut.cameraModel = "Cut Camera";
+  cut.imageWidth = 2160;
+  cut.imageHeight = 1440;
+  EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&cut, kCRW, &tw, &th));
+  cut.SetPath(path);
+  EXPECT_TRUE(ImageIOCheckModelAndMaxDim(&cut, kCRW, &tw, &th));
 
   // A missing file is no verdict on its camera.
   KIVLocalImageInfoRec lost;
