@@ -90,15 +90,16 @@ function(sk_test_folder folder)
   endforeach()
 endfunction()
 
-# sk_fuzz_target(<name> <source> DEPS ... SEEDS <folder>...): a libFuzzer target when
-# fuzzing is on (clang); always a plain test that runs every seed file through the
-# same entry point once.
+# sk_fuzz_target(<name> <source> DEPS ... [DEFINES ...] SEEDS <folder>...): a libFuzzer
+# target when fuzzing is on (clang); always a plain test that runs every seed file
+# through the same entry point once. DEFINES are the source's compile definitions.
 function(sk_fuzz_target name source)
-  cmake_parse_arguments(ARG "" "" "DEPS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;DEFINES;SEEDS" ${ARGN})
   if(SK_BUILD_FUZZ)
     add_executable(fuzz_${name} ${source} ${CMAKE_SOURCE_DIR}/fuzz/FuzzQuietLog.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(fuzz_${name} PRIVATE ${ARG_DEFINES})
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
     # scripts/fuzz reads the targets and their seeds from here.
     list(JOIN ARG_SEEDS ";" _seeds)
@@ -106,6 +107,7 @@ function(sk_fuzz_target name source)
   endif()
   if(SK_BUILD_TESTS)
     add_executable(fuzzseeds_${name} ${source} ${CMAKE_SOURCE_DIR}/fuzz/SeedRunner.cpp)
+    target_compile_definitions(fuzzseeds_${name} PRIVATE ${ARG_DEFINES})
     target_link_libraries(fuzzseeds_${name} PRIVATE ${ARG_DEPS})
     add_test(NAME fuzzseeds.${name} COMMAND fuzzseeds_${name} ${ARG_SEEDS})
     set_tests_properties(fuzzseeds.${name} PROPERTIES LABELS fuzz TIMEOUT 600)

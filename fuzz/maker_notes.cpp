@@ -1,7 +1,7 @@
-// Fuzz target of the maker-note readers and the EXIF segment rewrite: the input as a
-// whole file (its own make, model and maker note found by the EXIF walk, then the
-// in-place GPS and text updates on the scratch copy), and the input as a bare note
-// under a maker family picked by its first byte.
+// Fuzz target of the maker-note readers: the input as a whole file (its own make,
+// model and maker note found by the EXIF walk), and the input as a bare note under a
+// maker family picked by its first byte. The in-place EXIF updates of such files
+// have a target of their own, exif_rewrite.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,8 +15,6 @@
 #include "KIV/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
-#include "Metadata/EXIFUpdate.h"
-#include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
 
 namespace {
@@ -49,21 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     KIVLocalImageInfoRec rec;
     rec.SetPath(ScratchPath());
-    if (EXIFReadFileMetadata(&prefs, ScratchPath(), &rec) == 0 && rec.exifSegmentOffset) {
-      IPTCRec* iptc = IPTCNewRecord();
-      iptc->copyrightNotice = "(c) a copyright notice longer than most";
-      iptc->byline = "A";
-      EXIFSyncIFD0TextsWithIPTC(&prefs, &rec, iptc);
-      IPTCDisposeRecord(&iptc);
-      KIVGPSInfo* gps = rec.GetGPSInfo();
-      gps->latitude = 48.75f;
-      gps->longitude = -2.5f;
-      gps->hasAltitude = true;
-      gps->altitude = -10.04f;
-      UpdateGPSInExif(&prefs, &rec);
-    }
+    EXIFReadFileMetadata(&prefs, ScratchPath(), &rec);
   }
-  if (size < 2 || !WriteScratch(data, size)) return 0;
+  if (size < 2) return 0;
   VTFILE* file = vtfopen(ScratchPath().c_str(), "rb", false, false);
   if (!file) return 0;
   const Maker& m = kMakers[data[0] % (sizeof kMakers / sizeof kMakers[0])];

@@ -1,6 +1,7 @@
-// Fuzz target of the camera-raw modules on arbitrary bytes: each input goes through
-// every raw module's GetImageInfo, then its thumbnail and preview loaders. The
-// modules read files, so each input goes to one scratch file per process.
+// Fuzz target of one camera-raw module on arbitrary bytes (SK_FUZZ_RAW_MODULE names
+// its registration; raw_modules.cmake makes a target for each): each input goes
+// through the module's GetImageInfo, then its thumbnail and preview loaders. The
+// module reads files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +18,7 @@ namespace {
 
 const std::string& ScratchPath() { return skfuzz::ScratchPath("raw", "", skfuzz::ShortenRawBudget); }
 
-constexpr KIVPluginRegisterFn kModules[] = {
-    KIVNEFPluginInit, KIVNRWPluginInit, KIVCR2PluginInit, KIVORFPluginInit, KIVERFPluginInit, KIVMOSPluginInit,
-    KIVPEFPluginInit, KIVSR2PluginInit, KIVARWPluginInit, KIVSRFPluginInit, KIVSinarPluginInit, KIVSRWPluginInit,
-    KIVIIQPluginInit, KIVDNGPluginInit};
+constexpr KIVPluginRegisterFn kModules[] = {SK_FUZZ_RAW_MODULE};
 
 const std::vector<skfuzz::RawModule>& Modules() { return skfuzz::RegisteredModules(kModules); }
 

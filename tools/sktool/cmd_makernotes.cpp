@@ -41,7 +41,7 @@ bool Load(const std::string& path, KIVLocalImageInfoRec& rec, int* exitCode) {
   rec.SetPath(ec ? path : full);
   const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), rec.GetFullPath(), &rec);
   if (err) {
-    *exitCode = sktool::Fail(path + ": cannot read its EXIF: " + KIVStatusWords(err, KIVStatusFrom::kEXIFFileReader));
+    *exitCode = sktool::Fail(path + ": cannot read its EXIF: " + KIVStatusText(err, KIVStatusFrom::kEXIFFileReader));
     return false;
   }
   return true;
@@ -156,7 +156,7 @@ SKTOOL_COMMAND(cmd_exif_set_text, "exif-set-text",
   iptc->caption = tag == "ImageDescription" ? pos[2] : rec.imageDescription.str();
   const int err = EXIFSyncIFD0TextsWithIPTC(&KIVPrefs::GetGlobalKIVPrefs(), &rec, iptc);
   IPTCDisposeRecord(&iptc);
-  if (err) return sktool::Fail(pos[0] + ": the text could not be written: " + std::string(KIVStatusWords(err)));
+  if (err) return sktool::Fail(pos[0] + ": the text could not be written: " + KIVStatusText(err));
   std::printf("updated: %s\n", pos[0].c_str());
   return 0;
 }

@@ -592,17 +592,23 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
   uint8_t* data = nullptr;
   {
     std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
+    int64_t size = 0;
+    if (!VTFileGetSize(path, &size)) {
+      SKLog("KIVBasicJPEGLoadImage couldn't get filesize for '%s'\n", path);
+      return kKIVFileError;
+    }
     if (length == 0) {
-      int64_t size = 0;
-      if (!VTFileGetSize(path, &size)) {
-        SKLog("KIVBasicJPEGLoadImage couldn't get filesize for '%s'\n", path);
-        return kKIVFileError;
-      }
       if (size == 0 || uint64_t(size) <= offset) {
         SKLog("KIVBasicJPEGLoadImage filesize for '%s' is zero\n", path);
         return kKIVFileError;
       }
       length = uint64_t(size) - offset;
+    } else if (offset > uint64_t(size) || length > uint64_t(size) - offset) {
+      // A length the file does not hold is a read failure, not an allocation of
+      // what a damaged header claims.
+      SKLog("KIVBasicJPEGLoadImage: '%s' ends before %lu bytes at offset %lu\n", path, (unsigned long)length,
+            (unsigned long)offset);
+      return kKIVFileError;
     }
     if (length >= kKIVMaxFileSize) return kKIVFileError;
     VTFILE* file = vtfopen(path, "rb", false, false);

@@ -415,6 +415,15 @@ int Open(Decoder& raw, const std::string& path) {
   return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
 }
 
+// A file cut off before its sensor data, told without LibRaw's parse of the whole
+// header: the open's checks ask for a bit of data per sensor pixel, and the image
+// the header describes has at most twice the sensor's pixels (Fuji's turned sensors).
+bool TooShortForImage(const std::string& path, int32_t imageW, int32_t imageH) {
+  int64_t fileSize = 0;
+  if (imageW <= 0 || imageH <= 0 || !VTFileGetSize(path.c_str(), &fileSize)) return false;
+  return uint64_t(fileSize) * 8 * 2 < uint64_t(imageW) * uint64_t(imageH);
+}
+
 // The header's parse and the sanity checks tell a short or damaged file; the sensor
 // data is not unpacked, so a probe costs a read of the header, not of the file.
 Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
@@ -668,10 +677,14 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
       std::lock_guard<std::recursive_mutex> hold(BlacklistLock());
       if (Blacklist().count(key)) return false;
     }
+    const std::string path = rec->GetFullPath();
+    if (TooShortForImage(path, rec->imageWidth, rec->imageHeight)) {
+      SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: the file is too short for its image", key.c_str());
+      return false;
+    }
     Budget budget;
     int32_t w = 0, h = 0;
-    Outcome outcome;
-    outcome = Probe(budget, rec->GetFullPath(), rec->imageWidth, rec->imageHeight, &w, &h);
+    const Outcome outcome = Probe(budget, path, rec->imageWidth, rec->imageHeight, &w, &h);
     if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
       SizeCache()[key] = {w, h};

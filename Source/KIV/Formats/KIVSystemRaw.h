@@ -8,10 +8,12 @@
 // LibRaw in the framework's place: a type identifier ("com.nikon.raw-image") stands
 // for its maker, listed when LibRaw's camera list holds a camera of that maker; a
 // file is decodable when LibRaw opens it and its sensor data lies inside the file
-// (the check reads the header only; the data is unpacked by a decode); the pixel size
-// is LibRaw's output size, or the camera's own image size (the record's) when that
-// lies centred inside it a few margin pixels smaller. LibRaw is given the file by
-// its path. What it learns per camera model and size is kept until the program ends.
+// (the check reads the header only; the data is unpacked by a decode; a file shorter
+// than a bit for every two pixels of the record's image size is refused unopened);
+// the pixel size is LibRaw's output size, or the camera's own image size (the
+// record's) when that lies centred inside it a few margin pixels smaller. LibRaw is
+// given the file by its path. What it learns per camera model and size is kept until
+// the program ends.
 //
 // Threads: any. Each thread has a LibRaw object of its own, so checks run side by
 // side; a decode takes KIVDecodeLock.

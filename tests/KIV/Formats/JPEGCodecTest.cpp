@@ -167,6 +167,19 @@ TEST(JPEGCodec, FrameSizeFromMarkers) {
   vtfclose(file);
 }
 
+// The largest block asked of malloc while `gWatchMalloc` is set, where a sanitizer
+// reports allocations (the tests' own builds).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+namespace {
+bool gWatchMalloc = false;
+size_t gLargestMalloc = 0;
+void OnMalloc(const volatile void*, size_t size) {
+  if (gWatchMalloc && size > gLargestMalloc) gLargestMalloc = size;
+}
+void OnFree(const volatile void*) {}
+}  // namespace
+
 TEST(JPEGCodec, LoadsFromFilesAndTellsCompleteness) {
   const std::string jpeg = EncodeGradient(64, 48);
   const std::string dir = sktest::MakeTempDir();
@@ -177,6 +190,13 @@ TEST(JPEGCodec, LoadsFromFilesAndTellsCompleteness) {
   EXPECT_EQ(b.width, 32);
   EXPECT_EQ(b.height, 24);
   EXPECT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 4, jpeg.size() + 10, &b, 0), kKIVFileError);
+  // A length a damaged header claims is refused before a block of that size is made.
+  const bool watched = __sanitizer_install_malloc_and_free_hooks &&
+                       __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  gWatchMalloc = true;
+  EXPECT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 4, 0xFF000000u, &b, 0), kKIVFileError);
+  gWatchMalloc = false;
+  if (watched) EXPECT_LT(gLargestMalloc, size_t(1) << 20);
   EXPECT_EQ(KIVBasicJPEGLoadImage((dir + "/none.jpg").c_str(), 0, 0, &b, 0), kKIVFileError);
   bool complete = false;
   ASSERT_EQ(KIVBasicJPEGIsComplete(path.c_str(), &complete), kKIVOK);

@@ -224,28 +224,31 @@ TEST_F(SystemRaw, SizeCacheBlacklistAndModelLength) {
   EXPECT_EQ(tw, w);
   EXPECT_EQ(th, h);
 
-  // A file LibRaw has no decoder for puts its key on the blacklist; the real raw
-  // under that key is then refused without being opened.
+  // What a refused file says about its camera. One LibRaw has no decoder for (a text
+  // long enough to hold a bit for each pixel of the size it is described with) puts
+  // its key on the blacklist, so the real raw under that key is then refused without
+  // being opened. A file too short for the image its header describes (refused
+  // before LibRaw is asked) and a missing file are no verdict on their camera.
   const std::string dir = sktest::MakeTempDir("black");
-  sktest::WriteFile(dir + "/text.crw", std::string(4096, 'x'));
-  KIVLocalImageInfoRec other;
-  other.SetPath(dir + "/text.crw");
-  other.cameraModel = "Test Camera";
-  other.imageWidth = 2160;
-  other.imageHeight = 1440;
-  EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&other, kCRW, &tw, &th));
-  other.SetPath(path);
-  EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&other, kCRW, &tw, &th));
-
-  // A missing file is no verdict on its camera.
-  KIVLocalImageInfoRec lost;
-  lost.SetPath(dir + "/lost.crw");
-  lost.cameraModel = "Lost Camera";
-  lost.imageWidth = 2160;
-  lost.imageHeight = 1440;
-  EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&lost, kCRW, &tw, &th));
-  lost.SetPath(path);
-  EXPECT_TRUE(ImageIOCheckModelAndMaxDim(&lost, kCRW, &tw, &th));
+  sktest::WriteFile(dir + "/text.crw", std::string(2160 * 1440 / 8, 'x'));
+  sktest::WriteFile(dir + "/short.crw", std::string(4096, 'x'));
+  const struct {
+    const char* file;
+    const char* model;
+    bool realRawAfter;
+  } kRefused[] = {
+      {"text.crw", "Test Camera", false}, {"short.crw", "Cut Camera", true}, {"lost.crw", "Lost Camera", true}};
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.file);
+    KIVLocalImageInfoRec refused;
+    refused.SetPath(dir + "/" + c.file);
+    refused.cameraModel = c.model;
+    refused.imageWidth = 2160;
+    refused.imageHeight = 1440;
+    EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&refused, kCRW, &tw, &th));
+    refused.SetPath(path);
+    EXPECT_EQ(ImageIOCheckModelAndMaxDim(&refused, kCRW, &tw, &th), c.realRawAfter);
+  }
 
   KIVLocalImageInfoRec longName;
   longName.SetPath(path);
