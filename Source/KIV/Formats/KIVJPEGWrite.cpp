@@ -1084,7 +1084,8 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
       const bool isExif = app1 && has(payload, "Exif", 4);
       const bool isXMP = app1 && L2 >= 2 + kXMPNamespaceLength + 1 && has(payload, kXMPNamespace, kXMPCompareLength);
       const bool isICC = (code == 0xE2 || code == 0xEA) && has(payload, "ICC_PROFILE\0", 12);
-      const bool isPS = code == 0xED && has(payload, kPhotoshopID, 14);
+      // A segment shorter than its own signature is copied as it stands.
+      const bool isPS = code == 0xED && L2 >= 2 + 14 && has(payload, kPhotoshopID, 14);
       bool copy = true;
       if (isExif) {
         copy = !exif;
