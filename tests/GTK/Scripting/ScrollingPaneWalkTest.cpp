@@ -144,10 +144,13 @@ TEST_P(ScrollingPaneWalkTest, ThePaneScrollsItsPlacedControlsOverTheWindowsColou
         return false;
       },
       100);
+  const long okId = Id(dialog, "ok");
   EXPECT_EQ(dialog.RunModal(), 1);
   walk.disconnect();
   end.disconnect();
   EXPECT_TRUE(walked);
+  // The script removed every control as the dialog closed, the pane's and those after it.
+  for (long id : {farId, okId}) EXPECT_EQ(dialog.ControlFor(id), nullptr) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ScrollingPaneWalkTest, testing::Values(Look{true, 199}, Look{false, 43}),
