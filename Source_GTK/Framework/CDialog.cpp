@@ -5,12 +5,17 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
+
+#include <algorithm>
 
 #include "Source_GTK/Framework/CDataExchange.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
+#include "Source_GTK/Framework/SKControlCreation.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
 
@@ -170,19 +175,36 @@ CScrollableChildDialog::CScrollableChildDialog(int, CWnd* parent) {
   SKNativeObject parentObject = parent ? parent->GetNativeObject() : SKNativeObject();
   bool proUI = !parentObject.IsNull() && IsProUI(parentObject);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  auto* document = Gtk::manage(new Gtk::Layout());
   scroller->set_size_request(123, 321);
-  document->set_size(123, 321);
+  Gtk::Widget* document = nullptr;
   if (proUI) {
+    // The dark look's document is filled with the window's colour and holds the
+    // controls at their coordinates.
+    auto* container = Gtk::manage(new ArchiveScrolledContainer("WindowBackground"));
+    container->setContentSize(123, 321);
+    // Its controls take the dark look's text colours wherever the pane sits.
+    container->get_style_context()->add_class("sk-window");
+    SKSetProUI(*container, true);
+    document = container;
+    // Its scrollers are the HUD control set's.
+    scroller->get_style_context()->add_class(kHUDControlClass);
     scroller->set_shadow_type(Gtk::SHADOW_IN);
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    document->get_style_context()->add_class("sk-window");
-    SKSetProUI(*document, true);
   } else {
+    auto* layout = Gtk::manage(new Gtk::Layout());
+    layout->set_size(123, 321);
+    document = layout;
     scroller->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
     scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   }
   scroller->add(*document);
+  // The container is not scrollable by itself: the scroll view gave it a viewport.
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller->get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    // Tab leaves the scrolling where it is, as in the plain layout.
+    gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport->gobj()), nullptr);
+    gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport->gobj()), nullptr);
+  }
   m_pDocumentView = SKNativeObject(document);
   Gtk::Widget* container = GetContainerView(parentObject);
   if (auto* fixed = dynamic_cast<Gtk::Fixed*>(container))
@@ -193,6 +215,13 @@ CScrollableChildDialog::CScrollableChildDialog(int, CWnd* parent) {
   TakeOwnedWidget(scroller, parent, 0);
   // A scroller that found no container has no parent to free it.
   if (!scroller->get_parent()) m_ownedOrphan.reset(scroller);
+}
+
+void CScrollableChildDialog::SetContentSize(int width, int height) {
+  if (auto* container = dynamic_cast<ArchiveScrolledContainer*>(GetDocumentView()))
+    container->setContentSize(width, height);
+  else if (auto* layout = dynamic_cast<Gtk::Layout*>(GetDocumentView()))
+    layout->set_size(static_cast<guint>(std::max(0, width)), static_cast<guint>(std::max(0, height)));
 }
 
 CScrollableChildDialog::~CScrollableChildDialog() = default;

@@ -56,13 +56,17 @@ class CDialog : public CWnd {
   bool m_endRequested = false;
 };
 
-// The scrollable pane of script-driven dialogs: a scrolled window holding a
-// Gtk::Layout (the document view) inside the parent's container view.
+// The scrollable pane of script-driven dialogs: a scrolled window inside the
+// parent's container view. Its document view is, in the dark look, a scrolled
+// container in the window's colour holding the controls at coordinates, and a
+// plain Gtk::Layout otherwise.
 class CScrollableChildDialog : public CWnd {
  public:
   CScrollableChildDialog(int unused, CWnd* parent);
   ~CScrollableChildDialog() override;
   Gtk::Widget* GetDocumentView() const { return m_pDocumentView.AsWidget(); }
+  // The size of the area the pane scrolls over.
+  void SetContentSize(int width, int height);
 
  private:
   SKNativeObject m_pDocumentView;

@@ -14,6 +14,7 @@
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
 CWnd CWnd::wndTop;
@@ -350,17 +351,26 @@ Gtk::Widget* CWnd::GetContentView() const { return GetContainerView(m_pNativeObj
 
 int CWnd::MessageBox(const char* text, const char*, uint32_t type) { return AfxMessageBox(text, type, 0); }
 
+namespace {
+// A filled container keeps its controls in a layout of its own.
+Gtk::Widget* PositionedChildrenOf(Gtk::Widget* view) {
+  auto* container = dynamic_cast<ArchiveScrolledContainer*>(view);
+  Gtk::Widget* positioned = container ? container->positionedChildren() : nullptr;
+  return positioned ? positioned : view;
+}
+}  // namespace
+
 Gtk::Widget* GetContainerView(const SKNativeObject& object) {
   if (Gtk::Window* window = object.AsWindow()) return window->get_child();
   Gtk::Widget* widget = object.AsWidget();
   if (!widget) return nullptr;
   if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget)) {
     Gtk::Widget* child = scroller->get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child)) return viewport->get_child();
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child)) return PositionedChildrenOf(viewport->get_child());
     return child;
   }
   if (auto* frame = dynamic_cast<Gtk::Frame*>(widget)) return frame->get_child();
-  return widget;
+  return PositionedChildrenOf(widget);
 }
 
 Gtk::Widget* GetDlgItemView(const SKNativeObject& object, int32_t tag) {

@@ -376,6 +376,22 @@ bool SKFilledBin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::EventBox::on_draw(cr);
 }
 
+Gtk::Layout& ArchiveScrolledContainer::holdPositionedChildren() {
+  if (!m_positioned) {
+    m_positioned = Gtk::manage(new Gtk::Layout());
+    add(*m_positioned);
+    m_positioned->show();
+  }
+  return *m_positioned;
+}
+
+void ArchiveScrolledContainer::setContentSize(int width, int height) {
+  Gtk::Layout& area = holdPositionedChildren();
+  area.set_size(static_cast<guint>(std::max(0, width)), static_cast<guint>(std::max(0, height)));
+  // A layout asks for no room; the scroll view learns the height from here.
+  area.set_size_request(-1, std::max(0, height));
+}
+
 FavNavColorBox::FavNavColorBox() : SKFilledBin("PanelBackground") {
   m_observer = SKNotificationCenter::AddObserver(VTFavoritesNavigatorColorsChanged, [this](const std::string&) {
     SK_GUARD("FavNavColorBox::handleColorsChanged", [&] { handleColorsChanged(); });

@@ -11,6 +11,7 @@
 #include <gtkmm/container.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/layout.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
@@ -236,11 +237,23 @@ class PlainBackgroundView : public SKFilledBin {
 };
 
 // Grey 0.85 until told otherwise; the dark look gives child panes "WindowBackground".
+// A pane's container holds its controls at coordinates, in a layout over its whole
+// area that paints nothing of its own.
 class ArchiveScrolledContainer : public SKFilledBin {
  public:
   ArchiveScrolledContainer() : SKFilledBin(0.85) {}
   // Filled with the theme's colour of that name (a scrollable pane's "WindowBackground").
   explicit ArchiveScrolledContainer(const std::string& themeColorName) : SKFilledBin(themeColorName) {}
+  // The layout the container's controls are placed in, made on the first call.
+  Gtk::Layout& holdPositionedChildren();
+  // That layout; null until it is made.
+  Gtk::Layout* positionedChildren() const { return m_positioned; }
+  // The area a scroll view shows: `height` high (at least), and as wide as the
+  // scroll view, so that a pane never grows sideways with its content.
+  void setContentSize(int width, int height);
+
+ private:
+  Gtk::Layout* m_positioned = nullptr;
 };
 
 // A "PanelBackground" box that redraws whenever the favourites and navigator

@@ -5,7 +5,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
-#include <gtkmm/layout.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -765,11 +764,9 @@ void DynDialog::WindowQuery(const std::string& name, long id, CWnd* control, con
       pane->GetWindowRect(&rect);
       const int width = static_cast<int>(Arg(params, 2).to_double());
       const int height = std::max(static_cast<int>(Arg(params, 3).to_double()), static_cast<int>(rect.bottom - rect.top - 1));
-      if (auto* layout = dynamic_cast<Gtk::Layout*>(pane->GetDocumentView())) {
-        layout->set_size(static_cast<guint>(std::max(0, width)), static_cast<guint>(std::max(0, height)));
-        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(pane->GetNativeObject().AsWidget()))
-          scroller->get_vadjustment()->set_value(0);
-      }
+      pane->SetContentSize(width, height);
+      if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(pane->GetNativeObject().AsWidget()))
+        scroller->get_vadjustment()->set_value(0);
     }
   } else if (name == "set_snapshot_path") {
     if (auto* snapshot = dynamic_cast<CSnapshotMenuButton*>(control)) snapshot->SetSnapshotFolder(Arg(params, 3).getstr());

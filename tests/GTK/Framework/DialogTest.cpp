@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/layout.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <filesystem>
 
 #include "Foundation/MessageBoxQueue.h"
+#include "ControlTestSupport.h"
 #include "GtkTestSupport.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/CDataExchange.h"
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/SKControlCreation.h"
 #include "Source_GTK/Framework/SKFrameworkLogSink.h"
+#include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
 #include "TestSupport.h"
@@ -196,6 +201,59 @@ TEST(ScrollableChildDialogTest, PaneGoesIntoTheParentsContainer) {
   EXPECT_TRUE(static_cast<Gtk::Container*>(GetContainerView(parent.GetNativeObject()))->get_children().empty());
   CScrollableChildDialog orphan(0, nullptr);  // no container: the pane owns itself
   EXPECT_NE(orphan.GetDocumentView(), nullptr);
+}
+
+// The dark look's pane scrolls a container in the window's colour that holds the
+// controls; a window without it keeps the plain layout, the bezel and a sideways scroller.
+TEST(ScrollableChildDialogTest, TheDarkLookScrollsAFilledContainerThePlainLookALayout) {
+  struct Case {
+    bool dark;
+    Gtk::ShadowType border;
+    Gtk::PolicyType sideways;
+  };
+  for (const Case& c : {Case{true, Gtk::SHADOW_IN, Gtk::POLICY_NEVER}, Case{false, Gtk::SHADOW_ETCHED_IN, Gtk::POLICY_AUTOMATIC}}) {
+    sktest::ControlHost host(c.dark);
+    CScrollableChildDialog pane(0, &host.wnd);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(pane.GetView().AsWidget());
+    ASSERT_NE(scroller, nullptr) << c.dark;
+    Gtk::PolicyType sideways, upDown;
+    scroller->get_policy(sideways, upDown);
+    EXPECT_EQ(scroller->get_shadow_type(), c.border) << c.dark;
+    EXPECT_EQ(sideways, c.sideways) << c.dark;
+    EXPECT_EQ(upDown, Gtk::POLICY_AUTOMATIC) << c.dark;
+    EXPECT_EQ(sktest::HasClass(scroller, kHUDControlClass), c.dark);
+    auto* container = dynamic_cast<ArchiveScrolledContainer*>(pane.GetDocumentView());
+    auto* layout = dynamic_cast<Gtk::Layout*>(pane.GetDocumentView());
+    // Controls go where the framework places them: the container's layout, or the plain one.
+    Gtk::Widget* placed = GetContainerView(pane.GetNativeObject());
+    if (c.dark) {
+      ASSERT_NE(container, nullptr);
+      SKThemeRegisterAtStartup(false);
+      const SKColor* window = SKTheme::ColorFor("WindowBackground");
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(container->backgroundColor().green, window->green);
+      EXPECT_NE(container->backgroundColor().green, 0.85);
+      SKThemeRegistry::Clear();
+      EXPECT_EQ(placed, container->positionedChildren());
+      EXPECT_TRUE(IsProUI(SKNativeObject(placed)));
+    } else {
+      EXPECT_EQ(container, nullptr);
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(placed, layout);
+    }
+    ASSERT_NE(dynamic_cast<Gtk::Layout*>(placed), nullptr) << c.dark;
+    // The scrolled area: 123 by 321 at first, then as the pane is told.
+    guint width = 0, height = 0;
+    dynamic_cast<Gtk::Layout*>(placed)->get_size(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(123u, 321u)) << c.dark;
+    pane.SetContentSize(280, 600);
+    pane.MoveWindow(0, 0, 199, 199);
+    host.Show();
+    auto adjustment = scroller->get_vadjustment();
+    EXPECT_TRUE(sktest::PumpUntil([&] { return adjustment->get_upper() == 600; }, 10)) << c.dark << adjustment->get_upper();
+    // The pane keeps its own width whatever the content's.
+    EXPECT_EQ(scroller->get_allocated_width(), 200) << c.dark;
+  }
 }
 
 }  // namespace

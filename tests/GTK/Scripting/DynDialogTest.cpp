@@ -29,21 +29,12 @@
 #include "Source_GTK/Scripting/DynDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ScriptedDialogTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class BridgeEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    sktest::EnsureGtk();
-    MakeFolderPath(GetDiskCacheFolder());
-    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    ASSERT_EQ(RubyBridge::StartAndVerify(), "");
-  }
-  void TearDown() override { terminate_ruby_bridge(); }
-};
-[[maybe_unused]] const testing::Environment* const kBridge = testing::AddGlobalTestEnvironment(new BridgeEnvironment);
+[[maybe_unused]] const testing::Environment* const kBridge = testing::AddGlobalTestEnvironment(new sktest::DialogBridgeEnvironment);
 
 using Events = std::vector<std::pair<long, std::string>>;
 
