@@ -17,5 +17,11 @@ size_t KIVImageInfoHeapBytes(const KIVImageInfoRec* rec) {
   bytes += HeapBytesOf(r.attachedNames);
   if (r.gps) bytes += HeapBlockBytes(sizeof(KIVGPSInfo)) + HeapBytesOf(r.gps->satellites) + HeapBytesOf(r.gps->mapDatum);
   bytes += IPTCRecordHeapBytes(r.iptc);
+  if (r.IsLocal()) {
+    const auto& local = static_cast<const KIVLocalImageInfoRec&>(r);
+    for (const auto* table : {&local.iccSegmentOffsets, &local.maskedICCSegmentOffsets})
+      if (table->Held()) bytes += HeapBlockBytes(table->size() * sizeof(uint32_t));
+    if (local.histogram.Held()) bytes += HeapBlockBytes(sizeof(local.histogram[0]) * local.histogram.size());
+  }
   return bytes;
 }

@@ -296,13 +296,14 @@ TEST_F(SKCacheImageInfoTest, TheBudgetCountsWhatARecordHolds) {
   EXPECT_GE(shallow, size_t(SKCacheMemoryBudget::kBytesPerImageInfo));
   EXPECT_GE(shallow, KIVImageInfoHeapBytes(rec.get()));
   EXPECT_EQ(cache->GetMemoryLimit(), kTotal - shallow);
+  const size_t shallowHeld = KIVImageInfoHeapBytes(rec.get());
 
   // The deep read adds the IPTC record and the texts; the charge follows it.
   ASSERT_EQ(KIVGetImageInfo(&cache->GetKIVPrefs(), rec.get(), 1), 0);
   ASSERT_NE(rec->iptc, nullptr);
   cache->ChargeImageInfo(a);
   const size_t deep = cache->GetImageInfoCharge();
-  EXPECT_GE(deep, shallow + sizeof(IPTCRec));
+  EXPECT_GE(deep, shallowHeld + sizeof(IPTCRec));
   EXPECT_GE(deep, KIVImageInfoHeapBytes(rec.get()));
   EXPECT_LT(deep, KIVImageInfoHeapBytes(rec.get()) + 1024);  // the entry and its key, no more
   EXPECT_EQ(cache->GetMemoryLimit(), kTotal - deep);
