@@ -191,7 +191,10 @@ bool CCachedImage::GetImageInfoPtr(KIVPrefs* prefs, SKImageInfoPtr& out, bool re
     return false;
   }
   // A first read (a capture-time sort reads every item) fills the sort cache too.
-  if (refresh || !wasRead) out->StoreSortInfo();
+  if (refresh || !wasRead) {
+    out->StoreSortInfo();
+    if (SKCache* cache = ExistingCache()) cache->ChargeImageInfo(GetPathKey());
+  }
   return true;
 }
 

@@ -161,10 +161,10 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
   if (!iptc || !GetImageInfoPtr(prefs, rec, true)) return false;
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get());
   bool histogramComputed = false;
-  uint8_t histogram[3][256];
+  decltype(local->histogram) histogram;
   if (local) {
     histogramComputed = local->histogramComputed;
-    std::memcpy(histogram, local->histogram, sizeof(histogram));
+    histogram = local->histogram;
   }
   bool success = false;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
@@ -179,7 +179,7 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
   // The library's re-read after the save starts the preview's histogram afresh.
   if ((local = KIVGetLocalImageInfo(rec.get()))) {
     local->histogramComputed = histogramComputed;
-    std::memcpy(local->histogram, histogram, sizeof(histogram));
+    local->histogram = histogram;
   }
   return success;
 }

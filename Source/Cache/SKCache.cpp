@@ -1,5 +1,6 @@
 #include "Cache/SKCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -7,10 +8,12 @@
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCacheWorker.h"
 #include "Foundation/AppServiceSeams.h"
+#include "Foundation/HeapBytes.h"
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
 
@@ -75,6 +78,16 @@ void ApplyCacheSettings(KIVPrefs& prefs) {
   prefs.embedICCProfilesDuringCopy = false;
   prefs.preserveExif = false;
   prefs.saveEditsInMetadata = 3;
+}
+
+// The map nodes, recency-list node and shared pointer block of one cached record.
+constexpr size_t kImageInfoEntryBytes = 256;
+
+// What a cached record costs: what it holds, its entry and the two copies of its
+// key text; never less than the least charge.
+size_t ImageInfoCharge(const string_key& pathKey, const KIVImageInfoRec* rec) {
+  const size_t bytes = KIVImageInfoHeapBytes(rec) + kImageInfoEntryBytes + 2 * HeapBytesOf(pathKey.text);
+  return std::max<size_t>(bytes, SKCacheMemoryBudget::kBytesPerImageInfo);
 }
 
 }  // namespace
@@ -212,9 +225,31 @@ bool SKCache::LoadImageInfo(const string_key& pathKey, SKImageInfoPtr& out, bool
     return false;
   }
   out = SKImageInfoPtr(raw, [](KIVImageInfoRec* rec) { KIVCloseImage(&rec); });
-  m_worker->imageInfos.InsertOrReplace(pathKey, SKCacheWorker::iip_cache_elem(out));
+  SKCacheWorker::iip_cache_elem element(out);
+  element.charge = ImageInfoCharge(pathKey, raw);  // no one else has the record yet
+  m_worker->imageInfos.InsertOrReplace(pathKey, std::move(element));
   ReevaluateBudget();
   return true;
+}
+
+void SKCache::ChargeImageInfo(const string_key& pathKey) {
+  SKImageInfoPtr rec;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Peek(pathKey);
+    if (!element || !element->ptr) return;
+    rec = element->ptr;
+  }
+  // Measured under the record's lock, so no deep read changes it meanwhile; a caller
+  // in the middle of its own read is charged when that read is done.
+  if (!rec->lock.Lock()) return;
+  const size_t charge = ImageInfoCharge(pathKey, rec.get());
+  rec->lock.Unlock();
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Peek(pathKey);
+  if (!element || element->ptr != rec || element->charge == charge) return;
+  m_worker->imageInfos.SetCharge(pathKey, charge);
+  ReevaluateBudget();
 }
 
 void SKCache::RemoveImageInfo(const string_key& pathKey) {
@@ -249,6 +284,11 @@ void SKCache::RenameImageInfo(const string_key& oldKey, const string_key& newKey
 size_t SKCache::GetImageInfoCount() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   return m_worker->imageInfos.Count();
+}
+
+size_t SKCache::GetImageInfoCharge() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->imageInfos.Charged();
 }
 
 // ---- Workers and queue ----
@@ -352,7 +392,7 @@ SKCache::HitCounts SKCache::GetHitCounts() {
 
 void SKCache::ReevaluateBudget() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-  m_worker->bitmaps.limit = m_worker->budget.ComputeLimit(m_worker->imageInfos.Count());
+  m_worker->bitmaps.limit = m_worker->budget.ComputeLimitForRecordBytes(m_worker->imageInfos.Charged());
   m_worker->bitmaps.Evict(0);
 }
 

@@ -152,8 +152,13 @@ class SKCache {
   // each time); its cell shows an error tile instead.
   int FailedImageInfoStatus(const string_key& pathKey, const KIVImageInfoRec* rec);
   void RenameImageInfo(const string_key& oldKey, const string_key& newKey);
+  // Counts the cached record of the key at what it holds now (after a deep read
+  // filled it) and re-evaluates the budget; nothing for a key without a record.
+  void ChargeImageInfo(const string_key& pathKey);
   // Records held now (retained and unreferenced).
   size_t GetImageInfoCount();
+  // The bytes those records count against the memory budget.
+  size_t GetImageInfoCharge();
 
   // ---- Workers, queue and pump ----
   // Nested pause; the outermost call waits until no worker is busy.

@@ -67,10 +67,13 @@ void SKCacheMemoryBudget::SetClient(const std::string& name, int32_t bytes) {
 }
 
 uint32_t SKCacheMemoryBudget::ComputeLimit(size_t imageInfoRecords) const {
+  return ComputeLimitForRecordBytes(uint64_t(imageInfoRecords) * kBytesPerImageInfo);
+}
+
+uint32_t SKCacheMemoryBudget::ComputeLimitForRecordBytes(uint64_t records) const {
   // Signed client bytes may be negative; the floor never goes below the least limit.
   int64_t floor = int64_t(visibleBytes) + int64_t(clientBytes);
   floor = std::clamp<int64_t>(floor, kLeastLimit, UINT32_MAX);
-  const uint64_t records = uint64_t(imageInfoRecords) * kBytesPerImageInfo;
   int64_t limit = records > total ? 0 : int64_t(total - records);
   if (limit < floor) limit = floor;
   return static_cast<uint32_t>(limit);

@@ -56,6 +56,8 @@ class SKCacheBitmapStore {
 
 // The user's memory budget and what it must leave the store.
 struct SKCacheMemoryBudget {
+  // The least a cached image-info record counts; a record is charged what it holds
+  // when that is more.
   static constexpr uint32_t kBytesPerImageInfo = 2684;
   static constexpr uint32_t kLeastLimit = 8388608;
 
@@ -68,6 +70,8 @@ struct SKCacheMemoryBudget {
   void SetTotal(uint32_t megabytes);
   // Records the client's bytes (0 removes it).
   void SetClient(const std::string& name, int32_t bytes);
-  // The store's bound for that many image-info records.
+  // The store's bound for that many image-info records at the least charge.
   uint32_t ComputeLimit(size_t imageInfoRecords) const;
+  // The store's bound when the image-info records count that many bytes.
+  uint32_t ComputeLimitForRecordBytes(uint64_t recordBytes) const;
 };

@@ -170,6 +170,8 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
   if (request.type == 0) {
     StepTimer timer(timing, "SKCache::SKCacheWorker::do_work load image", 0.5, __LINE__);
     cache.load_best_fastest(request);
+    // Making a thumbnail may have read the record deep.
+    cache.ChargeImageInfo(request.renderSpec.pathKey);
   } else if (request.type == 1) {
     StepTimer whole(timing, "SKCache::SKCacheWorker::do_work get image info", 0.5, __LINE__);
     SKImageInfoPtr rec;
@@ -200,6 +202,7 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
       else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
     }
+    cache.ChargeImageInfo(request.renderSpec.pathKey);
     if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
 }

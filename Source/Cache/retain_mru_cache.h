@@ -1,7 +1,8 @@
 // A cache of shared values that never evicts a value someone else still holds:
 // entries handed out sit in a retained map until only the cache holds them, then
 // move to a bounded recency part, which evicts its least recently inserted entries
-// by weight. Keys are string_keys ordered by their text.
+// by weight. Keys are string_keys ordered by their text. Each element carries the
+// bytes it is charged, and the cache keeps their sum over both parts.
 //
 // Threads: none of its own; the owner serialises every call (the image cache's mutex).
 #pragma once
@@ -31,6 +32,7 @@ class retain_mru_cache_rc_ptr_wrapper {
   virtual long GetUseCount() const { return ptr ? static_cast<long>(ptr.use_count()) : 0; }
 
   P ptr;
+  size_t charge = 0;  // bytes counted against a memory budget
 };
 
 template <class Elem>
@@ -47,6 +49,7 @@ class retain_mru_cache {
     if (recent == m_recent.end()) return nullptr;
     Elem element = recent->second.second;
     EraseRecent(recent);
+    m_charged += element.charge;
     auto& slot = m_retained[key.text];
     slot = {key, std::move(element)};
     return &slot.second;
@@ -54,18 +57,38 @@ class retain_mru_cache {
 
   // Stores the element in the retained map, replacing any entry of the key.
   void InsertOrReplace(const string_key& key, Elem element) {
-    m_retained.erase(key.text);
+    EraseRetained(key.text);
     ReleaseUnreferenced();
     auto recent = m_recent.find(key.text);
     if (recent != m_recent.end()) EraseRecent(recent);
+    m_charged += element.charge;
     m_retained[key.text] = {key, std::move(element)};
   }
 
   void Remove(const string_key& key) {
-    m_retained.erase(key.text);
+    EraseRetained(key.text);
     auto recent = m_recent.find(key.text);
     if (recent != m_recent.end()) EraseRecent(recent);
   }
+
+  // The element of the key wherever it is, without moving anything; null when none.
+  Elem* Peek(const string_key& key) {
+    if (auto retained = m_retained.find(key.text); retained != m_retained.end()) return &retained->second.second;
+    if (auto recent = m_recent.find(key.text); recent != m_recent.end()) return &recent->second.second;
+    return nullptr;
+  }
+
+  // Sets the charge of the key's element; false when there is none.
+  bool SetCharge(const string_key& key, size_t charge) {
+    Elem* element = Peek(key);
+    if (!element) return false;
+    m_charged = m_charged - element->charge + charge;
+    element->charge = charge;
+    return true;
+  }
+
+  // The sum of the charges of every element held.
+  size_t Charged() const { return m_charged; }
 
   // Moves every element only the cache holds to the front of the recency part.
   void ReleaseUnreferenced() {
@@ -74,6 +97,7 @@ class retain_mru_cache {
       if (slot.second.GetUseCount() <= 1) released.push_back(text);
     for (const std::string& text : released) {
       auto it = m_retained.find(text);
+      m_charged -= it->second.second.charge;  // InsertRecent counts it again
       InsertRecent(it->second.first, std::move(it->second.second));
       m_retained.erase(it);
     }
@@ -105,12 +129,21 @@ class retain_mru_cache {
       EraseRecent(it);
     }
     m_order.push_front(key);
+    m_charged += element.charge;
     m_recent[key.text] = {m_order.begin(), std::move(element)};
     m_weight += weight;
   }
 
+  void EraseRetained(const std::string& text) {
+    auto it = m_retained.find(text);
+    if (it == m_retained.end()) return;
+    m_charged -= it->second.second.charge;
+    m_retained.erase(it);
+  }
+
   template <class It>
   void EraseRecent(It it) {
+    m_charged -= it->second.second.charge;
     m_weight -= it->second.second.GetWeight();
     m_order.erase(it->second.first);
     m_recent.erase(it);
@@ -118,6 +151,7 @@ class retain_mru_cache {
 
   size_t m_limit;
   size_t m_weight = 0;
+  size_t m_charged = 0;
   std::map<std::string, std::pair<string_key, Elem>> m_retained;
   std::map<std::string, std::pair<typename OrderList::iterator, Elem>> m_recent;
   OrderList m_order;

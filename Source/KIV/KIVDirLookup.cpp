@@ -3,8 +3,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
@@ -30,13 +34,20 @@ bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modifica
 
 namespace {
 
-// One folder's names by lower case, re-read when the folder changes. Per thread, so
-// no lock; a record's companions are all looked up in one folder.
+// One folder's names by lower case, replaced (never changed) when the folder changes.
 struct FolderListing {
   std::string folder;
   int64_t changeSec = -1, changeNsec = -1;
   std::unordered_map<std::string, std::string> byLowerName;
 };
+
+// The listings of the folders looked in last, most recent first, shared by every
+// thread: a copy a worker of a 10,000-file folder's names would cost megabytes.
+// A few folders, so threads working in different folders do not read theirs anew
+// at every question.
+constexpr size_t kListingsKept = 8;
+std::mutex gListingsMutex;
+std::vector<std::shared_ptr<const FolderListing>> gListings;
 
 std::string Lower(const std::string& s) {
   std::string out(s);
@@ -45,35 +56,53 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
-bool Refresh(FolderListing& listing, const std::string& folder) {
+// The folder's listing as it is now; null when the folder cannot be read.
+std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return false;
-  if (listing.folder == folder && listing.changeSec == st.st_mtim.tv_sec && listing.changeNsec == st.st_mtim.tv_nsec)
-    return true;
-  listing.folder = folder;
-  listing.changeSec = st.st_mtim.tv_sec;
-  listing.changeNsec = st.st_mtim.tv_nsec;
-  listing.byLowerName.clear();
+  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  auto current = [&](const FolderListing& listing) {
+    return listing.folder == folder && listing.changeSec == st.st_mtim.tv_sec &&
+           listing.changeNsec == st.st_mtim.tv_nsec;
+  };
+  {
+    std::lock_guard<std::mutex> lock(gListingsMutex);
+    for (size_t i = 0; i < gListings.size(); ++i) {
+      if (!current(*gListings[i])) continue;
+      std::rotate(gListings.begin(), gListings.begin() + i, gListings.begin() + i + 1);
+      return gListings.front();
+    }
+  }
+  // Read without the lock; a thread that read the same folder meanwhile only
+  // makes one of the two copies go sooner.
+  auto listing = std::make_shared<FolderListing>();
+  listing->folder = folder;
+  listing->changeSec = st.st_mtim.tv_sec;
+  listing->changeNsec = st.st_mtim.tv_nsec;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
+  if (!dir) return nullptr;
   while (dirent* entry = readdir(dir)) {
     std::string name(entry->d_name);
     if (name == "." || name == "..") continue;
-    listing.byLowerName.emplace(Lower(name), name);
+    listing->byLowerName.emplace(Lower(name), name);
   }
   closedir(dir);
-  return true;
+  std::lock_guard<std::mutex> lock(gListingsMutex);
+  std::erase_if(gListings, [&](const auto& kept) { return kept->folder == folder; });
+  gListings.insert(gListings.begin(), listing);
+  if (gListings.size() > kListingsKept) gListings.pop_back();
+  return listing;
 }
 
 }  // namespace
 
 std::string FindNoCase(const std::string& path) {
-  static thread_local FolderListing listing;
   std::string folder = PathUtils::GetParentPath(path);
   std::string name = PathUtils::GetLastPathComponent(path);
-  if (folder.empty() || name.empty() || !Refresh(listing, folder)) return std::string();
-  auto it = listing.byLowerName.find(Lower(name));
-  return it == listing.byLowerName.end() ? std::string() : folder + it->second;
+  if (folder.empty() || name.empty()) return std::string();
+  const std::shared_ptr<const FolderListing> listing = ListingOf(folder);
+  if (!listing) return std::string();
+  auto it = listing->byLowerName.find(Lower(name));
+  return it == listing->byLowerName.end() ? std::string() : folder + it->second;
 }
 
 }  // namespace kiv_internal

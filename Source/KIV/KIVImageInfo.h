@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Foundation/VTDateTime.h"
 #include "KIV/InternedString.h"
 #include "KIV/KIVNormalizedCrop.h"
+#include "KIV/KIVOnDemandTable.h"
 #include "KIV/KIVStatus.h"
 
 class IPTCRec;
@@ -223,12 +225,13 @@ struct KIVModuleWorkData {
   uint32_t xmpSegmentOffset = 0, xmpSegmentSize = 0;
   uint32_t xmpPacketOffset = 0, xmpPacketLength = 0;
   uint32_t maskedXMPSegmentOffset = 0;
-  uint32_t iccSegmentOffsets[64] = {};
+  // The ICC segments' places (held only for a file that has such segments).
+  KIVOnDemandTable<uint32_t, 64> iccSegmentOffsets;
   uint16_t iccSegmentCount = 0;
   uint32_t iccProfileSize = 0;
   uint32_t iccSegmentBytes = 0;
   uint32_t iccInsertionOffset = 0;
-  uint32_t maskedICCSegmentOffsets[64] = {};
+  KIVOnDemandTable<uint32_t, 64> maskedICCSegmentOffsets;
   uint16_t maskedICCSegmentCount = 0;
   uint16_t componentCount = 0;
   uint16_t bitsPerSample = 0;
@@ -373,9 +376,10 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
   bool isRawPlusJPEG = false;
   bool bigEndian = true;
   bool makerNoteBigEndian = true;
-  // Bar heights 0..128 per channel (bitmap channel order), valid while the flag is set.
+  // Bar heights 0..128 per channel (bitmap channel order), valid while the flag is set;
+  // held only once counted.
   bool histogramComputed = false;
-  uint8_t histogram[3][256] = {};
+  KIVOnDemandTable<std::array<uint8_t, 256>, 3> histogram;
 };
 
 // The record's local part, or null (also for a null record).

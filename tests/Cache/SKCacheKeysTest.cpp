@@ -10,8 +10,11 @@
 #include "Cache/SKCacheBitmapStore.h"
 #include "Cache/retain_mru_cache.h"
 #include "CacheTestUtil.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Metadata/IPTCRec.h"
 
 using cachetest::RenderSpecFor;
 
@@ -89,6 +92,42 @@ TEST(SKCacheKeys, RetainMRUKeepsHeldRecordsAndEvictsOldestUnheld) {
   EXPECT_EQ(*got->ptr, 5);
   EXPECT_TRUE(cache.IsRetained(string_key("k5")));
   EXPECT_FALSE(cache.IsRecent(string_key("k5")));
+}
+
+TEST(SKCacheKeys, RetainMRUSumsTheChargesOfWhatItHolds) {
+  retain_mru_cache<Elem> cache(2);
+  auto charged = [](std::shared_ptr<int> p, size_t bytes) {
+    Elem e(std::move(p));
+    e.charge = bytes;
+    return e;
+  };
+  std::shared_ptr<int> held = std::make_shared<int>(0);
+  cache.InsertOrReplace(string_key("held"), charged(held, 1000));
+  cache.InsertOrReplace(string_key("a"), charged(std::make_shared<int>(1), 10));
+  EXPECT_EQ(cache.Charged(), 1010u);
+  // A replacement counts the new charge only.
+  cache.InsertOrReplace(string_key("a"), charged(std::make_shared<int>(1), 20));
+  EXPECT_EQ(cache.Charged(), 1020u);
+  // Moving between the parts keeps the sum; leaving the recency part takes it off.
+  cache.InsertOrReplace(string_key("b"), charged(std::make_shared<int>(2), 300));
+  cache.InsertOrReplace(string_key("c"), charged(std::make_shared<int>(3), 4000));
+  cache.ReleaseUnreferenced();
+  EXPECT_EQ(cache.RecentKeys(), (std::vector<std::string>{"c", "b"}));  // "a" pushed out
+  EXPECT_EQ(cache.Charged(), 5300u);
+  ASSERT_NE(cache.Get(string_key("b")), nullptr);
+  EXPECT_TRUE(cache.IsRetained(string_key("b")));
+  EXPECT_EQ(cache.Charged(), 5300u);
+  // A charge set later replaces the one the element came with, in either part.
+  EXPECT_TRUE(cache.SetCharge(string_key("held"), 50));
+  EXPECT_TRUE(cache.SetCharge(string_key("c"), 5));
+  EXPECT_FALSE(cache.SetCharge(string_key("a"), 7));
+  EXPECT_EQ(cache.Charged(), 355u);
+  ASSERT_NE(cache.Peek(string_key("c")), nullptr);
+  EXPECT_TRUE(cache.IsRecent(string_key("c")));  // a peek moves nothing
+  cache.Remove(string_key("held"));
+  cache.Remove(string_key("b"));
+  cache.Remove(string_key("c"));
+  EXPECT_EQ(cache.Charged(), 0u);
 }
 
 class SKCacheImageInfoTest : public ::testing::Test {
@@ -244,4 +283,46 @@ TEST(SKCacheBitmapStore, HeldBitmapOutlivesEviction) {
   store.Evict(0);
   EXPECT_EQ(store.Count(), 0u);
   EXPECT_EQ(viewer->width, 64);
+}
+
+TEST_F(SKCacheImageInfoTest, TheBudgetCountsWhatARecordHolds) {
+  const string_key a(files[0]);
+  cache->SetMemoryCacheSize(64);
+  constexpr uint32_t kTotal = 64u << 20;
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache->LoadImageInfo(a, rec, false));
+  // A shallow record counts at least the least charge.
+  const size_t shallow = cache->GetImageInfoCharge();
+  EXPECT_GE(shallow, size_t(SKCacheMemoryBudget::kBytesPerImageInfo));
+  EXPECT_GE(shallow, KIVImageInfoHeapBytes(rec.get()));
+  EXPECT_EQ(cache->GetMemoryLimit(), kTotal - shallow);
+  const size_t shallowHeld = KIVImageInfoHeapBytes(rec.get());
+
+  // The deep read adds the IPTC record and the texts; the charge follows it.
+  ASSERT_EQ(KIVGetImageInfo(&cache->GetKIVPrefs(), rec.get(), 1), 0);
+  ASSERT_NE(rec->iptc, nullptr);
+  cache->ChargeImageInfo(a);
+  const size_t deep = cache->GetImageInfoCharge();
+  EXPECT_GE(deep, shallowHeld + sizeof(IPTCRec));
+  EXPECT_GE(deep, KIVImageInfoHeapBytes(rec.get()));
+  EXPECT_LT(deep, KIVImageInfoHeapBytes(rec.get()) + 1024);  // the entry and its key, no more
+  EXPECT_EQ(cache->GetMemoryLimit(), kTotal - deep);
+
+  // A short text lives in its string and adds nothing; a long one is counted.
+  const size_t before = KIVImageInfoHeapBytes(rec.get());
+  rec->camera.colorMode = "Std";
+  EXPECT_EQ(KIVImageInfoHeapBytes(rec.get()), before);
+  rec->camera.lensModel.assign(40, 'l');
+  EXPECT_GE(KIVImageInfoHeapBytes(rec.get()), before + 41);
+  rec->iptc->caption.assign(100000, 'c');
+  cache->ChargeImageInfo(a);
+  EXPECT_GE(cache->GetImageInfoCharge(), deep + 100000);
+  EXPECT_EQ(cache->GetMemoryLimit(), kTotal - cache->GetImageInfoCharge());
+
+  // A record the cache lets go of no longer counts.
+  rec.reset();
+  cache->RemoveImageInfo(a);
+  EXPECT_EQ(cache->GetImageInfoCharge(), 0u);
+  cache->SetMemoryCacheSize(64);
+  EXPECT_EQ(cache->GetMemoryLimit(), kTotal);
 }

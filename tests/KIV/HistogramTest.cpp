@@ -7,6 +7,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVHistogram.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVMacBitmap.h"
 
 namespace {
@@ -62,6 +63,19 @@ TEST(Histogram, KnownPixelsGiveExactBarHeights) {
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) nonZero += rec.histogram[c][i] != 0;
   EXPECT_EQ(nonZero, 1 + 3 + 6);
+}
+
+// Most records never show a histogram: the bars take memory only once counted.
+TEST(Histogram, HeldOnlyOnceCounted) {
+  KIVLocalImageInfoRec rec;
+  const KIVLocalImageInfoRec& read = rec;
+  EXPECT_EQ(read.histogram[2][255], 0);
+  EXPECT_FALSE(rec.histogram.Held());
+  const size_t before = KIVImageInfoHeapBytes(&rec);
+  auto b = KnownPixels();
+  ASSERT_EQ(KIVComputeHistogram(&rec, b.get()), 0);
+  EXPECT_TRUE(rec.histogram.Held());
+  EXPECT_GE(KIVImageInfoHeapBytes(&rec), before + 3 * 256);
 }
 
 TEST(Histogram, DrawnAsBarsOverTheBackground) {

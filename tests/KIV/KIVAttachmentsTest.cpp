@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KIV/KIV.h"
 #include "TestSupport.h"
 
@@ -36,6 +38,32 @@ TEST(KIVCompanions, LetterCaseFollowsThePhotoAndMixedCaseIsFound) {
   std::vector<std::string> paths;
   EXPECT_EQ(KIVGetAttachedFilesListForPath((f.dir + "/IMG_0001.CR2").c_str(), nullptr, paths), 0);
   EXPECT_EQ(paths, (Names{f.dir + "/IMG_0001.XMP", f.dir + "/img_0001.thm"}));
+}
+
+// The folders' listings are shared between threads: each thread, in a folder of
+// its own (more folders than listings are kept), finds its own companions.
+TEST(KIVCompanions, ThreadsInManyFoldersEachFindTheirOwn) {
+  ASSERT_EQ(KIVInit(), 0);
+  constexpr int kFolders = 12;
+  std::vector<Folder> folders(kFolders);
+  for (int i = 0; i < kFolders; ++i) {
+    folders[i].Touch("IMG_0001.CR2");
+    folders[i].Touch("img_0001." + std::string(i % 2 ? "XMP" : "thm"));
+  }
+  std::vector<int> wrong(kFolders, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kFolders; ++i)
+    threads.emplace_back([&, i] {
+      const Names want{"img_0001." + std::string(i % 2 ? "XMP" : "thm")};
+      for (int round = 0; round < 20; ++round) {
+        KIVLocalImageInfoRec rec;
+        rec.SetPath(folders[i].dir + "/IMG_0001.CR2");
+        rec.typeCode = KIVFourCC("CCR2");
+        if (KIVCheckForAttachedFiles(&rec, nullptr) != 0 || rec.attachedNames != want) ++wrong[i];
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(kFolders, 0));
 }
 
 TEST(KIVCompanions, AppendedNamesAndPerTypeRules) {

@@ -54,7 +54,7 @@ void ForgetProfile(KIVLocalImageInfoRec* L) {
   L->profileDescription = InternedString();
   L->profileDigest[0] = 0;
   L->iccProfileSize = 0;
-  std::fill(std::begin(L->iccSegmentOffsets), std::end(L->iccSegmentOffsets), 0u);
+  L->iccSegmentOffsets.Clear();
   L->iccSegmentCount = 0;
 }
 

@@ -1007,7 +1007,7 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
       }
     }
     if (icc) {
-      const uint32_t* offsets = mask ? L->iccSegmentOffsets : L->maskedICCSegmentOffsets;
+      const KIVOnDemandTable<uint32_t, 64>& offsets = mask ? L->iccSegmentOffsets : L->maskedICCSegmentOffsets;
       const uint16_t count = mask ? L->iccSegmentCount : L->maskedICCSegmentCount;
       for (uint16_t i = 0; i < std::min<uint16_t>(count, 64); ++i) {
         const uint64_t off = offsets[i];

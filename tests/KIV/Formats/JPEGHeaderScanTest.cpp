@@ -195,6 +195,39 @@ TEST(JPEGHeaderScan, ThumbnailThatNoLongerFitsTheFrameIsDropped) {
   EXPECT_FALSE(apple.rec.isUntouchedCameraFile);
 }
 
+// The chunks' places take memory only in a record of a file that has chunks; a copy
+// of the module's data (as the image-prefs save keeps one) carries them.
+TEST(JPEGHeaderScan, ICCPlacesAreHeldOnlyForAFileWithChunks) {
+  const std::string jpeg = EncodeGradient(16, 16);
+  Scan plain;
+  ScanBytes(plain, jpeg);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.rec.iccSegmentCount, 0);
+  EXPECT_FALSE(plain.rec.iccSegmentOffsets.Held());
+  EXPECT_FALSE(plain.rec.maskedICCSegmentOffsets.Held());
+
+  Scan whole;
+  ScanBytes(whole, WithSegments(jpeg, ICCSegments(3000, 3)));
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_EQ(whole.rec.iccSegmentCount, 3);
+  EXPECT_TRUE(whole.rec.iccSegmentOffsets.Held());
+  const KIVLocalImageInfoRec& read = whole.rec;
+  EXPECT_LT(read.iccSegmentOffsets[0], read.iccSegmentOffsets[1]);
+  EXPECT_LT(read.iccSegmentOffsets[1], read.iccSegmentOffsets[2]);
+  EXPECT_EQ(read.iccSegmentOffsets[3], 0u);
+
+  const KIVModuleWorkData saved = whole.rec;
+  whole.rec.ResetModuleWorkData();
+  EXPECT_FALSE(whole.rec.iccSegmentOffsets.Held());
+  static_cast<KIVModuleWorkData&>(whole.rec) = saved;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read.iccSegmentOffsets[i], saved.iccSegmentOffsets[i]);
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(KIVJPEGLoadICCProfile(nullptr, &whole.rec, &data, &length, nullptr), 0);
+  EXPECT_EQ(length, 3000u);
+  std::free(data);
+}
+
 TEST(JPEGHeaderScan, ICCProfileInThreeChunks) {
   const std::string jpeg = EncodeGradient(16, 16);
   Scan whole;
