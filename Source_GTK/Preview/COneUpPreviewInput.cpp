@@ -4,6 +4,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/seat.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -503,6 +504,8 @@ bool COneUpPreview::on_key_release_event(GdkEventKey* event) {
 
 bool COneUpPreview::on_enter_notify_event(GdkEventCrossing* event) {
   m_pointerInside = true;
+  // The keys go to the preview under the pointer; which one is selected stays.
+  if (get_mapped() && !has_focus()) grab_focus();
   // While inside, a timer follows Alt for the grab hand without a mouse move.
   if (!m_modifierKeyTimer.connected())
     m_modifierKeyTimer = Glib::signal_timeout().connect(
@@ -527,7 +530,9 @@ void COneUpPreview::SetCursor(const Glib::RefPtr<Gdk::Cursor>& cursor) {
 }
 
 void COneUpPreview::UpdateCursor() {
-  if (!get_window()) return;
+  // Only the active window's view that has the keys follows the pointer.
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!get_window() || !top || !top->is_active() || !has_focus()) return;
   if (!HaveItem()) {
     SetCursor({});
     return;
