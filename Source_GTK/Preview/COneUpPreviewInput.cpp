@@ -221,7 +221,9 @@ bool COneUpPreview::OnGadget(int32_t x, int32_t y) {
 bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
   if (!m_window || Busy()) return true;
   grab_focus();
-  if (m_container && &m_container->SelectedPreview() != this) MadeFirstResponder();
+  // A left press selects the preview; the context menu acts on its photo and
+  // leaves the selection alone.
+  if (event->button == 1 && m_container && &m_container->SelectedPreview() != this) MadeFirstResponder();
   if (event->x < 0 || event->y < 0) return true;
   // Releases carry no click count: the press does.
   if (event->type == GDK_2BUTTON_PRESS) {
