@@ -202,21 +202,12 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
     const bool right = view.DisplayOffset()[0] + step <= maxH;
     return {std::string(shift ? "alt+shift+" : "alt+") + (right ? "Right" : "Left"), right ? step : -step};
   }
-  // Two previews side by side ("h"), each on its own photo, the second selected.
+  // Two previews side by side, each on its own photo placed at its size, the second selected.
   void ShowTwoUp() {
-    COneUpPreview& a = Preview().Container().OneUpViewA();
-    COneUpPreview& b = Preview().Container().OneUpViewB();
-    // "h" shows two previews side by side; the second one, selected, takes the next photo.
-    ASSERT_EQ(Xdotool({"key", "h"}).exitCode, 0);
-    ASSERT_TRUE(WaitFor([&] { return b.get_visible() && b.get_allocated_width() > 100; }, 30));
-    if (b.PreviewItem() == kPreviewNoCell) {
-      ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
-    }
-    ASSERT_TRUE(WaitFor([&] { return a.PreviewItem() != kPreviewNoCell && b.PreviewItem() != kPreviewNoCell; }, 30));
-    ASSERT_NE(a.PreviewItem(), b.PreviewItem());
-    ASSERT_EQ(&Preview().Model().Container().SelectedPreview(), &b);
-    WaitForTheRenderSize(a.PreviewItem());
-    WaitForTheRenderSize(b.PreviewItem());
+    PreviewGuiFixture::ShowTwoUp();
+    if (HasFatalFailure()) return;
+    WaitForTheRenderSize(Preview().Container().OneUpViewA().PreviewItem());
+    WaitForTheRenderSize(Preview().Container().OneUpViewB().PreviewItem());
   }
   // Waits for the photo's size, which places the image in the view.
   void WaitForTheRenderSize(uint32_t cell) {

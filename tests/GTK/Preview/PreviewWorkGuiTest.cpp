@@ -191,16 +191,9 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOfThePreviewNotSelectedActsOnItsPhot
   COneUpPreview& a = preview.Container().OneUpViewA();
   COneUpPreview& b = preview.Container().OneUpViewB();
   PreviewContainerModel& container = preview.Model().Container();
-  // "h" shows two previews; the second, selected, takes the next photo.
-  ASSERT_EQ(Xdotool({"key", "h"}).exitCode, 0);
-  ASSERT_TRUE(WaitFor([&] { return b.get_visible() && b.get_allocated_width() > 100; }, 30));
-  if (b.PreviewItem() == kPreviewNoCell) {
-    ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
-  }
-  ASSERT_TRUE(WaitFor([&] { return a.PreviewItem() != kPreviewNoCell && b.PreviewItem() != kPreviewNoCell; }, 30));
-  ASSERT_EQ(&container.SelectedPreview(), &b);
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
   const uint32_t first = a.PreviewItem();
-  ASSERT_NE(b.PreviewItem(), first);
   auto popUp = [&]() -> Gtk::Menu* {
     Gtk::Menu* before = a.ShownContextMenu();
     ClickIn(a, a.get_allocated_width() / 2, a.get_allocated_height() / 2, 3);
