@@ -1,5 +1,6 @@
 #include "Source_GTK/Preview/COneUpPreview.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -122,6 +123,7 @@ void COneUpPreview::UpdateMovieView() {
 COneUpPreview::~COneUpPreview() {
   m_movieView.reset();
   m_modifierKeyTimer.disconnect();
+  m_cursorRefresh.disconnect();
   m_cropTool.reset();
   StopObserving();
   ClearFocusedDocumentAccessor(m_accessor.get());
@@ -173,7 +175,14 @@ void COneUpPreview::SetFocus() {
 }
 
 bool COneUpPreview::on_focus_in_event(GdkEventFocus* event) {
-  MadeFirstResponder();
+  // Taking the keys selects nothing: the pointer gives them to the preview under it.
+  // The cursor comes up to date once the window has settled who has the keys (as
+  // it becomes active it hands them to the selected preview).
+  m_cursorRefresh.disconnect();
+  m_cursorRefresh = Glib::signal_idle().connect([this] {
+    UpdateCursor();
+    return false;
+  });
   return Gtk::DrawingArea::on_focus_in_event(event);
 }
 

@@ -1,8 +1,10 @@
 // One photo of a contact sheet drawn large: asks the image cache for a bitmap that
 // fits the view (the nearest cached thumbnail stands in meanwhile), draws it fitted
 // or zoomed with the item's crop outline, marks clipped highlights or shadows,
-// gives the text of the window's title, and is the focused document while it has
-// the keyboard focus in the active preview window. It zooms to a Ctrl+click, pans
+// gives the text of the window's title, and is the focused document while it is
+// the selected preview of the active preview window. The pointer gives it the keys
+// (not the selection); its cursor follows only while it has them in the active
+// window. It zooms to a Ctrl+click, pans
 // by drag, space-drag, Alt-drag, Alt+arrows, wheel and pinch, hosts the crop tool
 // and offers the photo's context menu. A movie item is shown, played and cropped by
 // its movie view, which takes the view's drawing and input meanwhile. Main thread only.
@@ -130,7 +132,8 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
 
   // A cell-update notification of the document: redraws for this cell or all.
   void HandleCellUpdate(const DocumentNotification& note);
-  // The view became the keyboard focus.
+  // The view becomes the selected one and the focused document (not when the
+  // pointer only gives it the keys).
   void MadeFirstResponder();
   uint32_t HighlightsAndShadowsMode() const { return m_highlightsAndShadowsMode; }
   void SetHighlightsAndShadowsMode(uint32_t mode);
@@ -225,6 +228,7 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   double m_pinchBase = 0;
   double m_swipeDX = 0;
   sigc::connection m_modifierKeyTimer;
+  sigc::connection m_cursorRefresh;
   bool m_pointerInside = false;
   std::unique_ptr<Gtk::Menu> m_contextMenu;
   uint32_t m_highlightsAndShadowsMode = 0;

@@ -4,6 +4,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/seat.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -220,7 +221,9 @@ bool COneUpPreview::OnGadget(int32_t x, int32_t y) {
 bool COneUpPreview::on_button_press_event(GdkEventButton* event) {
   if (!m_window || Busy()) return true;
   grab_focus();
-  if (m_container && &m_container->SelectedPreview() != this) MadeFirstResponder();
+  // A left press selects the preview; the context menu acts on its photo and
+  // leaves the selection alone.
+  if (event->button == 1 && m_container && &m_container->SelectedPreview() != this) MadeFirstResponder();
   if (event->x < 0 || event->y < 0) return true;
   // Releases carry no click count: the press does.
   if (event->type == GDK_2BUTTON_PRESS) {
@@ -503,6 +506,8 @@ bool COneUpPreview::on_key_release_event(GdkEventKey* event) {
 
 bool COneUpPreview::on_enter_notify_event(GdkEventCrossing* event) {
   m_pointerInside = true;
+  // The keys go to the preview under the pointer; which one is selected stays.
+  if (get_mapped() && !has_focus()) grab_focus();
   // While inside, a timer follows Alt for the grab hand without a mouse move.
   if (!m_modifierKeyTimer.connected())
     m_modifierKeyTimer = Glib::signal_timeout().connect(
@@ -527,7 +532,9 @@ void COneUpPreview::SetCursor(const Glib::RefPtr<Gdk::Cursor>& cursor) {
 }
 
 void COneUpPreview::UpdateCursor() {
-  if (!get_window()) return;
+  // Only the active window's view that has the keys follows the pointer.
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!get_window() || !top || !top->is_active() || !has_focus()) return;
   if (!HaveItem()) {
     SetCursor({});
     return;

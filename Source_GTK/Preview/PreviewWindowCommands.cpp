@@ -261,10 +261,15 @@ bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
     return true;
   }
   if (!m_model->IsOpen()) return false;
-  // The focused view first: Alt+arrows pan or nudge, space holds the hand.
-  COneUpPreview& view = PrimaryView();
+  // The view that has the keys first (the pointer gives them to the one under it):
+  // Alt+arrows pan or nudge it, space holds its hand. The window's own keys act on
+  // the selected preview.
+  COneUpPreview& a = m_container.OneUpViewA();
+  COneUpPreview& b = m_container.OneUpViewB();
+  COneUpPreview* keys = b.has_focus() ? &b : a.has_focus() ? &a : nullptr;
   // A movie takes its keys wherever the focus is in the window.
-  if ((view.has_focus() || view.ShowsMovie()) && view.HandleKeyPress(event)) return true;
+  if (!keys && PrimaryView().ShowsMovie()) keys = &PrimaryView();
+  if (keys && keys->HandleKeyPress(event)) return true;
   PreviewKeyEvent key;
   switch (event->keyval) {
     case GDK_KEY_Left: key.key = PreviewKey::kLeft; break;

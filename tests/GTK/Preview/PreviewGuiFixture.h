@@ -152,6 +152,23 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(sktest::WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
     m_cell = preview.Model().Container().PreviewItem();
   }
+  // Two previews side by side ("h") on an open preview of two or more photos, each
+  // on its own photo, the second one selected. Fatal failures when a step does not come.
+  static void ShowTwoUp() {
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    COneUpPreview& a = preview.Container().OneUpViewA();
+    COneUpPreview& b = preview.Container().OneUpViewB();
+    // The second preview, selected, takes the next photo.
+    ASSERT_EQ(sktest::Xdotool({"key", "h"}, 100).exitCode, 0);
+    ASSERT_TRUE(sktest::WaitFor([&] { return b.get_visible() && b.get_allocated_width() > 100; }, 30));
+    if (b.PreviewItem() == kPreviewNoCell) {
+      ASSERT_EQ(sktest::Xdotool({"key", "Right"}, 100).exitCode, 0);
+    }
+    ASSERT_TRUE(sktest::WaitFor(
+        [&] { return a.PreviewItem() != kPreviewNoCell && b.PreviewItem() != kPreviewNoCell; }, 30));
+    ASSERT_NE(a.PreviewItem(), b.PreviewItem());
+    ASSERT_EQ(&preview.Model().Container().SelectedPreview(), &b);
+  }
   // The same on a copy of the sample photo.
   void OpenPreview() {
     m_photo = SamplePhotos("Photos", {"Casio_EX-Z3.jpg"}, m_folder).front();

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Foundation/ThreadedWorker.h"
@@ -182,6 +184,31 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
     SamplePhotos(tag, {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
     OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
   }
+  // The real pointer onto the view's middle from a place beside the previews (the
+  // side panels), so that the view sees it enter, and a little further in.
+  void Enter(COneUpPreview& view) {
+    Gtk::Widget& beside = Preview().Controls().SynchCheckbox();
+    ASSERT_EQ(Xdotool(At(beside, 2, 2)).exitCode, 0);
+    const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
+    ASSERT_EQ(Xdotool(At(view, cx, cy)).exitCode, 0);
+    ASSERT_EQ(Xdotool(At(view, cx + 7, cy)).exitCode, 0);
+  }
+  // Alt+Right, or Alt+Left where the zoomed photo has no room to the right (with
+  // Shift, 50 points): the keys and the move of the offset they give.
+  static std::pair<std::string, int> AltArrowWithRoom(COneUpPreview& view, bool shift) {
+    int32_t maxH = 0, maxV = 0;
+    view.MaxZoomDisplayOffset(&maxH, &maxV);
+    const int step = shift ? 50 : 10;
+    const bool right = view.DisplayOffset()[0] + step <= maxH;
+    return {std::string(shift ? "alt+shift+" : "alt+") + (right ? "Right" : "Left"), right ? step : -step};
+  }
+  // Two previews side by side, each on its own photo placed at its size, the second selected.
+  void ShowTwoUp() {
+    PreviewGuiFixture::ShowTwoUp();
+    if (HasFatalFailure()) return;
+    WaitForTheRenderSize(Preview().Container().OneUpViewA().PreviewItem());
+    WaitForTheRenderSize(Preview().Container().OneUpViewB().PreviewItem());
+  }
   // Waits for the photo's size, which places the image in the view.
   void WaitForTheRenderSize(uint32_t cell) {
     int32_t w = 0, h = 0;
@@ -281,16 +308,8 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
   if (HasFatalFailure()) return;
   COneUpPreview& a = Preview().Container().OneUpViewA();
   COneUpPreview& b = Preview().Container().OneUpViewB();
-  // "h" shows two previews side by side; the second one, selected, takes the next photo.
-  ASSERT_EQ(Xdotool({"key", "h"}).exitCode, 0);
-  ASSERT_TRUE(WaitFor([&] { return b.get_visible() && b.get_allocated_width() > 100; }, 30));
-  if (b.PreviewItem() == kPreviewNoCell) {
-    ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
-  }
-  ASSERT_TRUE(WaitFor([&] { return a.PreviewItem() != kPreviewNoCell && b.PreviewItem() != kPreviewNoCell; }, 30));
-  ASSERT_NE(a.PreviewItem(), b.PreviewItem());
-  WaitForTheRenderSize(a.PreviewItem());
-  WaitForTheRenderSize(b.PreviewItem());
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
   Zoom(true);
   if (HasFatalFailure()) return;
   // "l" turns scrolling in step on.
@@ -331,6 +350,139 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
   EXPECT_EQ(b.DisplayOffset()[0], bNow);
 }
 
+// The keys go to the preview under the pointer: entering a preview gives it the
+// keyboard, so Alt+arrows pan that one, and leaves the selection where it was;
+// a click selects. With one photo the pointer takes the keys back from a control of
+// the side panels that a click gave them to.
+TEST_F(PreviewPanAndCursorGuiTest, ThePointerGivesTheKeysToThePreviewUnderItAndAClickSelectsIt) {
+  OpenTwoPhotos("Keys");
+  if (HasFatalFailure()) return;
+  COneUpPreview& a = Preview().Container().OneUpViewA();
+  COneUpPreview& b = Preview().Container().OneUpViewB();
+  WaitForTheRenderSize(a.PreviewItem());
+  Zoom(true);
+  if (HasFatalFailure()) return;
+  // A click in the info text gives it the keyboard.
+  Gtk::TextView& info = Preview().Controls().InfoTextView();
+  ASSERT_TRUE(info.get_mapped());
+  ClickIn(info, 6, 6, 1);
+  ASSERT_TRUE(WaitFor([&] { return info.has_focus(); }, 10));
+  Enter(a);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitFor([&] { return a.has_focus(); }, 10));
+  int32_t h0 = a.DisplayOffset()[0];
+  auto [keys, dh] = AltArrowWithRoom(a, false);
+  ASSERT_EQ(Xdotool({"key", keys}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return a.DisplayOffset()[0] == h0 + dh; }, 5)) << h0 << " to " << Offset(a);
+
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
+  PreviewContainerModel& container = Preview().Model().Container();
+  const struct {
+    COneUpPreview* under;
+    COneUpPreview* other;
+    bool shift;
+  } cases[] = {{&a, &b, false}, {&b, &a, false}, {&a, &b, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.under == &a ? "A" : "B") + (c.shift ? " with Shift" : ""));
+    Enter(*c.under);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return c.under->has_focus(); }, 10));
+    EXPECT_EQ(&container.SelectedPreview(), &b);
+    h0 = c.under->DisplayOffset()[0];
+    const int32_t otherH = c.other->DisplayOffset()[0];
+    std::tie(keys, dh) = AltArrowWithRoom(*c.under, c.shift);
+    ASSERT_EQ(Xdotool({"key", keys}).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return c.under->DisplayOffset()[0] == h0 + dh; }, 5))
+        << keys << ": " << h0 << " to " << Offset(*c.under);
+    EXPECT_EQ(c.other->DisplayOffset()[0], otherH);
+  }
+  // The window's own keys act on the selected preview's photo wherever the pointer is.
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  ASSERT_EQ(Xdotool({"key", "3"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return m_doc->ItemColorClass(b.PreviewItem(), prefs) == 3; }, 10));
+  EXPECT_NE(m_doc->ItemColorClass(a.PreviewItem(), prefs), 3);
+  // A click on the preview under the pointer selects it.
+  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  EXPECT_TRUE(WaitFor([&] { return &container.SelectedPreview() == &a; }, 10));
+}
+
+// The pointer's cursor follows only while the preview window is active and the
+// photo's view has the keys. Over the photo of an inactive window the cursor stays
+// the arrow; when the window becomes active again the photo under the pointer shows
+// the tool's cursor without a move. Side by side the window gives the keys to the
+// selected preview as it becomes active, so the other one under the pointer keeps
+// the arrow until the pointer enters it again.
+TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsOnlyWhileTheWindowIsActiveAndThePhotoHasTheKeys) {
+  OpenTwoPhotos("Active");
+  if (HasFatalFailure()) return;
+  COneUpPreview& a = Preview().Container().OneUpViewA();
+  COneUpPreview& b = Preview().Container().OneUpViewB();
+  Gtk::Window& previewWindow = *Preview().GetWindow();
+  WaitForTheRenderSize(a.PreviewItem());
+  Tool(a, 1);
+  if (HasFatalFailure()) return;
+  // Another window of the program, beside the preview window.
+  int px = 0, py = 0, pw = 0, ph = 0;
+  previewWindow.get_position(px, py);
+  previewWindow.get_size(pw, ph);
+  Gtk::Window other;
+  other.set_title("Another window");
+  other.set_default_size(120, 60);
+  other.move(px + pw + 20 <= 1480 ? px + pw + 20 : 20, py + ph + 20 <= 1120 ? py + ph + 20 : 1120);
+  other.show();
+  ASSERT_TRUE(WaitFor([&] { return other.get_mapped(); }, 10));
+  auto activate = [&](Gtk::Window& window) {
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return window.is_active(); }, 30));
+  };
+  auto shows = [&](COneUpPreview& view, const std::string& name) {
+    std::string now;
+    EXPECT_TRUE(WaitFor([&] { return (now = CursorName(view)) == name; }, 5)) << "wanted " << name << ", shows " << now;
+  };
+  // The pointer over the photo of an inactive window, moved a little there.
+  auto overPhotoOfInactiveWindow = [&](COneUpPreview& view) {
+    Enter(view);
+    if (HasFatalFailure()) return;
+    shows(view, "crop");
+    ASSERT_EQ(Xdotool(At(other, 30, 30)).exitCode, 0);
+    shows(view, "arrow");
+    activate(other);
+    if (HasFatalFailure()) return;
+    const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
+    ASSERT_EQ(Xdotool(At(view, cx, cy)).exitCode, 0);
+    ASSERT_EQ(Xdotool(At(view, cx + 9, cy + 3)).exitCode, 0);
+    sktest::PumpEvents(300);
+    EXPECT_EQ(CursorName(view), "arrow");
+  };
+
+  overPhotoOfInactiveWindow(a);
+  if (HasFatalFailure()) return;
+  activate(previewWindow);
+  if (HasFatalFailure()) return;
+  shows(a, "crop");
+
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return b.CurrentTool() == 1; }, 10));
+  overPhotoOfInactiveWindow(a);
+  if (HasFatalFailure()) return;
+  activate(previewWindow);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitFor([&] { return b.has_focus(); }, 10));
+  sktest::PumpEvents(300);
+  EXPECT_EQ(CursorName(a), "arrow");
+  ASSERT_EQ(Xdotool(At(a, a.get_allocated_width() / 2 - 9, a.get_allocated_height() / 2)).exitCode, 0);
+  sktest::PumpEvents(300);
+  EXPECT_EQ(CursorName(a), "arrow");
+  // Into the other preview and back: each shows the tool's cursor as it takes the keys.
+  ASSERT_EQ(Xdotool(At(b, b.get_allocated_width() / 2, b.get_allocated_height() / 2)).exitCode, 0);
+  shows(b, "crop");
+  ASSERT_EQ(Xdotool(At(a, a.get_allocated_width() / 2, a.get_allocated_height() / 2)).exitCode, 0);
+  shows(a, "crop");
+  EXPECT_TRUE(a.has_focus());
+}
+
 // A pinch out zooms in about the pinched point: from the fitted photo the scale's
 // change is added to the fitted scale, at 1.0 and above ten times faster; a pinch in
 // zooms out again.
@@ -369,6 +521,40 @@ TEST_F(PreviewPanAndCursorGuiTest, ASwipeStepsThroughThePhotos) {
   Swipe(view, 200);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (1 of 2)") != std::string::npos; }, 30))
       << title;
+}
+
+// Side by side, a swipe on the preview that is not selected selects it and steps
+// its photo, and the strip follows; the other preview keeps its photo.
+TEST_F(PreviewPanAndCursorGuiTest, ASwipeOnThePreviewThatIsNotSelectedSelectsItAndStepsItsPhoto) {
+  OpenTwoPhotos("SwipeTwoUp");
+  if (HasFatalFailure()) return;
+  COneUpPreview& a = Preview().Container().OneUpViewA();
+  COneUpPreview& b = Preview().Container().OneUpViewB();
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
+  PreviewContainerModel& container = Preview().Model().Container();
+  const uint32_t first = a.PreviewItem(), second = b.PreviewItem();
+  const struct {
+    COneUpPreview* swiped;
+    COneUpPreview* other;
+    double dx;
+    uint32_t shows, otherShows;
+    const char* strip;
+  } cases[] = {{&a, &b, -200, second, second, " (2 of 2)"},
+               {&a, &b, 200, first, second, " (1 of 2)"},
+               {&b, &a, 200, first, first, " (1 of 2)"},
+               {&b, &a, -200, second, first, " (2 of 2)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.swiped == &a ? "A " : "B ") + std::to_string(c.dx));
+    Enter(*c.swiped);
+    if (HasFatalFailure()) return;
+    Swipe(*c.swiped, c.dx);
+    EXPECT_TRUE(WaitFor([&] { return &container.SelectedPreview() == c.swiped && c.swiped->PreviewItem() == c.shows; }, 10))
+        << (&container.SelectedPreview() == &a ? "A" : "B") << " selected, showing " << c.swiped->PreviewItem();
+    EXPECT_EQ(c.other->PreviewItem(), c.otherShows);
+    std::string title;
+    EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(c.strip) != std::string::npos; }, 30)) << title;
+  }
 }
 
 // The pointer over the photo shows the arrow, or the grab hand while zoomed; in the

@@ -177,6 +177,60 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWrites
   EXPECT_TRUE(WaitFor([&] { return (value = sktest::ExiftoolValue(photo, "XMP:Rating")) == "3"; }, 30)) << value;
 }
 
+// Side by side, the right-click menu of the preview that is not selected acts on
+// its photo and leaves the selection where it was: "Mirror photo in other
+// preview" shows that photo in the selected one, and its Rating rates that photo.
+TEST_F(PreviewWorkGuiTest, TheRightClickMenuOfThePreviewNotSelectedActsOnItsPhotoAndSelectsNothing) {
+  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  std::string folder;
+  const std::vector<std::string> photos = SamplePhotos("TwoMenus", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
+  OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
+  if (HasFatalFailure()) return;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  COneUpPreview& a = preview.Container().OneUpViewA();
+  COneUpPreview& b = preview.Container().OneUpViewB();
+  PreviewContainerModel& container = preview.Model().Container();
+  ShowTwoUp();
+  if (HasFatalFailure()) return;
+  const uint32_t first = a.PreviewItem();
+  auto popUp = [&]() -> Gtk::Menu* {
+    Gtk::Menu* before = a.ShownContextMenu();
+    ClickIn(a, a.get_allocated_width() / 2, a.get_allocated_height() / 2, 3);
+    WaitFor([&] { return a.ShownContextMenu() != before && a.ShownContextMenu()->get_visible(); }, 30);
+    return a.ShownContextMenu() != before ? a.ShownContextMenu() : nullptr;
+  };
+  const std::string secondRating = sktest::ExiftoolValue(photos[1], "XMP:Rating");
+  Gtk::Menu* menu = popUp();
+  ASSERT_NE(menu, nullptr);
+  {
+    PopdownOnExit popdown{menu};
+    EXPECT_EQ(&container.SelectedPreview(), &b);
+    Gtk::MenuItem* rating = MenuItemLabelled(*menu, "Rating");
+    ASSERT_TRUE(rating && rating->get_submenu());
+    Gtk::MenuItem* four = MenuItemLabelled(*rating->get_submenu(), "Four Stars");
+    ASSERT_NE(four, nullptr);
+    menu->popdown();
+    four->activate();
+  }
+  std::string value;
+  EXPECT_TRUE(WaitFor([&] { return (value = sktest::ExiftoolValue(photos[0], "XMP:Rating")) == "4"; }, 30)) << value;
+  EXPECT_EQ(sktest::ExiftoolValue(photos[1], "XMP:Rating"), secondRating);
+  EXPECT_EQ(&container.SelectedPreview(), &b);
+
+  menu = popUp();
+  ASSERT_NE(menu, nullptr);
+  PopdownOnExit popdown{menu};
+  Gtk::MenuItem* mirror = MenuItemLabelled(*menu, "Mirror photo in other preview");
+  ASSERT_NE(mirror, nullptr) << ::testing::PrintToString(Labels(*menu));
+  menu->popdown();
+  mirror->activate();
+  EXPECT_TRUE(WaitFor([&] { return b.PreviewItem() == first; }, 10)) << b.PreviewItem();
+  EXPECT_EQ(a.PreviewItem(), first);
+  EXPECT_EQ(&container.SelectedPreview(), &b);
+  preview.RunCommand(PreviewCommand::kOneUp);
+}
+
 // What a file type cannot take is left out: an EPS (shown through its TIFF
 // preview) can be neither cropped, rated, classed, captioned, geotagged nor turned;
 // a BMP can be cropped, rated and turned but takes no caption or GPS.
