@@ -162,38 +162,53 @@ size_t SplitCommas(std::string& text, std::vector<std::string>& out) {
   return n;
 }
 
+namespace {
+
+// The length of the whole sequence at `i` (before `end`), or 0 where a "?" replaces
+// its first byte.
+size_t WholeSequenceAt(const std::string& text, size_t i, size_t end) {
+  const size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+  if (n == 1) return 1;
+  if (n < 2 || i + n > end) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
 void SanitizeUTF8(std::string& text) {
   size_t end = text.find('\0');
   if (end == std::string::npos) end = text.size();
+  // Runs of good bytes go over whole; a text with nothing to replace is only cut.
   std::string out;
-  out.reserve(end);
-  size_t i = 0;
+  size_t run = 0, i = 0;
   while (i < end) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
+    if (const size_t n = WholeSequenceAt(text, i, end)) {
+      i += n;
       continue;
     }
-    size_t n = SequenceLength(c);
-    bool whole = n >= 2 && i + n <= end;
-    for (size_t k = 1; whole && k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) whole = false;
-    if (whole) {
-      out.append(text, i, n);
-      i += n;
-    } else {
-      out.push_back('?');
-      ++i;
-    }
+    if (out.empty()) out.reserve(end);
+    out.append(text, run, i - run);
+    out.push_back('?');
+    run = ++i;
   }
+  if (run == 0) {
+    text.resize(end);
+    return;
+  }
+  out.append(text, run, end - run);
   text.swap(out);
 }
 
 bool IsValidUTF8(const std::string& text) {
-  std::string copy = text;
-  SanitizeUTF8(copy);
-  return copy == text;
+  if (text.find('\0') != std::string::npos) return false;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = WholeSequenceAt(text, i, text.size());
+    if (!n) return false;
+    i += n;
+  }
+  return true;
 }
 
 size_t UTF8CharCount(const std::string& text, bool* valid) {

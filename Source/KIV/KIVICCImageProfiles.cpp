@@ -139,7 +139,12 @@ int GetColorSpaceInfoImpl(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
 }
 
 // Scaled and rounded as single-precision numbers, as the comparison was tuned with.
-int Scaled(float value, float factor) { return int(value * factor + 0.5f); }
+// A file's numbers far outside any profile's (or not numbers) all become one value
+// that matches none, rather than an int they do not fit.
+int Scaled(float value, float factor) {
+  const float scaled = value * factor + 0.5f;
+  return scaled >= -1.0e6f && scaled <= 1.0e6f ? int(scaled) : -1000000;
+}
 
 bool Within(float a, float b, float factor, int tolerance) {
   const int d = Scaled(a, factor) - Scaled(b, factor);

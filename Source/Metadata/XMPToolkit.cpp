@@ -1,6 +1,8 @@
 #include "Metadata/XMPToolkit.h"
 
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,14 +76,22 @@ void XMPRegisterNamespace(const char* uri, const char* suggestedPrefix, std::str
   if (registered) *registered = StripColon(out.str());
 }
 
-std::string XMPGetNamespacePrefix(const char* uri) {
-  // Every path the writers compose asks for a prefix; the toolkit never changes or
-  // forgets one it has registered, so an answer once given holds for the process.
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Every path the writers compose asks for a prefix; the toolkit never changes or
+// forgets one it has registered, so an answer once given holds for the process. The
+// answers are never erased, so a reference to one stays good.
+const std::string& NamespacePrefix(const char* uri) {
   static std::mutex lock;
-  static std::unordered_map<std::string, std::string> known;
+  static std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> known;
   {
     std::lock_guard<std::mutex> hold(lock);
-    const auto it = known.find(uri);
+    const auto it = known.find(std::string_view(uri));
     if (it != known.end()) return it->second;
   }
   XmpString out;
@@ -89,9 +99,12 @@ std::string XMPGetNamespacePrefix(const char* uri) {
     throw XMPError(-1, std::string("namespace not registered: ") + uri);
   std::string prefix = StripColon(out.str());
   std::lock_guard<std::mutex> hold(lock);
-  known.emplace(uri, prefix);
-  return prefix;
+  return known.emplace(uri, std::move(prefix)).first->second;
 }
+
+}  // namespace
+
+std::string XMPGetNamespacePrefix(const char* uri) { return NamespacePrefix(uri); }
 
 std::string XMPGetPrefixNamespace(const std::string& prefix) {
   XmpString out;
@@ -104,11 +117,19 @@ std::string XMPComposeArrayItemPath(const std::string& arrayPath, int32_t index)
 }
 
 std::string XMPComposeStructFieldPath(const std::string& structPath, const char* fieldNS, const char* fieldName) {
-  return structPath + "/" + XMPGetNamespacePrefix(fieldNS) + ":" + fieldName;
+  const std::string& prefix = NamespacePrefix(fieldNS);
+  std::string out;
+  out.reserve(structPath.size() + 1 + prefix.size() + 1 + std::strlen(fieldName));
+  out.append(structPath).append(1, '/').append(prefix).append(1, ':').append(fieldName);
+  return out;
 }
 
-std::string XMPComposeQualifiedName(const char* ns, const std::string& name) {
-  return XMPGetNamespacePrefix(ns) + ":" + name;
+std::string XMPComposeQualifiedName(const char* ns, std::string_view name) {
+  const std::string& prefix = NamespacePrefix(ns);
+  std::string out;
+  out.reserve(prefix.size() + 1 + name.size());
+  out.append(prefix).append(1, ':').append(name);
+  return out;
 }
 
 XMPMeta::XMPMeta() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <exempi/xmp.h>
 
@@ -44,7 +45,7 @@ std::string XMPComposeArrayItemPath(const std::string& arrayPath, int32_t index)
 // "structPath/prefix:fieldName" with the toolkit's prefix of fieldNS.
 std::string XMPComposeStructFieldPath(const std::string& structPath, const char* fieldNS, const char* fieldName);
 // "prefix:name" with the toolkit's prefix of ns.
-std::string XMPComposeQualifiedName(const char* ns, const std::string& name);
+std::string XMPComposeQualifiedName(const char* ns, std::string_view name);
 
 // One XMP tree. Getters answer false for a missing property and throw XMPError for
 // a toolkit failure (bad path, wrong form); setters throw on failure.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "FakeModules.h"
 #include "Foundation/DiskUtilsVolumes.h"
@@ -532,6 +533,11 @@ TEST(ICCImageProfiles, ExifSRGBNumbersMatchTheBuiltInProfile) {
       {808596016, 0.3f, 0},    // "0220": the default numbers instead
       {808596017, 0.319f, 2},  // 19 thousandths off: still sRGB
       {808596017, 0.321f, 0},
+      // A damaged file's numbers: no int holds them once scaled.
+      {808596017, -2.1e10f, 0},
+      {808596017, 3.0e9f, 0},
+      {808596017, std::numeric_limits<float>::quiet_NaN(), 0},
+      {808596017, std::numeric_limits<float>::infinity(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.greenX);

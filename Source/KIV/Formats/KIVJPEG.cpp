@@ -190,8 +190,17 @@ int ScanSegments(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint64_
     uint8_t b[4];
     if (int err = EXIFReadAt(file, P, b, 4)) return err;
     if (b[0] != 0xFF) {
-      ++R->strayByteCount;
-      P += 1;
+      // Stray bytes are passed a block at a time up to the next 0xFF. Each one
+      // counted could start a whole 4-byte read, as the byte-wise walk asked.
+      uint8_t block[512];
+      uint32_t got = 0;
+      // A block cut by the end of the file still gives what it delivered.
+      if (vtfseek(file, static_cast<int64_t>(P), SEEK_SET)) vtfread(file, block, sizeof block, &got);
+      const uint32_t readable = got >= 4 ? got - 3 : 1;
+      uint32_t stray = 1;
+      while (stray < readable && block[stray] != 0xFF) ++stray;
+      R->strayByteCount += stray;
+      P += stray;
       continue;
     }
     const uint8_t code = b[1];
