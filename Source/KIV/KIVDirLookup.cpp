@@ -3,6 +3,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -30,13 +33,17 @@ bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modifica
 
 namespace {
 
-// One folder's names by lower case, re-read when the folder changes. Per thread, so
-// no lock; a record's companions are all looked up in one folder.
+// One folder's names by lower case, read again when the folder changes.
 struct FolderListing {
-  std::string folder;
   int64_t changeSec = -1, changeNsec = -1;
+  bool settled = false;  // read two seconds or more after the folder's last change
   std::unordered_map<std::string, std::string> byLowerName;
 };
+
+// A change within the file system's timestamp granularity of the read would keep
+// the folder's time: only a listing read well after it vouches for absent names.
+constexpr int64_t kSettledSeconds = 2;
+constexpr size_t kKeptFolders = 16;
 
 std::string Lower(const std::string& s) {
   std::string out(s);
@@ -45,35 +52,63 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
-bool Refresh(FolderListing& listing, const std::string& folder) {
+// The folders' listings are shared by the threads (the cache's workers read the
+// records of one folder side by side), each read once while it stays unchanged.
+std::mutex gListingsLock;
+std::unordered_map<std::string, std::shared_ptr<const FolderListing>> gListings;
+
+std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return false;
-  if (listing.folder == folder && listing.changeSec == st.st_mtim.tv_sec && listing.changeNsec == st.st_mtim.tv_nsec)
-    return true;
-  listing.folder = folder;
-  listing.changeSec = st.st_mtim.tv_sec;
-  listing.changeNsec = st.st_mtim.tv_nsec;
-  listing.byLowerName.clear();
+  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  std::lock_guard<std::mutex> hold(gListingsLock);
+  auto kept = gListings.find(folder);
+  if (kept != gListings.end() && kept->second->changeSec == st.st_mtim.tv_sec &&
+      kept->second->changeNsec == st.st_mtim.tv_nsec)
+    return kept->second;
+  auto listing = std::make_shared<FolderListing>();
+  listing->changeSec = st.st_mtim.tv_sec;
+  listing->changeNsec = st.st_mtim.tv_nsec;
+  listing->settled = static_cast<int64_t>(time(nullptr)) >= st.st_mtim.tv_sec + kSettledSeconds;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
+  if (!dir) return nullptr;
   while (dirent* entry = readdir(dir)) {
     std::string name(entry->d_name);
     if (name == "." || name == "..") continue;
-    listing.byLowerName.emplace(Lower(name), name);
+    listing->byLowerName.emplace(Lower(name), name);
   }
   closedir(dir);
+  if (kept == gListings.end() && gListings.size() >= kKeptFolders) gListings.clear();
+  gListings[folder] = listing;
+  return listing;
+}
+
+// The listed spelling; false when the folder cannot be read.
+bool Look(const std::string& path, std::string& found, bool& settled) {
+  found.clear();
+  settled = false;
+  std::string folder = PathUtils::GetParentPath(path);
+  std::string name = PathUtils::GetLastPathComponent(path);
+  if (folder.empty() || name.empty()) return false;
+  std::shared_ptr<const FolderListing> listing = ListingOf(folder);
+  if (!listing) return false;
+  settled = listing->settled;
+  auto it = listing->byLowerName.find(Lower(name));
+  if (it != listing->byLowerName.end()) found = folder + it->second;
   return true;
 }
 
 }  // namespace
 
 std::string FindNoCase(const std::string& path) {
-  static thread_local FolderListing listing;
-  std::string folder = PathUtils::GetParentPath(path);
-  std::string name = PathUtils::GetLastPathComponent(path);
-  if (folder.empty() || name.empty() || !Refresh(listing, folder)) return std::string();
-  auto it = listing.byLowerName.find(Lower(name));
-  return it == listing.byLowerName.end() ? std::string() : folder + it->second;
+  std::string found;
+  bool settled = false;
+  Look(path, found, settled);
+  return found;
+}
+
+bool FindNoCaseSettled(const std::string& path, std::string& found) {
+  bool settled = false;
+  return Look(path, found, settled) && settled;
 }
 
 }  // namespace kiv_internal
