@@ -103,6 +103,8 @@ bool Started(benchmark::State& state) {
 }
 
 void Report(benchmark::State& state, const FolderOpenResult& r) {
+  state.counters["listed_ms"] = r.listedMs;
+  state.counters["sorted_ms"] = r.sortedMs;
   state.counters["first40_ms"] = r.firstMs;
   state.counters["all_ms"] = r.allMs;
   state.counters["peak_rss_MiB"] = r.peakRSSMiB;
@@ -176,8 +178,15 @@ BENCHMARK(BM_OpenFolderCold)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Twice the files, by name: each step of the road should take about twice as long.
 BENCHMARK(BM_OpenFolderSecond)
-    ->ArgsProduct({{5000}, {0, 1}})
+    ->ArgsProduct({{5000, 10000}, {0}})
+    ->ArgNames({"files", "capture"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_OpenFolderSecond)
+    ->ArgsProduct({{5000}, {1}})
     ->ArgNames({"files", "capture"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -104,18 +104,23 @@ void SKCache::SKCacheWorker::run(int index) {
         }
         if (!diskScanned) {
           // Listing thousands of cache files takes a while: the documents' rescans
-          // need this lock meanwhile, and the index keeps its own.
+          // need this lock meanwhile, and the index keeps its own. The scan touches
+          // no document item, so a rescan's pause of the workers need not wait for it.
           diskScanning = true;
+          --busyCount;
+          if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
           lock.unlock();
           try {
             disk->Scan();
           } catch (...) {
             lock.lock();
+            ++busyCount;
             diskScanning = false;
             condition.notify_all();
             throw;
           }
           lock.lock();
+          ++busyCount;
           diskScanning = false;
           diskScanned = true;
           condition.notify_all();

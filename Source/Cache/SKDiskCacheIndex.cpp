@@ -84,7 +84,7 @@ void SKDiskCacheIndex::RemoveLocked(std::map<std::string, Node>::iterator it) {
 void SKDiskCacheIndex::EvictTo(uint32_t extraKiB) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
   while (!m_recency.empty() && uint64_t(m_usedKiB) + extraKiB > m_limitKiB) {
-    auto it = m_entries.find(m_recency.back());
+    auto it = m_entries.find(*m_recency.back());
     const std::string name = it->second.entry.info.name;
     RemoveLocked(it);
     m_files->DeleteFile(name);
@@ -104,8 +104,9 @@ void SKDiskCacheIndex::Insert(const string_key& key, const DiskUtils::FileInfo& 
   Remove(key);
   const uint32_t kib = KiBForSize(info.dataSize);
   EvictTo(kib);
-  m_recency.push_front(key.text);
-  m_entries.emplace(key.text, Node{SKDiskCacheEntry{key, info}, m_recency.begin()});
+  auto it = m_entries.emplace(key.text, Node{SKDiskCacheEntry{key, info}, {}}).first;
+  m_recency.push_front(&it->first);
+  it->second.position = m_recency.begin();
   m_usedKiB += kib;
 }
 
@@ -144,7 +145,10 @@ std::vector<SKDiskCacheEntry> SKDiskCacheIndex::EntriesWithPrefix(const std::str
 
 std::vector<std::string> SKDiskCacheIndex::NamesByRecency() const {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
-  return std::vector<std::string>(m_recency.begin(), m_recency.end());
+  std::vector<std::string> names;
+  names.reserve(m_recency.size());
+  for (const std::string* name : m_recency) names.push_back(*name);
+  return names;
 }
 
 bool SKDiskCacheIndex::HasScanned() const {
@@ -158,34 +162,63 @@ bool SKDiskCacheIndex::ScanOnce() {
                   static_cast<int64_t>(std::time(nullptr)));
 }
 
+namespace {
+
+// Indexes each cache file as the walk meets it: the listing itself keeps nothing,
+// so thousands of files cost one examination each and no copies of their records.
+class ScanFilter : public FindFiles::Filter {
+ public:
+  ScanFilter(SKDiskCacheIndex& index, const SKDiskCacheScanSettings& settings, int64_t now)
+      : m_index(index), m_settings(settings), m_now(now) {}
+
+  void SetKindFolder(const std::string& kindFolder) { m_kindFolder = kindFolder; }
+
+  bool accept(DiskUtils::FileInfo& record, const std::string&, const std::string&) override {
+    // Sub-folders are entered, never indexed.
+    if (!record.name.empty() && record.name.back() == '/') return true;
+    ++found;
+    m_name.assign(m_kindFolder);
+    m_name += record.name;
+    if (!CThumbfileCache::IsCacheFileName(m_name)) {
+      m_index.Files().DeleteFile(m_name);
+      return false;
+    }
+    if (m_settings.checkDate && (m_now - record.modificationTime) / kSecondsPerDay > m_settings.ageDays) {
+      m_index.Files().DeleteFile(m_name);
+      return false;
+    }
+    record.name.swap(m_name);
+    m_index.Insert(string_key(record.name), record);
+    ++usable;
+    return false;
+  }
+
+  int found = 0, usable = 0;
+
+ private:
+  SKDiskCacheIndex& m_index;
+  const SKDiskCacheScanSettings& m_settings;
+  const int64_t m_now;
+  std::string m_kindFolder;
+  std::string m_name;
+};
+
+}  // namespace
+
 bool SKDiskCacheIndex::ScanOnce(const SKDiskCacheScanSettings& settings, uint32_t reserveMB, int64_t now) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
   if (m_scanned) return false;
   m_scanned = true;
-  int found = 0, usable = 0;
+  ScanFilter filter(*this, settings, now);
   const std::string folder = m_files->GetCacheFolderPath();
   if (!folder.empty()) {
     for (int kind = 0; kind < 2; ++kind) {
       const std::string kindFolder = CThumbfileCache::GetKindFolderName(kind);
-      FindFiles files(folder + kindFolder, FindFiles::kNoFolderRecords, FindFiles::AcceptAll());
-      for (const DiskUtils::FileInfo& record : files.GetEntries()) {
-        ++found;
-        DiskUtils::FileInfo info = record;
-        info.name = kindFolder + record.name;
-        if (!CThumbfileCache::IsCacheFileName(info.name)) {
-          m_files->DeleteFile(info.name);
-          continue;
-        }
-        if (settings.checkDate && (now - info.modificationTime) / kSecondsPerDay > settings.ageDays) {
-          m_files->DeleteFile(info.name);
-          continue;
-        }
-        Insert(string_key(info.name), info);
-        ++usable;
-      }
+      filter.SetKindFolder(kindFolder);
+      FindFiles walk(folder + kindFolder, FindFiles::kNoFolderRecords, filter);
     }
   }
-  SKLog("cache: found %d disk cache entries, %d usable", found, usable);
+  SKLog("cache: found %d disk cache entries, %d usable", filter.found, filter.usable);
   ApplyFreeSpaceReserve(reserveMB);
   return true;
 }

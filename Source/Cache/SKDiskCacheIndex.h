@@ -121,7 +121,7 @@ class SKDiskCacheIndex {
  private:
   struct Node {
     SKDiskCacheEntry entry;
-    std::list<std::string>::iterator position;
+    std::list<const std::string*>::iterator position;
   };
   void RemoveLocked(std::map<std::string, Node>::iterator it);
 
@@ -131,7 +131,8 @@ class SKDiskCacheIndex {
   uint32_t m_limitKiB = kInitialLimitKiB;
   uint32_t m_usedKiB = 0;
   std::map<std::string, Node> m_entries;
-  std::list<std::string> m_recency;  // most recent at the front
+  // The entries' keys, most recent at the front (a map's keys stay where they are).
+  std::list<const std::string*> m_recency;
   std::map<std::string, std::string> m_remoteFolders;
   bool m_scanned = false;
 };

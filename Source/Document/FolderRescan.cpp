@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
@@ -78,6 +79,16 @@ void MoveItem(CCachedImage* item, const string_key& key, uint32_t type, RescanIt
   item->PurgeFromCache();
 }
 
+const std::vector<DiskUtils::FileInfo> kNoEntries;
+
+// A listed name up to its first dot, lower-cased in ASCII.
+std::string LowerStem(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  for (char& c : stem)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return stem;
+}
+
 struct Induction {
   RescanItemTable& raw;
   RescanItemTable& other;
@@ -95,10 +106,20 @@ struct Induction {
   }
 
   void Run(const std::string& folder, const std::vector<DiskUtils::FileInfo>& entries) {
-    {
+    if (proxiesOn) {
       RESCAN_STOPWATCH(pass1, "inductNewItems: Pass 1", 0.5);
-      for (const DiskUtils::FileInfo& e : entries) {
+      // Only a proxy is asked whether it is a photo's companion, and a companion's
+      // name begins with its photo's name up to the first dot (or is a sound's
+      // "SND_" name): photos without such a proxy beside them need no look-ups.
+      std::unordered_set<std::string> proxyStems;
+      for (const DiskUtils::FileInfo& e : entries)
+        if (e.typeCode == kTypeCodeProxy) proxyStems.insert(LowerStem(e.name));
+      std::string stem;
+      for (const DiskUtils::FileInfo& e : proxyStems.empty() ? kNoEntries : entries) {
         if (e.typeCode == kTypeCodeIllegal || e.typeCode == kTypeCodeProxy) continue;
+        if (!proxyStems.count(LowerStem(e.name)) &&
+            !(e.name.size() == 12 && proxyStems.count(LowerStem("SND_" + e.name.substr(4)))))
+          continue;
         std::vector<std::string> files;
         const std::string path = PathUtils::AppendPathComponent(folder, e.name);
         if (KIVGetAttachedFilesListForPath(path.c_str(), e.typeCode, &dirCache, files) != kKIVOK) continue;

@@ -61,6 +61,28 @@ struct CatalogInfo {
 bool GetFileInfoStat(FileInfo& info, const std::string& path);
 // Same as GetFileInfoStat.
 bool GetFileInfo(FileInfo& info, const std::string& path);
+
+// GetFileInfoStat for the entries of one folder being listed: the entry is examined
+// relative to the open folder, and the access bits are read from its mode where the
+// mode alone decides them (the caller's own files, or every file for a superuser
+// that may override permissions, on a local writable volume without a security
+// module that could refuse more), else asked of the system as GetFileInfoStat does.
+class FolderEntryStat {
+ public:
+  // `folder` ends in "/"; `folderFd` is an open descriptor of it (or AT_FDCWD).
+  FolderEntryStat(const std::string& folder, int folderFd);
+  // The same answers as GetFileInfoStat(info, folder + name).
+  bool Fill(FileInfo& info, const char* name);
+
+ private:
+  const std::string& m_folder;
+  int m_fd;
+  bool m_modeDecides = false;  // the volume and the process allow reading access from the mode
+  bool m_noExec = false;
+  uint32_t m_uid = 0;
+  bool m_overrides = false;    // a superuser that may override permissions
+  std::string m_path;          // the full path, for the questions the mode cannot answer
+};
 // Copies the asked-for fields of the file's information; false when it cannot be examined.
 bool GetFileSizesAndDates(const std::string& path, int64_t* creationTime, int64_t* modificationTime,
                           int64_t* dataSize, int64_t* resourceSize);

@@ -1,7 +1,11 @@
 // The read-only half of DiskUtils: file information, tests and volume kinds.
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -43,29 +47,28 @@ bool HasVolumeTypePrefix(const std::string& path, std::initializer_list<const ch
 
 }  // namespace
 
-bool GetFileInfoStat(FileInfo& info, const std::string& path) {
-  info.accessBits = 0;
-  info.kindBits = 0;
-  struct statx stx {};
-  if (!StatxOf(path, stx, STATX_BASIC_STATS | STATX_BTIME)) {
-    int error = errno;
-    if (!IsQuietlyExpected(path))
-      FL_LOG("DiskUtils::GetFileInfoStat() failed with error: %s on \"%s\"", strerror(error), path.c_str());
-    return false;
-  }
+namespace {
+
+// The record from a statx of `path`; `modeAccess` holds the access bits when the
+// mode decided them, else (-1) access() is asked as the system answers it.
+void FillFromStatx(FileInfo& info, const struct statx& stx, const std::string& path, int modeAccess) {
   info.modificationTime = stx.stx_mtime.tv_sec;
   info.creationTime = info.modificationTime;
   info.dataSize = 0;
   info.resourceSize = 0;
-  // One question for the usual readable and writable photo; without any execute
-  // bit in the mode no user (nor an ACL entry, which the mode's bits bound) may run it.
-  if (access(path.c_str(), R_OK | W_OK) == 0) {
-    info.accessBits |= kAccessReadable | kAccessWritable;
+  if (modeAccess >= 0) {
+    info.accessBits = static_cast<uint8_t>(modeAccess);
   } else {
-    if (access(path.c_str(), R_OK) == 0) info.accessBits |= kAccessReadable;
-    if (access(path.c_str(), W_OK) == 0) info.accessBits |= kAccessWritable;
+    // One question for the usual readable and writable photo; without any execute
+    // bit in the mode no user (nor an ACL entry, which the mode's bits bound) may run it.
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+      info.accessBits |= kAccessReadable | kAccessWritable;
+    } else {
+      if (access(path.c_str(), R_OK) == 0) info.accessBits |= kAccessReadable;
+      if (access(path.c_str(), W_OK) == 0) info.accessBits |= kAccessWritable;
+    }
+    if ((stx.stx_mode & 0111) && access(path.c_str(), X_OK) == 0) info.accessBits |= kAccessExecutable;
   }
-  if ((stx.stx_mode & 0111) && access(path.c_str(), X_OK) == 0) info.accessBits |= kAccessExecutable;
   if (S_ISREG(stx.stx_mode)) {
     if ((stx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (stx.stx_attributes & STATX_ATTR_IMMUTABLE))
       info.accessBits &= static_cast<uint8_t>(~kAccessWritable);
@@ -74,6 +77,95 @@ bool GetFileInfoStat(FileInfo& info, const std::string& path) {
     info.kindBits |= kKindFolder;
   }
   if ((stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0) info.creationTime = stx.stx_btime.tv_sec;
+}
+
+void LogStatFailure(const std::string& path, int error) {
+  if (!IsQuietlyExpected(path))
+    FL_LOG("DiskUtils::GetFileInfoStat() failed with error: %s on \"%s\"", strerror(error), path.c_str());
+}
+
+// access() runs with the real user; a real superuser keeps the capabilities it may
+// use, and overrides read and write permissions when they include CAP_DAC_OVERRIDE.
+bool MayOverridePermissions() {
+  static const bool overrides = [] {
+    if (getuid() != 0) return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].permitted & CAP_TO_MASK(CAP_DAC_OVERRIDE)) != 0;
+  }();
+  return overrides;
+}
+
+// A security module that checks each permission question may refuse what the mode allows.
+bool PermissionsMayBeRefusedBeyondTheMode() {
+  static const bool refuses = access("/sys/fs/selinux/enforce", F_OK) == 0;
+  return refuses;
+}
+
+// Volumes whose permission answers are the mode's (and the ACL's) alone; network and
+// user-space file systems answer for themselves.
+bool ModeDecidesOnVolume(const std::string& folder, bool& noExec) {
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return false;
+  noExec = (fs.f_flags & ST_NOEXEC) != 0;
+  if (fs.f_flags & ST_RDONLY) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool GetFileInfoStat(FileInfo& info, const std::string& path) {
+  info.accessBits = 0;
+  info.kindBits = 0;
+  struct statx stx {};
+  if (!StatxOf(path, stx, STATX_BASIC_STATS | STATX_BTIME)) {
+    LogStatFailure(path, errno);
+    return false;
+  }
+  FillFromStatx(info, stx, path, -1);
+  return true;
+}
+
+FolderEntryStat::FolderEntryStat(const std::string& folder, int folderFd) : m_folder(folder), m_fd(folderFd) {
+  m_uid = getuid();
+  m_overrides = MayOverridePermissions();
+  // A superuser without the override is asked about (it may still read everything).
+  m_modeDecides = (m_uid != 0 || m_overrides) && !PermissionsMayBeRefusedBeyondTheMode() &&
+                  ModeDecidesOnVolume(folder, m_noExec);
+}
+
+bool FolderEntryStat::Fill(FileInfo& info, const char* name) {
+  info.accessBits = 0;
+  info.kindBits = 0;
+  m_path.assign(m_folder);
+  m_path += name;
+  struct statx stx {};
+  if (statx(m_fd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+    LogStatFailure(m_path, errno);
+    return false;
+  }
+  int modeAccess = -1;
+  if (m_modeDecides && S_ISREG(stx.stx_mode)) {
+    const uint32_t mode = stx.stx_mode;
+    if (m_overrides) {
+      // Read and write whatever the mode; running still needs an execute bit somewhere.
+      modeAccess = kAccessReadable | kAccessWritable;
+      if (mode & 0111) modeAccess = m_noExec ? -1 : modeAccess | kAccessExecutable;
+    } else if (stx.stx_uid == m_uid) {
+      // The owner is judged by the owner bits alone, ACL or not.
+      modeAccess = ((mode & S_IRUSR) ? kAccessReadable : 0) | ((mode & S_IWUSR) ? kAccessWritable : 0);
+      if (mode & S_IXUSR) modeAccess = m_noExec ? -1 : modeAccess | kAccessExecutable;
+    }
+  }
+  FillFromStatx(info, stx, m_path, modeAccess);
   return true;
 }
 

@@ -54,29 +54,34 @@ EntryKind KindOf(const dirent* entry, const std::string& path) {
 
 void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, int depth, uint32_t flags,
                            Filter& filter) {
-  std::string folder = base + prefix;
+  const std::string folder = base + prefix;
   if (folder == "/automount/" || folder == "/Network/") return;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
+  DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
+  std::string name, full;
   while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
+    name.assign(entry->d_name);
     if (name == "." || name == "..") {
       if (!filter.shouldContinue()) break;
       continue;
     }
-    std::string full = folder + name;
+    full.assign(folder);
+    full += name;
     EntryKind kind = KindOf(entry, full);
     if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) DiskUtils::GetFileInfoStat(record, full);
-      record.name = prefix + name;
+      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
+      record.name.reserve(prefix.size() + name.size());
+      record.name.assign(prefix);
+      record.name += name;
       if (filter.accept(record, folder, name)) {
         ++m_fileCount;
-        m_entries.push_back(record);
+        m_entries.push_back(std::move(record));
       }
     } else if (kind == EntryKind::kFolder) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) DiskUtils::GetFileInfoStat(record, full);
+      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
       record.name = prefix + name + "/";
       if (filter.accept(record, folder, name)) {
         ++m_folderCount;

@@ -217,6 +217,9 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   candidate += upper;
   std::string found;
   if (cache && cache->LookupNoCase(candidate, &found) == 0) return false;
+  // Without a listing of the caller's own, a settled listing of the folder answers
+  // for every spelling at once: an image record asks about a dozen kinds.
+  if (!cache && FindNoCaseSettled(candidate, found) && found.empty()) return false;
   bool upperFirst = photoExtension.empty() || PathUtils::IsExtensionUpperCase("x." + photoExtension);
   const std::string& first = upperFirst ? upper : lower;
   const std::string& second = upperFirst ? lower : upper;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +39,13 @@ namespace {
 struct FolderListing {
   std::string folder;
   int64_t changeSec = -1, changeNsec = -1;
+  bool settled = false;  // read two seconds or more after the folder's last change
   std::unordered_map<std::string, std::string> byLowerName;
 };
+
+// A change within the file system's timestamp granularity of the read would keep
+// the folder's time: only a listing read well after it vouches for absent names.
+constexpr int64_t kSettledSeconds = 2;
 
 // The listings of the folders looked in last, most recent first, shared by every
 // thread: a copy a worker of a 10,000-file folder's names would cost megabytes.
@@ -78,6 +84,7 @@ std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
   listing->folder = folder;
   listing->changeSec = st.st_mtim.tv_sec;
   listing->changeNsec = st.st_mtim.tv_nsec;
+  listing->settled = static_cast<int64_t>(time(nullptr)) >= st.st_mtim.tv_sec + kSettledSeconds;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return nullptr;
   while (dirent* entry = readdir(dir)) {
@@ -93,16 +100,33 @@ std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
   return listing;
 }
 
+// The listed spelling; false when the folder cannot be read.
+bool Look(const std::string& path, std::string& found, bool& settled) {
+  found.clear();
+  settled = false;
+  std::string folder = PathUtils::GetParentPath(path);
+  std::string name = PathUtils::GetLastPathComponent(path);
+  if (folder.empty() || name.empty()) return false;
+  std::shared_ptr<const FolderListing> listing = ListingOf(folder);
+  if (!listing) return false;
+  settled = listing->settled;
+  auto it = listing->byLowerName.find(Lower(name));
+  if (it != listing->byLowerName.end()) found = folder + it->second;
+  return true;
+}
+
 }  // namespace
 
 std::string FindNoCase(const std::string& path) {
-  std::string folder = PathUtils::GetParentPath(path);
-  std::string name = PathUtils::GetLastPathComponent(path);
-  if (folder.empty() || name.empty()) return std::string();
-  const std::shared_ptr<const FolderListing> listing = ListingOf(folder);
-  if (!listing) return std::string();
-  auto it = listing->byLowerName.find(Lower(name));
-  return it == listing->byLowerName.end() ? std::string() : folder + it->second;
+  std::string found;
+  bool settled = false;
+  Look(path, found, settled);
+  return found;
+}
+
+bool FindNoCaseSettled(const std::string& path, std::string& found) {
+  bool settled = false;
+  return Look(path, found, settled) && settled;
 }
 
 }  // namespace kiv_internal

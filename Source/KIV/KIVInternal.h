@@ -33,5 +33,9 @@ bool CacheGetFileInfo(DirCache* cache, const std::string& path, time_t* modifica
 // empty when there is no such file. Cards are FAT/exFAT, so copied files keep
 // whatever case the camera gave them.
 std::string FindNoCase(const std::string& path);
+// The same, true when the answer is certain for every spelling of the name: the
+// folder's listing was read well after its last change, so "no such file" also
+// means that neither the exact nor any other spelling exists.
+bool FindNoCaseSettled(const std::string& path, std::string& found);
 
 }  // namespace kiv_internal

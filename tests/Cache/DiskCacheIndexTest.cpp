@@ -212,6 +212,44 @@ TEST(DiskCacheIndex, ScanIndexesCacheFilesAndDeletesStrangersAndOldOnes) {
   }
 }
 
+// The scan indexes files as it walks: a sub-folder named like a cache file is entered,
+// never indexed nor deleted, and a bound smaller than the files evicts during the walk,
+// so what stays on disk is exactly what the index charges.
+TEST(DiskCacheIndex, ScanEntersFoldersAndKeepsTheBoundWhileItWalks) {
+  FakeFiles files;
+  files.folder = sktest::MakeTempDir("scanbound") + "/cache/";
+  const std::string base = std::string(30, '0') + "#a.jpg#0256#d#0#.jpg";
+  const std::string folderLikeAFile = "thumb/05/" + std::string(30, '5') + "#b.jpg#0256#d#0#.jpg/";
+  std::vector<std::string> names = {"thumb/00/" + base, "thumb/01/" + base, "preview/02/" + base,
+                                    folderLikeAFile + base};
+  for (const std::string& name : names) {
+    ASSERT_TRUE(DiskUtils::CreateDirectoryPath(files.folder + name));
+    sktest::WriteFile(files.folder + name, std::string(400 * 1024 - 7, 'x'));
+  }
+  SKDiskCacheIndex index(nullptr, &files);
+  index.SetDiskCacheSize(1);  // 1024 KiB: two of the four files fit
+  ASSERT_TRUE(index.ScanOnce(SKDiskCacheScanSettings{}, 0, 1700000000));
+  EXPECT_EQ(index.GetCount(), 2u);
+  EXPECT_EQ(index.GetUsedKiB(), 800u);
+  EXPECT_EQ(files.deleted.size(), 2u);
+  EXPECT_TRUE(DiskUtils::IsDirectory(files.folder + folderLikeAFile));
+  EXPECT_FALSE(index.Find(string_key(folderLikeAFile)));
+  uint32_t charged = 0;
+  for (const std::string& name : names) {
+    SKDiskCacheEntry entry;
+    const bool indexed = index.Find(string_key(name), &entry);
+    EXPECT_EQ(DiskUtils::PathExists(files.folder + name), indexed) << name;
+    if (indexed) {
+      EXPECT_EQ(entry.info.name, name);
+      EXPECT_EQ(entry.info.dataSize, 400 * 1024 - 7);
+      charged += SKDiskCacheIndex::KiBForSize(entry.info.dataSize);
+    }
+  }
+  EXPECT_EQ(charged, index.GetUsedKiB());
+  const std::vector<std::string> recency = index.NamesByRecency();
+  EXPECT_EQ(recency.size(), 2u);
+}
+
 TEST(DiskCacheIndex, ConcurrentChangesKeepTheChargesConsistent) {
   FakeFiles files;
   SKDiskCacheIndex index(nullptr, &files);

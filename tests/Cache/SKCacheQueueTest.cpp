@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
+#include <mutex>
 
+#include "Cache/SKCacheDiskStore.h"
 #include "Cache/SKCacheDocuments.h"
 #include "Cache/SKCacheRequestQueue.h"
 #include "CacheTestUtil.h"
@@ -126,6 +131,51 @@ TEST(SKCacheWorkers, ThreadCountsAndNames) {
            std::count(names.begin(), names.end(), "cache_worker_1") == 1;
   }));
   EXPECT_EQ(std::count(names.begin(), names.end(), "cache_worker_2"), 0);
+}
+
+// A disk store whose scan of the cache folders lasts until the test ends it.
+struct HeldScanStore : SKCacheDiskStore {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool scanning = false, released = false;
+  void Scan() override {
+    std::unique_lock<std::mutex> hold(lock);
+    scanning = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// A rescan pauses the workers before it changes items; the scan of the disk cache
+// touches no item, so the pause is granted while it still runs.
+TEST(SKCacheWorkers, APauseIsGrantedWhileTheDiskCacheIsScanned) {
+  auto* store = new HeldScanStore;
+  bool made = false;
+  SKCacheSetDiskStoreFactory([&]() -> std::unique_ptr<SKCacheDiskStore> {
+    if (made) return std::make_unique<SKCacheDiskStore>();
+    made = true;
+    return std::unique_ptr<SKCacheDiskStore>(store);
+  });
+  {
+    SKCache cache(2);
+    SKCacheSetDiskStoreFactory({});
+    {
+      std::unique_lock<std::mutex> hold(store->lock);
+      ASSERT_TRUE(store->changed.wait_for(hold, std::chrono::seconds(30), [&] { return store->scanning; }));
+    }
+    auto pause = std::async(std::launch::async, [&] { cache.SuspendWorkers(); });
+    // Before, the pause waited for the scan's end, which only Release brings.
+    const bool granted = pause.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    store->Release();
+    pause.wait();
+    EXPECT_TRUE(granted);
+    cache.ResumeWorkers();
+  }
 }
 
 class SKCacheWithFilesTest : public ::testing::Test {

@@ -209,6 +209,34 @@ TEST_F(FolderRescanTest, ProxiesOnlyWhileShowingUnknownFiles) {
   EXPECT_EQ(doc->Names(), (std::vector<std::string>{"mystery.qqzz", "photo.jpg"}));
 }
 
+// A proxy that is a photo's companion is not shown on its own, in any letter case,
+// appended to the full name or named after the image number; other proxies are.
+TEST_F(FolderRescanTest, CompanionFilesAreNotShownAsProxies) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> files;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"sidecar", {"IMG_1.CR2", "IMG_1.XMP"}, {"IMG_1.CR2"}},
+      {"sidecar in another case", {"IMG_1.CR2", "img_1.Xmp"}, {"IMG_1.CR2"}},
+      {"appended", {"IMG_1.CR2", "IMG_1.CR2.BIB"}, {"IMG_1.CR2"}},
+      {"dots in the name", {"a.b.CR2", "a.b.XMP"}, {"a.b.CR2"}},
+      {"sound of the image number", {"DSC_1234.NEF", "SND_1234.WAV"}, {"DSC_1234.NEF"}},
+      {"another photo's name", {"IMG_1.CR2", "IMG_2.XMP"}, {"IMG_1.CR2", "IMG_2.XMP"}},
+      {"same stem, not a companion", {"IMG_1.CR2", "IMG_1.qqzz"}, {"IMG_1.CR2", "IMG_1.qqzz"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string root = folder + std::to_string(n++) + "/";
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    for (const std::string& f : c.files) Touch(root + f);
+    FakeDocument d;
+    EXPECT_TRUE(rescanDocument(d, {root}, d.items, d.ids, d.counters, true));
+    EXPECT_EQ(d.Names(), c.shown);
+  }
+}
+
 TEST_F(FolderRescanTest, UnreadableFolderLosesItsItems) {
   Touch(folder + "a.jpg");
   EXPECT_TRUE(doc->Rescan({folder}, false));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -83,6 +84,43 @@ TEST(FindFiles, RecordsCarryInformationUnlessNamesOnly) {
     if (r.name.back() == '/') {
       EXPECT_TRUE(r.kindBits & DiskUtils::kKindFolder) << r.name;
     }
+  }
+}
+
+// The listing reads what the mode decides of the access bits; every record must
+// still be what GetFileInfoStat answers for the file alone.
+TEST(FindFiles, RecordsAreWhatTheFileAloneAnswers) {
+  const std::string root = sktest::MakeTempDir("modes") + "/";
+  struct Row {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;  // given to another user (only a superuser can)
+  } rows[] = {
+      {"rw.jpg", 0644, false},      {"readonly.jpg", 0444, false}, {"private.jpg", 0600, false},
+      {"writeonly.jpg", 0200, false}, {"none.jpg", 0000, false},    {"script.sh", 0755, false},
+      {"ownerrun.sh", 0700, false}, {"grouprun.sh", 0650, false},  {"otherrun.sh", 0605, false},
+      {"others.jpg", 0644, true},   {"othersnone.jpg", 0000, true}, {"othersrun.sh", 0751, true},
+  };
+  const bool superuser = geteuid() == 0;
+  for (const Row& row : rows) {
+    sktest::WriteFile(root + row.name, "12345");
+    ASSERT_EQ(chmod((root + row.name).c_str(), row.mode), 0);
+    if (row.otherOwner && superuser) ASSERT_EQ(chown((root + row.name).c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(mkdir((root + "folder").c_str(), 0750), 0);
+  FindFiles walker(root, FindFiles::kTopLevelOnly, FindFiles::AcceptAll());
+  ASSERT_EQ(walker.GetEntries().size(), std::size(rows) + 1);
+  for (const DiskUtils::FileInfo& listed : walker.GetEntries()) {
+    SCOPED_TRACE(listed.name);
+    std::string name = listed.name;
+    if (name.back() == '/') name.pop_back();
+    DiskUtils::FileInfo alone;
+    ASSERT_TRUE(DiskUtils::GetFileInfoStat(alone, root + name));
+    EXPECT_EQ(listed.accessBits, alone.accessBits);
+    EXPECT_EQ(listed.kindBits, alone.kindBits);
+    EXPECT_EQ(listed.dataSize, alone.dataSize);
+    EXPECT_EQ(listed.modificationTime, alone.modificationTime);
+    EXPECT_EQ(listed.creationTime, alone.creationTime);
   }
 }
 

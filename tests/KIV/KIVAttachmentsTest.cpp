@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <thread>
 
@@ -64,6 +68,31 @@ TEST(KIVCompanions, ThreadsInManyFoldersEachFindTheirOwn) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong, std::vector<int>(kFolders, 0));
+}
+
+// A folder unchanged for a while is listed once for all its records' questions;
+// a companion added or removed later changes the folder and is seen at once.
+TEST(KIVCompanions, ASettledFolderStillShowsCompanionsAddedAndRemoved) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  f.Touch("IMG_0001.CR2");
+  f.Touch("IMG_0002.CR2");
+  const auto settle = [&] {
+    timeval past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimes(f.dir.c_str(), past), 0);
+  };
+  settle();
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), Names{});
+  f.Touch("IMG_0001.XMP");
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), (Names{"IMG_0001.XMP"}));
+  settle();
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), (Names{"IMG_0001.XMP"}));
+  f.Touch("img_0002.thm");
+  EXPECT_EQ(f.Attached("IMG_0002.CR2", "CCR2"), (Names{"img_0002.thm"}));
+  settle();
+  ASSERT_EQ(unlink((f.dir + "/IMG_0001.XMP").c_str()), 0);
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), Names{});
+  EXPECT_EQ(f.Attached("IMG_0002.CR2", "CCR2"), (Names{"img_0002.thm"}));
 }
 
 TEST(KIVCompanions, AppendedNamesAndPerTypeRules) {
