@@ -12,6 +12,9 @@
 #define SK_TEST_LSAN_SUPPRESSIONS "leak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
 
 #include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstring>
 
 #include <gtkmm.h>
 
@@ -48,6 +51,50 @@
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// In the sanitizer runtime; GCC ships no header for them.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+
+// GLib drops its first quark block (2,048 pointers, made at load) when the quark
+// table grows. The other programs name it by its load-time frame; with fast
+// unwinding its stack ends at g_malloc, so it is found by what it holds: a word of
+// GLib's own data pointing at a heap block whose first entries are the first
+// quarks' strings. Marked before the walks register enough quarks to drop it.
+namespace {
+int MarkQuarkBlock(dl_phdr_info* info, size_t, void* found) {
+  if (!info->dlpi_name || !strstr(info->dlpi_name, "libglib-2.0.so")) return 0;
+  const char* first = g_quark_to_string(1);
+  const char* second = g_quark_to_string(2);
+  for (int k = 0; k < info->dlpi_phnum; ++k) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[k];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W)) continue;
+    auto* word = reinterpret_cast<const char* const* const*>(info->dlpi_addr + ph.p_vaddr);
+    const size_t words = ph.p_memsz / sizeof(void*);
+    for (size_t w = 0; w < words; ++w) {
+      const char* const* block = word[w];
+      if (!block || !__sanitizer_get_ownership(block) ||
+          __sanitizer_get_allocated_size(block) != 2048 * sizeof(char*))
+        continue;
+      if (block[1] == first && block[2] == second) {
+        __lsan_ignore_object(block);
+        *static_cast<bool*>(found) = true;
+        return 1;
+      }
+    }
+  }
+  return 1;
+}
+[[maybe_unused]] const bool quarkBlockMarked = [] {
+  bool found = false;
+  dl_iterate_phdr(MarkQuarkBlock, &found);
+  return found;
+}();
+}  // namespace
+#endif
 
 namespace {
 
