@@ -20,6 +20,11 @@ bool SerializeWithPaddingPolicy(const XMPMeta& tree, bool usePadding, uint32_t t
     }
   }
   try {
+    // No size to keep: the usual padding, without first measuring the packet.
+    if (targetSize == 0) {
+      tree.SerializeToBuffer(out, XMP_SERIAL_USECOMPACTFORMAT, 4096);
+      return true;
+    }
     std::string natural;
     tree.SerializeToBuffer(natural, XMP_SERIAL_USECOMPACTFORMAT, 0);
     if (targetSize < natural.size()) {

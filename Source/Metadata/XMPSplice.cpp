@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <libxml/parser.h>
@@ -404,8 +405,8 @@ std::string Padding(size_t n) {
   return pad;
 }
 
-bool SameContent(const XMPMeta& a, const XMPMeta& b) {
-  const XMPPropertyTexts ta(a), tb(b);
+bool SameContent(const XMPMeta& a, const XMPPropertyTexts& tb) {
+  const XMPPropertyTexts ta(a);
   if (ta.properties().size() != tb.properties().size()) return false;
   for (const XMPTopProperty& p : ta.properties())
     if (ta.text(p) != tb.text(p)) return false;
@@ -418,7 +419,9 @@ struct Target {
   std::vector<std::string> inserts;  // new elements, each without its indent
 };
 
-bool Splice(const std::string& s, const XMPMeta& before, const XMPMeta& after, std::string& out) {
+// `afterTexts` are taken on first need and kept for the caller's check.
+bool Splice(const std::string& s, const XMPPropertyTexts& beforeTexts, const XMPMeta& after,
+            std::optional<XMPPropertyTexts>& afterTexts, std::string& out) {
   Elem root;
   Scanner scan(s);
   if (!scan.Document(root)) return false;
@@ -442,14 +445,14 @@ bool Splice(const std::string& s, const XMPMeta& before, const XMPMeta& after, s
     if (!prefix.empty() && uri == kRDFNS) rdf = prefix;
   if (rdf.empty()) return false;
 
-  const XMPPropertyTexts beforeTexts(before), afterTexts(after);
+  if (!afterTexts) afterTexts.emplace(after);
   std::vector<XMPTopProperty> names = beforeTexts.properties();
-  for (const XMPTopProperty& p : afterTexts.properties()) names.push_back(p);
+  for (const XMPTopProperty& p : afterTexts->properties()) names.push_back(p);
   std::set<std::pair<std::string, std::string>> seen;
   std::vector<Edit> edits;
   for (const XMPTopProperty& p : names) {
     if (!seen.insert({p.ns, p.path}).second) continue;
-    const std::string& text = afterTexts.text(p);
+    const std::string& text = afterTexts->text(p);
     if (text == beforeTexts.text(p)) continue;
     const size_t colon = p.path.find(':');
     if (colon == std::string::npos || p.path.find_first_of("[/", colon) != std::string::npos) return false;
@@ -735,14 +738,29 @@ bool XMPSplicePacket(const std::string& packet, const XMPMeta& before, const XMP
                      std::string& out) {
   out.clear();
   try {
+    return XMPSplicePacket(packet, XMPPropertyTexts(before), after, targetSize, out);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPSplicePacket()");
+  }
+  out.clear();
+  return false;
+}
+
+bool XMPSplicePacket(const std::string& packet, const XMPPropertyTexts& before, const XMPMeta& after,
+                     uint32_t targetSize, std::string& out) {
+  out.clear();
+  try {
     // A UTF-16 packet comes back as UTF-8, as the toolkit (and every reader of the
     // segment) takes it.
     std::string text, bytes;
-    if (!Decode(packet, EncodingOf(packet), text) || !Splice(text, before, after, bytes)) return false;
+    std::optional<XMPPropertyTexts> afterTexts;
+    if (!Decode(packet, EncodingOf(packet), text) || !Splice(text, before, after, afterTexts, bytes)) return false;
     if (targetSize > 0 && !AdjustPadding(bytes, long(targetSize) - long(bytes.size()))) return false;
     // What the new text reads as must be exactly what was asked for.
     XMPMeta check;
-    if (!XMPParsePacketText(check, bytes.data(), bytes.size()) || !SameContent(check, after)) return false;
+    if (!XMPParsePacketText(check, bytes.data(), bytes.size())) return false;
+    if (!afterTexts) afterTexts.emplace(after);
+    if (!SameContent(check, *afterTexts)) return false;
     out.swap(bytes);
     return true;
   } catch (...) {

@@ -57,5 +57,8 @@ bool XMPParsePacketText(XMPMeta& tree, const char* text, size_t length);
 // where the text cannot be changed safely (the caller then serialises the tree).
 bool XMPSplicePacket(const std::string& packet, const XMPMeta& before, const XMPMeta& after, uint32_t targetSize,
                      std::string& out);
+// The same with `before` as the texts of its tree, for a caller that has them already.
+bool XMPSplicePacket(const std::string& packet, const XMPPropertyTexts& before, const XMPMeta& after,
+                     uint32_t targetSize, std::string& out);
 
 }  // namespace IPTC_XMP_Utils

@@ -152,12 +152,17 @@ void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
   }
 }
 
-bool IsLabel(const TopProperty& p) { return p.ns == kXMPNS_xmp && p.path == Q(kXMPNS_xmp, "Label"); }
+// A registered namespace keeps its prefix for the process, so these names are made once.
+bool IsLabel(const TopProperty& p) {
+  static const std::string label = Q(kXMPNS_xmp, "Label");
+  return p.ns == kXMPNS_xmp && p.path == label;
+}
 
 bool IsMark(const TopProperty& p) {
-  if (p.ns == kXMPNS_skarda) return p.path != Q(kXMPNS_skarda, "EditStatus");
-  return IsLabel(p) || (p.ns == kXMPNS_xmp && p.path == Q(kXMPNS_xmp, "Rating")) ||
-         (p.ns == kXMPNS_aux && p.path == Q(kXMPNS_aux, "ImageNumber"));
+  static const std::string editStatus = Q(kXMPNS_skarda, "EditStatus"), rating = Q(kXMPNS_xmp, "Rating"),
+                           imageNumber = Q(kXMPNS_aux, "ImageNumber");
+  if (p.ns == kXMPNS_skarda) return p.path != editStatus;
+  return IsLabel(p) || (p.ns == kXMPNS_xmp && p.path == rating) || (p.ns == kXMPNS_aux && p.path == imageNumber);
 }
 
 bool IsColorClassLabel(const std::string& label);
@@ -630,6 +635,9 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // Nothing to change keeps the packet's own bytes (a new serialisation would
     // reorder namespaces for nothing).
     bool changed = clearCameraRaw || dropCrop;
+    // The packet's tree as parsed, until a crop is written into it: its texts then
+    // stand for the packet's own in the splice.
+    bool asParsed = !dropCrop;
     if (dropCrop) {
       WriteCropToXMPTree(&tree, info, true);
     } else if (info->crop == KIVNormalizedCrop::Identity()) {
@@ -647,6 +655,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
       if (fileHasCrop) {
         WriteCropToXMPTree(&tree, info, false);
         changed = true;
+        asParsed = false;
       }
     } else {
       // The image info holds the new crop only: compared with the file's own below.
@@ -688,8 +697,9 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         CopyProperty(now, tree, p);
         // A date created the user changed is the capture date too, where the packet has one.
         std::string date;
-        const std::string original = Q(kXMPNS_exif, "DateTimeOriginal");
-        if (p.ns == kXMPNS_photoshop && p.path == Q(kXMPNS_photoshop, "DateCreated") &&
+        static const std::string original = Q(kXMPNS_exif, "DateTimeOriginal"),
+                                 created = Q(kXMPNS_photoshop, "DateCreated");
+        if (p.ns == kXMPNS_photoshop && p.path == created &&
             now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
           touched.insert({kXMPNS_exif, original});
           tree.DeleteProperty(kXMPNS_exif, original);
@@ -718,9 +728,11 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // toolkit's serialisation only where that cannot be done.
     std::string out;
     if (*packet && *length > 0) {
-      XMPMeta old;
       const std::string text(reinterpret_cast<const char*>(*packet), *length);
-      if (ParseOldPacket(old, *packet, *length))
+      XMPMeta old;
+      if (asParsed)
+        XMPSplicePacket(text, treeTexts, tree, usePadding ? paddedSize : 0, out);
+      else if (ParseOldPacket(old, *packet, *length))
         XMPSplicePacket(text, old, tree, usePadding ? paddedSize : 0, out);
     }
     if (out.empty()) SerializeWithPaddingPolicy(tree, usePadding, paddedSize, out, "XMPUpdateIPTC");

@@ -181,13 +181,18 @@ bool IsXMPSegment(const std::vector<uint8_t>& h, uint64_t off) {
 bool IsICCSegment(const std::vector<uint8_t>& h, uint64_t off) { return BytesAt(h, off + 4, "ICC_PROFILE\0", 12); }
 
 // The header with the splices applied; false when two overlap or one leaves the bytes.
-bool ApplySplices(const std::vector<uint8_t>& in, std::vector<Splice> splices, std::vector<uint8_t>& out) {
-  std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
-    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+bool ApplySplices(const std::vector<uint8_t>& in, const std::vector<Splice>& splices, std::vector<uint8_t>& out) {
+  // Sorted by reference: a splice may carry a whole segment.
+  std::vector<const Splice*> sorted;
+  sorted.reserve(splices.size());
+  for (const Splice& s : splices) sorted.push_back(&s);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Splice* a, const Splice* b) {
+    return a->offset != b->offset ? a->offset < b->offset : a->order < b->order;
   });
   out.clear();
   uint64_t cursor = 0;
-  for (const Splice& s : splices) {
+  for (const Splice* p : sorted) {
+    const Splice& s = *p;
     if (s.offset < cursor || s.offset + s.oldLength > in.size()) return false;
     out.insert(out.end(), in.begin() + cursor, in.begin() + s.offset);
     out.insert(out.end(), s.bytes.begin(), s.bytes.end());

@@ -1149,7 +1149,8 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
     }
     if (status == kKIVOK) {
       const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = writeXMP || L->hasXMPEntry;
-      status = UpdateUnrewritten(P, rec, L, iptc, packet, havePacket, iptcNow, xmpNow, inFile, grow, journals);
+      status = UpdateUnrewritten(P, rec, L, iptc, std::move(packet), havePacket, iptcNow, xmpNow, inFile, grow,
+                                 journals);
     }
     if (status != kKIVOK && !journals.empty()) {
       // The file goes back to the bytes it had, the record to what it described.
