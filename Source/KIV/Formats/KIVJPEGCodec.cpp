@@ -134,7 +134,10 @@ void KIVJPEGMemorySource(j_decompress_ptr cinfo, const uint8_t* data, size_t len
   src->position = 0;
 }
 
-constexpr size_t kDestChunkSize = 1048576;
+// Under the cache workers' fixed mmap threshold (128 KiB) a bigger chunk would be
+// mapped and unmapped for every thumbnail written, each unmapping a TLB flush on
+// every core the process runs on.
+constexpr size_t kDestChunkSize = 64 * 1024;
 
 struct KIVJPEGMemoryDestMgr {
   jpeg_destination_mgr pub;
@@ -182,7 +185,17 @@ boolean DestEmpty(j_compress_ptr cinfo) {
 
 void DestTerm(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<KIVJPEGMemoryDestMgr*>(cinfo->dest);
-  const bool ok = AppendChunk(dest, kDestChunkSize - dest->pub.free_in_buffer);
+  const size_t used = kDestChunkSize - dest->pub.free_in_buffer;
+  if (*dest->size == 0 && used > 0) {
+    // Everything fits in the first chunk: it becomes the block, without a copy.
+    auto* block = static_cast<uint8_t*>(std::realloc(dest->chunk, used));
+    *dest->block = block ? block : dest->chunk;
+    *dest->size = used;
+    dest->capacity = block ? used : kDestChunkSize;
+    dest->chunk = nullptr;
+    return;
+  }
+  const bool ok = AppendChunk(dest, used);
   std::free(dest->chunk);
   dest->chunk = nullptr;
   if (!ok) ERREXIT(cinfo, JERR_FILE_WRITE);

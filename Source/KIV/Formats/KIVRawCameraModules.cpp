@@ -136,6 +136,7 @@ int ARWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   L->imageHeight = L->mainHeight;
   if (HasJPEGThumb(L)) ThumbSize(L);
   if (HasPreviewPlace(L)) PreviewSize(L);
+  KIVRawNoteSensorData(L, file);
   KIVRawCheckDecoder(L, "com.sony.arw-raw-image", gARWListed);
   KIVRawFinish(prefs, L, file, false);
   return kKIVOK;

@@ -171,6 +171,53 @@ void KIVRawPreviewNote::PutBack(KIVLocalImageInfoRec* L) const {
   L->previewFound = found;
 }
 
+namespace {
+
+constexpr uint16_t kStripOffsetsTag = 273;
+constexpr uint16_t kShortType = 3, kLongType = 4;
+
+// The first strip offset of the IFD, or 0.
+uint32_t FirstStripOffset(VTFILE* file, uint32_t ifd, bool bigEndian) {
+  uint16_t count = 0;
+  if (EXIFReadUShortAt(file, ifd, bigEndian, &count) || count == 0 || count > 1000) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t tag = 0, type = 0;
+    uint32_t n = 0, value = 0;
+    int32_t signedValue = 0;
+    if (EXIFReadIFDEntryAt(file, uint64_t(ifd) + 2 + 12ull * i, &tag, &type, &n, &value, &signedValue, bigEndian))
+      return 0;
+    if (tag != kStripOffsetsTag) continue;
+    if (n == 0 || (type != kShortType && type != kLongType)) return 0;
+    if (n == 1) return value;
+    if (type == kShortType) {
+      // Two shorts sit in the entry itself.
+      const uint64_t at = n == 2 ? uint64_t(ifd) + 2 + 12ull * i + 8 : value;
+      uint16_t first = 0;
+      return EXIFReadUShortAt(file, at, bigEndian, &first) ? 0 : first;
+    }
+    uint32_t first = 0;
+    return EXIFReadULongAt(file, value, bigEndian, &first) ? 0 : first;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KIVRawNoteSensorData(KIVLocalImageInfoRec* L, VTFILE* file) {
+  uint32_t found = 0, offset = 0;
+  for (uint16_t i = 0; i < std::min<uint16_t>(L->subIFDCount, 10); ++i) {
+    if (!L->subIFDOffsets[i]) continue;
+    bool isSubfile = false;
+    uint32_t subfileType = 1;
+    if (EXIFGetSubfileTypeForIFD(file, 0, L->subIFDOffsets[i], L->bigEndian, &isSubfile, &subfileType) != 0 ||
+        !isSubfile || subfileType != 0)
+      continue;
+    ++found;
+    offset = FirstStripOffset(file, L->subIFDOffsets[i], L->bigEndian);
+  }
+  if (found == 1 && offset) L->rawDataOffset = offset;
+}
+
 bool KIVRawCheckDecoder(KIVImageInfoRec* rec, const char* uti, bool listed) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !listed) return false;

@@ -68,6 +68,12 @@ struct KIVRawPreviewNote {
   void PutBack(KIVLocalImageInfoRec* L) const;
 };
 
+// Notes where the sensor data starts (rawDataOffset) when exactly one of the
+// record's sub-IFDs is a full-size image (new-subfile type 0), from its first strip
+// offset; the decoder check then tells a file cut off before its sensor data
+// without the decoder.
+void KIVRawNoteSensorData(KIVLocalImageInfoRec* L, VTFILE* file);
+
 // Asks the system raw decoder when the module's listed flag is set; on success marks
 // the record decodable and takes the decoder's size as the image size. True then.
 bool KIVRawCheckDecoder(KIVImageInfoRec* rec, const char* uti, bool listed);

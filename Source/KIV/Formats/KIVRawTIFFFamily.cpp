@@ -157,6 +157,7 @@ int NEFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
       L->previewHeight = L->thumbWidth;
     }
   }
+  if (cfa) KIVRawNoteSensorData(L, file);
   if (cfa && KIVRawCheckDecoder(L, "com.nikon.raw-image", gNEFListed) && !HasPreviewPlace(L)) {
     L->previewWidth = L->imageWidth;
     L->previewHeight = L->imageHeight;

@@ -424,6 +424,13 @@ bool TooShortForImage(const std::string& path, int32_t imageW, int32_t imageH) {
   return uint64_t(fileSize) * 8 * 2 < uint64_t(imageW) * uint64_t(imageH);
 }
 
+// A file cut off before the sensor data that the modules' own parse found, which
+// the open's sanity checks refuse as a file fault.
+bool EndsBeforeSensorData(const std::string& path, uint32_t dataOffset) {
+  int64_t fileSize = 0;
+  return dataOffset && VTFileGetSize(path.c_str(), &fileSize) && int64_t(dataOffset) >= fileSize;
+}
+
 // The header's parse and the sanity checks tell a short or damaged file; the sensor
 // data is not unpacked, so a probe costs a read of the header, not of the file.
 Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
@@ -680,6 +687,11 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
     const std::string path = rec->GetFullPath();
     if (TooShortForImage(path, rec->imageWidth, rec->imageHeight)) {
       SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: the file is too short for its image", key.c_str());
+      return false;
+    }
+    // The open's checks would find the same and say no more about the camera.
+    if (EndsBeforeSensorData(path, KIVGetLocalImageInfo(rec)->rawDataOffset)) {
+      SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: the file ends before its sensor data", key.c_str());
       return false;
     }
     Budget budget;

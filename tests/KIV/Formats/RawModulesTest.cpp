@@ -115,6 +115,28 @@ TEST_F(RawModules, PreviewsDecodeAtTheirSize) {
   }
 }
 
+// The start of the one full-size raw IFD's sensor data, which tells a file cut off
+// before it without the system decoder; files with none (the CR2's sensor data has
+// no sub-IFD of its own) note nothing.
+TEST_F(RawModules, SensorDataStartIsNoted) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("expected.tsv"));
+  const struct {
+    const char* file;
+    uint32_t offset;
+  } cases[] = {
+      {"raw/nikon/Nikon_D7100_truncated.nef", 3477504},
+      {"raw/sony/Sony_SLT-A55V_truncated.arw", 1310720},
+      {"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(Read(sktest::TestDataPath(c.file)), 0);
+    const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    EXPECT_EQ(L->rawDataOffset, c.offset);
+    EXPECT_FALSE(L->systemDecodable);  // cut off before it, as the decoder's own check finds
+  }
+}
+
 std::string Digest(const KIVMacBitmap& b) {
   uint8_t d[16] = {};
   b.GetPixelDigest(d);
