@@ -1,5 +1,6 @@
 #include "Metadata/XMPToolkit.h"
 
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -188,24 +189,17 @@ int ToolkitUTF8Length(const uint8_t* p, const uint8_t* end) {
   return n;
 }
 
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The length of a reference "&#xH;" or "&#xHH;" at p that the toolkit turns into a
 // space: any value but tab, LF and CR. 0 when there is none (a reference cut by
 // the end included: the toolkit keeps it as text).
 size_t ToolkitSpacedReference(const uint8_t* p, const uint8_t* end) {
   if (end - p < 5 || std::memcmp(p, "&#x", 3) != 0) return 0;
-  const uint8_t* q = p + 3;
-  int value = 0;
-  for (int digits = 0; digits < 2 && q < end && HexValue(*q) >= 0; ++digits) value = value << 4 | HexValue(*q++);
-  if (q == end || *q != ';' || q - p < 4) return 0;
+  const char* digits = reinterpret_cast<const char*>(p + 3);
+  unsigned value = 0;
+  const char* q = std::from_chars(digits, digits + 2, value, 16).ptr;
+  if (q == reinterpret_cast<const char*>(end) || *q != ';' || q == digits) return 0;
   if (value == '\t' || value == '\n' || value == '\r') return 0;
-  return size_t(q - p) + 1;
+  return size_t(q - digits) + 4;
 }
 
 // The toolkit's guess of the encoding from the first two bytes.
