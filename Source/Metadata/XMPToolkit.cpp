@@ -1,5 +1,6 @@
 #include "Metadata/XMPToolkit.h"
 
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -150,7 +151,119 @@ XmpStringPtr XMPMeta::Scratch(int which) const {
 }
 
 
+namespace {
+
+// The toolkit reads the high bytes that start no whole UTF-8 sequence as Windows
+// Latin-1; the code points of 0x80..0x9F (0x20 where that code page has none).
+constexpr uint16_t kCP1252High[32] = {
+    0x20AC, 0x0020, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0020, 0x017D, 0x0020,  // 88
+    0x0020, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0020, 0x017E, 0x0178,  // 98
+};
+
+void AppendLatin1(std::string& out, uint8_t byte) {
+  const uint16_t c = byte < 0xA0 ? kCP1252High[byte - 0x80] : byte;
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | c >> 6));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xE0 | c >> 12));
+    out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+// The length of the sequence the toolkit takes as one UTF-8 character at p: as many
+// bytes as the lead byte has high one bits, each after the first 10xxxxxx, with no
+// check of the value. 0 when there is none; -1 when it runs past the end.
+int ToolkitUTF8Length(const uint8_t* p, const uint8_t* end) {
+  if ((*p & 0xC0) != 0xC0) return 0;
+  int n = 2;
+  for (uint8_t lead = uint8_t(*p << 2); lead & 0x80; lead = uint8_t(lead << 1)) ++n;
+  if (end - p < n) return -1;
+  for (int i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// The length of a reference "&#xH;" or "&#xHH;" at p that the toolkit turns into a
+// space: any value but tab, LF and CR. 0 when there is none (a reference cut by
+// the end included: the toolkit keeps it as text).
+size_t ToolkitSpacedReference(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 5 || std::memcmp(p, "&#x", 3) != 0) return 0;
+  const char* digits = reinterpret_cast<const char*>(p + 3);
+  unsigned value = 0;
+  const char* q = std::from_chars(digits, digits + 2, value, 16).ptr;
+  if (q == reinterpret_cast<const char*>(end) || *q != ';' || q == digits) return 0;
+  if (value == '\t' || value == '\n' || value == '\r') return 0;
+  return size_t(q - digits) + 4;
+}
+
+// The toolkit's guess of the encoding from the first two bytes.
+bool ToolkitReadsAsUTF8(const uint8_t* p) { return (p[0] != 0 && p[0] < 0x80 && p[1] != 0) || p[0] == 0xEF; }
+
+// The toolkit hands the XML parser a UTF-8 packet's text piece by piece, each piece
+// ended by an ASCII control (not tab, LF, CR), a byte that starts no whole UTF-8
+// character (read as Latin-1) or a hex reference to anything but tab, LF and CR,
+// then that one's replacement. The parser starts its unfinished token over on every
+// piece, which made a packet full of such bytes take it seconds. The same
+// replacements made here first give it the same text in one piece. False (and `out`
+// untouched) when the toolkit would replace nothing or not read the text as UTF-8.
+bool ToolkitCleanText(const char* text, size_t length, std::string& out) {
+  const auto* begin = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* end = begin + length;
+  // Shorter packets go through the toolkit's pending buffer, a path not mirrored.
+  if (length < 16 || !ToolkitReadsAsUTF8(begin)) return false;
+  std::string clean;
+  const uint8_t* run = begin;
+  const uint8_t* p = begin;
+  auto replace = [&](size_t n, uint8_t byte) {
+    if (clean.empty()) clean.reserve(length + length / 8);
+    clean.append(reinterpret_cast<const char*>(run), size_t(p - run));
+    if (byte >= 0x80)
+      AppendLatin1(clean, byte);
+    else
+      clean.push_back(' ');
+    p += n;
+    run = p;
+  };
+  while (p < end) {
+    const uint8_t c = *p;
+    if (c >= 0x20 && c < 0x7F && c != '&') {
+      ++p;
+    } else if (c >= 0x80) {
+      if (const int n = ToolkitUTF8Length(p, end); n > 0 || p == begin)
+        p += n > 0 ? n : 1;  // a lead 0xEF is left to the toolkit, which reads the text as UTF-8 by it
+      else
+        replace(1, c);
+    } else if (c == '&') {
+      if (const size_t n = ToolkitSpacedReference(p, end))
+        replace(n, ' ');
+      else
+        ++p;
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      ++p;
+    } else {
+      replace(1, ' ');
+    }
+  }
+  if (run == begin) return false;
+  clean.append(reinterpret_cast<const char*>(run), size_t(end - run));
+  out.swap(clean);
+  return true;
+}
+
+}  // namespace
+
 void XMPMeta::ParseFromBuffer(const char* text, size_t length) {
+  std::string clean;
+  if (ToolkitCleanText(text, length, clean)) {
+    text = clean.data();
+    length = clean.size();
+  }
   // xmp_parse insists on the x:xmpmeta element, which packets may leave out
   // (without it the packet reads as empty); the parse of xmp_new does not.
   XmpPtr parsed = xmp_new(text, length);

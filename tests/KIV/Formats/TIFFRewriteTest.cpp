@@ -16,6 +16,7 @@
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IPTCRec.h"
@@ -289,6 +290,27 @@ TEST_F(TIFFRewrite, RepeatedUpdateGivesTheSameBytes) {
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(after.substr(0, 8), before.substr(0, 8));
   }
+}
+
+// A packet of control and stray bytes from end to end, which does not parse: the
+// update writes the IIM and leaves the packet's bytes as they were.
+TEST_F(TIFFRewrite, UnreadablePacketOfControlBytesIsLeft) {
+  const std::string original =
+      sktest::ReadFile(sktest::FixturePath("slow-xmp-parse/tiff-packet-split-by-control-bytes.tif"));
+  ASSERT_FALSE(original.empty());
+  const std::string path = sktest::MakeTempDir("rw") + "/control.tif";
+  sktest::WriteFile(path, original);
+  ASSERT_EQ(Read(path), 0);
+  const uint32_t xmpOffset = L()->xmpOffset, xmpLength = L()->xmpLength;
+  ASSERT_GT(xmpLength, 90000u);
+  EXPECT_EQ(Update("Caption over a bad packet"), 0);
+  const std::string after = sktest::ReadFile(path);
+  EXPECT_EQ(after.size(), 96886u);
+  EXPECT_EQ(after.substr(xmpOffset, xmpLength), original.substr(xmpOffset, xmpLength));
+  ASSERT_EQ(Read(path), 0);
+  IPTCRec read;
+  ASSERT_EQ(KIVLoadIPTC(&prefs, rec, &read, false, nullptr), 0);
+  EXPECT_EQ(read.caption, "Caption over a bad packet");
 }
 
 struct DeleteCase {
