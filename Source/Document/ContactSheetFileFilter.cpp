@@ -51,7 +51,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
   if (refusedByKind) return false;
 
-  const std::string fullPath = PathUtils::AppendPathComponent(folder, name);
+  std::string fullPath = PathUtils::AppendPathComponent(folder, name);
   // What IsAliasFile asks of the disk, taken from the record the listing has just filled.
   if (record.resourceSize != 0 && record.dataSize == 0) {
     if (logging) SKLog("Rejecting \"%s\" due to file being an alias", cname);
@@ -98,7 +98,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
 
   if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) {
-    m_shown.paths.push_back(fullPath);
+    m_shown.paths.push_back(std::move(fullPath));
     m_shown.stamps.push_back({static_cast<int64_t>(record.dataSize), static_cast<int64_t>(record.modificationTime)});
   }
 

@@ -165,7 +165,7 @@ struct Induction {
         if (!attached.count(key.text)) proxies.push_back(std::move(fullPath));
         continue;
       }
-      const string_key key = makeItemKey(std::move(fullPath));
+      string_key key = makeItemKey(std::move(fullPath));
       const bool nowRaw = IsRaw(e.typeCode);
       auto inOther = other.find(key);
       auto inRaw = raw.find(key);
@@ -181,9 +181,8 @@ struct Induction {
       } else if (inOther == other.end() && inRaw == raw.end()) {
         item = new CCachedImage(e.name, folder, e.typeCode, counters.nextDocumentCell++);
         item->InvalidateImageInfo();
-        (nowRaw ? raw : other).emplace(key, item);
+        (nowRaw ? raw : other).emplace(std::move(key), item);
         created.insert(item);
-        present.insert(item);
         item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
       } else {
         item = nowRaw ? inRaw->second : inOther->second;
@@ -199,11 +198,11 @@ void PurgePass(RescanDocument& document, RescanItemTable& table, const RescanKey
   {
     RESCAN_STOPWATCH(purge, "removeDeletedItems:purge", 0.5);
     for (auto& [key, item] : table) {
+      if (created.count(item)) continue;
       if (!present.count(item)) {
         gone.push_back(key);
         continue;
       }
-      if (created.count(item)) continue;
       SKImageInfoPtr info;
       if (!item->GetShallowImageInfoPtr(info, false, false) || !info) continue;
       const bool hadIPTC = info->iptc != nullptr;
@@ -466,10 +465,16 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         std::vector<SKSortCacheFound> read;
         if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
         size_t nextUnread = 0;
+        // Items of one folder share its text: the last answer serves the next item.
+        const std::string* lastFolder = nullptr;
+        bool sidecars = true;
         for (size_t i = 0; i < checked.size(); ++i) {
           CCachedImage* item = checked[i];
-          const auto found = sidecarFolders.find(item->GetFolderPath().str());
-          const bool sidecars = found == sidecarFolders.end() || found->second;
+          if (&item->GetFolderPath().str() != lastFolder) {
+            lastFolder = &item->GetFolderPath().str();
+            const auto found = sidecarFolders.find(*lastFolder);
+            sidecars = found == sidecarFolders.end() || found->second;
+          }
           const auto at = listedAt.find(item);
           if (at != listedAt.end()) {
             const size_t k = at->second;
@@ -539,7 +544,6 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
         auto* item = new CCachedImage(name, folder, type, counters.nextDocumentCell++);
         (nowRaw ? raw : other)[key] = item;
         created.insert(item);
-        present.insert(item);
         item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
       }
     }

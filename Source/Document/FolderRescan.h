@@ -38,7 +38,8 @@ class RescanDocument {
 };
 
 using RescanItemTable = std::unordered_map<string_key, CCachedImage*, string_key_hash>;
-// Items of the tables: those whose files were listed, or made by this rescan.
+// Items of the tables: the earlier items whose files were listed, or those made by
+// this rescan (which count as listed).
 using RescanKeySet = std::unordered_set<const CCachedImage*>;
 
 // The counters and settings a rescan reads and updates in the document.
