@@ -456,12 +456,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         }
         // The items the listing did not answer for, in one request to the sort cache.
         std::vector<std::string> unread;
-        std::vector<size_t> unreadAt;
-        for (size_t i = 0; i < checked.size(); ++i) {
-          if (listedAt.count(checked[i])) continue;
-          unread.push_back(checked[i]->GetFilePath());
-          unreadAt.push_back(i);
-        }
+        for (CCachedImage* item : checked)
+          if (!listedAt.count(item)) unread.push_back(item->GetFilePath());
         std::vector<SKSortCacheFound> read;
         if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
         size_t nextUnread = 0;
