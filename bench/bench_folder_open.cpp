@@ -95,8 +95,13 @@ bool Started(benchmark::State& state) {
     state.SkipWithError("raw test files not found (set SK_TESTDATA)");
     return false;
   }
-  if (WorkDir().empty() || !FolderOpenStartLibraries()) {
-    state.SkipWithError("no temporary folder, image library or disk cache");
+  if (WorkDir().empty()) {
+    state.SkipWithError("no temporary folder");
+    return false;
+  }
+  FolderOpenLoadPreferences();
+  if (!FolderOpenStartLibraries()) {
+    state.SkipWithError("no image library or disk cache");
     return false;
   }
   return true;

@@ -148,7 +148,12 @@ void ContactSheetSorter::Start() {
   m_stage = kSortStageGettingSortData;
   m_running = true;
   Status("Getting Sort Data...");
-  if (m_options.sortType == kSortByArrangement) m_lists.sortedItems = m_lists.arrangedItems;
+  if (m_options.sortType == kSortByArrangement) {
+    m_lists.sortedItems = m_lists.arrangedItems;
+  } else {
+    // Sized once: growing record by record moved every name and key again and again.
+    m_sortData.reserve(std::min<size_t>(m_lists.countItems, m_lists.viewItems.size()));
+  }
   if (m_source) m_source->BeginSortRun(m_lists.viewItems);
 }
 

@@ -152,6 +152,13 @@ void SKCache::SKCacheWorker::run(int index) {
           }
           lock.lock();
           threadStates[index]->requestKey.clear();
+          if (threadStates[index]->hasLateAsk) {
+            Request late = std::move(threadStates[index]->lateAsk);
+            threadStates[index]->hasLateAsk = false;
+            lock.unlock();
+            AskLateThumbnail(late);
+            lock.lock();
+          }
           AddFinished(request);
           // The documents' next asks keep the other workers busy; the tick may be 0.1 s away.
           if (QueueRunningLow()) AppUtils::RequestEarlyCacheHandOff();
@@ -214,9 +221,24 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
 
 void SKCache::SKCacheWorker::QueueRequest(const Request& request) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  for (const auto& state : threadStates)
-    if (state->requestKey == request.requestKey.text) return;
+  for (const auto& state : threadStates) {
+    if (state->requestKey != request.requestKey.text) continue;
+    // The read under way may have been asked without a thumbnail (a document's
+    // first rows): this ask's thumbnail follows it rather than the viewer's next pass.
+    if (request.type == 1 && request.afterInfo.size > 0) {
+      state->lateAsk = request;
+      state->hasLateAsk = true;
+    }
+    return;
+  }
   if (queue.Queue(request)) condition.notify_one();
+}
+
+void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
+  SKImageInfoPtr rec;
+  cache.FindImageInfo(request.renderSpec.pathKey, rec, false);
+  // A failed read leaves the record unread, and nothing is asked.
+  if (rec) cache.AskThumbnailAfterInfo(request, rec.get());
 }
 
 void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {

@@ -36,6 +36,10 @@ class SKCache::SKCacheWorker {
    public:
     virtual ~WorkerThreadState() = default;
     std::string requestKey;
+    // A viewer's image-info request that came while this thread read the same
+    // record: its thumbnail is asked for once the read is done.
+    Request lateAsk;
+    bool hasLateAsk = false;
   };
 
   explicit SKCacheWorker(SKCache& cache);
@@ -57,6 +61,8 @@ class SKCache::SKCacheWorker {
   void QueueRequest(const Request& request);
   // Queues unless a request of that key is queued (follow-up requests).
   void QueueRequestUnlessQueued(const Request& request);
+  // The thumbnail of a late ask, its record read now. Unlocked.
+  void AskLateThumbnail(const Request& request);
   void RaiseActiveLimit();
   void LowerActiveLimit();
   void AddFinished(const Request& request);

@@ -22,6 +22,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 
 namespace {
@@ -70,6 +71,38 @@ class ItemsBracket {
 
 // Documents showing each watched folder.
 std::map<std::string, int> s_watchCounts;
+
+// About the first screen of a sheet; the viewer's own asks come before these.
+constexpr size_t kFirstRowRecords = 48;
+constexpr int32_t kInitialSortByFileName = 2;
+
+// The sheet's name order, near enough to guess its first rows: ASCII letters
+// without case, digit runs by value.
+bool NameBefore(const std::string& a, const std::string& b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      size_t endA = i, endB = j;
+      while (endA < a.size() && digit(a[endA])) ++endA;
+      while (endB < b.size() && digit(b[endB])) ++endB;
+      if (endA - i != endB - j) return endA - i < endB - j;
+      const int order = a.compare(i, endA - i, b, j, endB - j);
+      if (order != 0) return order < 0;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const char x = fold(a[i]), y = fold(b[j]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
 
 }  // namespace
 
@@ -128,6 +161,7 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
     CreateLockFile();
     try {
       rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
+      AskFirstRowRecords();
     } catch (...) {
       SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
     }
@@ -137,6 +171,32 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
   }
   UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
   return true;
+}
+
+void CSKDoc::AskFirstRowRecords() {
+  const ContactSheetSettings& sheet = GetContactSheetSettings();
+  if (!SKCache::CacheExists() || sheet.sortExtended != kInitialSortByFileName || sheet.sortReverse) return;
+  std::vector<CCachedImage*> items;
+  items.reserve(m_pDocumentItemIDs.size());
+  for (uint32_t cell : m_pDocumentItemIDs)
+    if (CCachedImage* item = CachedImageAt(cell); item && !PathUtils::IsMacAliasURL(item->GetFolderPath().str()))
+      items.push_back(item);
+  const size_t count = std::min(items.size(), kFirstRowRecords);
+  std::partial_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count), items.end(),
+                    [](const CCachedImage* a, const CCachedImage* b) {
+                      return NameBefore(a->GetFileName(), b->GetFileName());
+                    });
+  SKCache* cache = SKCache::GetCache();
+  constexpr uint8_t kHints = SKCacheHints::kImageInfo | SKCacheHints::kPrecache;
+  // The newest of a class is taken first: the first row is asked last.
+  for (size_t i = count; i-- > 0;) {
+    SKCache::ItemRef ref;
+    ref.cell = items[i]->m_itemIndex;
+    ref.documentID = m_documentIdentifier;
+    if (const CCachedImage* companion = items[i]->GetCompanion())
+      cache->RequestImageInfo(companion->GetPathKey(), ref, kHints, false);
+    cache->RequestImageInfo(items[i]->GetPathKey(), ref, kHints, false);
+  }
 }
 
 bool CSKDoc::SetAdditionalDocumentPath(const std::string& path) {

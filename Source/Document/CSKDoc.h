@@ -354,6 +354,9 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   void QueryEvent(int which);
   void CancelDeferredQueryCalls();
   bool RunRescan(const char* where);
+  // Asks the image cache for the records of the rows a sheet sorted by name shows
+  // first, so that its workers read them while the sheet sorts.
+  void AskFirstRowRecords();
   bool CheckFolder(const std::string& resolved);
 
   std::vector<CCachedImage*> m_pItems;

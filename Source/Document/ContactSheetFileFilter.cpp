@@ -1,5 +1,7 @@
 #include "Document/ContactSheetFileFilter.h"
 
+#include <iterator>
+
 #include "Cache/SKCache.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKDebugSwitches.h"
@@ -49,7 +51,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
   if (refusedByKind) return false;
 
-  const std::string fullPath = PathUtils::AppendPathComponent(folder, name);
+  std::string fullPath = PathUtils::AppendPathComponent(folder, name);
   // What IsAliasFile asks of the disk, taken from the record the listing has just filled.
   if (record.resourceSize != 0 && record.dataSize == 0) {
     if (logging) SKLog("Rejecting \"%s\" due to file being an alias", cname);
@@ -96,8 +98,8 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
 
   if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) {
-    m_shownPaths.push_back(fullPath);
-    m_shownStamps.push_back({static_cast<int64_t>(record.dataSize), static_cast<int64_t>(record.modificationTime)});
+    m_shown.paths.push_back(std::move(fullPath));
+    m_shown.stamps.push_back({static_cast<int64_t>(record.dataSize), static_cast<int64_t>(record.modificationTime)});
   }
 
   if (m_digest) {
@@ -110,22 +112,34 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
 }
 
 // A changed file makes its cached sort data worthless; the fresh read refills it.
-void ContactSheetFilter::DropStaleSortData(std::unordered_map<std::string, SKSortCacheFound>* answers) {
-  if (m_shownPaths.empty()) return;
-  std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shownPaths);
-  for (size_t i = 0; i < cached.size(); ++i) {
-    if (answers) (*answers)[m_shownPaths[i]] = cached[i];
-    if (!cached[i].found) continue;
-    const SKSortCacheInfo& info = cached[i].info;
-    if (static_cast<uint64_t>(m_shownStamps[i].size) == info.FileSize && m_shownStamps[i].modified == info.ModificationTime)
-      continue;
-    if (answers) (*answers)[m_shownPaths[i]].found = false;
-    SKSortCache::PurgeSortInfoFor(m_shownPaths[i]);
-    if (SKCache::CacheExists())
-      SKCache::GetCache()->RequestImageInfo(string_key(m_shownPaths[i]), SKCache::ItemRef(), 8, true);
+void ContactSheetFilter::DropStaleSortData() {
+  if (m_shown.paths.empty()) return;
+  std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shown.paths);
+  DropStale(m_shown, cached);
+  m_shown = Shown();
+}
+
+void ContactSheetFilter::TakeShown(Shown& out) {
+  if (out.paths.empty()) {
+    out = std::move(m_shown);
+  } else {
+    std::move(m_shown.paths.begin(), m_shown.paths.end(), std::back_inserter(out.paths));
+    out.stamps.insert(out.stamps.end(), m_shown.stamps.begin(), m_shown.stamps.end());
   }
-  m_shownPaths.clear();
-  m_shownStamps.clear();
+  m_shown = Shown();
+}
+
+void ContactSheetFilter::DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers) {
+  for (size_t i = 0; i < answers.size() && i < shown.paths.size(); ++i) {
+    if (!answers[i].found) continue;
+    const SKSortCacheInfo& info = answers[i].info;
+    if (static_cast<uint64_t>(shown.stamps[i].size) == info.FileSize && shown.stamps[i].modified == info.ModificationTime)
+      continue;
+    answers[i].found = false;
+    SKSortCache::PurgeSortInfoFor(shown.paths[i]);
+    if (SKCache::CacheExists())
+      SKCache::GetCache()->RequestImageInfo(string_key(shown.paths[i]), SKCache::ItemRef(), 8, true);
+  }
 }
 
 bool DirectoryFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {

@@ -36,26 +36,36 @@ class ContactSheetFilter : public FindFiles::Filter {
   // aliases and files of 4 GiB or more. Files nobody can show stay listed as 'ILGL'.
   bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override;
 
+  // The accepted files' full paths with their listed size and modification time,
+  // in listing order.
+  struct Listed {
+    int64_t size;
+    int64_t modified;
+  };
+  struct Shown {
+    std::vector<std::string> paths;
+    std::vector<Listed> stamps;
+  };
+
   // Purges the cached sort data of the accepted files whose size or modification
   // time changed, and asks for their image information afresh. Asked for all
-  // accepted files at once when the listing is done (or the filter goes). With
-  // `answers`, what the sort cache now holds for each accepted file is added to it,
-  // by full path, so that the listing need not ask again.
-  void DropStaleSortData(std::unordered_map<std::string, SKSortCacheFound>* answers = nullptr);
+  // accepted files at once when the listing is done (or the filter goes).
+  void DropStaleSortData();
+  // Hands the accepted files over (appended to `out`) to a caller that reads their
+  // sort data itself and calls DropStale; the filter forgets them.
+  void TakeShown(Shown& out);
+  // DropStaleSortData with the sort cache's answers for `shown`, in its order: the
+  // answers of the dropped rows become not found.
+  static void DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers);
 
   uint32_t m_rawCount = 0;
   uint32_t m_otherCount = 0;
   uint32_t m_unknownCount = 0;
 
  private:
-  struct Listed {
-    int64_t size;
-    int64_t modified;
-  };
   MD5Context* m_digest;
   KIVPrefs m_prefs;
-  std::vector<std::string> m_shownPaths;
-  std::vector<Listed> m_shownStamps;
+  Shown m_shown;
   const std::string m_rogueName = "desktop.ini";
 };
 

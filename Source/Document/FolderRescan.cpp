@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -89,6 +91,30 @@ std::string LowerStem(const std::string& name) {
   return stem;
 }
 
+// The folder listings as a DirCache, filled on the first question: a folder opened
+// afresh without proxies or sidecars asks none, and its thousands of records are
+// not copied. Only the listings seen so far are in it, as when it was filled folder
+// by folder.
+class ListedFolders {
+ public:
+  using Listings = std::vector<std::pair<std::string, std::unique_ptr<FindFiles>>>;
+  explicit ListedFolders(const Listings& listings) : m_listings(listings) {}
+  void SeeUpTo(size_t count) { m_seen = std::min(count, m_listings.size()); }
+  DirCache& Get() {
+    for (; m_added < m_seen; ++m_added) {
+      RESCAN_STOPWATCH(add, "RESCAN: DIRCACHE ADD ITEMS", 1.0);
+      m_cache.AddDirectory(m_listings[m_added].first, m_listings[m_added].second->GetEntries());
+    }
+    return m_cache;
+  }
+
+ private:
+  const Listings& m_listings;
+  size_t m_seen = 0;
+  size_t m_added = 0;
+  DirCache m_cache;
+};
+
 struct Induction {
   RescanItemTable& raw;
   RescanItemTable& other;
@@ -97,12 +123,14 @@ struct Induction {
   std::unordered_map<std::string, int>& attached;
   std::vector<std::string>& proxies;
   RescanCounters& counters;
-  DirCache& dirCache;
+  ListedFolders& dirs;
   bool proxiesOn;
+  // The item of each shown entry, in listing order (the order of the filter's files).
+  std::vector<CCachedImage*>& listed;
 
-  void Move(CCachedImage* item, const string_key& key, uint32_t type, RescanItemTable& from, RescanItemTable& to,
-            bool nowRaw) {
-    MoveItem(item, key, type, from, to, nowRaw);
+  void Mark(RescanItemTable& table, const string_key& key) {
+    auto found = table.find(key);
+    if (found != table.end()) present.insert(found->second);
   }
 
   void Run(const std::string& folder, const std::vector<DiskUtils::FileInfo>& entries) {
@@ -122,53 +150,63 @@ struct Induction {
           continue;
         std::vector<std::string> files;
         const std::string path = PathUtils::AppendPathComponent(folder, e.name);
-        if (KIVGetAttachedFilesListForPath(path.c_str(), e.typeCode, &dirCache, files) != kKIVOK) continue;
+        if (KIVGetAttachedFilesListForPath(path.c_str(), e.typeCode, &dirs.Get(), files) != kKIVOK) continue;
         for (const std::string& f : files) attached[makeItemKey(f).text] = 1;
       }
     }
     RESCAN_STOPWATCH(pass2, "inductNewItems: Pass 2", 0.5);
     for (const DiskUtils::FileInfo& e : entries) {
-      const std::string fullPath = PathUtils::AppendPathComponent(folder, e.name);
-      const string_key key = makeItemKey(fullPath);
-      if (e.typeCode != kTypeCodeIllegal && e.typeCode != kTypeCodeProxy) {
-        present[key] = true;
-        const bool nowRaw = IsRaw(e.typeCode);
-        auto inOther = other.find(key);
-        auto inRaw = raw.find(key);
-        if (inOther != other.end() && nowRaw) {
-          Move(inOther->second, key, e.typeCode, other, raw, true);
-        } else if (inRaw != raw.end() && !nowRaw) {
-          Move(inRaw->second, key, e.typeCode, raw, other, false);
-        } else if (inOther == other.end() && inRaw == raw.end()) {
-          auto* item = new CCachedImage(e.name, folder, e.typeCode, counters.nextDocumentCell++);
-          item->InvalidateImageInfo();
-          (nowRaw ? raw : other)[key] = item;
-          created[key] = true;
-          item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
-        }
-      } else if (e.typeCode == kTypeCodeProxy && proxiesOn) {
-        present[key] = true;
-        if (!attached.count(key.text)) proxies.push_back(fullPath);
+      if (e.typeCode == kTypeCodeIllegal || (e.typeCode == kTypeCodeProxy && !proxiesOn)) continue;
+      std::string fullPath = PathUtils::AppendPathComponent(folder, e.name);
+      if (e.typeCode == kTypeCodeProxy) {
+        const string_key key = makeItemKey(fullPath);
+        Mark(other, key);
+        Mark(raw, key);
+        if (!attached.count(key.text)) proxies.push_back(std::move(fullPath));
+        continue;
       }
+      string_key key = makeItemKey(std::move(fullPath));
+      const bool nowRaw = IsRaw(e.typeCode);
+      auto inOther = other.find(key);
+      auto inRaw = raw.find(key);
+      if (inOther != other.end()) present.insert(inOther->second);
+      if (inRaw != raw.end()) present.insert(inRaw->second);
+      CCachedImage* item = nullptr;
+      if (inOther != other.end() && nowRaw) {
+        item = inOther->second;
+        MoveItem(item, key, e.typeCode, other, raw, true);
+      } else if (inRaw != raw.end() && !nowRaw) {
+        item = inRaw->second;
+        MoveItem(item, key, e.typeCode, raw, other, false);
+      } else if (inOther == other.end() && inRaw == raw.end()) {
+        item = new CCachedImage(e.name, folder, e.typeCode, counters.nextDocumentCell++);
+        item->InvalidateImageInfo();
+        (nowRaw ? raw : other).emplace(std::move(key), item);
+        created.insert(item);
+        item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+      } else {
+        item = nowRaw ? inRaw->second : inOther->second;
+      }
+      listed.push_back(item);
     }
   }
 };
 
 void PurgePass(RescanDocument& document, RescanItemTable& table, const RescanKeySet& present,
-               const RescanKeySet& created, DirCache& dirCache, bool& suspended) {
+               const RescanKeySet& created, const std::function<DirCache&()>& dirCache, bool& suspended) {
   std::vector<string_key> gone;
   {
     RESCAN_STOPWATCH(purge, "removeDeletedItems:purge", 0.5);
     for (auto& [key, item] : table) {
-      if (!present.count(key)) {
+      if (created.count(item)) continue;
+      if (!present.count(item)) {
         gone.push_back(key);
         continue;
       }
-      if (created.count(key)) continue;
       SKImageInfoPtr info;
       if (!item->GetShallowImageInfoPtr(info, false, false) || !info) continue;
       const bool hadIPTC = info->iptc != nullptr;
-      KIVCheckForAttachedFiles(info.get(), &dirCache);
+      KIVCheckForAttachedFiles(info.get(), &dirCache());
       if (hadIPTC && !info->iptc) {
         QueueFreshInfo(item->GetFilePath());
         document.SetItemNeedsRefresh(item);
@@ -190,22 +228,43 @@ void PurgePass(RescanDocument& document, RescanItemTable& table, const RescanKey
   }
 }
 
-// checkSortCacheEntry with the sort data already read (a rescan reads them all at once).
-void CheckSortData(RescanDocument& document, CCachedImage* item, const std::string& path,
-                   const SKSortCacheInfo& cached, DirCache& dirCache) {
-  int64_t modified = 0, size = 0;
-  if (!dirCache.GetFileInfo(path, nullptr, &modified, &size, nullptr)) return;
+// checkSortCacheEntry with the sort data already read (a rescan reads them all at once)
+// and the file's listed size and modification time. Without `sidecars` the file's
+// folder listing holds no ".xmp" name, so a sidecar look-up could only answer "none".
+void CheckSortStamps(RescanDocument& document, CCachedImage* item, const std::string& path,
+                     const SKSortCacheInfo& cached, int64_t modified, int64_t size, DirCache* sidecars) {
   bool same = modified == cached.ModificationTime && static_cast<uint64_t>(size) == cached.FileSize;
   time_t xmpDate = 0;
   uint64_t xmpSize = 0;
-  if (same && KIVGetXMPFileInfo(path.c_str(), &xmpDate, &xmpSize, item->m_fileType, &dirCache))
+  if (same && sidecars && KIVGetXMPFileInfo(path.c_str(), &xmpDate, &xmpSize, item->m_fileType, sidecars))
     same = static_cast<int64_t>(xmpDate) == cached.ExtraModificationTime && xmpSize == cached.ExtraFileSize;
   if (same) return;
   QueueFreshInfo(path);
   document.SetItemNeedsRefresh(item);
 }
 
+void CheckSortData(RescanDocument& document, CCachedImage* item, const std::string& path,
+                   const SKSortCacheInfo& cached, DirCache& dirCache) {
+  int64_t modified = 0, size = 0;
+  if (!dirCache.GetFileInfo(path, nullptr, &modified, &size, nullptr)) return;
+  CheckSortStamps(document, item, path, cached, modified, size, &dirCache);
+}
+
+// The item's own path is `path` (compared without making the item's path).
+bool HasPath(const CCachedImage& item, const std::string& path) {
+  const std::string& folder = item.GetFolderPath().str();
+  const std::string& name = item.GetFileName();
+  return path.size() == folder.size() + name.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path.compare(folder.size(), name.size(), name) == 0;
+}
+
 std::string Stem(const string_key& key) { return PathUtils::RemoveExtension(key.text); }
+
+bool ListsSidecar(const std::vector<DiskUtils::FileInfo>& entries) {
+  for (const DiskUtils::FileInfo& e : entries)
+    if (KIVIsXMPFileName(e.name.c_str())) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -214,11 +273,10 @@ std::recursive_mutex& GetRescanLock() {
   return lock;
 }
 
-string_key makeItemKey(const std::string& path) {
-  std::string lower = path;
-  for (char& c : lower)
+string_key makeItemKey(std::string path) {
+  for (char& c : path)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return string_key(std::move(lower));
+  return string_key(std::move(path));
 }
 
 void separateCompanions(const std::vector<uint32_t>& itemIDs, RescanDocument& document, RescanItemTable& raw,
@@ -236,8 +294,10 @@ void separateCompanions(const std::vector<uint32_t>& itemIDs, RescanDocument& do
   }
 }
 
-void removeDeletedItems(RescanDocument& document, RescanItemTable& other, RescanItemTable& raw,
-                        const RescanKeySet& present, const RescanKeySet& created, DirCache& dirCache) {
+namespace {
+
+void RemoveDeleted(RescanDocument& document, RescanItemTable& other, RescanItemTable& raw, const RescanKeySet& present,
+                   const RescanKeySet& created, const std::function<DirCache&()>& dirCache) {
   RESCAN_STOPWATCH(whole, "removeDeletedItems", 0.5);
   bool suspended = false;
   try {
@@ -247,6 +307,13 @@ void removeDeletedItems(RescanDocument& document, RescanItemTable& other, Rescan
     SKLog("Unexpected exception in SKDocCommon, removeDeletedItems()");
   }
   if (suspended) SKCache::GetCache()->ResumeWorkers();
+}
+
+}  // namespace
+
+void removeDeletedItems(RescanDocument& document, RescanItemTable& other, RescanItemTable& raw,
+                        const RescanKeySet& present, const RescanKeySet& created, DirCache& dirCache) {
+  RemoveDeleted(document, other, raw, present, created, [&dirCache]() -> DirCache& { return dirCache; });
 }
 
 void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other) {
@@ -294,9 +361,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     RESCAN_STOPWATCH(total, "RESCAN TOTAL", 1.0);
     MD5Context md5;
     MD5Init(&md5);
-    std::vector<std::pair<std::string, std::unique_ptr<FindFiles>>> listings;
-    // The sort data the listing read, by full path: read once for both its uses.
-    std::unordered_map<std::string, SKSortCacheFound> sortData;
+    ListedFolders::Listings listings;
+    // The shown files of every listing, whose sort data are read once for both uses.
+    ContactSheetFilter::Shown shown;
     {
       RESCAN_STOPWATCH(scan, "RESCAN: DIRSCAN", 1.0);
       std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
@@ -306,7 +373,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
-        filter.DropStaleSortData(&sortData);
+        filter.TakeShown(shown);
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
         counters.otherCount += filter.m_otherCount;
@@ -316,11 +383,24 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                 static_cast<unsigned long>(filter.m_unknownCount));
       }
     }
+    // The sort cache reads its rows on its own thread while the items are made; the
+    // answers are waited for before anything else asks it.
+    std::future<std::vector<SKSortCacheFound>> reading;
+    if (!shown.paths.empty())
+      reading = std::async(std::launch::async, [&shown] { return SKSortCache::GetSortInfoForPaths(shown.paths); });
+    std::vector<SKSortCacheFound> sortData;
+    auto readSortData = [&] {
+      if (!reading.valid()) return;
+      RESCAN_STOPWATCH(sort, "RESCAN: SORT DATA", 1.0);
+      sortData = reading.get();
+      ContactSheetFilter::DropStale(shown, sortData);
+    };
     uint8_t digest[16];
     MD5Final(digest, &md5);
     uint8_t* stored = document.LastRescanDigest();
     changed = std::memcmp(digest, stored, 16) != 0;
     if (!changed) {
+      readSortData();
       SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "No directory content changes detected");
     } else {
       std::memcpy(stored, digest, 16);
@@ -334,19 +414,25 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         separateCompanions(itemIDs, document, raw, other);
       }
       items.clear();
-      DirCache dirCache;
-      Induction induction{raw, other, present, created, attached, proxies, counters, dirCache, proxiesOn};
-      for (auto& [folder, listing] : listings) {
-        {
-          RESCAN_STOPWATCH(add, "RESCAN: DIRCACHE ADD ITEMS", 1.0);
-          dirCache.AddDirectory(folder, listing->GetEntries());
-        }
+      ListedFolders dirs(listings);
+      std::vector<CCachedImage*> listed;
+      listed.reserve(shown.paths.size());
+      Induction induction{raw, other, present, created, attached, proxies, counters, dirs, proxiesOn, listed};
+      // Per listed folder, whether its listing holds a sidecar name at all.
+      std::unordered_map<std::string, bool> sidecarFolders;
+      for (size_t n = 0; n < listings.size(); ++n) {
+        const auto& [folder, listing] = listings[n];
+        dirs.SeeUpTo(n + 1);
+        bool& sidecars = sidecarFolders[folder];
+        sidecars = sidecars || ListsSidecar(listing->GetEntries());
         RESCAN_STOPWATCH(induct, "RESCAN: INDUCT NEW ITEMS", 1.0);
         induction.Run(folder, listing->GetEntries());
       }
+      readSortData();
+      const auto dirCache = [&dirs]() -> DirCache& { return dirs.Get(); };
       {
         RESCAN_STOPWATCH(remove, "RESCAN: DELETE MISSING ITEMS", 1.0);
-        removeDeletedItems(document, other, raw, present, created, dirCache);
+        RemoveDeleted(document, other, raw, present, created, dirCache);
       }
       if (joinRawAndJpegFiles) {
         RESCAN_STOPWATCH(join, "RESCAN: JOIN RAW/JPEG", 1.0);
@@ -355,35 +441,50 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       {
         RESCAN_STOPWATCH(add, "RESCAN: ADD DOCUMENT ITEMS", 1.0);
         items.reserve(counters.nextDocumentCell);
-        // The sort data of every item in one request to the sort cache.
+        // The listing's answer of each item whose own path it listed; a deleted
+        // item's entry is never looked up, as only the tables' items are.
+        std::unordered_map<const CCachedImage*, size_t> listedAt(listed.size());
+        if (listed.size() == shown.paths.size() && sortData.size() == shown.paths.size())
+          for (size_t k = 0; k < listed.size(); ++k)
+            if (HasPath(*listed[k], shown.paths[k])) listedAt.try_emplace(listed[k], k);
         std::vector<CCachedImage*> checked;
-        std::vector<std::string> paths;
         for (RescanItemTable* table : {&raw, &other}) {
           for (auto& [key, item] : *table) {
             checked.push_back(item);
             if (item->HasCompanion()) checked.push_back(item->GetCompanion());
           }
         }
-        paths.reserve(checked.size());
-        for (CCachedImage* item : checked) paths.push_back(item->GetFilePath());
-        // What the listing read already; the rest (if any) in one request.
-        std::vector<const SKSortCacheFound*> answers(checked.size(), nullptr);
+        // The items the listing did not answer for, in one request to the sort cache.
         std::vector<std::string> unread;
-        std::vector<size_t> unreadAt;
+        for (CCachedImage* item : checked)
+          if (!listedAt.count(item)) unread.push_back(item->GetFilePath());
+        std::vector<SKSortCacheFound> read;
+        if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
+        size_t nextUnread = 0;
+        // Items of one folder share its text: the last answer serves the next item.
+        const std::string* lastFolder = nullptr;
+        bool sidecars = true;
         for (size_t i = 0; i < checked.size(); ++i) {
-          const auto found = sortData.find(paths[i]);
-          if (found != sortData.end()) {
-            answers[i] = &found->second;
-          } else {
-            unread.push_back(paths[i]);
-            unreadAt.push_back(i);
+          CCachedImage* item = checked[i];
+          if (&item->GetFolderPath().str() != lastFolder) {
+            lastFolder = &item->GetFolderPath().str();
+            const auto found = sidecarFolders.find(*lastFolder);
+            sidecars = found == sidecarFolders.end() || found->second;
           }
+          const auto at = listedAt.find(item);
+          if (at != listedAt.end()) {
+            const size_t k = at->second;
+            if (!sortData[k].found) continue;
+            CheckSortStamps(document, item, shown.paths[k], sortData[k].info, shown.stamps[k].modified,
+                            shown.stamps[k].size, sidecars ? &dirs.Get() : nullptr);
+            continue;
+          }
+          const size_t u = nextUnread++;
+          if (u >= read.size() || !read[u].found) continue;
+          int64_t modified = 0, size = 0;
+          if (!dirs.Get().GetFileInfo(unread[u], nullptr, &modified, &size, nullptr)) continue;
+          CheckSortStamps(document, item, unread[u], read[u].info, modified, size, sidecars ? &dirs.Get() : nullptr);
         }
-        const std::vector<SKSortCacheFound> read =
-            unread.empty() ? std::vector<SKSortCacheFound>() : SKSortCache::GetSortInfoForPaths(unread);
-        for (size_t k = 0; k < read.size(); ++k) answers[unreadAt[k]] = &read[k];
-        for (size_t i = 0; i < checked.size(); ++i)
-          if (answers[i] && answers[i]->found) CheckSortData(document, checked[i], paths[i], answers[i]->info, dirCache);
         for (RescanItemTable* table : {&raw, &other})
           for (auto& [key, item] : *table) document.AddCachedImage(item);
       }
@@ -424,9 +525,10 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
       const bool nowRaw = IsRaw(type);
       ++(nowRaw ? counters.rawCount : counters.otherCount);
       const string_key key = makeItemKey(path);
-      present[key] = true;
       auto inOther = other.find(key);
       auto inRaw = raw.find(key);
+      if (inOther != other.end()) present.insert(inOther->second);
+      if (inRaw != raw.end()) present.insert(inRaw->second);
       if (inOther != other.end() && nowRaw) {
         MoveItem(inOther->second, key, type, other, raw, true);
       } else if (inRaw != raw.end() && !nowRaw) {
@@ -437,7 +539,7 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         auto* item = new CCachedImage(name, folder, type, counters.nextDocumentCell++);
         (nowRaw ? raw : other)[key] = item;
-        created[key] = true;
+        created.insert(item);
         item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
       }
     }

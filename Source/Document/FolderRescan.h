@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/StringKey.h"
@@ -37,7 +38,9 @@ class RescanDocument {
 };
 
 using RescanItemTable = std::unordered_map<string_key, CCachedImage*, string_key_hash>;
-using RescanKeySet = std::unordered_map<string_key, bool, string_key_hash>;
+// Items of the tables: the earlier items whose files were listed, or those made by
+// this rescan (which count as listed).
+using RescanKeySet = std::unordered_set<const CCachedImage*>;
 
 // The counters and settings a rescan reads and updates in the document.
 struct RescanCounters {
@@ -61,11 +64,11 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
                         RescanCounters& counters, bool joinRawAndJpegFiles);
 
 // The full path lower-cased in ASCII: paths differing only in letter case name one item.
-string_key makeItemKey(const std::string& path);
+string_key makeItemKey(std::string path);
 // Every item of the id list, its companion detached, into the RAW or the other table.
 void separateCompanions(const std::vector<uint32_t>& itemIDs, RescanDocument& document, RescanItemTable& raw,
                         RescanItemTable& other);
-// Deletes the items whose keys are not present; re-checks the sidecars of the others.
+// Deletes the items not present; re-checks the sidecars of the others but the created.
 void removeDeletedItems(RescanDocument& document, RescanItemTable& other, RescanItemTable& raw,
                         const RescanKeySet& present, const RescanKeySet& created, DirCache& dirCache);
 // Makes each JPEG the primary of at most one RAW of the same name (same folder first).

@@ -111,10 +111,13 @@ void ProperCaseUnicode(std::string& text) {
 // ties between such texts then broken by the raw bytes.
 NumericSortKey CollationKey(const std::string& s, bool numeric) {
   NumericSortKey key;
-  std::string text = s;
-  key.valid = IsValidUTF8(text);
-  if (!key.valid) SanitizeUTF8(text);
-  gchar* folded = g_utf8_casefold(text.c_str(), -1);
+  key.valid = IsValidUTF8(s);
+  std::string sanitized;
+  if (!key.valid) {
+    sanitized = s;
+    SanitizeUTF8(sanitized);
+  }
+  gchar* folded = g_utf8_casefold((key.valid ? s : sanitized).c_str(), -1);
   gchar* k = numeric ? g_utf8_collate_key_for_filename(folded, -1) : g_utf8_collate_key(folded, -1);
   key.collation = k ? k : "";
   g_free(k);

@@ -174,6 +174,15 @@ TEST_F(SortFixture, EachSortTypeOrdersAndBreaksTiesByName) {
   }
 }
 
+// Names sort by their digit runs' values (fewer leading zeros first) and without
+// case; a name that is not UTF-8 comes after the valid name it reads as.
+TEST_F(SortFixture, NamesSortByNumberAndWithoutCase) {
+  const std::vector<std::string> order = {"img_9.JPG", "IMG_0009.jpg", "IMG_10.jpg", "img_100.jpg",
+                                          "photo?.jpg", "photo\xFF.jpg", "Shoot 2", "shoot 10"};
+  for (auto it = order.rbegin(); it != order.rend(); ++it) source.items.push_back(FakeItem(*it));
+  EXPECT_EQ(SortAndShow(kSortByFilename), order);
+}
+
 TEST_F(SortFixture, SortRecordsHoldTheKeysAndDefaults) {
   UseSampleItems();
   sorter.Options().sortType = kSortByCaptureTime;

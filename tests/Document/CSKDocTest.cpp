@@ -11,6 +11,7 @@
 #include "Document/DocumentItems.h"
 #include "Document/FolderArrangement.h"
 #include "KIV/KIV.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/TestSupport.h"
 
@@ -296,6 +297,38 @@ TEST_F(CSKDocTest, ViewersAndPrecachersAnswerInOrder) {
   needed.clear();
   doc->QueryNeededDocumentItems(needed);
   EXPECT_EQ(needed.size(), 1u);
+}
+
+// An opened folder asks at once for the records of the rows a sheet sorted by name
+// shows first (names compared without case, numbers by value), the first row to be
+// read first; a sheet that starts in another order asks for none.
+TEST_F(CSKDocTest, OpeningAFolderAsksForTheRecordsOfItsFirstRowsByName) {
+  sktest::WriteFile(folder + "a.jpg", "bytes");
+  for (int n = 1; n <= 50; ++n) sktest::WriteFile(folder + "IMG_" + std::to_string(n) + ".jpg", "bytes");
+  const std::string real = std::filesystem::canonical(folder).string() + "/";
+  std::vector<std::string> byName = {real + "a.jpg|3|0000"};
+  for (int n = 1; n <= 47; ++n) byName.push_back(real + "IMG_" + std::to_string(n) + ".jpg|3|0000");
+  ContactSheetSettings& sheet = GetContactSheetSettings();
+  const ContactSheetSettings saved = sheet;
+  const struct {
+    int32_t sort;
+    bool reversed;
+    bool asks;
+  } cases[] = {{2, false, true}, {2, true, false}, {0, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sort);
+    sheet.sortExtended = c.sort;
+    sheet.sortReverse = c.reversed;
+    doc = std::make_unique<CSKDoc>();
+    SKCache* cache = SKCache::GetCache();
+    cache->SuspendWorkers();
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    const std::vector<std::string> queued = cache->GetQueuedRequestKeys();
+    cache->CancelRequests(real);
+    cache->ResumeWorkers();
+    EXPECT_EQ(queued, c.asks ? byName : std::vector<std::string>());
+  }
+  sheet = saved;
 }
 
 }  // namespace

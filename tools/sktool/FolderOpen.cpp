@@ -18,6 +18,7 @@
 #include "Foundation/AppFolders.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
+#include "Settings/CPreferences.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
@@ -153,6 +154,8 @@ std::vector<uint32_t> SortedCells(CSKDoc& doc, int32_t sortType) {
 }
 
 }  // namespace
+
+void FolderOpenLoadPreferences() { CPreferences::GetPreferences(); }
 
 bool FolderOpenStartLibraries() {
   static bool started = false;

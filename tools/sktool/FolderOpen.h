@@ -26,6 +26,9 @@ struct FolderOpenResult {
   uint64_t diskHits = 0;
 };
 
+// Opens the preferences, as the program does first at start-up before any folder
+// can be opened, so that a timed open is not charged for it; idempotent.
+void FolderOpenLoadPreferences();
 // Starts what the program starts (image library, disk cache in the XDG cache folder,
 // image cache, sort cache) unless it runs; idempotent.
 bool FolderOpenStartLibraries();

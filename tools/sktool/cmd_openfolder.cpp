@@ -25,6 +25,7 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   struct stat st {};
   if (::stat(positional[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return sktool::Fail(positional[0] + " is not a folder");
+  FolderOpenLoadPreferences();
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library or the disk cache did not start");
   const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
   FolderOpenStopLibraries();
