@@ -2,8 +2,10 @@
 // removed at exit, rewritten with each input.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,22 @@ inline const std::string& ScratchPath(const char* name, const char* suffix, void
   return path;
 }
 
-// The input as the whole scratch file; false when it could not be written.
+// The input as the whole scratch file; false when it could not be written. Plain
+// calls: a stream's buffer and its extra calls cost more than most inputs' parse.
 inline bool WriteScratch(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0)
+      done += size_t(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      ok = false;
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace skfuzz

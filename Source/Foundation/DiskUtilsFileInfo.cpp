@@ -173,8 +173,15 @@ bool GetFileInfo(FileInfo& info, const std::string& path) { return GetFileInfoSt
 
 bool GetFileSizesAndDates(const std::string& path, int64_t* creationTime, int64_t* modificationTime,
                           int64_t* dataSize, int64_t* resourceSize) {
+  // Only sizes and times are answered: the access bits, and the access() calls they
+  // take, are not needed.
+  struct statx stx {};
+  if (!StatxOf(path, stx, STATX_BASIC_STATS | STATX_BTIME)) {
+    LogStatFailure(path, errno);
+    return false;
+  }
   FileInfo info;
-  if (!GetFileInfoStat(info, path)) return false;
+  FillFromStatx(info, stx, path, 0);
   if (creationTime) *creationTime = info.creationTime;
   if (modificationTime) *modificationTime = info.modificationTime;
   if (dataSize) *dataSize = info.dataSize;

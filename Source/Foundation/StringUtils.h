@@ -27,6 +27,8 @@ void UppercaseString(std::string& text);
 size_t SplitLines(std::string& text, std::vector<std::string>& out);
 size_t SplitCommas(std::string& text, std::vector<std::string>& out);
 
+// Appends one code point (below 0x110000) as UTF-8.
+void AppendUTF8(std::string& out, uint32_t codePoint);
 bool IsValidUTF8(const std::string& text);
 // Replaces every byte that does not belong to a whole character by "?"; the text
 // ends at its first zero byte.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Foundation/StringUtils.h"
+
 namespace {
 
 // Unicode of the bytes 0x80-0xFF, after Apple's published mapping tables for these
@@ -176,24 +178,6 @@ const std::unordered_map<uint32_t, uint8_t>& ReverseOf(const MacTable& table) {
   }();
   (void)built;
   return cache.at(table.high);
-}
-
-void AppendUTF8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Decodes one UTF-8 character at text[i]; answers its length (0 when the bytes there

@@ -446,12 +446,9 @@ bool Splice(const std::string& s, const XMPPropertyTexts& beforeTexts, const XMP
   if (rdf.empty()) return false;
 
   if (!afterTexts) afterTexts.emplace(after);
-  std::vector<XMPTopProperty> names = beforeTexts.properties();
-  for (const XMPTopProperty& p : afterTexts->properties()) names.push_back(p);
-  std::set<std::pair<std::string, std::string>> seen;
   std::vector<Edit> edits;
-  for (const XMPTopProperty& p : names) {
-    if (!seen.insert({p.ns, p.path}).second) continue;
+  for (const XMPTopProperty* name : XMPPropertyUnion(beforeTexts, *afterTexts)) {
+    const XMPTopProperty& p = *name;
     const std::string& text = afterTexts->text(p);
     if (text == beforeTexts.text(p)) continue;
     const size_t colon = p.path.find(':');
@@ -709,10 +706,13 @@ XMPPropertyTexts::XMPPropertyTexts(const XMPMeta& tree) {
       text = nullptr;
       continue;
     }
-    const std::string top = path.substr(0, path.find_first_of("/["));
+    const std::string_view top = std::string_view(path).substr(0, path.find_first_of("/["));
     if (!text || mProperties.back().ns != ns || mProperties.back().path != top) {
-      mProperties.push_back({ns, top});
-      text = &mTexts[{ns, top}];
+      mProperties.push_back({ns, std::string(top)});
+      const XMPTopProperty& p = mProperties.back();
+      auto at = mTexts.find(std::pair<std::string_view, std::string_view>(p.ns, p.path));
+      if (at == mTexts.end()) at = mTexts.emplace(std::pair<std::string, std::string>(p.ns, p.path), std::string()).first;
+      text = &at->second;
     }
     AppendNodeText(*text, path, value, options);
   }
@@ -720,8 +720,18 @@ XMPPropertyTexts::XMPPropertyTexts(const XMPMeta& tree) {
 
 const std::string& XMPPropertyTexts::text(const XMPTopProperty& p) const {
   static const std::string kNone;
-  const auto it = mTexts.find({p.ns, p.path});
+  const auto it = mTexts.find(std::pair<std::string_view, std::string_view>(p.ns, p.path));
   return it == mTexts.end() ? kNone : it->second;
+}
+
+std::vector<const XMPTopProperty*> XMPPropertyUnion(const XMPPropertyTexts& a, const XMPPropertyTexts& b) {
+  std::vector<const XMPTopProperty*> out;
+  out.reserve(a.properties().size() + b.properties().size());
+  std::set<std::pair<std::string_view, std::string_view>> seen;
+  for (const XMPPropertyTexts* list : {&a, &b})
+    for (const XMPTopProperty& p : list->properties())
+      if (seen.emplace(p.ns, p.path).second) out.push_back(&p);
+  return out;
 }
 
 bool XMPParsePacketText(XMPMeta& tree, const char* text, size_t length) {

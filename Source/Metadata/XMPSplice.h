@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,9 +41,22 @@ class XMPPropertyTexts {
   const std::string& text(const XMPTopProperty& p) const;
 
  private:
+  // Looked up by views of a property's namespace and path, with no copy of either.
+  struct KeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+             std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+  };
   std::vector<XMPTopProperty> mProperties;
-  std::map<std::pair<std::string, std::string>, std::string> mTexts;
+  std::map<std::pair<std::string, std::string>, std::string, KeyLess> mTexts;
 };
+
+// The properties of `a`, then those of `b` that `a` lacks: each once, in order. The
+// pointers are into `a` and `b`.
+std::vector<const XMPTopProperty*> XMPPropertyUnion(const XMPPropertyTexts& a, const XMPPropertyTexts& b);
 
 // Parses a packet as the updates read it: the toolkit's parse, with the items of
 // language alternatives put back as the packet's own XML holds them. False, tree

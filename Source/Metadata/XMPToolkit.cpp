@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/StringUtils.h"
+
 namespace {
 
 // Owns one toolkit string for the duration of a call.
@@ -162,19 +164,7 @@ constexpr uint16_t kCP1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0020, 0x017E, 0x0178,  // 98
 };
 
-void AppendLatin1(std::string& out, uint8_t byte) {
-  const uint16_t c = byte < 0xA0 ? kCP1252High[byte - 0x80] : byte;
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | c >> 6));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xE0 | c >> 12));
-    out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
+void AppendLatin1(std::string& out, uint8_t byte) { AppendUTF8(out, byte < 0xA0 ? kCP1252High[byte - 0x80] : byte); }
 
 // The length of the sequence the toolkit takes as one UTF-8 character at p: as many
 // bytes as the lead byte has high one bits, each after the first 10xxxxxx, with no

@@ -139,9 +139,8 @@ using TopProperty = XMPTopProperty;
 std::string PropertyText(const XMPMeta& tree, const TopProperty& p) { return XMPPropertyText(tree, p); }
 
 // Copies the property with everything below it; node by node in the iterator's
-// order, which creates each parent before its children.
+// order, which creates each parent before its children. `from` has the property.
 void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
-  if (!from.DoesPropertyExist(p.ns.c_str(), p.path)) return;
   XMPIterator it(from, p.ns.c_str(), p.path.c_str(), 0);
   std::string ns, path, value;
   uint32_t options = 0;
@@ -664,14 +663,13 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // Each property is compared once, from one walk of each tree; the packet's own
     // tree changes below, so its text is read again for a property changed here.
     const XMPPropertyTexts wasTexts(was), nowTexts(now), treeTexts(tree);
-    std::set<std::pair<std::string, std::string>> seen, touched;
+    // Views of names that outlive the loop: the texts' own and static ones.
+    std::set<std::pair<std::string_view, std::string_view>> touched;
     const auto treeText = [&](const TopProperty& p) {
       return touched.count({p.ns, p.path}) ? PropertyText(tree, p) : treeTexts.text(p);
     };
-    std::vector<TopProperty> names = wasTexts.properties();
-    for (const TopProperty& p : nowTexts.properties()) names.push_back(p);
-    for (const TopProperty& p : names) {
-      if (!seen.insert({p.ns, p.path}).second) continue;
+    for (const TopProperty* name : XMPPropertyUnion(wasTexts, nowTexts)) {
+      const TopProperty& p = *name;
       Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
         const std::string& mine = nowTexts.text(p);
         if (IsMark(p)) {
@@ -694,7 +692,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         changed = true;
         touched.insert({p.ns, p.path});
         tree.DeleteProperty(p.ns.c_str(), p.path);
-        CopyProperty(now, tree, p);
+        if (!mine.empty()) CopyProperty(now, tree, p);
         // A date created the user changed is the capture date too, where the packet has one.
         std::string date;
         static const std::string original = Q(kXMPNS_exif, "DateTimeOriginal"),

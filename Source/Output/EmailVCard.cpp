@@ -44,14 +44,7 @@ std::string DecodeQuotedPrintable(const std::string& text) {
 
 std::string Latin1ToUTF8(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (unsigned char c : text) AppendUTF8(out, c);
   return out;
 }
 

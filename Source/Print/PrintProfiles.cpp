@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "Foundation/MD5.h"
+#include "Foundation/StringUtils.h"
 
 namespace {
 
@@ -57,22 +58,9 @@ std::string Description(cmsHPROFILE profile) {
   for (wchar_t wc : wide) {
     const uint32_t c = static_cast<uint32_t>(wc);
     if (c == 0) break;
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else if (c < 0x800) {
-      text += static_cast<char>(0xC0 | (c >> 6));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      if (c >= 0xD800 && c < 0xE000) continue;
-      text += static_cast<char>(0xE0 | (c >> 12));
-      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-      text += static_cast<char>(0xF0 | (c >> 18));
-      text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    // Surrogates and values past Unicode are not characters.
+    if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) continue;
+    AppendUTF8(text, c);
   }
   return text;
 }

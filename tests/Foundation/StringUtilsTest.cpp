@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Foundation/StringUtils.h"
@@ -28,6 +29,20 @@ TEST(StringUtils, TextModifierTable) {
   std::string invalid = "ab\x80" "cd";
   ApplyTextModifier(invalid, "1UC");
   EXPECT_EQ(invalid, "ab\x80" "cd");
+}
+
+TEST(StringUtils, AppendUTF8AtEachLengthBoundary) {
+  const std::pair<uint32_t, std::string> cases[] = {
+      {0x41, "A"},           {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"}, {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [cp, bytes] : cases) {
+    std::string out = "x";
+    AppendUTF8(out, cp);
+    EXPECT_EQ(out, "x" + bytes) << std::hex << cp;
+    EXPECT_TRUE(IsValidUTF8(out)) << std::hex << cp;
+  }
 }
 
 TEST(StringUtils, SanitizeCountTruncateTables) {
