@@ -122,7 +122,10 @@ bool ModeDecidesOnVolume(const std::string& folder, bool& noExec) {
 
 }  // namespace
 
-bool GetFileInfoStat(FileInfo& info, const std::string& path) {
+namespace {
+
+// The record of `path` as FillFromStatx makes it; false (logged) when it cannot be read.
+bool StatInto(FileInfo& info, const std::string& path, int modeAccess) {
   info.accessBits = 0;
   info.kindBits = 0;
   struct statx stx {};
@@ -130,9 +133,13 @@ bool GetFileInfoStat(FileInfo& info, const std::string& path) {
     LogStatFailure(path, errno);
     return false;
   }
-  FillFromStatx(info, stx, path, -1);
+  FillFromStatx(info, stx, path, modeAccess);
   return true;
 }
+
+}  // namespace
+
+bool GetFileInfoStat(FileInfo& info, const std::string& path) { return StatInto(info, path, -1); }
 
 FolderEntryStat::FolderEntryStat(const std::string& folder, int folderFd) : m_folder(folder), m_fd(folderFd) {
   m_uid = getuid();
@@ -175,13 +182,8 @@ bool GetFileSizesAndDates(const std::string& path, int64_t* creationTime, int64_
                           int64_t* dataSize, int64_t* resourceSize) {
   // Only sizes and times are answered: the access bits, and the access() calls they
   // take, are not needed.
-  struct statx stx {};
-  if (!StatxOf(path, stx, STATX_BASIC_STATS | STATX_BTIME)) {
-    LogStatFailure(path, errno);
-    return false;
-  }
   FileInfo info;
-  FillFromStatx(info, stx, path, 0);
+  if (!StatInto(info, path, 0)) return false;
   if (creationTime) *creationTime = info.creationTime;
   if (modificationTime) *modificationTime = info.modificationTime;
   if (dataSize) *dataSize = info.dataSize;

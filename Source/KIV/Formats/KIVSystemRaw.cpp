@@ -418,17 +418,15 @@ int Open(Decoder& raw, const std::string& path) {
 // A file cut off before its sensor data, told without LibRaw's parse of the whole
 // header: the open's checks ask for a bit of data per sensor pixel, and the image
 // the header describes has at most twice the sensor's pixels (Fuji's turned sensors).
-bool TooShortForImage(const std::string& path, int32_t imageW, int32_t imageH) {
-  int64_t fileSize = 0;
-  if (imageW <= 0 || imageH <= 0 || !VTFileGetSize(path.c_str(), &fileSize)) return false;
+bool TooShortForImage(int64_t fileSize, int32_t imageW, int32_t imageH) {
+  if (imageW <= 0 || imageH <= 0) return false;
   return uint64_t(fileSize) * 8 * 2 < uint64_t(imageW) * uint64_t(imageH);
 }
 
 // A file cut off before the sensor data that the modules' own parse found, which
 // the open's sanity checks refuse as a file fault.
-bool EndsBeforeSensorData(const std::string& path, uint32_t dataOffset) {
-  int64_t fileSize = 0;
-  return dataOffset && VTFileGetSize(path.c_str(), &fileSize) && int64_t(dataOffset) >= fileSize;
+bool EndsBeforeSensorData(int64_t fileSize, uint32_t dataOffset) {
+  return dataOffset && int64_t(dataOffset) >= fileSize;
 }
 
 // The header's parse and the sanity checks tell a short or damaged file; the sensor
@@ -685,12 +683,15 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
       if (Blacklist().count(key)) return false;
     }
     const std::string path = rec->GetFullPath();
-    if (TooShortForImage(path, rec->imageWidth, rec->imageHeight)) {
+    // Without a size the checks below are left to the probe's own.
+    int64_t fileSize = 0;
+    const bool sized = VTFileGetSize(path.c_str(), &fileSize);
+    if (sized && TooShortForImage(fileSize, rec->imageWidth, rec->imageHeight)) {
       SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: the file is too short for its image", key.c_str());
       return false;
     }
     // The open's checks would find the same and say no more about the camera.
-    if (EndsBeforeSensorData(path, KIVGetLocalImageInfo(rec)->rawDataOffset)) {
+    if (sized && EndsBeforeSensorData(fileSize, KIVGetLocalImageInfo(rec)->rawDataOffset)) {
       SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: the file ends before its sensor data", key.c_str());
       return false;
     }

@@ -757,7 +757,8 @@ TEST_F(PreferencesWalkTest, TheCameraCardButtonMakesSkardaTheCardHandler) {
 }
 
 // The thumbnail files the image cache keeps on disk: the names under the store's
-// "thumb/" and "preview/" folders.
+// "thumb/" and "preview/" folders. A file still being written has a hidden work name
+// until it is renamed, and is not one of them yet.
 class PreferencesCacheWalkTest : public PreferencesWalkTest {
  protected:
   void BeforeTheFirstWindow() override {
@@ -771,7 +772,8 @@ class PreferencesCacheWalkTest : public PreferencesWalkTest {
     for (const char* kind : {"thumb", "preview"})
       for (auto it = std::filesystem::recursive_directory_iterator(store + kind, ec);
            !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file()) names.push_back(it->path().filename().string());
+        if (it->is_regular_file() && it->path().filename().string().rfind('.', 0) != 0)
+          names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
