@@ -21,11 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit, and GLib drops its first quark block
 // when the table grows; the leak checker is told so that it reports only real
@@ -88,7 +90,9 @@ inline void PumpEvents(int ms = 0) {
 // The visible top-level windows, innermost modal first when one runs.
 // Runs the main loop until `done` holds; false after `seconds` (a guard against a
 // hang, not a timing check).
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60,
+                      std::source_location where = std::source_location::current()) {
+  NoteStep("PumpUntil", where);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -110,7 +114,9 @@ inline std::vector<Gtk::Window*> VisibleWindows() {
 // Calls `action` with the innermost modal window once a modal session runs and its
 // window is visible. When no session shows up within `timeoutMs`, the test fails
 // and the innermost session (if any) is ended so that the test cannot hang.
-inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 60000, int depth = 1) {
+inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 60000, int depth = 1,
+                      std::source_location where = std::source_location::current()) {
+  NoteStep("WhenModal (a modal window that its action answers)", where);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
   Glib::signal_timeout().connect(

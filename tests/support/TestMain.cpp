@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -33,6 +38,52 @@ class RequireAllListener : public testing::EmptyTestEventListener {
     mSkips.clear();
   }
   std::vector<std::string> mSkips;
+};
+
+// No test can hang the run: a test still running after SK_TEST_WATCHDOG seconds (180
+// unless set; 0 for none) ends the program with a message that names the test and the
+// last step it noted (the wait it sat in), instead of waiting for ctest's timeout.
+class WatchdogListener : public testing::EmptyTestEventListener {
+ public:
+  explicit WatchdogListener(int seconds) : mSeconds(seconds) {
+    std::thread([this] { Watch(); }).detach();
+  }
+  void OnTestStart(const testing::TestInfo& info) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTest = std::string(info.test_suite_name()) + "." + info.name();
+    mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(mSeconds);
+    mChanged.notify_one();
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTest.clear();
+  }
+
+ private:
+  void Watch() {
+    pthread_setname_np(pthread_self(), "sk-watchdog");
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      if (mTest.empty()) {
+        mChanged.wait(lock);
+        continue;
+      }
+      const std::string test = mTest;
+      if (mChanged.wait_until(lock, mDeadline) == std::cv_status::timeout && mTest == test &&
+          std::chrono::steady_clock::now() >= mDeadline) {
+        const std::string step = sktest::LastStep();
+        std::fprintf(stderr, "\nwatchdog: %s still runs after %d s; the last step it noted: %s\n", test.c_str(),
+                     mSeconds, step.empty() ? "none" : step.c_str());
+        std::fflush(stderr);
+        _exit(124);
+      }
+    }
+  }
+  const int mSeconds;
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::string mTest;
+  std::chrono::steady_clock::time_point mDeadline;
 };
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
@@ -119,6 +170,10 @@ int main(int argc, char** argv) {
 
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
+  const char* watchdog = getenv("SK_TEST_WATCHDOG");
+  const int watchdogSeconds = watchdog && *watchdog ? std::atoi(watchdog) : 180;
+  if (watchdogSeconds > 0 && !ListingOnly(argc, argv))
+    testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdogSeconds));
   int rc = RUN_ALL_TESTS();
   if (!getenv("SK_KEEP_TEST_HOME")) {
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -133,6 +135,88 @@ std::string SktoolPath() {
   return p ? p : "sktool";
 }
 
+namespace {
+
+// The first folder above `path` that others may not enter, or "".
+std::string FolderOthersCannotEnter(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::string closed;
+  for (; !folder.empty(); folder = folder.parent_path()) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) closed = folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return closed;
+}
+
+// Links `from` to `to`, or copies it where a link cannot be made (another volume).
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::create_hard_link(from, to, ec);
+  if (ec) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+const ReachableProgram& SktoolForOtherUsers() {
+  static const ReachableProgram program = [] {
+    namespace fs = std::filesystem;
+    ReachableProgram found;
+    std::error_code ec;
+    const fs::path tool = fs::canonical(SktoolPath(), ec);
+    if (ec) {
+      found.error = "sktool is not at " + SktoolPath();
+      return found;
+    }
+    const std::string closed = FolderOthersCannotEnter(tool.string());
+    if (closed.empty()) {
+      found.path = tool.string();
+      return found;
+    }
+    try {
+      char templ[] = "/tmp/sktool-shared.XXXXXX";
+      if (!mkdtemp(templ)) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+      const fs::path copy = templ;
+      fs::permissions(copy, fs::perms(0755));
+      static const std::string removeAtExit = copy.string();
+      std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(removeAtExit, ignored);
+      });
+      LinkOrCopy(tool, copy / "sktool");
+      // The libraries of the build tree it loads, as the loader finds them.
+      const std::string buildRoot = tool.parent_path().parent_path().string() + "/";
+      std::istringstream libraries(Run({"ldd", tool.string()}).out);
+      for (std::string line; std::getline(libraries, line);) {
+        const size_t arrow = line.find("=> ");
+        if (arrow == std::string::npos) continue;
+        const std::string library = line.substr(arrow + 3, line.find(" (", arrow) - arrow - 3);
+        if (library.rfind(buildRoot, 0) == 0) LinkOrCopy(library, copy / fs::path(library).filename());
+      }
+      fs::copy(fs::canonical(tool.parent_path() / "Resources"), copy / "Resources",
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      found.path = (copy / "sktool").string();
+      found.libraryPath = copy.string();
+    } catch (const std::exception& e) {
+      found.error = "others cannot enter " + closed + ", and copying sktool out of it failed: " + e.what();
+    }
+    return found;
+  }();
+  return program;
+}
+
+RunResult RunSktoolAsNobody(const std::string& home, const std::vector<std::string>& args) {
+  const ReachableProgram& tool = SktoolForOtherUsers();
+  if (tool.path.empty()) return RunResult{-1, "", "no sktool the unprivileged user can run: " + tool.error};
+  std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                "XDG_CACHE_HOME=" + home + "/cache"};
+  if (!tool.libraryPath.empty()) argv.push_back("LD_LIBRARY_PATH=" + tool.libraryPath);
+  argv.push_back(tool.path);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
 RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
@@ -238,13 +322,31 @@ std::string SilentWav(uint32_t seconds) {
   return s + std::string(bytes, '\x80');
 }
 
-bool WaitUntil(const std::function<bool()>& done, int seconds) {
+bool WaitUntil(const std::function<bool()>& done, int seconds, std::source_location where) {
+  NoteStep("WaitUntil", where);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+namespace {
+std::mutex gStepMutex;
+std::string* gStep = new std::string;  // left to the end: the watchdog reads it until exit
+}  // namespace
+
+void NoteStep(const char* what, const std::source_location& where) {
+  std::string file = where.file_name();
+  if (const size_t tests = file.rfind("tests/"); tests != std::string::npos) file.erase(0, tests);
+  std::lock_guard<std::mutex> lock(gStepMutex);
+  *gStep = std::string(what) + " at " + file + ":" + std::to_string(where.line());
+}
+
+std::string LastStep() {
+  std::lock_guard<std::mutex> lock(gStepMutex);
+  return *gStep;
 }
 
 }  // namespace sktest
