@@ -45,45 +45,50 @@ class RequireAllListener : public testing::EmptyTestEventListener {
 // last step it noted (the wait it sat in), instead of waiting for ctest's timeout.
 class WatchdogListener : public testing::EmptyTestEventListener {
  public:
-  explicit WatchdogListener(int seconds) : mSeconds(seconds) {
-    std::thread([this] { Watch(); }).detach();
+  // The state outlives the listener, which GoogleTest deletes at exit while the
+  // watching thread still waits on it.
+  explicit WatchdogListener(int seconds) : mState(new State{seconds}) {
+    std::thread([state = mState] { Watch(*state); }).detach();
   }
   void OnTestStart(const testing::TestInfo& info) override {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mTest = std::string(info.test_suite_name()) + "." + info.name();
-    mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(mSeconds);
-    mChanged.notify_one();
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->test = std::string(info.test_suite_name()) + "." + info.name();
+    mState->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(mState->seconds);
+    mState->changed.notify_one();
   }
   void OnTestEnd(const testing::TestInfo&) override {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mTest.clear();
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->test.clear();
   }
 
  private:
-  void Watch() {
+  struct State {
+    const int seconds;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string test;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  static void Watch(State& state) {
     pthread_setname_np(pthread_self(), "sk-watchdog");
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
     for (;;) {
-      if (mTest.empty()) {
-        mChanged.wait(lock);
+      if (state.test.empty()) {
+        state.changed.wait(lock);
         continue;
       }
-      const std::string test = mTest;
-      if (mChanged.wait_until(lock, mDeadline) == std::cv_status::timeout && mTest == test &&
-          std::chrono::steady_clock::now() >= mDeadline) {
+      const std::string test = state.test;
+      if (state.changed.wait_until(lock, state.deadline) == std::cv_status::timeout && state.test == test &&
+          std::chrono::steady_clock::now() >= state.deadline) {
         const std::string step = sktest::LastStep();
         std::fprintf(stderr, "\nwatchdog: %s still runs after %d s; the last step it noted: %s\n", test.c_str(),
-                     mSeconds, step.empty() ? "none" : step.c_str());
+                     state.seconds, step.empty() ? "none" : step.c_str());
         std::fflush(stderr);
         _exit(124);
       }
     }
   }
-  const int mSeconds;
-  std::mutex mMutex;
-  std::condition_variable mChanged;
-  std::string mTest;
-  std::chrono::steady_clock::time_point mDeadline;
+  State* mState;
 };
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
@@ -160,8 +165,9 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
 
   pid_t display = -1;
+  const bool listing = ListingOnly(argc, argv);
   const char* own = getenv("SK_OWN_DISPLAY");
-  if (own && std::strcmp(own, "1") == 0 && !ListingOnly(argc, argv)) {
+  if (own && std::strcmp(own, "1") == 0 && !listing) {
     display = StartOwnDisplay();
     if (display < 0) return 1;
     // A test program that runs itself again keeps to this display.
@@ -172,7 +178,7 @@ int main(int argc, char** argv) {
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   const char* watchdog = getenv("SK_TEST_WATCHDOG");
   const int watchdogSeconds = watchdog && *watchdog ? std::atoi(watchdog) : 180;
-  if (watchdogSeconds > 0 && !ListingOnly(argc, argv))
+  if (watchdogSeconds > 0 && !listing)
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdogSeconds));
   int rc = RUN_ALL_TESTS();
   if (!getenv("SK_KEEP_TEST_HOME")) {
