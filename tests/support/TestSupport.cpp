@@ -217,7 +217,8 @@ RunResult RunSktoolAsNobody(const std::string& home, const std::vector<std::stri
   return Run(argv);
 }
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
+RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
+  if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");

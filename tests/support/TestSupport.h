@@ -51,7 +51,8 @@ struct RunResult {
 };
 
 // Runs a program with an argument vector (no shell), feeding `input` on stdin.
-RunResult Run(const std::vector<std::string>& argv, const std::string& input = "");
+RunResult Run(const std::vector<std::string>& argv, const std::string& input = "",
+              std::source_location where = std::source_location::current());
 
 // What the peer tools read from a file we wrote: exiftool's -s3 values of the tags
 // (a leading "-" is added where missing), `options` such as {"-n", "-f"} before them,
