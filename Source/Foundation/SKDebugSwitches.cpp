@@ -97,3 +97,10 @@ bool SKLogIsActiveFor(const string_key& name) {
   const std::string& v = it->second;
   return v == "ON" || v == "YES" || v == "TRUE" || v == "1";
 }
+
+void SKRereadDebugSwitchesForTesting() {
+  SwitchTable& table = Table();
+  std::lock_guard<std::recursive_mutex> lock(table.lock);
+  table.read = false;
+  table.values.clear();
+}
