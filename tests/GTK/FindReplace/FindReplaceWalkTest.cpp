@@ -69,6 +69,14 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
         20);
   }
   void TearDown() override {
+    // The panels outlive the browser windows: one a case left on screen is put away.
+    for (bool replace : {false, true}) {
+      if (CustomFindPanelBase* panel = GetCustomFindPanel(replace))
+        if (panel->GetWindow()->get_visible()) panel->Toggle();
+      if (ClassicFindPanelController* panel = GetClassicFindPanel(replace))
+        if (panel->GetWindow()->get_visible()) panel->Toggle();
+    }
+    sktest::PumpEvents();
     GetAccessibilitySettings().useClassicIPTC = false;
     GetGeneralSettings().militaryMode = false;
     m_boxes.disconnect();
