@@ -1,8 +1,11 @@
 // The application's small dialogs as a user reaches them: the crash reporter at
 // start-up, the cache question at quit, Custom… in the sort pop-up, and the Skarda
 // menu's Editors for File Types… and Check for Updates….
-// GIO keeps the MIME tables it reads for the application chooser until exit.
-#define SK_TEST_LSAN_SUPPRESSIONS "leak:g_content_type_from_mime_type\nleak:g_app_info_get_all_for_type\n"
+// GIO keeps the MIME tables it reads for the application chooser until exit; when a
+// case adds applications after an earlier one had the tables read (the icon loader
+// guesses content types), GIO reads them again and drops the old ones unfreed.
+#define SK_TEST_LSAN_SUPPRESSIONS \
+  "leak:g_content_type_from_mime_type\nleak:g_app_info_get_all_for_type\nleak:g_content_type_guess\n"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
