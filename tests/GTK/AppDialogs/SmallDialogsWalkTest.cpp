@@ -18,6 +18,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -334,8 +335,11 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
 
   sktest::LocalHTTPServer server(200, "nothing new");
   ASSERT_GT(server.Port(), 0);
-  // The request is a script of the interpreter, which the start-up runs.
+  // The request is a script of the interpreter, which the start-up runs. It cannot
+  // start again in a process once it stopped: it stays up, as in the program, until exit.
   ASSERT_EQ(RubyBridge::StartAndVerify(), "");
+  static const bool stopsAtExit = std::atexit(terminate_ruby_bridge) == 0;
+  EXPECT_TRUE(stopsAtExit);
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("UpdateServerHost", "localhost");
   prefs->SetString("UpdateServerScheme", "http");
@@ -359,5 +363,4 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
   UpdateCheck::UpdateChecker::ReportResult();  // the application timer's tick
   EXPECT_EQ(message, "Update check complete: your Skarda application is up to date.");
   EXPECT_EQ(server.Requests().size(), 1u);
-  terminate_ruby_bridge();
 }
