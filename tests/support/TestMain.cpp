@@ -47,7 +47,7 @@ class WatchdogListener : public testing::EmptyTestEventListener {
  public:
   // The state outlives the listener, which GoogleTest deletes at exit while the
   // watching thread still waits on it.
-  explicit WatchdogListener(int seconds) : mState(new State{seconds}) {
+  explicit WatchdogListener(int seconds) : mState(new State(seconds)) {
     std::thread([state = mState] { Watch(*state); }).detach();
   }
   void OnTestStart(const testing::TestInfo& info) override {
@@ -63,6 +63,7 @@ class WatchdogListener : public testing::EmptyTestEventListener {
 
  private:
   struct State {
+    explicit State(int watchSeconds) : seconds(watchSeconds) {}
     const int seconds;
     std::mutex mutex;
     std::condition_variable changed;
