@@ -1,4 +1,5 @@
 #include "Foundation/SKDebugSwitches.h"
+#include "Foundation/ProcessStateForTesting.h"
 
 #include <cstdio>
 #include <mutex>
@@ -98,7 +99,7 @@ bool SKLogIsActiveFor(const string_key& name) {
   return v == "ON" || v == "YES" || v == "TRUE" || v == "1";
 }
 
-void SKRereadDebugSwitchesForTesting() {
+void SKResetDebugSwitchesForTesting() {
   SwitchTable& table = Table();
   std::lock_guard<std::recursive_mutex> lock(table.lock);
   table.read = false;

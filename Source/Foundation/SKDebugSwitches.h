@@ -11,10 +11,6 @@
 // True when the switch is on in the debug switch file; names compare exactly.
 bool SKLogIsActiveFor(const string_key& name);
 
-// Forgets what was read, so that the next query reads the file again: the cases
-// of a test process each see their own file.
-void SKRereadDebugSwitchesForTesting();
-
 using SKDebugSwitchTable = std::unordered_map<string_key, std::string, string_key_hash>;
 
 // Parses the bytes of a switch file into `table`: per line a name and an

@@ -7,6 +7,7 @@
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -28,7 +29,7 @@ void UseSwitchFile(const std::string* text) {
     ASSERT_TRUE(MakeFolderPath(AppUtils::GetPreferencesFolderPath()));
     sktest::WriteFile(SwitchFile(), *text);
   }
-  SKRereadDebugSwitchesForTesting();
+  SKResetDebugSwitchesForTesting();
 }
 
 class FTPReplyTest : public ::testing::Test {

@@ -9,8 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ProcessStateForTesting.h"
+#include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 #include "TestSupport.h"
 
@@ -40,6 +45,25 @@ inline void StartWithoutPreferences() {
     std::filesystem::remove(path, error);
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
+}
+
+// The global preferences as a first start finds them: the instances dropped unsaved,
+// no preferences or disk-cache folder, the main log and the disk-cache path not yet
+// known, the terminated flag off and no module hooks. For the tests of the global
+// instance, which share one process-wide home.
+inline void FreshPreferencesRun() {
+  AppUtils::SetApplicationTerminated(true);  // the instance goes without a save
+  CPreferences::TerminatePreferences();
+  CPreferences::SetQuickPreferences(nullptr);
+  AppUtils::SetApplicationTerminated(false);
+  std::error_code ec;
+  std::filesystem::remove_all(AppUtils::GetPreferencesFolderPath(), ec);
+  std::filesystem::remove_all(GetDiskCacheFolder(), ec);
+  SKLibUtils::SetDiskCachePath("");
+  SKResetMainLoggerForTesting();
+  GetPreferencesModuleHooks() = PreferencesModuleHooks();
+  GetPreferencesGroupHooks() = PreferencesGroupHooks();
+  GetIPTCFieldSetHooks() = IPTCFieldSetHooks();
 }
 
 }  // namespace sktest
