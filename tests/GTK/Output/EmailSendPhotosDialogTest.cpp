@@ -141,7 +141,12 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
     EXPECT_EQ(&window, &dialog->Window());
     Gtk::Entry& to = dialog->RecipientField(SendPhotosDialog::kToMenu);
 
-    // Typing "<Fam" offers the group's reference.
+    // Typing "<Fam" offers the group's reference. The dialog takes the X focus
+    // itself: with the server's focus following the pointer (no window manager),
+    // the list popping up under the pointer would take it, and the field's loss of
+    // focus would close the list again.
+    window.get_window()->focus(GDK_CURRENT_TIME);
+    WaitFor([&] { return window.is_active(); });
     to.grab_focus();
     sktest::PumpEvents();
     for (char c : std::string("<Fam")) SendKey(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
