@@ -180,7 +180,10 @@ TEST_F(MoviePlayerTest, AReferenceMovieOpensNothingElse) {
   MoviePlayer player;
   ASSERT_TRUE(player.Open(path));
   player.Play();
-  EXPECT_TRUE(WaitFor([&] { return player.Failed() || player.AtEnd(); }, player, 20));
+  // Often nothing answers the reference at all: the player gives up at its open
+  // limit, which the wait allows with a loaded machine's margin.
+  EXPECT_TRUE(
+      WaitFor([&] { return player.Failed() || player.AtEnd(); }, player, MoviePlayer::kOpenLimitSeconds + 40));
   usleep(300000);
   EXPECT_LT(accept(server, nullptr, nullptr), 0) << "the movie opened " << url;
   EXPECT_EQ(player.Frame(), nullptr);
