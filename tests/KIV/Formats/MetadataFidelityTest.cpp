@@ -610,7 +610,7 @@ TEST(MetadataFidelityFixtures, ResourcesSplitOverTwoSegmentsStayOneStream) {
     EXPECT_EQ(*(firstPS + 1), "PS") << "the resource stream was split by another segment";
     EXPECT_EQ(std::count(order.begin(), order.end(), "XMP"), 1);
     EXPECT_NE(file.find(plugin.substr(0, 60000)), std::string::npos);
-    const std::string all = sktest::Run({"exiftool", "-a", "-s3", "-IPTC:By-line", "-IPTC:Headline", path}).out;
+    const std::string all = sktest::ExiftoolOutput({"-a", "-s3", "-IPTC:By-line", "-IPTC:Headline", path});
     EXPECT_EQ(all, std::string("Jens Trübig\n") + (headline + 9) + "\n");
     EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Byline"), "Jens Trübig");
   }
@@ -741,7 +741,7 @@ TEST(MetadataFidelityFixtures, TIFFCutsOnlyTheIIMCopyOfALongText) {
   EXPECT_EQ(Exiftool(path, "-IPTC:Credit"), credit.substr(0, 31));
   EXPECT_EQ(Exiv2Value(path, "Xmp.photoshop.Credit"), credit);
   EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Credit"), credit.substr(0, 31));
-  const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out;
+  const std::string warnings = sktest::ExiftoolOutput({"-validate", "-warning", "-a", path});
   EXPECT_EQ(warnings.find("Credit"), std::string::npos) << warnings;
 }
 
