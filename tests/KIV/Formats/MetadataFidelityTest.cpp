@@ -72,40 +72,34 @@ std::string KeyOf(const std::string& entry) {
   return entry.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
 }
 
-// One exiftool process for a list of files.
+// The dumps of a list of files, from the exiftool the test process keeps running.
 std::vector<Dump> ExiftoolDumps(const std::vector<std::string>& paths) {
-  std::string script;
-  for (const std::string& p : paths) script += "-a\n-G1\n-n\n-args\n-validate\n-all\n" + p + "\n-execute\n";
-  script += "-stay_open\nFalse\n";
-  const sktest::RunResult r = sktest::Run({"exiftool", "-stay_open", "True", "-@", "-"}, script);
-  std::vector<Dump> dumps(1);
-  std::istringstream in(r.out);
-  std::string line, entry;
-  auto finish = [&] {
-    if (entry.empty()) return;
-    Dump& d = dumps.back();
-    const std::string key = KeyOf(entry);
-    if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
-      d.warnings.insert(entry);
-    else
-      d.entries.insert(entry);
-    d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
-    entry.clear();
-  };
-  while (std::getline(in, line)) {
-    if (line == "{ready}") {
-      finish();
-      dumps.emplace_back();
-    } else if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
-      finish();
-      entry = line;
-    } else {
-      entry += "\n" + line;
+  std::vector<Dump> dumps;
+  for (const std::string& p : paths) {
+    Dump& d = dumps.emplace_back();
+    std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-validate", "-all", p}));
+    std::string line, entry;
+    auto finish = [&] {
+      if (entry.empty()) return;
+      const std::string key = KeyOf(entry);
+      if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
+        d.warnings.insert(entry);
+      else
+        d.entries.insert(entry);
+      d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
+      entry.clear();
+    };
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
+        finish();
+        entry = line;
+      } else {
+        entry += "\n" + line;
+      }
     }
+    finish();
+    EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << p;
   }
-  dumps.pop_back();
-  EXPECT_EQ(dumps.size(), paths.size()) << r.err;
-  dumps.resize(paths.size());
   return dumps;
 }
 
