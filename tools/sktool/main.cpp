@@ -22,8 +22,8 @@
 // sanitizer's back, which it would then fail to unmap: it keeps none here.
 //
 // The slow unwinding made the scripting verbs spend ten seconds of a run unwinding
-// the interpreter's allocations; they open no display, so only the other verbs take
-// it. Their interpreter's OpenSSL keeps its certificate store until exit: the fast
+// the interpreter's allocations, and sktool's own commands most of their time; they
+// open no display, so only the helper's other verbs take it. Their interpreter's OpenSSL keeps its certificate store until exit: the fast
 // stacks end in libcrypto (no frame pointers) rather than reach the interpreter.
 // Read from /proc with bare system calls: the sanitizer asks before the C library's
 // start-up is done.
@@ -42,6 +42,10 @@ __attribute__((no_sanitize("address"))) bool SameText(const char* a, const char*
 }  // namespace
 // Not instrumented: the sanitizer asks before its shadow memory is there.
 extern "C" __attribute__((weak, used, no_sanitize("address"))) const char* __asan_default_options() {
+#ifdef SKTOOL_GUI_HELPER
+  // This program's commands open no display: the GUI ones are the helper's.
+  return "use_sigaltstack=0";
+#endif
   static const char* const kHeadlessVerbs[] = {"settings-export", "settings-list", "settings-import",
                                                "upload-template", "export-html",   "ruby"};
   static char line[512];
