@@ -326,7 +326,8 @@ class ExiftoolSession {
       script += a + "\n";
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_failed || (m_pid <= 0 && !Start())) return false;
+    // A forked child leaves its parent's exiftool alone.
+    if (m_failed || (m_pid > 0 && m_owner != getpid()) || (m_pid <= 0 && !Start())) return false;
     // Relative names mean what they mean to exiftool's own folder.
     if (std::error_code error; std::filesystem::current_path(error) != m_folder) return false;
     const std::string ready = "{ready" + std::to_string(++m_sequence) + "}\n";
