@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,13 +294,139 @@ std::string WithoutLineEnd(std::string s) {
 }
 }  // namespace
 
+namespace {
+
+// One exiftool kept running for the process's reading queries (-stay_open): a start
+// of exiftool costs a third of a second, a query on the running one milliseconds.
+// Only the main thread uses it, so that the parent-death signal, which follows the
+// thread that started it, ends it with this process however that ends.
+class ExiftoolSession {
+ public:
+  ~ExiftoolSession() {
+    if (m_pid <= 0 || m_owner != getpid()) return;
+    const std::string bye = "-stay_open\nFalse\n";
+    if (write(m_in, bye.data(), bye.size()) < 0) {
+    }
+    close(m_in);
+    close(m_out);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  // exiftool's standard output for these arguments; false when the session cannot
+  // take them (the caller then runs exiftool itself).
+  bool Query(const std::vector<std::string>& args, std::string& out) {
+    if (gettid() != getpid()) return false;
+    std::string script;
+    for (const std::string& a : args) {
+      // An argument file line loses leading blanks, ends at a line end and is a
+      // comment after "#".
+      if (a.empty() || a.find_first_of("\n\r") != std::string::npos || a[0] == ' ' || a[0] == '\t' || a[0] == '#')
+        return false;
+      script += a + "\n";
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A forked child leaves its parent's exiftool alone.
+    if (m_failed || (m_pid > 0 && m_owner != getpid()) || (m_pid <= 0 && !Start())) return false;
+    // Relative names mean what they mean to exiftool's own folder.
+    if (std::error_code error; std::filesystem::current_path(error) != m_folder) return false;
+    const std::string ready = "{ready" + std::to_string(++m_sequence) + "}\n";
+    script += "-execute" + std::to_string(m_sequence) + "\n";
+    for (size_t done = 0; done < script.size();) {
+      const ssize_t w = write(m_in, script.data() + done, script.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return Fail();
+      done += size_t(w);
+    }
+    out.clear();
+    while (out.size() < ready.size() || out.compare(out.size() - ready.size(), ready.size(), ready) != 0) {
+      char buf[65536];
+      const ssize_t r = read(m_out, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return Fail();
+      out.append(buf, size_t(r));
+    }
+    out.resize(out.size() - ready.size());
+    return true;
+  }
+
+ private:
+  bool Start() {
+    std::string program;
+    const char* path = getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':') && program.empty();)
+      if (!dir.empty() && access((dir + "/exiftool").c_str(), X_OK) == 0) program = dir + "/exiftool";
+    int inPipe[2], outPipe[2];
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (program.empty() || quiet < 0 || pipe2(inPipe, O_CLOEXEC) != 0) return StartFailed(quiet, -1, -1, -1, -1);
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return StartFailed(quiet, inPipe[0], inPipe[1], -1, -1);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      dup2(inPipe[0], 0);
+      dup2(outPipe[1], 1);
+      dup2(quiet, 2);
+      const char* argv[] = {program.c_str(), "-stay_open", "True", "-@", "-", nullptr};
+      execv(argv[0], const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(quiet);
+    if (pid < 0) return StartFailed(-1, -1, inPipe[1], outPipe[0], -1);
+    m_pid = pid;
+    m_owner = parent;
+    m_folder = std::filesystem::current_path();
+    m_in = inPipe[1];
+    m_out = outPipe[0];
+    return true;
+  }
+  bool StartFailed(int a, int b, int c, int d, int e) {
+    for (int fd : {a, b, c, d, e})
+      if (fd >= 0) close(fd);
+    m_failed = true;
+    return false;
+  }
+  // A session that broke is not used again; what it was asked is run anew.
+  bool Fail() {
+    m_failed = true;
+    return false;
+  }
+
+  std::mutex m_lock;
+  pid_t m_pid = -1, m_owner = -1;
+  std::filesystem::path m_folder;
+  int m_in = -1, m_out = -1;
+  unsigned m_sequence = 0;
+  bool m_failed = false;
+};
+
+ExiftoolSession& Exiftool() {
+  static ExiftoolSession session;
+  return session;
+}
+
+}  // namespace
+
+std::string ExiftoolOutput(const std::vector<std::string>& args) {
+  std::string out;
+  if (Exiftool().Query(args, out)) return out;
+  std::vector<std::string> argv{"exiftool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv).out;
+}
+
 std::string ExiftoolValues(const std::string& path, const std::vector<std::string>& tags,
                            const std::vector<std::string>& options) {
-  std::vector<std::string> argv{"exiftool", "-s3"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  for (const std::string& tag : tags) argv.push_back(!tag.empty() && tag[0] == '-' ? tag : "-" + tag);
-  argv.push_back(path);
-  return Run(argv).out;
+  std::vector<std::string> args{"-s3"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (const std::string& tag : tags) args.push_back(!tag.empty() && tag[0] == '-' ? tag : "-" + tag);
+  args.push_back(path);
+  return ExiftoolOutput(args);
 }
 
 std::string ExiftoolValue(const std::string& path, const std::string& tag, const std::vector<std::string>& options) {

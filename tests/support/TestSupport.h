@@ -62,6 +62,9 @@ std::string ExiftoolValues(const std::string& path, const std::vector<std::strin
 std::string ExiftoolValue(const std::string& path, const std::string& tag,
                           const std::vector<std::string>& options = {});
 std::string Exiv2Value(const std::string& path, const std::string& key);
+// exiftool's standard output for a reading command (arguments without the program
+// name), from one exiftool the process keeps running; as Run({"exiftool", ...}).out.
+std::string ExiftoolOutput(const std::vector<std::string>& args);
 
 // A program built beside the running test binary (the binary itself for "").
 std::string BesideTest(const std::string& name);
