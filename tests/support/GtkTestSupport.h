@@ -50,9 +50,12 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
          "leak:libruby-3.1.so\n" SK_TEST_LSAN_SUPPRESSIONS;
 }
 // The scripting interpreter (scripted dialogs) frees its threads' signal stacks
-// without putting the sanitizer's back: it keeps none.
+// without putting the sanitizer's back: it keeps none. GTK's style parser calls
+// strspn on the rest of the theme at every token, which strict string checks
+// read whole each time (seconds per process); our code calls neither strspn
+// nor strcspn.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "use_sigaltstack=0" SK_TEST_ASAN_OPTIONS;
+  return "use_sigaltstack=0:intercept_strspn=0" SK_TEST_ASAN_OPTIONS;
 }
 
 namespace sktest {

@@ -24,9 +24,12 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
          "leak:atk_bridge_adaptor_init\n";
 }
 // The interpreter frees the signal stacks of its threads without putting the
-// sanitizer's back, which it would then fail to unmap: it keeps none here.
+// sanitizer's back, which it would then fail to unmap: it keeps none here. GTK's
+// style parser calls strspn on the rest of the theme at every token, which strict
+// string checks read whole each time (seconds per window); our code calls neither
+// strspn nor strcspn.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "use_sigaltstack=0";
+  return "use_sigaltstack=0:intercept_strspn=0";
 }
 
 namespace sktool {
