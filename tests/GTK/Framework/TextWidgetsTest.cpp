@@ -388,7 +388,8 @@ TEST_F(TextWidgetsTest, ATextViewMadeIntoATextFieldTakesTheFramesPlace) {
   EXPECT_EQ(view.get_parent(), clip);
   // A new size refits the clip.
   frame->SetFrameSize(150, 22);
-  sktest::PumpEvents();
+  // The new allocation comes with the window's next frame, not with the pending events.
+  sktest::PumpUntil([&] { return frame->get_allocated_width() == 150 && clip->get_allocated_width() == 144; }, 10);
   EXPECT_EQ(frame->get_allocated_width(), 150);
   EXPECT_EQ(clip->get_allocated_width(), 144);
   dynamic_cast<Gtk::Container*>(clip)->remove(view);  // the view outlives the managed frame
