@@ -37,9 +37,14 @@
 // where the checker does not look. Weak, so that a program including this header
 // from several files still links.
 // A program adds its own (defined before this header) in SK_TEST_LSAN_SUPPRESSIONS
-// and SK_TEST_ASAN_OPTIONS.
-#ifndef SK_TEST_LSAN_SUPPRESSIONS
+// and SK_TEST_ASAN_OPTIONS. Its suppressions may name functions of libraries
+// without frame pointers: its allocation stacks are then taken the slow way, which
+// reaches those frames (each allocation pays a full unwind).
+#ifdef SK_TEST_LSAN_SUPPRESSIONS
+#define SK_TEST_UNWIND ":fast_unwind_on_malloc=0"
+#else
 #define SK_TEST_LSAN_SUPPRESSIONS ""
+#define SK_TEST_UNWIND ""
 #endif
 #ifndef SK_TEST_ASAN_OPTIONS
 #define SK_TEST_ASAN_OPTIONS ""
@@ -55,7 +60,7 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 // read whole each time (seconds per process); our code calls neither strspn
 // nor strcspn.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "use_sigaltstack=0:intercept_strspn=0" SK_TEST_ASAN_OPTIONS;
+  return "use_sigaltstack=0:intercept_strspn=0" SK_TEST_UNWIND SK_TEST_ASAN_OPTIONS;
 }
 
 namespace sktest {

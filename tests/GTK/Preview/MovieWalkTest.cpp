@@ -6,10 +6,8 @@
 // works on the picture once its size is known, and a double-click on the margin
 // closes the preview. Keys and the pointer come through the X server (xdotool).
 // GStreamer's many names grow GLib's quark table once more during the walk; GLib
-// drops the block it outgrew (see GtkTestSupport.h). GLib has no frame pointers:
-// the allocation stacks are taken the slow way to reach the frames named here.
+// drops the block it outgrew (see GtkTestSupport.h).
 #define SK_TEST_LSAN_SUPPRESSIONS "leak:g_intern_static_string\nleak:g_quark_from_static_string\nleak:g_quark_from_string\n"
-#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=0"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
