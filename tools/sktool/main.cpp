@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,23 +8,15 @@
 #include <map>
 #include <string>
 
+#include "Foundation/LeakCheckStartup.h"
 #include "Sktool.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
-// its first quark block, which a sanitizer build would report as leaks. GLib has
-// no frame pointers, so the allocation stacks are taken the slow way to reach the
-// start-up frame that names the quark block. The scripting bridge's interpreter
-// keeps its objects in memory mappings that the leak checker does not scan, so
-// what it allocates looks unreferenced.
-// The interpreter frees the signal stacks of its threads without putting the
-// sanitizer's back, which it would then fail to unmap: it keeps none here.
-//
-// The slow unwinding made the scripting verbs spend ten seconds of a run unwinding
-// the interpreter's allocations, and sktool's own commands most of their time; they
-// open no display, so only the helper's other verbs take it. Their interpreter's OpenSSL keeps its certificate store until exit: the fast
-// stacks end in libcrypto (no frame pointers) rather than reach the interpreter.
-// Read from /proc with bare system calls: the sanitizer asks before the C library's
-// start-up is done.
+// its first quark block, which a sanitizer build would report as leaks (the
+// quark block, allocated while the libraries start, is left out through
+// LeakCheckStartup.h). The scripting bridge's interpreter keeps its objects in
+// memory mappings that the leak checker does not scan, so what it allocates
+// looks unreferenced.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:_dl_init\n"
@@ -34,34 +24,13 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
          "leak:libcrypto.so\n"
          "leak:atk_bridge_adaptor_init\n";
 }
-namespace {
-__attribute__((no_sanitize("address"))) bool SameText(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-}  // namespace
-// Not instrumented: the sanitizer asks before its shadow memory is there.
-extern "C" __attribute__((weak, used, no_sanitize("address"))) const char* __asan_default_options() {
-#ifdef SKTOOL_GUI_HELPER
-  // This program's commands open no display: the GUI ones are the helper's.
-  return "use_sigaltstack=0";
-#endif
-  static const char* const kHeadlessVerbs[] = {"settings-export", "settings-list", "settings-import",
-                                               "upload-template", "export-html",   "ruby"};
-  static char line[512];
-  long got = 0;
-  const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    got = syscall(SYS_read, fd, line, sizeof line - 1);
-    syscall(SYS_close, fd);
-  }
-  line[got > 0 ? got : 0] = '\0';
-  long at = 0;
-  while (at < got && line[at]) ++at;  // past argv[0]
-  const char* verb = at + 1 < got ? line + at + 1 : "";
-  for (const char* headless : kHeadlessVerbs)
-    if (SameText(verb, headless)) return "use_sigaltstack=0";
-  return "fast_unwind_on_malloc=0:use_sigaltstack=0";
+// The interpreter frees the signal stacks of its threads without putting the
+// sanitizer's back, which it would then fail to unmap: it keeps none here. GTK's
+// style parser calls strspn on the rest of the theme at every token, which strict
+// string checks read whole each time (seconds per window); our code calls neither
+// strspn nor strcspn.
+extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
+  return "use_sigaltstack=0:intercept_strspn=0";
 }
 
 namespace sktool {

@@ -181,6 +181,8 @@ TEST_F(ContactSheetWindowTest, LeftColumnPanesSurviveRescansThatDropFolders) {
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(split->get_child1(), &window->favoritesBox());
   EXPECT_EQ(split->get_child2(), &window->navigatorBox());
+  // Mapped once the X server has shown the window.
+  sktest::PumpUntil([&] { return window->navigatorPane()->get_mapped(); }, 10);
   EXPECT_TRUE(window->navigatorPane()->get_mapped());
 
   FileSysNavigatorView& view = window->navigatorPane()->view();
