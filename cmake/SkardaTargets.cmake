@@ -51,6 +51,31 @@ function(sk_core_library group)
   target_include_directories(${group} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
   target_link_libraries(${group} PUBLIC ${_deps})
   target_link_options(${group} PRIVATE -Wl,--no-undefined)
+  if(group STREQUAL "skarda_gtk")
+    target_precompile_headers(${group} PRIVATE ${SK_PCH_STANDARD} ${SK_PCH_GTKMM})
+  else()
+    target_precompile_headers(${group} PRIVATE ${SK_PCH_STANDARD})
+  endif()
+endfunction()
+
+# The headers that most files of the shared-library test build parse, precompiled once
+# per library and once for all test programs: parsing gtkmm's headers was half the
+# compile time of a window's file. Only there: each static library would need its own.
+set(SK_PCH_STANDARD <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
+    <set> <string> <thread> <unordered_map> <vector>)
+set(SK_PCH_GTKMM <gtkmm/box.h> <gtkmm/button.h> <gtkmm/checkbutton.h> <gtkmm/comboboxtext.h>
+    <gtkmm/entry.h> <gtkmm/label.h> <gtkmm/liststore.h> <gtkmm/menu.h> <gtkmm/menuitem.h>
+    <gtkmm/scrolledwindow.h> <gtkmm/textview.h> <gtkmm/treeview.h> <gtkmm/window.h>)
+set(SK_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# sk_test_pch(<target> <deps> <headers>): the target whose precompiled headers the
+# test programs of one kind reuse; it is compiled as they are.
+function(sk_test_pch target deps)
+  set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  file(WRITE ${_stub} "namespace { [[maybe_unused]] int sk_pch_owner; }\n")
+  add_library(${target} OBJECT ${_stub})
+  target_link_libraries(${target} PRIVATE ${deps})
+  target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
 # sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
@@ -81,6 +106,13 @@ function(sk_test_folder folder)
     set(_exe "test_${_prefix}_${_name}")
     add_executable(${_exe} ${_src})
     target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
+    if(SK_SHARED_CORE)
+      if(ARG_GUI)
+        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch_gui)
+      else()
+        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch)
+      endif()
+    endif()
     # Programs that drive keyboard focus each start an X server of their own
     # (tests/support/TestMain.cpp) rather than run alone on the shared one.
     set(_display 0)
