@@ -51,6 +51,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GermanLocale.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -155,6 +156,8 @@ void SetCombo(Gtk::Window& w, const char* key, int tag) {
 class PreferencesWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
+    // Each case opens the window over the defaults, not what earlier cases stored.
+    sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     BeforeTheFirstWindow();
     IPTCDialogsInstall();
