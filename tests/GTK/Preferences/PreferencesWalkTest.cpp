@@ -688,6 +688,12 @@ TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
   services.names = {"studio", "nikon"};
   const std::string colours = AppUtils::GetPreferencesFolderPath() + "PreferencesGeneralSettings/studio.snap";
   const std::string iptc = AppUtils::GetPreferencesFolderPath() + "PreferencesIPTCXMPSettings/nikon.snap";
+  // Presets an earlier run of this case saved would be listed too.
+  for (const std::string& path : {colours, iptc}) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    ASSERT_FALSE(std::filesystem::exists(path)) << path;
+  }
   const uint32_t before = GetColorClassColor(2);
   Walk([&](Gtk::Window& w) {
     Named<Gtk::Entry>(w, "ColorClass1Label")->set_text("Mine");
