@@ -18,14 +18,18 @@
 #include "Document/FileSysNode.h"
 #include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
-
-
-}  // namespace
-
-class ContactSheetWindowTest : public sktest::BrowserWindowFixture {};
+// Each case starts without preferences: a layout an earlier case stored (a
+// collapsed navigator column, say) would otherwise open the next window.
+class ContactSheetWindowTest : public sktest::BrowserWindowFixture {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    BrowserWindowFixture::SetUp();
+  }
+};
 
 TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
   CSKDoc* first = MakeDocument();
