@@ -26,8 +26,14 @@ extern char** environ;
 
 namespace sktest {
 
+bool SharesParentRoot() {
+  const char* shared = getenv("SK_TEST_SHARED_ROOT");
+  return shared && *shared;
+}
+
 const std::string& TempRoot() {
   static const std::string root = [] {
+    if (SharesParentRoot()) return std::string(getenv("SK_TEST_SHARED_ROOT"));
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -37,7 +43,8 @@ const std::string& TempRoot() {
 }
 
 std::string MakeTempDir(const std::string& name) {
-  static std::atomic<int> counter{0};
+  // A child sharing its parent's root numbers its folders apart from the parent's.
+  static std::atomic<int> counter{SharesParentRoot() ? 1000000 : 0};
   std::string dir = TempRoot() + "/" + name + "." + std::to_string(++counter);
   std::filesystem::create_directories(dir);
   return dir;

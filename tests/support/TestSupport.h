@@ -15,6 +15,11 @@ namespace sktest {
 // The fresh folder that HOME and the XDG folders of this test process point into.
 const std::string& TempRoot();
 
+// A test program started with SK_TEST_SHARED_ROOT set to its parent's TempRoot()
+// (a death test's child in the "threadsafe" style, which runs the program again)
+// works in the parent's home and folders and leaves them to the parent.
+bool SharesParentRoot();
+
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
 
