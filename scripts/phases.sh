@@ -19,6 +19,7 @@ sk_phase_cpu() {
 }
 
 phase_begin() {
+  phase_end
   sk_phase_name=$1
   sk_phase_wall0=$(date +%s%N)
   sk_phase_cpu0=$(sk_phase_cpu)
