@@ -51,13 +51,41 @@ function(sk_core_library group)
   target_include_directories(${group} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
   target_link_libraries(${group} PUBLIC ${_deps})
   target_link_options(${group} PRIVATE -Wl,--no-undefined)
+  if(group STREQUAL "skarda_gtk")
+    target_precompile_headers(${group} PRIVATE ${SK_PCH_STANDARD} ${SK_PCH_GTKMM})
+  else()
+    target_precompile_headers(${group} PRIVATE ${SK_PCH_STANDARD})
+  endif()
+endfunction()
+
+# The headers that most files of the shared-library test build parse, precompiled once
+# per library and once for all test programs: parsing gtkmm's headers was half the
+# compile time of a window's file. Only there: each static library would need its own.
+set(SK_PCH_STANDARD <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
+    <set> <string> <thread> <unordered_map> <vector>)
+set(SK_PCH_GTKMM <gtkmm/box.h> <gtkmm/button.h> <gtkmm/checkbutton.h> <gtkmm/comboboxtext.h>
+    <gtkmm/entry.h> <gtkmm/label.h> <gtkmm/liststore.h> <gtkmm/menu.h> <gtkmm/menuitem.h>
+    <gtkmm/scrolledwindow.h> <gtkmm/textview.h> <gtkmm/treeview.h> <gtkmm/window.h>)
+set(SK_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# sk_test_pch(<target> <deps> <headers>): the target whose precompiled headers the
+# test programs of one kind reuse; it is compiled as they are.
+function(sk_test_pch target deps)
+  set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  file(WRITE ${_stub} "namespace { [[maybe_unused]] int sk_pch_owner; }\n")
+  add_library(${target} OBJECT ${_stub})
+  target_link_libraries(${target} PRIVATE ${deps})
+  target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
 # sk_test_folder(<Folder> DEPS ...): one GoogleTest program per test file in
-# tests/<Folder>, so a test file builds and fails on its own; each test case runs in
-# its own process. GUI marks tests that need a display (label "gui").
+# tests/<Folder>, so a test file builds and fails on its own. Its cases run in groups,
+# each group one process (cmake/SkTestGroups.cmake): a process per case spent most of
+# a quick case's time starting. GUI marks tests that need a display (label "gui").
 # SERIAL names test files whose cases drive the keyboard focus: each of their
 # processes gets a display of its own.
+set(SK_TEST_GROUP_CASES 40 CACHE STRING "Cases of a headless test program run in one process")
+set(SK_TEST_GROUP_CASES_GUI 8 CACHE STRING "Cases of a GUI test program run in one process")
 function(sk_test_folder folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPS;SERIAL" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
@@ -65,16 +93,26 @@ function(sk_test_folder folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   # The environment of the tests (paths, display settings) is set by the test
   # programs' own main(), see tests/support/TestMain.cpp.
-  # One label only: discovered tests flatten list-valued properties.
   set(_label ${_prefix})
+  set(_per ${SK_TEST_GROUP_CASES})
+  set(_weight 1)
   if(ARG_GUI)
     set(_label gui)
+    set(_per ${SK_TEST_GROUP_CASES_GUI})
+    set(_weight 10)
   endif()
   foreach(_src ${_sources})
     get_filename_component(_name ${_src} NAME_WE)
     set(_exe "test_${_prefix}_${_name}")
     add_executable(${_exe} ${_src})
     target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
+    if(SK_SHARED_CORE)
+      if(ARG_GUI)
+        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch_gui)
+      else()
+        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch)
+      endif()
+    endif()
     # Programs that drive keyboard focus each start an X server of their own
     # (tests/support/TestMain.cpp) rather than run alone on the shared one.
     set(_display 0)
@@ -83,10 +121,17 @@ function(sk_test_folder folder)
     endif()
     # Listed when linked, in parallel with the build: listing some 400 sanitizer
     # programs one after another when ctest starts took minutes.
-    gtest_discover_tests(${_exe}
-      DISCOVERY_MODE POST_BUILD
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${_label} TIMEOUT 300 ENVIRONMENT SK_OWN_DISPLAY=${_display})
+    set(_groups ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_groups.cmake)
+    add_custom_command(TARGET ${_exe} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${_exe}> -D NAME=${_exe} -D OUT=${_groups}
+              -D PER=${_per} -D LABEL=${_label} -D DISPLAY=${_display} -D WEIGHT=${_weight}
+              -P ${CMAKE_SOURCE_DIR}/cmake/SkTestGroups.cmake
+      VERBATIM)
+    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_include.cmake)
+    file(WRITE ${_include}
+         "if(EXISTS [==[${_groups}]==])\n  include([==[${_groups}]==])\n"
+         "else()\n  add_test([=[${_exe}_NOT_BUILT]=] [=[${_exe}_NOT_BUILT]=])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
   endforeach()
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "Cache/CCachedImage.h"
+#include "Cache/CCachedImageForTesting.h"
 
 #include <algorithm>
 #include <map>
@@ -73,6 +74,14 @@ size_t CCachedImage::GetRegisteredItemCount() {
   ItemRegistry& registry = Registry();
   std::lock_guard<std::recursive_mutex> hold(registry.lock);
   return registry.items.size();
+}
+
+bool CCachedImageResetIDsForTesting() {
+  ItemRegistry& registry = Registry();
+  std::lock_guard<std::recursive_mutex> hold(registry.lock);
+  if (!registry.items.empty()) return false;
+  registry.nextID = 1;
+  return true;
 }
 
 // ---- Paths and flags ----

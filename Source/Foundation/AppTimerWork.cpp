@@ -194,6 +194,10 @@ void StopApplicationTimer() {
 
 bool IsApplicationTimerRunning() { return s_timerSource != 0; }
 
-void SetTimerClock(TimerClock clock) { s_clock = clock; }
+void SetTimerClock(TimerClock clock) {
+  s_clock = clock;
+  // A time read from the old clock means nothing on the new one.
+  s_lastUploadRefresh = 0;
+}
 
 }  // namespace AppUtils

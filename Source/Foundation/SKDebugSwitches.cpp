@@ -1,4 +1,5 @@
 #include "Foundation/SKDebugSwitches.h"
+#include "Foundation/ProcessStateForTesting.h"
 
 #include <cstdio>
 #include <mutex>
@@ -96,4 +97,11 @@ bool SKLogIsActiveFor(const string_key& name) {
   if (it == table.values.end()) return false;
   const std::string& v = it->second;
   return v == "ON" || v == "YES" || v == "TRUE" || v == "1";
+}
+
+void SKResetDebugSwitchesForTesting() {
+  SwitchTable& table = Table();
+  std::lock_guard<std::recursive_mutex> lock(table.lock);
+  table.read = false;
+  table.values.clear();
 }

@@ -1,4 +1,5 @@
 #include "Foundation/SKLog.h"
+#include "Foundation/ProcessStateForTesting.h"
 
 #include <locale.h>
 #include <sys/types.h>
@@ -68,6 +69,13 @@ SKLogger& SKGetMainLogger() {
   // Never destroyed: threads and static destructors may log while the process exits.
   static SKLogger* logger = new SKLogger("SK.log");
   return *logger;
+}
+
+void SKResetMainLoggerForTesting() {
+  // Made again in place: the logger is never destroyed and callers keep its address.
+  SKLogger& logger = SKGetMainLogger();
+  logger.~SKLogger();
+  new (&logger) SKLogger("SK.log");
 }
 
 namespace {

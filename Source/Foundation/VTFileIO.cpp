@@ -1,4 +1,5 @@
 #include "Foundation/VTFileIO.h"
+#include "Foundation/ProcessStateForTesting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -637,4 +638,9 @@ void VTFileDumpStatistics() {
 VTFileStatistics VTFileGetTotalStatistics() {
   std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());
   return gTotals;
+}
+
+void VTFileResetTotalStatisticsForTesting() {
+  std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());
+  gTotals = VTFileStatistics{};
 }

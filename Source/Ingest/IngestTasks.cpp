@@ -328,6 +328,13 @@ void CIngestTasksDialog::DestroyTasksDialog() {
   Registry().clear();
 }
 
+bool CIngestTasksDialog::ResetTaskIdsForTesting() {
+  std::lock_guard<std::recursive_mutex> lock(TaskLock());
+  if (!Registry().empty()) return false;
+  gNextId = 1000;
+  return true;
+}
+
 bool CIngestTasksDialog::AnyTaskAllocatingSeqn() {
   for (const auto& [id, task] : Registry())
     if (task->setup && task->setup->UsesSequenceNumbers() && !task->numberingDone) return true;

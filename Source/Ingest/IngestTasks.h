@@ -86,6 +86,9 @@ class CIngestTasksDialog {
   static void ShowTasksDialog(bool force);
   // At termination: destroys every task record and the window.
   static void DestroyTasksDialog();
+  // Tests: numbers the next task 1000 again; false (and nothing changes) while any
+  // task record is left, since an id must never be reused.
+  static bool ResetTaskIdsForTesting();
   static bool AnyTaskAllocatingSeqn();
 
   // The window: a factory that makes it on first use, and the made window.

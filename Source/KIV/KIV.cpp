@@ -1,4 +1,5 @@
 #include "KIV/KIV.h"
+#include "KIV/KIVForTesting.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,8 @@ int KIVSetProfileDigestCallback(KIVProfileDigestFn callback) {
 }
 
 KIVProfileDigestFn KIVGetProfileDigestCallback() { return gDigestCallback; }
+
+void KIVResetProfileDigestCallbackForTesting() { gDigestCallback = nullptr; }
 
 bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which) {
   return which >= 0 && which < kKIVCompanionSwitchCount && gCompanionSwitches[which];

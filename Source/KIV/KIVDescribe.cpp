@@ -264,7 +264,11 @@ int KIVResetImageInfo(KIVImageInfoRec* rec) {
 
 int KIVDisposeImageIPTC(KIVImageInfoRec* rec) {
   if (!rec) return kKIVBadArgument;
+  // A cache worker may be measuring the record's IPTC under the record's lock.
+  const bool take = !rec->lock.HeldByCaller();
+  if (take && !rec->lock.Lock()) return kKIVException;
   if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
+  if (take) rec->lock.Unlock();
   return kKIVOK;
 }
 

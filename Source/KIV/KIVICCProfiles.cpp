@@ -435,6 +435,8 @@ void KIVTerminateBuiltInProfiles() {
     entry.copy = nullptr;
     entry.copyLength = 0;
     entry.copyDigest[0] = 0;
+    // Made again, by the callback then installed, if anyone asks after this.
+    entry.digest[0] = 0;
   }
   std::free(gDefault.data);
   for (uint8_t* old : gDefault.retired) std::free(old);

@@ -85,6 +85,8 @@ void AddIPTCSnapshot(const IPTCRec* rec) {
 
 size_t GetIPTCSnapshotCount() { return Snapshots().size(); }
 
+void ClearIPTCSnapshotsForTesting() { Snapshots().clear(); }
+
 bool HaveIPTCSnapshots() { return !Snapshots().empty(); }
 
 void GetIPTCSnapshotTitle(size_t index, KIVImageInfoRec* info, std::string& title) {

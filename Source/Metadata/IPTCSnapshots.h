@@ -15,6 +15,8 @@ inline constexpr size_t kIPTCSnapshotCapacity = 20;
 // Puts a snapshot of `rec` at the front and drops the oldest past 20; null: nothing.
 void AddIPTCSnapshot(const IPTCRec* rec);
 size_t GetIPTCSnapshotCount();
+// Tests: empties the list, as at the start of a run.
+void ClearIPTCSnapshotsForTesting();
 bool HaveIPTCSnapshots();
 // The menu title of entry `index`: its caption expanded for `info` (may be null),
 // shortened in the middle past 32 characters, or "IPTC Snapshot <index + 1>" when

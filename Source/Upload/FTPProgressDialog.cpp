@@ -32,6 +32,9 @@ CFTPProgressDialog::~CFTPProgressDialog() {
   if (m_double_click_connection != 0) {
     if (auto* signal = SKTasks::GetTaskDoubleClickedSignal()) signal->Disconnect(m_double_click_connection);
   }
+  // A window that goes without Close (the quit ends every queue) takes its row
+  // out of the Tasks list, which would otherwise name a window no longer there.
+  if (!m_closed && !m_task.key.empty()) SKTasks::RemoveTask(m_task.key);
 }
 
 void CFTPProgressDialog::OnInitDialog() {

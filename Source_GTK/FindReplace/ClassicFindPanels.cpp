@@ -278,4 +278,11 @@ void ToggleFindAndReplaceDialog() { TogglePanel(true); }
 
 ClassicFindPanelController* GetClassicFindPanel(bool replacePanel) { return gControllers[replacePanel ? 1 : 0]; }
 
+void DeleteClassicFindPanels() {
+  for (ClassicFindPanelController*& controller : gControllers) {
+    delete controller;
+    controller = nullptr;
+  }
+}
+
 void SetClassicFindPanelBecameKey(std::function<void()> callback) { gPanelBecameKey = std::move(callback); }

@@ -108,5 +108,8 @@ void ToggleFindDialog();
 void ToggleFindAndReplaceDialog();
 // The controller made by the first toggle; null before.
 ClassicFindPanelController* GetClassicFindPanel(bool replacePanel);
+// Deletes both controllers; the next toggle makes them anew from the stored settings.
+// For tests, whose cases share one process.
+void DeleteClassicFindPanels();
 // The callback runs whenever a classic panel becomes the active window.
 void SetClassicFindPanelBecameKey(std::function<void()> callback);

@@ -306,6 +306,10 @@ void ToggleCustomFindAndReplaceDialog() { Toggle(true); }
 
 CustomFindPanelBase* GetCustomFindPanel(bool replacePanel) { return gPanels[replacePanel ? 1 : 0].get(); }
 
+void DeleteCustomFindPanels() {
+  for (std::unique_ptr<CustomFindPanelBase>& panel : gPanels) panel.reset();
+}
+
 void InstallFindReplacePanels(std::function<void()> panelBecameKey) {
   gPanelBecameKey = std::move(panelBecameKey);
   SetClassicFindPanelBecameKey(gPanelBecameKey);

@@ -97,6 +97,9 @@ void ToggleCustomFindDialog();
 void ToggleCustomFindAndReplaceDialog();
 // The panel made by the first toggle; null before.
 CustomFindPanelBase* GetCustomFindPanel(bool replacePanel);
+// Deletes both panels; the next toggle makes them anew from the stored settings.
+// For tests, whose cases share one process.
+void DeleteCustomFindPanels();
 
 // Puts the grid's showFindPanel and showFindReplacePanel actions in place (the
 // classic panels while the classic IPTC dialogs or the military forms are in

@@ -496,7 +496,11 @@ void PreviewWindowController::RestoreSplitters() {
     if (a.get_width() == m_appliedSize[0] && a.get_height() == m_appliedSize[1]) return;
     m_appliedSize[0] = a.get_width();
     m_appliedSize[1] = a.get_height();
-    Glib::signal_idle().connect_once([this] { ApplyPanes(); });
+    m_applyPanesIdle.disconnect();
+    m_applyPanesIdle = Glib::signal_idle().connect([this] {
+      ApplyPanes();
+      return false;
+    });
   });
 }
 

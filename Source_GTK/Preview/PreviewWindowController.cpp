@@ -25,6 +25,11 @@ PreviewWindowController& PreviewWindowController::SharedPreviewWindowController(
 
 bool PreviewWindowController::Exists() { return gShared != nullptr; }
 
+void PreviewWindowController::DeleteShared() {
+  delete gShared;
+  gShared = nullptr;
+}
+
 PreviewWindowController::PreviewWindowController() : SKWindowController("PreviewWindow") {
   m_model = std::make_unique<PreviewWindowModel>(*this, m_container.OneUpViewA(), m_container.OneUpViewB(), m_container);
   m_container.SetModel(&m_model->Container());
@@ -33,6 +38,12 @@ PreviewWindowController::PreviewWindowController() : SKWindowController("Preview
   m_controls = std::make_unique<CPreviewControlsView>(m_model->Container(), m_container.OneUpViewA(),
                                                       m_container.OneUpViewB());
   AwakeFromNib();
+}
+
+PreviewWindowController::~PreviewWindowController() {
+  m_validateTimer.disconnect();
+  m_applyPanesIdle.disconnect();
+  m_monitorsChanged.disconnect();
 }
 
 void PreviewWindowController::AwakeFromNib() {
@@ -115,7 +126,7 @@ void PreviewWindowController::AwakeFromNib() {
     return false;
   });
   // A new screen profile: draw again once the displays have settled.
-  window->get_screen()->signal_monitors_changed().connect([window] {
+  m_monitorsChanged = window->get_screen()->signal_monitors_changed().connect([window] {
     Glib::signal_timeout().connect_once([window] { window->queue_draw(); }, 1000);
   });
 }

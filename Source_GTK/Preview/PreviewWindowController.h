@@ -31,6 +31,10 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   // Created on first use.
   static PreviewWindowController& SharedPreviewWindowController();
   static bool Exists();
+  // For tests: the window and all it read of the settings go, the next use makes
+  // them again as the first did.
+  static void DeleteShared();
+  ~PreviewWindowController() override;
   // Binds the window to the sheet at the cell and shows it; answers the cell the
   // sheet records as last previewed (none: the preview sets it as it shows photos).
   static uint32_t RunPreviewWithContactSheet(ContactSheetViewRef sheet, CSKDoc* document, uint32_t cell);
@@ -131,6 +135,8 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   Gtk::Toolbar* m_toolbar = nullptr;
   std::vector<std::pair<std::string, Gtk::ToolItem*>> m_toolItems;
   sigc::connection m_validateTimer;
+  // Outlive no window: ended with the controller.
+  sigc::connection m_applyPanesIdle, m_monitorsChanged;
   std::unique_ptr<Gtk::Menu> m_toolbarMenu;
   PreviewPaneLayout m_panes;
   Gtk::Paned* m_viewsControls = nullptr;

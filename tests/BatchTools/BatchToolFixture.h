@@ -18,6 +18,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace sktest {
@@ -91,6 +92,9 @@ class RecordingHost : public BatchToolHost {
 class BatchToolFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each case starts with the tools' default settings: the tools store the
+    // choices they ran with in the global preferences.
+    sktest::StartWithoutPreferences();
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
     CSKDocSetHost(&docHost);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "Cache/CCachedImage.h"
+#include "Cache/CCachedImageForTesting.h"
 #include "Cache/CCachedImageServices.h"
 #include "Cache/CThumbfileCache.h"
 #include "Cache/SKDiskCacheIndex.h"
@@ -140,6 +141,8 @@ class CachedImageTest : public ::testing::Test {
 // ---- Item record ----
 
 TEST(CachedImageRegistryTest, IdsStartAtOneRiseAndAreNeverReused) {
+  // Numbering is process-wide; earlier cases must have deleted all their items.
+  ASSERT_TRUE(CCachedImageResetIDsForTesting());
   auto* first = new CCachedImage("a.jpg", "/photos", kJPEG, 0);
   auto* second = new CCachedImage("b.jpg", "/photos", kJPEG, 1);
   EXPECT_EQ(first->m_uniqueID, 1u);

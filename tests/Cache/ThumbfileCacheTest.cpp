@@ -102,6 +102,9 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
 
 struct ThumbfileCacheFixture : ::testing::Test {
   void SetUp() override {
+    // The instance and the folder to clear are the process's: none of an earlier case's.
+    CThumbfileCache::DeleteThumbfileCache();
+    CThumbfileCache::SetFolderToClear();
     SetAfxMessageBoxSeam(&boxes);
     DiskUtils::SetChooserPanels(&panel);
   }

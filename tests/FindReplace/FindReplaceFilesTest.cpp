@@ -123,13 +123,7 @@ TEST(FindReplaceReadOnlyTest, AReadOnlyFolderStopsAtTheFirstPhotoWithNoTemporary
   ::chmod((root + "/photos/IMG_0001.jpg").c_str(), 0644);
   ::chmod((root + "/photos/IMG_0002.jpg").c_str(), 0644);
   ::chmod((root + "/photos").c_str(), 0555);
-  auto asNobody = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                                  "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
-                                  "XDG_CACHE_HOME=" + root + "/home/cache", sktest::SktoolPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return sktest::Run(argv);
-  };
+  auto asNobody = [&](const std::vector<std::string>& args) { return sktest::RunSktoolAsNobody(root + "/home", args); };
   const std::vector<std::string> before = Listing(root + "/photos");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--find", "IMG", "--replace", "PIC", "--filenames"},

@@ -1,10 +1,12 @@
 // The debug switch file "SKDebug.txt": its parsing and its one-time reading.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "TestSupport.h"
 
@@ -13,9 +15,21 @@ void WriteSwitchFile(const std::string& text) {
   ASSERT_TRUE(MakeFolderPath(AppUtils::GetPreferencesFolderPath()));
   sktest::WriteFile(AppUtils::GetPreferencesFolderPath() + "SKDebug.txt", text);
 }
+
+// The switches are read once per process: each case starts as a fresh run would,
+// with no switch file.
+class DebugSwitch : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    std::filesystem::remove(AppUtils::GetPreferencesFolderPath() + "SKDebug.txt");
+    SKResetDebugSwitchesForTesting();
+  }
+};
 }  // namespace
 
-TEST(DebugSwitch, FileTable) {
+TEST_F(DebugSwitch, FileTable) {
   WriteSwitchFile(
       "\xEF\xBB\xBF"
       "BOM_FIRST on\n"
@@ -53,20 +67,20 @@ TEST(DebugSwitch, FileTable) {
   EXPECT_FALSE(SKLogIsActiveFor(SKDebug::INGEST_LOGGING));
 }
 
-TEST(DebugSwitch, ReadOnceAtTheFirstQuery) {
+TEST_F(DebugSwitch, ReadOnceAtTheFirstQuery) {
   EXPECT_FALSE(SKLogIsActiveFor(SKDebug::STARTUP_LOGGING));  // no file yet
   WriteSwitchFile("STARTUP_LOGGING ON\n");
   EXPECT_FALSE(SKLogIsActiveFor(SKDebug::STARTUP_LOGGING));  // takes effect at the next start
 }
 
-TEST(DebugSwitch, FileIsReadOnceEvenWhenEditedLater) {
+TEST_F(DebugSwitch, FileIsReadOnceEvenWhenEditedLater) {
   WriteSwitchFile("VOLUME_LOGGING ON\n");
   EXPECT_TRUE(SKLogIsActiveFor(SKDebug::VOLUME_LOGGING));
   WriteSwitchFile("VOLUME_LOGGING OFF\n");
   EXPECT_TRUE(SKLogIsActiveFor(SKDebug::VOLUME_LOGGING));
 }
 
-TEST(DebugSwitch, SktoolSwitch) {
+TEST_F(DebugSwitch, SktoolSwitch) {
   sktest::RunResult off = sktest::Run({sktest::SktoolPath(), "switch", "STARTUP_LOGGING"});
   EXPECT_EQ(off.exitCode, 0) << off.err;
   EXPECT_EQ(off.out, "0\n");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Foundation/AppFolders.h"
+#include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/SKLog.h"
 #include "TestSupport.h"
 
@@ -70,9 +71,21 @@ char ByteAt(const std::string& path, int64_t offset) {
   return char(c);
 }
 
+// The main log and the disk-cache folder are the process's; each case starts them
+// as a fresh run would.
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    SKLibUtils::SetDiskCachePath("");
+    SKResetMainLoggerForTesting();
+  }
+};
+
 }  // namespace
 
-TEST(LogFile, LineFormatIsCLocaleWithBannerFirst) {
+TEST_F(LogFile, LineFormatIsCLocaleWithBannerFirst) {
   bool german = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
   std::string dir = sktest::MakeTempDir("log");
   SKLogger logger("test.log", dir.c_str());
@@ -94,7 +107,7 @@ TEST(LogFile, LineFormatIsCLocaleWithBannerFirst) {
   if (!german) GTEST_SKIP() << "de_DE.utf8 locale not installed; checked in the C locale only";
 }
 
-TEST(LogFile, MessageCarriesSourceBaseNameAndLine) {
+TEST_F(LogFile, MessageCarriesSourceBaseNameAndLine) {
   std::string dir = sktest::MakeTempDir("cache");
   SKLibUtils::SetDiskCachePath(dir);
   SKLogMessage("/some/where/Source/Foundation/Thing.cpp", 42, "$Revision$", "hello");
@@ -108,7 +121,7 @@ TEST(LogFile, MessageCarriesSourceBaseNameAndLine) {
       << lines[8];
 }
 
-TEST(LogFile, BannerOncePerLoggerPerRun) {
+TEST_F(LogFile, BannerOncePerLoggerPerRun) {
   std::string dir = sktest::MakeTempDir("log");
   {
     SKLogger first("same.log", dir.c_str());
@@ -125,7 +138,7 @@ TEST(LogFile, BannerOncePerLoggerPerRun) {
   EXPECT_EQ(Lines(text).size(), 15u);
 }
 
-TEST(LogFile, LinesWaitForTheDiskCacheFolderThenFollowTheBanner) {
+TEST_F(LogFile, LinesWaitForTheDiskCacheFolderThenFollowTheBanner) {
   std::string dir = sktest::MakeTempDir("cache");
   ASSERT_EQ(SKLibUtils::GetDiskCachePath(), "");
   SKLogRaw("early one");
@@ -142,7 +155,7 @@ TEST(LogFile, LinesWaitForTheDiskCacheFolderThenFollowTheBanner) {
   EXPECT_TRUE(std::regex_match(lines[8], std::regex(std::string(kPrefix) + " late")));
 }
 
-TEST(LogFile, EmptyFileNameDropsEverything) {
+TEST_F(LogFile, EmptyFileNameDropsEverything) {
   std::string dir = sktest::MakeTempDir("log");
   SKLogger logger("", dir.c_str());
   logger.Write("gone");
@@ -150,7 +163,7 @@ TEST(LogFile, EmptyFileNameDropsEverything) {
   EXPECT_TRUE(FilesIn(dir).empty());
 }
 
-TEST(LogFile, FileOfExactlyTenMiBStaysWhole) {
+TEST_F(LogFile, FileOfExactlyTenMiBStaysWhole) {
   std::string dir = sktest::MakeTempDir("log");
   std::string path = dir + "/big.log";
   MakeSparseFile(path, kSKLogMaxFileSize, {{0, 'A'}, {kSKLogMaxFileSize - 1, 'Z'}});
@@ -161,7 +174,7 @@ TEST(LogFile, FileOfExactlyTenMiBStaysWhole) {
   EXPECT_GT(FileSize(path), kSKLogMaxFileSize);
 }
 
-TEST(LogFile, OneByteMoreKeepsTheLastTenMiB) {
+TEST_F(LogFile, OneByteMoreKeepsTheLastTenMiB) {
   std::string dir = sktest::MakeTempDir("log");
   std::string path = dir + "/big.log";
   MakeSparseFile(path, kSKLogMaxFileSize + 1, {{0, 'A'}, {1, 'B'}, {kSKLogMaxFileSize, 'Z'}});
@@ -180,7 +193,7 @@ TEST(LogFile, OneByteMoreKeepsTheLastTenMiB) {
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"big.log"});
 }
 
-TEST(LogFile, TrimLeavesAShortFileAlone) {
+TEST_F(LogFile, TrimLeavesAShortFileAlone) {
   std::string dir = sktest::MakeTempDir("log");
   std::string path = dir + "/small.log";
   sktest::WriteFile(path, "old text\n");
@@ -191,7 +204,7 @@ TEST(LogFile, TrimLeavesAShortFileAlone) {
   EXPECT_EQ(FileSize(dir + "/missing.log"), -1);
 }
 
-TEST(LogFile, EightThreadsWriteWholeLines) {
+TEST_F(LogFile, EightThreadsWriteWholeLines) {
   std::string dir = sktest::MakeTempDir("log");
   SKLogger logger("threads.log", dir.c_str());
   std::vector<std::thread> threads;
@@ -218,7 +231,7 @@ TEST(LogFile, EightThreadsWriteWholeLines) {
   EXPECT_EQ(seen.size(), 8000u);
 }
 
-TEST(LogFile, SktoolLogTwiceGivesTwoBanners) {
+TEST_F(LogFile, SktoolLogTwiceGivesTwoBanners) {
   std::string cache = sktest::MakeTempDir("xdgcache");
   for (int run = 0; run < 2; ++run) {
     sktest::RunResult r = sktest::Run({"/usr/bin/env", "XDG_CACHE_HOME=" + cache, sktest::SktoolPath(), "log",
@@ -233,7 +246,7 @@ TEST(LogFile, SktoolLogTwiceGivesTwoBanners) {
   EXPECT_EQ(CountStarLines(text), 10);
 }
 
-TEST(LogFile, SktoolLogRejectsBadCounts) {
+TEST_F(LogFile, SktoolLogRejectsBadCounts) {
   for (const char* bad : {"x", "-1", "3x", ""}) {
     sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "log", "--lines", bad});
     EXPECT_NE(r.exitCode, 0) << bad;

@@ -54,9 +54,14 @@ class MessageBoxQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppUtils::SetStartingUp(true);  // this thread is the main thread
+    // A stopped service is process-wide and would answer every worker Cancel.
+    AppUtils::SetMessageBoxServiceStopped(false);
     SetAfxMessageBoxSeam(&fake);
   }
-  void TearDown() override { SetAfxMessageBoxSeam(nullptr); }
+  void TearDown() override {
+    SetAfxMessageBoxSeam(nullptr);
+    AppUtils::SetMessageBoxServiceStopped(false);
+  }
 
   // Serves requests as the application timer would until `done` workers finished.
   void RunMainLoopUntil(const std::atomic<int>& done, int workers) {
@@ -68,6 +73,9 @@ class MessageBoxQueueTest : public ::testing::Test {
 
   FakeFramework fake;
 };
+
+// A worker that never queues its request fails the test instead of hanging it.
+constexpr int kRequestWaitMs = 30000;
 
 }  // namespace
 
@@ -124,7 +132,7 @@ TEST_F(MessageBoxQueueTest, RepliesInTheOtherOrderStillFindTheirWorkers) {
   std::vector<MessageBoxRequest> requests;
   while (requests.size() < 2) {
     MessageBoxRequest r;
-    GetMessageBoxRequestQueue().wait_remove(r, -1);
+    GetMessageBoxRequestQueue().wait_remove(r, kRequestWaitMs);
     requests.push_back(r);
   }
   EXPECT_NE(requests[0].thread, requests[1].thread);
@@ -144,7 +152,7 @@ static void WaitForRequests(size_t n) {
   std::vector<MessageBoxRequest> requests;
   while (requests.size() < n) {
     MessageBoxRequest r;
-    GetMessageBoxRequestQueue().wait_remove(r, -1);
+    GetMessageBoxRequestQueue().wait_remove(r, kRequestWaitMs);
     requests.push_back(r);
   }
   for (const MessageBoxRequest& r : requests) GetMessageBoxRequestQueue().add(r);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsTrash.h"
@@ -35,6 +36,8 @@ class Trash : public ::testing::Test {
   void SetUp() override {
     DiskUtils::SetPlayTrashSound(false);
     DiskUtils::SetMoveDeletedToRecycleBin(true);
+    // The Trash is the process's own; an earlier case's items would rename this one's.
+    std::filesystem::remove_all(TrashFolder());
     dir_ = sktest::MakeTempDir("photos") + "/";
   }
   std::string Make(const std::string& name) {

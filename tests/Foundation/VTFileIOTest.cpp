@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Foundation/AppFolders.h"
+#include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/VTFileIO.h"
 #include "TestSupport.h"
 
@@ -297,6 +299,21 @@ TEST(VTFileIO, ReadCacheStatisticsAreLoggedPerFileAndForTheProcess) {
   const std::string prefs = GetPreferencesFolder();
   ASSERT_TRUE(MakeFolderPath(prefs));
   sktest::WriteFile(prefs + "SKDebug.txt", "VTFILE_READ_CACHE_MISSES_LOGGING on\nVTFILE_READ_CACHE_LOGGING on\n");
+  // The switches, the totals and the main log are the process's: this case starts
+  // them as a fresh run would and leaves them off for the next.
+  struct ProcessState {
+    ProcessState() { Reset(); }
+    ~ProcessState() {
+      std::filesystem::remove(GetPreferencesFolder() + "SKDebug.txt");
+      Reset();
+    }
+    static void Reset() {
+      SKResetDebugSwitchesForTesting();
+      VTFileResetTotalStatisticsForTesting();
+      SKLibUtils::SetDiskCachePath("");
+      SKResetMainLoggerForTesting();
+    }
+  } fresh;
   const std::string cache = sktest::MakeTempDir("cache");
   SKLibUtils::SetDiskCachePath(cache);
 

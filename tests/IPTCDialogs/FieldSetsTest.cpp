@@ -10,6 +10,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldLists.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 
 namespace {
@@ -21,6 +22,16 @@ Strings Stored(const std::string& key) {
   if (!CPreferences::GetPreferences()->GetStringArray(key, values)) return {"<missing>"};
   return values;
 }
+
+// The live sets and the store outlive a case: each starts as a first start does.
+class FieldSets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IPTCDialogsInstall();
+    sktest::StartWithoutPreferences();
+    CPreferences::GetPreferences();
+  }
+};
 
 TEST(FieldLists, TheConstantListsHoldTheirIdentifiersInOrder) {
   EXPECT_EQ(IPTCFieldListCount(IPTCInfoClearFieldList), 69);
@@ -43,7 +54,7 @@ TEST(FieldLists, TheConstantListsHoldTheirIdentifiersInOrder) {
   EXPECT_EQ(Strings(IPTCFindFieldList, IPTCFindFieldList + 56), expected);
 }
 
-TEST(FieldSets, AFreshStoreGivesTheDefaults) {
+TEST_F(FieldSets, AFreshStoreGivesTheDefaults) {
   IPTCDialogsInstall();
   CPreferences::GetPreferences();
   const size_t expected[] = {70, 70, 69, 56, 56};
@@ -66,8 +77,12 @@ TEST(FieldSets, AFreshStoreGivesTheDefaults) {
   EXPECT_EQ(Stored("IPTCFindFields").size(), 56u);
 }
 
-TEST(FieldSets, MembersAreExactAndSavedInByteOrder) {
-  ClearIPTCClearFields(true);
+TEST_F(FieldSets, MembersAreExactAndSavedInByteOrder) {
+  // Every set starts empty, so a member seen is one this case added.
+  for (bool stationery : {true, false}) {
+    ClearIPTCClearFields(stationery);
+    ClearIPTCClearApplyCheckboxes(stationery);
+  }
   for (const char* id : {"Contact Address", "City", "Category", "City", "headline"}) AddIPTCClearField(id, true);
   EXPECT_TRUE(IsIPTCClearField("City", true));
   EXPECT_FALSE(IsIPTCClearField("Headline", true));
@@ -93,7 +108,7 @@ TEST(FieldSets, MembersAreExactAndSavedInByteOrder) {
   CPreferences::DeletePreferences(prefs);
 }
 
-TEST(FieldSets, AnEmptiedSetStaysEmptyAcrossARestartAndAMissingKeyGivesTheDefaults) {
+TEST_F(FieldSets, AnEmptiedSetStaysEmptyAcrossARestartAndAMissingKeyGivesTheDefaults) {
   IPTCDialogsInstall();
   CPreferences::GetPreferences();
   ClearIPTCClearFields(false);
@@ -115,7 +130,7 @@ TEST(FieldSets, AnEmptiedSetStaysEmptyAcrossARestartAndAMissingKeyGivesTheDefaul
   EXPECT_EQ(GetIPTCFieldSetMembers("IPTCStationeryClearFields").size(), 70u);
 }
 
-TEST(FieldSets, CopyingAFindSetGoesThroughTheLiveSet) {
+TEST_F(FieldSets, CopyingAFindSetGoesThroughTheLiveSet) {
   CPreferences* source = CPreferences::CreateXMLPreferences();
   CPreferences* target = CPreferences::CreateXMLPreferences();
   source->SetStringArray("IPTCFindFields", {"Keywords", "City"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/AppUtilsCommon.h"
+#include "PrefsTestSupport.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Settings/CPreferences.h"
@@ -41,7 +42,21 @@ void Start(const std::vector<std::pair<std::string, Strings>>& stored, bool mili
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
 }
 
-TEST(PickLists, AddAndRemoveKeepByteOrderAndExactValues) {
+// The lists, the store and the loaded general settings outlive a case: each starts
+// with no lists made, the default settings and, at its first look at the
+// preferences, a first start of the program with its groups installed.
+class PickLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CIPTCStationeryLists::SaveAndRelease();
+    ASSERT_FALSE(CIPTCStationeryLists::Exists());
+    sktest::StartWithoutPreferences();
+    GetGeneralSettings() = GeneralSettings();
+    IPTCDialogsInstall();
+  }
+};
+
+TEST_F(PickLists, AddAndRemoveKeepByteOrderAndExactValues) {
   struct Case {
     const char* what;
     Strings adds;
@@ -75,7 +90,7 @@ TEST(PickLists, AddAndRemoveKeepByteOrderAndExactValues) {
   EXPECT_EQ(Stored("CAT_SOURCES"), (Strings{"dpa"}));
 }
 
-TEST(PickLists, NormalModeFallsBackToTheTwinsAndFillsTheCountryCodes) {
+TEST_F(PickLists, NormalModeFallsBackToTheTwinsAndFillsTheCountryCodes) {
   const char* fallbacks[] = {"CAT_CITIES",   "CAT_LOCATIONS", "CAT_STATES",        "CAT_COUNTRIES",
                              "CAT_OBJECT_NAME", "CAT_CATEGORIES", "CAT_SUPP_CAT1",  "CAT_SUPP_CAT2",
                              "CAT_SUPP_CAT3", "CAT_KEYWORDS",  "CAT_PHOTOGRAPHERS", "CAT_TITLES",
@@ -121,7 +136,11 @@ TEST(PickLists, NormalModeFallsBackToTheTwinsAndFillsTheCountryCodes) {
   EXPECT_EQ(Values("CAT_COUNTRY_CODES").size(), 259u);
 }
 
-TEST(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
+TEST_F(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
+  // A first start stores the list empty; with none stored, any value seen after
+  // the save is one the save wrote.
+  CPreferences::GetPreferences()->DeleteValue("CAT_COUNTRY_CODES");
+  ASSERT_EQ(Stored("CAT_COUNTRY_CODES"), (Strings{"<missing>"}));
   Start({{"CAT_CITIES", {"Paris"}}, {"CAT_CITIES_MIL", {"Fort Bragg"}}, {"CAT_EVENT", {"Gala"}},
          {"CAT_KEYWORDS_MIL", {"drill"}}},
         true);
@@ -145,7 +164,7 @@ TEST(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
   EXPECT_EQ(Stored("CAT_HEADLINES_MIL"), Strings{});
 }
 
-TEST(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
+TEST_F(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
   IPTCDialogsInstall();
   ASSERT_EQ(GetPreferencesTransfer(PreferencesTransfer::IPTCStationeryLists), &CIPTCStationeryLists::TransferPreferences);
   CPreferences* source = CPreferences::CreateXMLPreferences();
@@ -168,7 +187,7 @@ TEST(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
   CPreferences::DeletePreferences(destination);
 }
 
-TEST(PickLists, TheOldPreferencesConversionCopiesTheListsAndTheFieldSets) {
+TEST_F(PickLists, TheOldPreferencesConversionCopiesTheListsAndTheFieldSets) {
   const std::string folder = AppUtils::GetPreferencesFolderPath();
   std::filesystem::create_directories(folder);
   sktest::WriteFile(folder + "/" + kOldPreferencesFileName,
@@ -186,7 +205,7 @@ TEST(PickLists, TheOldPreferencesConversionCopiesTheListsAndTheFieldSets) {
   EXPECT_EQ(Stored("IPTCInfoClearFields").size(), 70u);
 }
 
-TEST(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
+TEST_F(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("CAT_EVENT", "not a list");
   prefs->SetInt("CAT_CITIES", 7);
@@ -196,7 +215,7 @@ TEST(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
   EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Fort Bragg"}));
 }
 
-TEST(PickLists, TheListsOfTheKeyTableFeedTheAutocompleteWordList) {
+TEST_F(PickLists, TheListsOfTheKeyTableFeedTheAutocompleteWordList) {
   IPTCDialogsInstall();
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("AutocompleteIPTCFields", true);

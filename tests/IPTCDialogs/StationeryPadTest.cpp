@@ -12,6 +12,7 @@
 #include "IPTCInfoFixture.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
+#include "PrefsTestSupport.h"
 #include "Settings/PreferencesGeneral.h"
 
 namespace {
@@ -45,6 +46,11 @@ TEST(StationeryPadRows, EightyNineRowsWithTheirFlagIdentifiers) {
 
 class StationeryPadTest : public iptctest::SheetFixture {
  protected:
+  // The stored pad is a preference: no case may open on another's.
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    SheetFixture::SetUp();
+  }
   void TearDown() override {
     GetGeneralSettings().militaryMode = false;
     SetProgressDialogRunner(nullptr);

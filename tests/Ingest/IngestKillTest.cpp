@@ -29,7 +29,8 @@ TEST(IngestKill, AKilledIngestLeavesOnlyWholeCopies) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, sktool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  // Killed mid-copy: once some copies are there, half a second later at most.
+  // Killed mid-copy: as soon as some copies are there (a faster sktool finished the
+  // whole card within the half second this once waited on top).
   auto count = [&] {
     size_t n = 0;
     std::error_code ec;
@@ -37,7 +38,6 @@ TEST(IngestKill, AKilledIngestLeavesOnlyWholeCopies) {
     return n;
   };
   for (int i = 0; i < 3000 && count() < 40; ++i) SleepMilliseconds(10);
-  SleepMilliseconds(500);
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -78,6 +78,8 @@ class IngestTasksTest : public ::testing::Test {
     SetIngestFolderActions(&folders);
     CIngestTasksDialog::SetClock([this] { return now; });
     GetApplicationSettings() = ApplicationSettings();
+    // Task ids are process-wide; each case numbers from the first again.
+    ASSERT_TRUE(CIngestTasksDialog::ResetTaskIdsForTesting());
   }
   void TearDown() override {
     CIngestTasksDialog::DestroyTasksDialog();

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "KIV/KIV.h"
 
 namespace fake {
@@ -27,6 +29,31 @@ struct Module {
 };
 
 inline Module gModules[kKIVModuleCount];
+
+// Every module back to its defaults, with its counts at zero.
+inline void ResetModules() {
+  for (Module& m : gModules) {
+    m.probe = nullptr;
+    m.reads = false;
+    m.getInfo = nullptr;
+    m.probes = 0;
+    m.reads_ = 0;
+    m.closes = 0;
+    m.registerStatus = 0;
+    m.noInit = false;
+  }
+}
+
+// The fakes are process-wide and each case sets them up its own way: every case
+// starts from the defaults, whatever an earlier case (or a death test's parent
+// side) left.
+class ResetModulesAtEachCase : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { ResetModules(); }
+};
+inline const bool kResetModulesAtEachCase = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new ResetModulesAtEachCase);
+  return true;
+}();
 
 template <int I>
 int Probe(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {

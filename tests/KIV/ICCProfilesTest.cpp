@@ -12,6 +12,7 @@
 #include "FakeModules.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/MD5.h"
+#include "KIV/KIVForTesting.h"
 #include "KIV/KIVICCProfiles.h"
 #include "TestSupport.h"
 
@@ -139,7 +140,32 @@ int Parse(const std::string& p, std::string& description, KIVICCProfileHeader* h
 
 // ---- Built-in profiles ----
 
-TEST(ICCBuiltInProfiles, FourRGBDisplayProfilesWithTheTablesPrimaries) {
+// The built-in profiles, their copies, the default profile, the digest callback
+// and the fakes are the process's, and the copy scan reads the user folders of the
+// process's home: each case starts them as a fresh run would.
+class FreshProfiles : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    KIVTerminateBuiltInProfiles();
+    KIVResetProfileDigestCallbackForTesting();
+    std::error_code ec;
+    std::filesystem::remove_all(std::string(getenv("XDG_DATA_HOME")) + "/icc", ec);
+    std::filesystem::remove_all(std::string(getenv("HOME")) + "/.color", ec);
+    DiskUtils::SetVolumeInfoSource(nullptr);
+    DiskUtils::SetAllowCameraDiskModifications(false);
+    gEmbedded.clear();
+    gLoadStatus = 0;
+    gEmbedCalls = 0;
+  }
+};
+class ICCBuiltInProfiles : public FreshProfiles {};
+class ICCParse : public FreshProfiles {};
+class ICCImageProfiles : public FreshProfiles {};
+class ICCLab : public FreshProfiles {};
+
+TEST_F(ICCBuiltInProfiles, FourRGBDisplayProfilesWithTheTablesPrimaries) {
   ASSERT_EQ(KIVDecodeBuiltInProfiles(), 0);
   struct Case {
     int16_t kind;
@@ -194,7 +220,7 @@ TEST(ICCBuiltInProfiles, FourRGBDisplayProfilesWithTheTablesPrimaries) {
   EXPECT_EQ(KIVGetBuiltInProfileEntry(4, nullptr, nullptr), nullptr);
 }
 
-TEST(ICCBuiltInProfiles, DigestIsTheMD5OfTheBytesOnlyWithACallback) {
+TEST_F(ICCBuiltInProfiles, DigestIsTheMD5OfTheBytesOnlyWithACallback) {
   ASSERT_EQ(KIVDecodeBuiltInProfiles(), 0);
   char digest[40] = {};
   KIVGetBuiltInProfileEntry(1, nullptr, digest);
@@ -207,7 +233,7 @@ TEST(ICCBuiltInProfiles, DigestIsTheMD5OfTheBytesOnlyWithACallback) {
   EXPECT_EQ(strlen(digest), 32u);
 }
 
-TEST(ICCBuiltInProfiles, FileCopiesFromTheSystemFoldersReplaceTheBuiltInData) {
+TEST_F(ICCBuiltInProfiles, FileCopiesFromTheSystemFoldersReplaceTheBuiltInData) {
   std::string ours = sktest::ReadFile("/usr/share/color/icc/sRGB.icc");
   if (ours.empty()) GTEST_SKIP() << "icc-profiles-free not installed";
   KIVSetProfileDigestCallback(MD5HexDigest);
@@ -261,7 +287,7 @@ TEST(ICCBuiltInProfiles, FileCopiesFromTheSystemFoldersReplaceTheBuiltInData) {
 
 // ---- Parsing ----
 
-TEST(ICCParse, DescriptionsOfRealProfilesAgreeWithLcms) {
+TEST_F(ICCParse, DescriptionsOfRealProfilesAgreeWithLcms) {
   const char* files[] = {"icc/sRGB_icc-profiles-free.icc", "icc/Gray.icc",          "icc/compatibleWithAdobeRGB1998.icc",
                          "icc/ProPhotoRGB.icc",            "icc/USWebCoatedSWOP.icc", "icc/sRGB_v4_ICC_preference.icc",
                          "icc/ICC_Profile_stub.icc"};
@@ -286,7 +312,7 @@ TEST(ICCParse, DescriptionsOfRealProfilesAgreeWithLcms) {
   }
 }
 
-TEST(ICCParse, MlucPrefersEnglishAmongSeveralRecords) {
+TEST_F(ICCParse, MlucPrefersEnglishAmongSeveralRecords) {
   struct Case {
     std::vector<MlucRecord> records;
     const char* expected;
@@ -307,7 +333,7 @@ TEST(ICCParse, MlucPrefersEnglishAmongSeveralRecords) {
   EXPECT_EQ(description, "");
 }
 
-TEST(ICCParse, DamagedBytesFailClearly) {
+TEST_F(ICCParse, DamagedBytesFailClearly) {
   const std::string good = ProfileWithDesc(Mluc({{"en", "Fine"}}));
   auto with = [&](size_t at, uint32_t v) {
     std::string p = good;
@@ -343,7 +369,7 @@ TEST(ICCParse, DamagedBytesFailClearly) {
   EXPECT_TRUE(KIVIsValidICCProfile(reinterpret_cast<const uint8_t*>(good.data()), good.size()));
 }
 
-TEST(ICCParse, ReadProfileFileChecksTheDeclaredLength) {
+TEST_F(ICCParse, ReadProfileFileChecksTheDeclaredLength) {
   std::string dir = sktest::MakeTempDir("files");
   const std::string good = ProfileWithDesc(DescType("On disk"));
   struct Case {
@@ -382,7 +408,7 @@ TEST(ICCParse, ReadProfileFileChecksTheDeclaredLength) {
 
 // ---- Profiles of images ----
 
-TEST(ICCImageProfiles, DefaultProfileChoices) {
+TEST_F(ICCImageProfiles, DefaultProfileChoices) {
   StartLibrary();
   KIVImageInfoRec* rec = MakeRecord(0);
   uint8_t* data = nullptr;
@@ -431,7 +457,7 @@ TEST(ICCImageProfiles, DefaultProfileChoices) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCImageProfiles, PreferenceSettingReachesTheDefault) {
+TEST_F(ICCImageProfiles, PreferenceSettingReachesTheDefault) {
   struct Source : KIVPrefsSource {
     std::string value = "4";
     void Fill(KIVPrefs&) override {}
@@ -449,7 +475,7 @@ TEST(ICCImageProfiles, PreferenceSettingReachesTheDefault) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCImageProfiles, EmbeddedProfiles) {
+TEST_F(ICCImageProfiles, EmbeddedProfiles) {
   StartLibrary();
   std::string path = sktest::TestDataPath("icc/compatibleWithAdobeRGB1998.icc");
   SK_SKIP_WITHOUT_TESTDATA(path);
@@ -494,7 +520,7 @@ TEST(ICCImageProfiles, EmbeddedProfiles) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCImageProfiles, BuiltInKindsAndOthers) {
+TEST_F(ICCImageProfiles, BuiltInKindsAndOthers) {
   StartLibrary();
   uint8_t* data = nullptr;
   uint32_t length = 0;
@@ -521,7 +547,7 @@ TEST(ICCImageProfiles, BuiltInKindsAndOthers) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCImageProfiles, ExifSRGBNumbersMatchTheBuiltInProfile) {
+TEST_F(ICCImageProfiles, ExifSRGBNumbersMatchTheBuiltInProfile) {
   StartLibrary();
   ASSERT_EQ(KIVSetDefaultICCProfile(nullptr, 0), 0);
   struct Case {
@@ -553,7 +579,7 @@ TEST(ICCImageProfiles, ExifSRGBNumbersMatchTheBuiltInProfile) {
   }
 }
 
-TEST(ICCImageProfiles, RealJPEGEmbeddedProfileAgreesWithExiftool) {
+TEST_F(ICCImageProfiles, RealJPEGEmbeddedProfileAgreesWithExiftool) {
   std::string path = sktest::TestDataPath("jpeg/exif/Nikon_E5700.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);
   KIVSetProfileDigestCallback(MD5HexDigest);
@@ -584,7 +610,7 @@ TEST(ICCImageProfiles, RealJPEGEmbeddedProfileAgreesWithExiftool) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCImageProfiles, EmbedRespectsExistingProfilesAndCameraCards) {
+TEST_F(ICCImageProfiles, EmbedRespectsExistingProfilesAndCameraCards) {
   StartLibrary();
   std::string p = BuiltIn(2);
   auto copy = [&] {
@@ -618,7 +644,7 @@ TEST(ICCImageProfiles, EmbedRespectsExistingProfilesAndCameraCards) {
   DiskUtils::SetVolumeInfoSource(nullptr);
 }
 
-TEST(ICCImageProfiles, RecordHelpers) {
+TEST_F(ICCImageProfiles, RecordHelpers) {
   StartLibrary();
   KIVImageInfoRec* rec = MakeRecord(3);
   rec->colorSpaceInfo.gamma = 2.2f;
@@ -649,7 +675,7 @@ TEST(ICCImageProfiles, RecordHelpers) {
   KIVCloseImage(&rec);
 }
 
-TEST(ICCLab, PixelsToRGB) {
+TEST_F(ICCLab, PixelsToRGB) {
   struct Case {
     int L, a, b;
     uint8_t r, g, bl;

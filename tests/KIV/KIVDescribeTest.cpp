@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "FakeModules.h"
+#include "Metadata/IPTCRec.h"
 #include "TestSupport.h"
 
 namespace {
@@ -179,6 +182,34 @@ TEST(KIVImageInfoRec, DefaultsPathsAndStaleness) {
   EXPECT_TRUE(r->IsStale(r->GetFullPath(), &missing));
   EXPECT_FALSE(missing);
   KIVCloseImage(&r);
+}
+
+TEST(KIVImageInfoRec, TheIPTCIsFreedOnlyUnderTheRecordsLock) {
+  // A cache worker measures the IPTC under the lock; freeing it meanwhile was a
+  // use after free.
+  KIVLocalImageInfoRec rec;
+  rec.iptc = IPTCNewRecord();
+  ASSERT_TRUE(rec.lock.Lock());
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    EXPECT_EQ(KIVDisposeImageIPTC(&rec), kKIVOK);
+    done = true;
+  });
+  // A window to see that the holder keeps the record whole (it cannot fail falsely).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  EXPECT_NE(rec.iptc, nullptr);
+  rec.lock.Unlock();
+  other.join();
+  EXPECT_EQ(rec.iptc, nullptr);
+
+  // The holder itself frees it without waiting on itself.
+  rec.iptc = IPTCNewRecord();
+  ASSERT_TRUE(rec.lock.Lock());
+  EXPECT_EQ(KIVDisposeImageIPTC(&rec), kKIVOK);
+  EXPECT_EQ(rec.iptc, nullptr);
+  EXPECT_TRUE(rec.lock.HeldByCaller());
+  rec.lock.Unlock();
 }
 
 TEST(KIVImageInfoRec, TempFileGoesWithTheRecord) {

@@ -120,10 +120,10 @@ TEST_P(EXIFSktoolGroup, PrintsWhatExiftoolPrints) {
     const std::string& rel = files[i];
     SCOPED_TRACE(rel);
     const std::string path = (base / rel).string();
-    std::vector<std::string> argv = {"exiftool", "-n", "-s"};
-    for (const auto& t : kTags) argv.push_back("-" + t);
-    argv.push_back(path);
-    const auto theirs = ParseLines(sktest::Run(argv).out);
+    std::vector<std::string> args = {"-n", "-s"};
+    for (const auto& t : kTags) args.push_back("-" + t);
+    args.push_back(path);
+    const auto theirs = ParseLines(sktest::ExiftoolOutput(args));
     const auto run = sktest::Run({sktest::SktoolPath(), "exif", path});
     const auto ours = ParseLines(run.out);
     const auto exc = kExceptions.find(rel);

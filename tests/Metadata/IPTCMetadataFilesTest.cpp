@@ -93,9 +93,27 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+// The settings groups and the XMP mapping are the process's: each case starts them
+// at their defaults, as a fresh run would.
+class FreshSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    GetIPTCXMPGroupSettings() = IPTCXMPGroupSettings();
+    GetMetadataIOSettings() = MetadataIOSettings();
+    GetApplicationSettings() = ApplicationSettings();
+    XMPSetMappingSettings(XMPMappingSettings());
+    FILESetWriteFunctionForTesting(nullptr);
+  }
+};
+class StationeryPadPrefs : public FreshSettings {};
+class MetadataFiles : public FreshSettings {};
+class MetadataFilesPeer : public FreshSettings {};
+
 }  // namespace
 
-TEST(StationeryPadPrefs, EarlierFormIsReadAndTheNextSaveMovesItToXMP) {
+TEST_F(StationeryPadPrefs, EarlierFormIsReadAndTheNextSaveMovesItToXMP) {
   PrefsPtr p = StorePrefs();
   StoreEarlierForm(p.get(), Blob(128, {kCity, kCaption}), Blob(128, {kCaption}));
 
@@ -133,7 +151,7 @@ TEST(StationeryPadPrefs, EarlierFormIsReadAndTheNextSaveMovesItToXMP) {
   EXPECT_EQ(again.applyDateType, 3);
 }
 
-TEST(StationeryPadPrefs, FlagBlobs) {
+TEST_F(StationeryPadPrefs, FlagBlobs) {
   struct Case {
     const char* name;
     std::vector<uint8_t> apply, merge;
@@ -162,7 +180,7 @@ TEST(StationeryPadPrefs, FlagBlobs) {
   }
 }
 
-TEST(StationeryPadPrefs, NoPadStoredAndNullArguments) {
+TEST_F(StationeryPadPrefs, NoPadStoredAndNullArguments) {
   PrefsPtr p = StorePrefs();
   IPTCRec pad;
   pad.city = "kept";
@@ -176,7 +194,7 @@ TEST(StationeryPadPrefs, NoPadStoredAndNullArguments) {
   EXPECT_TRUE(p->GetString(kStationeryPadXMPKey, "").empty());
 }
 
-TEST(StationeryPadPrefs, AlwaysUseTodaysDateInBothForms) {
+TEST_F(StationeryPadPrefs, AlwaysUseTodaysDateInBothForms) {
   GetIPTCXMPGroupSettings().alwaysUseTodaysDate = 1;
   XMPMappingSettings mapping = XMPGetMappingSettings();
   mapping.alwaysUseTodaysDate = true;
@@ -203,7 +221,7 @@ TEST(StationeryPadPrefs, AlwaysUseTodaysDateInBothForms) {
   EXPECT_EQ(b.applyDateType, 1);
 }
 
-TEST(StationeryPadPrefs, CopyBetweenSetsAndTheInstalledTransfers) {
+TEST_F(StationeryPadPrefs, CopyBetweenSetsAndTheInstalledTransfers) {
   PrefsPtr from = StorePrefs();
   IPTCRec pad;
   pad.headline = "From pad";
@@ -235,7 +253,7 @@ TEST(StationeryPadPrefs, CopyBetweenSetsAndTheInstalledTransfers) {
   EXPECT_EQ(to->GetString(kStationeryPadXMPKey, ""), before);
 }
 
-TEST(MetadataFiles, SaveWithOnlyFlaggedAndNothingFlaggedWritesNoFile) {
+TEST_F(MetadataFiles, SaveWithOnlyFlaggedAndNothingFlaggedWritesNoFile) {
   const std::string path = sktest::MakeTempDir("save") + "/none.xmp";
   IPTCRec rec;
   rec.city = "Paris";
@@ -252,7 +270,7 @@ TEST(MetadataFiles, SaveWithOnlyFlaggedAndNothingFlaggedWritesNoFile) {
   EXPECT_TRUE(back.applyFlags[kCity]);
 }
 
-TEST(MetadataFiles, FailedSaveKeepsTheOldFileWhole) {
+TEST_F(MetadataFiles, FailedSaveKeepsTheOldFileWhole) {
   const std::string folder = sktest::MakeTempDir("safe");
   const std::string existing = folder + "/old.xmp";
   const std::string fresh = folder + "/new.xmp";
@@ -279,7 +297,7 @@ TEST(MetadataFiles, FailedSaveKeepsTheOldFileWhole) {
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"old.xmp"});
 }
 
-TEST(MetadataFiles, LoadFailuresLeaveTheRecordAlone) {
+TEST_F(MetadataFiles, LoadFailuresLeaveTheRecordAlone) {
   const std::string folder = sktest::MakeTempDir("load");
   const std::string emptyFile = folder + "/empty.ipt";
   sktest::WriteFile(emptyFile, "");
@@ -314,7 +332,7 @@ TEST(MetadataFiles, LoadFailuresLeaveTheRecordAlone) {
   EXPECT_FALSE(LoadIPTCFromXMPFile(badXMP.c_str(), false, false, nullptr));
 }
 
-TEST(MetadataFiles, LoadersSetTheRecordAndTheLastType) {
+TEST_F(MetadataFiles, LoadersSetTheRecordAndTheLastType) {
   const std::string folder = sktest::MakeTempDir("types");
   IPTCRec source;
   source.headline = "Head";
@@ -350,7 +368,7 @@ TEST(MetadataFiles, LoadersSetTheRecordAndTheLastType) {
   EXPECT_TRUE(viaEntry.applyFlags[kHeadline]);
 }
 
-TEST(MetadataFiles, MergeIntoThePadKeepsMergeChoicesAndAccumulatesApplyFlags) {
+TEST_F(MetadataFiles, MergeIntoThePadKeepsMergeChoicesAndAccumulatesApplyFlags) {
   for (bool xmp : {true, false}) {
     SCOPED_TRACE(xmp ? "XMP file" : "IIM file");
     CPreferences* global = CPreferences::GetPreferences();
@@ -399,7 +417,7 @@ TEST(MetadataFiles, MergeIntoThePadKeepsMergeChoicesAndAccumulatesApplyFlags) {
   }
 }
 
-TEST(MetadataFiles, MergeCarriesTheCustomFieldSwitchesWhenEnabled) {
+TEST_F(MetadataFiles, MergeCarriesTheCustomFieldSwitchesWhenEnabled) {
   CPreferences::GetPreferences();  // its first load would reset the switch
   GetApplicationSettings().qwCustomFeaturesEnabled = true;
   IPTCRec pad;
@@ -420,7 +438,7 @@ TEST(MetadataFiles, MergeCarriesTheCustomFieldSwitchesWhenEnabled) {
 }
 
 // A saved file read by the two peers gives the record's values.
-TEST(MetadataFilesPeer, SavedXMPReadsBackInExiftoolAndExiv2) {
+TEST_F(MetadataFilesPeer, SavedXMPReadsBackInExiftoolAndExiv2) {
   const bool haveExiftool = sktest::Run({"exiftool", "-ver"}).exitCode == 0;
   const bool haveExiv2 = sktest::Run({"exiv2", "--version"}).exitCode == 0;
   if (!haveExiftool && !haveExiv2) GTEST_SKIP() << "neither exiftool nor exiv2 installed";

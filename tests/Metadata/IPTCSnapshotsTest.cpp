@@ -25,7 +25,20 @@ std::string AppliedHeadline(size_t index) {
   return target.headline;
 }
 
-TEST(IPTCSnapshotsTest, KeepsTheNewestTwenty) {
+// The list, the variable engine's hooks and the settings are the process's: each
+// case starts them as a fresh run would.
+class IPTCSnapshotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ClearIPTCSnapshotsForTesting();
+    GetVariablesHooks() = VariablesHooks();
+    GetApplicationSettings() = ApplicationSettings();
+  }
+};
+
+TEST_F(IPTCSnapshotsTest, KeepsTheNewestTwenty) {
   EXPECT_FALSE(HaveIPTCSnapshots());
   EXPECT_EQ(GetIPTCSnapshotCount(), 0u);
   AddIPTCSnapshot(nullptr);
@@ -42,7 +55,7 @@ TEST(IPTCSnapshotsTest, KeepsTheNewestTwenty) {
   EXPECT_EQ(AppliedHeadline(19), "h6");  // h1 to h5 are gone
 }
 
-TEST(IPTCSnapshotsTest, ApplyingSetsOnlyTheFieldsThatHeldAValue) {
+TEST_F(IPTCSnapshotsTest, ApplyingSetsOnlyTheFieldsThatHeldAValue) {
   IPTCRec saved;
   saved.headline = "Goal";
   saved.dateCreated.year = 1990;
@@ -63,7 +76,7 @@ TEST(IPTCSnapshotsTest, ApplyingSetsOnlyTheFieldsThatHeldAValue) {
   EXPECT_FALSE(target.callForImage);  // the agency flags always are
 }
 
-TEST(IPTCSnapshotsTest, RefusesBadIndicesAndEmptyLists) {
+TEST_F(IPTCSnapshotsTest, RefusesBadIndicesAndEmptyLists) {
   IPTCRec target = WithHeadline("untouched");
   std::string title = "stale";
   EXPECT_FALSE(ApplyIPTCSnapshot(&target, 0, nullptr));
@@ -79,7 +92,7 @@ TEST(IPTCSnapshotsTest, RefusesBadIndicesAndEmptyLists) {
   EXPECT_EQ(title, "");
 }
 
-TEST(IPTCSnapshotsTest, SnapshotRecordFlags) {
+TEST_F(IPTCSnapshotsTest, SnapshotRecordFlags) {
   IPTCRec src;
   src.supplementalCategory2 = "s2";
   src.keywords = "a, b";
@@ -138,7 +151,7 @@ bool FakeExpand(KIVPrefs*, CSequence*, KIVImageInfoRec* info, IPTCRec* record, s
   return true;
 }
 
-TEST(IPTCSnapshotsTest, MenuTitles) {
+TEST_F(IPTCSnapshotsTest, MenuTitles) {
   struct Case {
     const char* caption;
     const char* title;
@@ -180,7 +193,7 @@ TEST(IPTCSnapshotsTest, MenuTitles) {
   EXPECT_EQ(title, "{caption}");
 }
 
-TEST(IPTCSnapshotsTest, VariableCallsWithoutTheEngine) {
+TEST_F(IPTCSnapshotsTest, VariableCallsWithoutTheEngine) {
   EXPECT_FALSE(HasSequenceVariable("{seqn}"));
   std::string text = "{caption}";
   EXPECT_FALSE(ExpandVariablesInText(nullptr, nullptr, nullptr, nullptr, text, true, false, false));

@@ -105,7 +105,21 @@ std::vector<std::string> State(const IPTCRec& r) {
   return out;
 }
 
-TEST(IPTCStationeryTest, PadsThatApplyNothingChangeNothing) {
+// The settings, the colour-class sync, the field separator and the variable hooks
+// are the process's: each case starts them at their defaults, as a fresh run would.
+class IPTCStationeryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    GetApplicationSettings() = ApplicationSettings();
+    IPTCSetSynchColorClassAndUrgency(false);
+    IPTCSetFieldSeparator(',');
+    GetVariablesHooks() = VariablesHooks();
+  }
+};
+
+TEST_F(IPTCStationeryTest, PadsThatApplyNothingChangeNothing) {
   IPTCSetSynchColorClassAndUrgency(true);
   GetApplicationSettings().qwCustomFeaturesEnabled = true;
   const IPTCRec before = FilledTarget();
@@ -131,7 +145,7 @@ TEST(IPTCStationeryTest, PadsThatApplyNothingChangeNothing) {
   EXPECT_EQ(State(target), State(before));
 }
 
-TEST(IPTCStationeryTest, TextFieldsReplaceOrMergeTable) {
+TEST_F(IPTCStationeryTest, TextFieldsReplaceOrMergeTable) {
   struct Case {
     int pos;
     const char* target;
@@ -166,7 +180,7 @@ TEST(IPTCStationeryTest, TextFieldsReplaceOrMergeTable) {
   }
 }
 
-TEST(IPTCStationeryTest, XmpOnlyTextsAndOtherSeparator) {
+TEST_F(IPTCStationeryTest, XmpOnlyTextsAndOtherSeparator) {
   char previous = IPTCSetFieldSeparator(';');
   IPTCRec target, pad;
   target.personInImage = "Ann; Bo";
@@ -180,7 +194,7 @@ TEST(IPTCStationeryTest, XmpOnlyTextsAndOtherSeparator) {
   IPTCSetFieldSeparator(previous);
 }
 
-TEST(IPTCStationeryTest, DateTypes) {
+TEST_F(IPTCStationeryTest, DateTypes) {
   VTDateTime capture;
   capture.year = 2010;
   capture.month = 6;
@@ -245,7 +259,7 @@ TEST(IPTCStationeryTest, DateTypes) {
   }
 }
 
-TEST(IPTCStationeryTest, TimeCreatedTakesThePadsZoneOrTheHooks) {
+TEST_F(IPTCStationeryTest, TimeCreatedTakesThePadsZoneOrTheHooks) {
   // The hook's zone is the process's local offset, read once: pin it first.
   setenv("TZ", "XST-9", 1);
   tzset();
@@ -280,7 +294,7 @@ TEST(IPTCStationeryTest, TimeCreatedTakesThePadsZoneOrTheHooks) {
   EXPECT_EQ(target.dateCreated.zoneHours, -3);
 }
 
-TEST(IPTCStationeryTest, CaptionMergeStyles) {
+TEST_F(IPTCStationeryTest, CaptionMergeStyles) {
   struct Case {
     uint32_t style;
     const char* expected;
@@ -296,7 +310,7 @@ TEST(IPTCStationeryTest, CaptionMergeStyles) {
   }
 }
 
-TEST(IPTCStationeryTest, StructuresListsAndEnumerations) {
+TEST_F(IPTCStationeryTest, StructuresListsAndEnumerations) {
   IPTCRec pad = FilledPad();
   pad.locationCreated = Place("Tromsø");
   pad.locationsShown = {Place("Oslo"), Place("Bergen")};
@@ -333,7 +347,7 @@ TEST(IPTCStationeryTest, StructuresListsAndEnumerations) {
   EXPECT_EQ(target.headline, "target headline");  // unflagged
 }
 
-TEST(IPTCStationeryTest, ColourClassSyncsUrgencyAfterTheWalk) {
+TEST_F(IPTCStationeryTest, ColourClassSyncsUrgencyAfterTheWalk) {
   struct Case {
     bool sync;
     const char* colorClass;
@@ -360,7 +374,7 @@ TEST(IPTCStationeryTest, ColourClassSyncsUrgencyAfterTheWalk) {
   IPTCSetSynchColorClassAndUrgency(false);
 }
 
-TEST(IPTCStationeryTest, LabelsAndCustomFields) {
+TEST_F(IPTCStationeryTest, LabelsAndCustomFields) {
   IPTCRec pad;
   pad.ratingText = "{rating_expr}";  // copied as it stands
   pad.tagText = "1";
@@ -392,7 +406,7 @@ bool FakeHasSequenceVariable(const std::string& text) {
   return lower.find("{seqn") != std::string::npos;
 }
 
-TEST(IPTCStationeryTest, SequenceVariableOnlyCountsInFlaggedFields) {
+TEST_F(IPTCStationeryTest, SequenceVariableOnlyCountsInFlaggedFields) {
   IPTCRec pad;
   pad.caption = "shot {SEQN}";
   pad.headline = "plain";

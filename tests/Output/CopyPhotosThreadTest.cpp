@@ -134,11 +134,7 @@ class CopyPhotosUnprivilegedTest : public ::testing::Test {
     if (!root.empty()) fs::remove_all(root);
   }
   sktest::RunResult AsNobody(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                                  "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
-                                  "XDG_CACHE_HOME=" + root + "/home/cache", sktest::SktoolPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return sktest::Run(argv);
+    return sktest::RunSktoolAsNobody(root + "/home", args);
   }
   std::string root, photo;
 };

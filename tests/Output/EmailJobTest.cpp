@@ -13,6 +13,7 @@
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailOptions.h"
 #include "OutputJobFixture.h"
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Variables/CSequence.h"
 
@@ -39,6 +40,10 @@ std::string Joined(const std::vector<std::string>& list) {
 class EmailJob : public sktest::OutputJobFixture {
  protected:
   void SetUp() override {
+    // Every case stores its own settings and expects the defaults for the rest; the
+    // load comes first, as it would overwrite the fixture's settings later.
+    sktest::StartWithoutPreferences();
+    CPreferences::GetPreferences();
     OutputJobFixture::SetUp();
     SetAfxMessageBoxSeam(&boxes);
     // A hand-off that would start must not reach a real mail program.

@@ -1,8 +1,12 @@
 // The bridge's life: before it starts, the module folder, a start that fails and
-// exits, quit, and a script that will not stop. Each case runs in a process of
-// its own (the interpreter starts once per process).
+// exits, quit, and a script that will not stop. The interpreter starts once per
+// process: the cases that start it where an earlier case may have stopped it run
+// in a new run of the program (a death test's "threadsafe" child) that shares this
+// one's home, where the main log is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "RubyTestSupport.h"
 
@@ -10,9 +14,12 @@ namespace {
 
 std::string SourceScripts() { return std::string(getenv("SK_SOURCE_DIR")) + "/Resources/ruby/script/"; }
 
-// A copy of the program's script folder with extra files.
-std::string ScriptFolderWith(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string folder = sktest::MakeTempDir("scripts");
+// A copy of the program's script folder with extra files; named, when given a name,
+// so that a death test's child makes the same folder as its parent.
+std::string ScriptFolderWith(const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::string& name = "") {
+  std::string folder = name.empty() ? sktest::MakeTempDir("scripts") : sktest::TempRoot() + "/" + name;
+  std::filesystem::create_directories(folder);
   sktest::WriteFile(folder + "/rubybridge.skr", sktest::ReadFile(SourceScripts() + "rubybridge.skr"));
   for (const auto& [name, text] : files) {
     std::string path = folder + "/" + name;
@@ -68,12 +75,16 @@ TEST(RubyBridgeLifecycle, ModulesLoadMainFirstThenInByteOrderAndQuitStopsTheBrid
 }
 
 TEST(RubyBridgeLifecycle, AModuleThatRaisesFailsTheStartAndExits255) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  std::string folder = ScriptFolderWith({{"bad.skr", "raise 'boom'\n"}, {"late.skr", "$sk_late = true\n"}});
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("SK_TEST_SHARED_ROOT", sktest::TempRoot().c_str(), 1);
+  std::string folder =
+      ScriptFolderWith({{"bad.skr", "raise 'boom'\n"}, {"late.skr", "$sk_late = true\n"}}, "scripts-raise");
   setenv("SK_SCRIPT_FOLDER", folder.c_str(), 1);
   setenv("SK_SCRIPT_SELFTEST_SECONDS", "1", 1);
   UseCacheFolder();
   EXPECT_EXIT(initialize_ruby_bridge(), testing::ExitedWithCode(255), "");
+  unsetenv("SK_TEST_SHARED_ROOT");
+  unsetenv("SK_SCRIPT_SELFTEST_SECONDS");  // the short self-test is this case's alone
   std::string log = MainLog();
   EXPECT_NE(log.find("ruby modules load: failed loading " + folder + "/bad.skr"), std::string::npos) << log;
   EXPECT_NE(log.find("RubyWorkerThread: bootstrap failed: boom - ["), std::string::npos) << log;
@@ -85,9 +96,12 @@ TEST(RubyBridgeLifecycle, AModuleThatRaisesFailsTheStartAndExits255) {
 }
 
 TEST(RubyBridgeLifecycle, AScriptThatNeverStopsDoesNotHoldTheQuit) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("SK_TEST_SHARED_ROOT", sktest::TempRoot().c_str(), 1);
+  unsetenv("SK_SCRIPT_SELFTEST_SECONDS");
   // A module that makes the run loop deaf to the quit flag.
-  std::string folder = ScriptFolderWith({{"deaf.skr", "class << SK::RubyBridge; def terminating?; false; end; end\n"}});
+  std::string folder =
+      ScriptFolderWith({{"deaf.skr", "class << SK::RubyBridge; def terminating?; false; end; end\n"}}, "scripts-deaf");
   setenv("SK_SCRIPT_FOLDER", folder.c_str(), 1);
   UseCacheFolder();
   // The process leaves with 0 although the caller asked for 3: the bridge took the exit.
@@ -100,6 +114,7 @@ TEST(RubyBridgeLifecycle, AScriptThatNeverStopsDoesNotHoldTheQuit) {
         exit(3);
       },
       testing::ExitedWithCode(0), "");
+  unsetenv("SK_TEST_SHARED_ROOT");
   EXPECT_NE(MainLog().find("terminate_ruby_bridge: ruby_worker did not stop within 5 s"), std::string::npos)
       << MainLog();
 }

@@ -19,6 +19,7 @@
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
 
@@ -70,9 +71,24 @@ size_t CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Every case is a first start: no preferences folder, no instance, no copies or
+// hooks installed, nothing recorded.
+class OldPreferencesConversion : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    sktest::FreshPreferencesRun();
+    for (int i = 0; i < static_cast<int>(PreferencesTransfer::Count); ++i)
+      SetPreferencesTransfer(static_cast<PreferencesTransfer>(i), nullptr);
+    gCalls.clear();
+    gEvents.clear();
+  }
+};
+
 }  // namespace
 
-TEST(OldPreferencesConversion, ConvertsOnceFromTheOldFilesTheUserDefaultsAndTheDialogs) {
+TEST_F(OldPreferencesConversion, ConvertsOnceFromTheOldFilesTheUserDefaultsAndTheDialogs) {
   InstallOldFiles();
   // The user defaults answer what the old file lacks, never what it holds.
   sktest::WriteFile(PrefsFolder() + "/" + kNativePreferencesFileName,
@@ -127,7 +143,7 @@ TEST(OldPreferencesConversion, ConvertsOnceFromTheOldFilesTheUserDefaultsAndTheD
             1u);
 }
 
-TEST(OldPreferencesConversion, AFirstStartWithoutOldFilesStoresTheDefaults) {
+TEST_F(OldPreferencesConversion, AFirstStartWithoutOldFilesStoresTheDefaults) {
   CPreferences::GetPreferences();
   CPreferences::TerminatePreferences();
   const std::string db = GetPreferencesDBPath();
@@ -140,7 +156,7 @@ TEST(OldPreferencesConversion, AFirstStartWithoutOldFilesStoresTheDefaults) {
   EXPECT_NE(old.find("<SKPreferencesRoot/>"), std::string::npos) << old;
 }
 
-TEST(OldPreferencesConversion, AnOldFileThatIsNotXMLConvertsAsEmptyAndIsLeftAsItWas) {
+TEST_F(OldPreferencesConversion, AnOldFileThatIsNotXMLConvertsAsEmptyAndIsLeftAsItWas) {
   const std::string old = PrefsFolder() + "/" + kOldPreferencesFileName;
   const std::string damaged = sktest::ReadFile(sktest::FixturePath("old-prefs/truncated.prefs"));
   sktest::WriteFile(old, damaged);
@@ -151,7 +167,7 @@ TEST(OldPreferencesConversion, AnOldFileThatIsNotXMLConvertsAsEmptyAndIsLeftAsIt
   EXPECT_EQ(sktest::ReadFile(old), damaged);
 }
 
-TEST(OldPreferencesConversion, LaunchFlagsDefaultFromTheEditorPathsHeldAtLoading) {
+TEST_F(OldPreferencesConversion, LaunchFlagsDefaultFromTheEditorPathsHeldAtLoading) {
   {
     // A store written by an earlier version: editor paths, no launch flags.
     VTKeyValueDB* db = VTKeyValueDB::Open(GetPreferencesDBPath());
@@ -174,8 +190,9 @@ TEST(OldPreferencesConversion, LaunchFlagsDefaultFromTheEditorPathsHeldAtLoading
   CPreferences::TerminatePreferences();
 }
 
-TEST(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) {
+TEST_F(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) {
   static std::vector<std::string> pushed;
+  pushed.clear();  // the hooks are plain functions; a repeat of the case starts anew
   PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
   hooks.setMemoryCacheSize = [](int32_t mb) { pushed.push_back("memory " + std::to_string(mb)); };
   hooks.setDiskCacheSize = [](int32_t mb) { pushed.push_back("disk " + std::to_string(mb)); };

@@ -18,6 +18,7 @@
 #include "Settings/PreferencesSeams.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/VTKeyValueDB.h"
+#include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
 
@@ -37,9 +38,16 @@ std::string StoredHex(const std::string& key) {
   return rows.empty() ? "" : rows[0];
 }
 
+// Every case is a first start: no preferences folder, no instance, the hooks empty.
+class PreferencesLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { sktest::FreshPreferencesRun(); }
+  void TearDown() override { sktest::FreshPreferencesRun(); }
+};
+
 }  // namespace
 
-TEST(PreferencesLifecycle, FirstStartCreatesTheDatabaseWithDefaultsSecondKeepsABackup) {
+TEST_F(PreferencesLifecycle, FirstStartCreatesTheDatabaseWithDefaultsSecondKeepsABackup) {
   ASSERT_FALSE(fs::exists(GetPreferencesDBPath()));
   CPreferences* prefs = CPreferences::GetPreferences();
   ASSERT_TRUE(prefs->GetStore());
@@ -69,7 +77,7 @@ TEST(PreferencesLifecycle, FirstStartCreatesTheDatabaseWithDefaultsSecondKeepsAB
             (std::vector<std::string>{"83"}));
 }
 
-TEST(PreferencesLifecycle, DamagedDatabaseIsLoggedAndLeavesTheBackupAlone) {
+TEST_F(PreferencesLifecycle, DamagedDatabaseIsLoggedAndLeavesTheBackupAlone) {
   MakeFolderPath(GetDiskCacheFolder());  // the log's folder; start-up makes it
   CPreferences* prefs = CPreferences::GetPreferences();
   for (int i = 0; i < 3000; ++i) prefs->SetString("Filler" + std::to_string(i), std::string(200, 'a' + i % 26));
@@ -96,7 +104,7 @@ TEST(PreferencesLifecycle, DamagedDatabaseIsLoggedAndLeavesTheBackupAlone) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(PreferencesLifecycle, QuitRightAfterAChangeStillCommits) {
+TEST_F(PreferencesLifecycle, QuitRightAfterAChangeStillCommits) {
   CPreferences::GetPreferences();
   CPreferences::TerminatePreferences();
 
@@ -115,7 +123,7 @@ TEST(PreferencesLifecycle, QuitRightAfterAChangeStillCommits) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(PreferencesLifecycle, FlushCommitsOnceTheLastWriteIsOldEnough) {
+TEST_F(PreferencesLifecycle, FlushCommitsOnceTheLastWriteIsOldEnough) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("Later", 3);
   // Another connection sees the value only after a commit.
@@ -127,7 +135,7 @@ TEST(PreferencesLifecycle, FlushCommitsOnceTheLastWriteIsOldEnough) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(PreferencesLifecycle, AfterTerminationGettersAnswerDefaults) {
+TEST_F(PreferencesLifecycle, AfterTerminationGettersAnswerDefaults) {
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("Marker", 1);
   CPreferences::TerminatePreferences();
@@ -147,7 +155,7 @@ TEST(PreferencesLifecycle, AfterTerminationGettersAnswerDefaults) {
   EXPECT_EQ(StoredHex("Marker"), "81");
 }
 
-TEST(PreferencesLifecycle, UnopenableDatabaseLoadsDefaults) {
+TEST_F(PreferencesLifecycle, UnopenableDatabaseLoadsDefaults) {
   MakeFolderPath(GetPreferencesFolder());
   fs::create_directory(GetPreferencesDBPath());  // something that is no database
   CPreferences* prefs = CPreferences::GetPreferences();
@@ -159,11 +167,13 @@ TEST(PreferencesLifecycle, UnopenableDatabaseLoadsDefaults) {
   EXPECT_FALSE(fs::exists(GetPreferencesDBBackupPath()));
 }
 
-TEST(PreferencesLifecycle, PushHandsLabelsOnAndPostsTheChange) {
+TEST_F(PreferencesLifecycle, PushHandsLabelsOnAndPostsTheChange) {
   CPreferences::GetPreferences();
   SetColorClassName(2, "Second");
   static std::vector<std::string> labels;
   static int updates = 0;
+  labels.clear();  // the hooks are plain functions; a repeat of the case starts anew
+  updates = 0;
   PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
   hooks.setStringTableEntry = [](int index, const char* text) {
     labels.push_back(std::to_string(index) + "=" + text);

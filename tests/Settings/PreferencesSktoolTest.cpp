@@ -18,9 +18,16 @@ sktest::RunResult Sktool(const std::vector<std::string>& args) {
   return sktest::Run(argv);
 }
 
+// Each case starts sktool on a preferences folder no earlier case has written.
+class PreferencesSktool : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove_all(ConfigFolder()); }
+  void TearDown() override { std::filesystem::remove_all(ConfigFolder()); }
+};
+
 }  // namespace
 
-TEST(PreferencesSktool, InitTwiceLeavesTheDatabaseAndItsBackup) {
+TEST_F(PreferencesSktool, InitTwiceLeavesTheDatabaseAndItsBackup) {
   const std::string db = ConfigFolder() + "com.vantrell.Skarda.prefsdb";
   auto r = Sktool({"preferences", "init"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -39,7 +46,7 @@ TEST(PreferencesSktool, InitTwiceLeavesTheDatabaseAndItsBackup) {
   EXPECT_NE(r.out.find("value: 3"), std::string::npos) << r.out;
 }
 
-TEST(PreferencesSktool, DumpXmlIsASettingsDocument) {
+TEST_F(PreferencesSktool, DumpXmlIsASettingsDocument) {
   auto r = Sktool({"preferences", "dump-xml"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string file = sktest::MakeTempDir("xml") + "/p.xml";
@@ -56,7 +63,7 @@ TEST(PreferencesSktool, DumpXmlIsASettingsDocument) {
   EXPECT_NE(load.out.find("ColorClass3: FF7F0000 Superior"), std::string::npos) << load.out;
 }
 
-TEST(PreferencesSktool, BadInput) {
+TEST_F(PreferencesSktool, BadInput) {
   EXPECT_EQ(Sktool({"preferences"}).exitCode, 2);
   EXPECT_EQ(Sktool({"preferences", "frobnicate"}).exitCode, 2);
   EXPECT_EQ(Sktool({"preferences", "load-xml", "/nonexistent/p.xml"}).exitCode, 2);

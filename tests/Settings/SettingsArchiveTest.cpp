@@ -17,6 +17,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsArchive.h"
 #include "Settings/SettingsTransfer.h"
+#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -67,7 +68,15 @@ std::vector<SettingsGroup> Rows(const std::vector<std::string>& titles) {
   return rows;
 }
 
-TEST(SettingsArchive, PeersReadTheLayoutTheFormatFixes) {
+// Each case starts on an empty preferences folder with no global instance, as a
+// first start does; an earlier case's snapshots would be archived with its own.
+class SettingsArchive : public ::testing::Test {
+ protected:
+  void SetUp() override { sktest::FreshPreferencesRun(); }
+  void TearDown() override { sktest::FreshPreferencesRun(); }
+};
+
+TEST_F(SettingsArchive, PeersReadTheLayoutTheFormatFixes) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();
   const std::string snaps = folder + "PreferencesGeneralSettings/";
@@ -107,7 +116,7 @@ TEST(SettingsArchive, PeersReadTheLayoutTheFormatFixes) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(SettingsArchive, OnlyTheWritersMemberFormsAreAllowed) {
+TEST_F(SettingsArchive, OnlyTheWritersMemberFormsAreAllowed) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"PreferencesGeneralSettings/Mine.snap", true},
       {"liveingest/snapshot/Mine.snap", true},
@@ -130,7 +139,7 @@ TEST(SettingsArchive, OnlyTheWritersMemberFormsAreAllowed) {
   for (const auto& [path, allowed] : cases) EXPECT_EQ(IsAllowedSettingsMemberPath(path), allowed) << path;
 }
 
-TEST(SettingsArchive, AHostileArchivePlantsNothingOutsideTheAllowedForms) {
+TEST_F(SettingsArchive, AHostileArchivePlantsNothingOutsideTheAllowedForms) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();
   const std::string outside = sktest::MakeTempDir("outside");
@@ -172,7 +181,7 @@ TEST(SettingsArchive, AHostileArchivePlantsNothingOutsideTheAllowedForms) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(SettingsArchive, ABadArchiveGetsItsMessageAndImportsNothing) {
+TEST_F(SettingsArchive, ABadArchiveGetsItsMessageAndImportsNothing) {
   const std::string dir = sktest::MakeTempDir("bad");
   const std::string good = Catalog({});
   struct Case {
@@ -203,7 +212,7 @@ TEST(SettingsArchive, ABadArchiveGetsItsMessageAndImportsNothing) {
   }
 }
 
-TEST(SettingsArchive, OnlyExactlyTrueMarksACategoryPresent) {
+TEST_F(SettingsArchive, OnlyExactlyTrueMarksACategoryPresent) {
   const std::string archive = sktest::MakeTempDir("flags") + "/f.skx";
   MakeZip(archive, {{"prefs.xml",
                      "<SKPreferencesRoot><HaveGeneralPreferences>TRUE</HaveGeneralPreferences>"
@@ -227,7 +236,7 @@ struct AskCounter {
   }
 };
 
-TEST(SettingsArchive, MergeAsksOnceReplaceNeverAndCachingNeedsARelaunch) {
+TEST_F(SettingsArchive, MergeAsksOnceReplaceNeverAndCachingNeedsARelaunch) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();
   const std::string archive = sktest::MakeTempDir("merge") + "/m.skx";
@@ -267,7 +276,7 @@ TEST(SettingsArchive, MergeAsksOnceReplaceNeverAndCachingNeedsARelaunch) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
+TEST_F(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   CPreferences::GetPreferences();
   // A tool dialog's copy stands in for the real module: it moves the two keys as
   // the program's dialogs do.
@@ -294,7 +303,7 @@ TEST(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(SettingsArchive, SnapshotRowsComeInNaturalOrder) {
+TEST_F(SettingsArchive, SnapshotRowsComeInNaturalOrder) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();
   const std::string snaps = folder + "SaveAsDialogSettings/";
@@ -308,7 +317,7 @@ TEST(SettingsArchive, SnapshotRowsComeInNaturalOrder) {
   CPreferences::TerminatePreferences();
 }
 
-TEST(SettingsArchive, AnUnreadableMemberFailsTheExportAndKeepsTheOldArchive) {
+TEST_F(SettingsArchive, AnUnreadableMemberFailsTheExportAndKeepsTheOldArchive) {
   CPreferences::GetPreferences();
   const std::string folder = PrefsFolder();
   const std::string snaps = folder + "RenameDialogSettings/";

@@ -2,11 +2,14 @@
 // scripted peers on loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "FtpTestServer.h"
 #include "Upload/FTPClient.h"
@@ -15,9 +18,27 @@ namespace {
 
 std::string Log() { return sktest::ReadFile(SKGetMainLogger().GetFilePath()); }
 
+std::string SwitchFile() { return AppUtils::GetPreferencesFolderPath() + "SKDebug.txt"; }
+
+// The switches are read once per process: each case has its own file, none unless
+// it writes one.
+void UseSwitchFile(const std::string* text) {
+  std::error_code error;
+  std::filesystem::remove(SwitchFile(), error);
+  if (text) {
+    ASSERT_TRUE(MakeFolderPath(AppUtils::GetPreferencesFolderPath()));
+    sktest::WriteFile(SwitchFile(), *text);
+  }
+  SKResetDebugSwitchesForTesting();
+}
+
 class FTPReplyTest : public ::testing::Test {
  protected:
-  void SetUp() override { SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache")); }
+  void SetUp() override {
+    SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache"));
+    UseSwitchFile(nullptr);
+  }
+  void TearDown() override { UseSwitchFile(nullptr); }
 };
 
 struct ReplyCase {
@@ -186,8 +207,9 @@ TEST_F(FTPReplyTest, CommandsThatAnswerTrueOrFalse) {
 }
 
 TEST_F(FTPReplyTest, PasswordsNeverReachTheLog) {
-  ASSERT_TRUE(MakeFolderPath(AppUtils::GetPreferencesFolderPath()));
-  sktest::WriteFile(AppUtils::GetPreferencesFolderPath() + "SKDebug.txt", "FTP_COMMANDS_AND_RESPONSES_LOGGING ON\n");
+  const std::string on = "FTP_COMMANDS_AND_RESPONSES_LOGGING ON\n";
+  UseSwitchFile(&on);
+  ASSERT_TRUE(SKLogIsActiveFor(SKDebug::FTP_COMMANDS_AND_RESPONSES_LOGGING));
   WithPeer({"331 pass?\r\n", "230 in\r\n", "200 ok\r\n"}, [](FTPClient& c) {
     c.login("photographer", "Zebra-Pw-77");
     EXPECT_EQ(c.sendcmd("pass Zebra-Pw-77"), "200 ok");
@@ -204,6 +226,7 @@ TEST_F(FTPReplyTest, PasswordsNeverReachTheLog) {
 }
 
 TEST_F(FTPReplyTest, NothingIsLoggedWithTheSwitchOff) {
+  ASSERT_FALSE(SKLogIsActiveFor(SKDebug::FTP_COMMANDS_AND_RESPONSES_LOGGING));
   WithPeer({"230 in\r\n"}, [](FTPClient& c) { c.login("quiet-user", "pw"); });
   EXPECT_EQ(Log().find("quiet-user"), std::string::npos);
 }

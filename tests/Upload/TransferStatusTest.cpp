@@ -9,7 +9,12 @@ namespace {
 
 class TransferStatusTest : public ::testing::Test {
  protected:
-  void SetUp() override { FileTransferQueue::InstallTransferStatus(); }
+  void SetUp() override {
+    FileTransferQueue::InstallTransferStatus();
+    // The map lives for the process: items an earlier case changed are handed over here.
+    std::set<std::string> earlier;
+    SKSeams::Upload().TakeChangedItems(earlier);
+  }
   void TearDown() override {
     SKSeams::SetUpload(nullptr);
     FileTransferQueue::SetItemTransferStatusLookup(nullptr);

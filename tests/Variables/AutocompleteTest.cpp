@@ -56,7 +56,22 @@ Words Completions(const std::string& partial) {
   return out;
 }
 
-TEST(AutocompleteTest, OffersCompletionByTypedCharacters) {
+// The settings, the word list and the pick-list entries live for the process: each
+// case starts with the default settings, no entries and an empty list, which the
+// next completion builds as the first one of a run does.
+class AutocompleteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PickLists().clear();
+    UseSources(false, false, false);
+    AutocompleteSettingsDialog::RebuildWordList();
+    ASSERT_TRUE(AutocompleteSettingsDialog::GetWordList().empty());
+    GetAutocompleteSettings() = AutocompleteSettings();
+  }
+  void TearDown() override { GetAutocompleteSettings() = AutocompleteSettings(); }
+};
+
+TEST_F(AutocompleteTest, OffersCompletionByTypedCharacters) {
   struct Case {
     bool enabled;
     int keys;
@@ -83,7 +98,7 @@ TEST(AutocompleteTest, OffersCompletionByTypedCharacters) {
   }
 }
 
-TEST(AutocompleteTest, WordListFileLinesAreTrimmedAndBOMFree) {
+TEST_F(AutocompleteTest, WordListFileLinesAreTrimmedAndBOMFree) {
   const Words expected = {"Apple", "Cherry", "apple", "banana split", "date"};
   EXPECT_EQ(ListFromFile("\xEF\xBB\xBF" "Apple\r\n  banana split \t\r\n\r\n   \r\napple\r\nCherry\r\ndate\r\n"), expected);
   EXPECT_EQ(ListFromFile("Apple\n  banana split \t\n\n   \napple\nCherry\ndate"), expected);
@@ -99,7 +114,7 @@ TEST(AutocompleteTest, WordListFileLinesAreTrimmedAndBOMFree) {
   EXPECT_TRUE(AutocompleteSettingsDialog::GetWordList().empty());
 }
 
-TEST(AutocompleteTest, SourcesMergeInOneOrderWithoutDuplicates) {
+TEST_F(AutocompleteTest, SourcesMergeInOneOrderWithoutDuplicates) {
   PickLists() = {"Berlin", "{abc}", "{ab}", "berlin", "Berlin"};
   UseSources(true, true, true, WriteWords("w.txt", "Berlin\nParis\n"));
   AutocompleteSettingsDialog::RebuildWordList();
@@ -123,7 +138,7 @@ TEST(AutocompleteTest, SourcesMergeInOneOrderWithoutDuplicates) {
   EXPECT_TRUE(AutocompleteSettingsDialog::GetWordList().empty());
 }
 
-TEST(AutocompleteTest, FirstCompletionLooksAtFiveEntriesFromThePartialWord) {
+TEST_F(AutocompleteTest, FirstCompletionLooksAtFiveEntriesFromThePartialWord) {
   // Doubled braces sort by their inner text, so "{y}" follows them although "{y"
   // sorts before them byte-wise: the search starts at "{{a}}".
   PickLists() = {"Apple", "apple", "applesauce", "{{a}}", "{{b}}", "{{c}}", "{{d}}", "{y}"};
@@ -151,7 +166,7 @@ TEST(AutocompleteTest, FirstCompletionLooksAtFiveEntriesFromThePartialWord) {
   EXPECT_FALSE(AutocompleteSettingsDialog::GetCompletion("{y", completion));
 }
 
-TEST(AutocompleteTest, AllCompletionsInListOrder) {
+TEST_F(AutocompleteTest, AllCompletionsInListOrder) {
   PickLists() = {"apple", "Apple", "applesauce", "apricot", "banana"};
   AutocompleteSettings& s = UseSources(false, false, true);
   EXPECT_EQ(Completions("app"), (Words{"apple", "applesauce"}));
@@ -169,7 +184,7 @@ TEST(AutocompleteTest, AllCompletionsInListOrder) {
   EXPECT_TRUE(Completions("apr").empty());
 }
 
-TEST(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
+TEST_F(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
   UseSources(false, true, false);
   std::string completion;
   ASSERT_TRUE(AutocompleteSettingsDialog::GetCompletion("modl", completion));
@@ -189,7 +204,7 @@ TEST(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
   EXPECT_EQ(std::count(after.begin(), after.end(), "modern"), 1);
 }
 
-TEST(AutocompleteTest, TransferCopiesTheSettingsButNotTheFile) {
+TEST_F(AutocompleteTest, TransferCopiesTheSettingsButNotTheFile) {
   VariablesInstall();
   PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings);
   ASSERT_TRUE(transfer);

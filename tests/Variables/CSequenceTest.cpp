@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/CSequence.h"
@@ -18,7 +19,18 @@
 
 namespace {
 
-TEST(CSequenceTest, ParsesPrefixAndTrailingDigits) {
+// The global sequence and its recent list live for the process: each case starts
+// as a first start does, with none stored.
+class CSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    CSequence::InitGlobalSequence();
+    ASSERT_EQ(CSequence::GetSequenceMenuCount(), 0);
+  }
+};
+
+TEST_F(CSequenceTest, ParsesPrefixAndTrailingDigits) {
   const struct {
     const char* text;
     bool digitsRequired;
@@ -54,7 +66,7 @@ TEST(CSequenceTest, ParsesPrefixAndTrailingDigits) {
   EXPECT_TRUE(CSequence::HasPrefix("CD_"));
 }
 
-TEST(CSequenceTest, FormatsAdvancesAndResets) {
+TEST_F(CSequenceTest, FormatsAdvancesAndResets) {
   CSequence s;
   CSequence::SetSequence(&s, "", 999, 3);
   EXPECT_EQ(CSequence::GetSequenceString(&s), "999");
@@ -82,7 +94,7 @@ TEST(CSequenceTest, FormatsAdvancesAndResets) {
   EXPECT_EQ(s.folderPath, "");
 }
 
-TEST(CSequenceTest, CopyReservesABlockOfTheGlobalNumber) {
+TEST_F(CSequenceTest, CopyReservesABlockOfTheGlobalNumber) {
   CSequence::SetSequence(nullptr, "J", 10, 3);
   CSequence::SetPage(nullptr, 2);
   CSequence job;
@@ -95,7 +107,7 @@ TEST(CSequenceTest, CopyReservesABlockOfTheGlobalNumber) {
   EXPECT_EQ(CSequence::GetNumber(nullptr), 35u);
 }
 
-TEST(CSequenceTest, RecentListMatchesByPrefixAndWidth) {
+TEST_F(CSequenceTest, RecentListMatchesByPrefixAndWidth) {
   for (const char* entry : {"CD_012", "cd_0012", "CD_0012", "X1"}) CSequence::AddToSequenceMenu(entry);
   EXPECT_EQ(CSequence::FindInSequenceMenu("CD_0457"), 2);
   EXPECT_EQ(CSequence::GetSequenceMenuItem(0), "CD_012");
@@ -109,7 +121,7 @@ TEST(CSequenceTest, RecentListMatchesByPrefixAndWidth) {
   EXPECT_EQ(CSequence::GetSequenceMenuItem(7), "");
 }
 
-TEST(CSequenceTest, GlobalSequenceThroughThePreferences) {
+TEST_F(CSequenceTest, GlobalSequenceThroughThePreferences) {
   CPreferences* prefs = CPreferences::GetPreferences();
   const struct {
     const char* stored;
@@ -147,7 +159,7 @@ TEST(CSequenceTest, GlobalSequenceThroughThePreferences) {
   EXPECT_EQ(prefs->GetString("SequenceString", ""), "CD_0001");
 }
 
-TEST(CSequenceTest, TransfersAndSeamSlots) {
+TEST_F(CSequenceTest, TransfersAndSeamSlots) {
   VariablesInstall();
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
@@ -171,7 +183,7 @@ TEST(CSequenceTest, TransfersAndSeamSlots) {
   EXPECT_EQ(hooks.getGlobalSequenceString(), "K-77");
 }
 
-TEST(CSequenceTest, ThreadsExpandingTheGlobalSequenceNeverShareANumber) {
+TEST_F(CSequenceTest, ThreadsExpandingTheGlobalSequenceNeverShareANumber) {
   VariablesInstall();
   vartest::InstallTestHandlers();
   CSequence::SetSequence(nullptr, "", 1, 4);

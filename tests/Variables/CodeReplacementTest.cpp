@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Metadata/IPTCRec.h"
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "TestSupport.h"
@@ -32,7 +33,19 @@ std::string Lookup(const std::string& code) {
   return CodeReplacement::LookupCode(code, value) ? value : std::string("<none>");
 }
 
-TEST(CodeReplacementTest, ParsesTheCodeFileFormat) {
+// The files, the delimiter and the default text live for the process: each case
+// starts as a first start does, with none stored and none loaded.
+class CodeReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    CodeReplacement::LoadCodeReplacements();
+    ASSERT_EQ(CodeReplacement::GetDelimiter(), CodeReplacement::kDefaultDelimiter);
+    ASSERT_EQ(CodeReplacement::GetDefaultReplacement(), "");
+  }
+};
+
+TEST_F(CodeReplacementTest, ParsesTheCodeFileFormat) {
   CodeReplacementTable table;
   CodeReplacement::ParseCodeFileText(
       "\xEF\xBB\xBFjd\tJohn Doe\tJ. Doe\r"
@@ -65,14 +78,14 @@ TEST(CodeReplacementTest, ParsesTheCodeFileFormat) {
     EXPECT_EQ(table.count(string_key(absent)), 0u) << absent;
 }
 
-TEST(CodeReplacementTest, BOMAndLineEndingsDoNotChangeTheCodes) {
+TEST_F(CodeReplacementTest, BOMAndLineEndingsDoNotChangeTheCodes) {
   CodeReplacementTable a, b;
   CodeReplacement::ParseCodeFileText("\xEF\xBB\xBFjd\tJohn\rak\tAnn\r", a);
   CodeReplacement::ParseCodeFileText("jd\tJohn\nak\tAnn\n", b);
   EXPECT_EQ(a, b);
 }
 
-TEST(CodeReplacementTest, ReplacesDelimitedCodes) {
+TEST_F(CodeReplacementTest, ReplacesDelimitedCodes) {
   UseCodes("jd\tJohn Doe\tJ. Doe\nchain\tby \\jd\\\nself\t\\self\\\nsp\tS\n");
   const struct {
     const char* in;
@@ -95,7 +108,7 @@ TEST(CodeReplacementTest, ReplacesDelimitedCodes) {
   }
 }
 
-TEST(CodeReplacementTest, DefaultTextAnswersOnlyCodesOutsideBraces) {
+TEST_F(CodeReplacementTest, DefaultTextAnswersOnlyCodesOutsideBraces) {
   UseCodes("jd\tJohn\n{Foo}\tbar\n");
   EXPECT_EQ(Lookup("zz"), "<none>");
   CodeReplacement::SetDefaultReplacement("DEF");
@@ -111,7 +124,7 @@ TEST(CodeReplacementTest, DefaultTextAnswersOnlyCodesOutsideBraces) {
   EXPECT_EQ(second, "DEF");
 }
 
-TEST(CodeReplacementTest, DelimiterRules) {
+TEST_F(CodeReplacementTest, DelimiterRules) {
   UseCodes("jd\tJohn\n");
   CodeReplacement::SetDelimiter('{');
   EXPECT_EQ(CodeReplacement::GetDelimiter(), '\\');
@@ -121,7 +134,7 @@ TEST(CodeReplacementTest, DelimiterRules) {
   EXPECT_EQ(text, "by John \\jd\\");
 }
 
-TEST(CodeReplacementTest, LoadsFromThePreferencesInListOrder) {
+TEST_F(CodeReplacementTest, LoadsFromThePreferencesInListOrder) {
   const std::string first = WriteCodes("first.txt", "jd\tFirst\nak\tAnn\n");
   const std::string second = WriteCodes("second.txt", "jd\tSecond\n");
   const std::string single = WriteCodes("single.txt", "solo\tS\n");
@@ -149,7 +162,7 @@ TEST(CodeReplacementTest, LoadsFromThePreferencesInListOrder) {
   EXPECT_EQ(Lookup("jd"), "<none>");
 }
 
-TEST(CodeReplacementTest, ReplacesInVariableTextsOfARecord) {
+TEST_F(CodeReplacementTest, ReplacesInVariableTextsOfARecord) {
   UseCodes("jd\tJohn\n");
   IPTCRec rec;
   rec.caption = "by \\jd\\";
@@ -165,7 +178,7 @@ TEST(CodeReplacementTest, ReplacesInVariableTextsOfARecord) {
   EXPECT_FALSE(CodeReplacement::ReplaceCodesInIPTCRecord(nullptr));
 }
 
-TEST(CodeReplacementTest, TransferCopiesTheThreeKeys) {
+TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   VariablesInstall();
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
@@ -185,7 +198,7 @@ TEST(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   EXPECT_EQ(to->GetString("CodeReplacementsDefault", ""), "D");
 }
 
-TEST(CodeReplacementTest, SktoolExpandUsesTheCodeFile) {
+TEST_F(CodeReplacementTest, SktoolExpandUsesTheCodeFile) {
   const std::string path = WriteCodes("tool.txt", "jd\tJohn\n");
   sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "expand", "by \\jd\\ {{x}} {nosuch}", "--code-file", path});
   EXPECT_EQ(r.exitCode, 0) << r.err;

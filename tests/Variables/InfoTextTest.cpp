@@ -9,6 +9,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/InfoText.h"
@@ -19,6 +20,8 @@ namespace {
 class InfoTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The template is a preference: no case may see another's.
+    sktest::StartWithoutPreferences();
     ASSERT_EQ(KIVInit(), kKIVOK);
     VariablesInstall();
     info_.SetPath("/photos/_DSC1234.JPG");

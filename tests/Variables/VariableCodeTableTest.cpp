@@ -89,7 +89,16 @@ TEST(VariableCodeTableTest, NamesAreLowerCaseAndDescriptionsSet) {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { vartest::InstallTestHandlers(); }
+  // The handlers and the code replacements live for the process: each case starts
+  // with only the stand-in handlers and no codes.
+  void SetUp() override {
+    for (int group = 0; group < static_cast<int>(VariableGroup::Count); ++group)
+      SetVariableGroupHandler(static_cast<VariableGroup>(group), nullptr);
+    vartest::InstallTestHandlers();
+    CodeReplacement::Clear();
+    CodeReplacement::SetDelimiter(CodeReplacement::kDefaultDelimiter);
+    CodeReplacement::SetDefaultReplacement("");
+  }
   bool Code(const std::string& code, std::string& value, IPTCRec* record, bool iptcValues) {
     return ExpandVariableCode(&seq, nullptr, nullptr, record, code, value, iptcValues, false);
   }

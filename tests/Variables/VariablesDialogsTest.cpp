@@ -7,6 +7,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/XMLDocument.h"
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "TestSupport.h"
@@ -179,7 +180,18 @@ std::string Lookup(const std::string& code) {
   return CodeReplacement::LookupCode(code, value) ? value : "<none>";
 }
 
-TEST(CodeReplacementDialogTest, OpensOnTheOlderSinglePathAndConfirmsItAsAList) {
+// The dialog opens on the stored settings and the loaded codes, which outlive a
+// case: each starts with none stored and none loaded.
+class CodeReplacementDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    CodeReplacement::LoadCodeReplacements();
+    ASSERT_EQ(CodeReplacement::GetDelimiter(), CodeReplacement::kDefaultDelimiter);
+  }
+};
+
+TEST_F(CodeReplacementDialogTest, OpensOnTheOlderSinglePathAndConfirmsItAsAList) {
   const std::string single = WriteCodes("single.txt", "solo\tSingle\n");
   Prefs()->SetString("CodeReplacementsPath", single);
   Prefs()->SetInt("CodeReplacementsDelimiter", '|');
@@ -209,7 +221,7 @@ TEST(CodeReplacementDialogTest, OpensOnTheOlderSinglePathAndConfirmsItAsAList) {
   EXPECT_TRUE(reopened.m_files.empty());
 }
 
-TEST(CodeReplacementDialogTest, DelimiterRules) {
+TEST_F(CodeReplacementDialogTest, DelimiterRules) {
   ScriptedAlerts alerts(1);
   CCodeReplacementDialog dialog;
   dialog.InitCodeReplacements();
@@ -229,7 +241,7 @@ TEST(CodeReplacementDialogTest, DelimiterRules) {
   EXPECT_EQ(Prefs()->GetString("CodeReplacementsDefault", "<unset>"), "");
 }
 
-TEST(CodeReplacementDialogTest, AddRemoveAndEditedFileReadsBack) {
+TEST_F(CodeReplacementDialogTest, AddRemoveAndEditedFileReadsBack) {
   const std::string first = WriteCodes("first.txt", "jd\tJohn Doe\n");
   const std::string second = WriteCodes("second.txt", "ak\tAnn Kay\n");
   CCodeReplacementDialog dialog;

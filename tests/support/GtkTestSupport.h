@@ -21,22 +21,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
+#include "Foundation/LeakCheckStartup.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit, and GLib drops its first quark block
 // when the table grows; the leak checker is told so that it reports only real
-// leaks. GLib has no frame pointers, so the allocation stacks are taken the slow
-// way to reach the start-up frame that names the quark block. The interpreter of
-// the scripted dialogs keeps its objects where the checker does not look. Weak, so that a
-// program including this header from several files still links.
+// leaks (the quark block, allocated while the libraries start, through
+// LeakCheckStartup.h). The interpreter of the scripted dialogs keeps its objects
+// where the checker does not look. Weak, so that a program including this header
+// from several files still links.
 // A program adds its own (defined before this header) in SK_TEST_LSAN_SUPPRESSIONS
-// and SK_TEST_ASAN_OPTIONS.
-#ifndef SK_TEST_LSAN_SUPPRESSIONS
+// and SK_TEST_ASAN_OPTIONS. Its suppressions may name functions of libraries
+// without frame pointers: its allocation stacks are then taken the slow way, which
+// reaches those frames (each allocation pays a full unwind).
+#ifdef SK_TEST_LSAN_SUPPRESSIONS
+#define SK_TEST_UNWIND ":fast_unwind_on_malloc=0"
+#else
 #define SK_TEST_LSAN_SUPPRESSIONS ""
+#define SK_TEST_UNWIND ""
 #endif
 #ifndef SK_TEST_ASAN_OPTIONS
 #define SK_TEST_ASAN_OPTIONS ""
@@ -47,9 +55,12 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
          "leak:libruby-3.1.so\n" SK_TEST_LSAN_SUPPRESSIONS;
 }
 // The scripting interpreter (scripted dialogs) frees its threads' signal stacks
-// without putting the sanitizer's back: it keeps none.
+// without putting the sanitizer's back: it keeps none. GTK's style parser calls
+// strspn on the rest of the theme at every token, which strict string checks
+// read whole each time (seconds per process); our code calls neither strspn
+// nor strcspn.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0:use_sigaltstack=0" SK_TEST_ASAN_OPTIONS;
+  return "use_sigaltstack=0:intercept_strspn=0" SK_TEST_UNWIND SK_TEST_ASAN_OPTIONS;
 }
 
 namespace sktest {
@@ -88,7 +99,9 @@ inline void PumpEvents(int ms = 0) {
 // The visible top-level windows, innermost modal first when one runs.
 // Runs the main loop until `done` holds; false after `seconds` (a guard against a
 // hang, not a timing check).
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60,
+                      std::source_location where = std::source_location::current()) {
+  NoteStep("PumpUntil", where);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -110,7 +123,9 @@ inline std::vector<Gtk::Window*> VisibleWindows() {
 // Calls `action` with the innermost modal window once a modal session runs and its
 // window is visible. When no session shows up within `timeoutMs`, the test fails
 // and the innermost session (if any) is ended so that the test cannot hang.
-inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 60000, int depth = 1) {
+inline void WhenModal(std::function<void(Gtk::Window&)> action, int timeoutMs = 60000, int depth = 1,
+                      std::source_location where = std::source_location::current()) {
+  NoteStep("WhenModal (a modal window that its action answers)", where);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
   Glib::signal_timeout().connect(

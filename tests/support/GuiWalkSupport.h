@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 namespace sktest {
 
 // Pumps the main loop until `done` answers true; false after `seconds`.
-inline bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+inline bool WaitFor(const std::function<bool()>& done, int seconds = 60,
+                    std::source_location where = std::source_location::current()) {
+  NoteStep("WaitFor", where);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -44,7 +47,9 @@ inline std::string FindProgram(const char* name) {
 
 // Runs xdotool (at most 20 s), then lets the program handle what it sent for
 // `settleMs`.
-inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs = 200) {
+inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs = 200,
+                         std::source_location where = std::source_location::current()) {
+  NoteStep("Xdotool", where);
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   RunResult r = Run(argv);

@@ -1,12 +1,21 @@
-// Preference instances for tests: owned pointers and a store-mode instance over a
-// fresh database in the test's own temporary folder.
+// Preference instances for tests: owned pointers, a store-mode instance over a
+// fresh database in the test's own temporary folder, and a global instance that
+// starts over as at a first start.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "Foundation/AppFolders.h"
+#include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ProcessStateForTesting.h"
+#include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 #include "TestSupport.h"
 
@@ -22,6 +31,39 @@ inline PrefsPtr StorePrefs() {
   p->AttachStore(VTKeyValueDB::Open(MakeTempDir("db") + "/prefs.db"));
   EXPECT_TRUE(p->GetStore());
   return p;
+}
+
+// Ends the global instance and removes its database, its backup and the old
+// preferences file: the next CPreferences::GetPreferences() is a first start with
+// no settings, and the groups it loads take their defaults. Cases of one process
+// otherwise see what earlier cases stored.
+inline void StartWithoutPreferences() {
+  CPreferences::TerminatePreferences();
+  const std::string old = (std::filesystem::path(AppUtils::GetPreferencesFolderPath()) / kOldPreferencesFileName).string();
+  for (const std::string& path : {GetPreferencesDBPath(), GetPreferencesDBBackupPath(), old}) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+}
+
+// The global preferences as a first start finds them: the instances dropped unsaved,
+// no preferences or disk-cache folder, the main log and the disk-cache path not yet
+// known, the terminated flag off and no module hooks. For the tests of the global
+// instance, which share one process-wide home.
+inline void FreshPreferencesRun() {
+  AppUtils::SetApplicationTerminated(true);  // the instance goes without a save
+  CPreferences::TerminatePreferences();
+  CPreferences::SetQuickPreferences(nullptr);
+  AppUtils::SetApplicationTerminated(false);
+  std::error_code ec;
+  std::filesystem::remove_all(AppUtils::GetPreferencesFolderPath(), ec);
+  std::filesystem::remove_all(GetDiskCacheFolder(), ec);
+  SKLibUtils::SetDiskCachePath("");
+  SKResetMainLoggerForTesting();
+  GetPreferencesModuleHooks() = PreferencesModuleHooks();
+  GetPreferencesGroupHooks() = PreferencesGroupHooks();
+  GetIPTCFieldSetHooks() = IPTCFieldSetHooks();
 }
 
 }  // namespace sktest

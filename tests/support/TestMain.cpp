@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -33,6 +38,58 @@ class RequireAllListener : public testing::EmptyTestEventListener {
     mSkips.clear();
   }
   std::vector<std::string> mSkips;
+};
+
+// No test can hang the run: a test still running after SK_TEST_WATCHDOG seconds (180
+// unless set; 0 for none) ends the program with a message that names the test and the
+// last step it noted (the wait it sat in), instead of waiting for ctest's timeout.
+class WatchdogListener : public testing::EmptyTestEventListener {
+ public:
+  // The state outlives the listener, which GoogleTest deletes at exit while the
+  // watching thread still waits on it.
+  explicit WatchdogListener(int seconds) : mState(new State(seconds)) {
+    std::thread([state = mState] { Watch(*state); }).detach();
+  }
+  void OnTestStart(const testing::TestInfo& info) override {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->test = std::string(info.test_suite_name()) + "." + info.name();
+    mState->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(mState->seconds);
+    mState->changed.notify_one();
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->test.clear();
+  }
+
+ private:
+  struct State {
+    explicit State(int watchSeconds) : seconds(watchSeconds) {}
+    const int seconds;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string test;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  static void Watch(State& state) {
+    pthread_setname_np(pthread_self(), "sk-watchdog");
+    std::unique_lock<std::mutex> lock(state.mutex);
+    for (;;) {
+      if (state.test.empty()) {
+        state.changed.wait(lock);
+        continue;
+      }
+      const std::string test = state.test;
+      if (state.changed.wait_until(lock, state.deadline) == std::cv_status::timeout && state.test == test &&
+          std::chrono::steady_clock::now() >= state.deadline) {
+        const std::string step = sktest::LastStep();
+        std::fprintf(stderr, "\nwatchdog: %s still runs after %d s; the last step it noted: %s\n", test.c_str(),
+                     state.seconds, step.empty() ? "none" : step.c_str());
+        std::fflush(stderr);
+        _exit(124);
+      }
+    }
+  }
+  State* mState;
 };
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
@@ -109,8 +166,9 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
 
   pid_t display = -1;
+  const bool listing = ListingOnly(argc, argv);
   const char* own = getenv("SK_OWN_DISPLAY");
-  if (own && std::strcmp(own, "1") == 0 && !ListingOnly(argc, argv)) {
+  if (own && std::strcmp(own, "1") == 0 && !listing) {
     display = StartOwnDisplay();
     if (display < 0) return 1;
     // A test program that runs itself again keeps to this display.
@@ -119,8 +177,12 @@ int main(int argc, char** argv) {
 
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
+  const char* watchdog = getenv("SK_TEST_WATCHDOG");
+  const int watchdogSeconds = watchdog && *watchdog ? std::atoi(watchdog) : 180;
+  if (watchdogSeconds > 0 && !listing)
+    testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdogSeconds));
   int rc = RUN_ALL_TESTS();
-  if (!getenv("SK_KEEP_TEST_HOME")) {
+  if (!getenv("SK_KEEP_TEST_HOME") && !sktest::SharesParentRoot()) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,8 +26,14 @@ extern char** environ;
 
 namespace sktest {
 
+bool SharesParentRoot() {
+  const char* shared = getenv("SK_TEST_SHARED_ROOT");
+  return shared && *shared;
+}
+
 const std::string& TempRoot() {
   static const std::string root = [] {
+    if (SharesParentRoot()) return std::string(getenv("SK_TEST_SHARED_ROOT"));
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -33,7 +43,8 @@ const std::string& TempRoot() {
 }
 
 std::string MakeTempDir(const std::string& name) {
-  static std::atomic<int> counter{0};
+  // A child sharing its parent's root numbers its folders apart from the parent's.
+  static std::atomic<int> counter{SharesParentRoot() ? 1000000 : 0};
   std::string dir = TempRoot() + "/" + name + "." + std::to_string(++counter);
   std::filesystem::create_directories(dir);
   return dir;
@@ -133,7 +144,90 @@ std::string SktoolPath() {
   return p ? p : "sktool";
 }
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
+namespace {
+
+// The first folder above `path` that others may not enter, or "".
+std::string FolderOthersCannotEnter(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::string closed;
+  for (; !folder.empty(); folder = folder.parent_path()) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) closed = folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return closed;
+}
+
+// Links `from` to `to`, or copies it where a link cannot be made (another volume).
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::create_hard_link(from, to, ec);
+  if (ec) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+const ReachableProgram& SktoolForOtherUsers() {
+  static const ReachableProgram program = [] {
+    namespace fs = std::filesystem;
+    ReachableProgram found;
+    std::error_code ec;
+    const fs::path tool = fs::canonical(SktoolPath(), ec);
+    if (ec) {
+      found.error = "sktool is not at " + SktoolPath();
+      return found;
+    }
+    const std::string closed = FolderOthersCannotEnter(tool.string());
+    if (closed.empty()) {
+      found.path = tool.string();
+      return found;
+    }
+    try {
+      char templ[] = "/tmp/sktool-shared.XXXXXX";
+      if (!mkdtemp(templ)) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+      const fs::path copy = templ;
+      fs::permissions(copy, fs::perms(0755));
+      static const std::string removeAtExit = copy.string();
+      std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(removeAtExit, ignored);
+      });
+      LinkOrCopy(tool, copy / "sktool");
+      // The libraries of the build tree it loads, as the loader finds them.
+      const std::string buildRoot = tool.parent_path().parent_path().string() + "/";
+      std::istringstream libraries(Run({"ldd", tool.string()}).out);
+      for (std::string line; std::getline(libraries, line);) {
+        const size_t arrow = line.find("=> ");
+        if (arrow == std::string::npos) continue;
+        const std::string library = line.substr(arrow + 3, line.find(" (", arrow) - arrow - 3);
+        if (library.rfind(buildRoot, 0) == 0) LinkOrCopy(library, copy / fs::path(library).filename());
+      }
+      fs::copy(fs::canonical(tool.parent_path() / "Resources"), copy / "Resources",
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      found.path = (copy / "sktool").string();
+      found.libraryPath = copy.string();
+    } catch (const std::exception& e) {
+      found.error = "others cannot enter " + closed + ", and copying sktool out of it failed: " + e.what();
+    }
+    return found;
+  }();
+  return program;
+}
+
+RunResult RunSktoolAsNobody(const std::string& home, const std::vector<std::string>& args) {
+  const ReachableProgram& tool = SktoolForOtherUsers();
+  if (tool.path.empty()) return RunResult{-1, "", "no sktool the unprivileged user can run: " + tool.error};
+  std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                "XDG_CACHE_HOME=" + home + "/cache"};
+  if (!tool.libraryPath.empty()) argv.push_back("LD_LIBRARY_PATH=" + tool.libraryPath);
+  argv.push_back(tool.path);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
+  if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -207,13 +301,139 @@ std::string WithoutLineEnd(std::string s) {
 }
 }  // namespace
 
+namespace {
+
+// One exiftool kept running for the process's reading queries (-stay_open): a start
+// of exiftool costs a third of a second, a query on the running one milliseconds.
+// Only the main thread uses it, so that the parent-death signal, which follows the
+// thread that started it, ends it with this process however that ends.
+class ExiftoolSession {
+ public:
+  ~ExiftoolSession() {
+    if (m_pid <= 0 || m_owner != getpid()) return;
+    const std::string bye = "-stay_open\nFalse\n";
+    if (write(m_in, bye.data(), bye.size()) < 0) {
+    }
+    close(m_in);
+    close(m_out);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  // exiftool's standard output for these arguments; false when the session cannot
+  // take them (the caller then runs exiftool itself).
+  bool Query(const std::vector<std::string>& args, std::string& out) {
+    if (gettid() != getpid()) return false;
+    std::string script;
+    for (const std::string& a : args) {
+      // An argument file line loses leading blanks, ends at a line end and is a
+      // comment after "#".
+      if (a.empty() || a.find_first_of("\n\r") != std::string::npos || a[0] == ' ' || a[0] == '\t' || a[0] == '#')
+        return false;
+      script += a + "\n";
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A forked child leaves its parent's exiftool alone.
+    if (m_failed || (m_pid > 0 && m_owner != getpid()) || (m_pid <= 0 && !Start())) return false;
+    // Relative names mean what they mean to exiftool's own folder.
+    if (std::error_code error; std::filesystem::current_path(error) != m_folder) return false;
+    const std::string ready = "{ready" + std::to_string(++m_sequence) + "}\n";
+    script += "-execute" + std::to_string(m_sequence) + "\n";
+    for (size_t done = 0; done < script.size();) {
+      const ssize_t w = write(m_in, script.data() + done, script.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return Fail();
+      done += size_t(w);
+    }
+    out.clear();
+    while (out.size() < ready.size() || out.compare(out.size() - ready.size(), ready.size(), ready) != 0) {
+      char buf[65536];
+      const ssize_t r = read(m_out, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return Fail();
+      out.append(buf, size_t(r));
+    }
+    out.resize(out.size() - ready.size());
+    return true;
+  }
+
+ private:
+  bool Start() {
+    std::string program;
+    const char* path = getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':') && program.empty();)
+      if (!dir.empty() && access((dir + "/exiftool").c_str(), X_OK) == 0) program = dir + "/exiftool";
+    int inPipe[2], outPipe[2];
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (program.empty() || quiet < 0 || pipe2(inPipe, O_CLOEXEC) != 0) return StartFailed(quiet, -1, -1, -1, -1);
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return StartFailed(quiet, inPipe[0], inPipe[1], -1, -1);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      dup2(inPipe[0], 0);
+      dup2(outPipe[1], 1);
+      dup2(quiet, 2);
+      const char* argv[] = {program.c_str(), "-stay_open", "True", "-@", "-", nullptr};
+      execv(argv[0], const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(quiet);
+    if (pid < 0) return StartFailed(-1, -1, inPipe[1], outPipe[0], -1);
+    m_pid = pid;
+    m_owner = parent;
+    m_folder = std::filesystem::current_path();
+    m_in = inPipe[1];
+    m_out = outPipe[0];
+    return true;
+  }
+  bool StartFailed(int a, int b, int c, int d, int e) {
+    for (int fd : {a, b, c, d, e})
+      if (fd >= 0) close(fd);
+    m_failed = true;
+    return false;
+  }
+  // A session that broke is not used again; what it was asked is run anew.
+  bool Fail() {
+    m_failed = true;
+    return false;
+  }
+
+  std::mutex m_lock;
+  pid_t m_pid = -1, m_owner = -1;
+  std::filesystem::path m_folder;
+  int m_in = -1, m_out = -1;
+  unsigned m_sequence = 0;
+  bool m_failed = false;
+};
+
+ExiftoolSession& Exiftool() {
+  static ExiftoolSession session;
+  return session;
+}
+
+}  // namespace
+
+std::string ExiftoolOutput(const std::vector<std::string>& args) {
+  std::string out;
+  if (Exiftool().Query(args, out)) return out;
+  std::vector<std::string> argv{"exiftool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv).out;
+}
+
 std::string ExiftoolValues(const std::string& path, const std::vector<std::string>& tags,
                            const std::vector<std::string>& options) {
-  std::vector<std::string> argv{"exiftool", "-s3"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  for (const std::string& tag : tags) argv.push_back(!tag.empty() && tag[0] == '-' ? tag : "-" + tag);
-  argv.push_back(path);
-  return Run(argv).out;
+  std::vector<std::string> args{"-s3"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (const std::string& tag : tags) args.push_back(!tag.empty() && tag[0] == '-' ? tag : "-" + tag);
+  args.push_back(path);
+  return ExiftoolOutput(args);
 }
 
 std::string ExiftoolValue(const std::string& path, const std::string& tag, const std::vector<std::string>& options) {
@@ -238,13 +458,31 @@ std::string SilentWav(uint32_t seconds) {
   return s + std::string(bytes, '\x80');
 }
 
-bool WaitUntil(const std::function<bool()>& done, int seconds) {
+bool WaitUntil(const std::function<bool()>& done, int seconds, std::source_location where) {
+  NoteStep("WaitUntil", where);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+namespace {
+std::mutex gStepMutex;
+std::string* gStep = new std::string;  // left to the end: the watchdog reads it until exit
+}  // namespace
+
+void NoteStep(const char* what, const std::source_location& where) {
+  std::string file = where.file_name();
+  if (const size_t tests = file.rfind("tests/"); tests != std::string::npos) file.erase(0, tests);
+  std::lock_guard<std::mutex> lock(gStepMutex);
+  *gStep = std::string(what) + " at " + file + ":" + std::to_string(where.line());
+}
+
+std::string LastStep() {
+  std::lock_guard<std::mutex> lock(gStepMutex);
+  return *gStep;
 }
 
 }  // namespace sktest

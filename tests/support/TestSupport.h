@@ -4,8 +4,9 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace sktest {
 
 // The fresh folder that HOME and the XDG folders of this test process point into.
 const std::string& TempRoot();
+
+// A test program started with SK_TEST_SHARED_ROOT set to its parent's TempRoot()
+// (a death test's child in the "threadsafe" style, which runs the program again)
+// works in the parent's home and folders and leaves them to the parent.
+bool SharesParentRoot();
 
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
@@ -50,7 +56,8 @@ struct RunResult {
 };
 
 // Runs a program with an argument vector (no shell), feeding `input` on stdin.
-RunResult Run(const std::vector<std::string>& argv, const std::string& input = "");
+RunResult Run(const std::vector<std::string>& argv, const std::string& input = "",
+              std::source_location where = std::source_location::current());
 
 // What the peer tools read from a file we wrote: exiftool's -s3 values of the tags
 // (a leading "-" is added where missing), `options` such as {"-n", "-f"} before them,
@@ -60,6 +67,9 @@ std::string ExiftoolValues(const std::string& path, const std::vector<std::strin
 std::string ExiftoolValue(const std::string& path, const std::string& tag,
                           const std::vector<std::string>& options = {});
 std::string Exiv2Value(const std::string& path, const std::string& key);
+// exiftool's standard output for a reading command (arguments without the program
+// name), from one exiftool the process keeps running; as Run({"exiftool", ...}).out.
+std::string ExiftoolOutput(const std::vector<std::string>& args);
 
 // A program built beside the running test binary (the binary itself for "").
 std::string BesideTest(const std::string& name);
@@ -72,13 +82,33 @@ std::string SktoolPath();
 bool RequireAll();
 // The last camera file TestDataPath() did not find, with the folder it looked in.
 std::string LastMissingTestData();
+// sktool as a user other than this one may run it (the tests that drop to an
+// unprivileged user): the build's own when every folder above it lets others in,
+// else a copy of it, of the build tree's libraries it loads and of its resources in a
+// folder everyone can enter (made once per process, removed at exit). `libraryPath`
+// is then the copy's folder, for LD_LIBRARY_PATH; `error` says why there is none.
+struct ReachableProgram {
+  std::string path, libraryPath, error;
+};
+const ReachableProgram& SktoolForOtherUsers();
+// Runs sktool with `args` as the unprivileged user 65534 (through setpriv), with HOME
+// and the XDG config and cache folders under `home`; when there is no sktool that user
+// can run, exit code -1 and the reason in `err`.
+RunResult RunSktoolAsNobody(const std::string& home, const std::vector<std::string>& args);
+
 // Whether an executable of that name is on PATH.
 bool HaveProgram(const std::string& name);
 // A mono 8-bit 8 kHz WAV file of that many seconds of silence.
 std::string SilentWav(uint32_t seconds);
 // Polls `done` every 50 ms without running any main loop (tests of other
 // processes); false after `seconds`.
-bool WaitUntil(const std::function<bool()>& done, int seconds);
+bool WaitUntil(const std::function<bool()>& done, int seconds,
+               std::source_location where = std::source_location::current());
+// Notes the step the running test is at ("WaitFor", where it was called): when a
+// test runs past its watchdog (SK_TEST_WATCHDOG seconds, 0 for none), the program
+// ends with a message that names the test and the last step it noted.
+void NoteStep(const char* what, const std::source_location& where);
+std::string LastStep();
 inline constexpr char kEnvironmentSkip[] = "environment: ";
 
 }  // namespace sktest

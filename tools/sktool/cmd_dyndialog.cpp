@@ -10,6 +10,7 @@
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyBridge.h"
 #include "Sktool.h"
+#include "SktoolDisplay.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 
@@ -56,7 +57,7 @@ SKTOOL_COMMAND(cmd_dyndialog, "dyndialog",
     return sktool::Fail("dyndialog needs --script FILE --class NAME");
   std::string text;
   if (!ReadFileToString(script, text)) return sktool::Fail("cannot read " + script);
-  if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("dyndialog needs a display; none could be opened");
+  if (!sktool::InitDisplay()) return sktool::Fail("dyndialog needs a display; none could be opened");
   SKInstallFrameworkSeams();
   if (!StartBridge()) return 1;
   InstallDynDialogWindows();

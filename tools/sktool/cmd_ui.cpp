@@ -20,6 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Sktool.h"
+#include "SktoolDisplay.h"
 #include "Source_GTK/Browser/ColorClassFilterView.h"
 #include "Source_GTK/Framework/CButton.h"
 #include "Source_GTK/Framework/CComboBox.h"
@@ -386,7 +387,7 @@ SKTOOL_COMMAND(cmd_ui, "ui", "ui VERB …  -- GUI harness (needs a display); ver
   if (args.empty()) return sktool::Fail("ui needs a verb: colbrowser, controls, copyfolder, edit, filterstrip, focusedit, iptc-window, listbox, oneline, palette, popup, rename, skin, snapshot, table, tabbar");
   for (const Verb& verb : kVerbs) {
     if (args[0] != verb.name) continue;
-    if (!SKFrameworkInit(nullptr, nullptr)) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
+    if (!sktool::InitDisplay()) return sktool::Fail("ui needs a display; none could be opened (try xvfb-run)");
     return verb.run(sktool::Args(args.begin() + 1, args.end()));
   }
   std::string usage;

@@ -8,24 +8,29 @@
 #include <map>
 #include <string>
 
+#include "Foundation/LeakCheckStartup.h"
 #include "Sktool.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
-// its first quark block, which a sanitizer build would report as leaks. GLib has
-// no frame pointers, so the allocation stacks are taken the slow way to reach the
-// start-up frame that names the quark block. The scripting bridge's interpreter
-// keeps its objects in memory mappings that the leak checker does not scan, so
-// what it allocates looks unreferenced.
+// its first quark block, which a sanitizer build would report as leaks (the
+// quark block, allocated while the libraries start, is left out through
+// LeakCheckStartup.h). The scripting bridge's interpreter keeps its objects in
+// memory mappings that the leak checker does not scan, so what it allocates
+// looks unreferenced.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:_dl_init\n"
          "leak:libruby-3.1.so\n"
+         "leak:libcrypto.so\n"
          "leak:atk_bridge_adaptor_init\n";
 }
 // The interpreter frees the signal stacks of its threads without putting the
-// sanitizer's back, which it would then fail to unmap: it keeps none here.
+// sanitizer's back, which it would then fail to unmap: it keeps none here. GTK's
+// style parser calls strspn on the rest of the theme at every token, which strict
+// string checks read whole each time (seconds per window); our code calls neither
+// strspn nor strcspn.
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0:use_sigaltstack=0";
+  return "use_sigaltstack=0:intercept_strspn=0";
 }
 
 namespace sktool {

@@ -352,6 +352,14 @@ int KIVCRWCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinatio
   return kKIVOK;
 }
 
+namespace {
+// The decoder's list was asked at registration; an ended library has none.
+int TerminateCRW(KIVPrefs* prefs, KIVPluginInfo* info) {
+  gCRWListed = false;
+  return KIVPluginGenericTerminate(prefs, info);
+}
+}  // namespace
+
 int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   if (!info || !procs) return kKIVBadArgument;
   if (int status = KIVFillPluginInfoRow(kCRWIndex, info)) return status;
@@ -377,6 +385,6 @@ int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->CanSaveXMP = KIVPluginAnswerFalse;
   procs->CopyFile = KIVCRWCopyFile;
   procs->CloseImage = KIVPluginGenericCloseImage;
-  procs->TerminatePlugin = KIVPluginGenericTerminate;
+  procs->TerminatePlugin = TerminateCRW;
   return kKIVOK;
 }

@@ -1,8 +1,11 @@
 // The application's small dialogs as a user reaches them: the crash reporter at
 // start-up, the cache question at quit, Custom… in the sort pop-up, and the Skarda
 // menu's Editors for File Types… and Check for Updates….
-// GIO keeps the MIME tables it reads for the application chooser until exit.
-#define SK_TEST_LSAN_SUPPRESSIONS "leak:g_content_type_from_mime_type\nleak:g_app_info_get_all_for_type\n"
+// GIO keeps the MIME tables it reads for the application chooser until exit; when a
+// case adds applications after an earlier one had the tables read (the icon loader
+// guesses content types), GIO reads them again and drops the old ones unfreed.
+#define SK_TEST_LSAN_SUPPRESSIONS \
+  "leak:g_content_type_from_mime_type\nleak:g_app_info_get_all_for_type\nleak:g_content_type_guess\n"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -177,6 +181,8 @@ TEST_F(SmallDialogsWalkTest, QuitAfterACacheChangeDeletesTheOldCacheAndMovesInge
 }
 
 TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
+  // A snapshot an earlier run of this case saved would make the save ask to replace it.
+  fs::remove(GetPreferencesFolder() + "CustomSortSettings/iso.snap");
   InstallApplicationDialogRunners();
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -329,8 +335,11 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
 
   sktest::LocalHTTPServer server(200, "nothing new");
   ASSERT_GT(server.Port(), 0);
-  // The request is a script of the interpreter, which the start-up runs.
+  // The request is a script of the interpreter, which the start-up runs. It cannot
+  // start again in a process once it stopped: it stays up, as in the program, until exit.
   ASSERT_EQ(RubyBridge::StartAndVerify(), "");
+  static const bool stopsAtExit = std::atexit(terminate_ruby_bridge) == 0;
+  EXPECT_TRUE(stopsAtExit);
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetString("UpdateServerHost", "localhost");
   prefs->SetString("UpdateServerScheme", "http");
@@ -354,5 +363,4 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
   UpdateCheck::UpdateChecker::ReportResult();  // the application timer's tick
   EXPECT_EQ(message, "Update check complete: your Skarda application is up to date.");
   EXPECT_EQ(server.Requests().size(), 1u);
-  terminate_ruby_bridge();
 }

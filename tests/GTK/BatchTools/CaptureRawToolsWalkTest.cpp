@@ -45,6 +45,10 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     InstallCaptureAndRawTools();
+    // The capture-times dialog keeps its offsets in the preferences: each case starts from none.
+    for (const char* key : {"AdjustCaptureYears", "AdjustCaptureMonths", "AdjustCaptureDays", "AdjustCaptureHours",
+                            "AdjustCaptureMinutes", "AdjustCaptureSeconds"})
+      CPreferences::GetPreferences()->SetDouble(key, 0);
     // A box nobody answers would hang the run.
     m_watchdog = WatchModalWindows(120);
   }

@@ -16,6 +16,7 @@
 #include "Source_GTK/Framework/SKBridging.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,6 +73,9 @@ FileTransferStatus SentForUid(uint32_t uid) {
 class ContactSheetCellsTest : public sktest::ContactSheetFixture<TestSheet> {
  protected:
   void SetUp() override {
+    // Cells take their default size: a case that narrows them stores the size in
+    // the global preferences.
+    sktest::StartWithoutPreferences();
     ContactSheetFixture::SetUp();
     FeedTheCache();
   }

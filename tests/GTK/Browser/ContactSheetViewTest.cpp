@@ -28,7 +28,15 @@ class ContactSheetViewTest : public sktest::ContactSheetFixture<TestSheet> {
   void SetUp() override {
     ContactSheetFixture::SetUp();
     FeedTheCache();  // only this test's document
+    savedThumbSize = PrefThumbSize();
   }
+  // A case that changes the stored thumbnail size must not shrink the next case's grid.
+  void TearDown() override {
+    CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", savedThumbSize);
+    ContactSheetFixture::TearDown();
+  }
+  static int32_t PrefThumbSize() { return CPreferences::GetPreferences()->GetInt("ContactSheetThumbSize", 192); }
+  int32_t savedThumbSize = 192;
   // A folder of copies of a few camera JPEGs; false without the test data.
   bool MakeFolder() { return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}); }
   // The first sort is left to the test.

@@ -18,14 +18,18 @@
 #include "Document/FileSysNode.h"
 #include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
-
-
-}  // namespace
-
-class ContactSheetWindowTest : public sktest::BrowserWindowFixture {};
+// Each case starts without preferences: a layout an earlier case stored (a
+// collapsed navigator column, say) would otherwise open the next window.
+class ContactSheetWindowTest : public sktest::BrowserWindowFixture {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    BrowserWindowFixture::SetUp();
+  }
+};
 
 TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
   CSKDoc* first = MakeDocument();
@@ -181,6 +185,8 @@ TEST_F(ContactSheetWindowTest, LeftColumnPanesSurviveRescansThatDropFolders) {
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(split->get_child1(), &window->favoritesBox());
   EXPECT_EQ(split->get_child2(), &window->navigatorBox());
+  // Mapped once the X server has shown the window.
+  sktest::PumpUntil([&] { return window->navigatorPane()->get_mapped(); }, 10);
   EXPECT_TRUE(window->navigatorPane()->get_mapped());
 
   FileSysNavigatorView& view = window->navigatorPane()->view();

@@ -7,10 +7,16 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Settings/CPreferences.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 
 namespace {
 
-class SelectDateRangeDialogTest : public ::testing::Test, public sktest::GtkReady {};
+// Each case starts without stored settings: the dialog opens with what the one
+// before it stored.
+class SelectDateRangeDialogTest : public ::testing::Test, public sktest::GtkReady {
+ protected:
+  void SetUp() override { sktest::StartWithoutPreferences(); }
+};
 
 template <class T>
 T* Control(SelectDateRangeDialogController& controller, int32_t tag) {

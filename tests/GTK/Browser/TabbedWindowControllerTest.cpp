@@ -39,8 +39,11 @@ class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
   void SetUp() override {
     BrowserWindowFixture::SetUp();
     ContactSheetWindowControllerSetTabServices(&tabServices);
+    savedCloseOnLastTab = CPreferences::GetPreferences()->GetBool(kCloseOnLastTab, true);
   }
   void TearDown() override {
+    // A case that keeps windows open past their last tab must not do so for the next case.
+    CPreferences::GetPreferences()->SetBool(kCloseOnLastTab, savedCloseOnLastTab);
     ContactSheetWindowController::closeAllWindows();
     ContactSheetWindowController::deleteClosedControllers();
     sktest::PumpEvents();
@@ -58,7 +61,9 @@ class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
     }
   }
 
+  static constexpr const char* kCloseOnLastTab = "ContactSheetCloseWindowWhenLastTabClosed";
   CountingTabServices tabServices;
+  bool savedCloseOnLastTab = true;
 };
 
 TEST_F(TabbedWindowControllerTest, ADocumentPerTabWithItsItemsAndTheFrontTabOwnsTheLink) {

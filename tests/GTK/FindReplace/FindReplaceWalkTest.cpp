@@ -53,6 +53,12 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
+    // The panels and what they remember start as in a new installation.
+    DeleteCustomFindPanels();
+    DeleteClassicFindPanels();
+    g_FindSettings = FindSettings();
+    CPreferences::GetPreferences()->SetStringArray("IPTCFindFields", {});
+    CPreferences::GetPreferences()->SetStringArray("IPTCFindAndReplaceFields", {});
     InstallFindReplacePanels({});
     // Every box that shows is read and answered OK; the progress windows end alone.
     m_boxes = Glib::signal_timeout().connect(
@@ -69,6 +75,10 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
         20);
   }
   void TearDown() override {
+    // The panels outlive the browser windows: they go with the case that made them.
+    DeleteCustomFindPanels();
+    DeleteClassicFindPanels();
+    sktest::PumpEvents();
     GetAccessibilitySettings().useClassicIPTC = false;
     GetGeneralSettings().militaryMode = false;
     m_boxes.disconnect();

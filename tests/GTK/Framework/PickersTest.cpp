@@ -29,6 +29,8 @@ struct PickersTest : sktest::GtkReady, ::testing::Test {
     setenv("SK_STUB_ANSWER", answerFile.c_str(), 1);
     Answer("CANCEL\n");
     Pickers::SetAgentPath(SK_NAV_AGENT_STUB);
+    // The default, which a case may have turned off: an in-process panel nobody answers would hang.
+    ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true));
   }
   void TearDown() override { Pickers::SetAgentPath(""); }
 

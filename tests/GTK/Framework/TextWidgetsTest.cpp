@@ -29,6 +29,21 @@
 
 namespace {
 
+// Runs the main loop until the widget's frame clock has run a layout pass that began
+// after this call, so that sizes queued before it are allocated; false after 10 s.
+bool WaitForLayoutPass(Gtk::Widget& widget) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  bool painted = false;
+  const gulong id = g_signal_connect(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
+      &painted);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+  const bool ok = sktest::PumpUntil([&] { return painted; }, 10);
+  g_signal_handler_disconnect(clock, id);
+  return ok;
+}
+
 struct TextWidgetsTest : sktest::GtkReady, testing::Test {
   TextWidgetsTest() {
     SKSetBeeper([this] { ++beeps; });
@@ -355,7 +370,7 @@ TEST_F(TextWidgetsTest, ATextViewMadeIntoATextFieldTakesTheFramesPlace) {
   view.show();
   SKTextViewFrame* frame = SKMakeTextViewIntoTextField(view);
   ASSERT_NE(frame, nullptr);
-  sktest::PumpEvents();
+  ASSERT_TRUE(WaitForLayoutPass(*frame)) << "no layout pass";
   EXPECT_EQ(frame->get_parent(), &fixed);
   int x = -1, y = -1;
   gtk_container_child_get(GTK_CONTAINER(fixed.gobj()), GTK_WIDGET(frame->gobj()), "x", &x, "y", &y, nullptr);
@@ -388,7 +403,7 @@ TEST_F(TextWidgetsTest, ATextViewMadeIntoATextFieldTakesTheFramesPlace) {
   EXPECT_EQ(view.get_parent(), clip);
   // A new size refits the clip.
   frame->SetFrameSize(150, 22);
-  sktest::PumpEvents();
+  ASSERT_TRUE(WaitForLayoutPass(*frame)) << "no layout pass";
   EXPECT_EQ(frame->get_allocated_width(), 150);
   EXPECT_EQ(clip->get_allocated_width(), 144);
   dynamic_cast<Gtk::Container*>(clip)->remove(view);  // the view outlives the managed frame

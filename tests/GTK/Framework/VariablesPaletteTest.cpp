@@ -19,9 +19,17 @@
 #include "Variables/VariableCodeTable.h"
 #include "tests/support/GuiWalkSupport.h"
 
+// From gdk/gdkx.h, whose X11 macros clash with the C++ headers.
+extern "C" guint32 gdk_x11_get_server_time(GdkWindow* window);
+
 namespace {
 
 constexpr uint32_t kVisible = kControlStyleVisible;
+
+// Brings the window to the front with the focus. Without a window manager the focus
+// goes to the newest request by server time; present() would stamp this one with the
+// last event this process saw, older than the focus another program (sktool) took since.
+void Present(Gtk::Window& window) { window.present(gdk_x11_get_server_time(window.get_window()->gobj())); }
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
   for (int waited = 0; waited < ms; waited += 20) {
@@ -51,7 +59,7 @@ struct Dialog {
     date.Create(kVisible, {10, 200, 209, 223}, &wnd, 6);
     window.move(420, 120);
     window.show();
-    window.present();
+    Present(window);
   }
   Gtk::Widget& Field(CWnd& control) { return *control.GetNativeObject().AsWidget(); }
   std::string Text(CWnd& control) {
@@ -225,7 +233,7 @@ TEST_F(VariablesPaletteTest, HidesWhileNoWindowOfTheProgramIsActive) {
   EXPECT_TRUE(WaitUntil([panel] { return !panel->get_visible(); })) << "the palette stayed on screen";
   EXPECT_TRUE(VariablesPaletteController::IsShown());
   dialog.window.show();
-  dialog.window.present();
+  Present(dialog.window);
   EXPECT_TRUE(WaitUntil([panel] { return panel->get_visible(); })) << "the palette did not come back";
 }
 

@@ -4,6 +4,7 @@
 
 #include "GtkTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/VTKeyValueDB.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKScreens.h"
 
@@ -39,7 +40,12 @@ class PositionedDialog : public CWnd, public CWindowPositionSize {
 
 class WindowPositionTest : public sktest::GtkReady, public testing::Test {
  protected:
-  void SetUp() override { SKSetScreenProvider(std::make_shared<FakeScreens>(kTwoScreens)); }
+  // The cases share the process's preferences: each starts on an empty store of its own.
+  void SetUp() override {
+    Prefs().AttachStore(VTKeyValueDB::Open(sktest::MakeTempDir("prefs") + "/prefs.db"));
+    ASSERT_TRUE(Prefs().GetStore());
+    SKSetScreenProvider(std::make_shared<FakeScreens>(kTwoScreens));
+  }
   void TearDown() override { SKSetScreenProvider(nullptr); }
   CPreferences& Prefs() { return *CPreferences::GetPreferences(); }
   std::string Stored(const std::string& key) { return Prefs().GetString(key, "<none>"); }

@@ -13,6 +13,7 @@
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
@@ -28,6 +29,9 @@ struct AltKey : AppNativeSeam {
 class ClearFieldsChooserTest : public sktest::GtkReady, public testing::Test {
  protected:
   void SetUp() override {
+    // The sets start at their defaults: a case's OK stores its sets in the global
+    // preferences, which the next case would load.
+    sktest::StartWithoutPreferences();
     IPTCDialogsInstall();
     prefs = CPreferences::GetPreferences();
     IPTCDialogsWindowsInstall();

@@ -58,6 +58,7 @@
 #include "tests/support/AutocompleteTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -168,6 +169,9 @@ std::vector<std::string> ListRows(Gtk::TreeView* list, std::string* chosen) {
 class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
+    // The pad, its ticked rows and the other stored settings start empty: earlier
+    // cases store theirs in the global preferences.
+    sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     // As start-up does: {seqn} and the other variables expand.
     VariablesInstall();

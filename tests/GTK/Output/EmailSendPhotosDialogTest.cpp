@@ -59,6 +59,19 @@ Gtk::TreeView* CompletionList() {
   return nullptr;
 }
 
+// WhenModal, and a walk that stops at a failed assertion ends its window's modal
+// session, so that the test fails instead of waiting on the window for ever.
+void WalkModal(std::function<void(Gtk::Window&)> walk, int timeoutMs = 60000) {
+  sktest::WhenModal(
+      [walk = std::move(walk)](Gtk::Window& window) {
+        const int depth = SKModal::Depth();
+        walk(window);
+        if (::testing::Test::HasFatalFailure() && SKModal::Depth() == depth && SKModal::InnermostWindow() == &window)
+          SKModal::AbortInnermost();
+      },
+      timeoutMs);
+}
+
 void SendKey(Gtk::Window& window, unsigned keyval) {
   GdkDisplay* display = gdk_display_get_default();
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
@@ -122,13 +135,18 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
   CPreferences::GetPreferences()->SetString("SendPhotosTo", "");
 
   bool walked = false;
-  sktest::WhenModal([&](Gtk::Window& window) {
+  WalkModal([&](Gtk::Window& window) {
     SendPhotosDialog* dialog = SendPhotosDialog::Running();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(&window, &dialog->Window());
     Gtk::Entry& to = dialog->RecipientField(SendPhotosDialog::kToMenu);
 
-    // Typing "<Fam" offers the group's reference.
+    // Typing "<Fam" offers the group's reference. The dialog takes the X focus
+    // itself: with the server's focus following the pointer (no window manager),
+    // the list popping up under the pointer would take it, and the field's loss of
+    // focus would close the list again.
+    window.get_window()->focus(GDK_CURRENT_TIME);
+    WaitFor([&] { return window.is_active(); });
     to.grab_focus();
     sktest::PumpEvents();
     for (char c : std::string("<Fam")) SendKey(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
@@ -209,7 +227,7 @@ TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
   Bind(1);
   Select({0});
   CPreferences::GetPreferences()->SetString("SendPhotosTo", "keep@example.org");
-  sktest::WhenModal([&](Gtk::Window& window) {
+  WalkModal([&](Gtk::Window& window) {
     SendPhotosDialog::Running()->RecipientField(SendPhotosDialog::kToMenu).set_text("changed@example.org");
     sktest::MoveWindowTo(window, 37, 45);
     sktest::ClickButton(window, "Cancel");
@@ -250,7 +268,7 @@ TEST_F(SendPhotosDialogTest, TheMessageBodySitsInTheThemedFrameWhichFollowsTheDi
   Bind(1);
   Select({0});
   bool walked = false;
-  sktest::WhenModal([&](Gtk::Window& window) {
+  WalkModal([&](Gtk::Window& window) {
     sktest::PumpEvents(100);
     Gtk::TextView* body = FindTextView(&window);
     ASSERT_NE(body, nullptr);

@@ -51,6 +51,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GermanLocale.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -155,6 +156,8 @@ void SetCombo(Gtk::Window& w, const char* key, int tag) {
 class PreferencesWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
+    // Each case opens the window over the defaults, not what earlier cases stored.
+    sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     BeforeTheFirstWindow();
     IPTCDialogsInstall();
@@ -685,6 +688,12 @@ TEST_F(PreferencesWalkTest, PresetsSaveAndApplyThroughTheirMenus) {
   services.names = {"studio", "nikon"};
   const std::string colours = AppUtils::GetPreferencesFolderPath() + "PreferencesGeneralSettings/studio.snap";
   const std::string iptc = AppUtils::GetPreferencesFolderPath() + "PreferencesIPTCXMPSettings/nikon.snap";
+  // Presets an earlier run of this case saved would be listed too.
+  for (const std::string& path : {colours, iptc}) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    ASSERT_FALSE(std::filesystem::exists(path)) << path;
+  }
   const uint32_t before = GetColorClassColor(2);
   Walk([&](Gtk::Window& w) {
     Named<Gtk::Entry>(w, "ColorClass1Label")->set_text("Mine");

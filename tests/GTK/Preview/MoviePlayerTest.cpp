@@ -2,6 +2,10 @@
 // the picture's size, frames after a seek against ffmpeg's own, exact frame steps
 // at 30 and 29.97 fps, names with URI characters, a reference movie that points
 // at a URL, and damaged files that must end rather than hang.
+// Closing a reference movie's pipeline can leave GLib's 32-byte data list of an
+// object that a message's structure let go of (made while GStreamer frees the
+// structure, seen only after other movies ran): GStreamer's, not the player's.
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:gst_structure_free\n"
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -176,7 +180,10 @@ TEST_F(MoviePlayerTest, AReferenceMovieOpensNothingElse) {
   MoviePlayer player;
   ASSERT_TRUE(player.Open(path));
   player.Play();
-  EXPECT_TRUE(WaitFor([&] { return player.Failed() || player.AtEnd(); }, player, 20));
+  // Often nothing answers the reference at all: the player gives up at its open
+  // limit, which the wait allows with a loaded machine's margin.
+  EXPECT_TRUE(
+      WaitFor([&] { return player.Failed() || player.AtEnd(); }, player, MoviePlayer::kOpenLimitSeconds + 40));
   usleep(300000);
   EXPECT_LT(accept(server, nullptr, nullptr), 0) << "the movie opened " << url;
   EXPECT_EQ(player.Frame(), nullptr);

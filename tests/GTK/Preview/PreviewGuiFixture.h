@@ -40,6 +40,9 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
     SetPreviewRunner(nullptr);
     m_tick.disconnect();
+    // The next case's window reads its layout, zoom and panes from the settings again.
+    sktest::PumpEvents(50);
+    PreviewWindowController::DeleteShared();
     ShellBrowserFixture::TearDown();
   }
   // The title of the visible window whose name starts with "Preview for ", as the

@@ -302,6 +302,12 @@ class CollapsedPaneWalk : public PreviewPanesLayoutGuiTest, public ::testing::Wi
     sktest::PumpEvents(100);
     ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("Preview for ") == 0; }, 30));
+    // As at the first opening: the clicks that follow go to a window that is shown
+    // and laid out, not to one still coming up.
+    PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
+    sktest::PumpEvents(100);
   }
 };
 

@@ -2,6 +2,10 @@
 // on the photo, FTP As… and Upload to a loopback FTP server; the upload's row
 // shows in the preview's pane and in the browser window's; the queue's window,
 // put away, comes back at a real double-click on the row in the preview.
+// The upload runs in the scripting interpreter, whose objects the leak checker
+// does not see (GtkTestSupport.h); what OpenSSL allocates for it is known by the
+// interpreter's frames further up, which only the slow unwinder reaches.
+#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=0"
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>

@@ -8,6 +8,14 @@
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
 // and their images. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
+// The walks build large dialogs, and taking every allocation's stack the slow way
+// cost most of their time: here the leak checker takes it by the frame pointers.
+// Such stacks end inside the libraries that have none, so what the process keeps
+// to its end is named there: GLib's quarks, and the state of OpenSSL, which only
+// the interpreter's https client loads (the program itself does not link it).
+#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1"
+#define SK_TEST_LSAN_SUPPRESSIONS \
+  "leak:g_quark_from_static_string\nleak:g_quark_from_string\nleak:g_intern_static_string\nleak:libcrypto.so.3\n"
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -160,7 +168,12 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   EXPECT_EQ(pause, 1u);
   EXPECT_FALSE(AppUtils::IsBusy());
   EXPECT_EQ(doc->SpotlightSearchPauseState(), 0u);
-  EXPECT_TRUE(sktest::WaitFor([&] { return FileCount(root) == 2; }, 60));
+  // A file shows on the server before all of it has come.
+  const auto whole = [&](const char* name) {
+    return fs::exists(root + "/" + name) && sktest::ReadFile(root + "/" + name) == sktest::ReadFile(folder + "/" + name);
+  };
+  EXPECT_TRUE(sktest::WaitFor(
+      [&] { return FileCount(root) == 2 && whole("Canon_PowerShot_A85.jpg") && whole("Casio_EX-Z3.jpg"); }, 60));
   for (const char* name : {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"})
     EXPECT_EQ(sktest::ReadFile(root + "/" + name), sktest::ReadFile(folder + "/" + name)) << name;
 
@@ -276,10 +289,12 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
 TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
   if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
   if (!OpenTwo("tpltwo")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
-  // Slow servers (150 KB/s): the queues are still sending when the next dialog opens.
+  // Slow servers (150 KB/s) that take no photo before the Upload dialog is open:
+  // the queues are still sending when it opens, however long the dialogs take.
   const std::string roots[] = {sktest::MakeTempDir("tpltwoA"), sktest::MakeTempDir("tpltwoB")};
-  ftptest::PyFtpServer first(roots[0], {"--anonymous", "--read-limit", "150000"});
-  ftptest::PyFtpServer second(roots[1], {"--anonymous", "--read-limit", "150000"});
+  const std::string gate = sktest::MakeTempDir("tpltwogate") + "/open";
+  ftptest::PyFtpServer first(roots[0], {"--anonymous", "--read-limit", "150000", "--hold-stor", gate});
+  ftptest::PyFtpServer second(roots[1], {"--anonymous", "--read-limit", "150000", "--hold-stor", gate});
   ASSERT_TRUE(first.ok() && second.ok());
   size_t entries = 0;
   EXPECT_EQ(FTPAs(first.port(), entries), "Upload Photos");
@@ -297,6 +312,7 @@ TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
   sktest::WhenModal([&](Gtk::Window& dialog) {
     title = dialog.get_title();
     pendingAtOpen = FileTransferQueue::AnyTransfersPending();
+    sktest::WriteFile(gate, "");
     // Both queues finish while the dialog stays open.
     bothSent = sktest::WaitFor([&] { return sent(roots[0]) && sent(roots[1]) && !FileTransferQueue::AnyTransfersPending(); },
                                120);

@@ -242,6 +242,9 @@ TEST(FFmpegStill, OnlyTheNamedFileIsRead) {
   // leave the file system.
   const std::string source = sktest::TestDataPath("gif/GIF_stub.gif");
   SK_SKIP_WITHOUT_TESTDATA(source);
+  // FFmpeg starts at its first use, as after the library's start; an earlier case's
+  // ended library would leave it shut.
+  QTDeferStartup();
   const std::string dir = sktest::MakeTempDir("urls");
   sktest::WriteFile(dir + "/http:x.gif", sktest::ReadFile(source));
   int32_t w = 0, h = 0;

@@ -72,40 +72,34 @@ std::string KeyOf(const std::string& entry) {
   return entry.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
 }
 
-// One exiftool process for a list of files.
+// The dumps of a list of files, from the exiftool the test process keeps running.
 std::vector<Dump> ExiftoolDumps(const std::vector<std::string>& paths) {
-  std::string script;
-  for (const std::string& p : paths) script += "-a\n-G1\n-n\n-args\n-validate\n-all\n" + p + "\n-execute\n";
-  script += "-stay_open\nFalse\n";
-  const sktest::RunResult r = sktest::Run({"exiftool", "-stay_open", "True", "-@", "-"}, script);
-  std::vector<Dump> dumps(1);
-  std::istringstream in(r.out);
-  std::string line, entry;
-  auto finish = [&] {
-    if (entry.empty()) return;
-    Dump& d = dumps.back();
-    const std::string key = KeyOf(entry);
-    if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
-      d.warnings.insert(entry);
-    else
-      d.entries.insert(entry);
-    d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
-    entry.clear();
-  };
-  while (std::getline(in, line)) {
-    if (line == "{ready}") {
-      finish();
-      dumps.emplace_back();
-    } else if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
-      finish();
-      entry = line;
-    } else {
-      entry += "\n" + line;
+  std::vector<Dump> dumps;
+  for (const std::string& p : paths) {
+    Dump& d = dumps.emplace_back();
+    std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-validate", "-all", p}));
+    std::string line, entry;
+    auto finish = [&] {
+      if (entry.empty()) return;
+      const std::string key = KeyOf(entry);
+      if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
+        d.warnings.insert(entry);
+      else
+        d.entries.insert(entry);
+      d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
+      entry.clear();
+    };
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
+        finish();
+        entry = line;
+      } else {
+        entry += "\n" + line;
+      }
     }
+    finish();
+    EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << p;
   }
-  dumps.pop_back();
-  EXPECT_EQ(dumps.size(), paths.size()) << r.err;
-  dumps.resize(paths.size());
   return dumps;
 }
 
@@ -610,7 +604,7 @@ TEST(MetadataFidelityFixtures, ResourcesSplitOverTwoSegmentsStayOneStream) {
     EXPECT_EQ(*(firstPS + 1), "PS") << "the resource stream was split by another segment";
     EXPECT_EQ(std::count(order.begin(), order.end(), "XMP"), 1);
     EXPECT_NE(file.find(plugin.substr(0, 60000)), std::string::npos);
-    const std::string all = sktest::Run({"exiftool", "-a", "-s3", "-IPTC:By-line", "-IPTC:Headline", path}).out;
+    const std::string all = sktest::ExiftoolOutput({"-a", "-s3", "-IPTC:By-line", "-IPTC:Headline", path});
     EXPECT_EQ(all, std::string("Jens Trübig\n") + (headline + 9) + "\n");
     EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Byline"), "Jens Trübig");
   }
@@ -741,7 +735,7 @@ TEST(MetadataFidelityFixtures, TIFFCutsOnlyTheIIMCopyOfALongText) {
   EXPECT_EQ(Exiftool(path, "-IPTC:Credit"), credit.substr(0, 31));
   EXPECT_EQ(Exiv2Value(path, "Xmp.photoshop.Credit"), credit);
   EXPECT_EQ(Exiv2Value(path, "Iptc.Application2.Credit"), credit.substr(0, 31));
-  const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out;
+  const std::string warnings = sktest::ExiftoolOutput({"-validate", "-warning", "-a", path});
   EXPECT_EQ(warnings.find("Credit"), std::string::npos) << warnings;
 }
 

@@ -136,7 +136,7 @@ TEST_F(TIFFRewrite, WrittenMetadataReadsBackAndImageDataStays) {
     EXPECT_EQ(Exiftool(path, "IFD0:Artist"), "Jo Byline");
     const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-pi", path});
     EXPECT_NE(exiv2.out.find("A caption written by the rewrite"), std::string::npos) << exiv2.out << exiv2.err;
-    EXPECT_EQ(sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out.find("IFD0 pointer"),
+    EXPECT_EQ(sktest::ExiftoolOutput({"-validate", "-warning", "-a", path}).find("IFD0 pointer"),
               std::string::npos);
     EXPECT_TRUE(ImageBytes(path, after) == image);
     if (c.tiff) {
