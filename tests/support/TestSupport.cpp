@@ -73,15 +73,19 @@ bool RequireAll() {
   return v && std::strcmp(v, "1") == 0;
 }
 
-bool HaveProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+namespace {
+// The executable's path as PATH finds it, or "".
+std::string ProgramPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
   const char* path = getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  return false;
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return "";
 }
+}  // namespace
+
+bool HaveProgram(const std::string& name) { return !ProgramPath(name).empty(); }
 
 std::vector<ExpectedRow> ExpectedTable() {
   std::vector<ExpectedRow> rows;
@@ -360,11 +364,7 @@ class ExiftoolSession {
 
  private:
   bool Start() {
-    std::string program;
-    const char* path = getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':') && program.empty();)
-      if (!dir.empty() && access((dir + "/exiftool").c_str(), X_OK) == 0) program = dir + "/exiftool";
+    const std::string program = ProgramPath("exiftool");
     int inPipe[2], outPipe[2];
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (program.empty() || quiet < 0 || pipe2(inPipe, O_CLOEXEC) != 0) return StartFailed(quiet, -1, -1, -1, -1);
