@@ -1,0 +1,571 @@
+// Every write command of sktool on a copy of every camera file: exiftool's JSON dump
+// and exiv2's dump before and after differ only in what the command's own list lets it
+// change, the asked values read back the same in both peers, the pixels stay, and
+// the outcome is true: exit 0 means written (or says in words why nothing needed
+// writing), a refusal says why in words and changes no byte of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/FidelitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skfidelity::Dump;
+using skfidelity::Matches;
+
+// Text that no code page but Unicode holds, in a field that takes 32 bytes.
+const std::string kText = "Zürich – Ünïcödé 東京";
+constexpr size_t kFilesPerCase = 8;
+
+// ---- The files ----
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+std::string Ext(const std::string& relative) { return Lower(fs::path(relative).extension().string()); }
+
+// Every file of the shared test data but the GPS logs and colour profiles (which are
+// not photos); the commands meet such files in a folder and must refuse them.
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.find('/') == std::string::npos) continue;  // the folder's own notes
+    if (rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
+    files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsJPEG(const std::string& r) { return Ext(r) == ".jpg" || Ext(r) == ".jpeg"; }
+bool IsTIFF(const std::string& r) { return Ext(r) == ".tif" || Ext(r) == ".tiff"; }
+bool IsPSD(const std::string& r) { return Ext(r) == ".psd" || Ext(r) == ".psb"; }
+bool IsPNG(const std::string& r) { return Ext(r) == ".png"; }
+bool IsRaw(const std::string& r) { return r.rfind("raw/", 0) == 0; }
+bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
+// Movies keep their metadata in a sidecar.
+bool IsMovie(const std::string& r) { return r.rfind("video/", 0) == 0; }
+bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsPNG(r) || IsRaw(r) || IsMovie(r); }
+
+// ---- The commands and what each may change ----
+
+struct Named {
+  std::string value;
+  std::vector<std::string> exiftoolKeys, exiv2Keys;
+};
+
+// A command as the harness runs it on a copy: set-up steps before the first dump
+// (their changes are not the command's), the write itself, and a check by a second
+// process that what it reported is stored.
+struct Command {
+  std::string name;
+  // The files the command writes. Others it refuses in words or says it had nothing
+  // to do, and leaves them byte-identical.
+  std::function<bool(const std::string& relative)> takes;
+  std::vector<std::vector<std::string>> setup;  // "{}" stands for the copy, "{dir}" its folder
+  std::vector<std::string> write;
+  std::vector<Named> named;
+  // The fields it may change beyond the named ones (exiftool and exiv2 keys; "*" for
+  // any run of characters).
+  std::vector<std::string> allowed;
+  // Where the file held nothing the command changes, it may leave it unchanged.
+  std::function<bool(const Dump& exiftoolBefore)> hasWork;
+  // A reading by a new process of what the command stored, and the text it must show.
+  std::vector<std::string> readBack;
+  std::string readBackShows;
+  // Further checks on the two dumps.
+  std::function<void(const Dump& before, const Dump& after)> check;
+  // The set-up is half of the command (Mask before Unmask): the first dump is taken
+  // before it.
+  bool setupIsPart = false;
+};
+
+// What every metadata write may change: the file's own facts, offsets and the places
+// of embedded images, the serialiser's name and date, the program's own properties.
+const std::vector<std::string> kAlways = {
+    "System:*",          "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
+    "XMP-skarda:*",      "Xmp.skarda.*",             "XMP-xmp:MetadataDate",   "Xmp.xmp.MetadataDate",
+    "*ImageStart",       "*:ThumbnailOffset",        "*:PreviewImageStart",    "*:StripOffsets",
+    "*:TileOffsets",     "*:JpgFromRawStart",        "Exif.*.JPEGInterchangeFormat",
+    "Exif.*.StripOffsets", "Exif.*.TileOffsets",     "Exif.Image.ExifTag",     "Exif.Image.GPSTag",
+    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs",
+    // The program's own image settings in the IIM.
+    "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
+    // Derived by exiftool from the tags it reads: their change shows in those tags.
+    "Composite:*",
+    // Containers whose content the peers list field by field.
+    "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources",
+    // A PNG's chunk of the program's own image settings.
+    "PNG:XMLcomvantrellxip",
+    // Where an offset inside a maker note moves, the note's bytes move with it.
+    "*:*Offset", "*:*Offsets", "Exif.*Offset", "Exif.*Offsets",
+};
+
+// An IPTC write brings the record's version and character set, and a new Photoshop
+// block its resolution resource (but a copyright flag only with a copyright status).
+const std::vector<std::string> kIIMCompanions = {
+    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
+    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion",
+};
+
+bool HasGroup(const Dump& d, const std::string& prefix) {
+  return std::any_of(d.entries.begin(), d.entries.end(), [&](const std::string& e) { return e.rfind("-" + prefix, 0) == 0; });
+}
+
+// A value without exiv2's type and count.
+std::string ValueOf(const std::string& key, const std::string& value) {
+  if (key.find(':') != std::string::npos) return value;
+  const size_t a = value.find(' '), b = a == std::string::npos ? a : value.find(' ', a + 1);
+  return b == std::string::npos ? std::string() : value.substr(b + 1);
+}
+
+// A value the program copied from the file's own IIM into a new XMP packet (or the
+// other way round): the same text under the other standard's name.
+bool Mirrors(const std::string& entry, const Dump& before, const Dump& after) {
+  const std::string key = skfidelity::KeyOf(entry);
+  const std::string value = entry.substr(std::min(entry.size(), key.size() + 2));
+  if (value.empty()) return false;
+  const bool xmp = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0;
+  const bool iim = key.rfind("IPTC", 0) == 0 || key.rfind("Iptc.", 0) == 0;
+  if (!xmp && !iim) return false;
+  const std::string bare = ValueOf(key, value);
+  for (const Dump* d : {&before, &after})
+    for (const auto& [k, v] : d->values) {
+      const bool other = xmp ? (k.rfind("IPTC", 0) == 0 || k.rfind("Iptc.", 0) == 0)
+                             : (k.rfind("XMP-", 0) == 0 || k.rfind("Xmp.", 0) == 0);
+      const std::string w = ValueOf(k, v);
+      if (other && !w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+    }
+  return false;
+}
+
+const Named kCity = {kText, {"IPTC:City", "XMP-photoshop:City"}, {"Iptc.Application2.City", "Xmp.photoshop.City"}};
+const Named kHeadline = {kText, {"IPTC:Headline", "XMP-photoshop:Headline"},
+                         {"Iptc.Application2.Headline", "Xmp.photoshop.Headline"}};
+
+// The IPTC writers take what the program's IPTC save takes.
+bool TakesIPTC(const std::string& r) { return Photo(r) && !IsDamaged(r); }
+
+std::vector<std::string> IPTCAllowed(const std::vector<std::string>& fields) {
+  std::vector<std::string> a = kIIMCompanions;
+  for (const std::string& f : fields) {
+    a.push_back("IPTC:" + f);
+    a.push_back("IPTC2:" + f);
+    a.push_back("Iptc.Application2." + f);
+  }
+  return a;
+}
+
+// Seconds since the epoch of an EXIF-style date ("YYYY:MM:DD HH:MM:SS"); -1 if none.
+long long DateSeconds(const std::string& v) {
+  std::tm t{};
+  if (std::sscanf(v.c_str(), "%d:%d:%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6 &&
+      std::sscanf(v.c_str(), "%d-%d-%dT%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6)
+    return -1;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return static_cast<long long>(timegm(&t));
+}
+
+bool IsDateKey(const std::string& key) {
+  if (key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0) return false;
+  const std::string tag = Lower(key.substr(key.find_last_of(":.") + 1));
+  return tag.find("date") != std::string::npos || tag.find("time") != std::string::npos;
+}
+
+// A new Photoshop block brings its resolution resource, with the file's resolution.
+bool NewPhotoshopResolution(const std::string& entry, const Dump& before) {
+  const std::string key = skfidelity::KeyOf(entry);
+  if (HasGroup(before, "Photoshop:")) return false;
+  return key == "Photoshop:XResolution" || key == "Photoshop:YResolution" || key == "Photoshop:DisplayedUnitsX" ||
+         key == "Photoshop:DisplayedUnitsY";
+}
+
+// The digits of a date and time ("2008:07:01 17:27:03" -> "20080701172703").
+std::string Digits(const std::string& v) {
+  std::string d;
+  for (char ch : v)
+    if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
+  return d;
+}
+
+// A date the program copied from another date the file states (the IIM's date
+// created from the EXIF capture date): never one it made up.
+bool MirrorsDate(const std::string& entry, const Dump& before) {
+  const std::string key = skfidelity::KeyOf(entry);
+  if (!IsDateKey(key)) return false;
+  const std::string digits = Digits(ValueOf(key, entry.substr(std::min(entry.size(), key.size() + 2))));
+  if (digits.size() < 6) return false;
+  for (const auto& [k, v] : before.values)
+    if (IsDateKey(k) && Digits(ValueOf(k, v)).find(digits.substr(0, std::min<size_t>(digits.size(), 14))) != std::string::npos)
+      return true;
+  return false;
+}
+
+std::vector<Command> Commands() {
+  std::vector<Command> c;
+  // IPTC Info's OK, the Stationery Pad's Apply and the JPEG writer: the asked field,
+  // in the IIM and its XMP copy.
+  const std::vector<std::string> cityAllowed = [] {
+    auto a = IPTCAllowed({"City"});
+    a.insert(a.end(), {"XMP-photoshop:City", "Xmp.photoshop.City"});
+    return a;
+  }();
+  c.push_back({"jpeg-write-iptc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"jpeg-write-iptc", "{}", "city=" + kText}, {kCity}, cityAllowed, nullptr, {}, "", nullptr});
+  c.push_back({"iptc-info-ok", TakesIPTC, {}, {"iptc-info", "{}", "--edit", "City=" + kText, "--press", "ok"},
+               {kCity}, cityAllowed, nullptr, {}, "", nullptr});
+  const std::vector<std::string> headlineAllowed = [] {
+    auto a = IPTCAllowed({"Headline"});
+    a.insert(a.end(), {"XMP-photoshop:Headline", "Xmp.photoshop.Headline"});
+    return a;
+  }();
+  c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
+               {"stationery", "apply", "{}"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
+  // Keywords: added to the file's own; the peers list them all.
+  c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{}"}, {},
+               [] {
+                 auto a = IPTCAllowed({"Keywords"});
+                 a.insert(a.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
+                 return a;
+               }(),
+               nullptr, {}, "", [](const Dump&, const Dump& after) {
+                 EXPECT_NE(after.Value("IPTC:Keywords").find(kText), std::string::npos) << after.Value("IPTC:Keywords");
+                 EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
+               }});
+  // Find and Replace over a headline the set-up wrote.
+  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{}"}},
+               {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
+               headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
+                 EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
+                 EXPECT_EQ(after.Value("XMP-photoshop:Headline"), kText + " Beta");
+               }});
+  // GPS: the position and what a GPS directory brings with it.
+  const std::vector<std::string> gpsAllowed = {"GPS:*", "Composite:GPS*", "XMP-exif:GPS*", "Exif.GPSInfo.*",
+                                               "Xmp.exif.GPS*"};
+  const std::vector<Named> position = {
+      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}},
+      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}},
+      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}},
+      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}},
+  };
+  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r)) && !IsDamaged(r); };
+  c.push_back({"set-gps", takesGPS, {}, {"set-gps", "{}", "47.5", "-8.25"}, position, gpsAllowed, nullptr, {}, "",
+               nullptr});
+  c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
+               gpsAllowed, nullptr, {}, "", nullptr});
+  // An IFD0 text, where the file has the entry.
+  c.push_back({"exif-set-text", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
+               {}, [](const Dump& d) { return d.Has("IFD0:Artist"); }, {}, "", nullptr});
+  // The preview's and grid's settings of a photo: stored where a new process reads them.
+  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{}", "--set-rotation", "1"}, {},
+               {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"}, nullptr,
+               {"item-state", "{}"}, "rotation: 1", nullptr});
+  const std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
+                                         "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
+                                         "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
+  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
+               nullptr, {"item-state", "{}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
+  c.push_back({"remove-crops", Photo, {{"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
+               {"remove-crops", "{}"}, {}, crop, nullptr, {"item-state", "{}"}, "crop: 0,0,1,1,0", nullptr});
+  // Batch tools.
+  const std::vector<std::string> resolution = {
+      "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution", "JFIF:YResolution",
+      "JFIF:ResolutionUnit", "Photoshop:XResolution", "Photoshop:YResolution", "Photoshop:DisplayedUnitsX",
+      "Photoshop:DisplayedUnitsY", "XMP-tiff:XResolution", "XMP-tiff:YResolution", "XMP-tiff:ResolutionUnit",
+      "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
+      "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
+  c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r)) && !IsDamaged(r); },
+               {}, {"batch", "set-dpi", "--res", "300", "{}"}, {}, resolution, nullptr, {}, "",
+               [](const Dump&, const Dump& after) {
+                 for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
+                   if (after.Has(k)) {
+                     EXPECT_EQ(after.Value(k), "300") << k;
+                   }
+               }});
+  c.push_back({"batch-embed-icc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"batch", "embed-icc", "--builtin", "2", "{}"}, {},
+               {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
+                "ExifIFD:ColorSpace"},
+               [](const Dump& d) { return !HasGroup(d, "ICC"); }, {}, "",
+               [](const Dump&, const Dump& after) { EXPECT_TRUE(HasGroup(after, "ICC")) << "no profile embedded"; }});
+  std::vector<std::string> ratingFields = {"XMP-xmp:Rating", "Xmp.xmp.Rating", "XMP-xmp:Label",
+                                                 "Xmp.xmp.Label", "XMP-photoshop:Urgency", "Xmp.photoshop.Urgency",
+                                                 "IPTC:Urgency", "Iptc.Application2.Urgency",
+                                                 "XMP-microsoft:RatingPercent", "IFD0:Rating", "IFD0:RatingPercent",
+                                                 "Exif.Image.Rating", "Exif.Image.RatingPercent"};
+  // A colour class is kept in the program's settings in the IIM, which may start a record.
+  ratingFields.insert(ratingFields.end(), kIIMCompanions.begin(), kIIMCompanions.end());
+  auto rated = [](const Dump& d) {
+    for (const char* k : {"XMP-xmp:Rating", "IFD0:Rating"})
+      if (d.Has(k) && d.Value(k) != "0") return true;
+    return false;
+  };
+  c.push_back({"batch-remap-rating", Photo, {}, {"batch", "remap-rating", "--map", "012345", "--keep-rating", "{}"},
+               {}, ratingFields, rated, {}, "", nullptr});
+  c.push_back({"batch-remap-class", Photo, {}, {"batch", "remap-class", "--map", "012345012", "--keep-class", "{}"},
+               {}, ratingFields, [](const Dump& d) { return d.Has("XMP-xmp:Label") || d.Has("XMP-photoshop:Urgency"); },
+               {}, "", nullptr});
+  // Capture times one hour on: every date that says when the photo was taken moves by
+  // exactly that, and keeps its distance to the others.
+  c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
+               {}, {"batch", "adjust-times", "--hours", "1", "{}"}, {},
+               {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
+                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
+                "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
+                "XMP-exif:DateTimeOriginal", "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
+                "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
+                "Exif.Photo.DateTimeDigitized", "Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate",
+                "Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
+                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"},
+               [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
+               [](const Dump& before, const Dump& after) {
+                 for (const auto& [key, value] : after.values)
+                   if (IsDateKey(key) && before.Has(key) && before.Value(key) != value) {
+                     const long long was = DateSeconds(before.Value(key)), now = DateSeconds(value);
+                     if (was >= 0 && now >= 0) {
+                       EXPECT_EQ(now - was, 3600) << key << ": " << before.Value(key) << " -> " << value;
+                     }
+                   }
+                 for (const char* k : {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "XMP-exif:DateTimeOriginal",
+                                       "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated"})
+                   if (before.Has(k) && DateSeconds(before.Value(k)) >= 0) {
+                     EXPECT_EQ(DateSeconds(after.Value(k)) - DateSeconds(before.Value(k)), 3600) << k << " did not move";
+                   }
+               }});
+  // The TIFF image description and artist: only those entries go.
+  c.push_back({"batch-delete-description", Photo, {}, {"batch", "delete-metadata", "--desc", "--artist", "{}"}, {},
+               {"IFD0:ImageDescription", "IFD0:Artist", "Exif.Image.ImageDescription", "Exif.Image.Artist"},
+               [](const Dump& d) { return d.Has("IFD0:ImageDescription") || d.Has("IFD0:Artist"); }, {}, "",
+               [](const Dump&, const Dump& after) {
+                 EXPECT_FALSE(after.Has("IFD0:ImageDescription"));
+                 EXPECT_FALSE(after.Has("IFD0:Artist"));
+               }});
+  // Mask then Unmask: what was hidden comes back as it was.
+  c.push_back({"batch-mask-unmask", Photo, {{"batch", "mask", "--exif", "--iptc", "--xmp", "--icc", "{}"}},
+               {"batch", "unmask", "--exif", "--iptc", "--xmp", "--icc", "{}"}, {}, {},
+               [](const Dump& d) { return HasGroup(d, "XMP") || HasGroup(d, "IPTC") || HasGroup(d, "ICC") ||
+                                          HasGroup(d, "IFD0") || HasGroup(d, "ExifIFD"); },
+               {}, "", nullptr, true});
+  // Update IPTC/XMP: the IIM and XMP copies of the same fields agree.
+  c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{}"}, {},
+               {"IPTC*", "Iptc.*", "XMP-photoshop:*", "XMP-dc:*", "XMP-iptcCore:*", "XMP-xmpRights:*", "XMP-iptcExt:*",
+                "Xmp.photoshop.*", "Xmp.dc.*", "Xmp.iptc.*", "Xmp.xmpRights.*", "Xmp.iptcExt.*", "XMP-x:XMPToolkit"},
+               nullptr, {}, "", nullptr});
+  // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
+  c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{}"}, {},
+               {"IPTC*", "Iptc.*"}, [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
+  return c;
+}
+
+// ---- Running one command on one file ----
+
+std::vector<std::string> Expand(const std::vector<std::string>& argv, const std::string& copy) {
+  std::vector<std::string> out{sktest::SktoolPath()};
+  for (const std::string& a : argv) {
+    if (a == "{}") out.push_back(copy);
+    else if (a == "{dir}") out.push_back(fs::path(copy).parent_path().string());
+    else out.push_back(a);
+  }
+  return out;
+}
+
+std::string Said(const sktest::RunResult& r) { return r.out + r.err; }
+
+// Words that say why nothing was written (a bare status number does not).
+bool SaysWhy(const std::string& text) {
+  const std::string t = Lower(text);
+  for (const char* w : {"unchanged", "nothing", "no ", "none", "not ", "skipp", "cannot", "can't", "refus", "fail",
+                        "error", "unsupported", "does not", "doesn't", "only ", "left alone"})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
+std::set<std::string> SidecarsOf(const std::string& copy) {
+  std::set<std::string> s;
+  for (const auto& e : fs::directory_iterator(fs::path(copy).parent_path()))
+    if (Lower(e.path().extension().string()) == ".xmp") s.insert(e.path().string());
+  return s;
+}
+
+bool Allowed(const Command& c, const std::string& key, const Dump& before) {
+  for (const Named& n : c.named)
+    for (const auto* keys : {&n.exiftoolKeys, &n.exiv2Keys})
+      for (const std::string& k : *keys)
+        if (k == key || ("IPTC2" + k.substr(std::min<size_t>(4, k.size()))) == key) return true;
+  for (const auto* list : {&kAlways, &c.allowed})
+    for (const std::string& p : *list)
+      if (Matches(p, key)) return true;
+  return skfidelity::ToolkitRewrite(key, before) || skfidelity::ReachableOnceGrown(key, before);
+}
+
+// Every difference is the command's to make, or the program's copy of a value the file
+// held in the other standard.
+void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
+  const skfidelity::Differences d = skfidelity::Compare(before, after);
+  // exiv2 shows a maker note whole as well as entry by entry.
+  const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
+    return Matches("Exif.*Offset", skfidelity::KeyOf(e)) && skfidelity::KeyOf(e).rfind("Exif.Photo.", 0) != 0;
+  });
+  auto allowed = [&](const std::string& key) {
+    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote");
+  };
+  for (const std::string& e : d.lost)
+    EXPECT_TRUE(allowed(skfidelity::KeyOf(e))) << peer << ": changed or lost: " << e;
+  for (const std::string& e : d.gained)
+    EXPECT_TRUE(allowed(skfidelity::KeyOf(e)) || Mirrors(e, before, after) || MirrorsDate(e, before) ||
+                NewPhotoshopResolution(e, before))
+        << peer << ": new: " << e;
+  for (const std::string& w : after.warnings)
+    if (w.rfind("-ExifTool:Validate=", 0) != 0) {
+      EXPECT_TRUE(before.warnings.count(w)) << peer << ": new warning: " << w;
+    }
+}
+
+void RunOn(const Command& c, const std::string& relative) {
+  SCOPED_TRACE(c.name + " on " + relative);
+  const std::string original = sktest::TestDataPath(relative);
+  const std::string dir = sktest::MakeTempDir("w");
+  const std::string copy = dir + "/" + fs::path(relative).filename().string();
+  fs::copy_file(original, copy);
+  const std::string untouched = sktest::ReadFile(copy);
+  const Dump original1 = c.setupIsPart ? skfidelity::ExiftoolJSONDump(copy) : Dump();
+  bool originalExiv2Reads = false;
+  const Dump original2 = c.setupIsPart ? skfidelity::Exiv2Dump(copy, &originalExiv2Reads) : Dump();
+  for (const auto& step : c.setup) sktest::Run(Expand(step, copy));
+
+  const std::string bytes = sktest::ReadFile(copy);
+  const std::set<std::string> sidecarsBefore = SidecarsOf(copy);
+  std::map<std::string, std::string> sidecarBytes;
+  for (const std::string& s : sidecarsBefore) sidecarBytes[s] = sktest::ReadFile(s);
+  bool exiv2Reads = originalExiv2Reads;
+  const Dump before = c.setupIsPart ? original1 : skfidelity::ExiftoolJSONDump(copy);
+  const Dump before2 = c.setupIsPart ? original2 : skfidelity::Exiv2Dump(copy, &exiv2Reads);
+  const std::string pixels = skfidelity::PixelDigest(copy);
+
+  const sktest::RunResult r = sktest::Run(Expand(c.write, copy));
+  const bool changed = sktest::ReadFile(copy) != (c.setupIsPart ? untouched : bytes);
+  bool sidecarChanged = SidecarsOf(copy) != sidecarsBefore;
+  for (const auto& [s, b] : sidecarBytes)
+    if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;
+
+  const bool takes = c.takes(relative);
+  const bool work = !c.hasWork || c.hasWork(before);
+  if (r.exitCode != 0) {
+    // A refusal: in words, and not a byte changed.
+    EXPECT_TRUE(SaysWhy(Said(r))) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
+    EXPECT_FALSE(changed) << "a refused write changed the file (exit " << r.exitCode << "): " << Said(r);
+    return;
+  }
+  if (!changed && !sidecarChanged && c.setupIsPart) return;  // given back as it was
+  if (!changed && !sidecarChanged) {
+    // Nothing written: a failure where the file holds what the command changes, else
+    // it must say why (a bare status number does not).
+    if (c.readBack.empty()) {
+      if (takes && work && !IsDamaged(relative)) {
+        ADD_FAILURE() << "exit 0 and nothing written: " << Said(r);
+      } else {
+        EXPECT_TRUE(SaysWhy(Said(r))) << "exit 0, nothing written and nothing said why: " << Said(r);
+      }
+    }
+  } else {
+    EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
+  }
+  if (!c.readBack.empty() && takes) {
+    const sktest::RunResult back = sktest::Run(Expand(c.readBack, copy));
+    EXPECT_NE(back.out.find(c.readBackShows), std::string::npos)
+        << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
+  }
+  if (!changed && !sidecarChanged) return;
+
+  const Dump after = skfidelity::ExiftoolJSONDump(copy);
+  ExpectOnlyAllowed(c, before, after, "exiftool");
+  bool exiv2ReadsNow = false;
+  const Dump after2 = skfidelity::Exiv2Dump(copy, &exiv2ReadsNow);
+  if (exiv2Reads) {
+    EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
+    ExpectOnlyAllowed(c, before2, after2, "exiv2");
+  }
+  EXPECT_EQ(skfidelity::PixelDigest(copy), pixels) << "the pixels changed";
+
+  // The asked values, in both peers: in the file, or in the sidecar the program keeps
+  // for a raw file or a movie.
+  Dump all = after;
+  std::vector<std::string> places{copy};
+  for (const std::string& sidecar : SidecarsOf(copy)) {
+    places.push_back(sidecar);
+    for (const auto& [k, v] : skfidelity::ExiftoolJSONDump(sidecar).values)
+      if (!all.Has(k)) all.values[k] = v;
+  }
+  for (const Named& n : c.named) {
+    for (const std::string& k : n.exiftoolKeys) EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;
+    if (!exiv2ReadsNow && places.size() == 1) continue;
+    std::map<std::string, std::string> exiv2;
+    for (const std::string& place : places)
+      for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
+    for (const std::string& k : n.exiv2Keys) {
+      std::string v = exiv2.count(k) ? exiv2.at(k) : std::string();
+      if (k.find("GPSInfo.GPSL") != std::string::npos && k.back() != 'f') v = skfidelity::Degrees(v);
+      if (v.rfind("lang=\"x-default\" ", 0) == 0) v = v.substr(17);
+      EXPECT_EQ(v, n.value) << "exiv2 " << k;
+    }
+  }
+  if (c.check) c.check(before, all);
+}
+
+// ---- The cases: each command over the files in groups, so ctest spreads them ----
+
+struct Case {
+  size_t command, first;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const size_t files = std::max<size_t>(AllFiles().size(), 1);
+  const size_t commands = Commands().size();
+  for (size_t c = 0; c < commands; ++c)
+    for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back({c, f});
+  return cases;
+}
+
+class WriteCommands : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WriteCommands, ChangeOnlyWhatTheyAreAsked) {
+  const std::vector<std::string> files = AllFiles();
+  if (files.empty()) SK_MISSING("the camera test files");
+  for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  const Command command = Commands()[GetParam().command];
+  for (size_t i = GetParam().first; i < std::min(files.size(), GetParam().first + kFilesPerCase); ++i)
+    RunOn(command, files[i]);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = Commands()[info.param.command].name + "_" + std::to_string(info.param.first / kFilesPerCase);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, WriteCommands, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
