@@ -147,7 +147,8 @@ TEST(PNGWrite, ASecondWriteOfTheSameSizeStaysInPlace) {
   ASSERT_EQ(Describe(first, path), 0);
   ASSERT_EQ(KIVPNGUpdateIPTC(&prefs, &first, &iptc, nullptr, 0), 0);
   const std::string once = sktest::ReadFile(path);
-  iptc.headline = "Harbour at dusk";  // same length
+  // Same length, and the same size deflated: only the changed text differs.
+  iptc.headline = "Harbour at Dawn";
   KIVLocalImageInfoRec second;
   ASSERT_EQ(Describe(second, path), 0);
   const uint32_t iptcAt = second.iptcDataOffset, xmpAt = second.xmpPacketOffset;
@@ -159,7 +160,7 @@ TEST(PNGWrite, ASecondWriteOfTheSameSizeStaysInPlace) {
   EXPECT_EQ(third.iptcDataOffset, iptcAt);
   EXPECT_EQ(third.xmpPacketOffset, xmpAt);
   EXPECT_EQ(Tool({"exiftool", "-s3", "-IPTC:Headline", "-XMP-photoshop:Headline", path}),
-            "Harbour at dusk\nHarbour at dusk\n");
+            "Harbour at Dawn\nHarbour at Dawn\n");
 }
 
 TEST(PNGWrite, NothingIsAddedWithBothAddFlagsOff) {
