@@ -67,9 +67,10 @@ TEST_F(AdjustCaptureTimes, FailedWriteStopsWithCode4) {
   s.offsets.hours = 1;
   s.updateCreation = false;
   int calls = 0;
-  auto secondFails = [&](KIVPrefs* p, CSKDoc* d, uint32_t cell, const VTDateTime& when, bool c, bool m, bool i) {
+  auto secondFails = [&](KIVPrefs* p, CSKDoc* d, uint32_t cell, const VTDateTime& when, bool c, bool m, bool i,
+                         int* moved) {
     if (++calls == 2) return false;
-    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i);
+    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i, moved);
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, secondFails), 4);
   EXPECT_EQ(calls, 2);
@@ -83,7 +84,7 @@ TEST_F(AdjustCaptureTimes, ExceptionIsAnError) {
   ThreePhotos();
   if (IsSkipped()) return;
   AdjustCaptureTimesSettings s;
-  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool) -> bool {
+  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool, int*) -> bool {
     throw std::runtime_error("disk gone");
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, throws), 8);
