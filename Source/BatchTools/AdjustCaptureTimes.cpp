@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -35,12 +36,13 @@ bool DocumentWriter(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDa
 // Why the image library gives no image information for the file.
 std::string UnreadableReason(KIVPrefs* prefs, const std::string& path) {
   uint32_t type = 0;
-  int status = KIVGetType(prefs, path.c_str(), &type, false, true);
+  int status = KIVGetType(prefs, path.c_str(), &type, true, true);
   KIVImageInfoRec* rec = nullptr;
   if (status == kKIVOK) status = KIVGetDescription(prefs, path.c_str(), type, &rec);
   if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
   if (rec) KIVCloseImage(&rec);
-  return "not read, " + (status == kKIVOK ? std::string("its image information is missing") : KIVStatusText(status));
+  return "could not be read: " +
+         (status == kKIVOK ? std::string("its image information is missing") : KIVStatusText(status));
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ void AdjustCaptureTimesThread::Body() {
           // A photo without a capture record is left as it is, and said so.
           if (!info) {
             m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
-                                    UnreadableReason(&prefs, SKDoc_ItemPathname(document, cell)));
+                                    UnreadableReason(&prefs, document->ItemPathToFile(cell)));
             continue;
           }
           VTDateTime when, recorded;
