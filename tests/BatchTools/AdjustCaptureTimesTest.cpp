@@ -160,7 +160,7 @@ bool MakeDatedPhoto(const std::string& path) {
                       "-XMP-xmp:CreateDate=2006:10:06 15:13:58+02:00", "-XMP-xmp:ModifyDate=2006:10:07 09:00+02:00",
                       "-XMP-photoshop:DateCreated=2006:10:06 15:13:54.37+02:00", "-IPTC:DateCreated=2006:10:06",
                       "-IPTC:TimeCreated=15:13:54+02:00", "-IPTC:DigitalCreationDate=2006:10:06",
-                      "-IPTC:DigitalCreationTime=15:13:58+02:00", "-IPTC:CodedCharacterSet=UTF8",
+                      "-IPTC:DigitalCreationTime=15:13:58+02:00",
                       "-XMP-dc:Title=dated", path})
              .exitCode == 0;
 }
@@ -171,6 +171,8 @@ struct ShiftCase {
   bool iptc;
   // Every key that is to change, with its new value; all others stay.
   std::map<std::string, std::string> moved;
+  // Keys that may change besides: an IIM write declares its UTF-8 encoding.
+  std::set<std::string> alsoMay;
 };
 
 // Each date moves by the same shift from its own value, and nothing else changes.
@@ -199,8 +201,8 @@ TEST_F(AdjustCaptureTimes, EveryDateMovesFromItsOwnValue) {
       {"IPTC:TimeCreated", "00:43:47+02:00"},
   };
   const ShiftCase cases[] = {
-      {"plus one hour", {0, 0, 0, 1, 0, 0}, false, exifPlusHour},
-      {"back across a month, with IPTC", {0, 0, -6, -15, 30, -7}, true, withIPTC},
+      {"plus one hour", {0, 0, 0, 1, 0, 0}, false, exifPlusHour, {}},
+      {"back across a month, with IPTC", {0, 0, -6, -15, 30, -7}, true, withIPTC, {"IPTC:CodedCharacterSet"}},
   };
   for (const ShiftCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +231,7 @@ TEST_F(AdjustCaptureTimes, EveryDateMovesFromItsOwnValue) {
     for (const auto& e : was) keys.insert(e.first);
     for (const auto& e : now) keys.insert(e.first);
     for (const std::string& key : keys) {
-      if (c.moved.count(key) || ChangesWithAnyWrite(key)) continue;
+      if (c.moved.count(key) || c.alsoMay.count(key) || ChangesWithAnyWrite(key)) continue;
       const auto before = was.find(key), after = now.find(key);
       EXPECT_TRUE(before != was.end() && after != now.end() && before->second == after->second)
           << key << " changed: " << (before == was.end() ? "(none)" : before->second.front()) << " -> "
