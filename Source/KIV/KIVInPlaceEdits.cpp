@@ -93,6 +93,14 @@ int XMPDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTC_XMP_Utils:
   return count;
 }
 
+// Whether the module's metadata save keeps the file's IIM block as it is when the
+// record's IIM fields do not change. The PNG and Photoshop saves write the block
+// anew from the record: there only a move that was to change the IPTC date may
+// save the record.
+bool SaveKeepsUnchangedIIM(uint32_t type) {
+  return type != KIVFourCC("PNGf") && type != KIVFourCC("APSD") && type != KIVFourCC("APSB");
+}
+
 // A record's date created read from the file, not the today that a record without
 // one starts with.
 bool DateCreatedIsRead(const VTDateTime& created) {
@@ -146,7 +154,8 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
     // IIM and XMP first: their save reads the record again, so the EXIF places below
     // are those of the file as it then is.
     const IPTC_XMP_Utils::XMPDateShift xmpShift{shift, updateIPTC};
-    const int xmpDates = shift ? XMPDatesToShift(prefs, rec, xmpShift) : 0;
+    const int xmpDates =
+        shift && (updateIPTC || SaveKeepsUnchangedIIM(rec->typeCode)) ? XMPDatesToShift(prefs, rec, xmpShift) : 0;
     bool iimDate = false;
     IPTCRec iptc;
     if (updateIPTC || xmpDates > 0) {
