@@ -132,8 +132,9 @@ class CCachedImage {
                       bool imagePrefs);
   bool RevertChanges(KIVPrefs* prefs, bool createBackup);
   bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  // *moved (when given) adds the dates moved or set in the file and its companion.
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                      bool applyToIPTC);
+                      bool applyToIPTC, int* moved = nullptr);
   bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
   bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
   bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
@@ -153,7 +154,7 @@ class CCachedImage {
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
   bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                        bool applyToIPTC);
+                        bool applyToIPTC, int* moved = nullptr);
   bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
 
   // ---- Metadata readers ----

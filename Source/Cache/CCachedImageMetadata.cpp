@@ -146,13 +146,14 @@ bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& va
 }
 
 bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                    bool applyToModification, bool applyToIPTC) {
+                                    bool applyToModification, bool applyToIPTC, int* moved) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, false)) return true;
-  int code = 0;
+  int code = 0, count = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC);
+    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC, &count);
   });
+  if (moved) *moved += count;
   return code == 0;
 }
 
@@ -258,10 +259,10 @@ bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& valu
 }
 
 bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                  bool applyToModification, bool applyToIPTC) {
-  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+                                  bool applyToModification, bool applyToIPTC, int* moved) {
+  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
   if (ok && m_companion)
-    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
   return ok;
 }
 

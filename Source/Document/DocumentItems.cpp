@@ -477,9 +477,9 @@ void CSKDoc::ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs) {
 }
 
 bool CSKDoc::SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation,
-                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs) {
+                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs, int* moved) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC);
+  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC, moved);
 }
 
 bool CSKDoc::LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {

@@ -207,8 +207,8 @@ void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTi
 }
 
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC) {
-  return doc && doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved) {
+  return doc && doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs, moved);
 }
 
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc) { return doc && doc->CombinesRawPlusJPEG(); }

@@ -89,8 +89,9 @@ bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool 
                               bool imageDescription, bool artist, bool icc, bool imagePrefs);
 bool SKDoc_RevertItemChanges(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool createBackup);
 void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTime* out);
+// *moved (when given) adds the dates moved or set in the photo's files.
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved = nullptr);
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc);
 bool SKDoc_IsMultiFolderFavorite(CSKDoc* doc);
 bool SKDoc_ItemCanExtractPreview(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);

@@ -1,5 +1,6 @@
 #include "KIV/KIVInPlaceEdits.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Foundation/DiskUtils.h"
@@ -16,10 +17,12 @@
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/DateShift.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
+#include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesSeams.h"
 
 namespace {
@@ -68,6 +71,47 @@ bool EntryAt(VTFILE* f, uint64_t valuePos, bool bigEndian, uint16_t tag, uint16_
   return true;
 }
 
+// The XMP dates of the file (its own packet and its sidecar) that the shift moves.
+int XMPDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTC_XMP_Utils::XMPDateShift& shift) {
+  int count = 0;
+  const KIVPluginProcs* procs = nullptr;
+  if (kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs) && procs->LoadXMPPacket) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
+    if (procs->LoadXMPPacket(&P, rec, &data, &length, nullptr) == kKIVOK)
+      count += IPTC_XMP_Utils::CountXMPDatesToShift(data, length, shift);
+    std::free(data);
+  }
+  if (rec->hasXMPSidecar) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (LoadXMPFile(KIVGetXMPSidecarPath(rec, nullptr).c_str(), &data, &length) == kKIVOK)
+      count += IPTC_XMP_Utils::CountXMPDatesToShift(data, length, shift);
+    std::free(data);
+  }
+  return count;
+}
+
+// Whether the module's metadata save keeps the file's IIM block as it is when the
+// record's IIM fields do not change. The PNG and Photoshop saves write the block
+// anew from the record: there only a move that was to change the IPTC date may
+// save the record.
+bool SaveKeepsUnchangedIIM(uint32_t type) {
+  return type != KIVFourCC("PNGf") && type != KIVFourCC("APSD") && type != KIVFourCC("APSB");
+}
+
+// A record's date created read from the file, not the today that a record without
+// one starts with.
+bool DateCreatedIsRead(const VTDateTime& created) {
+  IPTCRec blank;
+  VTDateTime today;
+  IPTCGetDateCreated(&blank, today);
+  return !(created.year == today.year && created.month == today.month && created.day == today.day &&
+           created.hour == 0 && created.minute == 0 && created.second == 0 && !created.hasFraction &&
+           !created.hasZone);
+}
+
 uint16_t OrientationFor(unsigned rotation) {
   static const uint16_t kOrientation[4] = {1, 6, 3, 8};
   return kOrientation[rotation & 3];
@@ -92,12 +136,74 @@ int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePat
 }
 
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
-                   bool setModificationDate, bool updateIPTC) {
+                   bool setModificationDate, bool updateIPTC, int* moved) {
+  if (moved) *moved = 0;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
     // Refused before the record changes: it is to show what the file holds.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    // Every date moves by what the capture date moves, each from its own value, so
+    // that the dates keep their differences to one another.
+    const int64_t shift = WallClockSecondsBetween(rec->captureDate, when);
+    const std::string path = rec->GetFullPath();
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    int count = 0;
+
+    // IIM and XMP first: their save reads the record again, so the EXIF places below
+    // are those of the file as it then is.
+    const IPTC_XMP_Utils::XMPDateShift xmpShift{shift, updateIPTC};
+    const int xmpDates =
+        shift && (updateIPTC || SaveKeepsUnchangedIIM(rec->typeCode)) ? XMPDatesToShift(prefs, rec, xmpShift) : 0;
+    bool iimDate = false;
+    IPTCRec iptc;
+    if (updateIPTC || xmpDates > 0) {
+      if (int status = KIVLoadIPTC(prefs, rec, &iptc, true, nullptr)) return status;
+      if (updateIPTC) {
+        VTDateTime created, fresh;
+        IPTCGetDateCreated(&iptc, created);
+        if (DateCreatedIsRead(created)) {
+          fresh = created;
+          iimDate = shift && ShiftWallClock(fresh, shift);
+        } else {
+          // None in the file: the new capture date, as the record's zone has it.
+          fresh = when;
+          if (created.hasZone && !rec->captureZoneFromCamera) {
+            fresh.hasZone = true;
+            fresh.zoneHours = created.zoneHours;
+            fresh.zoneMinutes = created.zoneMinutes;
+            fresh.hasTime = false;
+          }
+          iimDate = true;
+        }
+        if (iimDate) IPTCSetDateCreated(&iptc, fresh);
+      }
+    }
+    if (iimDate || xmpDates > 0) {
+      IPTC_XMP_Utils::ScopedXMPDateShift scope(xmpShift);
+      if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
+      count += xmpDates + (iimDate ? 1 : 0);
+      L = KIVGetLocalImageInfo(rec);
+      if (!L) return kKIVBadArgument;
+    }
+
+    // EXIF dates in place; a text that is no date (blank, zeros) stays as it is.
+    if (shift && L->dateTimeValueCount) {
+      std::vector<KIVFilePatch> patches;
+      VTFILE* f = vtfopen(path.c_str(), "rb", true);
+      if (!f) return kKIVFileError;
+      for (int i = 0; i < L->dateTimeValueCount && i < 8; ++i) {
+        const uint64_t pos = L->dateTimeValuePositions[i];
+        char text[20] = {}, out[20] = {};
+        if (!pos || EXIFReadAt(f, pos, text, 19) != 0 || !ShiftExifDateText(text, shift, out)) continue;
+        patches.push_back({pos, std::string(out, 19)});
+      }
+      vtfclose(f);
+      if (int status = KIVWritePatchesInPlace(path, patches)) return status;
+      count += int(patches.size());
+    }
+
     {
       VTDateTime& d = rec->captureDate;
       d.year = when.year, d.month = when.month, d.day = when.day;
@@ -106,46 +212,15 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       d.hasZone = when.hasZone, d.zoneHours = when.zoneHours, d.zoneMinutes = when.zoneMinutes;
       d.time = when.time, d.hasTime = when.hasTime;
     }
-    const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
-
-    if (L->dateTimeValueCount) {
-      char text[24] = {};
-      EXIFFormatDateTime(when, text);
-      std::vector<KIVFilePatch> patches;
-      for (int i = 0; i < L->dateTimeValueCount && i < 8; ++i)
-        if (L->dateTimeValuePositions[i]) patches.push_back({L->dateTimeValuePositions[i], std::string(text, 20)});
-      if (VTFILE* probe = vtfopen(path.c_str(), "rb", true)) {
-        vtfclose(probe);
-        if (int status = KIVWritePatchesInPlace(path, patches)) return status;
-      }
-    }
-
-    if (updateIPTC) {
-      IPTCRec iptc;
-      if (int status = KIVLoadIPTC(prefs, rec, &iptc, true, nullptr)) return status;
-      VTDateTime created;
-      IPTCGetDateCreated(&iptc, created);
-      VTDateTime fresh = when;
-      if (created.hasZone && !rec->captureZoneFromCamera) {
-        fresh.hasZone = true;
-        fresh.zoneHours = created.zoneHours;
-        fresh.zoneMinutes = created.zoneMinutes;
-        fresh.hasTime = false;
-      }
-      IPTCSetDateCreated(&iptc, fresh);
-      if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
-    }
-
     if (when.year > 1970) {
       VTDateTime copy = when;
       int64_t t = 0;
       if (copy.ToTime(t)) {
         if (setCreationDate) DiskUtils::SetCreationDate(path, t);
-        if (setModificationDate) DiskUtils::SetModificationDate(path, t);
+        if (setModificationDate && DiskUtils::SetModificationDate(path, t)) ++count;
       }
     }
+    if (moved) *moved = count;
     return kKIVOK;
   } catch (...) {
     SKLog("Unexpected exception in KIVSetDateTime()");

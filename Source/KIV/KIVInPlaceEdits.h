@@ -30,12 +30,15 @@ struct KIVFilePatch {
 // failed).
 int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePatch>& patches);
 
-// New capture time into the EXIF date texts, optionally the IPTC creation date and
-// the file's dates. 0 (also in a folder that may not be changed: only the record
-// changes); 1 no local part; 5 a failed write (nothing of it left); 6 not writable;
-// the codes of loading and saving the IPTC record pass through; 8 exception.
+// New capture time: every EXIF date and the XMP copies of them move by what the
+// capture date moves (from the record's to `when`), each from its own value; with
+// updateIPTC the IPTC/XMP date created too (set to `when` where the file has none);
+// then the file's dates. *moved (when given) counts the dates moved or set. 0; 1 no
+// local part; 5 a failed write (nothing of it left); 6 not writable; 22 a folder
+// that may not be changed; the codes of loading and saving the IPTC record pass
+// through; 8 exception.
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
-                   bool setModificationDate, bool updateIPTC);
+                   bool setModificationDate, bool updateIPTC, int* moved = nullptr);
 
 // Resolution (unit 1 inch, 2 centimetre) into the JFIF header, the EXIF resolution
 // entries and the Photoshop resolution resource. 0 also when there is nothing to

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Metadata/IPTCEncodings.h"
+#include "Metadata/XMPWrite.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
                      const std::function<std::string(const std::string&)>& recode) {
   std::vector<IIMDataSetBytes> o, b, n;
   if (!IIMSplitDataSets(old, o)) return false;
+  // A capture-time shift that is not to touch the IPTC date leaves the block as the
+  // file has it (not even recoded): only XMP copies of the EXIF dates change then.
+  if (const IPTC_XMP_Utils::XMPDateShift* shift = IPTC_XMP_Utils::ActiveXMPDateShift();
+      shift && !shift->creationDate) {
+    out = old;
+    return true;
+  }
   IIMSplitDataSets(before, b);
   IIMSplitDataSets(now, n);
   const auto oldBy = ByKey(o), beforeBy = ByKey(b), nowBy = ByKey(n);

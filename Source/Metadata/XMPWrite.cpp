@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/StringUtils.h"
+#include "Metadata/DateShift.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
@@ -176,6 +177,28 @@ bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
 
 bool ParseOldPacket(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
   return XMPParsePacketText(tree, reinterpret_cast<const char*>(packet), length);
+}
+
+// The dates a capture-time shift moves; the last only with its creation date. The
+// toolkit reads exif:DateTimeDigitized and tiff:DateTime as aliases of the two xmp
+// dates: naming them too would move those twice.
+struct ShiftedDate {
+  const char* ns;
+  const char* name;
+};
+constexpr ShiftedDate kShiftedDates[] = {
+    {kXMPNS_exif, "DateTimeOriginal"},
+    {kXMPNS_xmp, "CreateDate"},
+    {kXMPNS_xmp, "ModifyDate"},
+    {kXMPNS_photoshop, "DateCreated"},
+};
+
+thread_local const XMPDateShift* tActiveShift = nullptr;
+
+bool IsShiftedDate(const std::string& ns, const std::string& path) {
+  for (const ShiftedDate& d : kShiftedDates)
+    if (ns == d.ns && path == Q(d.ns, d.name)) return true;
+  return false;
 }
 
 bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
@@ -671,6 +694,11 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     for (const TopProperty* name : XMPPropertyUnion(wasTexts, nowTexts)) {
       const TopProperty& p = *name;
       Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
+        // Under a shift the dates the file holds move from their own values below; only
+        // a date created the file lacks is written from the record.
+        if (tActiveShift && IsShiftedDate(p.ns, p.path) &&
+            (tree.DoesPropertyExist(p.ns.c_str(), p.path) || p.ns != kXMPNS_photoshop || !tActiveShift->creationDate))
+          return;
         const std::string& mine = nowTexts.text(p);
         if (IsMark(p)) {
           // The photo's marks and the program's own properties follow the image
@@ -697,7 +725,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         std::string date;
         static const std::string original = Q(kXMPNS_exif, "DateTimeOriginal"),
                                  created = Q(kXMPNS_photoshop, "DateCreated");
-        if (p.ns == kXMPNS_photoshop && p.path == created &&
+        if (!tActiveShift && p.ns == kXMPNS_photoshop && p.path == created &&
             now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
           touched.insert({kXMPNS_exif, original});
           tree.DeleteProperty(kXMPNS_exif, original);
@@ -715,6 +743,10 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         changed = true;
       }
     });
+    if (tActiveShift)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() date shift", [&] {
+        if (ShiftXMPTreeDates(tree, *tActiveShift, true) > 0) changed = true;
+      });
     if (clearCameraRaw) {
       tree.DeleteNamespaceProperties(kXMPNS_crs);
       tree.DeleteNamespaceProperties(kXMPNS_crss);
@@ -760,6 +792,39 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
 bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                            const IPTCRec* rec) {
   return UpdateIPTCPacket(prefs, packet, length, info, rec, false, 0, false, false, true);
+}
+
+ScopedXMPDateShift::ScopedXMPDateShift(const XMPDateShift& shift) : mOuter(tActiveShift), mShift(shift) {
+  tActiveShift = &mShift;
+}
+
+ScopedXMPDateShift::~ScopedXMPDateShift() { tActiveShift = mOuter; }
+
+const XMPDateShift* ActiveXMPDateShift() { return tActiveShift; }
+
+int ShiftXMPTreeDates(XMPMeta& tree, const XMPDateShift& shift, bool apply) {
+  int count = 0;
+  for (const ShiftedDate& d : kShiftedDates) {
+    if (d.ns == kXMPNS_photoshop && !shift.creationDate) continue;
+    const std::string path = Q(d.ns, d.name);
+    std::string text, moved;
+    if (!tree.GetSimpleProperty(d.ns, path, &text) || !ShiftXMPDateText(text, shift.seconds, moved)) continue;
+    ++count;
+    if (apply) tree.SetProperty(d.ns, path, moved);
+  }
+  return count;
+}
+
+int CountXMPDatesToShift(const uint8_t* packet, uint32_t length, const XMPDateShift& shift) {
+  if (!packet || !length) return 0;
+  try {
+    if (!InitXMP()) return 0;
+    XMPMeta tree;
+    if (!ParseOldPacket(tree, packet, length)) return 0;
+    return ShiftXMPTreeDates(tree, shift, false);
+  } catch (...) {
+    return 0;
+  }
 }
 
 bool XMPPacketParses(const uint8_t* packet, uint32_t length) {
