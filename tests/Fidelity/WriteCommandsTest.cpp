@@ -27,7 +27,6 @@ using skfidelity::Matches;
 
 // Text that no code page but Unicode holds, in a field that takes 32 bytes.
 const std::string kText = "Zürich – Ünïcödé 東京";
-constexpr size_t kFilesPerCase = 8;
 
 // ---- The files ----
 
@@ -80,7 +79,9 @@ struct Command {
   // The files the command writes. Others it refuses in words or says it had nothing
   // to do, and leaves them byte-identical.
   std::function<bool(const std::string& relative)> takes;
-  std::vector<std::vector<std::string>> setup;  // "{}" stands for the copy, "{dir}" its folder
+  // "{}" stands for one copy (the step runs once for each), "{files}" for all the
+  // copies and "{dir}" for their folder (the step runs once).
+  std::vector<std::vector<std::string>> setup;
   std::vector<std::string> write;
   std::vector<Named> named;
   // The fields it may change beyond the named ones (exiftool and exiv2 keys; "*" for
@@ -241,9 +242,9 @@ std::vector<Command> Commands() {
     return a;
   }();
   c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
-               {"stationery", "apply", "{}"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
+               {"stationery", "apply", "{files}"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
   // Keywords: added to the file's own; the peers list them all.
-  c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{}"}, {},
+  c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{files}"}, {},
                [] {
                  auto a = IPTCAllowed({"Keywords"});
                  a.insert(a.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
@@ -254,7 +255,7 @@ std::vector<Command> Commands() {
                  EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
                }});
   // Find and Replace over a headline the set-up wrote.
-  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{}"}},
+  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{files}"}},
                {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
                headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
                  EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
@@ -288,7 +289,7 @@ std::vector<Command> Commands() {
   c.push_back({"item-state-crop", Photo, {}, {"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
                nullptr, {"item-state", "{}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
   c.push_back({"remove-crops", Photo, {{"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
-               {"remove-crops", "{}"}, {}, crop, nullptr, {"item-state", "{}"}, "crop: 0,0,1,1,0", nullptr});
+               {"remove-crops", "{files}"}, {}, crop, nullptr, {"item-state", "{}"}, "crop: 0,0,1,1,0", nullptr});
   // Batch tools.
   const std::vector<std::string> resolution = {
       "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution", "JFIF:YResolution",
@@ -297,7 +298,7 @@ std::vector<Command> Commands() {
       "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
       "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
   c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r)) && !IsDamaged(r); },
-               {}, {"batch", "set-dpi", "--res", "300", "{}"}, {}, resolution, nullptr, {}, "",
+               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution, nullptr, {}, "",
                [](const Dump&, const Dump& after) {
                  for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
                    if (after.Has(k)) {
@@ -305,7 +306,7 @@ std::vector<Command> Commands() {
                    }
                }});
   c.push_back({"batch-embed-icc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
-               {"batch", "embed-icc", "--builtin", "2", "{}"}, {},
+               {"batch", "embed-icc", "--builtin", "2", "{files}"}, {},
                {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
                 "ExifIFD:ColorSpace"},
                [](const Dump& d) { return !HasGroup(d, "ICC"); }, {}, "",
@@ -322,15 +323,15 @@ std::vector<Command> Commands() {
       if (d.Has(k) && d.Value(k) != "0") return true;
     return false;
   };
-  c.push_back({"batch-remap-rating", Photo, {}, {"batch", "remap-rating", "--map", "012345", "--keep-rating", "{}"},
+  c.push_back({"batch-remap-rating", Photo, {}, {"batch", "remap-rating", "--map", "012345", "--keep-rating", "{files}"},
                {}, ratingFields, rated, {}, "", nullptr});
-  c.push_back({"batch-remap-class", Photo, {}, {"batch", "remap-class", "--map", "012345012", "--keep-class", "{}"},
+  c.push_back({"batch-remap-class", Photo, {}, {"batch", "remap-class", "--map", "012345012", "--keep-class", "{files}"},
                {}, ratingFields, [](const Dump& d) { return d.Has("XMP-xmp:Label") || d.Has("XMP-photoshop:Urgency"); },
                {}, "", nullptr});
   // Capture times one hour on: every date that says when the photo was taken moves by
   // exactly that, and keeps its distance to the others.
   c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
-               {}, {"batch", "adjust-times", "--hours", "1", "{}"}, {},
+               {}, {"batch", "adjust-times", "--hours", "1", "{files}"}, {},
                {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
                 "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
                 "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
@@ -355,7 +356,7 @@ std::vector<Command> Commands() {
                    }
                }});
   // The TIFF image description and artist: only those entries go.
-  c.push_back({"batch-delete-description", Photo, {}, {"batch", "delete-metadata", "--desc", "--artist", "{}"}, {},
+  c.push_back({"batch-delete-description", Photo, {}, {"batch", "delete-metadata", "--desc", "--artist", "{files}"}, {},
                {"IFD0:ImageDescription", "IFD0:Artist", "Exif.Image.ImageDescription", "Exif.Image.Artist"},
                [](const Dump& d) { return d.Has("IFD0:ImageDescription") || d.Has("IFD0:Artist"); }, {}, "",
                [](const Dump&, const Dump& after) {
@@ -363,32 +364,50 @@ std::vector<Command> Commands() {
                  EXPECT_FALSE(after.Has("IFD0:Artist"));
                }});
   // Mask then Unmask: what was hidden comes back as it was.
-  c.push_back({"batch-mask-unmask", Photo, {{"batch", "mask", "--exif", "--iptc", "--xmp", "--icc", "{}"}},
-               {"batch", "unmask", "--exif", "--iptc", "--xmp", "--icc", "{}"}, {}, {},
+  c.push_back({"batch-mask-unmask", Photo, {{"batch", "mask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}},
+               {"batch", "unmask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}, {}, {},
                [](const Dump& d) { return HasGroup(d, "XMP") || HasGroup(d, "IPTC") || HasGroup(d, "ICC") ||
                                           HasGroup(d, "IFD0") || HasGroup(d, "ExifIFD"); },
                {}, "", nullptr, true});
   // Update IPTC/XMP: the IIM and XMP copies of the same fields agree.
-  c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{}"}, {},
+  c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{files}"}, {},
                {"IPTC*", "Iptc.*", "XMP-photoshop:*", "XMP-dc:*", "XMP-iptcCore:*", "XMP-xmpRights:*", "XMP-iptcExt:*",
                 "Xmp.photoshop.*", "Xmp.dc.*", "Xmp.iptc.*", "Xmp.xmpRights.*", "Xmp.iptcExt.*", "XMP-x:XMPToolkit"},
                nullptr, {}, "", nullptr});
   // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
-  c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{}"}, {},
+  c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"}, {},
                {"IPTC*", "Iptc.*"}, [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
   return c;
 }
 
 // ---- Running one command on one file ----
 
-std::vector<std::string> Expand(const std::vector<std::string>& argv, const std::string& copy) {
+bool PerCopy(const std::vector<std::string>& argv) { return std::find(argv.begin(), argv.end(), "{}") != argv.end(); }
+
+std::vector<std::string> Expand(const std::vector<std::string>& argv, const std::vector<std::string>& copies,
+                                const std::string& copy) {
   std::vector<std::string> out{sktest::SktoolPath()};
   for (const std::string& a : argv) {
     if (a == "{}") out.push_back(copy);
-    else if (a == "{dir}") out.push_back(fs::path(copy).parent_path().string());
+    else if (a == "{files}") out.insert(out.end(), copies.begin(), copies.end());
+    else if (a == "{dir}") out.push_back(fs::path(copies.front()).parent_path().string());
     else out.push_back(a);
   }
   return out;
+}
+
+// A step over the copies: once, or once for each copy; the outputs joined.
+sktest::RunResult RunStep(const std::vector<std::string>& argv, const std::vector<std::string>& copies) {
+  if (!PerCopy(argv)) return sktest::Run(Expand(argv, copies, ""));
+  sktest::RunResult all;
+  all.exitCode = 0;
+  for (const std::string& copy : copies) {
+    const sktest::RunResult r = sktest::Run(Expand(argv, copies, copy));
+    all.out += r.out;
+    all.err += r.err;
+    if (r.exitCode != 0) all.exitCode = r.exitCode;
+  }
+  return all;
 }
 
 std::string Said(const sktest::RunResult& r) { return r.out + r.err; }
@@ -402,10 +421,12 @@ bool SaysWhy(const std::string& text) {
   return false;
 }
 
+// The XMP sidecars of a copy: files of its stem with the extension .xmp, any case.
 std::set<std::string> SidecarsOf(const std::string& copy) {
   std::set<std::string> s;
+  const std::string stem = fs::path(copy).stem().string();
   for (const auto& e : fs::directory_iterator(fs::path(copy).parent_path()))
-    if (Lower(e.path().extension().string()) == ".xmp") s.insert(e.path().string());
+    if (Lower(e.path().extension().string()) == ".xmp" && e.path().stem().string() == stem) s.insert(e.path().string());
   return s;
 }
 
@@ -443,74 +464,139 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
     }
 }
 
-void RunOn(const Command& c, const std::string& relative) {
-  SCOPED_TRACE(c.name + " on " + relative);
-  const std::string original = sktest::TestDataPath(relative);
-  const std::string dir = sktest::MakeTempDir("w");
-  const std::string copy = dir + "/" + fs::path(relative).filename().string();
-  fs::copy_file(original, copy);
-  const std::string untouched = sktest::ReadFile(copy);
-  const Dump original1 = c.setupIsPart ? skfidelity::ExiftoolJSONDump(copy) : Dump();
-  bool originalExiv2Reads = false;
-  const Dump original2 = c.setupIsPart ? skfidelity::Exiv2Dump(copy, &originalExiv2Reads) : Dump();
-  for (const auto& step : c.setup) sktest::Run(Expand(step, copy));
+// What the peers read of a file before a command: taken once per file and set-up,
+// and only where the command wrote something.
+struct Before {
+  Dump exiftool, exiv2;
+  bool exiv2Reads = false;
+};
 
-  const std::string bytes = sktest::ReadFile(copy);
-  const std::set<std::string> sidecarsBefore = SidecarsOf(copy);
-  std::map<std::string, std::string> sidecarBytes;
-  for (const std::string& s : sidecarsBefore) sidecarBytes[s] = sktest::ReadFile(s);
-  bool exiv2Reads = originalExiv2Reads;
-  const Dump before = c.setupIsPart ? original1 : skfidelity::ExiftoolJSONDump(copy);
-  const Dump before2 = c.setupIsPart ? original2 : skfidelity::Exiv2Dump(copy, &exiv2Reads);
-  const std::string pixels = skfidelity::PixelDigest(copy);
+Before DumpBefore(const std::string& path) {
+  Before b;
+  b.exiftool = skfidelity::ExiftoolJSONDump(path);
+  b.exiv2 = skfidelity::Exiv2Dump(path, &b.exiv2Reads);
+  return b;
+}
 
-  const sktest::RunResult r = sktest::Run(Expand(c.write, copy));
-  const bool changed = sktest::ReadFile(copy) != (c.setupIsPart ? untouched : bytes);
-  bool sidecarChanged = SidecarsOf(copy) != sidecarsBefore;
-  for (const auto& [s, b] : sidecarBytes)
-    if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;
+// A file the peers read with a warning or an error (a JPEG without a scan, a cut
+// file): the command may refuse it in words even with exit 0.
+bool Imperfect(const Dump& d) {
+  return std::any_of(d.warnings.begin(), d.warnings.end(), [](const std::string& w) {
+    return w.rfind("-ExifTool:Warning=", 0) == 0 || w.rfind("-ExifTool:Error=", 0) == 0;
+  });
+}
 
-  const bool takes = c.takes(relative);
-  const bool work = !c.hasWork || c.hasWork(before);
-  if (r.exitCode != 0) {
-    // A refusal: in words, and not a byte changed.
-    EXPECT_TRUE(SaysWhy(Said(r))) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
-    EXPECT_FALSE(changed) << "a refused write changed the file (exit " << r.exitCode << "): " << Said(r);
-    return;
+// The cache of one test's files: the original's dumps and pixel digest.
+struct Originals {
+  std::map<std::string, Before> dumps;
+  std::map<std::string, std::string> pixels;
+  const Before& Of(const std::string& relative) {
+    auto it = dumps.find(relative);
+    if (it == dumps.end()) it = dumps.emplace(relative, DumpBefore(sktest::TestDataPath(relative))).first;
+    return it->second;
   }
-  if (!changed && !sidecarChanged && c.setupIsPart) return;  // given back as it was
-  if (!changed && !sidecarChanged) {
-    // Nothing written: a failure where the file holds what the command changes, else
-    // it must say why (a bare status number does not).
-    if (c.readBack.empty()) {
-      if (takes && work && !IsDamaged(relative)) {
+  const std::string& Pixels(const std::string& relative) {
+    auto it = pixels.find(relative);
+    if (it == pixels.end())
+      it = pixels.emplace(relative, skfidelity::PixelDigest(sktest::TestDataPath(relative))).first;
+    return it->second;
+  }
+};
+
+// One copy of a file in the command's folder, and what it was before the command.
+struct Copy {
+  std::string relative, path, bytes;
+  std::set<std::string> sidecars;
+  std::map<std::string, std::string> sidecarBytes;
+  Before setUp;  // the dumps after a set-up that is not the command's
+};
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool anyChanged, Originals& originals);
+
+// The command on copies of a group of files in one folder, as a user runs it on a
+// selection; each copy is then checked on its own.
+void RunGroup(const Command& c, const std::vector<std::string>& relatives, Originals& originals) {
+  SCOPED_TRACE(c.name);
+  const std::string dir = sktest::MakeTempDir("w");
+  std::vector<Copy> files;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < relatives.size(); ++i) {
+    // A number before the name keeps two stems from pairing as raw and JPEG.
+    Copy& f = files.emplace_back();
+    f.relative = relatives[i];
+    f.path = dir + "/" + std::to_string(i) + "_" + fs::path(relatives[i]).filename().string();
+    fs::copy_file(sktest::TestDataPath(relatives[i]), f.path);
+    paths.push_back(f.path);
+  }
+  for (const auto& step : c.setup) RunStep(step, paths);
+  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  for (Copy& f : files) {
+    f.bytes = setUp ? sktest::ReadFile(f.path) : sktest::ReadFile(sktest::TestDataPath(f.relative));
+    if (setUp) f.setUp = DumpBefore(f.path);
+    if (!c.setupIsPart) f.sidecars = SidecarsOf(f.path);
+    for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
+  }
+  const sktest::RunResult r = RunStep(c.write, paths);
+  bool anyChanged = false;
+  for (const Copy& f : files) anyChanged = anyChanged || sktest::ReadFile(f.path) != f.bytes;
+  for (const Copy& f : files) Check(c, f, r, anyChanged, originals);
+}
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool anyChanged, Originals& originals) {
+  const std::string& relative = f.relative;
+  const std::string& copy = f.path;
+  SCOPED_TRACE(c.name + " on " + relative);
+  const bool changed = sktest::ReadFile(copy) != f.bytes;
+  bool sidecarChanged = SidecarsOf(copy) != f.sidecars;
+  for (const auto& [s, b] : f.sidecarBytes)
+    if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;
+  const bool written = changed || sidecarChanged;
+  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  const Before& before = setUp ? f.setUp : originals.Of(relative);
+  const bool takes = c.takes(relative);
+  // What the command said of this file: its name, or nothing of any file when it
+  // wrote none (a message for the whole selection).
+  const std::string name = fs::path(copy).filename().string();
+  const bool namesIt = Said(r).find(name) != std::string::npos || !anyChanged;
+
+  if (!written && c.setupIsPart) return;  // given back as it was
+  if (!written) {
+    if (r.exitCode != 0) {
+      // A refusal: in words, naming the photo.
+      EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
+    } else if (c.readBack.empty()) {
+      const bool work = !c.hasWork || c.hasWork(before.exiftool);
+      if (takes && work && !IsDamaged(relative) && !Imperfect(before.exiftool)) {
         ADD_FAILURE() << "exit 0 and nothing written: " << Said(r);
       } else {
-        EXPECT_TRUE(SaysWhy(Said(r))) << "exit 0, nothing written and nothing said why: " << Said(r);
+        EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "exit 0, nothing written and nothing said why: " << Said(r);
       }
     }
+    if (r.exitCode != 0 || !takes) return;
   } else {
     EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
   }
-  if (!c.readBack.empty() && takes) {
-    const sktest::RunResult back = sktest::Run(Expand(c.readBack, copy));
+  if (!c.readBack.empty() && takes && r.exitCode == 0) {
+    const sktest::RunResult back = sktest::Run(Expand(c.readBack, {copy}, copy));
     EXPECT_NE(back.out.find(c.readBackShows), std::string::npos)
         << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
   }
-  if (!changed && !sidecarChanged) return;
+  if (!written) return;
 
   const Dump after = skfidelity::ExiftoolJSONDump(copy);
-  ExpectOnlyAllowed(c, before, after, "exiftool");
+  ExpectOnlyAllowed(c, before.exiftool, after, "exiftool");
   bool exiv2ReadsNow = false;
   const Dump after2 = skfidelity::Exiv2Dump(copy, &exiv2ReadsNow);
-  if (exiv2Reads) {
+  if (before.exiv2Reads) {
     EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
-    ExpectOnlyAllowed(c, before2, after2, "exiv2");
+    ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
   }
-  EXPECT_EQ(skfidelity::PixelDigest(copy), pixels) << "the pixels changed";
+  if (changed) {
+    EXPECT_EQ(skfidelity::PixelDigest(copy), originals.Pixels(relative)) << "the pixels changed";
+  }
 
   // The asked values, in both peers: in the file, or in the sidecar the program keeps
-  // for a raw file or a movie.
+  // for a raw file or a movie (which then holds the XMP copy only).
   Dump all = after;
   std::vector<std::string> places{copy};
   for (const std::string& sidecar : SidecarsOf(copy)) {
@@ -518,51 +604,58 @@ void RunOn(const Command& c, const std::string& relative) {
     for (const auto& [k, v] : skfidelity::ExiftoolJSONDump(sidecar).values)
       if (!all.Has(k)) all.values[k] = v;
   }
+  const bool sidecarOnly = !changed;
+  auto wanted = [&](const std::string& key) {
+    return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
+  };
   for (const Named& n : c.named) {
-    for (const std::string& k : n.exiftoolKeys) EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;
+    for (const std::string& k : n.exiftoolKeys)
+      if (wanted(k)) {
+        EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;
+      }
     if (!exiv2ReadsNow && places.size() == 1) continue;
     std::map<std::string, std::string> exiv2;
     for (const std::string& place : places)
       for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
     for (const std::string& k : n.exiv2Keys) {
+      if (!wanted(k)) continue;
       std::string v = exiv2.count(k) ? exiv2.at(k) : std::string();
       if (k.find("GPSInfo.GPSL") != std::string::npos && k.back() != 'f') v = skfidelity::Degrees(v);
       if (v.rfind("lang=\"x-default\" ", 0) == 0) v = v.substr(17);
       EXPECT_EQ(v, n.value) << "exiv2 " << k;
     }
   }
-  if (c.check) c.check(before, all);
+  if (c.check) c.check(before.exiftool, all);
 }
 
-// ---- The cases: each command over the files in groups, so ctest spreads them ----
+// ---- The cases: the files in small groups, every command on each ----
 
-struct Case {
-  size_t command, first;
-};
+constexpr size_t kFilesPerCase = 6;
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
+std::vector<size_t> Cases() {
+  std::vector<size_t> cases;
   const size_t files = std::max<size_t>(AllFiles().size(), 1);
-  const size_t commands = Commands().size();
-  for (size_t c = 0; c < commands; ++c)
-    for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back({c, f});
+  for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back(f);
   return cases;
 }
 
-class WriteCommands : public ::testing::TestWithParam<Case> {};
+class WriteCommands : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(WriteCommands, ChangeOnlyWhatTheyAreAsked) {
   const std::vector<std::string> files = AllFiles();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
-  const Command command = Commands()[GetParam().command];
-  for (size_t i = GetParam().first; i < std::min(files.size(), GetParam().first + kFilesPerCase); ++i)
-    RunOn(command, files[i]);
+  Originals originals;
+  const std::vector<std::string> group(files.begin() + GetParam(),
+                                       files.begin() + std::min(files.size(), GetParam() + kFilesPerCase));
+  for (const Command& command : Commands()) RunGroup(command, group, originals);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = Commands()[info.param.command].name + "_" + std::to_string(info.param.first / kFilesPerCase);
-  std::replace(name.begin(), name.end(), '-', '_');
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
+  const std::vector<std::string> files = AllFiles();
+  std::string name = files.empty() ? "none" : files[info.param];
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 }
 
