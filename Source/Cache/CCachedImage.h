@@ -131,7 +131,8 @@ class CCachedImage {
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
   bool RevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  // *status, when given: 0 when the item (and its companion) took the position, else why not.
+  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                       bool applyToIPTC);
   bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
@@ -151,7 +152,7 @@ class CCachedImage {
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                         bool applyToIPTC);
   bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
