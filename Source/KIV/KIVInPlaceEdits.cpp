@@ -338,8 +338,11 @@ std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status) {
     case kKIVFolderNotModifiable: return "its folder may not be changed";
     case kKIVCannotMakeWritable: return "the file could not be made writable";
     case kKIVUnsupportedVariant:
-      if (rec && rec->typeCode == kKIVJPEGType)
+      if (rec && rec->typeCode == kKIVJPEGType) {
+        const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(const_cast<KIVImageInfoRec*>(rec));
+        if (L && !L->exifSegmentOffset) return "it has no EXIF data to hold GPS data";
         return "its EXIF data has no room for GPS data and cannot be rewritten";
+      }
       return "the program does not write GPS data into this kind of file";
     default: return KIVStatusText(status);
   }

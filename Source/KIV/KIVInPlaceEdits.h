@@ -57,8 +57,8 @@ void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool has
 // directory when it lacks one), and into the XMP that holds GPS already; a raw file
 // whose own data may not change gets it in its sidecar. Nothing else of the metadata
 // changes. 0 written; 1 no local part; 22 folder not writable or not to be changed; 6;
-// 3 nothing written because the file has no EXIF place for it (a JPEG whose EXIF is
-// full, a format without EXIF GPS); the rewrite's and re-read's codes; 8.
+// 3 nothing written because the file has no EXIF place for it (a JPEG without EXIF or
+// whose EXIF is full, a format without EXIF GPS); the rewrite's and re-read's codes; 8.
 int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
 // Why KIVSetGPSInfo wrote nothing, in words ("its folder may not be changed").

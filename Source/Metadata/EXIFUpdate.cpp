@@ -480,25 +480,9 @@ int CommitSegment(KIVImageInfoRec* record, const std::string& seg) {
   return 0;
 }
 
-// A segment of its own for a JPEG without EXIF: the TIFF header and an empty IFD0.
-const char kEmptyExifSegment[] = "\xFF\xE1\x00\x16" "Exif\0\0" "MM\0*\0\0\0\x08" "\0\0" "\0\0\0\0";
-
 int RewriteSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& ed) {
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(record);
   std::string seg, newSeg;
-  if (local && !local->exifSegmentOffset && ed.setGPS) {
-    seg.assign(kEmptyExifSegment, sizeof kEmptyExifSegment - 1);
-    if (BuildRewrittenSegment(seg, ed, newSeg, nullptr)) return kEXIFUpdateFileError;
-    const int err = KIVJPEGInsertExifSegment(record, newSeg);
-    if (err == kFILESyncErr) return kEXIFUpdateSyncFailed;
-    if (err == kKIVCannotMakeWritable) return kEXIFUpdateNotWritable;
-    if (err) {
-      SKLog("EXIFRewriteJPEGExifSegment(): adding an EXIF segment to '%s' failed: %s", record->GetFullPath().c_str(),
-            KIVStatusText(err).c_str());
-      return err == kKIVOutOfMemory ? kEXIFUpdateNoMemory : kEXIFUpdateFileError;
-    }
-    return 0;
-  }
   if (int err = ReadExifSegment(record, local, seg)) return err;
   std::vector<std::pair<uint16_t, uint32_t>> textOffsets;
   if (BuildRewrittenSegment(seg, ed, newSeg, &textOffsets)) {

@@ -177,7 +177,6 @@ const WriteCase kWriteCases[] = {
     {"tiff/Canon_5D3_iptc_icc_xmp.tif", "a TIFF with camera-raw settings in its XMP: they stay"},
     {"raw/dng/Canon_EOS_350D_converted_stub.dng", "a DNG without IIM: none made"},
     {"jpeg/exif/Nikon_D90.jpg", "an EXIF segment at full size, padded with zeros"},
-    {"jpeg/iptc/app13-multiple-progressive.jpg", "no EXIF, and resources running on into a second APP13"},
     {"jpeg/iptc/two-APP13-segments-each-with-IPTC.jpg", "two Photoshop segments with IIM each"},
 };
 
@@ -215,6 +214,7 @@ TEST(GPSImportTool, ApplyRefusesWhatHasNoPlaceForGPS) {
       {"psd/Photoshop_stub.psd", "does not write GPS data into this kind of file"},
       {"bmp/hopper.bmp", "does not write GPS data into this kind of file"},
       {"video/small_video.mp4", "does not write GPS data into this kind of file"},
+      {"jpeg/iptc/app13-multiple-progressive.jpg", "it has no EXIF data to hold GPS data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -887,29 +887,6 @@ int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) 
   }
 }
 
-int KIVJPEGInsertExifSegment(KIVImageInfoRec* rec, const std::string& segment) {
-  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  if (!L || L->exifSegmentOffset || segment.size() < 4 || segment.size() > kMaxSegmentSize) return kKIVBadArgument;
-  try {
-    const std::string path = rec->GetFullPath();
-    std::vector<uint8_t> header;
-    if (int err = ReadMarkers(path, L->soiOffset, header)) return err;
-    // Behind SOI, or behind a JFIF segment that readers expect first.
-    uint64_t at = uint64_t(L->soiOffset) + 2, size = 0;
-    if (SegmentAt(header, at, 0xE0, &size) && BytesAt(header, at + 4, "JFIF\0", 5)) at += size;
-    if (!AtMarker(header, at) || at == header.size()) return kKIVBadArgument;
-    const std::vector<Splice> splices{{at, 0, segment, 0}};
-    std::vector<uint8_t> fresh;
-    if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
-    const std::vector<EXIFSpanMove> moves = MovesOf(splices);
-    return CommitHeader(path, header, fresh, L, &moves);
-  } catch (const std::bad_alloc&) {
-    return kKIVOutOfMemory;
-  }
-}
-
 int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;

@@ -90,10 +90,6 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* rec, c
 // image data follow the move. 0; 1 the segment is not where the record says or the
 // new one is shorter or above 64 KiB; 5; 6; 7; FILEReplaceDataInFile codes.
 int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment);
-// Puts `segment`, a whole APP1 "Exif" segment, into a JPEG that has none: behind SOI
-// and a JFIF segment there. 0; 1 the file has an EXIF segment or the segment is above
-// 64 KiB; 5; 6; 7; FILEReplaceDataInFile codes.
-int KIVJPEGInsertExifSegment(KIVImageInfoRec* rec, const std::string& segment);
 
 // The APP2 segments of a profile: one below 65,520 bytes, else chunks of 65,000.
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length);
