@@ -320,7 +320,8 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
       return status;
     }
     // Raw files keep what the program writes in their sidecar.
-    if (mode == kKIVMetadataRawWithSidecar) {
+    if (mode == kKIVMetadataRawWithSidecar ||
+        (mode == kKIVMetadataSidecarOnly && (info->capabilities & kKIVCameraRaw))) {
       if (!refill()) return kKIVOutOfMemory;
       return KIVSaveXMP(&P, rec);
     }
