@@ -131,7 +131,8 @@ class CCachedImage {
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
   bool RevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  // *status, when given: 0 when the item (and its companion) took the position, else why not.
+  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   // *moved (when given) adds the dates moved or set in the file and its companion.
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                       bool applyToIPTC, int* moved = nullptr);
@@ -152,7 +153,7 @@ class CCachedImage {
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                         bool applyToIPTC, int* moved = nullptr);
   bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);

@@ -17,6 +17,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -135,13 +136,16 @@ bool CCachedImage::WriteRevertChanges(KIVPrefs* prefs, bool createBackup) {
   return code == 0;
 }
 
-bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
+bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status) {
   SKImageInfoPtr rec;
+  if (status) *status = kKIVInfoNotRead;
   if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    KIVSetGPSInfo(prefs, r, values.latitude, values.longitude, values.hasAltitude, values.altitude, values.hasSpeed,
-                  values.speedKnots, values.hasTime, values.time);
+    code = KIVSetGPSInfo(prefs, r, values.latitude, values.longitude, values.hasAltitude, values.altitude,
+                         values.hasSpeed, values.speedKnots, values.hasTime, values.time);
   });
+  if (status) *status = code;
   return true;
 }
 
@@ -252,9 +256,11 @@ bool CCachedImage::RevertChanges(KIVPrefs* prefs, bool createBackup) {
   return ok;
 }
 
-bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
-  bool ok = WriteGPSInfo(prefs, values);
-  if (ok && m_companion) ok = m_companion->WriteGPSInfo(prefs, values);
+bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status) {
+  int own = 0, other = 0;
+  bool ok = WriteGPSInfo(prefs, values, &own);
+  if (ok && m_companion) ok = m_companion->WriteGPSInfo(prefs, values, &other);
+  if (status) *status = own ? own : other;
   return ok;
 }
 

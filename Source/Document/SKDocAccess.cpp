@@ -6,6 +6,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 
 namespace {
@@ -177,11 +178,13 @@ void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t ra
   if (doc) doc->SetItemRating(cell, rating, writeThrough, prefs);
 }
 
-void SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values) {
+int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values) {
   CCachedImage* item = SKDoc_GetCachedImage(doc, cell);
-  if (!item) return;
+  if (!item) return kKIVBadArgument;
   // The record's own pair handling writes the companion only after the item succeeded.
-  item->SetGPSInfo(prefs, values);
+  int status = kKIVInfoNotRead;
+  item->SetGPSInfo(prefs, values, &status);
+  return status;
 }
 
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,

@@ -9,6 +9,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
@@ -353,21 +354,73 @@ void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool has
   gps->valid = true;
 }
 
-void KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
-                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
+int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+                  float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
   try {
-    if (!KIVGetLocalImageInfo(rec) || !DiskUtils::IsWritable(rec->GetFolderPath())) return;
+    if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+    if (!DiskUtils::IsWritable(rec->GetFolderPath()) || !DiskUtils::CanModifyPath(rec->GetFolderPath()))
+      return kKIVFolderNotModifiable;
     KIVGPSInfo* gps = rec->GetGPSInfo();
-    if (!gps) return;
+    if (!gps) return kKIVOutOfMemory;
     KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
-    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed)) return;
-    // The EXIF could not take it (or the re-read replaced the sub-record): XMP.
-    gps = rec->GetGPSInfo();
-    if (!gps) return;
-    KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
-    KIVSaveXMP(prefs, rec);
+    int exifStatus = 0;
+    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
+      return exifStatus == kEXIFUpdateSyncFailed ? kKIVFileError : kKIVOK;
+    if (exifStatus == kEXIFUpdateNotWritable) return kKIVCannotMakeWritable;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!kiv_internal::FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVUnsupportedFile;
+    // The EXIF could not take it (or the re-read replaced the sub-record).
+    auto refill = [&] {
+      KIVGPSInfo* again = rec->GetGPSInfo();
+      if (again)
+        KIVFillGPSRecord(again, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
+      return again != nullptr;
+    };
+    KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
+    const int16_t mode = info->metadataMode;
+    bool rawMayChange = false;
+    if (mode == kKIVMetadataRawWithSidecar && !P.rawDontUpdateEmbedded && procs->CanSaveXMP &&
+        (info->capabilities & kKIVXMPInFile))
+      procs->CanSaveXMP(&P, rec, &rawMayChange);
+    // A file of the TIFF structure gets IFD0's GPS directory, and nothing else of its
+    // metadata changes (an XMP save would rewrite its IIM and settings too).
+    if (procs->UpdateXMP == KIVPluginTIFFUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
+      if (!refill()) return kKIVOutOfMemory;
+      int status = KIVBasicTIFFUpdateGPS(&P, rec);
+      if (status != kKIVOK) return status;
+      status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+      if (status == kKIVOK && refill()) UpdateGPSInXMP(&P, rec);
+      return status;
+    }
+    // Raw files keep what the program writes in their sidecar.
+    if (mode == kKIVMetadataRawWithSidecar ||
+        (mode == kKIVMetadataSidecarOnly && (info->capabilities & kKIVCameraRaw))) {
+      if (!refill()) return kKIVOutOfMemory;
+      return KIVSaveXMP(&P, rec);
+    }
+    // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
+    // rather than a position only some readers see.
+    return kKIVUnsupportedVariant;
   } catch (...) {
     SKLog("Unexpected exception in KIVSetGPSInfo()");
+    return kKIVException;
+  }
+}
+
+std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status) {
+  switch (status) {
+    case kKIVFolderNotModifiable: return "its folder may not be changed";
+    case kKIVCannotMakeWritable: return "the file could not be made writable";
+    case kKIVUnsupportedVariant:
+      if (rec && rec->typeCode == kKIVJPEGType) {
+        const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(const_cast<KIVImageInfoRec*>(rec));
+        if (L && !L->exifSegmentOffset) return "it has no EXIF data to hold GPS data";
+        return "its EXIF data has no room for GPS data and cannot be rewritten";
+      }
+      return "the program does not write GPS data into this kind of file";
+    default: return KIVStatusText(status);
   }
 }
 

@@ -56,10 +56,16 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
 void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool hasAltitude, float altitude,
                       bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
 
-// New GPS position into the file's EXIF, else into its XMP. Nothing without a local
-// part or in a folder that is not writable.
-void KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
-                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
+// New GPS position into the file's EXIF (a file of the TIFF structure gets a GPS
+// directory when it lacks one), and into the XMP that holds GPS already; a raw file
+// whose own data may not change gets it in its sidecar. Nothing else of the metadata
+// changes. 0 written; 1 no local part; 22 folder not writable or not to be changed; 6;
+// 3 nothing written because the file has no EXIF place for it (a JPEG without EXIF or
+// whose EXIF is full, a format without EXIF GPS); the rewrite's and re-read's codes; 8.
+int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+                  float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
+// Why KIVSetGPSInfo wrote nothing, in words ("its folder may not be changed").
+std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status);
 
 // Whether the module can mask (or unmask) the chosen blocks. 0 with *out false when
 // the module has no mask procedures; 1 null record or unknown type; 8.

@@ -38,6 +38,11 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status = nul
 // are added); other files get the position in place only.
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bool withSpeed, int* status = nullptr);
 
+// The GPS properties the file's XMP (and sidecar) already hold set to the record's
+// GPS sub-record, each packet in its own place and size. 0, kEXIFUpdateXMPLeft or
+// kEXIFUpdateSyncFailed.
+int UpdateGPSInXMP(KIVPrefs* prefs, KIVImageInfoRec* record);
+
 // Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC
 // copyright notice, by-line and caption (an empty IPTC text removes the entry, unless
 // the entry is blank already). 0 when done or nothing to do, else one of

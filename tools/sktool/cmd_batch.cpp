@@ -108,12 +108,17 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
 using Configure = bool (*)(const sktool::Args& args, BatchToolDialog& dialog, std::string& error);
 using MakeDialog = std::unique_ptr<BatchToolDialog> (*)(BatchToolHost* host);
 
+// The command entry's own test of the selection before the dialog opens; false
+// when the tool refuses it (after its message).
+using EntryCheck = bool (*)(const BatchSelection& selection, BatchToolHost& host);
+
 struct BatchCommand {
   const char* name;
   const char* options;
   MakeDialog make;
   Configure configure;
   std::vector<std::string> withValue;
+  EntryCheck entryCheck = nullptr;
 };
 
 template <class D>
@@ -222,7 +227,7 @@ bool ConfigureDelete(const sktool::Args& args, BatchToolDialog& base, std::strin
 // The tools; more rows join here.
 const BatchCommand kBatchCommands[] = {
     {"embed-icc", "[--builtin 2-5 | --profile FILE] [--replace]", &Make<CEmbedICCProfileDialog>, &ConfigureEmbed,
-     {"--builtin", "--profile"}},
+     {"--builtin", "--profile"}, &EmbedICCSelectionHasJPEGs},
     {"set-dpi", "[--res TEXT] [--cm]", &Make<CSetDPIDialog>, &ConfigureSetDPI, {"--res"}},
     {"revert-raw", "[--no-backup]", &Make<CRevertRawFilesDialog>, &ConfigureRevert, {}},
     {"update-iptc-xmp", "[--read-raw]", &Make<CUpdateIptcXmpDialog>, &ConfigureUpdate, {}},
@@ -284,6 +289,12 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   for (FolderRun& run : runs) {
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
+    if (command->entryCheck && !command->entryCheck(run.selection, host)) {
+      // The tool refused the selection: no dialog, nothing written.
+      std::printf("refused: %s, nothing written\n", run.selection.cells.empty() ? "no photo" : "no file it works on");
+      allDone = false;
+      continue;
+    }
     std::unique_ptr<BatchToolDialog> dialog = command->make(&host);
     dialog->m_presetSelection = run.selection;
     dialog->OnInitDialog();

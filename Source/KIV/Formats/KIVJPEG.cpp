@@ -82,6 +82,10 @@ void ScanPhotoshopSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R
     }
   }
   ++R->photoshopSegmentCount;
+  // Photoshop segments that follow one another are one block of resources that may
+  // run on from one into the next: new segments go after the last of them.
+  if (R->xmpSegmentOffset == P) R->xmpSegmentOffset = static_cast<uint32_t>(P + L + 2);
+  if (R->iccInsertionOffset == P) R->iccInsertionOffset = static_cast<uint32_t>(P + L + 2);
   SetIfZero(R->xmpSegmentOffset, P + L + 2);
   SetIfZero(R->iccInsertionOffset, P + L + 2);
 }

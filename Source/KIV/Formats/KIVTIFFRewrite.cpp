@@ -698,10 +698,12 @@ uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
-                      std::vector<Committed>& journals) {
+                      std::vector<Committed>& journals, bool gpsOnly = false) {
   const bool undone = !journals.empty();
   const std::string path = rec->GetFullPath();
   const bool be = L->bigEndian;
+  // A GPS write leaves the IIM, the XMP and the texts as the file has them.
+  if (gpsOnly) writeIPTC = writeXMP = false;
 
   // The record as last read, which the edit is measured against: read as the reader
   // takes it where none is cached, so that values nobody edited stay as they are.
@@ -709,7 +711,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   // describes what that rewrite wrote: the edit is then measured against the file.
   IPTCRec before;
   bool haveBefore = false;
-  if (!undone && rec->iptc && rec->iptc != iptc) {
+  if (gpsOnly) {
+  } else if (!undone && rec->iptc && rec->iptc != iptc) {
     before = *rec->iptc;
     haveBefore = true;
   } else {
@@ -766,6 +769,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   const uint64_t W = size - eof.size();
   const KIVGPSInfo* recordGPS = KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
   const bool hasGPS = recordGPS && !GPSAsInFile(f.get(), L, *recordGPS);
+  if (gpsOnly && !hasGPS) return kKIVOK;
 
   if (writeIPTC) {
     // Only the datasets the edit changes against the record last read are
@@ -830,9 +834,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 5 and 11. The texts.
   TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W, !haveBefore || before.caption != iptc->caption);
+                              inFile, W, !gpsOnly && (!haveBefore || before.caption != iptc->caption));
   TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
-                             !haveBefore || before.byline != iptc->byline);
+                             !gpsOnly && (!haveBefore || before.byline != iptc->byline));
   auto countText = [&](const TextPlan& t, bool hasEntry) {
     if (t.unchanged) return;
     if (!t.text.empty() && !hasEntry) ++S;
@@ -1159,6 +1163,29 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
       stash.Restore(rec);
     }
     return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVBasicTIFFUpdateGPS(KIVPrefs* prefs, KIVImageInfoRec* rec) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !KIVHasGPSInfo(rec)) return kKIVBadArgument;
+  if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+  const KIVPluginInfo* info = KIVGetPluginInfo(KIVGetPluginIndex(rec->typeCode));
+  if (!info) return kKIVBadArgument;
+  KIVPrefs defaults;
+  const KIVPrefs& P = prefs ? *prefs : defaults;
+  try {
+    WritableFile writable(rec->GetFullPath());
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    GateHold gate;
+    // No undo of an earlier rewrite first: its IPTC and XMP stay as they are, and an
+    // IPTC save later undoes both and carries the GPS over.
+    std::vector<Committed> journals;
+    IPTCRec none;
+    return UpdateUnrewritten(P, rec, L, &none, std::string(), false, false, false,
+                             info->metadataMode == kKIVMetadataInFile, true, journals, true);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }
