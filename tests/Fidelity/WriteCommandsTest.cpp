@@ -116,6 +116,8 @@ const std::vector<std::string> kAlways = {
     "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources",
     // A PNG's chunk of the program's own image settings.
     "PNG:XMLcomvantrellxip",
+    // The file's own name, as exiv2 reads a movie.
+    "Xmp.video.FileName",
     // Where an offset inside a maker note moves, the note's bytes move with it.
     "*:*Offset", "*:*Offsets", "Exif.*Offset", "Exif.*Offsets",
 };
@@ -396,18 +398,17 @@ std::vector<std::string> Expand(const std::vector<std::string>& argv, const std:
   return out;
 }
 
-// A step over the copies: once, or once for each copy; the outputs joined.
-sktest::RunResult RunStep(const std::vector<std::string>& argv, const std::vector<std::string>& copies) {
-  if (!PerCopy(argv)) return sktest::Run(Expand(argv, copies, ""));
-  sktest::RunResult all;
-  all.exitCode = 0;
-  for (const std::string& copy : copies) {
-    const sktest::RunResult r = sktest::Run(Expand(argv, copies, copy));
-    all.out += r.out;
-    all.err += r.err;
-    if (r.exitCode != 0) all.exitCode = r.exitCode;
+// A step over the copies: once for all (the same result for each), or once for each.
+std::map<std::string, sktest::RunResult> RunStep(const std::vector<std::string>& argv,
+                                                 const std::vector<std::string>& copies) {
+  std::map<std::string, sktest::RunResult> results;
+  if (!PerCopy(argv)) {
+    const sktest::RunResult r = sktest::Run(Expand(argv, copies, ""));
+    for (const std::string& copy : copies) results[copy] = r;
+  } else {
+    for (const std::string& copy : copies) results[copy] = sktest::Run(Expand(argv, copies, copy));
   }
-  return all;
+  return results;
 }
 
 std::string Said(const sktest::RunResult& r) { return r.out + r.err; }
@@ -511,7 +512,8 @@ struct Copy {
   Before setUp;  // the dumps after a set-up that is not the command's
 };
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool anyChanged, Originals& originals);
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
+           Originals& originals);
 
 // The command on copies of a group of files in one folder, as a user runs it on a
 // selection; each copy is then checked on its own.
@@ -536,13 +538,14 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     if (!c.setupIsPart) f.sidecars = SidecarsOf(f.path);
     for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
   }
-  const sktest::RunResult r = RunStep(c.write, paths);
+  const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
   bool anyChanged = false;
   for (const Copy& f : files) anyChanged = anyChanged || sktest::ReadFile(f.path) != f.bytes;
-  for (const Copy& f : files) Check(c, f, r, anyChanged, originals);
+  for (const Copy& f : files) Check(c, f, results.at(f.path), PerCopy(c.write), anyChanged, originals);
 }
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool anyChanged, Originals& originals) {
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
+           Originals& originals) {
   const std::string& relative = f.relative;
   const std::string& copy = f.path;
   SCOPED_TRACE(c.name + " on " + relative);
@@ -554,10 +557,10 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool any
   const bool setUp = !c.setup.empty() && !c.setupIsPart;
   const Before& before = setUp ? f.setUp : originals.Of(relative);
   const bool takes = c.takes(relative);
-  // What the command said of this file: its name, or nothing of any file when it
-  // wrote none (a message for the whole selection).
+  // What the command said of this file: run on it alone, anything; run on the group,
+  // the file's name, or a message for the whole selection when it wrote none.
   const std::string name = fs::path(copy).filename().string();
-  const bool namesIt = Said(r).find(name) != std::string::npos || !anyChanged;
+  const bool namesIt = alone || Said(r).find(name) != std::string::npos || !anyChanged;
 
   if (!written && c.setupIsPart) return;  // given back as it was
   if (!written) {
