@@ -1,10 +1,12 @@
 // sktool batch TOOL [OPTIONS] FILE...: runs a batch tool's dialog and worker over
 // the files, each folder opened as a document without a window, and prints the
-// tool's messages and the run's result code. Exit 0 only when every run ended 0.
+// tool's messages and the run's result code. Exit 0 only when every run ended 0 and
+// no photo named was left unchanged for a reason other than having nothing to change.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,14 +66,22 @@ struct Session {
 struct FolderRun {
   std::unique_ptr<CSKDoc> document;
   BatchSelection selection;
+  std::vector<std::string> unlisted;  // named files the folder's sheet does not show
 };
 
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
   std::vector<std::string> order;
-  for (const std::string& file : files) {
-    if (!DiskUtils::PathExists(file) || DiskUtils::IsDirectory(file)) {
-      error = "no such file: " + file;
+  for (const std::string& given : files) {
+    if (!DiskUtils::PathExists(given) || DiskUtils::IsDirectory(given)) {
+      error = "no such file: " + given;
+      return false;
+    }
+    // A bare name lies in the working folder.
+    std::error_code ec;
+    const std::string file = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec) {
+      error = "cannot find the folder of " + given;
       return false;
     }
     const std::string folder = PathUtils::AddTrailingSlash(PathUtils::GetParentPath(file));
@@ -89,14 +99,20 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
     std::sort(cells.begin(), cells.end(),
               [&](uint32_t a, uint32_t b) { return run.document->ItemName(a) < run.document->ItemName(b); });
     const std::vector<std::string>& names = byFolder[folder];
+    std::vector<std::string> found;
     for (uint32_t cell : cells) {
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
           run.document->ItemHasCompanion(cell) ? run.document->ItemCompanionName(cell) : std::string();
-      if (std::find(names.begin(), names.end(), name) != names.end() ||
-          (!companion.empty() && std::find(names.begin(), names.end(), companion) != names.end()))
-        run.selection.cells.push_back(cell);
+      const bool named = std::find(names.begin(), names.end(), name) != names.end();
+      const bool companionNamed =
+          !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
+      if (named) found.push_back(name);
+      if (companionNamed) found.push_back(companion);
+      if (named || companionNamed) run.selection.cells.push_back(cell);
     }
+    for (const std::string& name : names)
+      if (std::find(found.begin(), found.end(), name) == found.end()) run.unlisted.push_back(folder + name);
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
     runs.push_back(std::move(run));
@@ -287,6 +303,12 @@ SKTOOL_COMMAND(CmdBatch, "batch",
 
   bool allDone = true;
   for (FolderRun& run : runs) {
+    // A file the sheet does not show would be passed over in silence.
+    for (const std::string& file : run.unlisted) {
+      std::printf("not changed: %s: the program does not show it as a photo in its folder\n", file.c_str());
+      allDone = false;
+    }
+    if (run.selection.cells.empty()) continue;
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
     if (command->entryCheck && !command->entryCheck(run.selection, host)) {
@@ -301,8 +323,11 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
     std::printf("result %d\n", dialog->m_lastResult);
-    // A dialog that refused to run (-1) fails too.
-    allDone = allDone && dialog->m_lastResult == 0;
+    // A dialog that refused to run (-1) fails too, and so does a photo left unwritten.
+    const bool unwritten = dialog->m_unchanged.AnyNotWritten();
+    if (unwritten && dialog->m_lastResult == 0)
+      std::fprintf(stderr, "sktool: batch %s left photos unchanged (named above)\n", command->name);
+    allDone = allDone && dialog->m_lastResult == 0 && !unwritten;
   }
   return allDone ? 0 : 1;
 }
