@@ -429,6 +429,38 @@ int KIVBlankResourceForkIPTC(uint8_t* fork, uint64_t size) {
   return kKIVBadArgument;
 }
 
+int KIVGetDeletableMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVDeletableMetadata* out) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!L || !out || !FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (int status = KIVGetImageInfo(prefs, rec, 1)) return status;
+    *out = KIVDeletableMetadata();
+    const bool inFile = info->metadataMode == kKIVMetadataInFile || info->metadataMode == kKIVMetadataRawWithSidecar;
+    out->typeCanDelete = inFile && procs->DeleteMetadata;
+    bool iim = false, xmp = false;
+    if (procs->HaveIPTC && procs->HaveIPTC(prefs, rec, &iim, &xmp) != kKIVOK) iim = xmp = false;
+    xmp = xmp || rec->hasXMPSidecar || L->xmpPacketOffset || L->hasXMPEntry || L->xmpResourceOffset;
+    iim = iim || L->iptcResourceOffset || L->hasIPTCEntry;
+    const bool held[7] = {
+        L->exifSegmentOffset != 0 || L->hasExifIFD,
+        iim,
+        xmp,
+        L->descriptionEntryPos != 0 || L->hasDescriptionEntry || !rec->imageDescription.empty(),
+        L->artistEntryPos != 0 || L->hasArtistEntry || !rec->artist.empty(),
+        L->iccSegmentCount != 0 || L->hasICCEntry != 0 || L->iccResourceOffset != 0,
+        L->hasImagePrefs || L->hasEOFPrefs,
+    };
+    for (unsigned i = 0; i < 7; ++i)
+      if (held[i]) out->held |= 1u << i;
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVGetDeletableMetadata()");
+    return kKIVException;
+  }
+}
+
 int KIVDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,
                       bool tiffArtist, bool icc, bool imagePrefs) {
   try {

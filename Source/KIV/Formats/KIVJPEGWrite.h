@@ -45,7 +45,8 @@ int KIVJPEGEmbedICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t*
 // each, all or none. 0; 1 refused (a block present in both forms, or block data that
 // does not match the file); 5 open or write failure (the file is put back).
 int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
-// Rewrites the file without the chosen blocks. The TIFF flags are ignored. 0; 1 no
+// Rewrites the file without the chosen blocks; the TIFF flags take the Exif IFD0's
+// ImageDescription and Artist out in place, nothing else moving. 0; 1 no
 // local part; 6; 7; 9 a damaged segment; 20483 info or open failed; 20486 read failed;
 // FILEReplaceDataInFile codes (20484 work file, 20487 write, 20491 rename).
 int KIVJPEGDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,
