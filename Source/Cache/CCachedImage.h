@@ -136,7 +136,8 @@ class CCachedImage {
   // *moved (when given) adds the dates moved or set in the file and its companion.
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                       bool applyToIPTC, int* moved = nullptr);
-  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+  // With status, a failed write leaves the library's code there (-1: no record).
+  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, int* status = nullptr);
   bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
   bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
   bool RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough);
@@ -156,7 +157,7 @@ class CCachedImage {
   bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                         bool applyToIPTC, int* moved = nullptr);
-  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, int* status = nullptr);
 
   // ---- Metadata readers ----
   bool GetTag(KIVPrefs* prefs);

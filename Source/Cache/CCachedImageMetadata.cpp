@@ -161,8 +161,9 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
   return code == 0;
 }
 
-bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, int* status) {
   SKImageInfoPtr rec;
+  if (status) *status = -1;
   if (!iptc || !GetImageInfoPtr(prefs, rec, true)) return false;
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get());
   bool histogramComputed = false;
@@ -174,11 +175,14 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
   bool success = false;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     if (KIVGetLocalImageInfo(r)) {
-      success = KIVSaveIPTCForImage(prefs, r, iptc, true, true) == 0;
+      const int code = KIVSaveIPTCForImage(prefs, r, iptc, true, true);
+      if (status) *status = code;
+      success = code == 0;
       return;
     }
     if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;
     r->iptc->copy(*iptc);
+    if (status) *status = 0;
     success = true;
   });
   // The library's re-read after the save starts the preview's histogram afresh.
@@ -272,9 +276,9 @@ bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool 
   return ok;
 }
 
-bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
-  bool ok = WriteIPTCRec(prefs, iptc);
-  if (ok && m_companion && m_companion->CanUpdateIPTC()) ok = m_companion->WriteIPTCRec(prefs, iptc);
+bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, int* status) {
+  bool ok = WriteIPTCRec(prefs, iptc, status);
+  if (ok && m_companion && m_companion->CanUpdateIPTC()) ok = m_companion->WriteIPTCRec(prefs, iptc, status);
   return ok;
 }
 

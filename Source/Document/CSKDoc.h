@@ -264,7 +264,7 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   bool LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
-  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, int* status = nullptr);
   bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
   bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
   void FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs);

@@ -497,9 +497,9 @@ bool CSKDoc::LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs*
   return item && out && item->HasCompanion() && item->GetCompanion()->LoadIPTCRec(prefs, out);
 }
 
-bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, int* status) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveIPTCRec(prefs, iptc, status);
 }
 
 bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {

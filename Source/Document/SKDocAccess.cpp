@@ -90,8 +90,8 @@ bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc && doc->ItemCanUpdateIPTC(cell, prefs);
 }
 
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, int* status) {
+  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, status);
 }
 
 bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {

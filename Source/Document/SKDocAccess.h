@@ -52,7 +52,8 @@ void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected);
 // Deselects the cell and redraws it (or every cell with `all`).
 void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);
 bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
+// With status, a failed save leaves the image library's code there (-1: no record).
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, int* status = nullptr);
 bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
 bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
