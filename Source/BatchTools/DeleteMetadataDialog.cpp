@@ -4,6 +4,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
+#include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
 
 const char* const kDeleteMetadataKeys[kDeleteKindCount] = {
@@ -29,14 +30,16 @@ std::string DeleteMetadataKindsText(unsigned kinds, const char* conjunction) {
 
 namespace {
 
-// What the library reads of one file; false when it cannot read it.
-bool ReadDeletable(KIVPrefs* prefs, const std::string& path, KIVDeletableMetadata* out) {
+// What the library reads of one file; false, with the library's words, when it
+// cannot read it.
+bool ReadDeletable(KIVPrefs* prefs, const std::string& path, KIVDeletableMetadata* out, std::string* why = nullptr) {
   uint32_t type = 0;
   KIVImageInfoRec* rec = nullptr;
   int status = KIVGetType(prefs, path.c_str(), &type, true, true);
   if (status == kKIVOK) status = KIVGetDescription(prefs, path.c_str(), type, &rec);
   if (status == kKIVOK) status = KIVGetDeletableMetadata(prefs, rec, out);
   if (rec) KIVCloseImage(&rec);
+  if (status != kKIVOK && why) *why = KIVStatusText(status);
   return status == kKIVOK;
 }
 
@@ -65,8 +68,9 @@ bool DeleteMetadataWorker::DoCell(uint32_t cell) {
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string name = PathUtils::GetLastPathComponent(files[i]);
     // One file the tool cannot change leaves the whole photo (both files of a pair) as it was.
-    if (!ReadDeletable(&m_prefs, files[i], &before[i])) {
-      m_unchanged.Add(doc, cell, "the file could not be read; nothing was removed", false, name);
+    std::string unread;
+    if (!ReadDeletable(&m_prefs, files[i], &before[i], &unread)) {
+      m_unchanged.Add(doc, cell, "it could not be read: " + unread + "; nothing was removed", false, name);
       return true;
     }
     if (!before[i].typeCanDelete) {
