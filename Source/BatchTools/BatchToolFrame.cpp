@@ -100,7 +100,8 @@ std::string BatchUnchangedList::Text(unsigned long selected) const {
   for (const BatchUnchanged& item : m_items) {
     cells.insert(item.cell);
     partly = partly || item.partly;
-    lines += "\n" + item.name + ": " + item.reason;
+    // A paragraph each: the desktop's message box joins single line breaks.
+    lines += "\n\n" + item.name + ": " + item.reason;
   }
   const size_t n = cells.size();
   return std::to_string(n) + " of " + std::to_string(std::max<unsigned long>(selected, n)) +

@@ -77,7 +77,7 @@ class BatchUnchangedList {
   // having nothing to change.
   bool AnyNotWritten() const;
   // "N of M photos were left unchanged:" (or "not changed as asked:" when one was
-  // written in part) and a line "name: reason" per file; empty when the list is.
+  // written in part) and a paragraph "name: reason" per file; empty when the list is.
   std::string Text(unsigned long selected) const;
 
  private:

@@ -226,7 +226,7 @@ TEST_F(BatchToolFrameTest, PlaceholdersAreNamedByToolsThatNameWhatTheyLeave) {
   tool.writes = {1};
   ASSERT_EQ(RunBatchToolThread(tool), kBatchDone);
   EXPECT_EQ(Lines(tool.m_unchanged), (std::vector<std::string>{"b.wav: the program cannot read this kind of file"}));
-  EXPECT_EQ(tool.m_unchanged.Text(2), "1 of 2 photos were left unchanged:\nb.wav: the program cannot read this kind of file");
+  EXPECT_EQ(tool.m_unchanged.Text(2), "1 of 2 photos were left unchanged:\n\nb.wav: the program cannot read this kind of file");
   EXPECT_EQ(ReadFile(folder + "b.wav"), "RIFF");
 }
 
@@ -238,12 +238,12 @@ TEST(BatchUnchangedListTest, TextCountsPhotosAndSaysWhatWasLeft) {
   EXPECT_FALSE(list.AnyNotWritten());
   list.Add(nullptr, 7, "it holds no XMP; nothing to remove", true, "a.jpg");
   EXPECT_FALSE(list.AnyNotWritten());
-  EXPECT_EQ(list.Text(1), "1 of 1 photo was left unchanged:\na.jpg: it holds no XMP; nothing to remove");
+  EXPECT_EQ(list.Text(1), "1 of 1 photo was left unchanged:\n\na.jpg: it holds no XMP; nothing to remove");
   list.Add(nullptr, 8, "this tool cannot remove metadata from CR2 files", false, "b.cr2");
   list.Add(nullptr, 8, "this tool cannot remove metadata from CR2 files", false, "b.jpg");
   EXPECT_TRUE(list.AnyNotWritten());
-  EXPECT_EQ(list.Text(5), "2 of 5 photos were left unchanged:\na.jpg: it holds no XMP; nothing to remove\n"
-                          "b.cr2: this tool cannot remove metadata from CR2 files\n"
+  EXPECT_EQ(list.Text(5), "2 of 5 photos were left unchanged:\n\na.jpg: it holds no XMP; nothing to remove\n\n"
+                          "b.cr2: this tool cannot remove metadata from CR2 files\n\n"
                           "b.jpg: this tool cannot remove metadata from CR2 files");
   BatchUnchanged partly;
   partly.cell = 9;

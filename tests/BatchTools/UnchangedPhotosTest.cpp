@@ -42,7 +42,8 @@ std::vector<std::string> NamedLines(const std::vector<std::string>& messages) {
       continue;
     while (at != std::string::npos) {
       const size_t next = m.find('\n', at + 1);
-      lines.push_back(m.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+      const std::string line = m.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      if (!line.empty()) lines.push_back(line);
       at = next;
     }
   }
