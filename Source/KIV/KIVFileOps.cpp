@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/DiskUtils.h"
@@ -23,6 +24,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesFileHandling.h"
 
 using namespace kiv_internal;
@@ -443,6 +445,19 @@ int KIVGetDeletableMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVDeletableM
     if (procs->HaveIPTC && procs->HaveIPTC(prefs, rec, &iim, &xmp) != kKIVOK) iim = xmp = false;
     xmp = xmp || rec->hasXMPSidecar || L->xmpPacketOffset || L->hasXMPEntry || L->xmpResourceOffset;
     iim = iim || L->iptcResourceOffset || L->hasIPTCEntry;
+    // The program keeps a photo's settings in its own XMP properties as well as in an
+    // end-of-file block; the file's packet is looked at, a sidecar's is not.
+    bool settingsInXMP = false;
+    if (procs->LoadXMPPacket && xmp) {
+      uint8_t* data = nullptr;
+      uint32_t length = 0;
+      VTFILE* file = vtfopen(rec->GetFullPath().c_str(), "rb", false, true);
+      if (file && procs->LoadXMPPacket(prefs, rec, &data, &length, file) == kKIVOK && data)
+        settingsInXMP = std::string_view(reinterpret_cast<const char*>(data), length).find(kXMPNS_skarda) !=
+                        std::string_view::npos;
+      if (file) vtfclose(file);
+      std::free(data);
+    }
     const bool held[7] = {
         L->exifSegmentOffset != 0 || L->hasExifIFD,
         iim,
@@ -450,7 +465,7 @@ int KIVGetDeletableMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVDeletableM
         L->descriptionEntryPos != 0 || L->hasDescriptionEntry || !rec->imageDescription.empty(),
         L->artistEntryPos != 0 || L->hasArtistEntry || !rec->artist.empty(),
         L->iccSegmentCount != 0 || L->hasICCEntry != 0 || L->iccResourceOffset != 0,
-        L->hasImagePrefs || L->hasEOFPrefs,
+        L->hasEOFPrefs || settingsInXMP,
     };
     for (unsigned i = 0; i < 7; ++i)
       if (held[i]) out->held |= 1u << i;
