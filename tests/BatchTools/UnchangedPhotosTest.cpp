@@ -3,6 +3,7 @@
 // message naming every photo a run left unchanged, with the reason; sktool's exit
 // code follows what was written.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,38 @@ TEST_F(UnchangedPhotosTest, EachKindRemovesExactlyItsKind) {
     }
     host.messages.clear();
   }
+}
+
+// The program's own settings kept in the photo's XMP are settings the photo holds:
+// where the tool cannot take them out it says so and fails, instead of saying there
+// was nothing to remove.
+TEST_F(UnchangedPhotosTest, DeletePrefsNamesSettingsItCannotTakeOut) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* made = MakeDocument({"kept.jpg=jpeg/exif/Canon_EOS_350D.jpg", "plain.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(made ? "x" : ""));
+  const std::string packet = folder + "packet.xmp";
+  WriteFile(packet,
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:skarda='http://ns.vantrell.com/skarda/1.0/' skarda:ColorClass='3'/>"
+            "</rdf:RDF></x:xmpmeta>");
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP<=" + packet, folder + "kept.jpg"}).exitCode, 0);
+  std::filesystem::remove(packet);
+  const std::string kept = ReadFile(folder + "kept.jpg"), plain = ReadFile(folder + "plain.jpg");
+  CSKDoc doc;
+  ASSERT_TRUE(doc.SetDocumentPath(folder));
+  DeleteMetadataDialog dialog(&host);
+  dialog.m_presetSelection = All(&doc);
+  dialog.OnInitDialog();
+  for (OutputButton& check : dialog.m_checks) check.checked = false;
+  dialog.m_checks[kDeletePrefs].checked = true;
+  dialog.OnBnClickedOnADeleteCheck();
+  dialog.OnOK();
+  EXPECT_EQ(NamedLines(host.messages),
+            (std::vector<std::string>{"kept.jpg: its image settings could not be removed from this JPG file",
+                                      "plain.jpg: it holds no image settings; nothing to remove"}));
+  EXPECT_TRUE(dialog.m_unchanged.AnyNotWritten());
+  EXPECT_TRUE(ReadFile(folder + "kept.jpg") == kept);
+  EXPECT_TRUE(ReadFile(folder + "plain.jpg") == plain);
 }
 
 // Update IPTC/XMP names each photo it leaves with the reason; a photo written is not
