@@ -463,6 +463,7 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
         L.resolutionValuePositions[slot][1] = static_cast<uint32_t>(e.valuePos);
       }
       L.resolutionBigEndian[slot] = mBE;
+      L.resolutionValueBase[slot] = static_cast<uint32_t>(mBase);
       break;
     }
     case 284:
