@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct Session {
 struct FolderRun {
   std::unique_ptr<CSKDoc> document;
   BatchSelection selection;
+  std::vector<std::string> selectedFiles;  // the named files the selection holds
 };
 
 // The named files as full paths: a document is opened on a folder's full path.
@@ -107,9 +109,13 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
           run.document->ItemHasCompanion(cell) ? run.document->ItemCompanionName(cell) : std::string();
-      if (std::find(names.begin(), names.end(), name) != names.end() ||
-          (!companion.empty() && std::find(names.begin(), names.end(), companion) != names.end()))
-        run.selection.cells.push_back(cell);
+      const bool named = std::find(names.begin(), names.end(), name) != names.end();
+      const bool companionNamed =
+          !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
+      if (!named && !companionNamed) continue;
+      run.selection.cells.push_back(cell);
+      if (named) run.selectedFiles.push_back(folder + name);
+      if (companionNamed) run.selectedFiles.push_back(folder + companion);
     }
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
@@ -296,6 +302,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
 
   bool allDone = true;
   std::map<std::string, std::string> notes;  // path: reason, empty when changed
+  std::set<std::string> selected;
   bool reportsFiles = false;
   for (FolderRun& run : runs) {
     PrintingHost host;
@@ -306,6 +313,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
     reportsFiles = reportsFiles || dialog->m_reportsFiles;
+    selected.insert(run.selectedFiles.begin(), run.selectedFiles.end());
     for (const KIVFileNote& note : dialog->m_fileNotes) {
       // A file met twice keeps its first reason for not changing.
       auto [at, fresh] = notes.emplace(note.path, note.reason);
@@ -319,7 +327,8 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     for (const std::string& file : files) {
       const auto at = notes.find(file);
       if (at == notes.end()) {
-        std::printf("not changed: %s: the run did not reach it\n", file.c_str());
+        std::printf("not changed: %s: %s\n", file.c_str(),
+                    selected.count(file) ? "the run stopped before it" : "it is not a photo file the program can open");
         allDone = false;
       } else if (at->second.empty()) {
         std::printf("changed: %s\n", file.c_str());
