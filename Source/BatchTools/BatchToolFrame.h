@@ -50,8 +50,11 @@ bool BatchCanModifyItem(CSKDoc* document, uint32_t cell);
 std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell);
 // The full paths of a cell's files (the item, then its companion).
 std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell);
-// The closing report of the files a run left unchanged: "N of M photo files were
-// left unchanged:" and a line "name: reason" each; empty when every file changed.
+// The reason given for a placeholder of a file the program cannot read.
+inline constexpr char kBatchPlaceholderReason[] = "the program cannot read this kind of file";
+// The closing report of the photos a run left unchanged: "N of M photo files were
+// left unchanged:" and a line "name: reason" each; empty when every photo changed.
+// Placeholders are not counted: the sheet already shows them as unreadable.
 std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes);
 
 // The worker that loops over the work list on its own thread. A tool gives its

@@ -92,7 +92,7 @@ bool RemapRatingWorker::DoCell(uint32_t cell) {
   }
   const int16_t colorClass = static_cast<int16_t>(m_map[rating] - '0');
   if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
-    NoteAll(m_notes, m_document, cell, "the program cannot read this kind of file");
+    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
     return true;
   }
   const std::string why = BatchWhyNotModifiable(m_document, cell);
@@ -127,7 +127,7 @@ bool RemapColorClassWorker::DoCell(uint32_t cell) {
   }
   const int16_t rating = static_cast<int16_t>(m_map[colorClass] - '0');
   if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
-    NoteAll(m_notes, m_document, cell, "the program cannot read this kind of file");
+    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
     return true;
   }
   const std::string why = BatchWhyNotModifiable(m_document, cell);

@@ -53,7 +53,7 @@ int SetDPIThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
 
 void SetDPIThread::OnPlaceholder(uint32_t cell) {
   for (const std::string& file : BatchItemFiles(m_selection.document, cell))
-    m_notes.push_back({file, "the program cannot read this kind of file"});
+    m_notes.push_back({file, kBatchPlaceholderReason});
 }
 
 void CSetDPIDialog::OnInitDialog() {
