@@ -5,6 +5,7 @@
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCacheWorkersPause.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
@@ -37,13 +38,43 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
 
 // The items' folders decide: a camera card is a volume. A file gone since the
 // scan fails too: the writers would skip it and answer success.
-bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) {
+bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) { return BatchWhyNotModifiable(document, cell).empty(); }
+
+std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell) {
   const std::string path = SKDoc_ItemPathname(document, cell);
-  if (path.empty() || !DiskUtils::CanModifyPath(path)) return false;
-  if (!DiskUtils::PathExists(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell)))) return false;
+  if (path.empty()) return "it is not a local file";
+  if (!DiskUtils::CanModifyPath(path)) return "its folder may not be changed";
+  if (!DiskUtils::PathExists(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell))))
+    return "the file is no longer there";
   const std::string companion = SKDoc_ItemHasCompanion(document, cell) ? SKDoc_ItemCompanionPathname(document, cell)
                                                                         : std::string();
-  return companion.empty() || DiskUtils::CanModifyPath(companion);
+  if (!companion.empty() && !DiskUtils::CanModifyPath(companion)) return "its companion's folder may not be changed";
+  return std::string();
+}
+
+std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell) {
+  std::vector<std::string> files;
+  const std::string path = SKDoc_ItemPathname(document, cell);
+  if (path.empty()) return files;
+  files.push_back(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell)));
+  if (SKDoc_ItemHasCompanion(document, cell) && document)
+    files.push_back(PathUtils::AppendPathComponent(document->ItemCompanionPathname(cell),
+                                                   document->ItemCompanionName(cell)));
+  return files;
+}
+
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes) {
+  std::string lines;
+  size_t unchanged = 0, photos = 0;
+  for (const KIVFileNote& note : notes) {
+    if (note.reason == kBatchPlaceholderReason) continue;
+    ++photos;
+    if (note.reason.empty()) continue;
+    ++unchanged;
+    lines += "\n" + PathUtils::GetLastPathComponent(note.path) + ": " + note.reason;
+  }
+  if (!unchanged) return std::string();
+  return std::to_string(unchanged) + " of " + std::to_string(photos) + " photo files were left unchanged:" + lines;
 }
 
 bool BatchHasSelectedLocalItems(ContactSheetViewRef view) { return ContactSheetView_HasSelectedLocalItems(view); }

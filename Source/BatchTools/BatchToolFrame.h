@@ -16,6 +16,7 @@
 #include "Browser/ContactSheetViewBridges.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
@@ -45,6 +46,16 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view);
 // Any thread. False when a photo's file may not be changed (camera card while
 // such changes are off): the image library would skip it and answer success.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell);
+// Why BatchCanModifyItem is false, in words; empty when it is true.
+std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell);
+// The full paths of a cell's files (the item, then its companion).
+std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell);
+// The reason given for a placeholder of a file the program cannot read.
+inline constexpr char kBatchPlaceholderReason[] = "the program cannot read this kind of file";
+// The closing report of the photos a run left unchanged: "N of M photo files were
+// left unchanged:" and a line "name: reason" each; empty when every photo changed.
+// Placeholders are not counted: the sheet already shows them as unreadable.
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes);
 
 // The worker that loops over the work list on its own thread. A tool gives its
 // title, item message and per-item work; the loop sets the message, skips
@@ -184,6 +195,10 @@ class BatchToolDialog {
   OutputButton m_okButton;
   // The last run's result code (-1 before a run).
   int m_lastResult = -1;
+  // Tools that account for every file: what the last run did to each file it met
+  // (an empty reason: changed).
+  bool m_reportsFiles = false;
+  std::vector<KIVFileNote> m_fileNotes;
 
  protected:
   BatchToolHost* m_host;

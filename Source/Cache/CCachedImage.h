@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cache/SKCache.h"
 #include "Foundation/DiskUtils.h"
@@ -31,6 +32,7 @@ class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
 struct KIVNormalizedCrop;
+struct KIVFileNote;
 
 // The eight GPS values a caller hands on to the library unchanged.
 struct CCachedImageGPSValues {
@@ -123,11 +125,12 @@ class CCachedImage {
 
   // ---- Metadata writers (pair operations, then the one-file writers) ----
   void SetTag(KIVPrefs* prefs, bool tag);
-  void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough);
-  void SetColorClass(KIVPrefs* prefs, int16_t colorClass);
+  // With notes, each file written (or left, and why) is added to them.
+  void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough, std::vector<KIVFileNote>* notes = nullptr);
+  void SetColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void SetRotation(KIVPrefs* prefs, int16_t rotation);
   bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
-  bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
+  bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
   bool RevertChanges(KIVPrefs* prefs, bool createBackup);
@@ -145,11 +148,11 @@ class CCachedImage {
   void SyncPairImagePrefs(KIVPrefs* prefs);
 
   void WriteTag(KIVPrefs* prefs, bool tag);
-  void WriteRating(KIVPrefs* prefs, int16_t rating);
-  void WriteColorClass(KIVPrefs* prefs, int16_t colorClass);
+  void WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVFileNote>* notes = nullptr);
+  void WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void WriteRotation(KIVPrefs* prefs, int16_t rotation);
   bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
-  bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
+  bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
@@ -157,6 +160,8 @@ class CCachedImage {
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                         bool applyToIPTC, int* moved = nullptr);
   bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+  // The note of a rating or colour-class save that answered `code`.
+  void NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const;
 
   // ---- Metadata readers ----
   bool GetTag(KIVPrefs* prefs);

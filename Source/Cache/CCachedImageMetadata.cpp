@@ -68,22 +68,44 @@ void CCachedImage::WriteTag(KIVPrefs* prefs, bool tag) {
   });
 }
 
-void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating) {
+void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->rating = LimitRating(rating);
-    KIVSaveImagePrefs(prefs, r, true);
+    code = KIVSaveImagePrefs(prefs, r, true);
   });
+  NoteMarksWrite(notes, code);
 }
 
-void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass) {
+void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->colorClass = colorClass;
-    KIVSaveImagePrefs(prefs, r, true);
+    code = KIVSaveImagePrefs(prefs, r, true);
   });
+  NoteMarksWrite(notes, code);
+}
+
+void CCachedImage::NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const {
+  if (!notes) return;
+  std::string reason;
+  if (code == kKIVFolderNotModifiable)
+    reason = "its folder may not be changed";
+  else if (code == kKIVBadArgument)
+    reason = "the program cannot store a rating or colour class in this kind of file";
+  else if (code != kKIVOK)
+    reason = "the write failed: " + KIVStatusText(code);
+  notes->push_back({GetFilePath(), reason});
 }
 
 void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
@@ -107,13 +129,30 @@ bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool
   return code == 0;
 }
 
-bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
+bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution,
+                                  std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return true;
+  }
   int code = 0;
+  KIVResolutionOutcome outcome = KIVResolutionOutcome::kWritten;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = KIVSetResolution(r, static_cast<unsigned short>(units), static_cast<unsigned short>(resolution));
+    code = KIVSetResolution(r, static_cast<unsigned short>(units), static_cast<unsigned short>(resolution), &outcome);
   });
+  if (notes) {
+    std::string reason;
+    const uint16_t value = static_cast<uint16_t>(resolution);
+    if (code != kKIVOK)
+      reason = outcome == KIVResolutionOutcome::kFolderNotModifiable ? "its folder may not be changed"
+                                                                      : "the write failed: " + KIVStatusText(code);
+    else if (outcome == KIVResolutionOutcome::kAlreadySet)
+      reason = "it already holds " + std::to_string(value) + (units == 2 ? " pixels per cm" : " pixels per inch");
+    else if (outcome == KIVResolutionOutcome::kNoFields)
+      reason = "it has no EXIF or Photoshop resolution to change";
+    notes->push_back({GetFilePath(), reason});
+  }
   return code == 0;
 }
 
@@ -207,7 +246,7 @@ void CCachedImage::SetTag(KIVPrefs* prefs, bool tag) {
   if (m_companion) m_companion->WriteTag(prefs, tag);
 }
 
-void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough) {
+void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough, std::vector<KIVFileNote>* notes) {
   if (!writeThrough) {
     SKImageInfoPtr rec;
     if (GetImageInfoPtr(prefs, rec, false)) rec->rating = LimitRating(rating);
@@ -215,14 +254,14 @@ void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough)
     return;
   }
   SyncPairImagePrefs(prefs);
-  WriteRating(prefs, rating);
-  if (m_companion) m_companion->WriteRating(prefs, rating);
+  WriteRating(prefs, rating, notes);
+  if (m_companion) m_companion->WriteRating(prefs, rating, notes);
 }
 
-void CCachedImage::SetColorClass(KIVPrefs* prefs, int16_t colorClass) {
+void CCachedImage::SetColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes) {
   SyncPairImagePrefs(prefs);
-  WriteColorClass(prefs, colorClass);
-  if (m_companion) m_companion->WriteColorClass(prefs, colorClass);
+  WriteColorClass(prefs, colorClass, notes);
+  if (m_companion) m_companion->WriteColorClass(prefs, colorClass, notes);
 }
 
 void CCachedImage::SetRotation(KIVPrefs* prefs, int16_t rotation) {
@@ -236,9 +275,10 @@ bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc
   return ok;
 }
 
-bool CCachedImage::SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
-  bool ok = WriteResolution(prefs, units, resolution);
-  if (ok && m_companion) ok = m_companion->WriteResolution(prefs, units, resolution);
+bool CCachedImage::SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution,
+                                std::vector<KIVFileNote>* notes) {
+  bool ok = WriteResolution(prefs, units, resolution, notes);
+  if (ok && m_companion) ok = m_companion->WriteResolution(prefs, units, resolution, notes);
   return ok;
 }
 

@@ -329,8 +329,9 @@ int16_t CSKDoc::ItemRating(uint32_t cell, KIVPrefs* prefs) {
   return rating > 5 ? 5 : rating;
 }
 
-void CSKDoc::SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs) {
-  if (CCachedImage* item = CachedImageAt(cell)) item->SetRating(prefs, rating > 5 ? 5 : rating, writeThrough);
+void CSKDoc::SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs,
+                           std::vector<KIVFileNote>* notes) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetRating(prefs, rating > 5 ? 5 : rating, writeThrough, notes);
 }
 
 int16_t CSKDoc::ItemColorClass(uint32_t cell, KIVPrefs* prefs) {
@@ -338,8 +339,8 @@ int16_t CSKDoc::ItemColorClass(uint32_t cell, KIVPrefs* prefs) {
   return item ? item->GetColorClass(prefs) : 0;
 }
 
-void CSKDoc::SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs) {
-  if (CCachedImage* item = CachedImageAt(cell)) item->SetColorClass(prefs, colorClass);
+void CSKDoc::SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs, std::vector<KIVFileNote>* notes) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetColorClass(prefs, colorClass, notes);
 }
 
 void CSKDoc::ItemLabel(uint32_t cell, std::string& out, int index, KIVPrefs*) {
@@ -382,9 +383,10 @@ bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bo
   return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
 }
 
-bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs) {
+bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs,
+                               std::vector<KIVFileNote>* notes) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && item->SetResolution(prefs, units, resolution);
+  return item && item->SetResolution(prefs, units, resolution, notes);
 }
 
 bool CSKDoc::DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,

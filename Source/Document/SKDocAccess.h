@@ -22,6 +22,7 @@ class CSKDoc;
 class CSequence;
 class IPTCRec;
 class KIVImageInfoRec;
+struct KIVFileNote;
 class KIVNormalizedCrop;
 class KIVPrefs;
 class VTDateTime;
@@ -76,16 +77,20 @@ uint32_t SKDoc_ItemCapabilities(CSKDoc* doc, uint32_t cell);
 bool SKDoc_ItemTag(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
 void SKDoc_SetItemTag(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool tag);
 int16_t SKDoc_ItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass);
+// With notes, each file written (or left, and why) is added to them.
+void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass,
+                             std::vector<KIVFileNote>* notes = nullptr);
 int16_t SKDoc_ItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough);
+void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough,
+                         std::vector<KIVFileNote>* notes = nullptr);
 // The item first, then its companion when the item succeeded. 0 when the position
 // was written, else the image library's reason (KIVGPSRefusalText words it).
 int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values);
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
                           bool icc);
 // Units before resolution (the document takes them the other way round).
-bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution);
+bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,
+                             std::vector<KIVFileNote>* notes = nullptr);
 bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool exif, bool iptc, bool xmp,
                               bool imageDescription, bool artist, bool icc, bool imagePrefs);
 bool SKDoc_RevertItemChanges(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool createBackup);

@@ -129,8 +129,13 @@ int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC) {
     const bool leaveRawAlone = rawNotDNG && info->metadataMode == kKIVMetadataRawWithSidecar && !L->hasEOFPrefs &&
                                !usePrefs.allowRawModification;
     if (!leaveRawAlone) {
-      if (!procs->SaveImagePrefs) return kKIVBadArgument;
-      if (int status = procs->SaveImagePrefs(&usePrefs, rec)) return status;
+      // A module with no place of its own for the prefs (TIFF) keeps them in the
+      // file's metadata alone.
+      if (!procs->SaveImagePrefs) {
+        if (!alsoIPTC) return kKIVBadArgument;
+      } else if (int status = procs->SaveImagePrefs(&usePrefs, rec)) {
+        return status;
+      }
     }
     if (!alsoIPTC) return kKIVOK;
 

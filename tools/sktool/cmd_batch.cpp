@@ -1,12 +1,16 @@
 // sktool batch TOOL [OPTIONS] FILE...: runs a batch tool's dialog and worker over
 // the files, each folder opened as a document without a window, and prints the
-// tool's messages and the run's result code. Exit 0 only when every run ended 0.
+// tool's messages and the run's result code. Tools that account for every file
+// print a line for each named file: "changed: PATH" or "not changed: PATH: REASON".
+// Exit 0 only when every run ended 0 and no named file was left unchanged.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +68,19 @@ struct Session {
 struct FolderRun {
   std::unique_ptr<CSKDoc> document;
   BatchSelection selection;
+  std::vector<std::string> selectedFiles;  // the named files the selection holds
 };
+
+// The named files as full paths: a document is opened on a folder's full path.
+sktool::Args FullPaths(const sktool::Args& files) {
+  sktool::Args out;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    out.push_back(ec ? file : full.lexically_normal().string());
+  }
+  return out;
+}
 
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
@@ -93,9 +109,13 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
           run.document->ItemHasCompanion(cell) ? run.document->ItemCompanionName(cell) : std::string();
-      if (std::find(names.begin(), names.end(), name) != names.end() ||
-          (!companion.empty() && std::find(names.begin(), names.end(), companion) != names.end()))
-        run.selection.cells.push_back(cell);
+      const bool named = std::find(names.begin(), names.end(), name) != names.end();
+      const bool companionNamed =
+          !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
+      if (!named && !companionNamed) continue;
+      run.selection.cells.push_back(cell);
+      if (named) run.selectedFiles.push_back(folder + name);
+      if (companionNamed) run.selectedFiles.push_back(folder + companion);
     }
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
@@ -271,7 +291,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     return sktool::Fail("unknown batch tool '" + args[0] + "'\n" + Usage());
   }
   const sktool::Args options(args.begin() + 1, args.end());
-  const sktool::Args files = sktool::Positional(options, command->withValue);
+  const sktool::Args files = FullPaths(sktool::Positional(options, command->withValue));
   if (files.empty()) return sktool::Fail(Usage());
 
   Session session;
@@ -286,6 +306,9 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   if (sktool::Flag(options, "--cm")) GetFileHandlingSettings().pixelsPerInch = false;
 
   bool allDone = true;
+  std::map<std::string, std::string> notes;  // path: reason, empty when changed
+  std::set<std::string> selected;
+  bool reportsFiles = false;
   for (FolderRun& run : runs) {
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
@@ -300,9 +323,31 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     dialog->OnInitDialog();
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
+    reportsFiles = reportsFiles || dialog->m_reportsFiles;
+    selected.insert(run.selectedFiles.begin(), run.selectedFiles.end());
+    for (const KIVFileNote& note : dialog->m_fileNotes) {
+      // A file met twice keeps its first reason for not changing.
+      auto [at, fresh] = notes.emplace(note.path, note.reason);
+      if (!fresh && at->second.empty()) at->second = note.reason;
+    }
     std::printf("result %d\n", dialog->m_lastResult);
     // A dialog that refused to run (-1) fails too.
     allDone = allDone && dialog->m_lastResult == 0;
+  }
+  if (reportsFiles) {
+    for (const std::string& file : files) {
+      const auto at = notes.find(file);
+      if (at == notes.end()) {
+        std::printf("not changed: %s: %s\n", file.c_str(),
+                    selected.count(file) ? "the run stopped before it" : "it is not a photo file the program can open");
+        allDone = false;
+      } else if (at->second.empty()) {
+        std::printf("changed: %s\n", file.c_str());
+      } else {
+        std::printf("not changed: %s: %s\n", file.c_str(), at->second.c_str());
+        allDone = false;
+      }
+    }
   }
   return allDone ? 0 : 1;
 }
