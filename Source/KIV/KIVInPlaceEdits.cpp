@@ -491,6 +491,12 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
       if (!refill()) return kKIVOutOfMemory;
       return KIVSaveXMP(&P, rec);
     }
+    // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it.
+    if (rec->typeCode == KIVFourCC("PNGf") && mode == kKIVMetadataInFile && procs->UpdateXMP &&
+        (info->capabilities & kKIVXMPInFile)) {
+      if (!refill()) return kKIVOutOfMemory;
+      return procs->UpdateXMP(&P, rec, nullptr, 0);
+    }
     // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
     // rather than a position only some readers see.
     return kKIVUnsupportedVariant;

@@ -69,6 +69,8 @@ bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || 
 struct Named {
   std::string value;
   std::vector<std::string> exiftoolKeys, exiv2Keys;
+  // The files whose format keeps the value under these keys (all when not given).
+  std::function<bool(const std::string& relative)> where = nullptr;
 };
 
 // A command as the harness runs it on a copy: set-up steps before the first dump
@@ -271,13 +273,17 @@ std::vector<Command> Commands() {
   // GPS: the position and what a GPS directory brings with it.
   const std::vector<std::string> gpsAllowed = {"GPS:*", "Composite:GPS*", "XMP-exif:GPS*", "Exif.GPSInfo.*",
                                                "Xmp.exif.GPS*"};
+  // A file with EXIF gets the position there; a PNG (and a raw file's sidecar) in XMP.
+  auto exifGPS = [](const std::string& r) { return IsJPEG(r) || IsTIFF(r); };
   const std::vector<Named> position = {
-      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}},
-      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}},
-      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}},
-      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}},
+      {"47.5", {"Composite:GPSLatitude"}, {}},
+      {"-8.25", {"Composite:GPSLongitude"}, {}},
+      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}, exifGPS},
+      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}, exifGPS},
+      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}, exifGPS},
+      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}, exifGPS},
   };
-  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r)) && !IsDamaged(r); };
+  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r) || IsPNG(r)) && !IsDamaged(r); };
   c.push_back({"set-gps", takesGPS, {}, {"set-gps", "{}", "47.5", "-8.25"}, position, gpsAllowed, nullptr, {}, "",
                nullptr});
   c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
@@ -348,7 +354,10 @@ std::vector<Command> Commands() {
                 "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
                 "Exif.Photo.DateTimeDigitized", "Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate",
                 "Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
-                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"},
+                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
+                // Moving the IIM's date starts a record where the file had none.
+                "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
+                "Iptc.Application2.RecordVersion"},
                [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
                [](const Dump& before, const Dump& after) {
                  for (const auto& [key, value] : after.values)
@@ -519,8 +528,14 @@ struct Copy {
   Before setUp;  // the dumps after a set-up that is not the command's
 };
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
-           Originals& originals);
+// How the group's run went: run on each copy alone, how many copies it left as they
+// were, and of how many.
+struct GroupRun {
+  bool alone = false;
+  size_t unchanged = 0, files = 0;
+};
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals);
 
 // The command on copies of a group of files in one folder, as a user runs it on a
 // selection; each copy is then checked on its own.
@@ -546,13 +561,14 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
   }
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
-  bool anyChanged = false;
-  for (const Copy& f : files) anyChanged = anyChanged || sktest::ReadFile(f.path) != f.bytes;
-  for (const Copy& f : files) Check(c, f, results.at(f.path), PerCopy(c.write), anyChanged, originals);
+  GroupRun group;
+  group.alone = PerCopy(c.write);
+  group.files = files.size();
+  for (const Copy& f : files) group.unchanged += sktest::ReadFile(f.path) == f.bytes ? 1 : 0;
+  for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
 }
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
-           Originals& originals) {
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals) {
   const std::string& relative = f.relative;
   const std::string& copy = f.path;
   SCOPED_TRACE(c.name + " on " + relative);
@@ -565,9 +581,12 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alo
   const Before& before = setUp ? f.setUp : originals.Of(relative);
   const bool takes = c.takes(relative);
   // What the command said of this file: run on it alone, anything; run on the group,
-  // the file's name, or a message for the whole selection when it wrote none.
+  // the file's name, a message for the whole selection when it wrote none, or the
+  // count of the photos it left of the selection ("2 of 6").
   const std::string name = fs::path(copy).filename().string();
-  const bool namesIt = alone || Said(r).find(name) != std::string::npos || !anyChanged;
+  const std::string count = std::to_string(group.unchanged) + " of " + std::to_string(group.files);
+  const bool namesIt = group.alone || Said(r).find(name) != std::string::npos || group.unchanged == group.files ||
+                       Said(r).find(count) != std::string::npos;
 
   if (!written && c.setupIsPart) return;  // given back as it was
   if (!written) {
@@ -619,6 +638,7 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alo
     return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
   };
   for (const Named& n : c.named) {
+    if (n.where && !n.where(relative)) continue;
     for (const std::string& k : n.exiftoolKeys)
       if (wanted(k)) {
         EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;
