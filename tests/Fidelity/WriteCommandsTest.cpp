@@ -276,8 +276,7 @@ std::vector<Command> Commands() {
   // A file with EXIF gets the position there; a PNG (and a raw file's sidecar) in XMP.
   auto exifGPS = [](const std::string& r) { return IsJPEG(r) || IsTIFF(r); };
   const std::vector<Named> position = {
-      {"47.5", {"Composite:GPSLatitude"}, {}},
-      {"-8.25", {"Composite:GPSLongitude"}, {}},
+      {"47.5 -8.25", {"Composite:GPSPosition"}, {}},
       {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}, exifGPS},
       {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}, exifGPS},
       {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}, exifGPS},
@@ -458,6 +457,18 @@ bool Allowed(const Command& c, const std::string& key, const Dump& before) {
   return skfidelity::ToolkitRewrite(key, before) || skfidelity::ReachableOnceGrown(key, before);
 }
 
+bool ValidUTF8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!n || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
 // Every difference is the command's to make, or the program's copy of a value the file
 // held in the other standard.
 void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
@@ -466,8 +477,17 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
   const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
     return Matches("Exif.*Offset", skfidelity::KeyOf(e)) && skfidelity::KeyOf(e).rfind("Exif.Photo.", 0) != 0;
   });
+  // exiv2 shows IIM text as its bytes: a block written anew as marked UTF-8 shows
+  // other bytes for the same text, which exiftool's dump holds to account.
+  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
+                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
+  auto reencoded = [&](const std::string& key) {
+    if (!recoded || key.rfind("Iptc.Application2.", 0) != 0) return false;
+    const std::string was = before.Value(key), now = after.Value(key);
+    return !was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now);
+  };
   auto allowed = [&](const std::string& key) {
-    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote");
+    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote") || reencoded(key);
   };
   for (const std::string& e : d.lost)
     EXPECT_TRUE(allowed(skfidelity::KeyOf(e))) << peer << ": changed or lost: " << e;
@@ -475,10 +495,17 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
     EXPECT_TRUE(allowed(skfidelity::KeyOf(e)) || Mirrors(e, before, after) || MirrorsDate(e, before) ||
                 NewPhotoshopResolution(e, before))
         << peer << ": new: " << e;
-  for (const std::string& w : after.warnings)
-    if (w.rfind("-ExifTool:Validate=", 0) != 0) {
-      EXPECT_TRUE(before.warnings.count(w)) << peer << ": new warning: " << w;
+  for (const std::string& w : after.warnings) {
+    if (w.rfind("-ExifTool:Validate=", 0) == 0 || before.warnings.count(w)) continue;
+    // A value the file had, which the validation now reaches, is not the write's.
+    const std::string unknown = "Unknown value for ";
+    const size_t at = w.find(unknown);
+    if (at != std::string::npos) {
+      const std::string key = w.substr(at + unknown.size());
+      if (before.Value(key) == after.Value(key)) continue;
     }
+    ADD_FAILURE() << peer << ": new warning: " << w;
+  }
 }
 
 // What the peers read of a file before a command: taken once per file and set-up,
