@@ -388,6 +388,51 @@ TEST(IIMPeerTest, UnmarkedTextOfOtherProgramsSurvivesAnEdit) {
   }
 }
 
+// A JPEG exiftool made: the tiny one with exiftool's arguments applied.
+std::string ExiftoolMade(const std::string& path, const std::vector<std::string>& args) {
+  sktest::WriteFile(path, TinyJPEG());
+  std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(path);
+  const sktest::RunResult r = sktest::Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+bool AlwaysChanges(const std::string& key) {
+  return key == "SourceFile" || key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0 ||
+         key == "ExifTool:ExifToolVersion" || key == "Photoshop:IPTCDigest" || key == "IPTC:CodedCharacterSet" ||
+         key == "Iptc.Envelope.CharacterSet";
+}
+
+// xmp:Rating is an XMP Real: other programs write "1.0"; a rating the program cannot
+// read stays as the file has it. An IPTC write leaves every spelling as it was.
+TEST(IIMPeerTest, AnIPTCWriteLeavesTheRatingAsTheFileSpellsIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("rating");
+  for (const char* rating : {"1.0", "3.0", "-1", "5", "2.5", "7"}) {
+    SCOPED_TRACE(rating);
+    const std::string path = ExiftoolMade(dir + "/r" + std::string(rating) + ".jpg",
+                                          {std::string("-XMP-xmp:Rating#=") + rating, "-IPTC:City=Oslo"});
+    const std::string spelled = std::string("<xmp:Rating>") + rating + "</xmp:Rating>";
+    ASSERT_NE(sktest::ReadFile(path).find(spelled), std::string::npos) << "the fixture spells it otherwise";
+    const PeerReading before = ReadByPeers(path, "UTF8", "UTF-8");
+    const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "city=X"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(sktest::ReadFile(path).find(spelled), std::string::npos);
+    const PeerReading after = ReadByPeers(path, "UTF8", "UTF-8");
+    auto allowed = [](const std::string& key) {
+      return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "Iptc.Application2.City" ||
+             key == "Xmp.photoshop.City" || key.rfind("XMP-skarda:", 0) == 0 || key.rfind("Xmp.skarda.", 0) == 0 ||
+             AlwaysChanges(key);
+    };
+    ExpectOnlyChanged(before.exiftool, after.exiftool, allowed, "exiftool");
+    ExpectOnlyChanged(before.exiv2, after.exiv2, allowed, "exiv2");
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IPTC:City"), "X");
+  }
+}
+
 TEST(IIMPeerTest, SktoolRejectsBadInput) {
   std::string dir = sktest::MakeTempDir("bad");
   sktest::WriteFile(dir + "/rec.txt", "nosuchfield=1\n");
