@@ -405,6 +405,71 @@ bool AlwaysChanges(const std::string& key) {
          key == "Iptc.Envelope.CharacterSet";
 }
 
+// The copyright flag (Photoshop resource 1034) says "copyrighted": a write adds it
+// only with a copyright notice, keeps and updates one the file has, and leaves the
+// file's other resources as they were.
+TEST(IIMPeerTest, CopyrightFlagOnlyWithACopyright) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("flag");
+  struct Step {
+    std::string field;  // FIELD=VALUE for jpeg-write-iptc
+    std::string flag;   // Photoshop:CopyrightFlag after it, as exiftool -n reads it; "" none
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> fixture;  // exiftool's arguments
+    std::vector<Step> steps;
+  } cases[] = {
+      {"no Photoshop segment", {}, {{"city=X", ""}, {"copyrightNotice=(c) Ada", "1"}, {"copyrightNotice=", "0"}}},
+      {"resources without a flag",
+       {"-IPTC:City=Oslo", "-Photoshop:URL=http://example.com/a", "-Photoshop:XResolution=300",
+        "-Photoshop:YResolution=300"},
+       {{"city=X", ""}, {"headline=H", ""}, {"copyrightNotice=(c) Ada", "1"}, {"copyrightNotice=", "0"}}},
+      {"a flag that is off", {"-IPTC:City=Oslo", "-Photoshop:CopyrightFlag=False"},
+       {{"city=X", "0"}, {"copyrightNotice=(c) Ada", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = ExiftoolMade(dir + "/" + std::to_string(&c - cases) + ".jpg", c.fixture);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.field);
+      const PeerReading before = ReadByPeers(path, "UTF8", "UTF-8");
+      const std::string name = step.field.substr(0, step.field.find('='));
+      const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, step.field});
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+      const PeerReading after = ReadByPeers(path, "UTF8", "UTF-8");
+      const bool hadPhotoshop = std::any_of(before.exiftool.begin(), before.exiftool.end(), [](auto& e) {
+        return KeyOf(e).rfind("Photoshop:", 0) == 0;
+      });
+      auto named = [&](const std::string& key) {
+        if (name == "city") return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "Xmp.photoshop.City" ||
+                                   key == "Iptc.Application2.City";
+        if (name == "headline")
+          return key == "IPTC:Headline" || key == "XMP-photoshop:Headline" || key == "Xmp.photoshop.Headline" ||
+                 key == "Iptc.Application2.Headline";
+        return key == "IPTC:CopyrightNotice" || key == "XMP-dc:Rights" || key == "XMP-xmpRights:Marked" ||
+               key == "Iptc.Application2.Copyright" || key.rfind("Xmp.dc.rights", 0) == 0 ||
+               key == "Xmp.xmpRights.Marked" || key == "Photoshop:CopyrightFlag";
+      };
+      const bool hadIIM = std::any_of(before.exiftool.begin(), before.exiftool.end(), [](auto& e) {
+        return KeyOf(e).rfind("IPTC:", 0) == 0;
+      });
+      auto allowed = [&](const std::string& key) {
+        // A new segment brings its own resources, a new block its version.
+        if (!hadPhotoshop && key.rfind("Photoshop:", 0) == 0 && key != "Photoshop:CopyrightFlag") return true;
+        if (!hadIIM && (key == "IPTC:ApplicationRecordVersion" || key == "Iptc.Application2.RecordVersion"))
+          return true;
+        return named(key) || AlwaysChanges(key) || key.rfind("XMP-skarda:", 0) == 0 || key == "XMP-x:XMPToolkit" ||
+               key.rfind("Xmp.skarda.", 0) == 0;
+      };
+      ExpectOnlyChanged(before.exiftool, after.exiftool, allowed, "exiftool");
+      ExpectOnlyChanged(before.exiv2, after.exiv2, allowed, "exiv2");
+      EXPECT_EQ(sktest::ExiftoolValue(path, "Photoshop:CopyrightFlag", {"-n"}), step.flag);
+    }
+  }
+}
+
 // xmp:Rating is an XMP Real: other programs write "1.0"; a rating the program cannot
 // read stays as the file has it. An IPTC write leaves every spelling as it was.
 TEST(IIMPeerTest, AnIPTCWriteLeavesTheRatingAsTheFileSpellsIt) {

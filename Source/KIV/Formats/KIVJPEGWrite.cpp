@@ -691,8 +691,10 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
       resources.push_back(
           {kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8), std::string(info, 16)});
     }
-    resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
-                         std::string(1, char(edit.copyrighted ? 1 : 0))});
+    // The flag says "copyrighted"; a photo that is not gets none, as other programs write it.
+    if (edit.copyrighted)
+      resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                           std::string(1, char(1))});
     std::string fresh;
     for (const PSResource& r : resources) fresh += ResourceBytes(r);
     splices.push_back({psOff, 0, PhotoshopSegments(fresh), 0});
@@ -701,6 +703,13 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
     // record takes the new block, any other IIM block the named changes (readers
     // differ in which block they take).
     bool recordPlaced = false;
+    // A copyright the edit sets goes into the file's flag, or a new one where it has none.
+    bool hasFlag = false;
+    for (const PSGroup& g : groups) {
+      std::string rest;
+      for (const PSResource& r : ParseResources(g.stream, rest, nullptr))
+        hasFlag = hasFlag || (r.id == kPSResCopyrightFlag && !r.data.empty());
+    }
     for (const PSGroup& g : groups) {
       std::string rest;
       std::vector<size_t> starts;
@@ -722,6 +731,9 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
         iim = resources[i].data;
       }
       if (record >= 0) iim = resources[size_t(record)].data;
+      if (holdsRecord && !hasFlag && edit.copyrightChanged && edit.copyrighted)
+        resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                             std::string(1, char(1))});
       for (PSResource& r : resources) {
         // The digest tells other programs whether the IIM was changed behind the XMP.
         if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(iim);
