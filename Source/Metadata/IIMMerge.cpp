@@ -63,8 +63,12 @@ bool IIMSplitDataSets(const std::string& block, std::vector<IIMDataSetBytes>& ou
   return true;
 }
 
-bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
-                     const std::function<std::string(const std::string&)>& recode) {
+namespace {
+
+// The merge of both forms: `recodeWhenGiven` recodes the kept text with any `recode`
+// given, else only where the new block brings a new 1:90 mark.
+bool Merge(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+           const std::function<std::string(const std::string&)>& recode, bool recodeWhenGiven) {
   std::vector<IIMDataSetBytes> o, b, n;
   if (!IIMSplitDataSets(old, o)) return false;
   IIMSplitDataSets(before, b);
@@ -75,8 +79,10 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
     return it == m.end() ? std::vector<std::string>() : it->second;
   };
   // A new mark comes with the new block; an old one goes only with the text it marked.
+  const bool nowMarked = !get(nowBy, kCodedCharacterSet).empty();
   const bool markChanges = get(oldBy, kCodedCharacterSet) != get(nowBy, kCodedCharacterSet) &&
-                           (recode || !get(nowBy, kCodedCharacterSet).empty());
+                           (nowMarked || (recodeWhenGiven && recode));
+  const bool recoding = recode && (recodeWhenGiven || markChanges);
   auto fromNow = [&](const Key& k) {
     if (markChanges && k.first == kCodedCharacterSet.first) return k == kCodedCharacterSet;
     if (get(beforeBy, k) != get(nowBy, k)) return true;
@@ -84,7 +90,7 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
   };
   // A kept text dataset in the new encoding: same record and number, new data.
   auto recoded = [&](const IIMDataSetBytes& d) {
-    if (!recode || d.record != 2 || IsBinary(d.number)) return d;
+    if (!recoding || d.record != 2 || IsBinary(d.number)) return d;
     const size_t head = (uint8_t(d.bytes[3]) & 0x80) ? 5 + (uint8_t(d.bytes[4]) | ((uint8_t(d.bytes[3]) & 0x7F) << 8))
                                                      : 5;
     const std::string text = recode(d.bytes.substr(head));
@@ -114,6 +120,30 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
   out.clear();
   for (const IIMDataSetBytes& d : result) out += d.bytes;
   return true;
+}
+
+}  // namespace
+
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const std::function<std::string(const std::string&)>& recode) {
+  return Merge(old, before, now, out, recode, false);
+}
+
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const IPTCCodingPrefs& coding) {
+  return Merge(old, before, now, out, IIMRecoder(old, now, coding), true);
+}
+
+std::function<std::string(const std::string&)> IIMTextToUTF8(const std::string& oldBlock,
+                                                              const std::string& readEncoding) {
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = readEncoding;
+  const std::string from =
+      IIMBlockTextEncoding(coding, reinterpret_cast<const uint8_t*>(oldBlock.data()), oldBlock.size());
+  return [from](const std::string& text) {
+    std::string out = text;
+    return IPTCConvertEncoding(out, from, "UTF-8") ? out : text;
+  };
 }
 
 std::function<std::string(const std::string&)> IIMRecoder(const std::string& oldBlock, const std::string& now,

@@ -352,7 +352,7 @@ TEST(IIMBinary, AnEditRecodesTheKeptTextAndKeepsItsLineBreaks) {
     edited.city = "Lyon";
     const std::string was = Pack(before, prefs), now = Pack(edited, prefs);
     std::string merged;
-    ASSERT_TRUE(IIMMergeChanges(old, was, now, merged, IIMRecoder(old, now, prefs)));
+    ASSERT_TRUE(IIMMergeChanges(old, was, now, merged, prefs));
     // Dates the packer always writes are no edit and not in the old block.
     std::vector<IIMDataSetBytes> sets;
     ASSERT_TRUE(IIMSplitDataSets(merged, sets));
@@ -360,6 +360,12 @@ TEST(IIMBinary, AnEditRecodesTheKeptTextAndKeepsItsLineBreaks) {
     for (const IIMDataSetBytes& d : sets)
       if (!(d.record == 2 && (d.number == 55 || d.number == 60))) withoutDates += d.bytes;
     EXPECT_EQ(Hex(withoutDates), Hex(c.expected));
+    // The recoder form for a new UTF-8 block reads the old text the same way.
+    if (std::string(c.writeEncoding) == "UTF-8" && c.guess) {
+      std::string viaRecoder;
+      ASSERT_TRUE(IIMMergeChanges(old, was, now, viaRecoder, IIMTextToUTF8(old, c.readEncoding)));
+      EXPECT_EQ(Hex(viaRecoder), Hex(merged));
+    }
   }
 }
 

@@ -848,10 +848,10 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       // cached record read before the number was known would make it look changed.
       if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
       if (int err = PackIIM(coding, &copy, was)) return err;
-      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMRecoder(oldIIM, now, coding))) edit.iim = now;
+      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, coding)) edit.iim = now;
       edit.otherIIM = [was, now, coding](const std::string& block) {
         std::string merged;
-        return IIMMergeChanges(block, was, now, merged, IIMRecoder(block, now, coding)) ? merged : block;
+        return IIMMergeChanges(block, was, now, merged, coding) ? merged : block;
       };
       edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
     }

@@ -65,7 +65,7 @@ std::vector<uint8_t> MergedIIM(const std::vector<uint8_t>& oldBytes, const Block
   if (old.empty() || IPTCPackRecToBinary(&b.coding, &before, &packed, &length, false) != 0) return b.iim;
   const std::string was(reinterpret_cast<const char*>(packed), length);
   std::free(packed);
-  if (!IIMMergeChanges(old, was, now, merged, IIMRecoder(old, now, b.coding))) return b.iim;
+  if (!IIMMergeChanges(old, was, now, merged, b.coding)) return b.iim;
   return std::vector<uint8_t>(merged.begin(), merged.end());
 }
 

@@ -632,7 +632,7 @@ std::string EditedPSResources(const std::string& block, const std::string& was, 
   for (PSResource& r : resources)
     if (r.id == kPSResIIM) {
       std::string merged;
-      if (IIMMergeChanges(r.data, was, now, merged, IIMRecoder(r.data, now, coding))) r.data = merged;
+      if (IIMMergeChanges(r.data, was, now, merged, coding)) r.data = merged;
       own = &r;
     }
   for (PSResource& r : resources)
@@ -794,7 +794,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     nowPacked = iim;
     if (IPTCPackRecToBinary(&coding, &was, &block, &length, false) == 0) {
       wasPacked.assign(reinterpret_cast<const char*>(block), block ? length : 0);
-      if (IIMMergeChanges(old, wasPacked, iim, merged, IIMRecoder(old, iim, coding)) &&
+      if (IIMMergeChanges(old, wasPacked, iim, merged, coding) &&
           !merged.empty())
         iim = merged;
     }
