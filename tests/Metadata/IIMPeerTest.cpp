@@ -420,8 +420,13 @@ TEST(IIMPeerTest, CopyrightFlagOnlyWithACopyright) {
     const char* what;
     std::vector<std::string> fixture;  // exiftool's arguments
     std::vector<Step> steps;
+    std::vector<std::string> mirrored = {};  // keys the new block copies from other metadata
   } cases[] = {
       {"no Photoshop segment", {}, {{"city=X", ""}, {"copyrightNotice=(c) Ada", "1"}, {"copyrightNotice=", "0"}}},
+      // The record takes the EXIF notice; the photo is no more copyrighted than before.
+      {"a notice from EXIF", {"-EXIF:Copyright=(c) Exif"}, {{"city=X", ""}},
+       {"IPTC:CopyrightNotice", "Iptc.Application2.Copyright", "XMP-dc:Rights", "XMP-xmpRights:Marked",
+        "Xmp.dc.rights", "Xmp.xmpRights.Marked"}},
       {"resources without a flag",
        {"-IPTC:City=Oslo", "-Photoshop:URL=http://example.com/a", "-Photoshop:XResolution=300",
         "-Photoshop:YResolution=300"},
@@ -460,6 +465,7 @@ TEST(IIMPeerTest, CopyrightFlagOnlyWithACopyright) {
         if (!hadPhotoshop && key.rfind("Photoshop:", 0) == 0 && key != "Photoshop:CopyrightFlag") return true;
         if (!hadIIM && (key == "IPTC:ApplicationRecordVersion" || key == "Iptc.Application2.RecordVersion"))
           return true;
+        if (!hadIIM && std::count(c.mirrored.begin(), c.mirrored.end(), key)) return true;
         return named(key) || AlwaysChanges(key) || key.rfind("XMP-skarda:", 0) == 0 || key == "XMP-x:XMPToolkit" ||
                key.rfind("Xmp.skarda.", 0) == 0;
       };

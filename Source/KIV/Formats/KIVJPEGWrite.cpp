@@ -691,8 +691,9 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
       resources.push_back(
           {kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8), std::string(info, 16)});
     }
-    // The flag says "copyrighted"; a photo that is not gets none, as other programs write it.
-    if (edit.copyrighted)
+    // The flag says "copyrighted": it comes when the edit makes the photo so, not for
+    // a notice the photo had (one taken from EXIF), nor for a photo that is not.
+    if (edit.copyrighted && edit.copyrightChanged)
       resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
                            std::string(1, char(1))});
     std::string fresh;
