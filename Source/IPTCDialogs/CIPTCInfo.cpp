@@ -488,6 +488,7 @@ void CIPTCInfo::OnChangeEncodingCombo() {
   const std::string name = IPTCGetEncodingName(index);
   KIVPrefs prefs = m_kivPrefs;
   prefs.iptcReadEncoding = name;
+  prefs.iptcGuessReadEncoding = false;  // the user's choice, not a default
   SKDoc_FlushItemIPTCRec(&prefs, m_document, m_currentItem);
   IPTCRec reread;
   if (!SKDoc_LoadItemIntoIPTCRec(&prefs, m_document, m_currentItem, &reread)) {

@@ -302,7 +302,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     int16_t colorClass = -1, rating = -1, tag = -1;
     IPTCGetColorClassRatingTag(iptc, &colorClass, &rating, &tag);
     if (colorClass != -1) rec->colorClass = colorClass;
-    if (rating != -1) rec->rating = rating;
+    if (IPTCGetRatingValue(iptc, &rating)) rec->rating = rating;  // a rejection too
     rec->tag = tag > 0;
 
     const int code = WithSidecarOutcome(updateCode, outcome);

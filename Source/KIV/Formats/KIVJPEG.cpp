@@ -454,12 +454,7 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   uint8_t* data = nullptr;
   int status = ReadIIMAcrossSegments(use.get(), R, &data);
   if (status == kKIVOK) {
-    IPTCCodingPrefs coding;
-    if (prefs) {
-      coding.iptcReadEncoding = prefs->iptcReadEncoding;
-      coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-      coding.iptcLineEndings = prefs->iptcLineEndings;
-    }
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
     status = IPTCUnpackRecFromBinary(&coding, data, R->iptcDataLength, false, *iptc ? *iptc : made.get());

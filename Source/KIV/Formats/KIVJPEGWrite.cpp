@@ -691,8 +691,11 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
       resources.push_back(
           {kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8), std::string(info, 16)});
     }
-    resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
-                         std::string(1, char(edit.copyrighted ? 1 : 0))});
+    // The flag says "copyrighted": it comes when the edit makes the photo so, not for
+    // a notice the photo had (one taken from EXIF), nor for a photo that is not.
+    if (edit.copyrighted && edit.copyrightChanged)
+      resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                           std::string(1, char(1))});
     std::string fresh;
     for (const PSResource& r : resources) fresh += ResourceBytes(r);
     splices.push_back({psOff, 0, PhotoshopSegments(fresh), 0});
@@ -701,6 +704,13 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
     // record takes the new block, any other IIM block the named changes (readers
     // differ in which block they take).
     bool recordPlaced = false;
+    // A copyright the edit sets goes into the file's flag, or a new one where it has none.
+    bool hasFlag = false;
+    for (const PSGroup& g : groups) {
+      std::string rest;
+      for (const PSResource& r : ParseResources(g.stream, rest, nullptr))
+        hasFlag = hasFlag || (r.id == kPSResCopyrightFlag && !r.data.empty());
+    }
     for (const PSGroup& g : groups) {
       std::string rest;
       std::vector<size_t> starts;
@@ -722,6 +732,9 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
         iim = resources[i].data;
       }
       if (record >= 0) iim = resources[size_t(record)].data;
+      if (holdsRecord && !hasFlag && edit.copyrightChanged && edit.copyrighted)
+        resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                             std::string(1, char(1))});
       for (PSResource& r : resources) {
         // The digest tells other programs whether the IIM was changed behind the XMP.
         if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(iim);
@@ -836,12 +849,10 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       // cached record read before the number was known would make it look changed.
       if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
       if (int err = PackIIM(coding, &copy, was)) return err;
-      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
-        edit.iim = now;
-      const std::string readEncoding = coding.iptcReadEncoding;
-      edit.otherIIM = [was, now, readEncoding](const std::string& block) {
+      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, coding)) edit.iim = now;
+      edit.otherIIM = [was, now, coding](const std::string& block) {
         std::string merged;
-        return IIMMergeChanges(block, was, now, merged, IIMTextToUTF8(block, readEncoding)) ? merged : block;
+        return IIMMergeChanges(block, was, now, merged, coding) ? merged : block;
       };
       edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
     }

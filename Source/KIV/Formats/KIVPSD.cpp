@@ -178,12 +178,7 @@ int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
   uint8_t* data = nullptr;
   int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
   if (status == kKIVOK) {
-    IPTCCodingPrefs coding;
-    if (prefs) {
-      coding.iptcReadEncoding = prefs->iptcReadEncoding;
-      coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-      coding.iptcLineEndings = prefs->iptcLineEndings;
-    }
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
     status = IPTCUnpackRecFromBinary(&coding, data, L->iptcDataLength, false, *iptc ? *iptc : made.get());

@@ -23,6 +23,7 @@
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 #include "Metadata/XMPWrite.h"
@@ -45,15 +46,37 @@ struct Blocks {
   bool writeIPTC = false, writeXMP = false;
   std::vector<uint8_t> iim, packet;
   uint8_t copyrightFlag = 0;
+  IPTCCodingPrefs coding;  // what `iim` was packed with
+  int32_t imageNumber = -1;
 };
+
+// The file's IIM block with only the datasets the record changes replaced: the
+// others keep their bytes and line breaks, in the new block's encoding. The record
+// is measured against the block as read; `now` whole where the block does not split.
+std::vector<uint8_t> MergedIIM(const std::vector<uint8_t>& oldBytes, const Blocks& b) {
+  const std::string old(oldBytes.begin(), oldBytes.end()), now(b.iim.begin(), b.iim.end());
+  IPTCRec before;
+  if (!old.empty())
+    IPTCUnpackRecFromBinary(&b.coding, oldBytes.data(), uint32_t(oldBytes.size()), false, &before);
+  before.imageNumber = b.imageNumber;  // the camera's number, never an edit
+  uint8_t* packed = nullptr;
+  uint32_t length = 0;
+  std::string merged;
+  if (old.empty() || IPTCPackRecToBinary(&b.coding, &before, &packed, &length, false) != 0) return b.iim;
+  const std::string was(reinterpret_cast<const char*>(packed), length);
+  std::free(packed);
+  if (!IIMMergeChanges(old, was, now, merged, b.coding)) return b.iim;
+  return std::vector<uint8_t>(merged.begin(), merged.end());
+}
 
 // Packs the IPTC record and merges it into the file's packet. 0, the packing code,
 // or 7 (an empty IIM block when `emptyIsError`, else IPTC is then not written).
 int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emptyIsError, Blocks& b) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   b.copyrightFlag = iptc->copyrightNotice.empty() ? 0 : 1;
+  b.imageNumber = iptc->imageNumber;
   if (b.writeIPTC) {
-    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(*prefs);
+    const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
     uint8_t* iim = nullptr;
     uint32_t length = 0;
     if (int status = IPTCPackRecToBinary(&coding, iptc, &iim, &length, false)) return status;
@@ -93,7 +116,8 @@ void ApplyBlocks(PSDResourceList& list, int iptcIndex, int xmpIndex, const Block
     if (r.id == kPSResCopyrightFlag && !r.data.empty()) r.data[0] = b.copyrightFlag;
   if (b.writeIPTC) {
     if (iptcIndex == -1 && xmpIndex != -1) ++xmpIndex;
-    PSDSetResource(&iptcIndex, &list, -1, kPSResIPTC, b.iim.data(), uint32_t(b.iim.size()));
+    const std::vector<uint8_t> iim = iptcIndex == -1 ? b.iim : MergedIIM(list.entries[size_t(iptcIndex)].data, b);
+    PSDSetResource(&iptcIndex, &list, -1, kPSResIPTC, iim.data(), uint32_t(iim.size()));
   }
   if (b.writeXMP) PSDSetResource(&xmpIndex, &list, iptcIndex, kPSResXMP, b.packet.data(), uint32_t(b.packet.size()));
 }

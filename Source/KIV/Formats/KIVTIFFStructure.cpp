@@ -137,12 +137,7 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
         if (uint64_t(got) + 3 < L->iptcLength) status = kEXIFErrShortRead;
       }
       if (status == kKIVOK) {
-        IPTCCodingPrefs coding;
-        if (prefs) {
-          coding.iptcReadEncoding = prefs->iptcReadEncoding;
-          coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-          coding.iptcLineEndings = prefs->iptcLineEndings;
-        }
+        const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
         std::unique_ptr<IPTCRec> made;
         if (!*iptc) made = std::make_unique<IPTCRec>();
         status = IPTCUnpackRecFromBinary(&coding, data.get(), got, false, *iptc ? *iptc : made.get());
