@@ -333,13 +333,13 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
   if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
   if (int status = PackIIM(coding, &copy, was)) return status;
   std::string merged;
-  if (!IIMMergeChanges(oldIIM, was, now, merged, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding))) merged = now;
+  if (!IIMMergeChanges(oldIIM, was, now, merged, coding)) merged = now;
 
   for (size_t i = 0; i < profiles.size(); ++i) {
     const ProfileChunk& p = profiles[i];
     if (!p.decoded || (int(i) != record && !p.holdsIIM)) continue;
     std::string iim = merged;
-    if (int(i) != record && !IIMMergeChanges(p.iim, was, now, iim, IIMTextToUTF8(p.iim, coding.iptcReadEncoding)))
+    if (int(i) != record && !IIMMergeChanges(p.iim, was, now, iim, coding))
       continue;
     if (int(i) != record && iim == p.iim) continue;
     if (int(i) == record && (p.holdsIIM ? iim == oldIIM : !IIMHoldsFields(iim))) continue;
