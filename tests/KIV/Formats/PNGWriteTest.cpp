@@ -274,7 +274,8 @@ TEST(PNGWrite, CopyWithIPTCPutsTheNewChunksBeforeTheImageDataAndIsOwnerWritable)
   EXPECT_TRUE(KIVPNGStartsWith(list[n - 1].data, kKIVPNGPrefsKeyword));
   EXPECT_EQ(list.back().type, "IEND");
   EXPECT_EQ(OtherChunks(sktest::ReadFile(copy)), OtherChunks(before));
-  EXPECT_EQ(Tool({"exiftool", "-s3", "-Warning", copy}), "");
+  // The file's own comment after the image data is its own; the copy adds no warning.
+  EXPECT_EQ(Tool({"exiftool", "-s3", "-Warning", copy}), Tool({"exiftool", "-s3", "-Warning", source}));
   EXPECT_EQ(Tool({"exiftool", "-s3", "-IPTC:Headline", copy}), "Harbour at dawn\n");
   struct stat st {};
   ASSERT_EQ(::stat(copy.c_str(), &st), 0);
