@@ -75,8 +75,41 @@ std::string CropText(const KIVNormalizedCrop& crop) {
 // What a new process reads from the file.
 struct StoredState {
   int colorClass = -1, rating = -1, tag = -1, rotation = -1;
-  std::string crop;
+  std::string crop, printed;
 };
+
+void PrintState(CSKDoc& doc, uint32_t cell, KIVPrefs* prefs) {
+  KIVNormalizedCrop shown = KIVNormalizedCrop::Identity();
+  doc.ItemNormalizedCrop(cell, true, prefs, &shown);
+  std::printf("colorClass: %d\n", int(doc.ItemColorClass(cell, prefs)));
+  std::printf("rating: %d\n", int(doc.ItemRating(cell, prefs)));
+  std::printf("tag: %d\n", doc.ItemTag(cell, prefs) ? 1 : 0);
+  std::printf("rotation: %d\n", int(doc.ItemRotation(cell, prefs)));
+  std::printf("crop: %s\n", CropText(shown).c_str());
+  if (doc.ItemIsAMovie(cell, prefs)) {
+    SKImageInfoPtr info;
+    doc.ItemImageInfoPtr(cell, info, prefs);
+    if (info) {
+      const KIVMovieTime start = RecordMovieTime(*info), poster = RecordPosterTime(*info);
+      std::printf("movieTime: %lld/%d\n", static_cast<long long>(start.value), int(start.scale));
+      std::printf("posterTime: %lld/%d\n", static_cast<long long>(poster.value), int(poster.scale));
+    }
+  }
+}
+
+// The rotation a fresh read of the file gives, past every cache; -1 unread.
+int RotationInFile(const std::string& path) {
+  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
+  KIVImageInfoRec* rec = nullptr;
+  int rotation = -1;
+  if (KIVGetDescription(&prefs, path.c_str(), type, &rec) == kKIVOK && rec &&
+      KIVGetImageInfo(&prefs, rec, 1) == kKIVOK)
+    rotation = rec->rotation;
+  KIVCloseImage(&rec);
+  return rotation;
+}
 
 // Runs this program again on the file and reads its lines; false with `error` set
 // when it could not be run or read.
@@ -110,6 +143,7 @@ bool ReadBackStored(const std::string& file, StoredState& state, std::string& er
     error = "cannot read '" + file + "' back in a new process";
     return false;
   }
+  state.printed = out;
   size_t at = 0;
   while (at < out.size()) {
     size_t end = out.find('\n', at);
@@ -156,70 +190,56 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
     if (!sktool::Option(args, number.name, text) || !ParseDigit(text, number.highest, *number.value))
       return sktool::Fail(std::string(number.name) + " needs 0-" + std::to_string(number.highest));
   }
-  Session session;
+  const bool marks = setCrop || colorClass >= 0 || rating >= 0 || tag >= 0;
   std::string error;
-  if (!session.Open(files, error)) return sktool::Fail(error);
-  CSKDoc& doc = *session.document;
-  const uint32_t cell = uint32_t(session.sheet.selected.front());
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  CCachedImage* item = doc.CachedImageAt(cell);
-  if (!item) return sktool::Fail("cannot read '" + files[0] + "'; nothing was written");
-  // The marks and the crop go into the metadata: refused whole, before anything is
-  // written, where that would leave an XMP packet behind.
-  if (setCrop || colorClass >= 0 || rating >= 0 || tag >= 0) {
-    std::string why;
-    if (item->RefusesIPTCSave(prefs, &why) ||
-        (item->HasCompanion() && item->GetCompanion()->RefusesIPTCSave(prefs, &why)))
-      return sktool::Fail(why + " Nothing was written.");
-  }
-  // The turn first: a file with no place for it refuses it before anything else is written.
-  if (rotation >= 0) {
-    for (int i = 0; i < 4 && doc.ItemRotation(cell, prefs) != rotation; ++i) doc.RotateItemCW(cell, prefs);
-    if (doc.ItemRotation(cell, prefs) != rotation)
-      return sktool::Fail("the rotation could not be stored in " + files[0]);
-    StoredState stored;
-    if (!ReadBackStored(files[0], stored, error)) return sktool::Fail(error);
-    if (stored.rotation != rotation)
-      return sktool::Fail("'" + files[0] + "' keeps no rotation (it has no orientation tag and no prefs block): " +
-                          "it reads back as " + std::to_string(stored.rotation) + "; nothing was written");
-  }
-  if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true))
-    return sktool::Fail("the crop could not be stored in " + files[0]);
-  if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
-  if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
-  if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
-  KIVNormalizedCrop shown = KIVNormalizedCrop::Identity();
-  doc.ItemNormalizedCrop(cell, true, prefs, &shown);
-  const std::string cropText = CropText(shown);
-  // Only what a new process reads back counts as stored.
-  if (setCrop || colorClass >= 0 || rating >= 0 || tag >= 0) {
-    StoredState stored;
-    if (!ReadBackStored(files[0], stored, error)) return sktool::Fail(error);
-    std::string lost;
-    auto check = [&](bool asked, const char* name, const std::string& wanted, const std::string& read) {
-      if (asked && wanted != read)
-        lost += std::string(lost.empty() ? "" : ", ") + name + " " + wanted + " reads back as " + read;
-    };
-    check(setCrop, "crop", CropText(crop), stored.crop);
-    check(colorClass >= 0, "colour class", std::to_string(colorClass), std::to_string(stored.colorClass));
-    check(rating >= 0, "rating", std::to_string(rating), std::to_string(stored.rating));
-    check(tag >= 0, "tag", std::to_string(tag), std::to_string(stored.tag));
-    if (!lost.empty()) return sktool::Fail("'" + files[0] + "' did not keep what was asked: " + lost);
-  }
-  std::printf("colorClass: %d\n", int(doc.ItemColorClass(cell, prefs)));
-  std::printf("rating: %d\n", int(doc.ItemRating(cell, prefs)));
-  std::printf("tag: %d\n", doc.ItemTag(cell, prefs) ? 1 : 0);
-  std::printf("rotation: %d\n", int(doc.ItemRotation(cell, prefs)));
-  std::printf("crop: %s\n", cropText.c_str());
-  if (doc.ItemIsAMovie(cell, prefs)) {
-    SKImageInfoPtr info;
-    doc.ItemImageInfoPtr(cell, info, prefs);
-    if (info) {
-      const KIVMovieTime start = RecordMovieTime(*info), poster = RecordPosterTime(*info);
-      std::printf("movieTime: %lld/%d\n", static_cast<long long>(start.value), int(start.scale));
-      std::printf("posterTime: %lld/%d\n", static_cast<long long>(poster.value), int(poster.scale));
+  {
+    Session session;
+    if (!session.Open(files, error)) return sktool::Fail(error);
+    CSKDoc& doc = *session.document;
+    const uint32_t cell = uint32_t(session.sheet.selected.front());
+    KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+    if (!marks && rotation < 0) {
+      PrintState(doc, cell, prefs);
+      return 0;
     }
+    CCachedImage* item = doc.CachedImageAt(cell);
+    if (!item) return sktool::Fail("cannot read '" + files[0] + "'; nothing was written");
+    // The marks and the crop go into the metadata: refused whole, before anything is
+    // written, where that would leave an XMP packet behind.
+    std::string why;
+    if (marks && (item->RefusesIPTCSave(prefs, &why) ||
+                  (item->HasCompanion() && item->GetCompanion()->RefusesIPTCSave(prefs, &why))))
+      return sktool::Fail(why + " Nothing was written.");
+    // The turn first: a file with no place for it refuses it before anything else is written.
+    if (rotation >= 0) {
+      for (int i = 0; i < 4 && doc.ItemRotation(cell, prefs) != rotation; ++i) doc.RotateItemCW(cell, prefs);
+      const int kept = RotationInFile(files[0]);
+      if (kept != rotation)
+        return sktool::Fail("'" + files[0] + "' has no place for a rotation (no orientation tag and no prefs " +
+                            "block): it reads back as " + std::to_string(kept) + "; nothing was written");
+    }
+    if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true))
+      return sktool::Fail("the crop could not be stored in " + files[0]);
+    if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
+    if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
+    if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
   }
+  // Only what a new process reads back counts as stored (the session is closed: it
+  // no longer holds the preferences).
+  StoredState stored;
+  if (!ReadBackStored(files[0], stored, error)) return sktool::Fail(error);
+  std::string lost;
+  auto check = [&](bool asked, const char* name, const std::string& wanted, const std::string& read) {
+    if (asked && wanted != read)
+      lost += std::string(lost.empty() ? "" : ", ") + name + " " + wanted + " reads back as " + read;
+  };
+  check(rotation >= 0, "rotation", std::to_string(rotation), std::to_string(stored.rotation));
+  check(setCrop, "crop", CropText(crop), stored.crop);
+  check(colorClass >= 0, "colour class", std::to_string(colorClass), std::to_string(stored.colorClass));
+  check(rating >= 0, "rating", std::to_string(rating), std::to_string(stored.rating));
+  check(tag >= 0, "tag", std::to_string(tag), std::to_string(stored.tag));
+  if (!lost.empty()) return sktool::Fail("'" + files[0] + "' did not keep what was asked: " + lost);
+  std::fwrite(stored.printed.data(), 1, stored.printed.size(), stdout);
   return 0;
 }
 
