@@ -48,9 +48,19 @@ int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   } else {
     loaded = SKDoc_LoadItemIntoIPTCRec(prefs, doc, cell, record);
   }
-  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record);
+  std::string why;
+  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record, &why);
   IPTCDisposeRecord(&record);
+  if (!why.empty()) {
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (m_refusal.empty()) m_refusal = why;
+  }
   return saved ? 0 : kBatchItemFailed;
+}
+
+std::string UpdateIPTCXMPThread::Refusal() {
+  std::lock_guard<std::mutex> lock(m_refusalMutex);
+  return m_refusal;
 }
 
 void CUpdateIptcXmpDialog::OnInitDialog() {
@@ -64,12 +74,16 @@ void CUpdateIptcXmpDialog::OnOK() {
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
   const unsigned long selected = selection.selectedCount;
+  std::string refusal;
   {
     UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_readSource.index, &m_skipped);
     m_lastResult = RunBatchToolThread(worker);
+    refusal = worker.Refusal();
   }
   if (m_lastResult >= 2) {
-    m_host->MessageBox("There were errors during the Update IPTC/XMP operation.");
+    std::string text = "There were errors during the Update IPTC/XMP operation.";
+    if (!refusal.empty()) text += "\n" + refusal;
+    m_host->MessageBox(text.c_str());
     return;
   }
   if (m_skipped > 0) {

@@ -139,9 +139,11 @@ class CCachedImage {
   // *moved (when given) adds the dates moved or set in the file and its companion.
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                       bool applyToIPTC, int* moved = nullptr);
-  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
-  bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
-  bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+  // False when nothing was written; `why`, when given, then says in words why, where
+  // the save was refused before writing (an XMP packet that does not parse).
+  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
   bool RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough);
   bool SetNormalizedCrop(KIVPrefs* prefs, const KIVNormalizedCrop& crop, bool draft, bool writeThrough);
   // Copies tag, colour class and rating from the pair's metadata source to the other member.
@@ -159,7 +161,10 @@ class CCachedImage {
   bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
                         bool applyToIPTC, int* moved = nullptr);
-  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  // True, with the words in `why`, when a save of the IPTC record would leave an XMP
+  // packet that does not parse behind while writing the rest: the save is refused.
+  bool RefusesIPTCSave(KIVPrefs* prefs, std::string* why);
   // The note of a rating or colour-class save that answered `code`.
   void NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const;
 

@@ -61,7 +61,7 @@ void CCachedImage::RunWriteBracket(KIVPrefs* prefs, const SKImageInfoPtr& rec, S
 
 void CCachedImage::WriteTag(KIVPrefs* prefs, bool tag) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true) || RefusesIPTCSave(prefs, nullptr)) return;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->tag = tag;
     KIVSaveImagePrefs(prefs, r, true);
@@ -72,6 +72,10 @@ void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVF
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) {
     if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  if (std::string why; RefusesIPTCSave(prefs, &why)) {
+    if (notes) notes->push_back({GetFilePath(), why});
     return;
   }
   int code = 0;
@@ -86,6 +90,10 @@ void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vec
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) {
     if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  if (std::string why; RefusesIPTCSave(prefs, &why)) {
+    if (notes) notes->push_back({GetFilePath(), why});
     return;
   }
   int code = 0;
@@ -200,9 +208,23 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
   return code == 0;
 }
 
-bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true) || !KIVGetLocalImageInfo(rec.get())) return false;
+  std::string what;
+  if (KIVCheckXMPBeforeSave(prefs, rec.get(), &what) != kKIVBadJPEGData) return false;
+  SKLog("'%s': %s does not parse; the IPTC save is refused", GetFilePath().c_str(), what.c_str());
+  if (why)
+    *why = "\"" + GetFileName() + "\" was left unchanged: " + what +
+           " does not parse, so its IPTC and XMP cannot both be updated.";
+  return true;
+}
+
+bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
   SKImageInfoPtr rec;
   if (!iptc || !GetImageInfoPtr(prefs, rec, true)) return false;
+  // The library would write the IIM and keep that packet: the two would disagree.
+  if (RefusesIPTCSave(prefs, why)) return false;
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get());
   bool histogramComputed = false;
   decltype(local->histogram) histogram;
@@ -312,17 +334,22 @@ bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool 
   return ok;
 }
 
-bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
-  bool ok = WriteIPTCRec(prefs, iptc);
-  if (ok && m_companion && m_companion->CanUpdateIPTC()) ok = m_companion->WriteIPTCRec(prefs, iptc);
+bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
+  const bool companion = m_companion && m_companion->CanUpdateIPTC();
+  // A pair is refused before either is written.
+  if (companion && m_companion->RefusesIPTCSave(prefs, why)) return false;
+  bool ok = WriteIPTCRec(prefs, iptc, why);
+  if (ok && companion) ok = m_companion->WriteIPTCRec(prefs, iptc, why);
   return ok;
 }
 
-bool CCachedImage::SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) { return WriteIPTCRec(prefs, iptc); }
+bool CCachedImage::SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
+  return WriteIPTCRec(prefs, iptc, why);
+}
 
-bool CCachedImage::SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+bool CCachedImage::SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
   if (!m_companion || !m_companion->CanUpdateIPTC()) return false;
-  return m_companion->WriteIPTCRec(prefs, iptc);
+  return m_companion->WriteIPTCRec(prefs, iptc, why);
 }
 
 bool CCachedImage::RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough) {
@@ -343,6 +370,8 @@ bool CCachedImage::RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough) {
 bool CCachedImage::SetNormalizedCrop(KIVPrefs* prefs, const KIVNormalizedCrop& crop, bool draft, bool writeThrough) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  // The crop goes into the XMP: a packet that does not parse takes nothing.
+  if (writeThrough && RefusesIPTCSave(prefs, nullptr)) return false;
   const int code = KIVSetNormalizedCrop(prefs, rec.get(), crop, draft);
   if (writeThrough) {
     RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });

@@ -267,9 +267,10 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   bool LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
-  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
-  bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
-  bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  // False when nothing was written; `why` then holds words where the save was refused.
+  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
+  bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
+  bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
   void FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs);
   // Every item, with the global image-library settings.
   void FlushIPTCRecords();

@@ -499,19 +499,19 @@ bool CSKDoc::LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs*
   return item && out && item->HasCompanion() && item->GetCompanion()->LoadIPTCRec(prefs, out);
 }
 
-bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveIPTCRec(prefs, iptc, why);
 }
 
-bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveMainIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveMainIPTCRec(prefs, iptc, why);
 }
 
-bool CSKDoc::SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveCompanionIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveCompanionIPTCRec(prefs, iptc, why);
 }
 
 void CSKDoc::FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs) {

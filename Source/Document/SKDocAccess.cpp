@@ -90,16 +90,16 @@ bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc && doc->ItemCanUpdateIPTC(cell, prefs);
 }
 
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,

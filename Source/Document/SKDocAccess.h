@@ -53,9 +53,13 @@ void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected);
 // Deselects the cell and redraws it (or every cell with `all`).
 void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);
 bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
-bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
-bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
+// False when nothing was written; `why`, when given, then holds the words of a refusal.
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                              std::string* why = nullptr);
+bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                                      std::string* why = nullptr);
+bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                                           std::string* why = nullptr);
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
                                            uint32_t displayProfileID);
 KIVBitmapBasePtr SKDoc_ItemPreviewBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,

@@ -222,6 +222,7 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   if (!info || !IPTCCanWritePhoto(info->GetFullPath())) {
     Ask(kIPTCSaveError, kIPTCBoxOK);
     m_mustSave = true;
+    ++m_failedSaves;
     return false;
   }
   ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &edited);
@@ -232,9 +233,11 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   edited.colorClassText = std::to_string(info->colorClass);
   edited.ratingText = std::to_string(info->rating);
   edited.tagText = info->tag ? "1" : "0";
-  if (!SKDoc_SaveItemIPTCRecord(&prefs, m_document, m_currentItem, &edited)) {
-    Ask(kIPTCSaveError, kIPTCBoxOK);
+  std::string why;
+  if (!SKDoc_SaveItemIPTCRecord(&prefs, m_document, m_currentItem, &edited, &why)) {
+    Ask(why.empty() ? kIPTCSaveError : (std::string(kIPTCSaveError) + "\n" + why).c_str(), kIPTCBoxOK);
     m_mustSave = true;
+    ++m_failedSaves;
     return false;
   }
   // The number goes only to a photo that was written.

@@ -238,7 +238,8 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   }
   dialog.OnDestroy();
   dialog.EndRun();
-  return 0;
+  // A save that was refused or failed said so in its box; the exit code says it too.
+  return dialog.m_failedSaves == 0 ? 0 : 1;
 }
 
 namespace {
@@ -320,6 +321,5 @@ SKTOOL_COMMAND(cmd_stationery, "stationery",
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   if (!IPTC_XMP_Utils::LoadStationeryPad(&prefs, &pad) || !IPTCHasFlaggedFields(&pad))
     return sktool::Fail("the stored Stationery Pad has no fields set to apply");
-  ApplyStationeryToSelectedPhotos(&prefs, nullptr, session.View(), &pad);
-  return 0;
+  return ApplyStationeryToSelection(&prefs, session.View(), &pad) ? 0 : 1;
 }
