@@ -1,5 +1,7 @@
 #include "KIV/KIVInPlaceEdits.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "Foundation/DiskUtils.h"
@@ -307,6 +309,21 @@ int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp,
     return procs->CanMaskUnmask(prefs, rec, iptc, xmp, icc, out);
   } catch (...) {
     SKLog("Unexpected exception in KIVCanMaskUnmask()");
+    return kKIVException;
+  }
+}
+
+int KIVMaskUnmaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, KIVMaskState states[kMaskKindCount]) {
+  try {
+    const KIVPluginProcs* procs = nullptr;
+    if (!rec || !states || !kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
+    if (!procs->MaskUnmask || !procs->MaskStates) {
+      std::fill(states, states + kMaskKindCount, kMaskNotInFormat);
+      return kKIVOK;
+    }
+    return procs->MaskStates(prefs, rec, doMask, states);
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMaskUnmaskStates()");
     return kKIVException;
   }
 }

@@ -532,6 +532,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVJPEGLoadXMPPacket;
   procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
   procs->MaskUnmask = KIVJPEGMaskUnmask;
+  procs->MaskStates = KIVJPEGMaskStates;
   procs->UpdateIPTC = KIVJPEGUpdateIPTC;
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
   procs->UpdateXMP = KIVJPEGUpdateXMP;
