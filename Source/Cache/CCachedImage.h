@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cache/SKCache.h"
 #include "Foundation/DiskUtils.h"
@@ -30,6 +31,7 @@ class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
+struct KIVMaskUnmaskReport;
 struct KIVNormalizedCrop;
 
 // The eight GPS values a caller hands on to the library unchanged.
@@ -126,7 +128,10 @@ class CCachedImage {
   void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough);
   void SetColorClass(KIVPrefs* prefs, int16_t colorClass);
   void SetRotation(KIVPrefs* prefs, int16_t rotation);
-  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
+  // Only the kinds that can change exactly back are changed; what each file met goes
+  // into `reports` (the item's file, then its companion's) when given.
+  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                  std::vector<KIVMaskUnmaskReport>* reports = nullptr);
   bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
@@ -146,7 +151,8 @@ class CCachedImage {
   void WriteRating(KIVPrefs* prefs, int16_t rating);
   void WriteColorClass(KIVPrefs* prefs, int16_t colorClass);
   void WriteRotation(KIVPrefs* prefs, int16_t rotation);
-  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
+  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                       KIVMaskUnmaskReport* report);
   bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ class PrintingHost : public BatchToolHost {
  public:
   void MessageBox(const std::string& text) override {
     std::printf("message: %s\n", text.c_str());
+    shown.push_back(text);
     ++messages;
   }
   void EndDialog(bool) override {}
@@ -44,6 +46,7 @@ class PrintingHost : public BatchToolHost {
   bool ChooseFile(std::string&, const std::string&, const std::string&, const std::string&) override { return false; }
   void ShowHelp(const std::string& text) override { std::printf("%s\n", text.c_str()); }
   int messages = 0;
+  std::vector<std::string> shown;
   bool answerNo = false;
 };
 
@@ -69,9 +72,16 @@ struct FolderRun {
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
   std::vector<std::string> order;
-  for (const std::string& file : files) {
-    if (!DiskUtils::PathExists(file) || DiskUtils::IsDirectory(file)) {
-      error = "no such file: " + file;
+  for (const std::string& given : files) {
+    if (!DiskUtils::PathExists(given) || DiskUtils::IsDirectory(given)) {
+      error = "no such file: " + given;
+      return false;
+    }
+    // A bare name lies in the working folder, not in the root.
+    std::error_code ec;
+    const std::string file = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec) {
+      error = "cannot find the folder of " + given;
       return false;
     }
     const std::string folder = PathUtils::AddTrailingSlash(PathUtils::GetParentPath(file));
@@ -89,14 +99,24 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
     std::sort(cells.begin(), cells.end(),
               [&](uint32_t a, uint32_t b) { return run.document->ItemName(a) < run.document->ItemName(b); });
     const std::vector<std::string>& names = byFolder[folder];
+    std::vector<std::string> found;
     for (uint32_t cell : cells) {
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
           run.document->ItemHasCompanion(cell) ? run.document->ItemCompanionName(cell) : std::string();
-      if (std::find(names.begin(), names.end(), name) != names.end() ||
-          (!companion.empty() && std::find(names.begin(), names.end(), companion) != names.end()))
-        run.selection.cells.push_back(cell);
+      const bool named = std::find(names.begin(), names.end(), name) != names.end();
+      const bool companionNamed =
+          !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
+      if (named) found.push_back(name);
+      if (companionNamed) found.push_back(companion);
+      if (named || companionNamed) run.selection.cells.push_back(cell);
     }
+    // A file the folder's sheet does not list would be passed over in silence.
+    for (const std::string& name : names)
+      if (std::find(found.begin(), found.end(), name) == found.end()) {
+        error = "not a photo the program shows in its folder: " + folder + name;
+        return false;
+      }
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
     runs.push_back(std::move(run));
@@ -290,7 +310,15 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
     std::printf("result %d\n", dialog->m_lastResult);
-    // A dialog that refused to run (-1) fails too.
+    // A dialog that refused to run (-1) fails too, and says why on the error stream.
+    if (dialog->m_lastResult != 0) {
+      for (const std::string& text : host.shown) std::fprintf(stderr, "sktool: %s\n", text.c_str());
+      const bool left = command->make == &Make<CMaskUnmaskDialog> && dialog->m_lastResult == kMaskUnmaskLeftUnchanged;
+      const std::string how = left ? "left what the notes name unchanged (result " +
+                                         std::to_string(dialog->m_lastResult) + ")"
+                                   : sktool::JobCodeText(dialog->m_lastResult);
+      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
+    }
     allDone = allDone && dialog->m_lastResult == 0;
   }
   return allDone ? 0 : 1;
