@@ -392,8 +392,8 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
     const std::vector<std::string> notes = NotesFor(file);
     if (*c.note) {
       EXPECT_EQ(result, kMaskUnmaskLeftUnchanged);
-      ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(host.messages);
-      EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+      EXPECT_EQ(notes.size(), 1u) << ::testing::PrintToString(host.messages);
+      for (const std::string& note : notes) EXPECT_NE(note.find(c.note), std::string::npos) << note;
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(notes.empty()) << ::testing::PrintToString(host.messages);
@@ -439,14 +439,14 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
     std::string file;
     bool changes;
   } cases[] = {
-      {"a bare name", "cd '" + dir + "' && '" + SktoolPath() + "' batch mask --xmp d40.jpg", 0, "", jpeg, true},
-      {"and back", "cd '" + dir + "' && '" + SktoolPath() + "' batch unmask --xmp d40.jpg", 0, "", jpeg, false},
-      {"raw Exif", "'" + SktoolPath() + "' batch mask --exif '" + dng + "'", 1,
+      {"a bare name", "cd '" + dir + "' && timeout 20 '" + SktoolPath() + "' batch mask --xmp d40.jpg", 0, "", jpeg, true},
+      {"and back", "cd '" + dir + "' && timeout 20 '" + SktoolPath() + "' batch unmask --xmp d40.jpg", 0, "", jpeg, false},
+      {"raw Exif", "timeout 20 '" + SktoolPath() + "' batch mask --exif '" + dng + "'", 1,
        dng + ": the Exif info was not masked: Exif info and ICC profiles cannot be masked in RAW photos.", dng, false},
-      {"not a photo", "'" + SktoolPath() + "' batch mask --xmp '" + dir + "/notes.txt'", 1,
+      {"not a photo", "timeout 20 '" + SktoolPath() + "' batch mask --xmp '" + dir + "/notes.txt'", 1,
        dir + "/notes.txt: nothing was masked: masking works on JPEG, TIFF, PSD and TIFF-based RAW photos only.",
        dng, false},
-      {"a file the folder does not show", "'" + SktoolPath() + "' batch mask --xmp '" + dir + "/.hidden.jpg'", 2,
+      {"a file the folder does not show", "timeout 20 '" + SktoolPath() + "' batch mask --xmp '" + dir + "/.hidden.jpg'", 2,
        "not a photo the program shows in its folder: " + dir + "/.hidden.jpg", jpeg, false},
   };
   for (const Case& c : cases) {
