@@ -75,11 +75,10 @@ std::vector<std::string> KindsIn(const KIVMaskUnmaskReport& r, KIVMaskState stat
 }
 
 // Why the format keeps a kind as it is.
-std::string NotInFormatReason(uint32_t type, int kind, bool mask) {
+std::string NotInFormatReason(uint32_t type, int kind) {
   bool raw = false;
   if (KIVIsRawType(type, &raw) == 0 && raw && (kind == kMaskExif || kind == kMaskICC))
-    return mask ? "Exif info and ICC profiles cannot be masked in RAW photos"
-                : "Exif info and ICC profiles cannot be masked or unmasked in RAW photos";
+    return "Exif info and ICC profiles cannot be masked in RAW photos";
   if (type == KIVFourCC("APSD") && kind == kMaskExif) return "Exif info cannot be masked in Photoshop files";
   return kFormatsThatMask;
 }
@@ -104,7 +103,7 @@ std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
   std::vector<std::pair<std::string, std::vector<std::string>>> kept;
   for (int k = 0; k < kMaskKindCount; ++k) {
     if (!r.asked[k] || r.states[k] != kMaskNotInFormat) continue;
-    const std::string reason = NotInFormatReason(r.typeCode, k, mask);
+    const std::string reason = NotInFormatReason(r.typeCode, k);
     auto group = std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g.first == reason; });
     if (group == kept.end()) group = kept.insert(kept.end(), {reason, {}});
     group->second.push_back(std::string("the ") + kKindNames[k]);

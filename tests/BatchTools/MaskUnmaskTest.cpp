@@ -327,6 +327,50 @@ bool MaskXMPSegment(std::string& jpeg) {
   return false;
 }
 
+// Renames an IFD0 entry of a TIFF-structured file as masking renames it; false
+// when IFD0 has no such entry.
+bool RenameIFD0Tag(std::string& tiff, uint16_t from, uint16_t to) {
+  if (tiff.size() < 8) return false;
+  const bool be = tiff[0] == 'M';
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(tiff[at + i])) << (8 * (be ? n - 1 - i : i));
+    return v;
+  };
+  const uint32_t ifd = get(4, 4);
+  if (ifd + 2 > tiff.size()) return false;
+  const uint32_t count = get(ifd, 2);
+  for (uint32_t i = 0; i < count && ifd + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
+    const size_t at = ifd + 2 + 12 * i;
+    if (get(at, 2) != from) continue;
+    tiff[at + (be ? 0 : 1)] = char(to >> 8);
+    tiff[at + (be ? 1 : 0)] = char(to & 0xFF);
+    return true;
+  }
+  return false;
+}
+
+// A raw file whose Exif info an earlier mask hid gets it back: the tool refuses to
+// mask it, never to show it again.
+TEST_F(MaskUnmaskTest, UnmaskGivesBackRawExifThatWasHidden) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  for (const char* file : {"raw/dng/Canon_EOS_350D_converted_stub.dng", "raw/nikon/Nikon_D70_stub.nef"}) {
+    SCOPED_TRACE(file);
+    const std::string name = std::string("a") + fs::path(file).extension().string();
+    const std::string original = ReadFile(TestDataPath(file));
+    SK_SKIP_WITHOUT_TESTDATA(original);
+    std::string hidden = original;
+    ASSERT_TRUE(RenameIFD0Tag(hidden, 34665, 34666));
+    CSKDoc* doc = MakeDocument({name + ":" + hidden});
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Groups1(folder + name).count("ExifIFD"), 0u);
+    host.messages.clear();
+    EXPECT_EQ(Run(doc, false, Flags{{true, false, false, false}}), 0) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(ReadFile(folder + name) == original);
+    EXPECT_EQ(Groups1(folder + name).count("ExifIFD"), 1u);
+  }
+}
+
 TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const Flags exif{{true, false, false, false}}, iptc{{false, true, false, false}}, xmp{{false, false, true, false}},
@@ -406,7 +450,13 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
     host.messages.clear();
     Run(doc, false, c.flags);
     EXPECT_TRUE(ReadFile(file) == before) << "unmask did not give back the file";
-    EXPECT_TRUE(ExiftoolDump(file) == dump);
+    // The copy's own dates aside, exiftool reads what it read before.
+    std::vector<std::string> changed;
+    for (const std::string& entry : Changed(dump, ExiftoolDump(file))) {
+      const ExiftoolKey key(entry);
+      if (!(key.group == "File" && key.path == "System")) changed.push_back(entry);
+    }
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
   }
 }
 
@@ -431,6 +481,11 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
   WriteFile(dir + "/notes.txt", "not a photo");
   WriteFile(dir + "/.hidden.jpg", ReadFile(jpeg));
   const std::string before = ReadFile(jpeg), raw = ReadFile(dng);
+  // Settings and caches of its own: the test process keeps its own open.
+  const std::string home = MakeTempDir("mask-home");
+  const std::string env = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/config' XDG_CACHE_HOME='" + home +
+                          "/cache' XDG_DATA_HOME='" + home + "/data' XDG_STATE_HOME='" + home + "/state' ";
+  const std::string sktool = env + "timeout 20 '" + SktoolPath() + "'";
   struct Case {
     const char* what;
     std::string command;
@@ -439,14 +494,14 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
     std::string file;
     bool changes;
   } cases[] = {
-      {"a bare name", "cd '" + dir + "' && timeout 20 '" + SktoolPath() + "' batch mask --xmp d40.jpg", 0, "", jpeg, true},
-      {"and back", "cd '" + dir + "' && timeout 20 '" + SktoolPath() + "' batch unmask --xmp d40.jpg", 0, "", jpeg, false},
-      {"raw Exif", "timeout 20 '" + SktoolPath() + "' batch mask --exif '" + dng + "'", 1,
+      {"a bare name", "cd '" + dir + "' && " + sktool + " batch mask --xmp d40.jpg", 0, "", jpeg, true},
+      {"and back", "cd '" + dir + "' && " + sktool + " batch unmask --xmp d40.jpg", 0, "", jpeg, false},
+      {"raw Exif", sktool + " batch mask --exif '" + dng + "'", 1,
        dng + ": the Exif info was not masked: Exif info and ICC profiles cannot be masked in RAW photos.", dng, false},
-      {"not a photo", "timeout 20 '" + SktoolPath() + "' batch mask --xmp '" + dir + "/notes.txt'", 1,
+      {"not a photo", sktool + " batch mask --xmp '" + dir + "/notes.txt'", 1,
        dir + "/notes.txt: nothing was masked: masking works on JPEG, TIFF, PSD and TIFF-based RAW photos only.",
        dng, false},
-      {"a file the folder does not show", "timeout 20 '" + SktoolPath() + "' batch mask --xmp '" + dir + "/.hidden.jpg'", 2,
+      {"a file the folder does not show", sktool + " batch mask --xmp '" + dir + "/.hidden.jpg'", 2,
        "not a photo the program shows in its folder: " + dir + "/.hidden.jpg", jpeg, false},
   };
   for (const Case& c : cases) {

@@ -343,8 +343,9 @@ int FindMaskEntries(KIVImageInfoRec* rec, MaskEntries& out) {
   return kKIVOK;
 }
 
-// A raw file keeps its Exif info and profile where its camera put them.
-bool RawCannotHide(int kind) { return kind == kMaskExif || kind == kMaskICC; }
+// A raw file keeps its Exif info and profile where its camera put them; what an
+// earlier mask hid of them can still come back.
+bool RawCannotHide(int kind, bool mask) { return mask && (kind == kMaskExif || kind == kMaskICC); }
 
 int TIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, MaskEntries& entries,
                    KIVMaskState states[kMaskKindCount]) {
@@ -354,7 +355,7 @@ int TIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, MaskEntries& entri
   for (int k = 0; k < kMaskKindCount; ++k) {
     const bool both = !entries.real[k].empty() && !entries.masked[k].empty();
     const bool there = !(mask ? entries.real[k] : entries.masked[k]).empty();
-    if (!entries.tiff || (raw && RawCannotHide(k) && (there || both)))
+    if (!entries.tiff || (raw && RawCannotHide(k, mask) && (there || both)))
       states[k] = kMaskNotInFormat;
     else if (both)
       states[k] = kMaskBothForms;

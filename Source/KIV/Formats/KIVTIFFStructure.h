@@ -86,8 +86,8 @@ int KIVBasicTIFFCanMaskUnmask(KIVImageInfoRec* rec, bool iptc, bool xmp, bool un
 // forms (nothing is written then); 5 the file cannot be read or written.
 int KIVBasicTIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
 // What masking (or unmasking) meets of each kind, read from the file; a raw file
-// (raw) cannot hide its Exif info or profile, and a raw file that is not TIFF-
-// structured nothing. 0, 1, 5.
+// (raw) cannot hide its Exif info or profile (but can show them again), and a raw
+// file that is not TIFF-structured nothing. 0, 1, 5.
 int KIVBasicTIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, KIVMaskState states[kMaskKindCount]);
 
 // Points the first-IFD link at the camera's own IFD0, through the undo headers of
@@ -144,7 +144,8 @@ int KIVPluginTIFFMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bo
                             bool icc);
 int KIVPluginTIFFMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
 // The raw modules' forms: Exif info and ICC profiles stay as the camera wrote them,
-// so a call that asks for them is refused whole (1) and changes nothing.
+// so a mask that asks for them is refused whole (1) and changes nothing; unmasking
+// gives them back.
 int KIVPluginRawCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can);
 int KIVPluginRawMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp,
                            bool icc);
