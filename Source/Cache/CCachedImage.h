@@ -31,6 +31,7 @@ class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
+struct KIVMaskUnmaskReport;
 struct KIVNormalizedCrop;
 struct KIVFileNote;
 
@@ -129,7 +130,10 @@ class CCachedImage {
   void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough, std::vector<KIVFileNote>* notes = nullptr);
   void SetColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void SetRotation(KIVPrefs* prefs, int16_t rotation);
-  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
+  // Only the kinds that can change exactly back are changed; what each file met goes
+  // into `reports` (the item's file, then its companion's) when given.
+  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                  std::vector<KIVMaskUnmaskReport>* reports = nullptr);
   bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
@@ -153,7 +157,8 @@ class CCachedImage {
   void WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVFileNote>* notes = nullptr);
   void WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void WriteRotation(KIVPrefs* prefs, int16_t rotation);
-  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
+  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                       KIVMaskUnmaskReport* report);
   bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);

@@ -125,14 +125,32 @@ void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
   });
 }
 
-bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
+bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                                   KIVMaskUnmaskReport* report) {
+  KIVMaskUnmaskReport here;
+  KIVMaskUnmaskReport& r = report ? *report : here;
+  r = KIVMaskUnmaskReport();
+  r.fileName = GetFilePath();
+  const bool asked[kMaskKindCount] = {exif, iptc, xmp, icc};
+  std::copy(asked, asked + kMaskKindCount, r.asked);
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return true;
   int code = 0;
-  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    bool can = false;
-    code = KIVCanMaskUnmask(prefs, r, iptc, xmp, icc, &can);
-    if (code == 0 && can) code = KIVMaskUnmask(prefs, r, doMask, exif, iptc, xmp, icc);
+  r.typeCode = rec->typeCode;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* info) {
+    KIVMaskState states[kMaskKindCount];
+    r.status = KIVMaskUnmaskStates(prefs, info, doMask, states);
+    if (r.status != 0) return;
+    r.readable = true;
+    bool change[kMaskKindCount];
+    for (int k = 0; k < kMaskKindCount; ++k) {
+      r.states[k] = asked[k] ? states[k] : kMaskAbsent;
+      // A kind present in both forms, or one the format cannot hide, is left alone.
+      change[k] = asked[k] && states[k] == kMaskReady;
+    }
+    if (std::none_of(change, change + kMaskKindCount, [](bool b) { return b; })) return;
+    code = r.status = KIVMaskUnmask(prefs, info, doMask, change[kMaskExif], change[kMaskIPTC], change[kMaskXMP],
+                                    change[kMaskICC]);
   });
   return code == 0;
 }
@@ -291,9 +309,15 @@ void CCachedImage::SetRotation(KIVPrefs* prefs, int16_t rotation) {
   if (m_companion) m_companion->WriteRotation(prefs, rotation);
 }
 
-bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
-  bool ok = WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
-  if (ok && m_companion) ok = m_companion->WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                              std::vector<KIVMaskUnmaskReport>* reports) {
+  KIVMaskUnmaskReport report;
+  bool ok = WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc, &report);
+  if (reports) reports->push_back(report);
+  if (ok && m_companion) {
+    ok = m_companion->WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc, &report);
+    if (reports) reports->push_back(report);
+  }
   return ok;
 }
 

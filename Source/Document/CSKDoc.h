@@ -21,6 +21,7 @@ class XMLDocument;
 class CSKDoc;
 class IPTCRec;
 class KIVPrefs;
+struct KIVMaskUnmaskReport;
 class SKSortCacheInfo;
 class VTDateTime;
 class KIVImageInfoRec;
@@ -237,7 +238,8 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   void ItemSoftEdits(uint32_t cell, KIVPrefs* prefs, uint32_t* capabilities, int16_t* rotation, bool* tag,
                      int16_t* colorClass, int16_t* rating, bool* hasSounds, bool forPreview);
   bool ItemSortData(uint32_t cell, SKSortCacheInfo* info);
-  bool MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs);
+  bool MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs,
+                      std::vector<KIVMaskUnmaskReport>* reports = nullptr);
   bool SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs,
                          std::vector<KIVFileNote>* notes = nullptr);
   bool DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,

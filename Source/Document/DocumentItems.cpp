@@ -378,9 +378,10 @@ bool CSKDoc::ItemSortData(uint32_t cell, SKSortCacheInfo* info) {
   return item && item->GetSortInfo(info);
 }
 
-bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs) {
+bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs,
+                            std::vector<KIVMaskUnmaskReport>* reports) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+  return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc, reports);
 }
 
 bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs,

@@ -190,8 +190,8 @@ int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCac
 }
 
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
-                          bool icc) {
-  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs);
+                          bool icc, std::vector<KIVMaskUnmaskReport>* reports) {
+  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs, reports);
 }
 
 bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,

@@ -28,6 +28,7 @@ class KIVPrefs;
 class VTDateTime;
 class XMLDocument;
 struct CCachedImageGPSValues;
+struct KIVMaskUnmaskReport;
 
 using SKDocImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
 
@@ -90,8 +91,9 @@ void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t ra
 // The item first, then its companion when the item succeeded. 0 when the position
 // was written, else the image library's reason (KIVGPSRefusalText words it).
 int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values);
+// What each file met goes into `reports` when given (see CCachedImage::MaskUnmask).
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
-                          bool icc);
+                          bool icc, std::vector<KIVMaskUnmaskReport>* reports = nullptr);
 // Units before resolution (the document takes them the other way round).
 bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,
                              std::vector<KIVFileNote>* notes = nullptr);

@@ -536,6 +536,21 @@ int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp,
   }
 }
 
+int KIVMaskUnmaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, KIVMaskState states[kMaskKindCount]) {
+  try {
+    const KIVPluginProcs* procs = nullptr;
+    if (!rec || !states || !kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
+    if (!procs->MaskUnmask || !procs->MaskStates) {
+      std::fill(states, states + kMaskKindCount, kMaskNotInFormat);
+      return kKIVOK;
+    }
+    return procs->MaskStates(prefs, rec, doMask, states);
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMaskUnmaskStates()");
+    return kKIVException;
+  }
+}
+
 int KIVMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
   try {
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "KIV/KIVPlugin.h"
+
 class KIVPrefs;
 class KIVImageInfoRec;
 class VTDateTime;
@@ -87,6 +89,22 @@ std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status);
 // Whether the module can mask (or unmask) the chosen blocks. 0 with *out false when
 // the module has no mask procedures; 1 null record or unknown type; 8.
 int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* out);
+
+// What a mask or unmask met in one file: each asked kind's state before the change
+// and the status of the write (0 when every kind that could change did).
+struct KIVMaskUnmaskReport {
+  std::string fileName;
+  uint32_t typeCode = 0;
+  bool readable = false;  // the record and the file's blocks could be read
+  bool asked[kMaskKindCount] = {};
+  KIVMaskState states[kMaskKindCount] = {};
+  int status = 0;
+};
+
+// What masking (doMask) or unmasking meets of each kind in the file, read from the
+// file itself: every kind kMaskNotInFormat when the module cannot mask. 0; 1 null
+// record or output, or unknown type; the module's read code; 8.
+int KIVMaskUnmaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, KIVMaskState states[kMaskKindCount]);
 
 // Masks (doMask) or unmasks the chosen blocks through the module, then reads the
 // record again. 0 also when the folder may not be changed, the module cannot mask or

@@ -38,6 +38,7 @@ class PrintingHost : public BatchToolHost {
  public:
   void MessageBox(const std::string& text) override {
     std::printf("message: %s\n", text.c_str());
+    shown.push_back(text);
     ++messages;
   }
   void EndDialog(bool) override {}
@@ -48,6 +49,7 @@ class PrintingHost : public BatchToolHost {
   bool ChooseFile(std::string&, const std::string&, const std::string&, const std::string&) override { return false; }
   void ShowHelp(const std::string& text) override { std::printf("%s\n", text.c_str()); }
   int messages = 0;
+  std::vector<std::string> shown;
   bool answerNo = false;
 };
 
@@ -85,9 +87,16 @@ sktool::Args FullPaths(const sktool::Args& files) {
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
   std::vector<std::string> order;
-  for (const std::string& file : files) {
-    if (!DiskUtils::PathExists(file) || DiskUtils::IsDirectory(file)) {
-      error = "no such file: " + file;
+  for (const std::string& given : files) {
+    if (!DiskUtils::PathExists(given) || DiskUtils::IsDirectory(given)) {
+      error = "no such file: " + given;
+      return false;
+    }
+    // A bare name lies in the working folder, not in the root.
+    std::error_code ec;
+    const std::string file = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec) {
+      error = "cannot find the folder of " + given;
       return false;
     }
     const std::string folder = PathUtils::AddTrailingSlash(PathUtils::GetParentPath(file));
@@ -331,7 +340,15 @@ SKTOOL_COMMAND(CmdBatch, "batch",
       if (!fresh && at->second.empty()) at->second = note.reason;
     }
     std::printf("result %d\n", dialog->m_lastResult);
-    // A dialog that refused to run (-1) fails too.
+    // A dialog that refused to run (-1) fails too, and says why on the error stream.
+    if (dialog->m_lastResult != 0) {
+      for (const std::string& text : host.shown) std::fprintf(stderr, "sktool: %s\n", text.c_str());
+      const bool left = command->make == &Make<CMaskUnmaskDialog> && dialog->m_lastResult == kMaskUnmaskLeftUnchanged;
+      const std::string how = left ? "left what the notes name unchanged (result " +
+                                         std::to_string(dialog->m_lastResult) + ")"
+                                   : sktool::JobCodeText(dialog->m_lastResult);
+      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
+    }
     allDone = allDone && dialog->m_lastResult == 0;
   }
   if (reportsFiles) {
@@ -348,6 +365,13 @@ SKTOOL_COMMAND(CmdBatch, "batch",
         allDone = false;
       }
     }
+  } else {
+    // Every tool: a file its folder's sheet does not list is named, not passed over.
+    for (const std::string& file : files)
+      if (!selected.count(file)) {
+        std::printf("not changed: %s: it is not a photo file the program can open\n", file.c_str());
+        allDone = false;
+      }
   }
   return allDone ? 0 : 1;
 }

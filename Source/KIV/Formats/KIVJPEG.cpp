@@ -531,6 +531,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVJPEGLoadXMPPacket;
   procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
   procs->MaskUnmask = KIVJPEGMaskUnmask;
+  procs->MaskStates = KIVJPEGMaskStates;
   procs->UpdateIPTC = KIVJPEGUpdateIPTC;
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
   procs->UpdateXMP = KIVJPEGUpdateXMP;

@@ -697,6 +697,7 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVPluginTIFFLoadXMPPacket;
   procs->CanMaskUnmask = KIVPluginTIFFCanMaskUnmask;
   procs->MaskUnmask = KIVPluginTIFFMaskUnmask;
+  procs->MaskStates = KIVPluginTIFFMaskStates;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;
