@@ -145,7 +145,7 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
         }
         std::unique_ptr<IPTCRec> made;
         if (!*iptc) made = std::make_unique<IPTCRec>();
-        status = IPTCUnpackRecFromBinary(&coding, data.get(), got, false, *iptc ? *iptc : made.get());
+        status = IPTCUnpackPhotoRecFromBinary(&coding, data.get(), got, *iptc ? *iptc : made.get());
         if (status == kKIVOK && made) *iptc = made.release();
       }
     }
