@@ -434,6 +434,10 @@ void CIPTCInfo::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOn
   if (!SameDateTime(value, photo)) {
     if (!changed) dateOnlyChanged = true;
     changed = true;
+  } else if (hasDate && m_dateCombo.GetCurSel() == 0) {
+    // The photo's date as shown is no edit: the record keeps it whole (its fraction,
+    // zone, a date without time, or no date of its own).
+    return;
   }
   if (photo.hasZone) {
     value.hasZone = true;

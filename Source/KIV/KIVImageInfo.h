@@ -388,3 +388,6 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
 
 // The record's local part, or null (also for a null record).
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec);
+// The capture date is one the file states (EXIF, or its IPTC date), not the file's
+// creation time standing in for it; a record of no local file is taken at its word.
+bool KIVCaptureDateIsStated(KIVImageInfoRec* rec);

@@ -242,6 +242,10 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
       const bool isSupp = id == kIPTCSupplementalCategory;
       const uint8_t occurrence = isSupp ? ++suppOccurrence : 0;
       if (stationery && !rec->applyFlags[pos] && !isSupp) continue;
+      // A photo's record without a date writes none, and a date alone no time.
+      if (!stationery && (id == kIPTCDateCreated || id == kIPTCTimeCreated) &&
+          (!IPTCHasDateCreated(rec) || (id == kIPTCTimeCreated && rec->dateCreated.dateOnly)))
+        continue;
       std::string text;
       if (!IPTCGetDataSet(rec, id, occurrence, false, text)) continue;
 
@@ -388,6 +392,12 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
     return kIPTCErrException;
   }
+}
+
+int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec) {
+  if (!prefs || !data || !rec || length == 0) return kIPTCErrNullArgument;
+  IPTCClearDateCreated(rec);
+  return IPTCUnpackRecFromBinary(prefs, data, length, false, rec);
 }
 
 uint32_t IIMMaxDataLength(IPTCFieldID id) {

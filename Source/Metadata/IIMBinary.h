@@ -57,6 +57,9 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
 // the block. 0 for any block; kIPTCErrNullArgument for null arguments or length 0.
 int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length,
                             bool stationery, IPTCRec* rec);
+// A photo's block: as above, but the record's date created and time are the block's
+// own, or none (a blank record's date of today is not the photo's).
+int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec);
 
 // The encoding the reader takes the block's text in: UTF-8 or Latin-1 where a 1:90
 // dataset says so, else as `prefs` decide for unmarked text (from the texts of every

@@ -307,8 +307,8 @@ void WriteStationery(XMPMeta* tree, const IPTCRec* rec) {
 
 // The date written for the record, empty for a record that never got one.
 std::string DateText(const IPTCRec* rec, bool dateOnly) {
-  if (rec->dateCreated.year <= 0) return {};
-  return rec->dateCreated.ToISOString(dateOnly);
+  if (rec->dateCreated.year <= 0 || !IPTCHasDateCreated(rec)) return {};
+  return rec->dateCreated.ToISOString(dateOnly || rec->dateCreated.dateOnly);
 }
 
 }  // namespace
@@ -663,9 +663,10 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // ones: only properties that differ between the two are replaced, so every
     // property (and every member or language) it does not change stays as it was.
     IPTCRec read;
-    // A record starts dated today, and a date read nowhere stays so: a date the user
-    // did not change is not added to a packet that lacks it.
-    if (againstPacket) read.dateCreated = info->iptc ? info->iptc->dateCreated : VTDateTime();
+    // A record starts dated today: a packet without a date has none. Synced against
+    // the packet, a date the user did not change is not added to a packet that lacks it.
+    IPTCClearDateCreated(&read);
+    if (againstPacket && info->iptc) read.dateCreated = info->iptc->dateCreated;
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);

@@ -597,3 +597,49 @@ TEST(FixLineEndingsTest, EveryBreakBecomesTheStyle) {
 }
 
 }  // namespace
+
+// A photo's block packs back to the date and time it holds: none made up for a block
+// without them, no time for a date alone, and the zone (UTC included) as written.
+TEST(IIMBinary, APhotosBlockPacksBackItsOwnDateAndTimeOnly) {
+  struct Case {
+    const char* name;
+    std::string dateTime;  // the block's 2:55 and 2:60 datasets
+    std::string packed;    // what packing the record read from it gives for them
+  };
+  const Case cases[] = {
+      {"no date", "", ""},
+      {"date alone", DS(2, 55, "20040226"), DS(2, 55, "20040226")},
+      {"date and time", DS(2, 55, "20190304") + DS(2, 60, "050607+0200"),
+       DS(2, 55, "20190304") + DS(2, 60, "050607+0200")},
+      {"time in UTC", DS(2, 55, "20110506") + DS(2, 60, "070809+0000"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809+0000")},
+      {"zone west", DS(2, 55, "20110506") + DS(2, 60, "070809-0530"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809-0530")},
+      {"time before date", DS(2, 60, "070809+0100") + DS(2, 55, "20110506"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809+0100")},
+      {"time alone", DS(2, 60, "070809+0100"), ""},
+  };
+  IPTCCodingPrefs prefs;
+  prefs.iptcReadEncoding = "UTF-8";
+  prefs.iptcWriteEncoding = "UTF-8";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string block = kVersion + c.dateTime + DS(2, 105, "Alpha");
+    IPTCRec rec;  // dated today, as every new record is
+    ASSERT_EQ(IPTCUnpackPhotoRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(block.data()),
+                                           static_cast<uint32_t>(block.size()), &rec),
+              0);
+    EXPECT_EQ(Hex(Pack(rec, prefs)), Hex(kUTF8Lead + kVersion + c.packed + DS(2, 105, "Alpha")));
+  }
+  // The time a block gives without its zone reads too, with no zone.
+  const std::string bare = kVersion + DS(2, 55, "20200630") + DS(2, 60, "042720");
+  IPTCRec rec;
+  ASSERT_EQ(IPTCUnpackPhotoRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(bare.data()),
+                                         static_cast<uint32_t>(bare.size()), &rec),
+            0);
+  EXPECT_EQ(rec.dateCreated.hour, 4);
+  EXPECT_EQ(rec.dateCreated.minute, 27);
+  EXPECT_EQ(rec.dateCreated.second, 20);
+  EXPECT_FALSE(rec.dateCreated.hasZone);
+  EXPECT_FALSE(rec.dateCreated.dateOnly);
+}

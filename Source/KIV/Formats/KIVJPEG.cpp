@@ -457,7 +457,7 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
     const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackRecFromBinary(&coding, data, R->iptcDataLength, false, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, data, R->iptcDataLength, *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
     std::free(data);
   }

@@ -803,9 +803,11 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     if (int err = ReadHeader(path, L, header)) return err;
     const std::string oldIIM = OldIIM(header, L, P.readFirstIPTCRecordIfMultiple);
     if (!before) {
+      // A file without IIM has no date in it either.
+      IPTCClearDateCreated(&unpacked);
       if (!oldIIM.empty())
-        IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
-                                false, &unpacked);
+        IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()),
+                                     uint32_t(oldIIM.size()), &unpacked);
       before = &unpacked;
     }
     edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;

@@ -323,9 +323,11 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
   if (int status = PackIIM(coding, iptc, now)) return status;
   IPTCRec unpacked;
   if (!before) {
+    // A file without IIM has no date in it either.
+    IPTCClearDateCreated(&unpacked);
     if (!oldIIM.empty())
-      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()), false,
-                              &unpacked);
+      IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
+                                   &unpacked);
     before = &unpacked;
   }
   IPTCRec copy(*before);
@@ -422,6 +424,7 @@ bool ReadFileRecord(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec& out) {
     if (read == kKIVOK || read == kKIVBadJPEGData) return true;
   }
   out = IPTCRec();
+  IPTCClearDateCreated(&out);  // a file that states no date has none
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (L->iptcDataOffset && L->iptcDataLength) {
     IPTCRec* target = &out;

@@ -176,7 +176,7 @@ int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
     const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackRecFromBinary(&coding, data, L->iptcDataLength, false, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, data, L->iptcDataLength, *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
     std::free(data);
   }

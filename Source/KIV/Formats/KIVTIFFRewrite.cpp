@@ -784,11 +784,12 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
     IPTCRec was;
+    // A file without IIM has no date in it either.
+    IPTCClearDateCreated(&was);
     if (haveBefore)
       was = before;
     else if (!old.empty())
-      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), false,
-                              &was);
+      IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), &was);
     // The image number is the camera's, never an edit; read with and without a
     // cached record it comes back as the number or as none.
     was.imageNumber = iptc->imageNumber;

@@ -143,7 +143,7 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
         const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
         std::unique_ptr<IPTCRec> made;
         if (!*iptc) made = std::make_unique<IPTCRec>();
-        status = IPTCUnpackRecFromBinary(&coding, data.get(), got, false, *iptc ? *iptc : made.get());
+        status = IPTCUnpackPhotoRecFromBinary(&coding, data.get(), got, *iptc ? *iptc : made.get());
         if (status == kKIVOK && made) *iptc = made.release();
       }
     }
