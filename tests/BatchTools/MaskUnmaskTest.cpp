@@ -490,7 +490,7 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
     const char* what;
     std::string command;
     int exitCode;
-    std::string error;  // on the error stream; "" none
+    std::string error;  // said (the error stream empty when ""), naming the file
     std::string file;
     bool changes;
   } cases[] = {
@@ -501,8 +501,8 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
       {"not a photo", sktool + " batch mask --xmp '" + dir + "/notes.txt'", 1,
        dir + "/notes.txt: nothing was masked: masking works on JPEG, TIFF, PSD and TIFF-based RAW photos only.",
        dng, false},
-      {"a file the folder does not show", sktool + " batch mask --xmp '" + dir + "/.hidden.jpg'", 2,
-       "not a photo the program shows in its folder: " + dir + "/.hidden.jpg", jpeg, false},
+      {"a file the folder does not show", sktool + " batch mask --xmp '" + dir + "/.hidden.jpg'", 1,
+       "not changed: " + dir + "/.hidden.jpg: it is not a photo file the program can open", jpeg, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -511,7 +511,7 @@ TEST(MaskUnmaskSktool, NamesInTheWorkingFolderAndSaysWhatItLeft) {
     if (c.error.empty())
       EXPECT_EQ(r.err, "");
     else
-      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_NE((r.err + r.out).find(c.error), std::string::npos) << r.err << r.out;
     const std::string now = ReadFile(c.file);
     EXPECT_EQ(now != (c.file == jpeg ? before : raw), c.changes);
     if (c.changes) EXPECT_EQ(ExiftoolValue(c.file, "XMP:all"), "");

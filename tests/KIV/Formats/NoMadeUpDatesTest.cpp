@@ -222,7 +222,9 @@ TEST_F(NoMadeUpDates, WritesAddNoDateAndKeepTheDatesThereWhole) {
       const std::string pixels = PixelHash(path);
       for (const std::vector<std::string>& argv : c.argv(path)) {
         const sktest::RunResult r = Tool(argv);
-        ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.out << r.err;
+        // A batch tool that finds the photo already so says it and ends with 1.
+        const bool already = r.exitCode == 1 && argv[0] == "batch" && r.out.find(": it already has ") != std::string::npos;
+        ASSERT_TRUE(r.exitCode == 0 || already) << argv[0] << ": " << r.out << r.err;
       }
       const Dump now = ExiftoolDump(path);
       for (const std::string& k : Changed(was, now)) {
