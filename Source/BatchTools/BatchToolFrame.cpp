@@ -68,6 +68,20 @@ std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell) {
   return files;
 }
 
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes) {
+  std::string lines;
+  size_t unchanged = 0, photos = 0;
+  for (const KIVFileNote& note : notes) {
+    if (note.reason == kBatchPlaceholderReason) continue;
+    ++photos;
+    if (note.reason.empty()) continue;
+    ++unchanged;
+    lines += "\n" + PathUtils::GetLastPathComponent(note.path) + ": " + note.reason;
+  }
+  if (!unchanged) return std::string();
+  return std::to_string(unchanged) + " of " + std::to_string(photos) + " photo files were left unchanged:" + lines;
+}
+
 // ---- the photos a run left unchanged ----
 
 void BatchUnchangedList::Add(CSKDoc* document, uint32_t cell, const std::string& reason, bool nothingToDo,

@@ -17,6 +17,7 @@
 #include "Browser/ContactSheetViewBridges.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
@@ -86,6 +87,10 @@ class BatchUnchangedList {
 
 // The reason given for a placeholder of a file the program cannot read.
 inline constexpr char kBatchPlaceholderReason[] = "the program cannot read this kind of file";
+// The closing report of the photos a run left unchanged: "N of M photo files were
+// left unchanged:" and a line "name: reason" each; empty when every photo changed.
+// Placeholders are not counted: the sheet already shows them as unreadable.
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes);
 // "BMP" for a.bmp: how the messages name a file's kind.
 std::string BatchFileKind(const std::string& name);
 
@@ -263,6 +268,10 @@ class BatchToolDialog {
   OutputButton m_okButton;
   // The last run's result code (-1 before a run).
   int m_lastResult = -1;
+  // Tools that account for every file: what the last run did to each file it met
+  // (an empty reason: changed).
+  bool m_reportsFiles = false;
+  std::vector<KIVFileNote> m_fileNotes;
   // The photos the last run left unchanged (tools that name them).
   BatchUnchangedList m_unchanged;
 

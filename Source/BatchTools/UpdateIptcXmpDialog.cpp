@@ -55,9 +55,9 @@ UpdateIPTCXMPThread::UpdateIPTCXMPThread(BatchSelection selection, const KIVPref
 
 int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
-  const std::string why = BatchWhyNotModifiable(doc, cell);
-  if (!why.empty()) {
-    m_unchanged.Add(doc, cell, why + "; nothing was written");
+  const std::string locked = BatchWhyNotModifiable(doc, cell);
+  if (!locked.empty()) {
+    m_unchanged.Add(doc, cell, locked + "; nothing was written");
     return kBatchItemFailed;
   }
   // A file that takes no IPTC/XMP is named and passed over; the save passes over
@@ -80,17 +80,30 @@ int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   } else {
     loaded = SKDoc_LoadItemIntoIPTCRec(prefs, doc, cell, record);
   }
-  int status = 0;
-  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record, &status);
+  std::string why;
+  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record, &why);
   IPTCDisposeRecord(&record);
-  if (!loaded) m_unchanged.Add(doc, cell, "its IPTC/XMP could not be read; nothing was written");
-  else if (!saved)
+  if (!why.empty()) {
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (m_refusal.empty()) m_refusal = why;
+  }
+  if (!loaded) {
+    m_unchanged.Add(doc, cell, "its IPTC/XMP could not be read; nothing was written");
+  } else if (!saved) {
+    // A refusal names the photo itself; the list gives the reason after the name.
+    const std::string mark = "was left unchanged: ";
+    const size_t at = why.find(mark);
     m_unchanged.Add(doc, cell,
-                    status == kKIVBadJPEGData ? std::string("its XMP could not be parsed and was left as it was")
-                    : status < 0              ? std::string("its IPTC/XMP could not be written: the program has no "
-                                                            "record of the file")
-                                              : "its IPTC/XMP could not be written: " + KIVStatusText(status));
+                    at != std::string::npos ? why.substr(at + mark.size())
+                    : why.empty()           ? std::string("its IPTC/XMP could not be written")
+                                            : "its IPTC/XMP could not be written: " + why);
+  }
   return saved ? 0 : kBatchItemFailed;
+}
+
+std::string UpdateIPTCXMPThread::Refusal() {
+  std::lock_guard<std::mutex> lock(m_refusalMutex);
+  return m_refusal;
 }
 
 // The save went through and wrote nothing: what the file holds is already what the
@@ -112,12 +125,18 @@ void CUpdateIptcXmpDialog::OnOK() {
   BatchSelection selection = SelectionForRun(true);
   const unsigned long selected = selection.selectedCount;
   BatchUnchangedList unchanged;
+  std::string refusal;
   {
     UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_readSource.index, &m_skipped);
     m_lastResult = RunBatchToolThread(worker);
+    refusal = worker.Refusal();
     unchanged = worker.m_unchanged;
   }
-  if (m_lastResult >= 2) m_host->MessageBox("There were errors during the Update IPTC/XMP operation.");
+  if (m_lastResult >= 2) {
+    std::string text = "There were errors during the Update IPTC/XMP operation.";
+    if (!refusal.empty()) text += "\n" + refusal;
+    m_host->MessageBox(text.c_str());
+  }
   // One message names every photo left as it was (placeholders among them) and why.
   ReportUnchanged(unchanged, selected);
 }

@@ -90,16 +90,16 @@ bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc && doc->ItemCanUpdateIPTC(cell, prefs);
 }
 
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, int* status) {
-  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, status);
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
@@ -168,14 +168,16 @@ int16_t SKDoc_ItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc ? doc->ItemColorClass(cell, prefs) : 0;
 }
 
-void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass) {
-  if (doc) doc->SetItemColorClass(cell, colorClass, prefs);
+void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass,
+                             std::vector<KIVFileNote>* notes) {
+  if (doc) doc->SetItemColorClass(cell, colorClass, prefs, notes);
 }
 
 int16_t SKDoc_ItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) { return doc ? doc->ItemRating(cell, prefs) : 0; }
 
-void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough) {
-  if (doc) doc->SetItemRating(cell, rating, writeThrough, prefs);
+void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough,
+                         std::vector<KIVFileNote>* notes) {
+  if (doc) doc->SetItemRating(cell, rating, writeThrough, prefs, notes);
 }
 
 int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values) {
@@ -188,12 +190,13 @@ int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCac
 }
 
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
-                          bool icc) {
-  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs);
+                          bool icc, std::vector<KIVMaskUnmaskReport>* reports) {
+  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs, reports);
 }
 
-bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution) {
-  return doc && doc->SetItemResolution(cell, resolution, units, prefs);
+bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,
+                             std::vector<KIVFileNote>* notes) {
+  return doc && doc->SetItemResolution(cell, resolution, units, prefs, notes);
 }
 
 bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool exif, bool iptc, bool xmp,

@@ -1,5 +1,6 @@
 #include "KIV/KIVInPlaceEdits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -229,18 +230,99 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
   }
 }
 
-int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution) {
+namespace {
+
+// The recorded ResolutionInfo block, checked: still "8BIM", id 1005, at least 16
+// bytes of data where the record says. False when the file changed since the read.
+bool ResolutionBlockAt(VTFILE* f, uint64_t blockPos, uint64_t dataPos) {
+  uint8_t head[8];
+  if (!blockPos || EXIFReadAt(f, blockPos, head, 8) != 0) return false;
+  if (std::memcmp(head, "8BIM", 4) != 0 || EXIFGetUShort(head + 4, true) != kPSResResolutionInfo) return false;
+  const uint64_t sizePos = blockPos + 6 + ((uint64_t(head[6]) + 2) & ~uint64_t(1));
+  uint32_t size = 0;
+  return EXIFReadULongAt(f, sizePos, true, &size) == 0 && sizePos + 4 == dataPos && size >= 16;
+}
+
+// A Photoshop document without a ResolutionInfo resource gets one at the end of its
+// resource section; the in-place patches go into the same rewrite. The section is
+// checked against the record first. 0 or 5 (or the rewrite's code).
+int InsertResolutionBlock(const std::string& path, KIVLocalImageInfoRec* L, const std::vector<KIVFilePatch>& patches,
+                          unsigned short unit, unsigned short resolution) {
+  const uint64_t lengthPos = L->psdResourceLengthPos, sectionEnd = lengthPos + L->psdResourceSectionSize;
+  uint64_t from = lengthPos, to = sectionEnd;
+  for (const KIVFilePatch& p : patches) {
+    from = std::min(from, p.offset);
+    to = std::max<uint64_t>(to, p.offset + p.bytes.size());
+  }
+  if (to - from > UINT32_MAX - 64) return kKIVFileError;
+  int64_t fileSize = 0;
+  if (!VTFileGetSize(path.c_str(), &fileSize) || uint64_t(fileSize) < to) return kKIVFileError;
+  std::string span(size_t(to - from), '\0');
+  {
+    VTFILE* f = vtfopen(path.c_str(), "rb", true);
+    if (!f) return kKIVFileError;
+    uint32_t stored = 0;
+    const bool ok = EXIFReadAt(f, from, span.data(), uint32_t(span.size())) == 0 &&
+                    EXIFReadULongAt(f, lengthPos, true, &stored) == 0 && uint64_t(stored) + 4 == L->psdResourceSectionSize;
+    vtfclose(f);
+    if (!ok) return kKIVFileError;
+  }
+  for (const KIVFilePatch& p : patches) span.replace(size_t(p.offset - from), p.bytes.size(), p.bytes);
+  char block[28];
+  PSDWriteResourceHeader(kPSResResolutionInfo, 16, block);
+  PSDSetResolutionInfo(block + 12, unit == 2 ? 2 : 1, resolution);
+  span.insert(size_t(sectionEnd - from), block, sizeof block);
+  char length[4];
+  EXIFPutULong(length, uint32_t(L->psdResourceSectionSize - 4 + sizeof block), true);
+  span.replace(size_t(lengthPos - from), 4, length, 4);
+  ImageLoadGate::ExclusiveHolder gate;
+  ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+  const int err = FILEReplaceDataInFile(path.c_str(), int64_t(from), uint32_t(to - from), uint32_t(span.size()),
+                                        span.data());
+  return err ? kKIVFileError : kKIVOK;
+}
+
+// True when every patch's bytes are already in the file.
+bool AlreadyInFile(const std::string& path, const std::vector<KIVFilePatch>& patches) {
+  VTFILE* f = vtfopen(path.c_str(), "rb", true);
+  if (!f) return false;
+  bool same = true;
+  for (const KIVFilePatch& p : patches) {
+    std::string now(p.bytes.size(), '\0');
+    if (EXIFReadAt(f, p.offset, now.data(), uint32_t(now.size())) != 0 || now != p.bytes) {
+      same = false;
+      break;
+    }
+  }
+  vtfclose(f);
+  return same;
+}
+
+}  // namespace
+
+int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution,
+                     KIVResolutionOutcome* outcome) {
+  KIVResolutionOutcome ignored;
+  KIVResolutionOutcome& result = outcome ? *outcome : ignored;
+  result = KIVResolutionOutcome::kWritten;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
     // Refused before the record changes: it is to show what the file holds.
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) {
+      result = KIVResolutionOutcome::kFolderNotModifiable;
+      return kKIVFolderNotModifiable;
+    }
     rec->resolutionUnit = int16_t(unit);
     rec->resolution = int16_t(resolution);
-    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos) return kKIVOK;
+    // A Photoshop document always has a resolution: one without the resource gets it.
+    const bool insertBlock = rec->typeCode == KIVFourCC("APSD") && !L->photoshopResolutionDataPos &&
+                             L->psdResourceLengthPos && L->psdResourceSectionSize >= 4;
+    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos && !insertBlock) {
+      result = KIVResolutionOutcome::kNoFields;
+      return kKIVOK;
+    }
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
     if (!f) return kKIVFileError;
 
@@ -251,15 +333,13 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       jfif += U16(resolution, true) + U16(resolution, true);
       patches.push_back({uint64_t(L->jfifDataOffset) + 7, jfif});
     }
-    // The rational values live where the entries point; in a JPEG from the TIFF
-    // header inside the Exif segment, elsewhere from the start of the file.
-    const uint64_t exifStart = L->exifSegmentOffset, exifEnd = exifStart + L->exifSegmentSize;
+    // The rational values live where the entries point, counted from the TIFF header
+    // the set was read under.
     for (int s = 0; s < L->resolutionSlotCount && s < 4 && status == kKIVOK; ++s) {
       const bool be = L->resolutionBigEndian[s];
       const uint64_t xPos = L->resolutionValuePositions[s][0], yPos = L->resolutionValuePositions[s][1];
       const uint64_t unitPos = L->resolutionValuePositions[s][2];
-      const bool inExif = rec->typeCode == kKIVJPEGType && exifStart && xPos > exifStart && xPos < exifEnd;
-      const uint64_t base = inExif ? exifStart + 10 : 0;
+      const uint64_t base = L->resolutionValueBase[s];
       uint32_t xOff = 0, yOff = 0;
       if (!EntryAt(f, xPos, be, 282, kEXIFTypeRational, &xOff) || !EntryAt(f, yPos, be, 283, kEXIFTypeRational, &yOff) ||
           !EntryAt(f, unitPos, be, 296, kEXIFTypeShort, nullptr)) {
@@ -271,13 +351,24 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       patches.push_back({base + yOff, value});
       patches.push_back({unitPos, U16(uint16_t(unit + 1), be)});
     }
+    if (status == kKIVOK && L->photoshopResolutionDataPos) {
+      if (!ResolutionBlockAt(f, L->photoshopResolutionBlockPos, L->photoshopResolutionDataPos)) {
+        status = kKIVFileError;
+      } else {
+        char info[16] = {};
+        PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
+        patches.push_back({L->photoshopResolutionDataPos, std::string(info, 16)});
+      }
+    }
     vtfclose(f);
     if (status != kKIVOK) return status;
-    if (L->photoshopResolutionDataPos) {
-      char info[16] = {};
-      PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
-      patches.push_back({L->photoshopResolutionDataPos, std::string(info, 16)});
+    if (!insertBlock && AlreadyInFile(path, patches)) {
+      result = KIVResolutionOutcome::kAlreadySet;
+      return kKIVOK;
     }
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    if (insertBlock) return InsertResolutionBlock(path, L, patches, unit, resolution);
     return KIVWritePatchesInPlace(path, patches);
   } catch (...) {
     SKLog("Unexpected exception in KIVSetResolution()");
@@ -400,6 +491,12 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
       if (!refill()) return kKIVOutOfMemory;
       return KIVSaveXMP(&P, rec);
     }
+    // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it.
+    if (rec->typeCode == KIVFourCC("PNGf") && mode == kKIVMetadataInFile && procs->UpdateXMP &&
+        (info->capabilities & kKIVXMPInFile)) {
+      if (!refill()) return kKIVOutOfMemory;
+      return procs->UpdateXMP(&P, rec, nullptr, 0);
+    }
     // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
     // rather than a position only some readers see.
     return kKIVUnsupportedVariant;
@@ -435,6 +532,21 @@ int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp,
     return procs->CanMaskUnmask(prefs, rec, iptc, xmp, icc, out);
   } catch (...) {
     SKLog("Unexpected exception in KIVCanMaskUnmask()");
+    return kKIVException;
+  }
+}
+
+int KIVMaskUnmaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, KIVMaskState states[kMaskKindCount]) {
+  try {
+    const KIVPluginProcs* procs = nullptr;
+    if (!rec || !states || !kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
+    if (!procs->MaskUnmask || !procs->MaskStates) {
+      std::fill(states, states + kMaskKindCount, kMaskNotInFormat);
+      return kKIVOK;
+    }
+    return procs->MaskStates(prefs, rec, doMask, states);
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMaskUnmaskStates()");
     return kKIVException;
   }
 }

@@ -167,6 +167,25 @@ bool IsMark(const TopProperty& p) {
 
 bool IsColorClassLabel(const std::string& label);
 
+bool IsRating(const TopProperty& p) {
+  static const std::string rating = Q(kXMPNS_xmp, "Rating");
+  return p.ns == kXMPNS_xmp && p.path == rating;
+}
+
+// The file's rating text stays where it says the rating to write ("1.0" for 1), and,
+// where it says none the program reads, unless the edit changes the rating: what
+// stands in for an unreadable one is no edit.
+bool KeepsFileRating(const XMPMeta& tree, const XMPMeta& was, const XMPMeta& now) {
+  const std::string path = Q(kXMPNS_xmp, "Rating");
+  std::string had, before, mine;
+  if (!tree.GetSimpleProperty(kXMPNS_xmp, path, &had)) return false;
+  const bool hasMine = now.GetSimpleProperty(kXMPNS_xmp, path, &mine);
+  int hadRating = 0, myRating = 0;
+  if (!XMPParseRating(had, &hadRating))
+    return was.GetSimpleProperty(kXMPNS_xmp, path, &before) == hasMine && before == mine;
+  return hasMine && XMPParseRating(mine, &myRating) && myRating == hadRating;
+}
+
 // A label of the user's own (none of the colour-class names) is kept unless the
 // preference says to always rewrite it.
 bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
@@ -214,7 +233,9 @@ void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, con
   int16_t cc = -1, rt = -1, tg = -1;
   IPTCGetColorClassRatingTag(rec, &cc, &rt, &tg);
   if (cc != -1) colorClass = cc;
-  if (rt != -1) rating = rt;
+  // The record's own rating, a rejection too; the image info's only stands in.
+  const bool ownRating = IPTCGetRatingValue(rec, &rt);
+  if (ownRating) rating = rt;
   if (tg != -1) tag = tg;
   if (rec->imageNumber != -1)
     imageNumber = rec->imageNumber;
@@ -239,7 +260,7 @@ void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, con
     });
   }
   Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() rating", [&] {
-    if (rating != -1) SetSimple(tree, kXMPNS_xmp, "Rating", StringPrintf("%d", rating));
+    if (ownRating || rating != -1) SetSimple(tree, kXMPNS_xmp, "Rating", StringPrintf("%d", rating));
     if (tag != -1) tree->SetProperty_Bool(sk, Q(sk, "Tagged"), tag != 0);
     if (imageNumber != -1) SetSimple(tree, kXMPNS_aux, "ImageNumber", StringPrintf("%d", imageNumber));
   });
@@ -286,8 +307,8 @@ void WriteStationery(XMPMeta* tree, const IPTCRec* rec) {
 
 // The date written for the record, empty for a record that never got one.
 std::string DateText(const IPTCRec* rec, bool dateOnly) {
-  if (rec->dateCreated.year <= 0) return {};
-  return rec->dateCreated.ToISOString(dateOnly);
+  if (rec->dateCreated.year <= 0 || !IPTCHasDateCreated(rec)) return {};
+  return rec->dateCreated.ToISOString(dateOnly || rec->dateCreated.dateOnly);
 }
 
 }  // namespace
@@ -642,9 +663,10 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // ones: only properties that differ between the two are replaced, so every
     // property (and every member or language) it does not change stays as it was.
     IPTCRec read;
-    // A record starts dated today, and a date read nowhere stays so: a date the user
-    // did not change is not added to a packet that lacks it.
-    if (againstPacket) read.dateCreated = info->iptc ? info->iptc->dateCreated : VTDateTime();
+    // A record starts dated today: a packet without a date has none. Synced against
+    // the packet, a date the user did not change is not added to a packet that lacks it.
+    IPTCClearDateCreated(&read);
+    if (againstPacket && info->iptc) read.dateCreated = info->iptc->dateCreated;
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
@@ -713,6 +735,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
           if (p.ns != kXMPNS_skarda && absent && now.GetSimpleProperty(p.ns.c_str(), p.path, &simple) &&
               (simple == "0" || simple.empty()))
             return;
+          if (IsRating(p) && KeepsFileRating(tree, was, now)) return;
         } else if (mine == wasTexts.text(p)) {
           return;
         }

@@ -3,6 +3,7 @@
 // message naming every photo a run left unchanged, with the reason; sktool's exit
 // code follows what was written.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,7 +40,10 @@ std::vector<std::string> NamedLines(const std::vector<std::string>& messages) {
   std::vector<std::string> lines;
   for (const std::string& m : messages) {
     size_t at = m.find('\n');
-    if (m.find("left unchanged:") == std::string::npos && m.find("not changed as asked:") == std::string::npos)
+    // The closing message opens with its count ("2 of 5 photos ..."); an error
+    // message may quote a refusal's words.
+    if (m.empty() || !std::isdigit(static_cast<unsigned char>(m[0])) ||
+        (m.find("left unchanged:") == std::string::npos && m.find("not changed as asked:") == std::string::npos))
       continue;
     while (at != std::string::npos) {
       const size_t next = m.find('\n', at + 1);
@@ -248,7 +252,7 @@ TEST_F(UnchangedPhotosTest, UpdateNamesEachPhotoItLeaves) {
       {"an XMP packet that does not parse stops the run",
        {"a.jpg=jpeg/progressive/Nikon_D300_progressive.jpg", "b.jpg=jpeg/exif/Canon_EOS_350D.jpg"},
        kBatchItemFailed,
-       {"a.jpg: its XMP could not be parsed and was left as it was",
+       {"a.jpg: its XMP packet does not parse, so its IPTC and XMP cannot both be updated.",
         "b.jpg: not reached: the run stopped at an earlier photo's error"},
        {}},
   };
@@ -334,7 +338,7 @@ TEST_F(UnchangedPhotosSktool, FailsWhenAPhotoAskedForWasNotWritten) {
   const RunResult r =
       sktest::Run({SktoolPath(), "batch", "delete-metadata", "--desc", folder + ".hidden.jpg", folder + "e.jpg"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("not changed: " + folder + ".hidden.jpg: the program does not show it as a photo in its folder"),
+  EXPECT_NE(r.out.find("not changed: " + folder + ".hidden.jpg: it is not a photo file the program can open"),
             std::string::npos)
       << r.out;
   EXPECT_NE(ReadFile(folder + "e.jpg"), before) << "the photo named with it is still written";

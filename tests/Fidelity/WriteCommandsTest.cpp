@@ -69,6 +69,8 @@ bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || 
 struct Named {
   std::string value;
   std::vector<std::string> exiftoolKeys, exiv2Keys;
+  // The files whose format keeps the value under these keys (all when not given).
+  std::function<bool(const std::string& relative)> where = nullptr;
 };
 
 // A command as the harness runs it on a copy: set-up steps before the first dump
@@ -244,7 +246,7 @@ std::vector<Command> Commands() {
     return a;
   }();
   c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
-               {"stationery", "apply", "{files}"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
+               {"stationery", "apply", "{files}", "--answer", "yes"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
   // Keywords: added to the file's own; the peers list them all.
   c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{files}"}, {},
                [] {
@@ -253,26 +255,34 @@ std::vector<Command> Commands() {
                  return a;
                }(),
                nullptr, {}, "", [](const Dump&, const Dump& after) {
-                 EXPECT_NE(after.Value("IPTC:Keywords").find(kText), std::string::npos) << after.Value("IPTC:Keywords");
+                 // A raw file or a movie keeps the XMP copy only, in its sidecar.
+                 if (after.Has("IPTC:Keywords")) {
+                   EXPECT_NE(after.Value("IPTC:Keywords").find(kText), std::string::npos) << after.Value("IPTC:Keywords");
+                 }
                  EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
                }});
   // Find and Replace over a headline the set-up wrote.
-  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{files}"}},
+  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{files}", "--answer", "yes"}},
                {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
                headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
-                 EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
+                 if (after.Has("IPTC:Headline")) {
+                   EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
+                 }
                  EXPECT_EQ(after.Value("XMP-photoshop:Headline"), kText + " Beta");
                }});
   // GPS: the position and what a GPS directory brings with it.
   const std::vector<std::string> gpsAllowed = {"GPS:*", "Composite:GPS*", "XMP-exif:GPS*", "Exif.GPSInfo.*",
                                                "Xmp.exif.GPS*"};
+  // A file with EXIF gets the position there; a PNG (and a raw file's sidecar) in XMP.
+  auto exifGPS = [](const std::string& r) { return IsJPEG(r) || IsTIFF(r); };
   const std::vector<Named> position = {
-      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}},
-      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}},
-      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}},
-      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}},
+      {"47.5 -8.25", {"Composite:GPSPosition"}, {}},
+      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}, exifGPS},
+      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}, exifGPS},
+      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}, exifGPS},
+      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}, exifGPS},
   };
-  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r)) && !IsDamaged(r); };
+  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r) || IsPNG(r)) && !IsDamaged(r); };
   c.push_back({"set-gps", takesGPS, {}, {"set-gps", "{}", "47.5", "-8.25"}, position, gpsAllowed, nullptr, {}, "",
                nullptr});
   c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
@@ -285,9 +295,11 @@ std::vector<Command> Commands() {
   c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{}", "--set-rotation", "1"}, {},
                {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"}, nullptr,
                {"item-state", "{}"}, "rotation: 1", nullptr});
-  const std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
+  std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
                                          "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
                                          "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
+  // The program keeps a crop in its settings in the IIM too, which may start a record.
+  crop.insert(crop.end(), kIIMCompanions.begin(), kIIMCompanions.end());
   c.push_back({"item-state-crop", Photo, {}, {"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
                nullptr, {"item-state", "{}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
   c.push_back({"remove-crops", Photo, {{"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
@@ -333,7 +345,7 @@ std::vector<Command> Commands() {
   // Capture times one hour on: every date that says when the photo was taken moves by
   // exactly that, and keeps its distance to the others.
   c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
-               {}, {"batch", "adjust-times", "--hours", "1", "{files}"}, {},
+               {}, {"batch", "adjust-times", "--hours", "1", "--iptc", "{files}"}, {},
                {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
                 "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
                 "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
@@ -341,7 +353,10 @@ std::vector<Command> Commands() {
                 "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
                 "Exif.Photo.DateTimeDigitized", "Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate",
                 "Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
-                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"},
+                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
+                // Moving the IIM's date starts a record where the file had none.
+                "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
+                "Iptc.Application2.RecordVersion"},
                [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
                [](const Dump& before, const Dump& after) {
                  for (const auto& [key, value] : after.values)
@@ -442,6 +457,18 @@ bool Allowed(const Command& c, const std::string& key, const Dump& before) {
   return skfidelity::ToolkitRewrite(key, before) || skfidelity::ReachableOnceGrown(key, before);
 }
 
+bool ValidUTF8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!n || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
 // Every difference is the command's to make, or the program's copy of a value the file
 // held in the other standard.
 void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
@@ -450,8 +477,17 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
   const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
     return Matches("Exif.*Offset", skfidelity::KeyOf(e)) && skfidelity::KeyOf(e).rfind("Exif.Photo.", 0) != 0;
   });
+  // exiv2 shows IIM text as its bytes: a block written anew as marked UTF-8 shows
+  // other bytes for the same text, which exiftool's dump holds to account.
+  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
+                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
+  auto reencoded = [&](const std::string& key) {
+    if (!recoded || key.rfind("Iptc.Application2.", 0) != 0) return false;
+    const std::string was = before.Value(key), now = after.Value(key);
+    return !was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now);
+  };
   auto allowed = [&](const std::string& key) {
-    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote");
+    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote") || reencoded(key);
   };
   for (const std::string& e : d.lost)
     EXPECT_TRUE(allowed(skfidelity::KeyOf(e))) << peer << ": changed or lost: " << e;
@@ -459,10 +495,17 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
     EXPECT_TRUE(allowed(skfidelity::KeyOf(e)) || Mirrors(e, before, after) || MirrorsDate(e, before) ||
                 NewPhotoshopResolution(e, before))
         << peer << ": new: " << e;
-  for (const std::string& w : after.warnings)
-    if (w.rfind("-ExifTool:Validate=", 0) != 0) {
-      EXPECT_TRUE(before.warnings.count(w)) << peer << ": new warning: " << w;
+  for (const std::string& w : after.warnings) {
+    if (w.rfind("-ExifTool:Validate=", 0) == 0 || before.warnings.count(w)) continue;
+    // A value the file had, which the validation now reaches, is not the write's.
+    const std::string unknown = "Unknown value for ";
+    const size_t at = w.find(unknown);
+    if (at != std::string::npos) {
+      const std::string key = w.substr(at + unknown.size());
+      if (before.Value(key) == after.Value(key)) continue;
     }
+    ADD_FAILURE() << peer << ": new warning: " << w;
+  }
 }
 
 // What the peers read of a file before a command: taken once per file and set-up,
@@ -512,8 +555,14 @@ struct Copy {
   Before setUp;  // the dumps after a set-up that is not the command's
 };
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
-           Originals& originals);
+// How the group's run went: run on each copy alone, how many copies it left as they
+// were, and of how many.
+struct GroupRun {
+  bool alone = false;
+  size_t unchanged = 0, files = 0;
+};
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals);
 
 // The command on copies of a group of files in one folder, as a user runs it on a
 // selection; each copy is then checked on its own.
@@ -539,13 +588,14 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
   }
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
-  bool anyChanged = false;
-  for (const Copy& f : files) anyChanged = anyChanged || sktest::ReadFile(f.path) != f.bytes;
-  for (const Copy& f : files) Check(c, f, results.at(f.path), PerCopy(c.write), anyChanged, originals);
+  GroupRun group;
+  group.alone = PerCopy(c.write);
+  group.files = files.size();
+  for (const Copy& f : files) group.unchanged += sktest::ReadFile(f.path) == f.bytes ? 1 : 0;
+  for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
 }
 
-void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alone, bool anyChanged,
-           Originals& originals) {
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals) {
   const std::string& relative = f.relative;
   const std::string& copy = f.path;
   SCOPED_TRACE(c.name + " on " + relative);
@@ -558,9 +608,12 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alo
   const Before& before = setUp ? f.setUp : originals.Of(relative);
   const bool takes = c.takes(relative);
   // What the command said of this file: run on it alone, anything; run on the group,
-  // the file's name, or a message for the whole selection when it wrote none.
+  // the file's name, a message for the whole selection when it wrote none, or the
+  // count of the photos it left of the selection ("2 of 6").
   const std::string name = fs::path(copy).filename().string();
-  const bool namesIt = alone || Said(r).find(name) != std::string::npos || !anyChanged;
+  const std::string count = std::to_string(group.unchanged) + " of " + std::to_string(group.files);
+  const bool namesIt = group.alone || Said(r).find(name) != std::string::npos || group.unchanged == group.files ||
+                       Said(r).find(count) != std::string::npos;
 
   if (!written && c.setupIsPart) return;  // given back as it was
   if (!written) {
@@ -612,6 +665,7 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, bool alo
     return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
   };
   for (const Named& n : c.named) {
+    if (n.where && !n.where(relative)) continue;
     for (const std::string& k : n.exiftoolKeys)
       if (wanted(k)) {
         EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;

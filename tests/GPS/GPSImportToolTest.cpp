@@ -210,7 +210,6 @@ TEST(GPSImportTool, ApplyRefusesWhatHasNoPlaceForGPS) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"png/PNG_stub.png", "does not write GPS data into this kind of file"},
       {"psd/Photoshop_stub.psd", "does not write GPS data into this kind of file"},
       {"bmp/hopper.bmp", "does not write GPS data into this kind of file"},
       {"video/small_video.mp4", "does not write GPS data into this kind of file"},
@@ -239,17 +238,42 @@ TEST(GPSImportTool, ApplyNamesThePhotoLeftOutAndFails) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("gpsmixed");
   const std::string jpeg = CopyInto(dir, "jpeg/exif/Sony_DSC-H9.jpg");
-  const std::string png = CopyInto(dir, "png/PNG_stub.png");
+  const std::string bmp = CopyInto(dir, "bmp/hopper.bmp");
   SK_SKIP_WITHOUT_TESTDATA(jpeg);
-  SK_SKIP_WITHOUT_TESTDATA(png);
-  const std::string pngBytes = sktest::ReadFile(png);
+  SK_SKIP_WITHOUT_TESTDATA(bmp);
+  const std::string bmpBytes = sktest::ReadFile(bmp);
   const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "-33.5", "--lon", "151.25"});
   EXPECT_NE(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find("not written: PNG_stub.png: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not written: hopper.bmp: "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("not written: Sony_DSC-H9.jpg"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1 of 2 photos written"), std::string::npos) << r.out;
   EXPECT_EQ(sktest::ExiftoolValues(jpeg, {"GPS:GPSLatitude", "GPS:GPSLatitudeRef"}, {"-n"}), "33.5\nS\n");
-  EXPECT_TRUE(sktest::ReadFile(png) == pngBytes) << "the photo left out changed";
+  EXPECT_TRUE(sktest::ReadFile(bmp) == bmpBytes) << "the photo left out changed";
+}
+
+// A PNG keeps its position in its XMP packet: only the GPS properties change.
+TEST(GPSImportTool, ApplyPutsAPNGsPositionInItsXMP) {
+  for (const char* program : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  for (const char* file : {"png/PNG_stub.png", "png/16-bit-grey-alpha.png"}) {
+    SCOPED_TRACE(file);
+    const std::string dir = sktest::MakeTempDir("gpspng");
+    const std::string photo = CopyInto(dir, file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    const auto exiftoolBefore = ExiftoolDump(photo);
+    const auto exiv2Before = Exiv2Dump(photo);
+    const std::string pixels = PixelDigest(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "47.5", "--lon", "-8.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of 1 photos written"), std::string::npos) << r.out;
+    EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude"}, {"-n"}), "47.5\n-8.25\n");
+    // The packet carries the program's own properties too.
+    std::vector<std::string> exiftoolFields = kGPSFieldsExiftool, exiv2Fields = kGPSFieldsExiv2;
+    exiftoolFields.push_back("XMP-skarda:*");
+    exiv2Fields.push_back("Xmp.skarda.*");
+    EXPECT_EQ(Unasked(exiftoolBefore, ExiftoolDump(photo), true, exiftoolFields), std::vector<std::string>());
+    EXPECT_EQ(Unasked(exiv2Before, Exiv2Dump(photo), false, exiv2Fields), std::vector<std::string>());
+    EXPECT_EQ(PixelDigest(photo), pixels);
+  }
 }
 
 }  // namespace

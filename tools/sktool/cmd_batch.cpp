@@ -1,7 +1,9 @@
 // sktool batch TOOL [OPTIONS] FILE...: runs a batch tool's dialog and worker over
 // the files, each folder opened as a document without a window, and prints the
-// tool's messages and the run's result code. Exit 0 only when every run ended 0 and
-// no photo named was left unchanged for a reason other than having nothing to change.
+// tool's messages and the run's result code. Tools that account for every file
+// print a line for each named file: "changed: PATH" or "not changed: PATH: REASON".
+// Exit 0 only when every run ended 0 and no named file was left unchanged (tools that
+// name the photos they left: none was left but for having nothing to change).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@ class PrintingHost : public BatchToolHost {
  public:
   void MessageBox(const std::string& text) override {
     std::printf("message: %s\n", text.c_str());
+    shown.push_back(text);
     ++messages;
   }
   void EndDialog(bool) override {}
@@ -46,6 +50,7 @@ class PrintingHost : public BatchToolHost {
   bool ChooseFile(std::string&, const std::string&, const std::string&, const std::string&) override { return false; }
   void ShowHelp(const std::string& text) override { std::printf("%s\n", text.c_str()); }
   int messages = 0;
+  std::vector<std::string> shown;
   bool answerNo = false;
 };
 
@@ -66,8 +71,19 @@ struct Session {
 struct FolderRun {
   std::unique_ptr<CSKDoc> document;
   BatchSelection selection;
-  std::vector<std::string> unlisted;  // named files the folder's sheet does not show
+  std::vector<std::string> selectedFiles;  // the named files the selection holds
 };
+
+// The named files as full paths: a document is opened on a folder's full path.
+sktool::Args FullPaths(const sktool::Args& files) {
+  sktool::Args out;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    out.push_back(ec ? file : full.lexically_normal().string());
+  }
+  return out;
+}
 
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
@@ -77,7 +93,7 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
       error = "no such file: " + given;
       return false;
     }
-    // A bare name lies in the working folder.
+    // A bare name lies in the working folder, not in the root.
     std::error_code ec;
     const std::string file = std::filesystem::absolute(given, ec).lexically_normal().string();
     if (ec) {
@@ -99,7 +115,6 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
     std::sort(cells.begin(), cells.end(),
               [&](uint32_t a, uint32_t b) { return run.document->ItemName(a) < run.document->ItemName(b); });
     const std::vector<std::string>& names = byFolder[folder];
-    std::vector<std::string> found;
     for (uint32_t cell : cells) {
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
@@ -107,12 +122,11 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
       const bool named = std::find(names.begin(), names.end(), name) != names.end();
       const bool companionNamed =
           !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
-      if (named) found.push_back(name);
-      if (companionNamed) found.push_back(companion);
-      if (named || companionNamed) run.selection.cells.push_back(cell);
+      if (!named && !companionNamed) continue;
+      run.selection.cells.push_back(cell);
+      if (named) run.selectedFiles.push_back(folder + name);
+      if (companionNamed) run.selectedFiles.push_back(folder + companion);
     }
-    for (const std::string& name : names)
-      if (std::find(found.begin(), found.end(), name) == found.end()) run.unlisted.push_back(folder + name);
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
     runs.push_back(std::move(run));
@@ -287,7 +301,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     return sktool::Fail("unknown batch tool '" + args[0] + "'\n" + Usage());
   }
   const sktool::Args options(args.begin() + 1, args.end());
-  const sktool::Args files = sktool::Positional(options, command->withValue);
+  const sktool::Args files = FullPaths(sktool::Positional(options, command->withValue));
   if (files.empty()) return sktool::Fail(Usage());
 
   Session session;
@@ -302,13 +316,10 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   if (sktool::Flag(options, "--cm")) GetFileHandlingSettings().pixelsPerInch = false;
 
   bool allDone = true;
+  std::map<std::string, std::string> notes;  // path: reason, empty when changed
+  std::set<std::string> selected;
+  bool reportsFiles = false;
   for (FolderRun& run : runs) {
-    // A file the sheet does not show would be passed over in silence.
-    for (const std::string& file : run.unlisted) {
-      std::printf("not changed: %s: the program does not show it as a photo in its folder\n", file.c_str());
-      allDone = false;
-    }
-    if (run.selection.cells.empty()) continue;
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
     if (command->entryCheck && !command->entryCheck(run.selection, host)) {
@@ -322,12 +333,51 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     dialog->OnInitDialog();
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
+    reportsFiles = reportsFiles || dialog->m_reportsFiles;
+    selected.insert(run.selectedFiles.begin(), run.selectedFiles.end());
+    for (const KIVFileNote& note : dialog->m_fileNotes) {
+      // A file met twice keeps its first reason for not changing.
+      auto [at, fresh] = notes.emplace(note.path, note.reason);
+      if (!fresh && at->second.empty()) at->second = note.reason;
+    }
     std::printf("result %d\n", dialog->m_lastResult);
-    // A dialog that refused to run (-1) fails too, and so does a photo left unwritten.
+    // A dialog that refused to run (-1) fails too, and says why on the error stream.
+    if (dialog->m_lastResult != 0) {
+      for (const std::string& text : host.shown) std::fprintf(stderr, "sktool: %s\n", text.c_str());
+      const bool left = command->make == &Make<CMaskUnmaskDialog> && dialog->m_lastResult == kMaskUnmaskLeftUnchanged;
+      const std::string how = left ? "left what the notes name unchanged (result " +
+                                         std::to_string(dialog->m_lastResult) + ")"
+                                   : sktool::JobCodeText(dialog->m_lastResult);
+      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
+    }
+    // Tools that name the photos they left: one asked for and not written (other than
+    // for having nothing to change) fails the run.
     const bool unwritten = dialog->m_unchanged.AnyNotWritten();
     if (unwritten && dialog->m_lastResult == 0)
       std::fprintf(stderr, "sktool: batch %s left photos unchanged (named above)\n", command->name);
     allDone = allDone && dialog->m_lastResult == 0 && !unwritten;
+  }
+  if (reportsFiles) {
+    for (const std::string& file : files) {
+      const auto at = notes.find(file);
+      if (at == notes.end()) {
+        std::printf("not changed: %s: %s\n", file.c_str(),
+                    selected.count(file) ? "the run stopped before it" : "it is not a photo file the program can open");
+        allDone = false;
+      } else if (at->second.empty()) {
+        std::printf("changed: %s\n", file.c_str());
+      } else {
+        std::printf("not changed: %s: %s\n", file.c_str(), at->second.c_str());
+        allDone = false;
+      }
+    }
+  } else {
+    // Every tool: a file its folder's sheet does not list is named, not passed over.
+    for (const std::string& file : files)
+      if (!selected.count(file)) {
+        std::printf("not changed: %s: it is not a photo file the program can open\n", file.c_str());
+        allDone = false;
+      }
   }
   return allDone ? 0 : 1;
 }

@@ -269,8 +269,8 @@ int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRe
   std::string iim;
   if (!KIVPNGRawProfileIIM(profile, iim)) return kKIVFileError;
   const IPTCCodingPrefs coding = CodingFrom(prefs);
-  return IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()), false,
-                                 target);
+  return IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()),
+                                      target);
 }
 
 int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t* length) {

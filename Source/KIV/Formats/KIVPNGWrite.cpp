@@ -276,7 +276,8 @@ struct CachedRecordAs {
 };
 
 // What a metadata write does to the chunks: some replaced where they stand (empty
-// bytes: dropped), new ones put in just before "IEND".
+// bytes: dropped), new ones put in before the image data (readers may ignore text
+// chunks after it), or before "IEND" in a file without any.
 struct ChunkPlan {
   std::map<uint64_t, std::pair<uint64_t, std::string>> replace;  // offset: old size, new bytes
   std::string beforeEnd;
@@ -322,9 +323,11 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
   if (int status = PackIIM(coding, iptc, now)) return status;
   IPTCRec unpacked;
   if (!before) {
+    // A file without IIM has no date in it either.
+    IPTCClearDateCreated(&unpacked);
     if (!oldIIM.empty())
-      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()), false,
-                              &unpacked);
+      IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
+                                   &unpacked);
     before = &unpacked;
   }
   IPTCRec copy(*before);
@@ -332,13 +335,13 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
   if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
   if (int status = PackIIM(coding, &copy, was)) return status;
   std::string merged;
-  if (!IIMMergeChanges(oldIIM, was, now, merged, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding))) merged = now;
+  if (!IIMMergeChanges(oldIIM, was, now, merged, coding)) merged = now;
 
   for (size_t i = 0; i < profiles.size(); ++i) {
     const ProfileChunk& p = profiles[i];
     if (!p.decoded || (int(i) != record && !p.holdsIIM)) continue;
     std::string iim = merged;
-    if (int(i) != record && !IIMMergeChanges(p.iim, was, now, iim, IIMTextToUTF8(p.iim, coding.iptcReadEncoding)))
+    if (int(i) != record && !IIMMergeChanges(p.iim, was, now, iim, coding))
       continue;
     if (int(i) != record && iim == p.iim) continue;
     if (int(i) == record && (p.holdsIIM ? iim == oldIIM : !IIMHoldsFields(iim))) continue;
@@ -421,6 +424,7 @@ bool ReadFileRecord(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec& out) {
     if (read == kKIVOK || read == kKIVBadJPEGData) return true;
   }
   out = IPTCRec();
+  IPTCClearDateCreated(&out);  // a file that states no date has none
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (L->iptcDataOffset && L->iptcDataLength) {
     IPTCRec* target = &out;
@@ -443,6 +447,11 @@ int PlanMetadata(KIVPrefs& prefs, KIVImageInfoRec* rec, VTFILE* file, IPTCRec* i
   std::vector<std::pair<KIVPNGChunk, ChunkKind>> chunks;
   if (int status = ScanFile(file, size, chunks)) return status;
   plan.endOffset = chunks.back().first.offset;
+  for (const auto& [c, kind] : chunks)
+    if (c.Is("IDAT")) {
+      plan.endOffset = c.offset;
+      break;
+    }
   // The record as last read: what the edit is measured against, read as the reader
   // takes it, so that values the loader stands in (a date) are not taken for edits.
   IPTCRec asRead;
@@ -481,9 +490,9 @@ bool WriteString(VTFILE* to, const std::string& bytes) {
   return bytes.empty() || vtfwrite(to, bytes.data(), uint32_t(bytes.size()));
 }
 
-// Writes the copy of `source` to `work` as the plan has it, the prefs chunks
-// dropped and `tail` (ending in IEND) in place of "IEND". 0, 5.
-int WriteCopy(const std::string& source, const std::string& work, const ChunkPlan& plan, const std::string& tail) {
+// Writes the copy of `source` to `work` as the plan has it, the prefs chunks dropped
+// and the new chunks with `prefs` before the image data. 0, 5.
+int WriteCopy(const std::string& source, const std::string& work, const ChunkPlan& plan, const std::string& prefs) {
   VTFILE* from = vtfopen(source.c_str(), "rb", false, true);
   if (!from) return kKIVFileError;
   VTFILE* to = vtfopen(work.c_str(), "wb", false, false);
@@ -494,6 +503,7 @@ int WriteCopy(const std::string& source, const std::string& work, const ChunkPla
   int status = kKIVOK;
   uint64_t size = 0;
   if (!vtfwrite(to, kKIVPNGSignature, 8) || !KIVPNGFileSize(from, &size)) status = kKIVFileError;
+  bool added = false;
   for (uint64_t at = 8; status == kKIVOK;) {
     KIVPNGChunk chunk;
     if (KIVPNGReadChunkHeader(from, at, size, &chunk)) {
@@ -501,8 +511,15 @@ int WriteCopy(const std::string& source, const std::string& work, const ChunkPla
       break;
     }
     const ChunkKind kind = Classify(from, chunk);
+    if (!added && (kind == ChunkKind::kEnd || chunk.Is("IDAT"))) {
+      added = true;
+      if (!WriteString(to, plan.beforeEnd) || !WriteString(to, prefs)) {
+        status = kKIVFileError;
+        break;
+      }
+    }
     if (kind == ChunkKind::kEnd) {
-      if (!WriteString(to, plan.beforeEnd) || !WriteString(to, tail)) status = kKIVFileError;
+      if (!WriteString(to, IENDChunk())) status = kKIVFileError;
       break;
     }
     const auto change = plan.replace.find(at);
@@ -652,6 +669,10 @@ int KIVPNGSaveImagePrefs(KIVPrefs*, KIVImageInfoRec* rec) {
     if (file) {
       uint64_t size = 0;
       if (KIVPNGFileSize(file, &size)) {
+        // The settings replace a chunk of theirs of the same size where it stands;
+        // otherwise the old ones go and the new one stands before the image data.
+        std::vector<Span> old;
+        uint64_t data = 0;
         for (uint64_t at = 8;;) {
           KIVPNGChunk c;
           // A list without "IEND" is left as it is.
@@ -661,9 +682,11 @@ int KIVPNGSaveImagePrefs(KIVPrefs*, KIVImageInfoRec* rec) {
             spans.push_back({at, c.Size(), chunk});
             break;
           }
+          if (kind == ChunkKind::kPrefs) old.push_back({at, c.Size(), std::string()});
+          if (!data && c.Is("IDAT")) data = at;
           if (kind == ChunkKind::kEnd) {
-            // Whatever follows "IEND" (a prefs trailer) stays behind the new end.
-            spans.push_back({at, 12, chunk + IENDChunk()});
+            spans = old;
+            spans.push_back({data ? data : at, 0, chunk});
             break;
           }
           at += c.Size();
@@ -814,7 +837,7 @@ int KIVPNGCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
     struct stat sourceInfo {};
     if (::stat(source.c_str(), &sourceInfo) != 0) return kKIVFileError;
     const std::string work = KIVHiddenWorkPathBeside(destination);
-    int status = WriteCopy(source, work, plan, prefsChunk + IENDChunk());
+    int status = WriteCopy(source, work, plan, prefsChunk);
     // The copy keeps the source's permissions and is always the owner's to change.
     if (status == kKIVOK && ::chmod(work.c_str(), (sourceInfo.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0)
       status = kKIVFileError;

@@ -625,14 +625,14 @@ constexpr uint16_t kPSResIIM = 1028, kPSResIPTCDigest = 1061;
 // own block, else `storedIIM`, the tag's IIM as written). Empty when the block is
 // not there, not understood, or stays as it is.
 std::string EditedPSResources(const std::string& block, const std::string& was, const std::string& now,
-                              const std::string& storedIIM, const std::string& readEncoding) {
+                              const std::string& storedIIM, const IPTCCodingPrefs& coding) {
   std::vector<PSResource> resources;
   if (block.empty() || !ParsePSResources(block, resources)) return std::string();
   const PSResource* own = nullptr;
   for (PSResource& r : resources)
     if (r.id == kPSResIIM) {
       std::string merged;
-      if (IIMMergeChanges(r.data, was, now, merged, IIMTextToUTF8(r.data, readEncoding))) r.data = merged;
+      if (IIMMergeChanges(r.data, was, now, merged, coding)) r.data = merged;
       own = &r;
     }
   for (PSResource& r : resources)
@@ -784,11 +784,12 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
     IPTCRec was;
+    // A file without IIM has no date in it either.
+    IPTCClearDateCreated(&was);
     if (haveBefore)
       was = before;
     else if (!old.empty())
-      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), false,
-                              &was);
+      IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), &was);
     // The image number is the camera's, never an edit; read with and without a
     // cached record it comes back as the number or as none.
     was.imageNumber = iptc->imageNumber;
@@ -798,7 +799,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     nowPacked = iim;
     if (IPTCPackRecToBinary(&coding, &was, &block, &length, false) == 0) {
       wasPacked.assign(reinterpret_cast<const char*>(block), block ? length : 0);
-      if (IIMMergeChanges(old, wasPacked, iim, merged, IIMTextToUTF8(old, coding.iptcReadEncoding)) &&
+      if (IIMMergeChanges(old, wasPacked, iim, merged, coding) &&
           !merged.empty())
         iim = merged;
     }
@@ -922,7 +923,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   iptcCount = iptcType == kEXIFTypeLong ? iimBlock / 4 : uint32_t(iimBytes);
   if (!psOld.empty()) {
     const std::string stored = iim.substr(0, iptcType == kEXIFTypeLong ? iimBlock : iimBytes);
-    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P).iptcReadEncoding);
+    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P));
     writePS = !psBlock.empty();
     psInPlace = writePS && inFile && !revertible && psBlock.size() == psCount;
   }

@@ -58,8 +58,31 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
   void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
   // Runs Set DPI through its window with the text; with `cancel` presses Cancel
   // in the progress window as soon as it shows.
-  void RunSetDPI(const std::string& text, bool cancel, std::string* title) {
+  static std::string Texts(Gtk::Widget& widget) {
+    std::string all;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) all += label->get_text() + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(&widget))
+      for (Gtk::Widget* child : c->get_children()) all += Texts(*child);
+    return all;
+  }
+  // The closing note of a run that left photos as they were: its text, and OK, the
+  // way a user reads and closes it.
+  void RunSetDPI(const std::string& text, bool cancel, std::string* title, std::string* note = nullptr) {
+    auto open = std::make_shared<bool>(true);
+    auto seen = std::make_shared<std::string>();
     sktest::WhenModal([=](Gtk::Window& dialog) {
+      Gtk::Window* setDPI = &dialog;
+      Glib::signal_timeout().connect(
+          [open, seen, setDPI] {
+            if (!*open) return false;
+            Gtk::Window* w = SKModal::InnermostWindow();
+            if (!w || w == setDPI || !w->get_visible() || !sktest::FindButton(w, "OK") || sktest::FindButton(w, "Cancel"))
+              return true;
+            *seen += Texts(*w);
+            sktest::ClickButton(*w, "OK");
+            return true;
+          },
+          20);
       *title = dialog.get_title();
       BatchToolWindowController* tool = GetRunningBatchToolWindow();
       ASSERT_NE(tool, nullptr);
@@ -79,6 +102,8 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
       sktest::ClickButton(dialog, "OK");
     });
     Choose("Set DPI…");
+    *open = false;
+    if (note) *note = *seen;
   }
   std::string Resolution(const char* name) {
     return sktest::ExiftoolValues(m_folder + "/" + name, {"XResolution", "ResolutionUnit"});
@@ -95,11 +120,13 @@ TEST_F(BatchToolsWalkTest, SetDPIFromThePhotosMenu) {
   CContactSheetView* sheet = OpenFolder();
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
-  std::string title;
-  RunSetDPI("300", false, &title);
+  std::string title, note;
+  RunSetDPI("300", false, &title, &note);
   EXPECT_EQ(title, "Set DPI");
   EXPECT_EQ(SKModal::Depth(), 0);
   for (const char* name : kPhotos) EXPECT_EQ(Resolution(name), "300\ninches\n") << name;
+  // The photo that already had 300 is named, not passed over in silence.
+  EXPECT_NE(note.find("Nikon_D40.jpg"), std::string::npos) << note;
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("SetDPIResolution", 0), 300);
 
   // Cancel: the photo in hand ends whole and no later photo (display order) changes.
