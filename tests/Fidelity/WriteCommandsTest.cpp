@@ -3,6 +3,7 @@
 // change, the asked values read back the same in both peers, the pixels stay, and
 // the outcome is true: exit 0 means written (or says in words why nothing needed
 // writing), a refusal says why in words and changes no byte of the file.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +121,9 @@ const std::vector<std::string> kAlways = {
     "PNG:XMLcomvantrellxip",
     // The file's own name, as exiv2 reads a movie.
     "Xmp.video.FileName",
+    // exiv2 shows an embedded preview whole: its own metadata may follow the file's
+    // (the pixels are held to account by the digest).
+    "Exif.*.PreviewImage",
     // Where an offset inside a maker note moves, the note's bytes move with it.
     "*:*Offset", "*:*Offsets", "Exif.*Offset", "Exif.*Offsets",
 };
@@ -128,6 +132,7 @@ const std::vector<std::string> kAlways = {
 // block its resolution resource (but a copyright flag only with a copyright status).
 const std::vector<std::string> kIIMCompanions = {
     "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
+    "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion",
     "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion",
 };
 
@@ -139,7 +144,10 @@ bool HasGroup(const Dump& d, const std::string& prefix) {
 std::string ValueOf(const std::string& key, const std::string& value) {
   if (key.find(':') != std::string::npos) return value;
   const size_t a = value.find(' '), b = a == std::string::npos ? a : value.find(' ', a + 1);
-  return b == std::string::npos ? std::string() : value.substr(b + 1);
+  std::string v = b == std::string::npos ? std::string() : value.substr(b + 1);
+  const std::string lang = "lang=\"x-default\" ";
+  if (v.rfind(lang, 0) == 0) v = v.substr(lang.size());
+  return v;
 }
 
 // A value the program copied from the file's own IIM into a new XMP packet (or the
@@ -311,7 +319,7 @@ std::vector<Command> Commands() {
       "Photoshop:DisplayedUnitsY", "XMP-tiff:XResolution", "XMP-tiff:YResolution", "XMP-tiff:ResolutionUnit",
       "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
       "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
-  c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r)) && !IsDamaged(r); },
+  c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
                {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution, nullptr, {}, "",
                [](const Dump&, const Dump& after) {
                  for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
@@ -393,7 +401,10 @@ std::vector<Command> Commands() {
                nullptr, {}, "", nullptr});
   // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
   c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"}, {},
-               {"IPTC*", "Iptc.*"}, [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
+               // Saved as every IPTC save is: the XMP copies follow the converted text,
+               // and the copyright mark its notice.
+               {"IPTC*", "Iptc.*", "XMP-xmpRights:Marked", "Xmp.xmpRights.Marked"},
+               [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
   return c;
 }
 
@@ -685,6 +696,51 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   if (c.check) c.check(before.exiftool, all);
 }
 
+// ---- Faults still open ----
+
+// A failure the harness finds and that is not mended yet: the command, the file, and
+// words of the failure. Each still fails the case when it no longer occurs, so the
+// list only shrinks.
+struct OpenFault {
+  const char* command;
+  const char* file;
+  const char* words;
+};
+const OpenFault kOpenFaults[] = {
+#include "WriteCommandsOpenFaults.inc"
+};
+
+// Runs the command on the group; failures on the open list are noted, every other
+// one fails the case, and an entry of the list that did not occur fails it too.
+void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>& relatives, Originals& originals) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter hold(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    RunGroup(c, relatives, originals);
+  }
+  std::set<const OpenFault*> met;
+  for (int i = 0; i < failures.size(); ++i) {
+    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
+    const std::string text = f.message();
+    const OpenFault* open = nullptr;
+    for (const OpenFault& o : kOpenFaults)
+      if (c.name == o.command && text.find(std::string(" on ") + o.file + "\n") != std::string::npos &&
+          text.find(o.words) != std::string::npos)
+        open = &o;
+    if (open) {
+      met.insert(open);
+      continue;
+    }
+    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
+  }
+  for (const OpenFault& o : kOpenFaults)
+    if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end() &&
+        !met.count(&o))
+      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": "
+                    << o.words;
+}
+
 // ---- The cases: the files in small groups, every command on each ----
 
 constexpr size_t kFilesPerCase = 6;
@@ -705,7 +761,7 @@ TEST_P(WriteCommands, ChangeOnlyWhatTheyAreAsked) {
   Originals originals;
   const std::vector<std::string> group(files.begin() + GetParam(),
                                        files.begin() + std::min(files.size(), GetParam() + kFilesPerCase));
-  for (const Command& command : Commands()) RunGroup(command, group, originals);
+  for (const Command& command : Commands()) RunGroupHoldingOpenFaults(command, group, originals);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {

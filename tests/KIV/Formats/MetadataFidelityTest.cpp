@@ -166,7 +166,7 @@ std::vector<WriteCase> WriteCases() {
   return {
       {"jpeg-write-iptc", IsJPEG,
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
-       kCityHeadline, 1, "", {}, {}},
+       kCityHeadline, 0, "", {}, {}},
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
        {}},
       {"set-gps", [](const std::string&) { return true; },
@@ -470,7 +470,9 @@ TEST(MetadataFidelityFixtures, ResourcesSplitOverTwoSegmentsStayOneStream) {
 
 // The XMP wrapper element is optional; a packet that does not parse is kept byte for
 // byte, the IIM is still written and the command says what it left.
-TEST(MetadataFidelityFixtures, MalformedXMPIsKeptAndSaidSo) {
+// The command refuses a photo whose XMP packet does not parse, whole: a new IIM
+// beside the old packet would disagree with it.
+TEST(MetadataFidelityFixtures, MalformedXMPLeavesTheFileAsItWasAndSaysSo) {
   const std::string ns("http://ns.adobe.com/xap/1.0/\0", 29);
   const std::string rdf =
       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
@@ -487,12 +489,14 @@ TEST(MetadataFidelityFixtures, MalformedXMPIsKeptAndSaidSo) {
 
   const std::string broken = packet("<photoshop:Credit>Twice</photoshop:Credit>");
   const std::string path = FixtureFile("duplicate.jpg", Segment(0xE1, ns + broken));
+  const std::string before = sktest::ReadFile(path);
   std::vector<std::string> argv{sktest::SktoolPath(), "jpeg-write-iptc", path, "headline=Test"};
   const sktest::RunResult r = sktest::Run(argv);
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("XMP"), std::string::npos) << r.err;
-  EXPECT_NE(sktest::ReadFile(path).find(broken), std::string::npos) << "the packet was not kept";
-  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "Test");
+  EXPECT_NE(r.err.find("XMP packet does not parse"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("duplicate.jpg"), std::string::npos) << r.err;
+  EXPECT_TRUE(sktest::ReadFile(path) == before) << "a refused write changed the file";
+  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "");
 }
 
 // A bare relative name works; a file of another format is refused whole.
