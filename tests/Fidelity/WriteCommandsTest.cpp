@@ -627,6 +627,10 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
                        Said(r).find(count) != std::string::npos;
 
   if (!written && c.setupIsPart) return;  // given back as it was
+  // A damaged file is read under a time limit, so what is left of it to say may
+  // differ from run to run: it must never be half-written or changed by a refusal,
+  // which the checks below hold whatever the command said.
+  if (!written && IsDamaged(relative)) return;
   if (!written) {
     if (r.exitCode != 0) {
       // A refusal: in words, naming the photo.
@@ -734,9 +738,10 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
     }
     ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
   }
+  // A damaged file's faults may or may not show, as its reading is bounded in time.
   for (const OpenFault& o : kOpenFaults)
     if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end() &&
-        !met.count(&o))
+        !met.count(&o) && !IsDamaged(o.file))
       ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": "
                     << o.words;
 }

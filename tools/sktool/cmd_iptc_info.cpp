@@ -229,6 +229,13 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   }
   PrintState(dialog);
   for (const std::string& button : presses) {
+    // A user cannot press a button that is off: saying so is the true outcome.
+    if (button == "ok" && !(dialog.m_okButton.enabled && dialog.m_okButton.shown)) {
+      std::printf("not pressed: ok is off, the photo's IPTC cannot be updated\n");
+      dialog.OnDestroy();
+      dialog.EndRun();
+      return 1;
+    }
     if (!Press(dialog, session.keys, button)) return sktool::Fail("unknown button " + button);
     if (dialog.m_modal.Ended()) {
       std::printf("closed: %s\n", dialog.m_modal.result == 1 ? "OK" : "Cancel");
