@@ -659,8 +659,10 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
 
   const Dump after = skfidelity::ExiftoolJSONDump(copy);
   ExpectOnlyAllowed(c, before.exiftool, after, "exiftool");
+  // Two of the damaged movies make exiv2 loop: a file it could not read before is
+  // not given to it again.
   bool exiv2ReadsNow = false;
-  const Dump after2 = skfidelity::Exiv2Dump(copy, &exiv2ReadsNow);
+  const Dump after2 = before.exiv2Reads ? skfidelity::Exiv2Dump(copy, &exiv2ReadsNow) : Dump();
   if (before.exiv2Reads) {
     EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
     ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
@@ -691,7 +693,8 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
     if (!exiv2ReadsNow && places.size() == 1) continue;
     std::map<std::string, std::string> exiv2;
     for (const std::string& place : places)
-      for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
+      if (place != copy || before.exiv2Reads)
+        for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
     for (const std::string& k : n.exiv2Keys) {
       if (!wanted(k)) continue;
       std::string v = exiv2.count(k) ? exiv2.at(k) : std::string();
@@ -752,7 +755,7 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
 
 // ---- The cases: the files in small groups, every command on each ----
 
-constexpr size_t kFilesPerCase = 6;
+constexpr size_t kFilesPerCase = 3;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;
