@@ -25,6 +25,8 @@ class UpdateIPTCXMPThread : public BatchToolThread {
   std::string Title() const override { return "Updating IPTC/XMP..."; }
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
   void OnPlaceholder(uint32_t) override { ++*m_skipped; }
+  bool NamesUnchanged() const override { return true; }
+  std::string UnchangedReason(uint32_t cell, bool* nothingToDo) const override;
 
  private:
   int m_readSource;

@@ -253,7 +253,10 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why
   bool success = false;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     if (KIVGetLocalImageInfo(r)) {
-      success = KIVSaveIPTCForImage(prefs, r, iptc, true, true) == 0;
+      const int code = KIVSaveIPTCForImage(prefs, r, iptc, true, true);
+      // The library's words for a save it failed, for callers that name the photo.
+      if (code != 0 && why && why->empty()) *why = KIVStatusText(code);
+      success = code == 0;
       return;
     }
     if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;

@@ -773,3 +773,37 @@ int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc)
     return kEXIFErrException;
   }
 }
+
+bool EXIFRemoveIFD0Texts(uint8_t* tiff, uint64_t n, bool description, bool artist) {
+  if (n < 8) return false;
+  bool be;
+  if (tiff[0] == 'M' && tiff[1] == 'M') be = true;
+  else if (tiff[0] == 'I' && tiff[1] == 'I') be = false;
+  else return false;
+  const uint64_t ifd = EXIFGetULong(tiff + 4, be);
+  if (ifd < 8 || ifd + 2 > n) return false;
+  uint16_t count = EXIFGetUShort(tiff + ifd, be);
+  const uint64_t end = ifd + 2 + 12ull * count + 4;
+  if (end > n) return false;
+  for (uint16_t i = 0; i < count;) {
+    uint8_t* e = tiff + ifd + 2 + 12ull * i;
+    const uint16_t tag = EXIFGetUShort(e, be);
+    if (!((tag == 270 && description) || (tag == 315 && artist))) {
+      ++i;
+      continue;
+    }
+    const uint32_t valueCount = EXIFGetULong(e + 4, be);
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    const uint64_t size = (type == 2 || type == 1 || type == 7 || type == 6) ? valueCount : 0;
+    if (size > 4) {
+      const uint64_t at = EXIFGetULong(e + 8, be);
+      // Text that lies outside the block or over the IFD itself is left alone.
+      if (at >= 8 && at + size <= n && (at + size <= ifd || at >= end)) std::memset(tiff + at, 0, size_t(size));
+    }
+    std::memmove(e, e + 12, size_t(tiff + end - (e + 12)));
+    std::memset(tiff + end - 12, 0, 12);
+    --count;
+    EXIFPutUShort(tiff + ifd, count, be);
+  }
+  return true;
+}

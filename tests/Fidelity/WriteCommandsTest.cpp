@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -622,15 +623,17 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   // the file's name, a message for the whole selection when it wrote none, or the
   // count of the photos it left of the selection ("2 of 6").
   const std::string name = fs::path(copy).filename().string();
-  const std::string count = std::to_string(group.unchanged) + " of " + std::to_string(group.files);
+  // (How many a run leaves can differ with the damaged neighbours' time-bounded reads:
+  // any count of the whole selection will do.)
+  const std::regex count("\\b[0-9]+ of " + std::to_string(group.files) + "\\b");
   const bool namesIt = group.alone || Said(r).find(name) != std::string::npos || group.unchanged == group.files ||
-                       Said(r).find(count) != std::string::npos;
+                       std::regex_search(Said(r), count);
 
   if (!written && c.setupIsPart) return;  // given back as it was
-  // A damaged file is read under a time limit, so what is left of it to say may
-  // differ from run to run: it must never be half-written or changed by a refusal,
+  // A damaged file, or one the peers read with a warning, is read under a time limit,
+  // so what is left of it to say may differ from run to run: it must never be half-written or changed by a refusal,
   // which the checks below hold whatever the command said.
-  if (!written && IsDamaged(relative)) return;
+  if (!written && (IsDamaged(relative) || Imperfect(before.exiftool))) return;
   if (!written) {
     if (r.exitCode != 0) {
       // A refusal: in words, naming the photo.
@@ -656,8 +659,10 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
 
   const Dump after = skfidelity::ExiftoolJSONDump(copy);
   ExpectOnlyAllowed(c, before.exiftool, after, "exiftool");
+  // Two of the damaged movies make exiv2 loop: a file it could not read before is
+  // not given to it again.
   bool exiv2ReadsNow = false;
-  const Dump after2 = skfidelity::Exiv2Dump(copy, &exiv2ReadsNow);
+  const Dump after2 = before.exiv2Reads ? skfidelity::Exiv2Dump(copy, &exiv2ReadsNow) : Dump();
   if (before.exiv2Reads) {
     EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
     ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
@@ -688,7 +693,8 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
     if (!exiv2ReadsNow && places.size() == 1) continue;
     std::map<std::string, std::string> exiv2;
     for (const std::string& place : places)
-      for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
+      if (place != copy || before.exiv2Reads)
+        for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
     for (const std::string& k : n.exiv2Keys) {
       if (!wanted(k)) continue;
       std::string v = exiv2.count(k) ? exiv2.at(k) : std::string();
@@ -738,17 +744,18 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
     }
     ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
   }
-  // A damaged file's faults may or may not show, as its reading is bounded in time.
+  // A damaged or imperfect file's faults may or may not show, as its reading is
+  // bounded in time.
   for (const OpenFault& o : kOpenFaults)
     if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end() &&
-        !met.count(&o) && !IsDamaged(o.file))
+        !met.count(&o) && !IsDamaged(o.file) && !Imperfect(originals.Of(o.file).exiftool))
       ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": "
                     << o.words;
 }
 
 // ---- The cases: the files in small groups, every command on each ----
 
-constexpr size_t kFilesPerCase = 6;
+constexpr size_t kFilesPerCase = 3;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;

@@ -183,7 +183,7 @@ Dump ExiftoolJSONDump(const std::string& path) {
 
 Dump Exiv2Dump(const std::string& path, bool* ok) {
   Dump d;
-  const sktest::RunResult r = sktest::Run({"timeout", "30", "exiv2", "-q", "-pa", path});
+  const sktest::RunResult r = sktest::Run({"timeout", "10", "exiv2", "-q", "-pa", path});
   if (ok) *ok = r.exitCode == 0 || r.exitCode == 253;  // 253: read, but no metadata
   std::istringstream in(r.out);
   std::string line;
@@ -290,7 +290,7 @@ std::string Degrees(const std::string& value) {
 }
 
 std::map<std::string, std::string> Exiv2Values(const std::string& path, const std::vector<std::string>& keys) {
-  std::vector<std::string> argv{"timeout", "30", "exiv2", "-q"};
+  std::vector<std::string> argv{"timeout", "10", "exiv2", "-q"};
   for (const std::string& k : keys) {
     argv.push_back("-K");
     argv.push_back(k);

@@ -2,7 +2,8 @@
 // the files, each folder opened as a document without a window, and prints the
 // tool's messages and the run's result code. Tools that account for every file
 // print a line for each named file: "changed: PATH" or "not changed: PATH: REASON".
-// Exit 0 only when every run ended 0 and no named file was left unchanged.
+// Exit 0 only when every run ended 0 and no named file was left unchanged (tools that
+// name the photos they left: none was left but for having nothing to change).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -349,7 +350,12 @@ SKTOOL_COMMAND(CmdBatch, "batch",
                                    : sktool::JobCodeText(dialog->m_lastResult);
       std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
     }
-    allDone = allDone && dialog->m_lastResult == 0;
+    // Tools that name the photos they left: one asked for and not written (other than
+    // for having nothing to change) fails the run.
+    const bool unwritten = dialog->m_unchanged.AnyNotWritten();
+    if (unwritten && dialog->m_lastResult == 0)
+      std::fprintf(stderr, "sktool: batch %s left photos unchanged (named above)\n", command->name);
+    allDone = allDone && dialog->m_lastResult == 0 && !unwritten;
   }
   if (reportsFiles) {
     for (const std::string& file : files) {

@@ -1147,11 +1147,11 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
   }
 }
 
-int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool, bool, bool icc,
-                          bool imagePrefs) {
+int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
+                          bool artist, bool icc, bool imagePrefs) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
-  if (!exif && !iptc && !xmp && !icc && !imagePrefs) return kKIVOK;
+  if (!exif && !iptc && !xmp && !description && !artist && !icc && !imagePrefs) return kKIVOK;
   constexpr int kInfoOrOpenFailed = 20483, kReadFailed = 20486;
   try {
     const std::string path = rec->GetFullPath();
@@ -1196,6 +1196,14 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
       bool copy = true;
       if (isExif) {
         copy = !exif;
+        // The TIFF image description and artist of a JPEG are its Exif IFD0 entries.
+        if (copy && (description || artist) && L2 > 2 + 6) {
+          std::vector<uint8_t> seg(data.begin() + pos, data.begin() + segEnd);
+          if (EXIFRemoveIFD0Texts(seg.data() + 10, seg.size() - 10, description, artist)) {
+            out.insert(out.end(), seg.begin(), seg.end());
+            continue;
+          }
+        }
       } else if (isXMP) {
         copy = !xmp;
         if (copy && exif) {

@@ -52,7 +52,8 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
 // What masking (true) or unmasking meets of each kind, read from the file's header.
 // 0; 1 no local part or a record that no longer matches the file; 5; 7.
 int KIVJPEGMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
-// Rewrites the file without the chosen blocks. The TIFF flags are ignored. 0; 1 no
+// Rewrites the file without the chosen blocks; the TIFF flags take the Exif IFD0's
+// ImageDescription and Artist out in place, nothing else moving. 0; 1 no
 // local part; 6; 7; 9 a damaged segment; 20483 info or open failed; 20486 read failed;
 // FILEReplaceDataInFile codes (20484 work file, 20487 write, 20491 rename).
 int KIVJPEGDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,

@@ -23,6 +23,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFUpdate.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -413,12 +414,43 @@ int KIVPSDCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
   }
 }
 
-int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool, bool, bool icc,
-                         bool) {
+namespace {
+
+// Takes the image description and artist out of IFD0 of every EXIF resource (1058)
+// of the section, in place: the resources keep their lengths. True when a byte changed.
+bool RemoveExifResourceTexts(std::vector<uint8_t>& section, bool description, bool artist) {
+  const std::vector<uint8_t> was = section;
+  uint64_t at = 0;
+  const uint64_t n = section.size();
+  while (at + 12 <= n && std::memcmp(section.data() + at, "8BIM", 4) == 0) {
+    const uint16_t id = uint16_t((section[at + 4] << 8) | section[at + 5]);
+    uint64_t name = 1 + uint64_t(section[at + 6]);
+    name += name & 1;
+    if (at + 6 + name + 4 > n) break;
+    const uint64_t length = EXIFGetULong(section.data() + at + 6 + name, true);
+    const uint64_t data = at + 6 + name + 4;
+    if (length > n - data) break;
+    if (id == 1058) {
+      // Some writers keep the JPEG segment's "Exif" mark in front of the TIFF block.
+      const uint64_t skip = length >= 6 && std::memcmp(section.data() + data, "Exif\0\0", 6) == 0 ? 6 : 0;
+      EXIFRemoveIFD0Texts(section.data() + data + skip, length - skip, description, artist);
+    }
+    at = data + length + (length & 1);
+  }
+  return section != was;
+}
+
+}  // namespace
+
+int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
+                         bool artist, bool icc, bool) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
   const uint32_t pos = L->psdResourceLengthPos, oldSize = L->psdResourceSectionSize;
-  if (oldSize <= 4 || (!exif && !iptc && !xmp && !icc)) return kKIVOK;
+  // The image description and artist live in the EXIF resource's IFD0; with the EXIF
+  // going too there is nothing left to take them from.
+  if (exif) description = artist = false;
+  if (oldSize <= 4 || (!exif && !iptc && !xmp && !icc && !description && !artist)) return kKIVOK;
   if (!pos || pos > kSectionLimit || oldSize > kSectionLimit) return kKIVBadFormat;
   try {
     const std::string path = rec->GetFullPath();
@@ -436,9 +468,10 @@ int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, 
       vtfclose(file);
     }
     if (status == kKIVOK) {
+      const bool texts = (description || artist) && RemoveExifResourceTexts(section, description, artist);
       const size_t kept = RemovePSResources(section.data(), section.size(), exif, iptc, xmp, icc);
       // Nothing removed: the file stays as it is.
-      if (kept != section.size()) {
+      if (kept != section.size() || texts) {
         std::vector<uint8_t> out(kept + 4);
         EXIFPutULong(out.data(), uint32_t(kept), true);
         if (kept) std::memcpy(out.data() + 4, section.data(), kept);
