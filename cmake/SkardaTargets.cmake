@@ -83,11 +83,12 @@ endfunction()
 # each group one process (cmake/SkTestGroups.cmake): a process per case spent most of
 # a quick case's time starting. GUI marks tests that need a display (label "gui").
 # SERIAL names test files whose cases drive the keyboard focus: each of their
-# processes gets a display of its own.
+# processes gets a display of its own. CASES sets how many cases of a long-running
+# program share a process, so that its cases spread over the cores.
 set(SK_TEST_GROUP_CASES 40 CACHE STRING "Cases of a headless test program run in one process")
 set(SK_TEST_GROUP_CASES_GUI 8 CACHE STRING "Cases of a GUI test program run in one process")
 function(sk_test_folder folder)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS;SERIAL" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "CASES" "DEPS;SERIAL" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
   string(REPLACE "/" "_" _prefix "${_prefix}")
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -100,6 +101,10 @@ function(sk_test_folder folder)
     set(_label gui)
     set(_per ${SK_TEST_GROUP_CASES_GUI})
     set(_weight 10)
+  endif()
+  if(ARG_CASES)
+    set(_per ${ARG_CASES})
+    set(_weight 20)
   endif()
   foreach(_src ${_sources})
     get_filename_component(_name ${_src} NAME_WE)

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
 
 namespace {
@@ -26,8 +29,20 @@ int* OffsetField(DateOffsets& o, int i) {
 }
 
 bool DocumentWriter(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when, bool creation,
-                    bool modification, bool iptc) {
-  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc);
+                    bool modification, bool iptc, int* moved) {
+  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc, moved);
+}
+
+// Why the image library gives no image information for the file.
+std::string UnreadableReason(KIVPrefs* prefs, const std::string& path) {
+  uint32_t type = 0;
+  int status = KIVGetType(prefs, path.c_str(), &type, true, true);
+  KIVImageInfoRec* rec = nullptr;
+  if (status == kKIVOK) status = KIVGetDescription(prefs, path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
+  if (rec) KIVCloseImage(&rec);
+  return "could not be read: " +
+         (status == kKIVOK ? std::string("its image information is missing") : KIVStatusText(status));
 }
 
 }  // namespace
@@ -79,16 +94,31 @@ void AdjustCaptureTimesThread::Body() {
         for (uint32_t cell : cells) {
           SKDocImageInfoPtr info;
           SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
-          // A photo without a capture record is left as it is.
-          if (!info) continue;
-          VTDateTime when;
+          // A photo without a capture record is left as it is, and said so.
+          if (!info) {
+            m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
+                                    UnreadableReason(&prefs, document->ItemPathToFile(cell)));
+            continue;
+          }
+          VTDateTime when, recorded;
           GetAdjustedCaptureTime(&prefs, document, cell, m_settings.offsets, &when);
+          SKDoc_ItemCaptureTime(&prefs, document, cell, &recorded);
           ProgressDialogSetMessage(m_dialog, "Processing " + SKDoc_ItemNameWithCompanion(document, cell, 0));
+          int moved = 0;
           if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
-                      m_settings.updateIPTC)) {
+                      m_settings.updateIPTC, &moved)) {
             ProgressDialogSetErrorCode(m_dialog, 4);
             failed = true;
             break;
+          }
+          if (moved == 0) {
+            const bool still = when.year == recorded.year && when.month == recorded.month && when.day == recorded.day &&
+                               when.hour == recorded.hour && when.minute == recorded.minute &&
+                               when.second == recorded.second;
+            m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
+                                    (still ? "the offsets do not change its capture date"
+                                           : "it holds no date that could be moved; nothing was written"));
+            continue;
           }
           ++m_written;
           ProgressDialogSetPercent(m_dialog, int32_t(double(m_written) / double(n) * 100));
@@ -109,10 +139,19 @@ void AdjustCaptureTimesThread::Body() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
+std::string AdjustCaptureTimesNotAdjustedText(const std::vector<std::string>& notAdjusted, unsigned long selected) {
+  std::string text = std::to_string(notAdjusted.size()) + " of " + std::to_string(selected) +
+                     (selected == 1 ? " photo was" : " photos were") + " not adjusted:";
+  for (const std::string& line : notAdjusted) text += "\n" + line;
+  return text;
+}
+
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
-                          const AdjustCaptureTimesThread::Writer& writer) {
+                          const AdjustCaptureTimesThread::Writer& writer, AdjustCaptureTimesReport* report) {
   settings.Save(CPreferences::GetPreferences());
   int code = 0;
+  std::vector<std::string> notAdjusted;
+  int adjusted = 0;
   {
     AdjustCaptureTimesThread run(view, settings);
     if (writer) run.writer = writer;
@@ -120,7 +159,18 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
     code = RunProgressDialog(&run);
     AppUtils::SetBusy(false);
     run.Join();
+    notAdjusted = run.NotAdjusted();
+    adjusted = run.Written();
   }
   if (code > 1) AppUtils::MessageBox(kAdjustCaptureTimesErrors, 0, 0);
+  if (!notAdjusted.empty()) {
+    const std::string text =
+        AdjustCaptureTimesNotAdjustedText(notAdjusted, ContactSheetView_CalcNumItemsSelected(view));
+    AppUtils::MessageBox(text.c_str(), 0, 0);
+  }
+  if (report) {
+    report->adjusted = adjusted;
+    report->notAdjusted = notAdjusted;
+  }
   return code;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "BatchTools/BatchRunThread.h"
 #include "BatchTools/DateOffset.h"
@@ -32,27 +33,41 @@ void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPrefe
 // Result codes of the run: 0 done, 1 cancelled, 4 a write failed, 8 an exception.
 class AdjustCaptureTimesThread : public BatchRunThread {
  public:
-  // One photo's write; the document's by default.
+  // One photo's write; the document's by default. *moved adds the dates it moved.
   using Writer = std::function<bool(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when,
-                                    bool creation, bool modification, bool iptc)>;
+                                    bool creation, bool modification, bool iptc, int* moved)>;
 
   AdjustCaptureTimesThread(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings);
   void Body() override;
 
   Writer writer;
-  // Photos written.
+  // Photos written (at least one date moved).
   int Written() const { return m_written; }
+  // The photos left as they were, one "name: reason" each.
+  const std::vector<std::string>& NotAdjusted() const { return m_notAdjusted; }
 
  private:
   ContactSheetViewRef m_view;
   AdjustCaptureTimesSettings m_settings;
   int m_written = 0;
+  std::vector<std::string> m_notAdjusted;
+};
+
+// What a run did, for callers that report it.
+struct AdjustCaptureTimesReport {
+  int adjusted = 0;
+  std::vector<std::string> notAdjusted;
 };
 
 constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjust capture times operation.";
 
 // The Adjust handler after the dialog ended: saves the settings, runs the thread
-// behind the progress window and shows the error message for a code above 1.
-// Answers the run's code.
+// behind the progress window, shows the error message for a code above 1 and a
+// message naming the photos left as they were (unreadable, or with no date to
+// move). Answers the run's code.
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
-                          const AdjustCaptureTimesThread::Writer& writer = {});
+                          const AdjustCaptureTimesThread::Writer& writer = {},
+                          AdjustCaptureTimesReport* report = nullptr);
+
+// "N of M photos were not adjusted:" and a line per photo.
+std::string AdjustCaptureTimesNotAdjustedText(const std::vector<std::string>& notAdjusted, unsigned long selected);

@@ -1,10 +1,16 @@
 #include "BatchTools/BatchToolFrame.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string_view>
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCacheWorkersPause.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
@@ -37,13 +43,129 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
 
 // The items' folders decide: a camera card is a volume. A file gone since the
 // scan fails too: the writers would skip it and answer success.
-bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) {
+bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) { return BatchWhyNotModifiable(document, cell).empty(); }
+
+std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell) {
   const std::string path = SKDoc_ItemPathname(document, cell);
-  if (path.empty() || !DiskUtils::CanModifyPath(path)) return false;
-  if (!DiskUtils::PathExists(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell)))) return false;
+  if (path.empty()) return "it is not a local file";
+  if (!DiskUtils::CanModifyPath(path)) return "its folder may not be changed";
+  if (!DiskUtils::PathExists(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell))))
+    return "the file is no longer there";
   const std::string companion = SKDoc_ItemHasCompanion(document, cell) ? SKDoc_ItemCompanionPathname(document, cell)
                                                                         : std::string();
-  return companion.empty() || DiskUtils::CanModifyPath(companion);
+  if (!companion.empty() && !DiskUtils::CanModifyPath(companion)) return "its companion's folder may not be changed";
+  return std::string();
+}
+
+std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell) {
+  std::vector<std::string> files;
+  const std::string path = SKDoc_ItemPathname(document, cell);
+  if (path.empty()) return files;
+  files.push_back(PathUtils::AppendPathComponent(path, SKDoc_ItemName(document, cell)));
+  if (SKDoc_ItemHasCompanion(document, cell) && document)
+    files.push_back(PathUtils::AppendPathComponent(document->ItemCompanionPathname(cell),
+                                                   document->ItemCompanionName(cell)));
+  return files;
+}
+
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes) {
+  std::string lines;
+  size_t unchanged = 0, photos = 0;
+  for (const KIVFileNote& note : notes) {
+    if (note.reason == kBatchPlaceholderReason) continue;
+    ++photos;
+    if (note.reason.empty()) continue;
+    ++unchanged;
+    lines += "\n" + PathUtils::GetLastPathComponent(note.path) + ": " + note.reason;
+  }
+  if (!unchanged) return std::string();
+  return std::to_string(unchanged) + " of " + std::to_string(photos) + " photo files were left unchanged:" + lines;
+}
+
+// ---- the photos a run left unchanged ----
+
+void BatchUnchangedList::Add(CSKDoc* document, uint32_t cell, const std::string& reason, bool nothingToDo,
+                             const std::string& name) {
+  BatchUnchanged item;
+  item.cell = cell;
+  item.name = !name.empty() ? name : document ? SKDoc_ItemNameWithCompanion(document, cell, 0) : std::string();
+  item.reason = reason;
+  item.nothingToDo = nothingToDo;
+  m_items.push_back(std::move(item));
+}
+
+bool BatchUnchangedList::Has(uint32_t cell) const {
+  for (const BatchUnchanged& item : m_items)
+    if (item.cell == cell) return true;
+  return false;
+}
+
+bool BatchUnchangedList::AnyNotWritten() const {
+  for (const BatchUnchanged& item : m_items)
+    if (!item.nothingToDo) return true;
+  return false;
+}
+
+std::string BatchUnchangedList::Text(unsigned long selected) const {
+  if (m_items.empty()) return std::string();
+  std::set<uint32_t> cells;
+  std::string lines;
+  bool partly = false;
+  for (const BatchUnchanged& item : m_items) {
+    cells.insert(item.cell);
+    partly = partly || item.partly;
+    // A paragraph each: the desktop's message box joins single line breaks.
+    lines += "\n\n" + item.name + ": " + item.reason;
+  }
+  const size_t n = cells.size();
+  return std::to_string(n) + " of " + std::to_string(std::max<unsigned long>(selected, n)) +
+         (selected == 1 ? " photo was" : " photos were") + (partly ? " not changed as asked:" : " left unchanged:") +
+         lines;
+}
+
+std::string BatchFileKind(const std::string& name) {
+  std::string kind = PathUtils::GetExtension(name);
+  if (!kind.empty() && kind[0] == '.') kind.erase(0, 1);
+  for (char& c : kind) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return kind.empty() ? std::string("such") : kind;
+}
+
+namespace {
+
+// A digest of the file's bytes; false when it cannot be read.
+bool FileDigest(const std::string& path, uint64_t* digest) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string chunk(1 << 20, '\0');
+  uint64_t h = 1469598103934665603ull;
+  while (in) {
+    in.read(chunk.data(), std::streamsize(chunk.size()));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    h = (h ^ std::hash<std::string_view>()(std::string_view(chunk.data(), size_t(got)))) * 1099511628211ull;
+    h ^= uint64_t(got);
+  }
+  *digest = h;
+  return true;
+}
+
+}  // namespace
+
+BatchFilesState BatchFilesState::Of(CSKDoc* document, uint32_t cell) {
+  BatchFilesState state;
+  std::vector<std::string> paths;
+  for (const std::string& file : BatchItemFiles(document, cell)) {
+    paths.push_back(file);
+    // The XMP sidecars the writers keep beside a file: NAME.xmp and STEM.xmp.
+    const std::string stem = PathUtils::RemoveExtension(file);
+    for (const std::string& base : {file, stem})
+      for (const char* ext : {".xmp", ".XMP"}) paths.push_back(base + ext);
+  }
+  for (const std::string& path : paths) {
+    uint64_t digest = 0;
+    if (FileDigest(path, &digest)) state.m_files.emplace_back(path, digest);
+  }
+  return state;
 }
 
 bool BatchHasSelectedLocalItems(ContactSheetViewRef view) { return ContactSheetView_HasSelectedLocalItems(view); }
@@ -77,9 +199,11 @@ void BatchToolThread::operator()() {
     SKLog("Unexpected exception in %s::operator()", ClassName());
     SKLog("Exception description: %s", e.what());
     ProgressDialogSetErrorCode(m_dialog, kBatchException);
+    NoteNotReached(m_next, kBatchException);
   } catch (...) {
     SKLog("Unexpected exception in %s::operator()", ClassName());
     ProgressDialogSetErrorCode(m_dialog, kBatchException);
+    NoteNotReached(m_next, kBatchException);
   }
   ProgressDialogSetFinished(m_dialog, true);
 }
@@ -88,22 +212,48 @@ void BatchToolThread::Loop() {
   const unsigned long n = m_selection.selectedCount;
   if (n == 0) return;
   CSKDoc* doc = m_selection.document;
+  const bool names = NamesUnchanged();
   unsigned long k = 0;
-  for (uint32_t cell : m_selection.cells) {
+  for (m_next = 0; m_next < m_selection.cells.size(); ++m_next) {
+    const uint32_t cell = m_selection.cells[m_next];
     ++k;
     if (SkipsPlaceholders() && SKDoc_ItemIsAProxy(&m_prefs, doc, cell)) {
+      if (names) m_unchanged.Add(doc, cell, kBatchPlaceholderReason);
       OnPlaceholder(cell);
     } else {
       ProgressDialogSetMessage(m_dialog, ItemMessage(cell));
-      if (const int code = ProcessItem(&m_prefs, cell)) {
+      const BatchFilesState before = names ? BatchFilesState::Of(doc, cell) : BatchFilesState();
+      const int code = ProcessItem(&m_prefs, cell);
+      if (names && !m_unchanged.Has(cell)) {
+        if (code) m_unchanged.Add(doc, cell, "it could not be written (error " + std::to_string(code) + ")");
+        else if (BatchFilesState::Of(doc, cell) == before) {
+          bool nothingToDo = false;
+          const std::string reason = UnchangedReason(cell, &nothingToDo);
+          m_unchanged.Add(doc, cell, reason, nothingToDo);
+        }
+      }
+      if (code) {
         ProgressDialogSetErrorCode(m_dialog, code);
+        NoteNotReached(m_next + 1, code);
         return;
       }
     }
     ProgressDialogSetPercent(m_dialog, static_cast<int>(k * 100 / n));
-    if (ProgressDialogDidUserAbort(m_dialog)) return;
+    if (ProgressDialogDidUserAbort(m_dialog)) {
+      NoteNotReached(m_next + 1, kBatchCancelled);
+      return;
+    }
   }
   if (FinishesAtHundred()) ProgressDialogSetPercent(m_dialog, 100);
+}
+
+void BatchToolThread::NoteNotReached(size_t from, int code) {
+  if (!NamesUnchanged()) return;
+  for (size_t i = from; i < m_selection.cells.size(); ++i)
+    if (!m_unchanged.Has(m_selection.cells[i]))
+      m_unchanged.Add(m_selection.document, m_selection.cells[i],
+                      code == kBatchCancelled ? "not reached: the run was cancelled"
+                                              : "not reached: the run stopped at an earlier photo's error");
 }
 
 int RunBatchToolThread(BatchToolThread& worker) {
@@ -121,17 +271,34 @@ BatchCellWorker::BatchCellWorker(CSKDoc* document, std::vector<uint32_t> cells, 
 bool BatchCellWorker::DoWork() {
   if (IsDone()) return true;
   const uint32_t cell = m_cells[m_index];
+  const bool names = NamesUnchanged();
+  const BatchFilesState before = names ? BatchFilesState::Of(m_document, cell) : BatchFilesState();
   bool ok = true;
+  bool threw = false;
   try {
     ok = DoCell(cell);
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in %s->DoWork:", ClassName());
     SKLog("Exception description: %s", e.what());
+    threw = true;
   } catch (...) {
     SKLog("Unexpected exception in %s->DoWork:", ClassName());
+    threw = true;
   }
+  if (names && !m_unchanged.Has(cell) && BatchFilesState::Of(m_document, cell) == before)
+    m_unchanged.Add(m_document, cell,
+                    threw ? "an unexpected error stopped its change" : ok ? "nothing was written" : "it could not be written");
   ++m_index;
   return ok;
+}
+
+void BatchCellWorker::NoteNotReached(int code) {
+  if (!NamesUnchanged() || code == 0) return;
+  for (size_t i = m_index; i < m_cells.size(); ++i)
+    if (!m_unchanged.Has(m_cells[i]))
+      m_unchanged.Add(m_document, m_cells[i],
+                      code == kBatchCancelled ? "not reached: the run was cancelled"
+                                              : "not reached: the run stopped at an earlier photo's error");
 }
 
 int BatchCellWorker::GetPercentComplete() {
@@ -146,7 +313,9 @@ void BatchCellWorker::GetProgressMessage(std::string& message) {
 }
 
 int RunBatchCellWorker(CSKDoc* document, BatchCellWorker& worker) {
-  return RunThreadedWorker(nullptr, document, &worker, 0);
+  const int code = RunThreadedWorker(nullptr, document, &worker, 0);
+  worker.NoteNotReached(code);
+  return code;
 }
 
 // ---- settings ----
@@ -184,6 +353,11 @@ bool BatchToolHost::ChooseFile(std::string& path, const std::string& filter, con
 }
 
 void BatchToolHost::ShowHelp(const std::string&) {}
+
+void BatchToolDialog::ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected) {
+  m_unchanged = unchanged;
+  if (!unchanged.empty()) m_host->MessageBox(unchanged.Text(selected));
+}
 
 BatchSelection BatchToolDialog::SelectionForRun(bool localOnly) const {
   if (m_presetSelection) return *m_presetSelection;

@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
@@ -45,6 +47,64 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view);
 // Any thread. False when a photo's file may not be changed (camera card while
 // such changes are off): the image library would skip it and answer success.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell);
+// Why BatchCanModifyItem is false, in words; empty when it is true.
+std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell);
+// The full paths of a cell's files: the item, then its companion.
+std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell);
+
+// A photo file a run left as it was, and why in words. `nothingToDo` marks a file
+// that needed no change (already so, or it holds nothing the tool changes); any
+// other entry is a photo that was asked for and not written.
+struct BatchUnchanged {
+  uint32_t cell = 0;
+  std::string name;
+  std::string reason;
+  bool nothingToDo = false;
+  bool partly = false;  // the file was written, but not all that was asked
+};
+
+// The photos a run left unchanged; the worker's thread adds to it, the dialog
+// reads it after the run has ended.
+class BatchUnchangedList {
+ public:
+  // Under the item's file name; `name` given: that file of the item (a companion).
+  void Add(CSKDoc* document, uint32_t cell, const std::string& reason, bool nothingToDo = false,
+           const std::string& name = std::string());
+  void Add(BatchUnchanged item) { m_items.push_back(std::move(item)); }
+  bool Has(uint32_t cell) const;
+  bool empty() const { return m_items.empty(); }
+  const std::vector<BatchUnchanged>& Items() const { return m_items; }
+  // True when a photo that was asked for was not written for a reason other than
+  // having nothing to change.
+  bool AnyNotWritten() const;
+  // "N of M photos were left unchanged:" (or "not changed as asked:" when one was
+  // written in part) and a paragraph "name: reason" per file; empty when the list is.
+  std::string Text(unsigned long selected) const;
+
+ private:
+  std::vector<BatchUnchanged> m_items;
+};
+
+// The reason given for a placeholder of a file the program cannot read.
+inline constexpr char kBatchPlaceholderReason[] = "the program cannot read this kind of file";
+// The closing report of the photos a run left unchanged: "N of M photo files were
+// left unchanged:" and a line "name: reason" each; empty when every photo changed.
+// Placeholders are not counted: the sheet already shows them as unreadable.
+std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes);
+// "BMP" for a.bmp: how the messages name a file's kind.
+std::string BatchFileKind(const std::string& name);
+
+// What a cell's files (and their XMP sidecars) hold, to tell afterwards whether a
+// step wrote anything.
+class BatchFilesState {
+ public:
+  static BatchFilesState Of(CSKDoc* document, uint32_t cell);
+  bool operator==(const BatchFilesState& other) const { return m_files == other.m_files; }
+  bool operator!=(const BatchFilesState& other) const { return !(*this == other); }
+
+ private:
+  std::vector<std::pair<std::string, uint64_t>> m_files;  // path, content digest
+};
 
 // The worker that loops over the work list on its own thread. A tool gives its
 // title, item message and per-item work; the loop sets the message, skips
@@ -78,13 +138,30 @@ class BatchToolThread : public CProgressInfo {
   virtual bool SkipsPlaceholders() const { return true; }
   // Whether the percentage is set to 100 after a loop that did not fail.
   virtual bool FinishesAtHundred() const { return true; }
+  // Tools that name every photo they leave unchanged: the loop adds placeholders,
+  // photos a step left byte for byte as they were (unless the step said why),
+  // the photo a step failed on and those the run did not reach.
+  virtual bool NamesUnchanged() const { return false; }
+  // Why a photo a step handled without error was left byte for byte as it was;
+  // *nothingToDo when that is no failure.
+  virtual std::string UnchangedReason(uint32_t /*cell*/, bool* nothingToDo) const {
+    *nothingToDo = false;
+    return "nothing was written";
+  }
 
   BatchSelection m_selection;
   KIVPrefs m_prefs;
 
+ public:
+  // The photos the run left unchanged; read after the run.
+  BatchUnchangedList m_unchanged;
+
  private:
   void Loop();
+  // Names the cells from the `from`th on as not reached by a run that stopped.
+  void NoteNotReached(size_t from, int code);
   std::unique_ptr<std::thread> m_thread;
+  size_t m_next = 0;  // the index of the cell the loop is at
 };
 
 // Main thread: runs the worker behind the progress window with the busy counter
@@ -108,11 +185,18 @@ class BatchCellWorker : public CWorker {
   virtual std::string ProgressText() const = 0;
   // One cell; false fails the run (code 6). Exceptions are logged and pass.
   virtual bool DoCell(uint32_t cell) = 0;
+  // As BatchToolThread::NamesUnchanged.
+  virtual bool NamesUnchanged() const { return false; }
 
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
   size_t m_index = 0;
   KIVPrefs m_prefs;
+
+ public:
+  BatchUnchangedList m_unchanged;
+  // After a run that stopped (failure or Cancel): names the cells it did not reach.
+  void NoteNotReached(int code);
 };
 
 // Main thread: RunThreadedWorker without a parent and with no show delay.
@@ -184,8 +268,17 @@ class BatchToolDialog {
   OutputButton m_okButton;
   // The last run's result code (-1 before a run).
   int m_lastResult = -1;
+  // Tools that account for every file: what the last run did to each file it met
+  // (an empty reason: changed).
+  bool m_reportsFiles = false;
+  std::vector<KIVFileNote> m_fileNotes;
+  // The photos the last run left unchanged (tools that name them).
+  BatchUnchangedList m_unchanged;
 
  protected:
+  // Keeps the run's list and shows it as one closing message when it names any photo.
+  void ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected);
+
   BatchToolHost* m_host;
 
  private:

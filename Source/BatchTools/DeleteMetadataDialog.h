@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "BatchTools/BatchToolFrame.h"
 
@@ -22,6 +23,7 @@ class DeleteMetadataWorker : public BatchCellWorker {
   const char* ClassName() const override { return "DeleteMetadataWorker"; }
   std::string ProgressText() const override { return "Deleting metadata"; }
   bool DoCell(uint32_t cell) override;
+  bool NamesUnchanged() const override { return true; }
 
  private:
   DeleteMetadataFlags m_flags;
@@ -42,3 +44,6 @@ class DeleteMetadataDialog : public BatchToolDialog {
 void DeleteMetadataDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
 // The keys in dialog order.
 extern const char* const kDeleteMetadataKeys[kDeleteKindCount];
+// The kinds as the messages name them ("EXIF", "image description" ...), joined with
+// commas and the conjunction; bit i of `kinds` for kind i.
+std::string DeleteMetadataKindsText(unsigned kinds, const char* conjunction = "and");

@@ -54,7 +54,10 @@ size_t CountJPEGCells(CSKDoc* document, const std::vector<uint32_t>& cells) {
 
 bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host) {
   if (!ContactSheetView_HasSelectedLocalItems(view)) return false;
-  BatchSelection selection = CaptureLocalSelection(view);
+  return EmbedICCSelectionHasJPEGs(CaptureLocalSelection(view), host);
+}
+
+bool EmbedICCSelectionHasJPEGs(const BatchSelection& selection, BatchToolHost& host) {
   if (selection.cells.empty() || CountJPEGCells(selection.document, selection.cells) == 0) {
     host.MessageBox(kEmbedICCNoJPEGs);
     return false;

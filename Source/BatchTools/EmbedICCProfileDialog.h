@@ -71,4 +71,6 @@ class CEmbedICCProfileDialog : public BatchToolDialog {
 // The command's checks before the dialog: local items, at least one JPEG (else
 // the message). False when the dialog must not open.
 bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host);
+// The JPEG test alone, on a selection taken already (the command line's).
+bool EmbedICCSelectionHasJPEGs(const BatchSelection& selection, BatchToolHost& host);
 void EmbedICCProfileDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);

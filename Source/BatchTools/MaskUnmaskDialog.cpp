@@ -1,9 +1,14 @@
 #include "BatchTools/MaskUnmaskDialog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "Document/SKDocAccess.h"
+#include "Foundation/PathUtils.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVInPlaceEdits.h"
+#include "KIV/KIVStatus.h"
 
 const char kMaskUnmaskHelp[] =
     "This tool will mask or unmask certain types of information from JPEG, TIFF, PSD, and TIFF-based RAW photos.  "
@@ -25,7 +30,112 @@ MaskUnmaskThread::MaskUnmaskThread(BatchSelection selection, const KIVPrefs& pre
 int MaskUnmaskThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
   if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
-  return SKDoc_MaskUnmaskItem(prefs, doc, cell, m_mask, m_exif, m_iptc, m_xmp, m_icc) ? 0 : kBatchItemFailed;
+  std::vector<KIVMaskUnmaskReport> reports;
+  const bool ok = SKDoc_MaskUnmaskItem(prefs, doc, cell, m_mask, m_exif, m_iptc, m_xmp, m_icc, &reports);
+  for (const KIVMaskUnmaskReport& report : reports) {
+    // A failed write is the run's error, told by its own message.
+    if (report.readable && report.status != 0) continue;
+    const std::string note = MaskUnmaskNote(report, m_mask);
+    if (!note.empty()) m_notes.push_back(note);
+  }
+  return ok ? 0 : kBatchItemFailed;
+}
+
+namespace {
+
+constexpr char kFormatsThatMask[] = "masking works on JPEG, TIFF, PSD and TIFF-based RAW photos only";
+
+}  // namespace
+
+void MaskUnmaskThread::OnPlaceholder(uint32_t cell) {
+  CSKDoc* doc = m_selection.document;
+  const std::string path = PathUtils::AppendPathComponent(SKDoc_ItemPathname(doc, cell), SKDoc_ItemName(doc, cell));
+  m_notes.push_back(path + ": nothing was " + (m_mask ? "masked: " : "unmasked: ") + kFormatsThatMask + ".");
+}
+
+namespace {
+
+const char* const kKindNames[kMaskKindCount] = {"Exif info", "IPTC", "XMP", "ICC profile"};
+
+// "A", "A and B", "A, B and C" (or "or").
+std::string ListOf(const std::vector<std::string>& names, const char* last) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += i + 1 == names.size() ? std::string(" ") + last + " " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+std::vector<std::string> KindsIn(const KIVMaskUnmaskReport& r, KIVMaskState state) {
+  std::vector<std::string> names;
+  for (int k = 0; k < kMaskKindCount; ++k)
+    if (r.asked[k] && r.states[k] == state) names.push_back(std::string("the ") + kKindNames[k]);
+  return names;
+}
+
+// Why the format keeps a kind as it is.
+std::string NotInFormatReason(uint32_t type, int kind) {
+  bool raw = false;
+  if (KIVIsRawType(type, &raw) == 0 && raw && (kind == kMaskExif || kind == kMaskICC))
+    return "Exif info and ICC profiles cannot be masked in RAW photos";
+  if (type == KIVFourCC("APSD") && kind == kMaskExif) return "Exif info cannot be masked in Photoshop files";
+  return kFormatsThatMask;
+}
+
+}  // namespace
+
+std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
+  const std::string verb = mask ? "mask" : "unmask", done = mask ? "masked" : "unmasked";
+  if (!r.readable) {
+    std::string note = r.fileName + ": nothing was " + done + ": the file could not be read as a photo";
+    if (r.status) note += " (status " + std::to_string(r.status) + ")";
+    return note + ".";
+  }
+  std::vector<std::string> parts;
+  bool changed = false, left = false;
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    if (!r.asked[k]) continue;
+    changed = changed || r.states[k] == kMaskReady;
+    left = left || r.states[k] == kMaskBothForms || r.states[k] == kMaskNotInFormat;
+  }
+  // The kinds the format keeps, grouped by the reason.
+  std::vector<std::pair<std::string, std::vector<std::string>>> kept;
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    if (!r.asked[k] || r.states[k] != kMaskNotInFormat) continue;
+    const std::string reason = NotInFormatReason(r.typeCode, k);
+    auto group = std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g.first == reason; });
+    if (group == kept.end()) group = kept.insert(kept.end(), {reason, {}});
+    group->second.push_back(std::string("the ") + kKindNames[k]);
+  }
+  const long askedCount = std::count(r.asked, r.asked + kMaskKindCount, true);
+  if (kept.size() == 1 && kept[0].first == kFormatsThatMask && long(kept[0].second.size()) == askedCount)
+    return r.fileName + ": nothing was " + done + ": " + kFormatsThatMask + ".";
+  for (const auto& [reason, names] : kept)
+    parts.push_back(ListOf(names, "and") + (names.size() > 1 ? " were" : " was") + " not " + done + ": " + reason);
+  const std::vector<std::string> both = KindsIn(r, kMaskBothForms);
+  if (!both.empty())
+    parts.push_back(ListOf(both, "and") + (both.size() > 1 ? " were" : " was") + " not " + done +
+                    ": the file holds " + (both.size() > 1 ? "each" : "it") +
+                    " both masked and unmasked, and a change would merge the two for good");
+  if (!changed && !left) {
+    std::vector<std::string> asked;
+    for (int k = 0; k < kMaskKindCount; ++k)
+      if (r.asked[k]) asked.push_back(kKindNames[k]);
+    parts.push_back(std::string("nothing was ") + done + ": it has no " + (mask ? "" : "masked ") +
+                    ListOf(asked, "or") + " to " + verb);
+  }
+  if (parts.empty()) return std::string();
+  std::string note = r.fileName + ": ";
+  for (size_t i = 0; i < parts.size(); ++i) note += (i ? "; " : "") + parts[i];
+  return note + ".";
+}
+
+std::string MaskUnmaskNotesMessage(const std::vector<std::string>& notes, size_t limit) {
+  std::string text;
+  for (size_t i = 0; i < notes.size() && i < limit; ++i) text += (i ? "\n" : "") + notes[i];
+  if (notes.size() > limit) text += "\n... and " + std::to_string(notes.size() - limit) + " more.";
+  return text;
 }
 
 MaskUnmaskCount CountMaskUnmaskable(CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc, bool xmp,
@@ -87,5 +197,11 @@ void CMaskUnmaskDialog::OnOK() {
   m_host->EndDialog(true);
   MaskUnmaskThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), mask, exif, iptc, xmp, icc);
   m_lastResult = RunBatchToolThread(worker);
-  if (m_lastResult > 1) m_host->MessageBox("There were errors during the Mask/Unmask operation.");
+  // A run that left asked blocks as they were does not count as done.
+  if (!worker.Notes().empty()) {
+    if (m_lastResult == 0) m_lastResult = kMaskUnmaskLeftUnchanged;
+    m_host->MessageBox(MaskUnmaskNotesMessage(worker.Notes()));
+  }
+  if (m_lastResult > 1 && m_lastResult != kMaskUnmaskLeftUnchanged)
+    m_host->MessageBox("There were errors during the Mask/Unmask operation.");
 }

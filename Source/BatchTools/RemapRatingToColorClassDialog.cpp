@@ -44,6 +44,15 @@ std::string MapFromCombos(const OutputCombo* combos, size_t count) {
   return map;
 }
 
+// The same reason for every file of the cell.
+void NoteAll(std::vector<KIVFileNote>& notes, CSKDoc* document, uint32_t cell, const std::string& reason) {
+  for (const std::string& file : BatchItemFiles(document, cell)) notes.push_back({file, reason});
+}
+
+std::string AlreadyMarked(int rating, int colorClass) {
+  return "it already has rating " + std::to_string(rating) + " and colour class " + std::to_string(colorClass);
+}
+
 int Clamp(int value, int highest) { return value < 0 || value > highest ? 0 : value; }
 
 void ReadInt(XMLDocument& document, xmlNodePtr root, const char* name, int* out) {
@@ -78,13 +87,27 @@ bool RemapRatingWorker::DoCell(uint32_t cell) {
   const int16_t rating = SKDoc_ItemRating(&m_prefs, m_document, cell);
   if (rating < 0 || rating > 5) {
     SKLog("Unexpected exception in RemapRatingWorker->DoWork:");
+    NoteAll(m_notes, m_document, cell, "its rating could not be read");
     return true;
   }
   const int16_t colorClass = static_cast<int16_t>(m_map[rating] - '0');
-  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) return true;
-  if (!BatchCanModifyItem(m_document, cell)) return false;
+  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
+    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
+    return true;
+  }
+  const std::string why = BatchWhyNotModifiable(m_document, cell);
+  if (!why.empty()) {
+    NoteAll(m_notes, m_document, cell, why);
+    return false;
+  }
+  const int16_t newRating = m_setRating ? m_newRating : rating;
+  // Nothing to change: the files are not rewritten.
+  if (newRating == rating && colorClass == SKDoc_ItemColorClass(&m_prefs, m_document, cell)) {
+    NoteAll(m_notes, m_document, cell, AlreadyMarked(rating, colorClass));
+    return true;
+  }
   if (m_setRating) SKDoc_SetItemRating(&m_prefs, m_document, cell, m_newRating, false);
-  SKDoc_SetItemColorClass(&m_prefs, m_document, cell, colorClass);
+  SKDoc_SetItemColorClass(&m_prefs, m_document, cell, colorClass, &m_notes);
   return true;
 }
 
@@ -99,13 +122,27 @@ bool RemapColorClassWorker::DoCell(uint32_t cell) {
   const int16_t colorClass = SKDoc_ItemColorClass(&m_prefs, m_document, cell);
   if (colorClass < 0 || colorClass > 8) {
     SKLog("Unexpected exception in RemapColorClassWorker->DoWork:");
+    NoteAll(m_notes, m_document, cell, "its colour class could not be read");
     return true;
   }
   const int16_t rating = static_cast<int16_t>(m_map[colorClass] - '0');
-  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) return true;
-  if (!BatchCanModifyItem(m_document, cell)) return false;
-  SKDoc_SetItemRating(&m_prefs, m_document, cell, rating, !m_setColorClass);
-  if (m_setColorClass) SKDoc_SetItemColorClass(&m_prefs, m_document, cell, m_newColorClass);
+  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
+    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
+    return true;
+  }
+  const std::string why = BatchWhyNotModifiable(m_document, cell);
+  if (!why.empty()) {
+    NoteAll(m_notes, m_document, cell, why);
+    return false;
+  }
+  const int16_t newClass = m_setColorClass ? m_newColorClass : colorClass;
+  const int16_t oldRating = SKDoc_ItemRating(&m_prefs, m_document, cell);
+  if (rating == oldRating && newClass == colorClass) {
+    NoteAll(m_notes, m_document, cell, AlreadyMarked(oldRating, colorClass));
+    return true;
+  }
+  SKDoc_SetItemRating(&m_prefs, m_document, cell, rating, !m_setColorClass, m_setColorClass ? nullptr : &m_notes);
+  if (m_setColorClass) SKDoc_SetItemColorClass(&m_prefs, m_document, cell, m_newColorClass, &m_notes);
   return true;
 }
 
@@ -134,6 +171,10 @@ void CRemapRatingToColorClassDialog::OnOK() {
   preferences->SetInt("RemapRatingToCClassNewRating", m_setCombo.index);
   RemapRatingWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
+  m_reportsFiles = true;
+  m_fileNotes = worker.m_notes;
+  const std::string unchanged = BatchUnchangedReport(m_fileNotes);
+  if (!unchanged.empty()) m_host->MessageBox(unchanged);
 }
 
 bool CRemapRatingToColorClassDialog::ApplySnapshot(XMLDocument& document) {
@@ -188,6 +229,10 @@ void CRemapColorClassToRatingDialog::OnOK() {
   preferences->SetInt("RemapCCtoRatingNewColorClass", m_setCombo.index);
   RemapColorClassWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
+  m_reportsFiles = true;
+  m_fileNotes = worker.m_notes;
+  const std::string unchanged = BatchUnchangedReport(m_fileNotes);
+  if (!unchanged.empty()) m_host->MessageBox(unchanged);
 }
 
 bool CRemapColorClassToRatingDialog::ApplySnapshot(XMLDocument& document) {

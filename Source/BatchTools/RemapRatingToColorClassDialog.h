@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "BatchTools/BatchToolFrame.h"
 
@@ -28,6 +29,10 @@ class RemapRatingWorker : public BatchCellWorker {
   std::string ProgressText() const override { return "Remapping Rating to Color Class"; }
   bool DoCell(uint32_t cell) override;
 
+ public:
+  // What the run did to each file it met; read after the run.
+  std::vector<KIVFileNote> m_notes;
+
  private:
   std::string m_map;
   bool m_setRating;
@@ -43,6 +48,9 @@ class RemapColorClassWorker : public BatchCellWorker {
   const char* ClassName() const override { return "RemapColorClassWorker"; }
   std::string ProgressText() const override { return "Remapping Color Class to Rating"; }
   bool DoCell(uint32_t cell) override;
+
+ public:
+  std::vector<KIVFileNote> m_notes;
 
  private:
   std::string m_map;

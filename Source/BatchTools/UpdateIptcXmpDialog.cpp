@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "Document/SKDocAccess.h"
+#include "Foundation/PathUtils.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 
@@ -28,6 +32,21 @@ namespace {
 
 const BatchPrefKey kKeys[] = {{"UpdateIPTCXMPReadPreference", BatchPrefKey::kInt, 0, nullptr}};
 
+// Why the library takes no IPTC/XMP for the file; empty when it does.
+std::string WhyNoIPTC(KIVPrefs* prefs, const std::string& path) {
+  uint32_t type = 0;
+  KIVImageInfoRec* rec = nullptr;
+  bool can = false;
+  int status = KIVGetType(prefs, path.c_str(), &type, true, true);
+  if (status == kKIVOK) status = KIVGetDescription(prefs, path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
+  if (status == kKIVOK) status = KIVCanUpdateIPTC(prefs, rec, &can);
+  if (rec) KIVCloseImage(&rec);
+  if (status != kKIVOK) return "it could not be read: " + KIVStatusText(status);
+  if (!can) return "this tool cannot write IPTC/XMP into " + BatchFileKind(path) + " files";
+  return std::string();
+}
+
 }  // namespace
 
 UpdateIPTCXMPThread::UpdateIPTCXMPThread(BatchSelection selection, const KIVPrefs& prefs, int readSource,
@@ -36,7 +55,20 @@ UpdateIPTCXMPThread::UpdateIPTCXMPThread(BatchSelection selection, const KIVPref
 
 int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
-  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  const std::string locked = BatchWhyNotModifiable(doc, cell);
+  if (!locked.empty()) {
+    m_unchanged.Add(doc, cell, locked + "; nothing was written");
+    return kBatchItemFailed;
+  }
+  // A file that takes no IPTC/XMP is named and passed over; the save passes over
+  // such a companion by itself.
+  const std::vector<std::string> files = BatchItemFiles(doc, cell);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string reason = WhyNoIPTC(prefs, files[i]);
+    if (reason.empty()) continue;
+    m_unchanged.Add(doc, cell, reason, false, PathUtils::GetLastPathComponent(files[i]));
+    if (i == 0) return 0;
+  }
   IPTCRec* record = IPTCNewRecord();
   if (!record) return kBatchItemFailed;
   bool loaded;
@@ -48,9 +80,37 @@ int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   } else {
     loaded = SKDoc_LoadItemIntoIPTCRec(prefs, doc, cell, record);
   }
-  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record);
+  std::string why;
+  const bool saved = loaded && SKDoc_SaveItemIPTCRecord(prefs, doc, cell, record, &why);
   IPTCDisposeRecord(&record);
+  if (!why.empty()) {
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (m_refusal.empty()) m_refusal = why;
+  }
+  if (!loaded) {
+    m_unchanged.Add(doc, cell, "its IPTC/XMP could not be read; nothing was written");
+  } else if (!saved) {
+    // A refusal names the photo itself; the list gives the reason after the name.
+    const std::string mark = "was left unchanged: ";
+    const size_t at = why.find(mark);
+    m_unchanged.Add(doc, cell,
+                    at != std::string::npos ? why.substr(at + mark.size())
+                    : why.empty()           ? std::string("its IPTC/XMP could not be written")
+                                            : "its IPTC/XMP could not be written: " + why);
+  }
   return saved ? 0 : kBatchItemFailed;
+}
+
+std::string UpdateIPTCXMPThread::Refusal() {
+  std::lock_guard<std::mutex> lock(m_refusalMutex);
+  return m_refusal;
+}
+
+// The save went through and wrote nothing: what the file holds is already what the
+// writing preferences write.
+std::string UpdateIPTCXMPThread::UnchangedReason(uint32_t, bool* nothingToDo) const {
+  *nothingToDo = true;
+  return "its IPTC/XMP already read as the writing preferences would write them; nothing to change";
 }
 
 void CUpdateIptcXmpDialog::OnInitDialog() {
@@ -64,20 +124,21 @@ void CUpdateIptcXmpDialog::OnOK() {
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
   const unsigned long selected = selection.selectedCount;
+  BatchUnchangedList unchanged;
+  std::string refusal;
   {
     UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_readSource.index, &m_skipped);
     m_lastResult = RunBatchToolThread(worker);
+    refusal = worker.Refusal();
+    unchanged = worker.m_unchanged;
   }
   if (m_lastResult >= 2) {
-    m_host->MessageBox("There were errors during the Update IPTC/XMP operation.");
-    return;
+    std::string text = "There were errors during the Update IPTC/XMP operation.";
+    if (!refusal.empty()) text += "\n" + refusal;
+    m_host->MessageBox(text.c_str());
   }
-  if (m_skipped > 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%lu of %lu photos had no captions and were left unchanged.", m_skipped,
-                  selected);
-    m_host->MessageBox(text);
-  }
+  // One message names every photo left as it was (placeholders among them) and why.
+  ReportUnchanged(unchanged, selected);
 }
 
 void UpdateIptcXmpDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {

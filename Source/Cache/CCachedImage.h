@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cache/SKCache.h"
 #include "Foundation/DiskUtils.h"
@@ -30,7 +31,9 @@ class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
+struct KIVMaskUnmaskReport;
 struct KIVNormalizedCrop;
+struct KIVFileNote;
 
 // The eight GPS values a caller hands on to the library unchanged.
 struct CCachedImageGPSValues {
@@ -123,38 +126,52 @@ class CCachedImage {
 
   // ---- Metadata writers (pair operations, then the one-file writers) ----
   void SetTag(KIVPrefs* prefs, bool tag);
-  void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough);
-  void SetColorClass(KIVPrefs* prefs, int16_t colorClass);
+  // With notes, each file written (or left, and why) is added to them.
+  void SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough, std::vector<KIVFileNote>* notes = nullptr);
+  void SetColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void SetRotation(KIVPrefs* prefs, int16_t rotation);
-  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
-  bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
+  // Only the kinds that can change exactly back are changed; what each file met goes
+  // into `reports` (the item's file, then its companion's) when given.
+  bool MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                  std::vector<KIVMaskUnmaskReport>* reports = nullptr);
+  bool SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool DeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                       bool imagePrefs);
   bool RevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  // *status, when given: 0 when the item (and its companion) took the position, else why not.
+  bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
+  // *moved (when given) adds the dates moved or set in the file and its companion.
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                      bool applyToIPTC);
-  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
-  bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
-  bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+                      bool applyToIPTC, int* moved = nullptr);
+  // False when nothing was written; `why`, when given, then says in words why, where
+  // the save was refused before writing (an XMP packet that does not parse).
+  bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  bool SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  bool SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
   bool RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough);
   bool SetNormalizedCrop(KIVPrefs* prefs, const KIVNormalizedCrop& crop, bool draft, bool writeThrough);
   // Copies tag, colour class and rating from the pair's metadata source to the other member.
   void SyncPairImagePrefs(KIVPrefs* prefs);
 
   void WriteTag(KIVPrefs* prefs, bool tag);
-  void WriteRating(KIVPrefs* prefs, int16_t rating);
-  void WriteColorClass(KIVPrefs* prefs, int16_t colorClass);
+  void WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVFileNote>* notes = nullptr);
+  void WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes = nullptr);
   void WriteRotation(KIVPrefs* prefs, int16_t rotation);
-  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc);
-  bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution);
+  bool WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                       KIVMaskUnmaskReport* report);
+  bool WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution, std::vector<KIVFileNote>* notes = nullptr);
   bool WriteDeleteMetadata(KIVPrefs* prefs, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
                            bool icc, bool imagePrefs);
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
-  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values);
+  bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                        bool applyToIPTC);
-  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc);
+                        bool applyToIPTC, int* moved = nullptr);
+  bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
+  // True, with the words in `why`, when a save of the IPTC record would leave an XMP
+  // packet that does not parse behind while writing the rest: the save is refused.
+  bool RefusesIPTCSave(KIVPrefs* prefs, std::string* why);
+  // The note of a rating or colour-class save that answered `code`.
+  void NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const;
 
   // ---- Metadata readers ----
   bool GetTag(KIVPrefs* prefs);

@@ -17,6 +17,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -60,29 +61,59 @@ void CCachedImage::RunWriteBracket(KIVPrefs* prefs, const SKImageInfoPtr& rec, S
 
 void CCachedImage::WriteTag(KIVPrefs* prefs, bool tag) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true) || RefusesIPTCSave(prefs, nullptr)) return;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->tag = tag;
     KIVSaveImagePrefs(prefs, r, true);
   });
 }
 
-void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating) {
+void CCachedImage::WriteRating(KIVPrefs* prefs, int16_t rating, std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  if (std::string why; RefusesIPTCSave(prefs, &why)) {
+    if (notes) notes->push_back({GetFilePath(), why});
+    return;
+  }
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->rating = LimitRating(rating);
-    KIVSaveImagePrefs(prefs, r, true);
+    code = KIVSaveImagePrefs(prefs, r, true);
   });
+  NoteMarksWrite(notes, code);
 }
 
-void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass) {
+void CCachedImage::WriteColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return;
+  }
+  if (std::string why; RefusesIPTCSave(prefs, &why)) {
+    if (notes) notes->push_back({GetFilePath(), why});
+    return;
+  }
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     r->colorClass = colorClass;
-    KIVSaveImagePrefs(prefs, r, true);
+    code = KIVSaveImagePrefs(prefs, r, true);
   });
+  NoteMarksWrite(notes, code);
+}
+
+void CCachedImage::NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const {
+  if (!notes) return;
+  std::string reason;
+  if (code == kKIVFolderNotModifiable)
+    reason = "its folder may not be changed";
+  else if (code == kKIVBadArgument)
+    reason = "the program cannot store a rating or colour class in this kind of file";
+  else if (code != kKIVOK)
+    reason = "the write failed: " + KIVStatusText(code);
+  notes->push_back({GetFilePath(), reason});
 }
 
 void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
@@ -94,25 +125,60 @@ void CCachedImage::WriteRotation(KIVPrefs* prefs, int16_t rotation) {
   });
 }
 
-bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
+bool CCachedImage::WriteMaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                                   KIVMaskUnmaskReport* report) {
+  KIVMaskUnmaskReport here;
+  KIVMaskUnmaskReport& r = report ? *report : here;
+  r = KIVMaskUnmaskReport();
+  r.fileName = GetFilePath();
+  const bool asked[kMaskKindCount] = {exif, iptc, xmp, icc};
+  std::copy(asked, asked + kMaskKindCount, r.asked);
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return true;
   int code = 0;
-  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    bool can = false;
-    code = KIVCanMaskUnmask(prefs, r, iptc, xmp, icc, &can);
-    if (code == 0 && can) code = KIVMaskUnmask(prefs, r, doMask, exif, iptc, xmp, icc);
+  r.typeCode = rec->typeCode;
+  RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* info) {
+    KIVMaskState states[kMaskKindCount];
+    r.status = KIVMaskUnmaskStates(prefs, info, doMask, states);
+    if (r.status != 0) return;
+    r.readable = true;
+    bool change[kMaskKindCount];
+    for (int k = 0; k < kMaskKindCount; ++k) {
+      r.states[k] = asked[k] ? states[k] : kMaskAbsent;
+      // A kind present in both forms, or one the format cannot hide, is left alone.
+      change[k] = asked[k] && states[k] == kMaskReady;
+    }
+    if (std::none_of(change, change + kMaskKindCount, [](bool b) { return b; })) return;
+    code = r.status = KIVMaskUnmask(prefs, info, doMask, change[kMaskExif], change[kMaskIPTC], change[kMaskXMP],
+                                    change[kMaskICC]);
   });
   return code == 0;
 }
 
-bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
+bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resolution,
+                                  std::vector<KIVFileNote>* notes) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true)) return true;
+  if (!GetImageInfoPtr(prefs, rec, true)) {
+    if (notes) notes->push_back({GetFilePath(), "it could not be read"});
+    return true;
+  }
   int code = 0;
+  KIVResolutionOutcome outcome = KIVResolutionOutcome::kWritten;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = KIVSetResolution(r, static_cast<unsigned short>(units), static_cast<unsigned short>(resolution));
+    code = KIVSetResolution(r, static_cast<unsigned short>(units), static_cast<unsigned short>(resolution), &outcome);
   });
+  if (notes) {
+    std::string reason;
+    const uint16_t value = static_cast<uint16_t>(resolution);
+    if (code != kKIVOK)
+      reason = outcome == KIVResolutionOutcome::kFolderNotModifiable ? "its folder may not be changed"
+                                                                      : "the write failed: " + KIVStatusText(code);
+    else if (outcome == KIVResolutionOutcome::kAlreadySet)
+      reason = "it already holds " + std::to_string(value) + (units == 2 ? " pixels per cm" : " pixels per inch");
+    else if (outcome == KIVResolutionOutcome::kNoFields)
+      reason = "it has no EXIF or Photoshop resolution to change";
+    notes->push_back({GetFilePath(), reason});
+  }
   return code == 0;
 }
 
@@ -135,30 +201,48 @@ bool CCachedImage::WriteRevertChanges(KIVPrefs* prefs, bool createBackup) {
   return code == 0;
 }
 
-bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
+bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status) {
   SKImageInfoPtr rec;
+  if (status) *status = kKIVInfoNotRead;
   if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  int code = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    KIVSetGPSInfo(prefs, r, values.latitude, values.longitude, values.hasAltitude, values.altitude, values.hasSpeed,
-                  values.speedKnots, values.hasTime, values.time);
+    code = KIVSetGPSInfo(prefs, r, values.latitude, values.longitude, values.hasAltitude, values.altitude,
+                         values.hasSpeed, values.speedKnots, values.hasTime, values.time);
   });
+  if (status) *status = code;
   return true;
 }
 
 bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                    bool applyToModification, bool applyToIPTC) {
+                                    bool applyToModification, bool applyToIPTC, int* moved) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, false)) return true;
-  int code = 0;
+  int code = 0, count = 0;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC);
+    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC, &count);
   });
+  if (moved) *moved += count;
   return code == 0;
 }
 
-bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true) || !KIVGetLocalImageInfo(rec.get())) return false;
+  std::string what;
+  if (KIVCheckXMPBeforeSave(prefs, rec.get(), &what) != kKIVBadJPEGData) return false;
+  SKLog("'%s': %s does not parse; the IPTC save is refused", GetFilePath().c_str(), what.c_str());
+  if (why)
+    *why = "\"" + GetFileName() + "\" was left unchanged: " + what +
+           " does not parse, so its IPTC and XMP cannot both be updated.";
+  return true;
+}
+
+bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
   SKImageInfoPtr rec;
   if (!iptc || !GetImageInfoPtr(prefs, rec, true)) return false;
+  // The library would write the IIM and keep that packet: the two would disagree.
+  if (RefusesIPTCSave(prefs, why)) return false;
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec.get());
   bool histogramComputed = false;
   decltype(local->histogram) histogram;
@@ -169,7 +253,10 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
   bool success = false;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
     if (KIVGetLocalImageInfo(r)) {
-      success = KIVSaveIPTCForImage(prefs, r, iptc, true, true) == 0;
+      const int code = KIVSaveIPTCForImage(prefs, r, iptc, true, true);
+      // The library's words for a save it failed, for callers that name the photo.
+      if (code != 0 && why && why->empty()) *why = KIVStatusText(code);
+      success = code == 0;
       return;
     }
     if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;
@@ -202,7 +289,7 @@ void CCachedImage::SetTag(KIVPrefs* prefs, bool tag) {
   if (m_companion) m_companion->WriteTag(prefs, tag);
 }
 
-void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough) {
+void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough, std::vector<KIVFileNote>* notes) {
   if (!writeThrough) {
     SKImageInfoPtr rec;
     if (GetImageInfoPtr(prefs, rec, false)) rec->rating = LimitRating(rating);
@@ -210,14 +297,14 @@ void CCachedImage::SetRating(KIVPrefs* prefs, int16_t rating, bool writeThrough)
     return;
   }
   SyncPairImagePrefs(prefs);
-  WriteRating(prefs, rating);
-  if (m_companion) m_companion->WriteRating(prefs, rating);
+  WriteRating(prefs, rating, notes);
+  if (m_companion) m_companion->WriteRating(prefs, rating, notes);
 }
 
-void CCachedImage::SetColorClass(KIVPrefs* prefs, int16_t colorClass) {
+void CCachedImage::SetColorClass(KIVPrefs* prefs, int16_t colorClass, std::vector<KIVFileNote>* notes) {
   SyncPairImagePrefs(prefs);
-  WriteColorClass(prefs, colorClass);
-  if (m_companion) m_companion->WriteColorClass(prefs, colorClass);
+  WriteColorClass(prefs, colorClass, notes);
+  if (m_companion) m_companion->WriteColorClass(prefs, colorClass, notes);
 }
 
 void CCachedImage::SetRotation(KIVPrefs* prefs, int16_t rotation) {
@@ -225,15 +312,22 @@ void CCachedImage::SetRotation(KIVPrefs* prefs, int16_t rotation) {
   if (m_companion) m_companion->WriteRotation(prefs, rotation);
 }
 
-bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc) {
-  bool ok = WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
-  if (ok && m_companion) ok = m_companion->WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+bool CCachedImage::MaskUnmask(KIVPrefs* prefs, bool doMask, bool exif, bool iptc, bool xmp, bool icc,
+                              std::vector<KIVMaskUnmaskReport>* reports) {
+  KIVMaskUnmaskReport report;
+  bool ok = WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc, &report);
+  if (reports) reports->push_back(report);
+  if (ok && m_companion) {
+    ok = m_companion->WriteMaskUnmask(prefs, doMask, exif, iptc, xmp, icc, &report);
+    if (reports) reports->push_back(report);
+  }
   return ok;
 }
 
-bool CCachedImage::SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution) {
-  bool ok = WriteResolution(prefs, units, resolution);
-  if (ok && m_companion) ok = m_companion->WriteResolution(prefs, units, resolution);
+bool CCachedImage::SetResolution(KIVPrefs* prefs, int16_t units, int16_t resolution,
+                                std::vector<KIVFileNote>* notes) {
+  bool ok = WriteResolution(prefs, units, resolution, notes);
+  if (ok && m_companion) ok = m_companion->WriteResolution(prefs, units, resolution, notes);
   return ok;
 }
 
@@ -251,31 +345,38 @@ bool CCachedImage::RevertChanges(KIVPrefs* prefs, bool createBackup) {
   return ok;
 }
 
-bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values) {
-  bool ok = WriteGPSInfo(prefs, values);
-  if (ok && m_companion) ok = m_companion->WriteGPSInfo(prefs, values);
+bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status) {
+  int own = 0, other = 0;
+  bool ok = WriteGPSInfo(prefs, values, &own);
+  if (ok && m_companion) ok = m_companion->WriteGPSInfo(prefs, values, &other);
+  if (status) *status = own ? own : other;
   return ok;
 }
 
 bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                  bool applyToModification, bool applyToIPTC) {
-  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+                                  bool applyToModification, bool applyToIPTC, int* moved) {
+  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
   if (ok && m_companion)
-    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC);
+    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
   return ok;
 }
 
-bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
-  bool ok = WriteIPTCRec(prefs, iptc);
-  if (ok && m_companion && m_companion->CanUpdateIPTC()) ok = m_companion->WriteIPTCRec(prefs, iptc);
+bool CCachedImage::SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
+  const bool companion = m_companion && m_companion->CanUpdateIPTC();
+  // A pair is refused before either is written.
+  if (companion && m_companion->RefusesIPTCSave(prefs, why)) return false;
+  bool ok = WriteIPTCRec(prefs, iptc, why);
+  if (ok && companion) ok = m_companion->WriteIPTCRec(prefs, iptc, why);
   return ok;
 }
 
-bool CCachedImage::SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) { return WriteIPTCRec(prefs, iptc); }
+bool CCachedImage::SaveMainIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
+  return WriteIPTCRec(prefs, iptc, why);
+}
 
-bool CCachedImage::SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc) {
+bool CCachedImage::SaveCompanionIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why) {
   if (!m_companion || !m_companion->CanUpdateIPTC()) return false;
-  return m_companion->WriteIPTCRec(prefs, iptc);
+  return m_companion->WriteIPTCRec(prefs, iptc, why);
 }
 
 bool CCachedImage::RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough) {
@@ -296,6 +397,8 @@ bool CCachedImage::RemoveCrop(KIVPrefs* prefs, bool draft, bool writeThrough) {
 bool CCachedImage::SetNormalizedCrop(KIVPrefs* prefs, const KIVNormalizedCrop& crop, bool draft, bool writeThrough) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  // The crop goes into the XMP: a packet that does not parse takes nothing.
+  if (writeThrough && RefusesIPTCSave(prefs, nullptr)) return false;
   const int code = KIVSetNormalizedCrop(prefs, rec.get(), crop, draft);
   if (writeThrough) {
     RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) { KIVSaveImagePrefs(prefs, r, true); });

@@ -21,9 +21,11 @@ class XMLDocument;
 class CSKDoc;
 class IPTCRec;
 class KIVPrefs;
+struct KIVMaskUnmaskReport;
 class SKSortCacheInfo;
 class VTDateTime;
 class KIVImageInfoRec;
+struct KIVFileNote;
 using SKImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
 class VTFILE;
 
@@ -223,9 +225,10 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   void SetItemTag(uint32_t cell, bool tag, KIVPrefs* prefs);
   void ToggleItemTag(uint32_t cell, KIVPrefs* prefs);
   int16_t ItemRating(uint32_t cell, KIVPrefs* prefs);
-  void SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs);
+  void SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs,
+                     std::vector<KIVFileNote>* notes = nullptr);
   int16_t ItemColorClass(uint32_t cell, KIVPrefs* prefs);
-  void SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs);
+  void SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs, std::vector<KIVFileNote>* notes = nullptr);
   // Label line 0, 1 or 2 into `out`; another index leaves `out` unchanged.
   void ItemLabel(uint32_t cell, std::string& out, int index, KIVPrefs* prefs);
   bool ItemHasDeepImageInfo(uint32_t cell) const;
@@ -235,8 +238,10 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   void ItemSoftEdits(uint32_t cell, KIVPrefs* prefs, uint32_t* capabilities, int16_t* rotation, bool* tag,
                      int16_t* colorClass, int16_t* rating, bool* hasSounds, bool forPreview);
   bool ItemSortData(uint32_t cell, SKSortCacheInfo* info);
-  bool MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs);
-  bool SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs);
+  bool MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs,
+                      std::vector<KIVMaskUnmaskReport>* reports = nullptr);
+  bool SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs,
+                         std::vector<KIVFileNote>* notes = nullptr);
   bool DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist, bool icc,
                           bool imagePrefs, KIVPrefs* prefs);
   bool RevertItemChanges(uint32_t cell, bool createBackup, KIVPrefs* prefs);
@@ -260,13 +265,14 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   int64_t ItemModificationTime(uint32_t cell);
   void ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs);
   bool SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation, bool applyToModification,
-                          bool applyToIPTC, KIVPrefs* prefs);
+                          bool applyToIPTC, KIVPrefs* prefs, int* moved = nullptr);
   bool LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
-  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
-  bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
-  bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs);
+  // False when nothing was written; `why` then holds words where the save was refused.
+  bool SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
+  bool SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
+  bool SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why = nullptr);
   void FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs);
   // Every item, with the global image-library settings.
   void FlushIPTCRecords();

@@ -329,8 +329,9 @@ int16_t CSKDoc::ItemRating(uint32_t cell, KIVPrefs* prefs) {
   return rating > 5 ? 5 : rating;
 }
 
-void CSKDoc::SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs) {
-  if (CCachedImage* item = CachedImageAt(cell)) item->SetRating(prefs, rating > 5 ? 5 : rating, writeThrough);
+void CSKDoc::SetItemRating(uint32_t cell, int16_t rating, bool writeThrough, KIVPrefs* prefs,
+                           std::vector<KIVFileNote>* notes) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetRating(prefs, rating > 5 ? 5 : rating, writeThrough, notes);
 }
 
 int16_t CSKDoc::ItemColorClass(uint32_t cell, KIVPrefs* prefs) {
@@ -338,8 +339,8 @@ int16_t CSKDoc::ItemColorClass(uint32_t cell, KIVPrefs* prefs) {
   return item ? item->GetColorClass(prefs) : 0;
 }
 
-void CSKDoc::SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs) {
-  if (CCachedImage* item = CachedImageAt(cell)) item->SetColorClass(prefs, colorClass);
+void CSKDoc::SetItemColorClass(uint32_t cell, int16_t colorClass, KIVPrefs* prefs, std::vector<KIVFileNote>* notes) {
+  if (CCachedImage* item = CachedImageAt(cell)) item->SetColorClass(prefs, colorClass, notes);
 }
 
 void CSKDoc::ItemLabel(uint32_t cell, std::string& out, int index, KIVPrefs*) {
@@ -377,14 +378,16 @@ bool CSKDoc::ItemSortData(uint32_t cell, SKSortCacheInfo* info) {
   return item && item->GetSortInfo(info);
 }
 
-bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs) {
+bool CSKDoc::MaskUnmaskItem(uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp, bool icc, KIVPrefs* prefs,
+                            std::vector<KIVMaskUnmaskReport>* reports) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc);
+  return item && item->MaskUnmask(prefs, doMask, exif, iptc, xmp, icc, reports);
 }
 
-bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs) {
+bool CSKDoc::SetItemResolution(uint32_t cell, int16_t resolution, int16_t units, KIVPrefs* prefs,
+                               std::vector<KIVFileNote>* notes) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && item->SetResolution(prefs, units, resolution);
+  return item && item->SetResolution(prefs, units, resolution, notes);
 }
 
 bool CSKDoc::DeleteItemMetadata(uint32_t cell, bool exif, bool iptc, bool xmp, bool imageDescription, bool artist,
@@ -477,9 +480,9 @@ void CSKDoc::ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs) {
 }
 
 bool CSKDoc::SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation,
-                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs) {
+                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs, int* moved) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC);
+  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC, moved);
 }
 
 bool CSKDoc::LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {
@@ -497,19 +500,19 @@ bool CSKDoc::LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs*
   return item && out && item->HasCompanion() && item->GetCompanion()->LoadIPTCRec(prefs, out);
 }
 
-bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveIPTCRec(prefs, iptc, why);
 }
 
-bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemMainOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveMainIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveMainIPTCRec(prefs, iptc, why);
 }
 
-bool CSKDoc::SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs) {
+bool CSKDoc::SaveItemCompanionOnlyIPTCRecord(uint32_t cell, IPTCRec* iptc, KIVPrefs* prefs, std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && iptc && item->SaveCompanionIPTCRec(prefs, iptc);
+  return item && iptc && item->SaveCompanionIPTCRec(prefs, iptc, why);
 }
 
 void CSKDoc::FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs) {

@@ -6,6 +6,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 
 namespace {
@@ -89,16 +90,16 @@ bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc && doc->ItemCanUpdateIPTC(cell, prefs);
 }
 
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemMainOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
-bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec) {
-  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs);
+bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
+  return doc && doc->SaveItemCompanionOnlyIPTCRecord(cell, rec, prefs, why);
 }
 
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
@@ -167,30 +168,35 @@ int16_t SKDoc_ItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc ? doc->ItemColorClass(cell, prefs) : 0;
 }
 
-void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass) {
-  if (doc) doc->SetItemColorClass(cell, colorClass, prefs);
+void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass,
+                             std::vector<KIVFileNote>* notes) {
+  if (doc) doc->SetItemColorClass(cell, colorClass, prefs, notes);
 }
 
 int16_t SKDoc_ItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) { return doc ? doc->ItemRating(cell, prefs) : 0; }
 
-void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough) {
-  if (doc) doc->SetItemRating(cell, rating, writeThrough, prefs);
+void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough,
+                         std::vector<KIVFileNote>* notes) {
+  if (doc) doc->SetItemRating(cell, rating, writeThrough, prefs, notes);
 }
 
-void SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values) {
+int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values) {
   CCachedImage* item = SKDoc_GetCachedImage(doc, cell);
-  if (!item) return;
+  if (!item) return kKIVBadArgument;
   // The record's own pair handling writes the companion only after the item succeeded.
-  item->SetGPSInfo(prefs, values);
+  int status = kKIVInfoNotRead;
+  item->SetGPSInfo(prefs, values, &status);
+  return status;
 }
 
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
-                          bool icc) {
-  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs);
+                          bool icc, std::vector<KIVMaskUnmaskReport>* reports) {
+  return doc && doc->MaskUnmaskItem(cell, doMask, exif, iptc, xmp, icc, prefs, reports);
 }
 
-bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution) {
-  return doc && doc->SetItemResolution(cell, resolution, units, prefs);
+bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,
+                             std::vector<KIVFileNote>* notes) {
+  return doc && doc->SetItemResolution(cell, resolution, units, prefs, notes);
 }
 
 bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool exif, bool iptc, bool xmp,
@@ -207,8 +213,8 @@ void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTi
 }
 
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC) {
-  return doc && doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved) {
+  return doc && doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs, moved);
 }
 
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc) { return doc && doc->CombinesRawPlusJPEG(); }

@@ -22,11 +22,13 @@ class CSKDoc;
 class CSequence;
 class IPTCRec;
 class KIVImageInfoRec;
+struct KIVFileNote;
 class KIVNormalizedCrop;
 class KIVPrefs;
 class VTDateTime;
 class XMLDocument;
 struct CCachedImageGPSValues;
+struct KIVMaskUnmaskReport;
 
 using SKDocImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
 
@@ -52,9 +54,13 @@ void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected);
 // Deselects the cell and redraws it (or every cell with `all`).
 void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);
 bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
-bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
-bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec);
+// False when nothing was written; `why`, when given, then holds the words of a refusal.
+bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                              std::string* why = nullptr);
+bool SKDoc_SaveItemMainOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                                      std::string* why = nullptr);
+bool SKDoc_SaveItemCompanionOnlyIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
+                                           std::string* why = nullptr);
 KIVBitmapBasePtr SKDoc_ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
                                            uint32_t displayProfileID);
 KIVBitmapBasePtr SKDoc_ItemPreviewBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
@@ -76,21 +82,28 @@ uint32_t SKDoc_ItemCapabilities(CSKDoc* doc, uint32_t cell);
 bool SKDoc_ItemTag(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
 void SKDoc_SetItemTag(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool tag);
 int16_t SKDoc_ItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass);
+// With notes, each file written (or left, and why) is added to them.
+void SKDoc_SetItemColorClass(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t colorClass,
+                             std::vector<KIVFileNote>* notes = nullptr);
 int16_t SKDoc_ItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
-void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough);
-// The item first, then its companion when the item succeeded.
-void SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values);
+void SKDoc_SetItemRating(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t rating, bool writeThrough,
+                         std::vector<KIVFileNote>* notes = nullptr);
+// The item first, then its companion when the item succeeded. 0 when the position
+// was written, else the image library's reason (KIVGPSRefusalText words it).
+int SKDoc_SetItemGPSInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const CCachedImageGPSValues& values);
+// What each file met goes into `reports` when given (see CCachedImage::MaskUnmask).
 bool SKDoc_MaskUnmaskItem(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool doMask, bool exif, bool iptc, bool xmp,
-                          bool icc);
+                          bool icc, std::vector<KIVMaskUnmaskReport>* reports = nullptr);
 // Units before resolution (the document takes them the other way round).
-bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution);
+bool SKDoc_SetItemResolution(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int16_t units, int16_t resolution,
+                             std::vector<KIVFileNote>* notes = nullptr);
 bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool exif, bool iptc, bool xmp,
                               bool imageDescription, bool artist, bool icc, bool imagePrefs);
 bool SKDoc_RevertItemChanges(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool createBackup);
 void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTime* out);
+// *moved (when given) adds the dates moved or set in the photo's files.
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved = nullptr);
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc);
 bool SKDoc_IsMultiFolderFavorite(CSKDoc* doc);
 bool SKDoc_ItemCanExtractPreview(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);

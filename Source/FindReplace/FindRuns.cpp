@@ -122,6 +122,8 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
       std::snprintf(text, sizeof text, "Replacing stopped at \"%s\": the photo could not be renamed or saved.",
                     worker.FailedItemName().c_str());
       result.report = text;
+      if (!worker.FailedItemRefusal().empty()) result.report += "\n" + worker.FailedItemRefusal();
+      result.stopped = true;
     }
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in CCustomFindReplaceDialog::OnBnClickedFind(): %s", e.what());

@@ -48,6 +48,7 @@ struct CustomReplaceResult {
   int code = -1;
   long photosChanged = 0;
   long occurrences = 0;
+  bool stopped = false;  // a photo could not be renamed or saved
   std::string report;  // the last message shown
 };
 

@@ -30,7 +30,8 @@ bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
   return SKDoc_LoadItemIntoIPTCRec(Prefs(), m_document, cell, record);
 }
 bool DocumentFindItems::SaveRecord(uint32_t cell, IPTCRec* record) {
-  return SKDoc_SaveItemIPTCRecord(Prefs(), m_document, cell, record);
+  m_refusal.clear();
+  return SKDoc_SaveItemIPTCRecord(Prefs(), m_document, cell, record, &m_refusal);
 }
 
 std::string FindProgressMessage(size_t index, size_t count) {
@@ -127,6 +128,7 @@ bool FindAndReplaceWorker::DoWork() {
           changed = true;
         } else {
           ok = false;
+          m_failedWhy = m_items.LastSaveRefusal();
         }
       }
     }

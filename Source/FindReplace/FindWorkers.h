@@ -27,6 +27,8 @@ class FindItems {
   virtual bool RestoreItemName(uint32_t cell, const std::string& name) { return SetItemName(cell, name); }
   virtual bool LoadRecord(uint32_t cell, IPTCRec* record) = 0;
   virtual bool SaveRecord(uint32_t cell, IPTCRec* record) = 0;
+  // The words of the last SaveRecord that was refused before writing; "" otherwise.
+  virtual std::string LastSaveRefusal() const { return std::string(); }
 };
 
 // A document's items with the global image-library settings.
@@ -38,9 +40,11 @@ class DocumentFindItems : public FindItems {
   bool RestoreItemName(uint32_t cell, const std::string& name) override;
   bool LoadRecord(uint32_t cell, IPTCRec* record) override;
   bool SaveRecord(uint32_t cell, IPTCRec* record) override;
+  std::string LastSaveRefusal() const override { return m_refusal; }
 
  private:
   CSKDoc* m_document;
+  std::string m_refusal;
 };
 
 // "Searching %lu of %lu items..." and the percentage of both workers.
@@ -98,6 +102,8 @@ class FindAndReplaceWorker : public CWorker {
   long Occurrences() const { return m_occurrences; }
   // The name of the item the run stopped at; empty while none failed.
   const std::string& FailedItemName() const { return m_failedName; }
+  // Why that item's save was refused, in words, when it was.
+  const std::string& FailedItemRefusal() const { return m_failedWhy; }
 
  private:
   bool RenameItem(uint32_t cell, bool& renamed);
@@ -111,7 +117,7 @@ class FindAndReplaceWorker : public CWorker {
   FindReplaceTexts m_texts;
   long m_photosChanged = 0;
   long m_occurrences = 0;
-  std::string m_failedName;
+  std::string m_failedName, m_failedWhy;
 };
 
 // The new file name of a replace, or the name unchanged when it holds no occurrence.

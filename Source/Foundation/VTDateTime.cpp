@@ -91,6 +91,7 @@ void VTDateTime::SetFromTime(int64_t t) {
   hasZone = true;
   time = t;
   hasTime = true;
+  dateOnly = false;
 }
 
 void VTDateTime::SetToNow() { SetFromTime(static_cast<int64_t>(::time(nullptr))); }
@@ -198,6 +199,7 @@ bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
   zoneHours = zoneMinutes = 0;
   time = 0;
   hasTime = false;
+  dateOnly = true;
   if (gotTime) *gotTime = false;
 
   int y = 0, mo = 0, d = 0;
@@ -228,6 +230,7 @@ bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
   hour = static_cast<uint16_t>(h);
   minute = static_cast<uint16_t>(mi);
   second = static_cast<uint16_t>(s);
+  dateOnly = false;
   if (gotTime) *gotTime = true;
 
   if (pos < rest.size() && (rest[pos] == '.' || rest[pos] == ',')) {

@@ -56,6 +56,9 @@ class VTDateTime {
   int16_t zoneMinutes = 0;
   int64_t time = 0;
   bool hasTime = false;
+  // Only the calendar date is known: hour, minute, second, fraction and zone mean
+  // nothing (an IIM date without its time, an XMP date without a time).
+  bool dateOnly = false;
 
  private:
   static ZoneProvider sZoneProvider;

@@ -8,7 +8,9 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 
 namespace {
 
@@ -97,8 +99,7 @@ void ImportGPSCoordinatesWorker::WriteOne(size_t index) {
   values.speedKnots = m.speed;
   values.hasTime = true;
   values.time = m.time;
-  SKDoc_SetItemGPSInfo(&prefs, m_document, cell, values);
-  ++m_written;
+  if (SKDoc_SetItemGPSInfo(&prefs, m_document, cell, values) == 0) ++m_written;
 }
 
 bool ImportGPSCoordinatesWorker::DoWork() {
@@ -124,11 +125,19 @@ void ImportGPSCoordinatesWorker::GetProgressMessage(std::string& message) {
   message = text;
 }
 
-void ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude) {
+int ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude) {
   CCachedImageGPSValues values;
   values.latitude = latitude;
   values.longitude = longitude;
-  SKDoc_SetItemGPSInfo(&KIVPrefs::GetGlobalKIVPrefs(), document, cell, values);
+  return SKDoc_SetItemGPSInfo(&KIVPrefs::GetGlobalKIVPrefs(), document, cell, values);
+}
+
+std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal) {
+  std::string name = SKDoc_ItemName(document, refusal.cell);
+  if (refusal.status == kKIVUnsupportedFile) return name + ": the program cannot read this kind of file";
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), document, refusal.cell, info);
+  return name + ": " + KIVGPSRefusalText(info.get(), refusal.status);
 }
 
 ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude,
@@ -138,14 +147,20 @@ ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vect
 bool ApplyGPSCoordinatesWorker::DoWork() {
   if (IsDone()) return true;
   Advance advance{m_next};
+  const uint32_t cell = m_cells[m_next];
+  int status = kKIVException;
   try {
     KIVPrefs own;
-    const uint32_t cell = m_cells[m_next];
-    if (!SKDoc_ItemIsAProxy(&own, m_document, cell)) ApplyGPSPosition(m_document, cell, m_latitude, m_longitude);
+    status = SKDoc_ItemIsAProxy(&own, m_document, cell) ? kKIVUnsupportedFile
+                                                        : ApplyGPSPosition(m_document, cell, m_latitude, m_longitude);
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in ApplyGPSCoordinatesWorker->DoWork:");
     SKLog("Exception description: %s", e.what());
   }
+  if (status == 0)
+    ++m_written;
+  else
+    m_refusals.push_back({cell, status});
   return true;
 }
 

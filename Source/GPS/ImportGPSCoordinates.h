@@ -53,7 +53,14 @@ class ImportGPSCoordinatesWorker : public CWorker {
   size_t m_written = 0;
 };
 
+// A photo that did not take its position, and the image library's reason.
+struct GPSRefusal {
+  uint32_t cell;
+  int status;
+};
+
 // Writes one latitude and longitude (no altitude, speed or time) into each photo.
+// Placeholders of unsupported files and photos that refuse are counted as refusals.
 class ApplyGPSCoordinatesWorker : public CWorker {
  public:
   ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude, float longitude);
@@ -61,13 +68,19 @@ class ApplyGPSCoordinatesWorker : public CWorker {
   bool IsDone() override { return m_next >= m_cells.size(); }
   int GetPercentComplete() override;
   void GetProgressMessage(std::string& message) override;
+  size_t Written() const { return m_written; }
+  const std::vector<GPSRefusal>& Refusals() const { return m_refusals; }
 
  private:
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
   float m_latitude, m_longitude;
   size_t m_next = 0;
+  size_t m_written = 0;
+  std::vector<GPSRefusal> m_refusals;
 };
 
-// The position of one photo, as Apply writes it.
-void ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude);
+// The position of one photo, as Apply writes it: 0 written, else the library's reason.
+int ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude);
+// Why a photo did not take a position, in words: the file's name and the reason.
+std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal);

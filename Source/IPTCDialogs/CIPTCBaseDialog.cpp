@@ -337,6 +337,8 @@ void CIPTCBaseDialog::GetDateFieldIntoRecord(IPTCRec* record, bool& changed) con
       (!newEmpty && (old.year != date.year || old.month != date.month || old.day != date.day ||
                      old.hour != date.hour || old.minute != date.minute || old.second != date.second)))
     changed = true;
+  else
+    return;  // the date as read stays whole: its fraction, zone, or no time at all
   IPTCSetDateCreated(record, date);
 }
 

@@ -133,8 +133,10 @@ void CIPTCBaseDialog::ClearFields() {
   std::shared_ptr<KIVImageInfoRec> info;
   if (!pad && IsIPTCClearField("Time and Date", pad)) {
     GetCurrentImageInfo(info);
-    if (info) {
+    if (info && KIVCaptureDateIsStated(info.get())) {
       IPTCSetTimeCreated(work, info->captureDate);
+    } else if (info) {
+      work->dateCreated.dateOnly = true;  // no time the file states
     } else {
       work->dateCreated = VTDateTime();
     }
@@ -146,7 +148,10 @@ void CIPTCBaseDialog::ClearFields() {
     IPTCSetFieldFlag(work, 0, kIPTCDateCreated, 0);
     if (!pad) {
       GetCurrentImageInfo(info);
-      if (info) IPTCSetDateCreatedDateOnly(work, info->captureDate);
+      if (info && KIVCaptureDateIsStated(info.get()))
+        IPTCSetDateCreatedDateOnly(work, info->captureDate);
+      else if (info)
+        IPTCClearDateCreated(work);  // the file's creation time is no date of the photo
     }
   }
   SetFieldsFromRecord(work, 0);

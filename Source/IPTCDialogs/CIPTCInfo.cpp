@@ -222,6 +222,7 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   if (!info || !IPTCCanWritePhoto(info->GetFullPath())) {
     Ask(kIPTCSaveError, kIPTCBoxOK);
     m_mustSave = true;
+    ++m_failedSaves;
     return false;
   }
   ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &edited);
@@ -232,9 +233,11 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   edited.colorClassText = std::to_string(info->colorClass);
   edited.ratingText = std::to_string(info->rating);
   edited.tagText = info->tag ? "1" : "0";
-  if (!SKDoc_SaveItemIPTCRecord(&prefs, m_document, m_currentItem, &edited)) {
-    Ask(kIPTCSaveError, kIPTCBoxOK);
+  std::string why;
+  if (!SKDoc_SaveItemIPTCRecord(&prefs, m_document, m_currentItem, &edited, &why)) {
+    Ask(why.empty() ? kIPTCSaveError : (std::string(kIPTCSaveError) + "\n" + why).c_str(), kIPTCBoxOK);
     m_mustSave = true;
+    ++m_failedSaves;
     return false;
   }
   // The number goes only to a photo that was written.
@@ -431,6 +434,10 @@ void CIPTCInfo::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOn
   if (!SameDateTime(value, photo)) {
     if (!changed) dateOnlyChanged = true;
     changed = true;
+  } else if (hasDate && m_dateCombo.GetCurSel() == 0) {
+    // The photo's date as shown is no edit: the record keeps it whole (its fraction,
+    // zone, a date without time, or no date of its own).
+    return;
   }
   if (photo.hasZone) {
     value.hasZone = true;
@@ -488,6 +495,7 @@ void CIPTCInfo::OnChangeEncodingCombo() {
   const std::string name = IPTCGetEncodingName(index);
   KIVPrefs prefs = m_kivPrefs;
   prefs.iptcReadEncoding = name;
+  prefs.iptcGuessReadEncoding = false;  // the user's choice, not a default
   SKDoc_FlushItemIPTCRec(&prefs, m_document, m_currentItem);
   IPTCRec reread;
   if (!SKDoc_LoadItemIntoIPTCRec(&prefs, m_document, m_currentItem, &reread)) {

@@ -104,6 +104,8 @@ class CIPTCInfo : public CIPTCBaseDialog {
   std::string m_clearButtonTitle = "Clear";
   unsigned m_modifierState = 0;
   bool m_mustSave = false;
+  // Saves refused or failed since the dialog opened: the command-line harness's exit code.
+  unsigned m_failedSaves = 0;
   std::string m_readEncoding;
   std::string m_uploadButtonTitle;
   CIPTCComboField m_encodingCombo;

@@ -117,9 +117,14 @@ void CIPTCInfo::ApplyToSelected() {
       ApplyIPTCSnapshot(&record, 0, info.get());
       ExpandVariablesInIPTCRecord(&m_kivPrefs, nullptr, info.get(), &record);
       CodeReplacement::ReplaceCodesInIPTCRecord(&record);
+      std::string why;
       const bool written = IPTCCanWritePhoto(info->GetFullPath()) &&
-                           SKDoc_SaveItemIPTCRecord(&m_kivPrefs, m_document, item, &record);
-      if (!written) AppUtils::MessageBox(kIPTCSaveError, kIPTCBoxOK, 0);
+                           SKDoc_SaveItemIPTCRecord(&m_kivPrefs, m_document, item, &record, &why);
+      if (!written) {
+        ++m_failedSaves;
+        const std::string text = why.empty() ? std::string(kIPTCSaveError) : std::string(kIPTCSaveError) + "\n" + why;
+        AppUtils::MessageBox(text.c_str(), kIPTCBoxOK, 0);
+      }
       if (CSequence::AdvanceIfUsed(nullptr, written)) CSequence::SaveGlobalSequence();
       if (item == m_currentItem) SetFieldsFromRecord(&record, 0);
     }

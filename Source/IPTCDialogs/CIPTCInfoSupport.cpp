@@ -20,7 +20,8 @@ bool IPTCCanWritePhoto(const std::string& path) {
 
 bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out) {
   out = VTDateTime();
-  if (info && IsValidDate(info->captureDate)) out = info->captureDate;
+  // The file's creation time standing in for a capture date is not the photo's date.
+  if (info && KIVCaptureDateIsStated(info) && IsValidDate(info->captureDate)) out = info->captureDate;
   if (record && IsValidDate(record->dateCreated)) out = record->dateCreated;
   return IsValidDate(out);
 }

@@ -126,6 +126,9 @@ int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record);
 // Writes the stationery into every selected photo of the view that can take IPTC,
 // behind the progress window; `record` must live until the call returns.
 void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* parent, ContactSheetViewRef view, IPTCRec* record);
+// The same; true when every selected photo took the stationery, false when one was
+// refused or failed (the message box said why) or nothing was written.
+bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCRec* record);
 
 // The Set Sequence dialog of the window layer (for the pad's "Seqn..." button).
 class CSequence;

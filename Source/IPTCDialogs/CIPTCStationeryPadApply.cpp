@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,11 @@ class ApplyToSelectedThread : public CProgressInfo {
   void operator()();
 
   unsigned long Unreadable() const { return m_unreadable.load(); }
+  // The words of the save that stopped the run, when it was refused.
+  std::string Refusal() {
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    return m_refusal;
+  }
 
  private:
   void ApplyAll();
@@ -53,6 +59,8 @@ class ApplyToSelectedThread : public CProgressInfo {
   CSequence m_sequence;
   std::unique_ptr<std::thread> m_thread;
   std::atomic<unsigned long> m_unreadable{0};
+  std::mutex m_refusalMutex;
+  std::string m_refusal;
 };
 
 void ApplyToSelectedThread::operator()() {
@@ -105,8 +113,13 @@ void ApplyToSelectedThread::ApplyAll() {
           ProgressDialogSetMessage(m_dialog, message);
           ApplyIPTCStationeryPad(&m_prefs, const_cast<IPTCRec*>(m_record), record, info.get(), &m_sequence, 1, 1, 1);
           // The image library answers success for a file it leaves alone; refuse first.
+          std::string why;
           if (!IPTCCanWritePhoto(info->GetFullPath()) ||
-              !SKDoc_SaveItemIPTCRecord(&m_prefs, m_document, cell, record)) {
+              !SKDoc_SaveItemIPTCRecord(&m_prefs, m_document, cell, record, &why)) {
+            if (!why.empty()) {
+              std::lock_guard<std::mutex> lock(m_refusalMutex);
+              m_refusal = why;
+            }
             ProgressDialogSetErrorCode(m_dialog, 4);
             stop = true;
           }
@@ -124,7 +137,11 @@ void ApplyToSelectedThread::ApplyAll() {
 }  // namespace
 
 void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactSheetViewRef view, IPTCRec* record) {
-  if (!record) return;
+  ApplyStationeryToSelection(prefs, view, record);
+}
+
+bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCRec* record) {
+  if (!record) return false;
   CSKDoc* document = ContactSheetView_Document(view);
   std::vector<unsigned long> selected;
   ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
@@ -138,7 +155,7 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactS
       AppUtils::MessageBoxFromAnyThread(
           "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.",
           kIPTCBoxOK, 0);
-      return;
+      return false;
     }
     if (updatable < total) {
       char text[512];
@@ -147,7 +164,7 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactS
                     "cannot be updated\nby this version of Skarda.  Would you like to\nApply the IPTC Stationery "
                     "Pad to the remaining %lu photo%s?",
                     static_cast<unsigned long>(total - updatable), total, updatable, updatable > 1 ? "s" : "");
-      if (AppUtils::MessageBoxFromAnyThread(text, kIPTCBoxYesNo, 0) != kIPTCAnswerYes) return;
+      if (AppUtils::MessageBoxFromAnyThread(text, kIPTCBoxYesNo, 0) != kIPTCAnswerYes) return false;
     }
   }
   std::vector<uint32_t> cells;
@@ -155,6 +172,7 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactS
   const KIVPrefs& usePrefs = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
   int result = 0;
   unsigned long unreadable = 0;
+  std::string refusal;
   {
     ApplyToSelectedThread worker(document, std::move(cells), record, usePrefs);
     SKDoc_PauseSpotlightSearchQuery(document);
@@ -163,12 +181,18 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactS
     AppUtils::SetBusy(false);
     SKDoc_ResumeSpotlightSearchQuery(document);
     unreadable = worker.Unreadable();
+    refusal = worker.Refusal();
   }
-  if (result >= 2) AppUtils::MessageBox("There were errors during the apply to selected operation.", kIPTCBoxOK, 0);
+  if (result >= 2) {
+    std::string text = "There were errors during the apply to selected operation.";
+    if (!refusal.empty()) text += "\n" + refusal;
+    AppUtils::MessageBox(text.c_str(), kIPTCBoxOK, 0);
+  }
   if (unreadable) {
     char text[160];
     std::snprintf(text, sizeof text, kIPTCUnreadableSelected, unreadable);
     AppUtils::MessageBox(text, kIPTCBoxOK, 0);
   }
   ContactSheetView_UpdateAll(view);
+  return result < 2 && unreadable == 0;
 }

@@ -46,6 +46,8 @@ std::vector<std::string> EncodingTitles() {
 KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
   KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
   prefs.iptcReadEncoding = from;
+  // The user names the encoding the text is in: no guess overrules it.
+  prefs.iptcGuessReadEncoding = false;
   prefs.iptcWriteEncoding = to;
   return prefs;
 }

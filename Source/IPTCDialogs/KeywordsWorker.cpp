@@ -34,7 +34,16 @@ std::string KeywordsWorker::FailureMessage() const {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%lu of %lu photos could not be updated.",
                 static_cast<unsigned long>(m_failures.load()), static_cast<unsigned long>(m_cells.size()));
-  return buffer;
+  std::string message = buffer;
+  std::lock_guard<std::mutex> lock(m_refusalsMutex);
+  for (const std::string& why : m_refusals) message += "\n" + why;
+  return message;
+}
+
+void KeywordsWorker::NoteRefusal(const std::string& why) {
+  if (why.empty()) return;
+  std::lock_guard<std::mutex> lock(m_refusalsMutex);
+  m_refusals.push_back(why);
 }
 
 std::string KeywordsWorker::NewKeywords(const std::string& existingText, const std::string& text, bool add) {
@@ -57,7 +66,10 @@ bool KeywordsWorker::Load(uint32_t cell, IPTCRec* rec) {
   return SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
 }
 bool KeywordsWorker::Save(uint32_t cell, IPTCRec* rec) {
-  return SKDoc_SaveItemIPTCRecord(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
+  std::string why;
+  const bool saved = SKDoc_SaveItemIPTCRecord(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec, &why);
+  if (!saved) NoteRefusal(why);
+  return saved;
 }
 
 bool KeywordsWorker::UpdatePhoto(uint32_t cell) {

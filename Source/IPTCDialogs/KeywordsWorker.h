@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ class KeywordsWorker : public CWorker {
 
   uint32_t Count() const { return m_count.load(); }
   uint32_t Failures() const { return m_failures.load(); }
-  // "%lu of %lu photos could not be updated." after a run with failures, else "".
+  // "%lu of %lu photos could not be updated." after a run with failures, each refusal's
+  // words on a line of its own after it; else "".
   std::string FailureMessage() const;
 
   // The keywords text a photo holding `existing` gets.
@@ -37,6 +39,8 @@ class KeywordsWorker : public CWorker {
   virtual bool CanUpdate(uint32_t cell);
   virtual bool Load(uint32_t cell, IPTCRec* rec);
   virtual bool Save(uint32_t cell, IPTCRec* rec);
+  // Keeps the words of a save that was refused for the failure message.
+  void NoteRefusal(const std::string& why);
 
  private:
   // One photo; false when it was not updated.
@@ -48,4 +52,6 @@ class KeywordsWorker : public CWorker {
   std::atomic<uint32_t> m_failures{0};
   std::string m_text;
   bool m_add;
+  mutable std::mutex m_refusalsMutex;
+  std::vector<std::string> m_refusals;
 };

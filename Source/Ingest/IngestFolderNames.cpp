@@ -152,7 +152,11 @@ std::string BuildIngestSubfolderAt(KIVPrefs* prefs, bool dated, bool named, cons
             haveIPTC) {
           KIVLoadIPTCForImage(prefs, info, record.rec, true);
         } else {
-          IPTCSetDateCreated(record.rec, info->captureDate);
+          // The file's creation time is no date of the photo.
+          if (KIVCaptureDateIsStated(info))
+            IPTCSetDateCreated(record.rec, info->captureDate);
+          else
+            IPTCClearDateCreated(record.rec);
         }
         if (context.applyStationery) {
           RecordHolder loaded;

@@ -147,7 +147,8 @@ int GetImageInfoLocked(KIVPrefs* prefs, KIVLocalImageInfoRec* local, int mode) {
 
     KIVUpdateCropLinking(prefs, local);
     if (PreloadIPTC(local, prefs, file.file)) KIVReadIPTCXMPPrefs(prefs, local);
-    if (!local->captureDateFromExif && local->iptc) IPTCGetDateCreated(local->iptc, local->captureDate);
+    if (!local->captureDateFromExif && IPTCHasDateCreated(local->iptc))
+      IPTCGetDateCreated(local->iptc, local->captureDate);
     file.Close();
 
     VTDateTime& capture = local->captureDate;

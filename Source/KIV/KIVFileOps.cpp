@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/DiskUtils.h"
@@ -23,6 +24,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesFileHandling.h"
 
 using namespace kiv_internal;
@@ -427,6 +429,51 @@ int KIVBlankResourceForkIPTC(uint8_t* fork, uint64_t size) {
     }
   }
   return kKIVBadArgument;
+}
+
+int KIVGetDeletableMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVDeletableMetadata* out) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!L || !out || !FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (int status = KIVGetImageInfo(prefs, rec, 1)) return status;
+    *out = KIVDeletableMetadata();
+    const bool inFile = info->metadataMode == kKIVMetadataInFile || info->metadataMode == kKIVMetadataRawWithSidecar;
+    out->typeCanDelete = inFile && procs->DeleteMetadata;
+    bool iim = false, xmp = false;
+    if (procs->HaveIPTC && procs->HaveIPTC(prefs, rec, &iim, &xmp) != kKIVOK) iim = xmp = false;
+    xmp = xmp || rec->hasXMPSidecar || L->xmpPacketOffset || L->hasXMPEntry || L->xmpResourceOffset;
+    iim = iim || L->iptcResourceOffset || L->hasIPTCEntry;
+    // The program keeps a photo's settings in its own XMP properties as well as in an
+    // end-of-file block; the file's packet is looked at, a sidecar's is not.
+    bool settingsInXMP = false;
+    if (procs->LoadXMPPacket && xmp) {
+      uint8_t* data = nullptr;
+      uint32_t length = 0;
+      VTFILE* file = vtfopen(rec->GetFullPath().c_str(), "rb", false, true);
+      if (file && procs->LoadXMPPacket(prefs, rec, &data, &length, file) == kKIVOK && data)
+        settingsInXMP = std::string_view(reinterpret_cast<const char*>(data), length).find(kXMPNS_skarda) !=
+                        std::string_view::npos;
+      if (file) vtfclose(file);
+      std::free(data);
+    }
+    const bool held[7] = {
+        L->exifSegmentOffset != 0 || L->hasExifIFD,
+        iim,
+        xmp,
+        L->descriptionEntryPos != 0 || L->hasDescriptionEntry || !rec->imageDescription.empty(),
+        L->artistEntryPos != 0 || L->hasArtistEntry || !rec->artist.empty(),
+        L->iccSegmentCount != 0 || L->hasICCEntry != 0 || L->iccResourceOffset != 0,
+        L->hasEOFPrefs || settingsInXMP,
+    };
+    for (unsigned i = 0; i < 7; ++i)
+      if (held[i]) out->held |= 1u << i;
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVGetDeletableMetadata()");
+    return kKIVException;
+  }
 }
 
 int KIVDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,

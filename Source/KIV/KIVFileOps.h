@@ -45,6 +45,16 @@ int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPa
 int KIVDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,
                       bool tiffArtist, bool icc, bool imagePrefs);
 
+// What KIVDeleteMetadata can act on in a file: the kinds it holds as the library
+// reads them (bit i for the i-th of its seven flags, in their order) and whether
+// the library removes metadata from files of its type at all.
+struct KIVDeletableMetadata {
+  unsigned held = 0;
+  bool typeCanDelete = false;
+};
+// 0; 1 null or non-local record, unknown type; the record read's code; 8 exception.
+int KIVGetDeletableMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVDeletableMetadata* out);
+
 // Puts the extension of the name's last component in upper case (upper true) or
 // lower case; a name without a dot there is left alone.
 void KIVSetExtensionCase(std::string& name, bool upper);

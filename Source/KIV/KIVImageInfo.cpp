@@ -170,3 +170,10 @@ bool KIVLocalImageInfoRec::IsStale(const std::string& path, bool* missing) {
 }
 
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec) { return rec ? rec->GetLocalInfo() : nullptr; }
+
+bool KIVCaptureDateIsStated(KIVImageInfoRec* rec) {
+  if (!rec) return false;
+  // A record of no local file carries the date it was given.
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  return !L || L->captureDateFromExif || IPTCHasDateCreated(L->iptc);
+}

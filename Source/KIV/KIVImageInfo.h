@@ -313,9 +313,13 @@ struct KIVModuleWorkData {
   // EXIF places the in-place edits rewrite.
   uint32_t makerNoteOffset = 0, makerNoteLength = 0;
   uint32_t resolutionValuePositions[4][3] = {};  // X, Y, unit value places
+  // Where each set's value offsets count from (its TIFF header): the start of the
+  // file, of a JPEG's Exif segment data or of a Photoshop EXIF resource.
+  uint32_t resolutionValueBase[4] = {};
   bool resolutionBigEndian[4] = {};
   uint16_t resolutionSlotCount = 0;
   uint32_t photoshopResolutionDataPos = 0;
+  uint32_t photoshopResolutionBlockPos = 0;     // its "8BIM", to check before a write
   bool hasGPSData = false;
 
   // Maker-note values the raw decoders use.
@@ -384,3 +388,6 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
 
 // The record's local part, or null (also for a null record).
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec);
+// The capture date is one the file states (EXIF, or its IPTC date), not the file's
+// creation time standing in for it; a record of no local file is taken at its word.
+bool KIVCaptureDateIsStated(KIVImageInfoRec* rec);

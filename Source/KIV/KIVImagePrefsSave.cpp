@@ -129,8 +129,13 @@ int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC) {
     const bool leaveRawAlone = rawNotDNG && info->metadataMode == kKIVMetadataRawWithSidecar && !L->hasEOFPrefs &&
                                !usePrefs.allowRawModification;
     if (!leaveRawAlone) {
-      if (!procs->SaveImagePrefs) return kKIVBadArgument;
-      if (int status = procs->SaveImagePrefs(&usePrefs, rec)) return status;
+      // A module with no place of its own for the prefs (TIFF) keeps them in the
+      // file's metadata alone.
+      if (!procs->SaveImagePrefs) {
+        if (!alsoIPTC) return kKIVBadArgument;
+      } else if (int status = procs->SaveImagePrefs(&usePrefs, rec)) {
+        return status;
+      }
     }
     if (!alsoIPTC) return kKIVOK;
 
@@ -175,7 +180,7 @@ int KIVReadIPTCXMPPrefs(KIVPrefs*, KIVImageInfoRec* rec) {
     int16_t colorClass = -1, rating = -1, tag = -1;
     IPTCGetColorClassRatingTag(rec->iptc, &colorClass, &rating, &tag);
     if (colorClass != -1) rec->colorClass = colorClass;
-    if (rating != -1) rec->rating = rating;
+    if (IPTCGetRatingValue(rec->iptc, &rating)) rec->rating = rating;  // a rejection too
     // The end-of-file block is the tag's own home; metadata only stands in for it.
     const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (tag != -1 && !(L && L->hasEOFPrefs)) rec->tag = tag != 0;

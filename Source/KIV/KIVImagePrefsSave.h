@@ -44,8 +44,9 @@ class KIVImagePrefsStash {
 
 // Saves the record's preferences through its format module and, with `alsoIPTC`,
 // into its IPTC/XMP metadata. 0 also when the folder may not be changed; 1 no local
-// part, no module or no module save procedure; 7 no memory; 8 exception; else the
-// status of the re-read, the module's save or the IPTC read or write.
+// part, no module, or no module save procedure without `alsoIPTC` (with it the
+// metadata alone keeps them); 7 no memory; 8 exception; else the status of the
+// re-read, the module's save or the IPTC read or write.
 int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC);
 
 // Colour class, rating and tag (where present) and the image number from the

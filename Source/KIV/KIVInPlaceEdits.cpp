@@ -1,5 +1,7 @@
 #include "KIV/KIVInPlaceEdits.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Foundation/DiskUtils.h"
@@ -8,6 +10,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
@@ -16,10 +19,12 @@
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/DateShift.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
+#include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesSeams.h"
 
 namespace {
@@ -68,6 +73,47 @@ bool EntryAt(VTFILE* f, uint64_t valuePos, bool bigEndian, uint16_t tag, uint16_
   return true;
 }
 
+// The XMP dates of the file (its own packet and its sidecar) that the shift moves.
+int XMPDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTC_XMP_Utils::XMPDateShift& shift) {
+  int count = 0;
+  const KIVPluginProcs* procs = nullptr;
+  if (kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs) && procs->LoadXMPPacket) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
+    if (procs->LoadXMPPacket(&P, rec, &data, &length, nullptr) == kKIVOK)
+      count += IPTC_XMP_Utils::CountXMPDatesToShift(data, length, shift);
+    std::free(data);
+  }
+  if (rec->hasXMPSidecar) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (LoadXMPFile(KIVGetXMPSidecarPath(rec, nullptr).c_str(), &data, &length) == kKIVOK)
+      count += IPTC_XMP_Utils::CountXMPDatesToShift(data, length, shift);
+    std::free(data);
+  }
+  return count;
+}
+
+// Whether the module's metadata save keeps the file's IIM block as it is when the
+// record's IIM fields do not change. The PNG and Photoshop saves write the block
+// anew from the record: there only a move that was to change the IPTC date may
+// save the record.
+bool SaveKeepsUnchangedIIM(uint32_t type) {
+  return type != KIVFourCC("PNGf") && type != KIVFourCC("APSD") && type != KIVFourCC("APSB");
+}
+
+// A record's date created read from the file, not the today that a record without
+// one starts with.
+bool DateCreatedIsRead(const VTDateTime& created) {
+  IPTCRec blank;
+  VTDateTime today;
+  IPTCGetDateCreated(&blank, today);
+  return !(created.year == today.year && created.month == today.month && created.day == today.day &&
+           created.hour == 0 && created.minute == 0 && created.second == 0 && !created.hasFraction &&
+           !created.hasZone);
+}
+
 uint16_t OrientationFor(unsigned rotation) {
   static const uint16_t kOrientation[4] = {1, 6, 3, 8};
   return kOrientation[rotation & 3];
@@ -92,12 +138,74 @@ int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePat
 }
 
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
-                   bool setModificationDate, bool updateIPTC) {
+                   bool setModificationDate, bool updateIPTC, int* moved) {
+  if (moved) *moved = 0;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
     // Refused before the record changes: it is to show what the file holds.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    // Every date moves by what the capture date moves, each from its own value, so
+    // that the dates keep their differences to one another.
+    const int64_t shift = WallClockSecondsBetween(rec->captureDate, when);
+    const std::string path = rec->GetFullPath();
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    int count = 0;
+
+    // IIM and XMP first: their save reads the record again, so the EXIF places below
+    // are those of the file as it then is.
+    const IPTC_XMP_Utils::XMPDateShift xmpShift{shift, updateIPTC};
+    const int xmpDates =
+        shift && (updateIPTC || SaveKeepsUnchangedIIM(rec->typeCode)) ? XMPDatesToShift(prefs, rec, xmpShift) : 0;
+    bool iimDate = false;
+    IPTCRec iptc;
+    if (updateIPTC || xmpDates > 0) {
+      if (int status = KIVLoadIPTC(prefs, rec, &iptc, true, nullptr)) return status;
+      if (updateIPTC) {
+        VTDateTime created, fresh;
+        IPTCGetDateCreated(&iptc, created);
+        if (DateCreatedIsRead(created)) {
+          fresh = created;
+          iimDate = shift && ShiftWallClock(fresh, shift);
+        } else {
+          // None in the file: the new capture date, as the record's zone has it.
+          fresh = when;
+          if (created.hasZone && !rec->captureZoneFromCamera) {
+            fresh.hasZone = true;
+            fresh.zoneHours = created.zoneHours;
+            fresh.zoneMinutes = created.zoneMinutes;
+            fresh.hasTime = false;
+          }
+          iimDate = true;
+        }
+        if (iimDate) IPTCSetDateCreated(&iptc, fresh);
+      }
+    }
+    if (iimDate || xmpDates > 0) {
+      IPTC_XMP_Utils::ScopedXMPDateShift scope(xmpShift);
+      if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
+      count += xmpDates + (iimDate ? 1 : 0);
+      L = KIVGetLocalImageInfo(rec);
+      if (!L) return kKIVBadArgument;
+    }
+
+    // EXIF dates in place; a text that is no date (blank, zeros) stays as it is.
+    if (shift && L->dateTimeValueCount) {
+      std::vector<KIVFilePatch> patches;
+      VTFILE* f = vtfopen(path.c_str(), "rb", true);
+      if (!f) return kKIVFileError;
+      for (int i = 0; i < L->dateTimeValueCount && i < 8; ++i) {
+        const uint64_t pos = L->dateTimeValuePositions[i];
+        char text[20] = {}, out[20] = {};
+        if (!pos || EXIFReadAt(f, pos, text, 19) != 0 || !ShiftExifDateText(text, shift, out)) continue;
+        patches.push_back({pos, std::string(out, 19)});
+      }
+      vtfclose(f);
+      if (int status = KIVWritePatchesInPlace(path, patches)) return status;
+      count += int(patches.size());
+    }
+
     {
       VTDateTime& d = rec->captureDate;
       d.year = when.year, d.month = when.month, d.day = when.day;
@@ -106,46 +214,15 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       d.hasZone = when.hasZone, d.zoneHours = when.zoneHours, d.zoneMinutes = when.zoneMinutes;
       d.time = when.time, d.hasTime = when.hasTime;
     }
-    const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
-
-    if (L->dateTimeValueCount) {
-      char text[24] = {};
-      EXIFFormatDateTime(when, text);
-      std::vector<KIVFilePatch> patches;
-      for (int i = 0; i < L->dateTimeValueCount && i < 8; ++i)
-        if (L->dateTimeValuePositions[i]) patches.push_back({L->dateTimeValuePositions[i], std::string(text, 20)});
-      if (VTFILE* probe = vtfopen(path.c_str(), "rb", true)) {
-        vtfclose(probe);
-        if (int status = KIVWritePatchesInPlace(path, patches)) return status;
-      }
-    }
-
-    if (updateIPTC) {
-      IPTCRec iptc;
-      if (int status = KIVLoadIPTC(prefs, rec, &iptc, true, nullptr)) return status;
-      VTDateTime created;
-      IPTCGetDateCreated(&iptc, created);
-      VTDateTime fresh = when;
-      if (created.hasZone && !rec->captureZoneFromCamera) {
-        fresh.hasZone = true;
-        fresh.zoneHours = created.zoneHours;
-        fresh.zoneMinutes = created.zoneMinutes;
-        fresh.hasTime = false;
-      }
-      IPTCSetDateCreated(&iptc, fresh);
-      if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
-    }
-
     if (when.year > 1970) {
       VTDateTime copy = when;
       int64_t t = 0;
       if (copy.ToTime(t)) {
         if (setCreationDate) DiskUtils::SetCreationDate(path, t);
-        if (setModificationDate) DiskUtils::SetModificationDate(path, t);
+        if (setModificationDate && DiskUtils::SetModificationDate(path, t)) ++count;
       }
     }
+    if (moved) *moved = count;
     return kKIVOK;
   } catch (...) {
     SKLog("Unexpected exception in KIVSetDateTime()");
@@ -153,18 +230,99 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
   }
 }
 
-int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution) {
+namespace {
+
+// The recorded ResolutionInfo block, checked: still "8BIM", id 1005, at least 16
+// bytes of data where the record says. False when the file changed since the read.
+bool ResolutionBlockAt(VTFILE* f, uint64_t blockPos, uint64_t dataPos) {
+  uint8_t head[8];
+  if (!blockPos || EXIFReadAt(f, blockPos, head, 8) != 0) return false;
+  if (std::memcmp(head, "8BIM", 4) != 0 || EXIFGetUShort(head + 4, true) != kPSResResolutionInfo) return false;
+  const uint64_t sizePos = blockPos + 6 + ((uint64_t(head[6]) + 2) & ~uint64_t(1));
+  uint32_t size = 0;
+  return EXIFReadULongAt(f, sizePos, true, &size) == 0 && sizePos + 4 == dataPos && size >= 16;
+}
+
+// A Photoshop document without a ResolutionInfo resource gets one at the end of its
+// resource section; the in-place patches go into the same rewrite. The section is
+// checked against the record first. 0 or 5 (or the rewrite's code).
+int InsertResolutionBlock(const std::string& path, KIVLocalImageInfoRec* L, const std::vector<KIVFilePatch>& patches,
+                          unsigned short unit, unsigned short resolution) {
+  const uint64_t lengthPos = L->psdResourceLengthPos, sectionEnd = lengthPos + L->psdResourceSectionSize;
+  uint64_t from = lengthPos, to = sectionEnd;
+  for (const KIVFilePatch& p : patches) {
+    from = std::min(from, p.offset);
+    to = std::max<uint64_t>(to, p.offset + p.bytes.size());
+  }
+  if (to - from > UINT32_MAX - 64) return kKIVFileError;
+  int64_t fileSize = 0;
+  if (!VTFileGetSize(path.c_str(), &fileSize) || uint64_t(fileSize) < to) return kKIVFileError;
+  std::string span(size_t(to - from), '\0');
+  {
+    VTFILE* f = vtfopen(path.c_str(), "rb", true);
+    if (!f) return kKIVFileError;
+    uint32_t stored = 0;
+    const bool ok = EXIFReadAt(f, from, span.data(), uint32_t(span.size())) == 0 &&
+                    EXIFReadULongAt(f, lengthPos, true, &stored) == 0 && uint64_t(stored) + 4 == L->psdResourceSectionSize;
+    vtfclose(f);
+    if (!ok) return kKIVFileError;
+  }
+  for (const KIVFilePatch& p : patches) span.replace(size_t(p.offset - from), p.bytes.size(), p.bytes);
+  char block[28];
+  PSDWriteResourceHeader(kPSResResolutionInfo, 16, block);
+  PSDSetResolutionInfo(block + 12, unit == 2 ? 2 : 1, resolution);
+  span.insert(size_t(sectionEnd - from), block, sizeof block);
+  char length[4];
+  EXIFPutULong(length, uint32_t(L->psdResourceSectionSize - 4 + sizeof block), true);
+  span.replace(size_t(lengthPos - from), 4, length, 4);
+  ImageLoadGate::ExclusiveHolder gate;
+  ImageLoadGate::LockExclusive(gate, GetImageLoadGate());
+  const int err = FILEReplaceDataInFile(path.c_str(), int64_t(from), uint32_t(to - from), uint32_t(span.size()),
+                                        span.data());
+  return err ? kKIVFileError : kKIVOK;
+}
+
+// True when every patch's bytes are already in the file.
+bool AlreadyInFile(const std::string& path, const std::vector<KIVFilePatch>& patches) {
+  VTFILE* f = vtfopen(path.c_str(), "rb", true);
+  if (!f) return false;
+  bool same = true;
+  for (const KIVFilePatch& p : patches) {
+    std::string now(p.bytes.size(), '\0');
+    if (EXIFReadAt(f, p.offset, now.data(), uint32_t(now.size())) != 0 || now != p.bytes) {
+      same = false;
+      break;
+    }
+  }
+  vtfclose(f);
+  return same;
+}
+
+}  // namespace
+
+int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution,
+                     KIVResolutionOutcome* outcome) {
+  KIVResolutionOutcome ignored;
+  KIVResolutionOutcome& result = outcome ? *outcome : ignored;
+  result = KIVResolutionOutcome::kWritten;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L) return kKIVBadArgument;
     // Refused before the record changes: it is to show what the file holds.
-    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) {
+      result = KIVResolutionOutcome::kFolderNotModifiable;
+      return kKIVFolderNotModifiable;
+    }
     rec->resolutionUnit = int16_t(unit);
     rec->resolution = int16_t(resolution);
-    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos) return kKIVOK;
+    // A Photoshop document always has a resolution: one without the resource gets it.
+    const bool insertBlock = rec->typeCode == KIVFourCC("APSD") && !L->photoshopResolutionDataPos &&
+                             L->psdResourceLengthPos && L->psdResourceSectionSize >= 4;
+    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos && !insertBlock) {
+      result = KIVResolutionOutcome::kNoFields;
+      return kKIVOK;
+    }
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
-    if (!writable.ok()) return kKIVCannotMakeWritable;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
     if (!f) return kKIVFileError;
 
@@ -175,15 +333,13 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       jfif += U16(resolution, true) + U16(resolution, true);
       patches.push_back({uint64_t(L->jfifDataOffset) + 7, jfif});
     }
-    // The rational values live where the entries point; in a JPEG from the TIFF
-    // header inside the Exif segment, elsewhere from the start of the file.
-    const uint64_t exifStart = L->exifSegmentOffset, exifEnd = exifStart + L->exifSegmentSize;
+    // The rational values live where the entries point, counted from the TIFF header
+    // the set was read under.
     for (int s = 0; s < L->resolutionSlotCount && s < 4 && status == kKIVOK; ++s) {
       const bool be = L->resolutionBigEndian[s];
       const uint64_t xPos = L->resolutionValuePositions[s][0], yPos = L->resolutionValuePositions[s][1];
       const uint64_t unitPos = L->resolutionValuePositions[s][2];
-      const bool inExif = rec->typeCode == kKIVJPEGType && exifStart && xPos > exifStart && xPos < exifEnd;
-      const uint64_t base = inExif ? exifStart + 10 : 0;
+      const uint64_t base = L->resolutionValueBase[s];
       uint32_t xOff = 0, yOff = 0;
       if (!EntryAt(f, xPos, be, 282, kEXIFTypeRational, &xOff) || !EntryAt(f, yPos, be, 283, kEXIFTypeRational, &yOff) ||
           !EntryAt(f, unitPos, be, 296, kEXIFTypeShort, nullptr)) {
@@ -195,13 +351,24 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       patches.push_back({base + yOff, value});
       patches.push_back({unitPos, U16(uint16_t(unit + 1), be)});
     }
+    if (status == kKIVOK && L->photoshopResolutionDataPos) {
+      if (!ResolutionBlockAt(f, L->photoshopResolutionBlockPos, L->photoshopResolutionDataPos)) {
+        status = kKIVFileError;
+      } else {
+        char info[16] = {};
+        PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
+        patches.push_back({L->photoshopResolutionDataPos, std::string(info, 16)});
+      }
+    }
     vtfclose(f);
     if (status != kKIVOK) return status;
-    if (L->photoshopResolutionDataPos) {
-      char info[16] = {};
-      PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
-      patches.push_back({L->photoshopResolutionDataPos, std::string(info, 16)});
+    if (!insertBlock && AlreadyInFile(path, patches)) {
+      result = KIVResolutionOutcome::kAlreadySet;
+      return kKIVOK;
     }
+    WritableFile writable(path);
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    if (insertBlock) return InsertResolutionBlock(path, L, patches, unit, resolution);
     return KIVWritePatchesInPlace(path, patches);
   } catch (...) {
     SKLog("Unexpected exception in KIVSetResolution()");
@@ -278,21 +445,79 @@ void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool has
   gps->valid = true;
 }
 
-void KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
-                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
+int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+                  float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
   try {
-    if (!KIVGetLocalImageInfo(rec) || !DiskUtils::IsWritable(rec->GetFolderPath())) return;
+    if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+    if (!DiskUtils::IsWritable(rec->GetFolderPath()) || !DiskUtils::CanModifyPath(rec->GetFolderPath()))
+      return kKIVFolderNotModifiable;
     KIVGPSInfo* gps = rec->GetGPSInfo();
-    if (!gps) return;
+    if (!gps) return kKIVOutOfMemory;
     KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
-    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed)) return;
-    // The EXIF could not take it (or the re-read replaced the sub-record): XMP.
-    gps = rec->GetGPSInfo();
-    if (!gps) return;
-    KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
-    KIVSaveXMP(prefs, rec);
+    int exifStatus = 0;
+    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
+      return exifStatus == kEXIFUpdateSyncFailed ? kKIVFileError : kKIVOK;
+    if (exifStatus == kEXIFUpdateNotWritable) return kKIVCannotMakeWritable;
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!kiv_internal::FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVUnsupportedFile;
+    // The EXIF could not take it (or the re-read replaced the sub-record).
+    auto refill = [&] {
+      KIVGPSInfo* again = rec->GetGPSInfo();
+      if (again)
+        KIVFillGPSRecord(again, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
+      return again != nullptr;
+    };
+    KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
+    const int16_t mode = info->metadataMode;
+    bool rawMayChange = false;
+    if (mode == kKIVMetadataRawWithSidecar && !P.rawDontUpdateEmbedded && procs->CanSaveXMP &&
+        (info->capabilities & kKIVXMPInFile))
+      procs->CanSaveXMP(&P, rec, &rawMayChange);
+    // A file of the TIFF structure gets IFD0's GPS directory, and nothing else of its
+    // metadata changes (an XMP save would rewrite its IIM and settings too).
+    if (procs->UpdateXMP == KIVPluginTIFFUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
+      if (!refill()) return kKIVOutOfMemory;
+      int status = KIVBasicTIFFUpdateGPS(&P, rec);
+      if (status != kKIVOK) return status;
+      status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+      if (status == kKIVOK && refill()) UpdateGPSInXMP(&P, rec);
+      return status;
+    }
+    // Raw files keep what the program writes in their sidecar.
+    if (mode == kKIVMetadataRawWithSidecar ||
+        (mode == kKIVMetadataSidecarOnly && (info->capabilities & kKIVCameraRaw))) {
+      if (!refill()) return kKIVOutOfMemory;
+      return KIVSaveXMP(&P, rec);
+    }
+    // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it.
+    if (rec->typeCode == KIVFourCC("PNGf") && mode == kKIVMetadataInFile && procs->UpdateXMP &&
+        (info->capabilities & kKIVXMPInFile)) {
+      if (!refill()) return kKIVOutOfMemory;
+      return procs->UpdateXMP(&P, rec, nullptr, 0);
+    }
+    // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
+    // rather than a position only some readers see.
+    return kKIVUnsupportedVariant;
   } catch (...) {
     SKLog("Unexpected exception in KIVSetGPSInfo()");
+    return kKIVException;
+  }
+}
+
+std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status) {
+  switch (status) {
+    case kKIVFolderNotModifiable: return "its folder may not be changed";
+    case kKIVCannotMakeWritable: return "the file could not be made writable";
+    case kKIVUnsupportedVariant:
+      if (rec && rec->typeCode == kKIVJPEGType) {
+        const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(const_cast<KIVImageInfoRec*>(rec));
+        if (L && !L->exifSegmentOffset) return "it has no EXIF data to hold GPS data";
+        return "its EXIF data has no room for GPS data and cannot be rewritten";
+      }
+      return "the program does not write GPS data into this kind of file";
+    default: return KIVStatusText(status);
   }
 }
 
@@ -307,6 +532,21 @@ int KIVCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp,
     return procs->CanMaskUnmask(prefs, rec, iptc, xmp, icc, out);
   } catch (...) {
     SKLog("Unexpected exception in KIVCanMaskUnmask()");
+    return kKIVException;
+  }
+}
+
+int KIVMaskUnmaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, KIVMaskState states[kMaskKindCount]) {
+  try {
+    const KIVPluginProcs* procs = nullptr;
+    if (!rec || !states || !kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
+    if (!procs->MaskUnmask || !procs->MaskStates) {
+      std::fill(states, states + kMaskKindCount, kMaskNotInFormat);
+      return kKIVOK;
+    }
+    return procs->MaskStates(prefs, rec, doMask, states);
+  } catch (...) {
+    SKLog("Unexpected exception in KIVMaskUnmaskStates()");
     return kKIVException;
   }
 }

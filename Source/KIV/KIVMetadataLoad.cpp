@@ -93,11 +93,14 @@ int LoadIIMBlock(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* 
   return status;
 }
 
-// Every field of the IIM record that `out` leaves empty, from `block`.
+// Every field of the IIM record that `out` leaves empty, from `block`; the date and
+// time together, where `out` has no date.
 void FillEmptyFieldsFrom(const IPTCRec& block, IPTCRec* out) {
+  if (!IPTCHasDateCreated(out) && IPTCHasDateCreated(&block)) out->dateCreated = block.dateCreated;
   uint8_t suppOccurrence = 0;
   for (int pos = 0; pos < kIPTCFieldCount; ++pos) {
     const IPTCFieldID id = IPTCFieldTable[pos];
+    if (id == kIPTCDateCreated || id == kIPTCTimeCreated) continue;
     const uint8_t occurrence = id == kIPTCSupplementalCategory ? ++suppOccurrence : 0;
     std::string mine, theirs;
     IPTCGetDataSet(out, id, occurrence, false, mine);
@@ -140,6 +143,8 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
     KIVPrefs& P = PrefsOrGlobal(prefs);
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     IPTCClearRecord(out);
+    // The record's date is the one the file states: none until a source gives one.
+    IPTCClearDateCreated(out);
     if (reloadInfo) {
       if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
     }
@@ -149,7 +154,6 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
       return kKIVOK;
     }
     KIVPutPrefsInIPTC(&P, rec, out);
-    out->dateCreated = rec->captureDate;
 
     const bool resourceFirst = SKLogIsActiveFor(SKDebug::READ_MAC_RESOURCE_FIRST);
     bool iimRead = resourceFirst && LoadIPTCFromResource(rec, &P, out);
@@ -280,10 +284,9 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
     if (fallback && !resourceFirst && LoadIPTCFromResource(rec, &P, out)) iimRead = true;
     if (!done && !iimRead) FillFromEXIF(rec, out);
     source.Finish();
-    std::string date, time;
-    IPTCGetDataSet(out, kIPTCDateCreated, 1, false, date);
-    IPTCGetDataSet(out, kIPTCTimeCreated, 1, false, time);
-    if (date.empty() && time.empty()) IPTCSetDateCreated(out, rec->captureDate);
+    // Without an IPTC date the camera's own date stands in, where the file has one;
+    // the file's creation time is no date of the photo.
+    if (!IPTCHasDateCreated(out) && L && L->captureDateFromExif) IPTCSetDateCreated(out, rec->captureDate);
     return result;
   } catch (...) {
     SKLog("Unexpected exception in KIVLoadIPTC()");
@@ -369,7 +372,7 @@ bool LoadIPTCFromResource(KIVImageInfoRec* rec, KIVPrefs* prefs, IPTCRec* out) {
     }
     L->resourceForkIPTCState = 1;
     const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(PrefsOrGlobal(prefs));
-    const int status = IPTCUnpackRecFromBinary(&coding, block, length, false, out);
+    const int status = IPTCUnpackPhotoRecFromBinary(&coding, block, length, out);
     std::free(block);
     return status == kKIVOK;
   } catch (...) {
@@ -596,9 +599,6 @@ bool KIVOpenImageFileForIPTC(VTFILE* given, VTFILE** slot, KIVImageInfoRec* rec,
 int KIVGetImageDateTime(KIVImageInfoRec* rec, const IPTCRec* iptc, VTDateTime* out) {
   if (!out) return kKIVOK;
   if (rec) *out = rec->captureDate;
-  if (iptc) {
-    const VTDateTime& d = iptc->dateCreated;
-    if (d.year >= -999 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31) *out = d;
-  }
+  if (IPTCHasDateCreated(iptc)) *out = iptc->dateCreated;
   return kKIVOK;
 }

@@ -302,7 +302,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     int16_t colorClass = -1, rating = -1, tag = -1;
     IPTCGetColorClassRatingTag(iptc, &colorClass, &rating, &tag);
     if (colorClass != -1) rec->colorClass = colorClass;
-    if (rating != -1) rec->rating = rating;
+    if (IPTCGetRatingValue(iptc, &rating)) rec->rating = rating;  // a rejection too
     rec->tag = tag > 0;
 
     const int code = WithSidecarOutcome(updateCode, outcome);
@@ -320,6 +320,60 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     return code;
   } catch (...) {
     SKLog("Unexpected exception in DoSaveIPTC()");
+    return kKIVException;
+  }
+}
+
+int KIVCheckXMPBeforeSave(KIVPrefs* prefs, KIVImageInfoRec* rec, std::string* what) {
+  try {
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    if (!L) return kKIVBadArgument;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    {
+      const KIVImagePrefsStash stash(rec);
+      if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
+      stash.Restore(rec);
+    }
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    bool canUpdate = false;
+    if ((info->capabilities & kKIVIPTCInFile) && procs->CanUpdateIPTC) {
+      if (int status = procs->CanUpdateIPTC(&P, rec, &canUpdate)) return status;
+    }
+    const int16_t mode = info->metadataMode;
+    // As DoSaveIPTC chooses: the file's packet is rewritten, or is the base of the
+    // sidecar, wherever the module updates the file.
+    const bool filePacket =
+        canUpdate && (mode == kKIVMetadataInFile || mode == kKIVMetadataRawWithSidecar) && procs->LoadXMPPacket;
+    if (filePacket) {
+      Packet own;
+      // A read that found the packet unparsable marks it unreadable, and the module
+      // then gives nothing; the writers take its bytes all the same.
+      const bool unreadable = L->xmpUnreadable;
+      L->xmpUnreadable = false;
+      const int status = procs->LoadXMPPacket(&P, rec, &own.data, &own.length, nullptr);
+      L->xmpUnreadable = L->xmpUnreadable || unreadable;
+      if (status == kKIVOK && !own.empty() && !IPTC_XMP_Utils::XMPPacketParses(own.data, own.length)) {
+        if (what) *what = "its XMP packet";
+        return kKIVBadJPEGData;
+      }
+    }
+    if (rec->hasXMPSidecar) {
+      const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
+      Packet sidecar;
+      if (LoadXMPFile(sidecarPath.c_str(), &sidecar.data, &sidecar.length) == kKIVOK && !sidecar.empty() &&
+          !PacketParses(sidecar)) {
+        if (what) {
+          const size_t slash = sidecarPath.find_last_of('/');
+          *what = "its XMP sidecar " + (slash == std::string::npos ? sidecarPath : sidecarPath.substr(slash + 1));
+        }
+        return kKIVBadJPEGData;
+      }
+    }
+    return kKIVOK;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVCheckXMPBeforeSave()");
     return kKIVException;
   }
 }

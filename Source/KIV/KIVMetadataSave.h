@@ -25,6 +25,13 @@ class KIVPrefs;
 // sidecar that was the save's only destination could not be written; 8 exception.
 int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec* iptc, bool savePrefs,
                bool keepPrefs);
+// Before a save: an XMP packet the save would build on, the file's own where the file
+// is written or the sidecar where there is one, that does not parse. DoSaveIPTC writes
+// the rest and keeps such a packet as it was, so the user's commands refuse the whole
+// save instead. 0 when each such packet parses or there is none; 10 with `what` naming
+// the packet ("its XMP packet" or "its XMP sidecar NAME"); 1 null argument or unknown
+// type; the deep read's or module's code; 8 exception.
+int KIVCheckXMPBeforeSave(KIVPrefs* prefs, KIVImageInfoRec* rec, std::string* what);
 // DoSaveIPTC with no path: what the rest of the program calls.
 int KIVSaveIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool savePrefs, bool keepPrefs);
 

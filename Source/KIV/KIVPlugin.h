@@ -15,6 +15,16 @@ class VTFILE;
 class IPTCRec;
 
 constexpr int kKIVModuleCount = 37;
+
+// The kinds of block that masking hides, in the order the tool names them.
+enum KIVMaskKind : int { kMaskExif = 0, kMaskIPTC, kMaskXMP, kMaskICC, kMaskKindCount };
+// What masking (or unmasking) one kind would meet in a file.
+enum KIVMaskState : uint8_t {
+  kMaskAbsent = 0,   // nothing of the kind in the form to change
+  kMaskReady,        // only in the form to change: the change can be undone exactly
+  kMaskBothForms,    // masked and unmasked at once: a change would merge them for good
+  kMaskNotInFormat,  // the format cannot hide this kind
+};
 constexpr int kKIVProxyIndex = 36;
 
 // Identity and static abilities of one format module.
@@ -75,6 +85,9 @@ struct KIVPluginProcs {
                           bool optionB, bool optionC, int16_t profileKind);
   int (*CloseImage)(KIVImageInfoRec* rec);
   int (*TerminatePlugin)(KIVPrefs* prefs, KIVPluginInfo* info);
+  // Beyond the 32 slots: what masking (true) or unmasking meets of each kind, read
+  // from the file itself; null where the module cannot mask.
+  int (*MaskStates)(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
 };
 
 // A module's registration: fills its descriptor row and the slots it implements.

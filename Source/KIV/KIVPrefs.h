@@ -47,6 +47,8 @@ class KIVPrefs {
   bool rawAddXMPSidecar = true;
   bool rawUpdateXMPSidecarIfIPTC = true;
   std::string iptcReadEncoding = "MACROMAN";
+  // Off where the user named the encoding of the text to read: no guess overrides it.
+  bool iptcGuessReadEncoding = true;
   // IIM is written as UTF-8 (marked by 1:90) unless the user picks an older form.
   std::string iptcWriteEncoding = "UTF-8";
 };

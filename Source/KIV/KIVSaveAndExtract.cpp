@@ -56,6 +56,8 @@ int ExtractWithMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, const KIVPluginPr
   IPTCRec* iptc = nullptr;
   if (withMetadata || prefsInMetadata) {
     iptc = IPTCNewRecord();
+    // A new record's date of today is no date of the photo.
+    IPTCClearDateCreated(iptc);
     if (iptc && withMetadata) KIVLoadIPTC(prefs, rec, iptc, false, nullptr);
     if (iptc && prefsInMetadata) KIVPutPrefsInIPTC(prefs, preview, iptc);
   }

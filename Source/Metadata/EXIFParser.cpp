@@ -152,6 +152,9 @@ class IFDWalk {
   uint32_t mXRes = 0, mYRes = 0;
   uint16_t mResUnit = 0;
   bool mSawX = false, mSawY = false, mSawUnit = false;
+  // The structure's IFD0 (the one its header names): the only IFD whose resolution
+  // entries are recorded as places to write a new resolution.
+  bool mIFD0 = false;
   bool mStopped = false;
 };
 
@@ -160,6 +163,8 @@ int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut)
   uint16_t count = 0;
   if (int err = EXIFReadUShortAt(mFile, ifdPos, mBE, &count)) return err;
   if (count > kEXIFMaxIFDEntries) return kEXIFErrBadEntryCount;
+  uint32_t firstIFD = 0;
+  mIFD0 = EXIFReadULongAt(mFile, mBase + 4, mBE, &firstIFD) == 0 && firstIFD == ifdOffset;
   if (mMain && mType != kTypeDNG) mRec->isColor = true;
 
   // The entry table is read a block at a time, not an entry at a time; a file that
@@ -448,21 +453,24 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       }
       break;
     case 282: case 283: {
-      if (mReduced || e.type != kEXIFTypeRational) break;
+      if (e.type != kEXIFTypeRational) break;
+      const int slot = std::min<int>(L.resolutionSlotCount, 3);
+      if (mIFD0) {
+        if (e.tag == 282) {
+          mSawX = true;
+          L.resolutionValuePositions[slot][0] = static_cast<uint32_t>(e.valuePos);
+        } else {
+          mSawY = true;
+          L.resolutionValuePositions[slot][1] = static_cast<uint32_t>(e.valuePos);
+        }
+        L.resolutionBigEndian[slot] = mBE;
+        L.resolutionValueBase[slot] = static_cast<uint32_t>(mBase);
+      }
+      if (mReduced) break;
       float res = 0;
       if (!ReadFloat(e, &res)) break;
       const uint32_t r = res > 0 && res < 4.0e9f ? static_cast<uint32_t>(res) : 0;
-      const int slot = std::min<int>(L.resolutionSlotCount, 3);
-      if (e.tag == 282) {
-        mXRes = r;
-        mSawX = true;
-        L.resolutionValuePositions[slot][0] = static_cast<uint32_t>(e.valuePos);
-      } else {
-        mYRes = r;
-        mSawY = true;
-        L.resolutionValuePositions[slot][1] = static_cast<uint32_t>(e.valuePos);
-      }
-      L.resolutionBigEndian[slot] = mBE;
+      (e.tag == 282 ? mXRes : mYRes) = r;
       break;
     }
     case 284:
@@ -470,11 +478,13 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       else if (mReduced) mReducedPlanar = static_cast<uint16_t>(e.value);
       break;
     case 296:
-      if (mReduced || e.type != kEXIFTypeShort) break;
-      mResUnit = static_cast<uint16_t>(e.value);
-      mSawUnit = true;
-      L.resolutionValuePositions[std::min<int>(L.resolutionSlotCount, 3)][2] =
-          static_cast<uint32_t>(e.valuePos);
+      if (e.type != kEXIFTypeShort) break;
+      if (mIFD0) {
+        mSawUnit = true;
+        L.resolutionValuePositions[std::min<int>(L.resolutionSlotCount, 3)][2] =
+            static_cast<uint32_t>(e.valuePos);
+      }
+      if (!mReduced) mResUnit = static_cast<uint16_t>(e.value);
       break;
     case 318: case 319: {
       const uint32_t n = e.tag == 318 ? 2 : 6;

@@ -279,6 +279,8 @@ class DirectoryBuilder {
 
 std::string AsciiBytes(const std::string& text) { return text + '\0'; }
 
+uint64_t RoundUp2(uint64_t n) { return n + (n & 1); }
+
 std::string Rationals(const uint32_t (*r)[2], int n, bool be) {
   std::string out(8 * n, '\0');
   for (int i = 0; i < n; ++i) EXIFPutRational(out.data() + 8 * i, r[i], be);
@@ -352,6 +354,47 @@ bool SegmentOrder(const std::string& seg, bool* be) {
   return true;
 }
 
+uint64_t ValueBytes(uint16_t type, uint32_t count) {
+  static const uint8_t kSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  return type < 13 ? uint64_t(kSize[type]) * count : 0;
+}
+
+// Where the unused zero bytes that end the TIFF block begin (cameras pad the segment
+// to its full size): past every directory, value, thumbnail and maker note that the
+// directories reach. 0 when the block does not end in such bytes or does not parse.
+uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
+  const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
+  uint64_t used = 8;
+  std::vector<uint32_t> todo{EXIFGetULong(t + 4, be)}, seen;
+  while (!todo.empty()) {
+    const uint32_t at = todo.back();
+    todo.pop_back();
+    if (!at || std::find(seen.begin(), seen.end(), at) != seen.end() || seen.size() > 16) continue;
+    seen.push_back(at);
+    std::vector<RawEntry> entries;
+    uint32_t next = 0;
+    if (!ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, &next)) return 0;
+    used = std::max<uint64_t>(used, at + 2 + 12ull * entries.size() + 4);
+    if (next) todo.push_back(next);
+    uint32_t thumb = 0, thumbLength = 0;
+    for (const RawEntry& e : entries) {
+      const uint64_t bytes = ValueBytes(e.type, e.count);
+      const uint32_t value = EXIFGetULong(e.value, be);
+      if (bytes > 4) used = std::max<uint64_t>(used, uint64_t(value) + bytes);
+      if (e.tag == 34665 || e.tag == kTagGPSPointer || e.tag == 40965) todo.push_back(value);
+      if (e.tag == 513) thumb = value;
+      if (e.tag == 514) thumbLength = value;
+      if (e.tag == 273 || e.tag == 279) return 0;  // strips: their extent is not read here
+    }
+    if (thumb && thumbLength) used = std::max<uint64_t>(used, uint64_t(thumb) + thumbLength);
+  }
+  used += used & 1;
+  if (used >= tiff.size()) return 0;
+  for (size_t i = size_t(used); i < tiff.size(); ++i)
+    if (tiff[i] != '\0') return 0;
+  return uint32_t(used);
+}
+
 // The segment with the edits: the new IFD0 and GPS directory and their values are
 // appended to the TIFF block, so every offset already in it stays valid.
 // textOffsets gets the TIFF offsets of the texts written.
@@ -388,20 +431,31 @@ int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, st
     ifd0.Set(kTagDescription, kEXIFTypeASCII, uint32_t(ed.description.size() + 1),
              AsciiBytes(ed.description));
 
-  if (tiff.size() & 1) tiff += '\0';
-  const uint32_t ifd0Pos = static_cast<uint32_t>(tiff.size());
   if (gps) ifd0.SetLong(kTagGPSPointer, 0);  // sizes known; the offset follows below
+  const uint64_t added = uint64_t(ifd0.Size()) + (gps ? gps->Size() : 0) + ifd0.DataSize() + (gps ? gps->DataSize() : 0);
+  uint32_t ifd0Pos = static_cast<uint32_t>(RoundUp2(tiff.size()));
+  // A segment that is full already may end in padding nothing reaches: the new
+  // directories go there, and the segment keeps its size.
+  bool inPadding = false;
+  if (ifd0Pos + added + kTIFFInSegment > 65535 + 2) {
+    const uint32_t padding = ZeroPaddingStart(tiff, be);
+    if (!padding || padding + added > tiff.size()) return kEXIFUpdateFileError;
+    ifd0Pos = padding;
+    inPadding = true;
+  }
+  if (!inPadding && (tiff.size() & 1)) tiff += '\0';
   const uint32_t gpsPos = ifd0Pos + ifd0.Size();
   const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);
-  const uint64_t newSize =
-      uint64_t(dataPos) + ifd0.DataSize() + (gps ? gps->DataSize() : 0) + kTIFFInSegment;
-  if (newSize > 65535 + 2) return kEXIFUpdateFileError;
   if (gps) ifd0.SetLong(kTagGPSPointer, gpsPos);
   std::string data;
   std::vector<std::pair<uint16_t, uint32_t>> offsets;
   const std::string ifd0Bytes = ifd0.Bytes(next, dataPos, data, &offsets);
   const std::string gpsBytes = gps ? gps->Bytes(0, dataPos + uint32_t(data.size()), data) : "";
-  tiff += ifd0Bytes + gpsBytes + data;
+  const std::string blocks = ifd0Bytes + gpsBytes + data;
+  if (inPadding)
+    tiff.replace(ifd0Pos, blocks.size(), blocks);
+  else
+    tiff += blocks;
   EXIFPutULong(tiff.data() + 4, ifd0Pos, be);
 
   out.assign("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
@@ -473,6 +527,15 @@ int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, u
   if (count == 0) return 0;
   const std::string bytes = PaddedText(text, count);
   return WriteAt(file, offset, bytes.data(), count) ? 0 : kEXIFUpdateFileError;
+}
+
+int UpdateGPSInXMP(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  try {
+    return UpdateAllXMPGPS(prefs, record);
+  } catch (...) {
+    SKLog("Unexpected exception in UpdateGPSInXMP()");
+    return kEXIFUpdateXMPLeft;
+  }
 }
 
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status) {
@@ -709,4 +772,38 @@ int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc)
     SKLog("Unexpected exception in EXIFSyncIFD0TextsWithIPTC()");
     return kEXIFErrException;
   }
+}
+
+bool EXIFRemoveIFD0Texts(uint8_t* tiff, uint64_t n, bool description, bool artist) {
+  if (n < 8) return false;
+  bool be;
+  if (tiff[0] == 'M' && tiff[1] == 'M') be = true;
+  else if (tiff[0] == 'I' && tiff[1] == 'I') be = false;
+  else return false;
+  const uint64_t ifd = EXIFGetULong(tiff + 4, be);
+  if (ifd < 8 || ifd + 2 > n) return false;
+  uint16_t count = EXIFGetUShort(tiff + ifd, be);
+  const uint64_t end = ifd + 2 + 12ull * count + 4;
+  if (end > n) return false;
+  for (uint16_t i = 0; i < count;) {
+    uint8_t* e = tiff + ifd + 2 + 12ull * i;
+    const uint16_t tag = EXIFGetUShort(e, be);
+    if (!((tag == 270 && description) || (tag == 315 && artist))) {
+      ++i;
+      continue;
+    }
+    const uint32_t valueCount = EXIFGetULong(e + 4, be);
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    const uint64_t size = (type == 2 || type == 1 || type == 7 || type == 6) ? valueCount : 0;
+    if (size > 4) {
+      const uint64_t at = EXIFGetULong(e + 8, be);
+      // Text that lies outside the block or over the IFD itself is left alone.
+      if (at >= 8 && at + size <= n && (at + size <= ifd || at >= end)) std::memset(tiff + at, 0, size_t(size));
+    }
+    std::memmove(e, e + 12, size_t(tiff + end - (e + 12)));
+    std::memset(tiff + end - 12, 0, 12);
+    --count;
+    EXIFPutUShort(tiff + ifd, count, be);
+  }
+  return true;
 }

@@ -38,6 +38,11 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status = nul
 // are added); other files get the position in place only.
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bool withSpeed, int* status = nullptr);
 
+// The GPS properties the file's XMP (and sidecar) already hold set to the record's
+// GPS sub-record, each packet in its own place and size. 0, kEXIFUpdateXMPLeft or
+// kEXIFUpdateSyncFailed.
+int UpdateGPSInXMP(KIVPrefs* prefs, KIVImageInfoRec* record);
+
 // Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC
 // copyright notice, by-line and caption (an empty IPTC text removes the entry, unless
 // the entry is blank already). 0 when done or nothing to do, else one of
@@ -81,3 +86,10 @@ int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& 
 // removed). 0, 5 not an EXIF segment or above 64 KiB, 7, 8195.
 int EXIFSyncTextsInSegment(const std::string& segment, const EXIFSegmentEdits& texts, std::string& out,
                            EXIFSegmentEdits* applied = nullptr);
+
+// Takes IFD0's ImageDescription (270) and/or Artist (315) entries out of an Exif
+// segment's TIFF block (`tiff`, `n` bytes) where they stand: the later entries and
+// the next-IFD link move up, the freed entry and out-of-line texts become zeros,
+// and nothing else moves, so every offset in the block stays true. False when the
+// block's IFD0 cannot be read (nothing changed).
+bool EXIFRemoveIFD0Texts(uint8_t* tiff, uint64_t n, bool description, bool artist);

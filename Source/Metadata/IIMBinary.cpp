@@ -135,7 +135,55 @@ void NormaliseList(IPTCRec& rec, IPTCFieldID id) {
   IPTCSetDataSet(&rec, id, 0, joined);
 }
 
+bool IsASCII(const std::string& text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Calls `each` with the identifier and data of every dataset from the block's start
+// while datasets follow one another wholly inside it; the reader's walk.
+template <typename Each>
+void ForEachDataSet(const uint8_t* data, uint64_t size, Each each) {
+  uint64_t pos = 0;
+  while (pos + 5 <= size && data[pos] == kTagMarker) {
+    const IPTCFieldID id = static_cast<IPTCFieldID>((data[pos + 1] << 8) | data[pos + 2]);
+    const uint32_t word = (static_cast<uint32_t>(data[pos + 3]) << 8) | data[pos + 4];
+    uint64_t header = 5;
+    uint64_t n = word;
+    if (word & 0x8000) {
+      const uint32_t count = word & 0x7FFF;
+      if (count == 0 || count > 4 || pos + 5 + count > size) break;
+      n = 0;
+      for (uint32_t k = 0; k < count; ++k) n = (n << 8) | data[pos + 5 + k];
+      header += count;
+    }
+    if (n > size - pos - header) break;  // runs past the block: keep what came before
+    each(id, data + pos + header, n);
+    pos += header + n;
+  }
+}
+
 }  // namespace
+
+std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* data, size_t length) {
+  if (!data) return prefs.iptcReadEncoding;
+  bool utf8 = false, latin1 = false;
+  std::vector<std::string> texts;
+  ForEachDataSet(data, length, [&](IPTCFieldID id, const uint8_t* bytes, uint64_t n) {
+    const std::string raw(reinterpret_cast<const char*>(bytes), n);
+    if (id == kIPTCCodedCharacterSet) {
+      utf8 = utf8 || raw.compare(0, 3, kUTF8Designation) == 0;
+      latin1 = latin1 || raw == kLatin1Designation;
+    } else if (n && IsRecordField(id)) {
+      texts.push_back(raw);
+    }
+  });
+  if (utf8) return "UTF-8";
+  if (latin1) return "ISO-8859-1";
+  if (!prefs.guessReadEncoding) return prefs.iptcReadEncoding;
+  return IPTCGuessTextEncoding(texts, prefs.iptcReadEncoding);
+}
 
 void IPTCSetSynchColorClassAndUrgency(bool on) { gSynchColorClassAndUrgency = on; }
 bool IPTCGetSynchColorClassAndUrgency() { return gSynchColorClassAndUrgency; }
@@ -194,6 +242,10 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
       const bool isSupp = id == kIPTCSupplementalCategory;
       const uint8_t occurrence = isSupp ? ++suppOccurrence : 0;
       if (stationery && !rec->applyFlags[pos] && !isSupp) continue;
+      // A photo's record without a date writes none, and a date alone no time.
+      if (!stationery && (id == kIPTCDateCreated || id == kIPTCTimeCreated) &&
+          (!IPTCHasDateCreated(rec) || (id == kIPTCTimeCreated && rec->dateCreated.dateOnly)))
+        continue;
       std::string text;
       if (!IPTCGetDataSet(rec, id, occurrence, false, text)) continue;
 
@@ -264,45 +316,26 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
                             bool stationery, IPTCRec* rec) {
   if (!prefs || !data || !rec || length == 0) return kIPTCErrNullArgument;
   try {
-    bool dataUTF8 = prefs->iptcReadEncoding == "UTF-8";
-    std::string readEncoding = prefs->iptcReadEncoding;
+    // One encoding for the whole block: what a mark says, else what the text shows.
+    const std::string readEncoding = IIMBlockTextEncoding(*prefs, data, length);
+    const bool dataUTF8 = readEncoding == "UTF-8";
     const char separator = IPTCGetFieldSeparator();
     uint8_t suppOccurrence = 0;
-    uint64_t pos = 0;
-    const uint64_t size = length;
-    while (pos + 5 <= size && data[pos] == kTagMarker) {
-      const IPTCFieldID id = static_cast<IPTCFieldID>((data[pos + 1] << 8) | data[pos + 2]);
-      const uint32_t word = (static_cast<uint32_t>(data[pos + 3]) << 8) | data[pos + 4];
-      uint64_t header = 5;
-      uint64_t n = word;
-      if (word & 0x8000) {
-        const uint32_t count = word & 0x7FFF;
-        if (count == 0 || count > 4 || pos + 5 + count > size) break;
-        n = 0;
-        for (uint32_t k = 0; k < count; ++k) n = (n << 8) | data[pos + 5 + k];
-        header += count;
-      }
-      if (n > size - pos - header) break;  // runs past the block: keep what came before
-      const uint8_t* bytes = data + pos + header;
-      pos += header + n;
-
-      if (id == kIPTCRecordVersion) continue;
-      if (n == 0 && !stationery) continue;
+    ForEachDataSet(data, length, [&](IPTCFieldID id, const uint8_t* bytes, uint64_t n) {
+      if (id == kIPTCRecordVersion) return;
+      if (n == 0 && !stationery) return;
       const std::string raw(reinterpret_cast<const char*>(bytes), n);
 
       if (id == kIPTCCodedCharacterSet) {
-        if (raw.compare(0, 3, kUTF8Designation) == 0) {
-          rec->isUTF8 = true;
-          dataUTF8 = true;
-        } else if (raw == kLatin1Designation && !dataUTF8) {
-          readEncoding = "ISO-8859-1";
-        }
-        continue;
+        if (raw.compare(0, 3, kUTF8Designation) == 0) rec->isUTF8 = true;
+        return;
       }
 
       if (IsRecordField(id)) {
         std::string text = raw;
         if (!dataUTF8) IPTCConvertEncoding(text, readEncoding, "UTF-8");
+        // Unmarked text that reads as UTF-8 stays UTF-8 when written back.
+        else if (!IsASCII(raw)) rec->isUTF8 = true;
 
         if (id == kIPTCSupplementalCategory) {
           if (suppOccurrence < 4) ++suppOccurrence;
@@ -310,7 +343,7 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
             IPTCSetDataSet(rec, id, suppOccurrence, text);
             if (stationery) rec->applyFlags[7 + suppOccurrence] = true;
           }
-          continue;
+          return;
         }
 
         if (IPTCIsRepeatableField(id)) {
@@ -332,10 +365,10 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
           IPTCSetDataSet(rec, id, 0, fixed);
         }
         if (stationery) rec->applyFlags[IPTCDataSetToFieldIndex(id, 0)] = true;
-        continue;
+        return;
       }
 
-      if (stationery) continue;
+      if (stationery) return;
       if (id == kIPTCLabels) {
         int tag = 0, colorClass = 0, rating = 0, number = 0;
         if (std::sscanf(raw.c_str(), "%d:%d:%d:%d", &tag, &colorClass, &rating, &number) == 4) {
@@ -346,11 +379,11 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
         } else {
           rec->imageNumber = -1;
         }
-        continue;
+        return;
       }
       const bool sccu = id == 0x0000 && raw.compare(0, 4, "SCCU") == 0;
       KeepExtraDataSet(*rec, sccu ? kSCCUDataSet : id, bytes, static_cast<uint32_t>(n));
-    }
+    });
 
     NormaliseList(*rec, kIPTCKeywords);
     NormaliseList(*rec, kIPTCWriterEditor);
@@ -359,6 +392,12 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
     return kIPTCErrException;
   }
+}
+
+int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec) {
+  if (!prefs || !data || !rec || length == 0) return kIPTCErrNullArgument;
+  IPTCClearDateCreated(rec);
+  return IPTCUnpackRecFromBinary(prefs, data, length, false, rec);
 }
 
 uint32_t IIMMaxDataLength(IPTCFieldID id) {
@@ -405,6 +444,7 @@ std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, c
 IPTCCodingPrefs IPTCCodingFromKIVPrefs(const KIVPrefs& prefs) {
   IPTCCodingPrefs coding;
   coding.iptcReadEncoding = prefs.iptcReadEncoding;
+  coding.guessReadEncoding = prefs.iptcGuessReadEncoding;
   coding.iptcWriteEncoding = prefs.iptcWriteEncoding;
   coding.iptcLineEndings = prefs.iptcLineEndings;
   return coding;

@@ -12,6 +12,10 @@
 // carries these fields under the same names.
 struct IPTCCodingPrefs {
   std::string iptcReadEncoding = "MACROMAN";
+  // On, text that no 1:90 dataset marks is read in the encoding it shows
+  // (IPTCGuessTextEncoding), the read encoding deciding only where it shows none;
+  // off (the user named the encoding), in the read encoding.
+  bool guessReadEncoding = true;
   std::string iptcWriteEncoding = "UTF-8";
   // A line break written becomes CR (0), LF (1) or CR LF (any other value).
   int16_t iptcLineEndings = 0;
@@ -53,6 +57,14 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
 // the block. 0 for any block; kIPTCErrNullArgument for null arguments or length 0.
 int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length,
                             bool stationery, IPTCRec* rec);
+// A photo's block: as above, but the record's date created and time are the block's
+// own, or none (a blank record's date of today is not the photo's).
+int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec);
+
+// The encoding the reader takes the block's text in: UTF-8 or Latin-1 where a 1:90
+// dataset says so, else as `prefs` decide for unmarked text (from the texts of every
+// dataset the record models, together).
+std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* data, size_t length);
 
 // Every line break of `in` (CR LF, LF CR, CR, LF) in the form of `style`.
 void FixLineEndings(const std::string& in, std::string& out, int16_t style);

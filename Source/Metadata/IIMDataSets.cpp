@@ -99,18 +99,22 @@ void SetDateFromText(VTDateTime& d, const std::string& text) {
   d.hasTime = false;
 }
 
+// HHMMSS with its zone (+HHMM or -HHMM), or without one as some writers leave it.
 void SetTimeFromText(VTDateTime& d, const std::string& text) {
-  int h = 0, m = 0, s = 0, zh = 0, zm = 0;
-  if (std::sscanf(text.c_str(), "%02d%02d%02d%03d%02d", &h, &m, &s, &zh, &zm) != 5) return;
+  int h = 0, m = 0, s = 0;
+  char sign = 0;
+  int zh = 0, zm = 0;
+  const int got = std::sscanf(text.c_str(), "%02d%02d%02d%c%02d%02d", &h, &m, &s, &sign, &zh, &zm);
+  if (got < 3 || (got > 3 && got != 6) || (got == 6 && sign != '+' && sign != '-')) return;
   d.hour = static_cast<uint16_t>(h);
   d.minute = static_cast<uint16_t>(m);
   d.second = static_cast<uint16_t>(s);
   d.hasTime = false;
-  if (zh != 0) {
-    d.hasZone = true;
-    d.zoneHours = static_cast<int16_t>(zh);
-    d.zoneMinutes = static_cast<int16_t>(zm);
-  }
+  d.dateOnly = false;
+  // The zone as the dataset gives it, +0000 included; none stays none.
+  d.hasZone = got == 6;
+  d.zoneHours = static_cast<int16_t>(got == 6 ? (sign == '-' ? -zh : zh) : 0);
+  d.zoneMinutes = static_cast<int16_t>(got == 6 ? zm : 0);
 }
 
 std::string TimeText(const VTDateTime& d) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Metadata/IPTCEncodings.h"
+#include "Metadata/XMPWrite.h"
 
 namespace {
 
@@ -63,10 +64,21 @@ bool IIMSplitDataSets(const std::string& block, std::vector<IIMDataSetBytes>& ou
   return true;
 }
 
-bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
-                     const std::function<std::string(const std::string&)>& recode) {
+namespace {
+
+// The merge of both forms: `recodeWhenGiven` recodes the kept text with any `recode`
+// given, else only where the new block brings a new 1:90 mark.
+bool Merge(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+           const std::function<std::string(const std::string&)>& recode, bool recodeWhenGiven) {
   std::vector<IIMDataSetBytes> o, b, n;
   if (!IIMSplitDataSets(old, o)) return false;
+  // A capture-time shift that is not to touch the IPTC date leaves the block as the
+  // file has it (not even recoded): only XMP copies of the EXIF dates change then.
+  if (const IPTC_XMP_Utils::XMPDateShift* shift = IPTC_XMP_Utils::ActiveXMPDateShift();
+      shift && !shift->creationDate) {
+    out = old;
+    return true;
+  }
   IIMSplitDataSets(before, b);
   IIMSplitDataSets(now, n);
   const auto oldBy = ByKey(o), beforeBy = ByKey(b), nowBy = ByKey(n);
@@ -74,16 +86,19 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
     auto it = m.find(k);
     return it == m.end() ? std::vector<std::string>() : it->second;
   };
-  const bool recoding = !get(nowBy, kCodedCharacterSet).empty() &&
-                      get(oldBy, kCodedCharacterSet) != get(nowBy, kCodedCharacterSet);
+  // A new mark comes with the new block; an old one goes only with the text it marked.
+  const bool nowMarked = !get(nowBy, kCodedCharacterSet).empty();
+  const bool markChanges = get(oldBy, kCodedCharacterSet) != get(nowBy, kCodedCharacterSet) &&
+                           (nowMarked || (recodeWhenGiven && recode));
+  const bool recoding = recode && (recodeWhenGiven || markChanges);
   auto fromNow = [&](const Key& k) {
-    if (recoding && k.first == kCodedCharacterSet.first) return k == kCodedCharacterSet;
+    if (markChanges && k.first == kCodedCharacterSet.first) return k == kCodedCharacterSet;
     if (get(beforeBy, k) != get(nowBy, k)) return true;
     return k == kRecordVersion && !oldBy.count(k);
   };
   // A kept text dataset in the new encoding: same record and number, new data.
   auto recoded = [&](const IIMDataSetBytes& d) {
-    if (!recoding || !recode || d.record != 2 || IsBinary(d.number)) return d;
+    if (!recoding || d.record != 2 || IsBinary(d.number)) return d;
     const size_t head = (uint8_t(d.bytes[3]) & 0x80) ? 5 + (uint8_t(d.bytes[4]) | ((uint8_t(d.bytes[3]) & 0x7F) << 8))
                                                      : 5;
     const std::string text = recode(d.bytes.substr(head));
@@ -115,20 +130,42 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
   return true;
 }
 
+}  // namespace
+
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const std::function<std::string(const std::string&)>& recode) {
+  return Merge(old, before, now, out, recode, false);
+}
+
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const IPTCCodingPrefs& coding) {
+  return Merge(old, before, now, out, IIMRecoder(old, now, coding), true);
+}
+
 std::function<std::string(const std::string&)> IIMTextToUTF8(const std::string& oldBlock,
                                                               const std::string& readEncoding) {
-  std::vector<IIMDataSetBytes> sets;
-  IIMSplitDataSets(oldBlock, sets);
-  std::string from = readEncoding;
-  for (const IIMDataSetBytes& d : sets) {
-    if (Key{d.record, d.number} != kCodedCharacterSet) continue;
-    const std::string designation = d.bytes.substr(5);
-    if (designation.rfind("\x1B%G", 0) == 0) from = "UTF-8";
-    if (designation == "\x1B.A") from = "ISO-8859-1";
-  }
+  IPTCCodingPrefs coding;
+  coding.iptcReadEncoding = readEncoding;
+  const std::string from =
+      IIMBlockTextEncoding(coding, reinterpret_cast<const uint8_t*>(oldBlock.data()), oldBlock.size());
   return [from](const std::string& text) {
     std::string out = text;
-    if (from != "UTF-8" && !IPTCConvertEncoding(out, from, "UTF-8")) return text;
-    return out;
+    return IPTCConvertEncoding(out, from, "UTF-8") ? out : text;
+  };
+}
+
+std::function<std::string(const std::string&)> IIMRecoder(const std::string& oldBlock, const std::string& now,
+                                                          const IPTCCodingPrefs& coding) {
+  const std::string from =
+      IIMBlockTextEncoding(coding, reinterpret_cast<const uint8_t*>(oldBlock.data()), oldBlock.size());
+  std::vector<IIMDataSetBytes> sets;
+  IIMSplitDataSets(now, sets);
+  std::string to = coding.iptcWriteEncoding;
+  for (const IIMDataSetBytes& d : sets)
+    if (Key{d.record, d.number} == kCodedCharacterSet && d.bytes.compare(5, 3, "\x1B%G") == 0) to = "UTF-8";
+  if (from == to) return {};
+  return [from, to](const std::string& text) {
+    std::string out = text;
+    return IPTCConvertEncoding(out, from, to) ? out : text;
   };
 }

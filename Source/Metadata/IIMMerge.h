@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Metadata/IIMBinary.h"
+
 // One dataset of an IIM block: record, number and its whole bytes (marker, tag,
 // length and data).
 struct IIMDataSetBytes {
@@ -27,8 +29,20 @@ bool IIMSplitDataSets(const std::string& block, std::vector<IIMDataSetBytes>& ou
 // `old` cannot be split; the caller then writes `now` whole.
 bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
                      const std::function<std::string(const std::string&)>& recode = {});
+// The same where `now` was packed with `coding`: wherever the old text (as the reader
+// takes it) is in another encoding than `now`, the kept text datasets of record 2 are
+// recoded to it and the 1:90 mark is the one `now` has, so that one encoding serves
+// the block, an 8-bit one too.
+bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
+                     const IPTCCodingPrefs& coding);
 
-// The recoder for IIMMergeChanges: text of `oldBlock` (read as its 1:90 says, else
-// in `readEncoding`, as the reader takes it) in UTF-8.
+// The recoder of the coding form: text of `oldBlock`, in the encoding the reader
+// takes it in, to the encoding of `now` (UTF-8 when it is marked so, else the write
+// encoding); text that does not convert stays as it is. Empty when the two are the
+// same encoding.
+std::function<std::string(const std::string&)> IIMRecoder(const std::string& oldBlock, const std::string& now,
+                                                          const IPTCCodingPrefs& coding);
+// The recoder for a new block in UTF-8: text of `oldBlock` as the reader takes it
+// (its mark, else what its text shows, else `readEncoding`) in UTF-8.
 std::function<std::string(const std::string&)> IIMTextToUTF8(const std::string& oldBlock,
                                                               const std::string& readEncoding);

@@ -1,5 +1,7 @@
 #include "Metadata/IPTCEncodings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Foundation/StringUtils.h"
@@ -123,4 +125,109 @@ bool IPTCConvertEncoding(std::string& text, const std::string& from, const std::
   if (!ToUTF8(copy, from) || !FromUTF8(copy, to)) return false;
   text.swap(copy);
   return true;
+}
+
+namespace {
+
+constexpr uint32_t kUndefined = 0xFFFD;
+
+uint32_t CP1252ToUnicode(uint8_t byte) {
+  static const uint16_t kHigh[32] = {
+      0x20AC, kUndefined, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, kUndefined, 0x017D, kUndefined,  // 88
+      kUndefined, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, kUndefined, 0x017E, 0x0178,  // 98
+  };
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+}
+
+bool IsLetter(uint32_t u) {
+  if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+  if (u >= 0xC0 && u <= 0xFF) return u != 0xD7 && u != 0xF7;
+  return u == 0x0131 || u == 0x0152 || u == 0x0153 || u == 0x0160 || u == 0x0161 || u == 0x0178 || u == 0x017D ||
+         u == 0x017E;
+}
+
+bool IsUpper(uint32_t u) {
+  return (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7) || u == 0x0152 || u == 0x0160 ||
+         u == 0x0178 || u == 0x017D;
+}
+
+bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
+bool IsWordChar(uint32_t u) { return IsLetter(u) || IsDigit(u); }
+bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == 0xA0; }
+
+// How well the character at `i` (from a byte beyond ASCII) fits where it stands: a
+// letter inside a word in a plausible case scores most, a letter at a word's edge or
+// punctuation where punctuation goes less, a byte the encoding leaves undefined (or
+// makes a control character) counts against it.
+int Fit(const std::vector<uint32_t>& cp, size_t i) {
+  const uint32_t u = cp[i];
+  const uint32_t prev = i > 0 ? cp[i - 1] : ' ', next = i + 1 < cp.size() ? cp[i + 1] : ' ';
+  if (u == kUndefined || (u >= 0x80 && u < 0xA0)) return -10;
+  if (IsLetter(u)) {
+    // A capital inside a word stands only among capitals ("le\xC3\x81on" and
+    // "Z\xC5\xB8rich" are no spellings).
+    const bool caseFits = !IsUpper(u) || (IsUpper(prev) && !(IsLetter(next) && !IsUpper(next)));
+    if (IsLetter(prev) && IsLetter(next)) return caseFits ? 3 : 0;
+    if (IsLetter(prev)) return caseFits ? 1 : 0;
+    return IsLetter(next) ? 1 : 0;
+  }
+  const bool nearDigit = IsDigit(prev) || IsDigit(next) || (IsBlank(prev) && i >= 2 && IsDigit(cp[i - 2])) ||
+                         (IsBlank(next) && i + 2 < cp.size() && IsDigit(cp[i + 2]));
+  switch (u) {
+    case 0x201C: case 0x2018: case 0x201E: case 0x201A: case 0x2039: case 0x00BF: case 0x00A1:
+      return !IsLetter(prev) && IsWordChar(next) ? 2 : 0;
+    case 0x00AB:
+      return !IsLetter(prev) ? 2 : 0;
+    case 0x201D: case 0x203A:
+      return !IsBlank(prev) && !IsWordChar(next) ? 2 : 0;
+    case 0x00BB:
+      return !IsLetter(next) ? 2 : 0;
+    case 0x2019:  // an apostrophe inside a word weighs as a letter there; else a closing quote
+      if (IsLetter(prev) && IsLetter(next)) return 3;
+      return !IsBlank(prev) && !IsWordChar(next) ? 2 : 0;
+    case 0x2013: case 0x2014:
+      return (IsBlank(prev) && IsBlank(next)) || (IsDigit(prev) && IsDigit(next)) ? 2 : 0;
+    case 0x2026:
+      return !IsBlank(prev) ? 2 : 0;
+    case 0x20AC: case 0x00B0:
+      return nearDigit ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+int Score(const std::vector<std::string>& texts, uint32_t (*decode)(uint8_t)) {
+  int score = 0;
+  std::vector<uint32_t> cp;
+  for (const std::string& text : texts) {
+    cp.clear();
+    for (unsigned char c : text) cp.push_back(decode(c));
+    for (size_t i = 0; i < text.size(); ++i)
+      if (static_cast<unsigned char>(text[i]) >= 0x80) score += Fit(cp, i);
+  }
+  return score;
+}
+
+uint32_t MacRomanByte(uint8_t byte) { return MacRomanToUnicode(byte); }
+
+}  // namespace
+
+std::string IPTCGuessTextEncoding(const std::vector<std::string>& texts, const std::string& setting) {
+  bool high = false, utf8 = true;
+  for (const std::string& text : texts) {
+    for (unsigned char c : text) high = high || c >= 0x80;
+    std::string bare = text;
+    bare.erase(std::remove(bare.begin(), bare.end(), '\0'), bare.end());
+    utf8 = utf8 && IsValidUTF8(bare);
+  }
+  if (!high) return setting;
+  if (utf8) return "UTF-8";
+  const bool cannotHold = setting == "UTF-8" || setting == "ANSI_X3.4-1986";
+  if (!cannotHold && setting != "MACROMAN" && setting != "CP1252" && setting != "ISO-8859-1") return setting;
+  const int windows = Score(texts, &CP1252ToUnicode), mac = Score(texts, &MacRomanByte);
+  if (windows > mac) return "CP1252";
+  if (mac > windows) return "MACROMAN";
+  return cannotHold ? "CP1252" : setting;
 }

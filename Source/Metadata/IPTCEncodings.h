@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 int IPTCGetEncodingCount();
 // Empty outside 0..count-1.
@@ -16,3 +17,12 @@ int IPTCFindEncoding(const std::string& name);
 // name). Equal names change nothing. Characters the target lacks become "?". False
 // when a name is unknown or the conversion fails; `text` is then unchanged.
 bool IPTCConvertEncoding(std::string& text, const std::string& from, const std::string& to);
+
+// The encoding of IIM text that no 1:90 dataset marks, judged from all the texts of
+// one block together: UTF-8 when they are valid UTF-8 with a character beyond ASCII.
+// Otherwise, when `setting` is Mac Roman, Windows-1252, Latin-1, ASCII or UTF-8,
+// whichever of Windows-1252 and Mac Roman reads the bytes beyond ASCII as letters
+// inside words (and as punctuation where punctuation stands); where neither does,
+// `setting` (Windows-1252 for UTF-8 and ASCII, which hold no such bytes). Any other
+// setting names a script of its own and is kept.
+std::string IPTCGuessTextEncoding(const std::vector<std::string>& texts, const std::string& setting);

@@ -77,6 +77,14 @@ void IPTCGetRatingNumber(const IPTCRec* rec, int16_t* rating) {
   IPTCGetColorClassRatingTag(rec, nullptr, rating, nullptr);
 }
 
+bool IPTCGetRatingValue(const IPTCRec* rec, int16_t* rating) {
+  if (!rec) return false;
+  const int16_t value = rec->ratingText == "-1" ? int16_t(-1) : Digit(rec->ratingText, 5);
+  if (value == -1 && rec->ratingText != "-1") return false;
+  if (rating) *rating = value;
+  return true;
+}
+
 void IPTCGetTagNumber(const IPTCRec* rec, int16_t* tag) { IPTCGetColorClassRatingTag(rec, nullptr, nullptr, tag); }
 
 void IPTCSetColorClassRatingTagNumbers(IPTCRec* rec, int colorClass, int rating, int tag) {

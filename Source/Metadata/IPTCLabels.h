@@ -23,6 +23,10 @@ void IPTCGetColorClassNumber(const IPTCRec* rec, int16_t* colorClass);
 void IPTCGetRatingNumber(const IPTCRec* rec, int16_t* rating);
 void IPTCGetTagNumber(const IPTCRec* rec, int16_t* tag);
 
+// The rating the record holds, a rejection ("-1") included, which
+// IPTCGetRatingNumber cannot tell from none; false when it holds none.
+bool IPTCGetRatingValue(const IPTCRec* rec, int16_t* rating);
+
 void IPTCSetColorClassRatingTagNumbers(IPTCRec* rec, int colorClass, int rating, int tag);
 void IPTCSetColorClassNumber(IPTCRec* rec, int colorClass);
 void IPTCSetRatingNumber(IPTCRec* rec, int rating);

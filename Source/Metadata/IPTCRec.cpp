@@ -296,7 +296,7 @@ void IPTCClearRecord(IPTCRec* rec) {
 
 bool IPTCIsRecordEmpty(const IPTCRec* rec) {
   if (!rec) return true;
-  if (ValidDate(rec->dateCreated)) return false;
+  if (IPTCHasDateCreated(rec)) return false;
   const std::string* texts[] = {
       &rec->city, &rec->sublocation, &rec->provinceState, &rec->countryName, &rec->countryCode,
       &rec->objectName, &rec->category, &rec->supplementalCategory1, &rec->supplementalCategory2,
@@ -336,6 +336,17 @@ void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from) {
   to->copyExtraDataSets(*from);
 }
 
+bool IPTCHasDateCreated(const IPTCRec* rec) {
+  return rec && rec->dateCreated.year != 0 && ValidDate(rec->dateCreated);
+}
+
+void IPTCClearDateCreated(IPTCRec* rec) {
+  if (!rec) return;
+  rec->dateCreated = VTDateTime();
+  rec->dateCreated.month = rec->dateCreated.day = 0;
+  rec->dateCreated.dateOnly = true;
+}
+
 void IPTCSetDateCreated(IPTCRec* rec, const VTDateTime& date) {
   if (rec) rec->dateCreated = date;
 }
@@ -364,6 +375,7 @@ void IPTCSetTimeCreated(IPTCRec* rec, const VTDateTime& date) {
     d.zoneMinutes = date.zoneMinutes;
   }
   d.hasTime = false;
+  d.dateOnly = false;
 }
 
 void IPTCGetDateCreated(const IPTCRec* rec, VTDateTime& date) {

@@ -299,6 +299,11 @@ bool IPTCHasExtraDataSets(const IPTCRec* rec);
 void IPTCFreeExtraDataSets(IPTCRec* rec);
 // `isUTF8` and the extra datasets (as copies) from `from`.
 void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from);
+// A record states a date created when its year is not 0 and its month and day are
+// in range; without one no date (and no time) is written anywhere.
+bool IPTCHasDateCreated(const IPTCRec* rec);
+// No date and no time of day, for a record that is to show only what a file states.
+void IPTCClearDateCreated(IPTCRec* rec);
 void IPTCSetDateCreated(IPTCRec* rec, const VTDateTime& date);
 void IPTCSetDateCreatedDateOnly(IPTCRec* rec, const VTDateTime& date);
 void IPTCSetTimeCreated(IPTCRec* rec, const VTDateTime& date);

@@ -30,8 +30,9 @@ void ApplyList(std::vector<T>& target, const std::vector<T>& pad, bool merge) {
 
 void ApplyDateCreated(const IPTCRec& pad, IPTCRec& target, const VTDateTime* captureDate,
                       const VTDateTime* fileDate) {
-  if (pad.applyDateType == 2 && captureDate) {
-    IPTCSetDateCreated(&target, *captureDate);
+  if (pad.applyDateType == 2) {
+    // A photo without a capture date keeps its own date: today is not when it was taken.
+    if (captureDate) IPTCSetDateCreated(&target, *captureDate);
   } else if (pad.applyDateType == 3 && fileDate) {
     IPTCSetDateCreated(&target, *fileDate);
   } else if (pad.applyDateType == 0) {

@@ -75,8 +75,10 @@ void EXIFParsePhotoshopResources(KIVPrefs* prefs, VTFILE* file, uint64_t start, 
         switch (id) {
           case kPSResResolutionInfo: {
             uint8_t info[16];
-            local->photoshopResolutionDataPos = static_cast<uint32_t>(dataPos);
+            // A shorter block is not written into: 16 bytes would run into the next.
             if (size < 16 || EXIFReadAt(file, dataPos, info, 16)) break;
+            local->photoshopResolutionDataPos = static_cast<uint32_t>(dataPos);
+            local->photoshopResolutionBlockPos = static_cast<uint32_t>(pos);
             const uint16_t unit = EXIFGetUShort(info + 4, true);
             int resolution = static_cast<int>(EXIFGetULong(info, true) >> 16);
             if (unit == 2) resolution = static_cast<int>(resolution * 0.3937007874015748 + 0.5);

@@ -134,10 +134,7 @@ int PSDCreateResources(KIVPrefs* prefs, void* /*unused*/, IPTCRec* iptc, const v
     if (!iptc && (mode != kPSDCreateWithICCAndEXIF || (!iccData && !exifData))) return 0;
     const KIVPrefs defaults;
     const KIVPrefs& p = prefs ? *prefs : defaults;
-    IPTCCodingPrefs coding;
-    coding.iptcReadEncoding = p.iptcReadEncoding;
-    coding.iptcWriteEncoding = p.iptcWriteEncoding;
-    coding.iptcLineEndings = p.iptcLineEndings;
+    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(p);
     uint32_t packedLength = 0;
     int err = IPTCPackRecToBinary(&coding, iptc, &packed, &packedLength, false);
     if (err == 0) {

@@ -136,11 +136,16 @@ void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
       }
       consult = current;
     }
+    bool rated = rating != -1;
     if (GetSimple(tree, kXMPNS_xmp, "Rating", &text)) {
-      int64_t v = 0;
-      if (ParseInt(text, &v) && v >= 0 && v <= 5) rating = static_cast<int>(v);
+      int v = 0;
+      if (XMPParseRating(text, &v)) {
+        rating = v;
+        rated = true;
+      }
     } else {
       rating = 0;
+      rated = true;
     }
     if (consult) {
       if (GetSimple(tree, kXMPNS_skarda, "Tagged", &text) && ParseBool(text) >= 0) tag = ParseBool(text);
@@ -149,7 +154,7 @@ void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
         cc = static_cast<int>(v);
     }
     if (cc != -1) IPTCSetColorClassNumber(rec, cc);
-    if (rating != -1) IPTCSetRatingNumber(rec, rating);
+    if (rated) IPTCSetRatingNumber(rec, rating);
     if (tag != -1) IPTCSetTagNumber(rec, tag != 0 ? 1 : 0);
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() [4d]");
@@ -235,6 +240,19 @@ void ReadStationery(const XMPMeta* tree, IPTCRec* rec) {
 }  // namespace
 
 namespace IPTC_XMP_Utils {
+
+bool XMPParseRating(const std::string& text, int* rating) {
+  const char* b = text.c_str();
+  const char* e = b + text.size();
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+  if (b < e && *b == '+') ++b;
+  double v = 0;
+  const auto r = std::from_chars(b, e, v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != e || !(v >= -1 && v <= 5) || v != static_cast<int>(v)) return false;
+  if (rating) *rating = static_cast<int>(v);
+  return true;
+}
 
 bool PropertyExistsInXMP(const XMPMeta* tree, const char* ns, const char* name, std::string* text) {
   if (!tree || !ns || !name) return false;

@@ -26,6 +26,10 @@ bool LoadXMPMetadata(const char* text, size_t length, KIVImageInfoRec* info, boo
 // The record part of LoadXMPMetadata on a parsed tree. False when tree or record is
 // null, or after a logged failure outside the per-field guards.
 bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery, IPTCRec* rec);
+// The rating an `xmp:Rating` text gives: the property is a Real, so "3", "3.0" and
+// "-1" (rejected) all read, as any whole number from -1 to 5 does; false for
+// anything else (a fraction, another number, no number).
+bool XMPParseRating(const std::string& text, int* rating);
 // True when the simple property exists with a non-empty text (copied to `text`).
 bool PropertyExistsInXMP(const XMPMeta* tree, const char* ns, const char* name, std::string* text);
 

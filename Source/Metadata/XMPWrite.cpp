@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/StringUtils.h"
+#include "Metadata/DateShift.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
@@ -166,6 +167,25 @@ bool IsMark(const TopProperty& p) {
 
 bool IsColorClassLabel(const std::string& label);
 
+bool IsRating(const TopProperty& p) {
+  static const std::string rating = Q(kXMPNS_xmp, "Rating");
+  return p.ns == kXMPNS_xmp && p.path == rating;
+}
+
+// The file's rating text stays where it says the rating to write ("1.0" for 1), and,
+// where it says none the program reads, unless the edit changes the rating: what
+// stands in for an unreadable one is no edit.
+bool KeepsFileRating(const XMPMeta& tree, const XMPMeta& was, const XMPMeta& now) {
+  const std::string path = Q(kXMPNS_xmp, "Rating");
+  std::string had, before, mine;
+  if (!tree.GetSimpleProperty(kXMPNS_xmp, path, &had)) return false;
+  const bool hasMine = now.GetSimpleProperty(kXMPNS_xmp, path, &mine);
+  int hadRating = 0, myRating = 0;
+  if (!XMPParseRating(had, &hadRating))
+    return was.GetSimpleProperty(kXMPNS_xmp, path, &before) == hasMine && before == mine;
+  return hasMine && XMPParseRating(mine, &myRating) && myRating == hadRating;
+}
+
 // A label of the user's own (none of the colour-class names) is kept unless the
 // preference says to always rewrite it.
 bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
@@ -176,6 +196,28 @@ bool KeepsOwnLabel(const KIVPrefs* prefs, const XMPMeta& tree) {
 
 bool ParseOldPacket(XMPMeta& tree, const uint8_t* packet, uint32_t length) {
   return XMPParsePacketText(tree, reinterpret_cast<const char*>(packet), length);
+}
+
+// The dates a capture-time shift moves; the last only with its creation date. The
+// toolkit reads exif:DateTimeDigitized and tiff:DateTime as aliases of the two xmp
+// dates: naming them too would move those twice.
+struct ShiftedDate {
+  const char* ns;
+  const char* name;
+};
+constexpr ShiftedDate kShiftedDates[] = {
+    {kXMPNS_exif, "DateTimeOriginal"},
+    {kXMPNS_xmp, "CreateDate"},
+    {kXMPNS_xmp, "ModifyDate"},
+    {kXMPNS_photoshop, "DateCreated"},
+};
+
+thread_local const XMPDateShift* tActiveShift = nullptr;
+
+bool IsShiftedDate(const std::string& ns, const std::string& path) {
+  for (const ShiftedDate& d : kShiftedDates)
+    if (ns == d.ns && path == Q(d.ns, d.name)) return true;
+  return false;
 }
 
 bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
@@ -191,7 +233,9 @@ void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, con
   int16_t cc = -1, rt = -1, tg = -1;
   IPTCGetColorClassRatingTag(rec, &cc, &rt, &tg);
   if (cc != -1) colorClass = cc;
-  if (rt != -1) rating = rt;
+  // The record's own rating, a rejection too; the image info's only stands in.
+  const bool ownRating = IPTCGetRatingValue(rec, &rt);
+  if (ownRating) rating = rt;
   if (tg != -1) tag = tg;
   if (rec->imageNumber != -1)
     imageNumber = rec->imageNumber;
@@ -216,7 +260,7 @@ void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, con
     });
   }
   Guarded("IPTC_XMP_Utils::BuildMetaXMPWithIPTC() rating", [&] {
-    if (rating != -1) SetSimple(tree, kXMPNS_xmp, "Rating", StringPrintf("%d", rating));
+    if (ownRating || rating != -1) SetSimple(tree, kXMPNS_xmp, "Rating", StringPrintf("%d", rating));
     if (tag != -1) tree->SetProperty_Bool(sk, Q(sk, "Tagged"), tag != 0);
     if (imageNumber != -1) SetSimple(tree, kXMPNS_aux, "ImageNumber", StringPrintf("%d", imageNumber));
   });
@@ -263,8 +307,8 @@ void WriteStationery(XMPMeta* tree, const IPTCRec* rec) {
 
 // The date written for the record, empty for a record that never got one.
 std::string DateText(const IPTCRec* rec, bool dateOnly) {
-  if (rec->dateCreated.year <= 0) return {};
-  return rec->dateCreated.ToISOString(dateOnly);
+  if (rec->dateCreated.year <= 0 || !IPTCHasDateCreated(rec)) return {};
+  return rec->dateCreated.ToISOString(dateOnly || rec->dateCreated.dateOnly);
 }
 
 }  // namespace
@@ -619,9 +663,10 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     // ones: only properties that differ between the two are replaced, so every
     // property (and every member or language) it does not change stays as it was.
     IPTCRec read;
-    // A record starts dated today, and a date read nowhere stays so: a date the user
-    // did not change is not added to a packet that lacks it.
-    if (againstPacket) read.dateCreated = info->iptc ? info->iptc->dateCreated : VTDateTime();
+    // A record starts dated today: a packet without a date has none. Synced against
+    // the packet, a date the user did not change is not added to a packet that lacks it.
+    IPTCClearDateCreated(&read);
+    if (againstPacket && info->iptc) read.dateCreated = info->iptc->dateCreated;
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
@@ -671,6 +716,11 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     for (const TopProperty* name : XMPPropertyUnion(wasTexts, nowTexts)) {
       const TopProperty& p = *name;
       Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
+        // Under a shift the dates the file holds move from their own values below; only
+        // a date created the file lacks is written from the record.
+        if (tActiveShift && IsShiftedDate(p.ns, p.path) &&
+            (tree.DoesPropertyExist(p.ns.c_str(), p.path) || p.ns != kXMPNS_photoshop || !tActiveShift->creationDate))
+          return;
         const std::string& mine = nowTexts.text(p);
         if (IsMark(p)) {
           // The photo's marks and the program's own properties follow the image
@@ -685,6 +735,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
           if (p.ns != kXMPNS_skarda && absent && now.GetSimpleProperty(p.ns.c_str(), p.path, &simple) &&
               (simple == "0" || simple.empty()))
             return;
+          if (IsRating(p) && KeepsFileRating(tree, was, now)) return;
         } else if (mine == wasTexts.text(p)) {
           return;
         }
@@ -697,7 +748,7 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         std::string date;
         static const std::string original = Q(kXMPNS_exif, "DateTimeOriginal"),
                                  created = Q(kXMPNS_photoshop, "DateCreated");
-        if (p.ns == kXMPNS_photoshop && p.path == created &&
+        if (!tActiveShift && p.ns == kXMPNS_photoshop && p.path == created &&
             now.GetSimpleProperty(kXMPNS_photoshop, p.path, &date) && tree.DoesPropertyExist(kXMPNS_exif, original)) {
           touched.insert({kXMPNS_exif, original});
           tree.DeleteProperty(kXMPNS_exif, original);
@@ -715,6 +766,10 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         changed = true;
       }
     });
+    if (tActiveShift)
+      Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() date shift", [&] {
+        if (ShiftXMPTreeDates(tree, *tActiveShift, true) > 0) changed = true;
+      });
     if (clearCameraRaw) {
       tree.DeleteNamespaceProperties(kXMPNS_crs);
       tree.DeleteNamespaceProperties(kXMPNS_crss);
@@ -760,6 +815,39 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
 bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                            const IPTCRec* rec) {
   return UpdateIPTCPacket(prefs, packet, length, info, rec, false, 0, false, false, true);
+}
+
+ScopedXMPDateShift::ScopedXMPDateShift(const XMPDateShift& shift) : mOuter(tActiveShift), mShift(shift) {
+  tActiveShift = &mShift;
+}
+
+ScopedXMPDateShift::~ScopedXMPDateShift() { tActiveShift = mOuter; }
+
+const XMPDateShift* ActiveXMPDateShift() { return tActiveShift; }
+
+int ShiftXMPTreeDates(XMPMeta& tree, const XMPDateShift& shift, bool apply) {
+  int count = 0;
+  for (const ShiftedDate& d : kShiftedDates) {
+    if (d.ns == kXMPNS_photoshop && !shift.creationDate) continue;
+    const std::string path = Q(d.ns, d.name);
+    std::string text, moved;
+    if (!tree.GetSimpleProperty(d.ns, path, &text) || !ShiftXMPDateText(text, shift.seconds, moved)) continue;
+    ++count;
+    if (apply) tree.SetProperty(d.ns, path, moved);
+  }
+  return count;
+}
+
+int CountXMPDatesToShift(const uint8_t* packet, uint32_t length, const XMPDateShift& shift) {
+  if (!packet || !length) return 0;
+  try {
+    if (!InitXMP()) return 0;
+    XMPMeta tree;
+    if (!ParseOldPacket(tree, packet, length)) return 0;
+    return ShiftXMPTreeDates(tree, shift, false);
+  } catch (...) {
+    return 0;
+  }
 }
 
 bool XMPPacketParses(const uint8_t* packet, uint32_t length) {

@@ -42,6 +42,34 @@ bool XMPUpdateIPTC(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KI
 bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length, KIVImageInfoRec* info,
                            const IPTCRec* rec);
 
+// A move of the packet's dates, each from its own value (capture-time adjustment):
+// the XMP copies of the EXIF dates (exif:DateTimeOriginal, xmp:CreateDate and
+// xmp:ModifyDate, which also stand for exif:DateTimeDigitized and tiff:DateTime)
+// and, with creationDate, photoshop:DateCreated. While a ScopedXMPDateShift lives on a thread, the updaters
+// above move those dates there instead of writing the record's date created into
+// them (which would give them all one value).
+struct XMPDateShift {
+  int64_t seconds = 0;
+  bool creationDate = false;
+};
+class ScopedXMPDateShift {
+ public:
+  explicit ScopedXMPDateShift(const XMPDateShift& shift);
+  ~ScopedXMPDateShift();
+  ScopedXMPDateShift(const ScopedXMPDateShift&) = delete;
+  ScopedXMPDateShift& operator=(const ScopedXMPDateShift&) = delete;
+
+ private:
+  const XMPDateShift* mOuter;
+  XMPDateShift mShift;
+};
+// The shift in force on this thread, or null.
+const XMPDateShift* ActiveXMPDateShift();
+// The dates of the tree that the shift moves; moved in place when `apply`.
+int ShiftXMPTreeDates(XMPMeta& tree, const XMPDateShift& shift, bool apply);
+// The same count for a packet; 0 for one that is empty or does not parse.
+int CountXMPDatesToShift(const uint8_t* packet, uint32_t length, const XMPDateShift& shift);
+
 // True when the packet parses (or is empty): XMPUpdateIPTC refuses one that does
 // not, so that a caller can keep it byte for byte.
 bool XMPPacketParses(const uint8_t* packet, uint32_t length);

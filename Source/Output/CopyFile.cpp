@@ -284,7 +284,11 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
     } else if (haveIPTC) {
       KIVLoadIPTCForImage(prefs, info, record.rec, false);
     } else {
-      IPTCSetDateCreated(record.rec, info->captureDate);
+      // The file's creation time is no date of the photo.
+      if (KIVCaptureDateIsStated(info))
+        IPTCSetDateCreated(record.rec, info->captureDate);
+      else
+        IPTCClearDateCreated(record.rec);
     }
   }
   if (record.rec && request.applyStationery) {

@@ -190,6 +190,11 @@ bool ExpandVariablesInTextImpl(KIVPrefs* prefs, CSequence* sequence, KIVImageInf
   return ExpandVariablesInString(resolved.get(), prefs, info, record, text, iptcValues, sortable, fileNameMode);
 }
 
+// The photo's capture date for a pad's capture-date style, only where the file states one.
+const VTDateTime* StatedCaptureDate(KIVImageInfoRec* info) {
+  return info && KIVCaptureDateIsStated(info) ? &info->captureDate : nullptr;
+}
+
 }  // namespace
 
 void InstallVariablesEngineHooks() {
@@ -291,7 +296,7 @@ bool ExpandVariablesForImage(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoR
       }
       usePad = loaded;
     }
-    IPTCApplyStationery(usePad, record, info ? &info->captureDate : nullptr, info ? &info->fileDate : nullptr);
+    IPTCApplyStationery(usePad, record, StatedCaptureDate(info), info ? &info->fileDate : nullptr);
     for (int i = 0; i < kMaxExpansionIterations; ++i) {
       const bool expanded = ExpandVariablesInIPTCRecord(prefs, seq, info, record);
       const bool replaced = CodeReplacement::ReplaceCodesInIPTCRecord(record);
@@ -339,7 +344,7 @@ void ApplyIPTCStationeryPad(KIVPrefs* prefs, IPTCRec* pad, IPTCRec* record, KIVI
     ResolvedSequence resolved(sequence);
     CSequence* seq = resolved.get();
     if (sequenceMode == 1) CSequence::ClearUsed(seq);
-    IPTCApplyStationery(pad, record, info ? &info->captureDate : nullptr, info ? &info->fileDate : nullptr);
+    IPTCApplyStationery(pad, record, StatedCaptureDate(info), info ? &info->fileDate : nullptr);
     if (expandVariables == 1) ExpandVariablesInIPTCRecord(prefs, seq, info, record);
     if (replaceCodes == 1) CodeReplacement::ReplaceCodesInIPTCRecord(record);
     if (sequenceMode == 1) saveGlobal = CSequence::AdvanceIfUsed(seq, true) && !sequence;

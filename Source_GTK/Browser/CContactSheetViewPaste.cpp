@@ -188,7 +188,8 @@ void CContactSheetView::DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery,
         CSequence::ClearUsed(nullptr);
         VTDateTime capture;
         info->GetCaptureDate(capture);
-        IPTCApplyStationery(stationery, record.rec, &capture, &info->fileDate);
+        IPTCApplyStationery(stationery, record.rec, KIVCaptureDateIsStated(info.get()) ? &capture : nullptr,
+                            &info->fileDate);
         ExpandVariablesInIPTCRecord(prefs, nullptr, info.get(), record.rec);
         CodeReplacement::ReplaceCodesInIPTCRecord(record.rec);
         if (!SKDoc_SaveItemIPTCRecord(prefs, m_pDocument, cell, record.rec))

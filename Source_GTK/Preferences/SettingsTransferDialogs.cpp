@@ -243,7 +243,14 @@ bool WriteCameraCardEntry() {
 
 void SetCameraCardHandler() {
   GDesktopAppInfo* info = g_desktop_app_info_new(kCameraCardDesktopId);
-  if (!info && WriteCameraCardEntry()) info = g_desktop_app_info_new(kCameraCardDesktopId);
+  if (!info && WriteCameraCardEntry()) {
+    // GIO learns of a new entry from its folder watch, a moment after the write: the
+    // entry is asked for again until it is seen (at most two seconds).
+    for (int i = 0; i < 100 && !info; ++i) {
+      info = g_desktop_app_info_new(kCameraCardDesktopId);
+      if (!info) g_usleep(20000);
+    }
+  }
   GError* error = nullptr;
   const bool ok = info && g_app_info_set_as_default_for_type(G_APP_INFO(info), "x-content/image-dcf", &error);
   if (error) {

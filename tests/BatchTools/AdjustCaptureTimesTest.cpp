@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "BatchTools/AdjustCaptureTimes.h"
 #include "BatchSheet.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/DiskUtils.h"
 
 namespace {
 
@@ -23,6 +28,14 @@ class AdjustCaptureTimes : public BatchSheetTest {
     SK_SKIP_WITHOUT_TESTDATA(src);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) ASSERT_TRUE(Add(src, name));
     Open({"a.jpg", "b.jpg", "c.jpg"});
+  }
+  // A new folder and sheet for the next case of a table.
+  void Fresh() {
+    TearDown();
+    sheet.selected.clear();
+    sheet.document = nullptr;
+    boxes.shown.clear();
+    SetUp();
   }
   std::string Dates(const char* name) {
     return sktest::ExiftoolValues(folder + name, {"DateTimeOriginal", "CreateDate", "ModifyDate"});
@@ -67,9 +80,10 @@ TEST_F(AdjustCaptureTimes, FailedWriteStopsWithCode4) {
   s.offsets.hours = 1;
   s.updateCreation = false;
   int calls = 0;
-  auto secondFails = [&](KIVPrefs* p, CSKDoc* d, uint32_t cell, const VTDateTime& when, bool c, bool m, bool i) {
+  auto secondFails = [&](KIVPrefs* p, CSKDoc* d, uint32_t cell, const VTDateTime& when, bool c, bool m, bool i,
+                         int* moved) {
     if (++calls == 2) return false;
-    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i);
+    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i, moved);
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, secondFails), 4);
   EXPECT_EQ(calls, 2);
@@ -83,7 +97,7 @@ TEST_F(AdjustCaptureTimes, ExceptionIsAnError) {
   ThreePhotos();
   if (IsSkipped()) return;
   AdjustCaptureTimesSettings s;
-  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool) -> bool {
+  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool, int*) -> bool {
     throw std::runtime_error("disk gone");
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, throws), 8);
@@ -103,6 +117,220 @@ TEST_F(AdjustCaptureTimes, PreviewLeavesTheRecordAlone) {
   VTDateTime recorded;
   SKDoc_ItemCaptureTime(prefs, document.get(), cell, &recorded);
   EXPECT_EQ(recorded.year, 2006);
+}
+
+// exiftool's whole reading of a file: each "Group:Tag" with its values.
+using Dump = std::map<std::string, std::vector<std::string>>;
+
+Dump ExiftoolDump(const std::string& path) {
+  Dump d;
+  std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-all", path}));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (line.size() < 2 || line[0] != '-' || eq == std::string::npos) continue;
+    d[line.substr(1, eq - 1)].push_back(line.substr(eq + 1));
+  }
+  return d;
+}
+
+// Keys any metadata write may change: the file's own facts, the program's XMP
+// properties and the toolkit's stamp, digests, and exiftool's derived values.
+bool ChangesWithAnyWrite(const std::string& key) {
+  for (const char* prefix : {"System:", "ExifTool:", "Composite:", "XMP-skarda:"})
+    if (key.rfind(prefix, 0) == 0) return true;
+  return key == "File:CurrentIPTCDigest" || key == "Photoshop:IPTCDigest" || key == "XMP-x:XMPToolkit" ||
+         key == "XMP-xmp:MetadataDate" || key == "File:FileSize";
+}
+
+std::string PixelDigest(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", path});
+  return r.exitCode == 0 ? r.out : std::string();
+}
+
+// A photo whose dates all differ: EXIF capture and digitising 4 s apart, the
+// modification a day later, XMP copies with a fraction and a zone, and IIM dates.
+bool MakeDatedPhoto(const std::string& path) {
+  const std::string src = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (!std::filesystem::exists(src)) return false;
+  std::filesystem::copy_file(src, path);
+  return sktest::Run({"exiftool", "-q", "-overwrite_original", "-P", "-DateTimeOriginal=2006:10:06 15:13:54",
+                      "-CreateDate=2006:10:06 15:13:58", "-ModifyDate=2006:10:07 09:00:00",
+                      "-XMP-exif:DateTimeOriginal=2006:10:06 15:13:54.37+02:00",
+                      "-XMP-xmp:CreateDate=2006:10:06 15:13:58+02:00", "-XMP-xmp:ModifyDate=2006:10:07 09:00+02:00",
+                      "-XMP-photoshop:DateCreated=2006:10:06 15:13:54.37+02:00", "-IPTC:DateCreated=2006:10:06",
+                      "-IPTC:TimeCreated=15:13:54+02:00", "-IPTC:DigitalCreationDate=2006:10:06",
+                      "-IPTC:DigitalCreationTime=15:13:58+02:00",
+                      "-XMP-dc:Title=dated", path})
+             .exitCode == 0;
+}
+
+struct ShiftCase {
+  const char* name;
+  DateOffsets offsets;
+  bool iptc;
+  // Every key that is to change, with its new value; all others stay.
+  std::map<std::string, std::string> moved;
+  // Keys that may change besides: an IIM write declares its UTF-8 encoding.
+  std::set<std::string> alsoMay;
+};
+
+// Each date moves by the same shift from its own value, and nothing else changes.
+TEST_F(AdjustCaptureTimes, EveryDateMovesFromItsOwnValue) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  const std::map<std::string, std::string> exifPlusHour = {
+      {"ExifIFD:DateTimeOriginal", "2006:10:06 16:13:54"},
+      {"ExifIFD:CreateDate", "2006:10:06 16:13:58"},
+      {"IFD0:ModifyDate", "2006:10:07 10:00:00"},
+      {"XMP-exif:DateTimeOriginal", "2006:10:06 16:13:54.37+02:00"},
+      {"XMP-xmp:CreateDate", "2006:10:06 16:13:58+02:00"},
+      {"XMP-xmp:ModifyDate", "2006:10:07 10:00+02:00"},
+  };
+  std::map<std::string, std::string> withIPTC = {
+      {"ExifIFD:DateTimeOriginal", "2006:09:30 00:43:47"},
+      {"ExifIFD:CreateDate", "2006:09:30 00:43:51"},
+      {"IFD0:ModifyDate", "2006:09:30 18:29:53"},
+      {"XMP-exif:DateTimeOriginal", "2006:09:30 00:43:47.37+02:00"},
+      {"XMP-xmp:CreateDate", "2006:09:30 00:43:51+02:00"},
+      {"XMP-xmp:ModifyDate", "2006:09:30 18:29:53+02:00"},
+      {"XMP-photoshop:DateCreated", "2006:09:30 00:43:47.37+02:00"},
+      {"IPTC:DateCreated", "2006:09:30"},
+      {"IPTC:TimeCreated", "00:43:47+02:00"},
+  };
+  const ShiftCase cases[] = {
+      {"plus one hour", {0, 0, 0, 1, 0, 0}, false, exifPlusHour, {}},
+      {"back across a month, with IPTC", {0, 0, -6, -15, 30, -7}, true, withIPTC, {"IPTC:CodedCharacterSet"}},
+  };
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ASSERT_TRUE(MakeDatedPhoto(folder + "d.jpg"));
+    const Dump was = ExiftoolDump(folder + "d.jpg");
+    const std::string pixels = PixelDigest(folder + "d.jpg");
+    ASSERT_FALSE(pixels.empty());
+    Open({"d.jpg"});
+    AdjustCaptureTimesSettings s;
+    s.offsets = c.offsets;
+    s.updateCreation = false;
+    s.updateIPTC = c.iptc;
+    AdjustCaptureTimesReport report;
+    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(report.adjusted, 1);
+    EXPECT_TRUE(report.notAdjusted.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    const Dump now = ExiftoolDump(folder + "d.jpg");
+    for (const auto& [key, value] : c.moved) {
+      ASSERT_TRUE(now.count(key)) << key;
+      EXPECT_EQ(now.at(key), std::vector<std::string>{value}) << key;
+    }
+    std::set<std::string> keys;
+    for (const auto& e : was) keys.insert(e.first);
+    for (const auto& e : now) keys.insert(e.first);
+    for (const std::string& key : keys) {
+      if (c.moved.count(key) || c.alsoMay.count(key) || ChangesWithAnyWrite(key)) continue;
+      const auto before = was.find(key), after = now.find(key);
+      EXPECT_TRUE(before != was.end() && after != now.end() && before->second == after->second)
+          << key << " changed: " << (before == was.end() ? "(none)" : before->second.front()) << " -> "
+          << (after == now.end() ? "(none)" : after->second.front());
+    }
+    EXPECT_EQ(PixelDigest(folder + "d.jpg"), pixels);
+    // exiv2 reads the same moved values.
+    EXPECT_EQ(sktest::Exiv2Value(folder + "d.jpg", "Exif.Photo.DateTimeDigitized"),
+              c.moved.at("ExifIFD:CreateDate"));
+    const std::string created = c.moved.at("XMP-xmp:CreateDate");
+    EXPECT_EQ(sktest::Exiv2Value(folder + "d.jpg", "Xmp.xmp.CreateDate"),
+              created.substr(0, 4) + "-" + created.substr(5, 2) + "-" + created.substr(8, 2) + "T" +
+                  created.substr(11));
+    EXPECT_EQ(sktest::Exiv2Value(folder + "d.jpg", "Iptc.Application2.TimeCreated"),
+              c.iptc ? c.moved.at("IPTC:TimeCreated") : "15:13:54+02:00");
+  }
+}
+
+struct LeftCase {
+  const char* name;
+  const char* file;  // a test file, or null for the dated photo with its dates removed
+  DateOffsets offsets;
+  const char* reason;
+};
+
+// A photo the run cannot or need not change is named with its reason, counted, and
+// keeps every byte.
+TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg"));
+  const LeftCase cases[] = {
+      {"unreadable", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {0, 0, 0, 1, 0, 0},
+       "could not be read: the file ends inside its EXIF data"},
+      {"no dates", nullptr, {0, 0, 0, 1, 0, 0}, "it holds no date that could be moved; nothing was written"},
+      {"no shift", "jpeg/exif/Canon_EOS_350D.jpg", {0, 0, 0, 0, 0, 0}, "the offsets do not change its capture date"},
+  };
+  for (const LeftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    if (c.file) {
+      ASSERT_TRUE(Add(sktest::TestDataPath(c.file), "x.jpg"));
+    } else {
+      ASSERT_TRUE(MakeDatedPhoto(folder + "x.jpg"));
+      ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-P", "-time:all=", folder + "x.jpg"}).exitCode,
+                0);
+    }
+    ASSERT_TRUE(Add(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), "y.jpg"));
+    const std::string bytes = sktest::ReadFile(folder + "x.jpg");
+    Open({"x.jpg", "y.jpg"});
+    AdjustCaptureTimesSettings s;
+    s.offsets = c.offsets;
+    s.updateCreation = false;
+    AdjustCaptureTimesReport report;
+    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(report.adjusted, c.offsets == DateOffsets{} ? 0 : 1);
+    ASSERT_FALSE(report.notAdjusted.empty());
+    EXPECT_EQ(report.notAdjusted.front().rfind(std::string("x.jpg: ") + c.reason, 0), 0u) << report.notAdjusted.front();
+    EXPECT_EQ(sktest::ReadFile(folder + "x.jpg"), bytes);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(std::to_string(report.notAdjusted.size()) + " of 2 photos were not adjusted:"),
+              std::string::npos)
+        << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find(report.notAdjusted.front()), std::string::npos) << boxes.shown[0];
+  }
+}
+
+// The command line says what it did and fails unless every photo named was adjusted.
+TEST(AdjustCaptureTimesCommand, ExitsZeroOnlyWhenEveryPhotoMoved) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string good = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  const std::string stub = sktest::TestDataPath("jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(good);
+  SK_SKIP_WITHOUT_TESTDATA(stub);
+  struct Case {
+    std::vector<std::string> files;
+    int exitCode;
+    const char* summary;
+  } cases[] = {
+      {{"good.jpg"}, 0, "adjusted: 1 of 1"},
+      {{"stub.jpg"}, 1, "adjusted: 0 of 1"},
+      {{"good.jpg", "stub.jpg"}, 1, "adjusted: 1 of 2"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = sktest::MakeTempDir("cli") + "/";
+    std::filesystem::copy_file(good, dir + "good.jpg");
+    std::filesystem::copy_file(stub, dir + "stub.jpg");
+    std::vector<std::string> argv{sktest::SktoolPath(), "batch", "adjust-times", "--hours", "1", "--no-creation"};
+    for (const std::string& f : c.files) argv.push_back(dir + f);
+    const sktest::RunResult r = sktest::Run(argv);
+    SCOPED_TRACE(r.out + r.err);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.out.find(c.summary), std::string::npos);
+    const bool stubNamed = r.out.find("stub.jpg: could not be read") != std::string::npos;
+    EXPECT_EQ(stubNamed, c.exitCode != 0);
+    const bool goodNamed = c.files.front() == "good.jpg";
+    EXPECT_EQ(sktest::ExiftoolValue(dir + "good.jpg", "DateTimeOriginal"),
+              goodNamed ? "2006:10:06 16:13:54" : "2006:10:06 15:13:54");
+  }
 }
 
 }  // namespace

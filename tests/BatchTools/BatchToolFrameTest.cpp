@@ -1,5 +1,6 @@
 // The shared frame: result codes, where a failure or Cancel stops, placeholders,
 // the percentage over every selected cell and the settings transfer.
+#include <algorithm>
 #include <stdexcept>
 
 #include "BatchTools/BatchToolFrame.h"
@@ -48,6 +49,59 @@ class FakeSteps : public BatchCellWorker {
     return handled.size() != failAt;
   }
 };
+
+// A tool that names what it leaves: changes the files of the items it is told to
+// (1-based), fails or presses Cancel at an item.
+class NamingTool : public BatchToolThread {
+ public:
+  using BatchToolThread::BatchToolThread;
+  std::vector<int> writes;
+  int failAt = 0, cancelAt = 0;
+
+ protected:
+  const char* ClassName() const override { return "NamingTool"; }
+  std::string Title() const override { return "Naming..."; }
+  bool NamesUnchanged() const override { return true; }
+  int ProcessItem(KIVPrefs*, uint32_t cell) override {
+    const int k = ++m_count;
+    if (std::find(writes.begin(), writes.end(), k) != writes.end())
+      for (const std::string& file : BatchItemFiles(m_selection.document, cell)) AppendByte(file);
+    if (k == cancelAt) m_dialog->SetUserAborted(true);
+    return k == failAt ? kBatchItemFailed : 0;
+  }
+
+ private:
+  static void AppendByte(const std::string& path) { WriteFile(path, ReadFile(path) + "x"); }
+  int m_count = 0;
+};
+
+class NamingSteps : public BatchCellWorker {
+ public:
+  using BatchCellWorker::BatchCellWorker;
+  std::vector<size_t> writes;
+  size_t failAt = 0;
+
+ protected:
+  const char* ClassName() const override { return "NamingSteps"; }
+  std::string ProgressText() const override { return "Naming"; }
+  bool NamesUnchanged() const override { return true; }
+  bool DoCell(uint32_t cell) override {
+    const size_t k = ++m_count;
+    if (std::find(writes.begin(), writes.end(), k) != writes.end())
+      for (const std::string& file : BatchItemFiles(m_document, cell)) WriteFile(file, ReadFile(file) + "x");
+    return k != failAt;
+  }
+
+ private:
+  size_t m_count = 0;
+};
+
+// "name: reason" per entry, in order.
+std::vector<std::string> Lines(const BatchUnchangedList& list) {
+  std::vector<std::string> lines;
+  for (const BatchUnchanged& item : list.Items()) lines.push_back(item.name + ": " + item.reason);
+  return lines;
+}
 
 class BatchToolFrameTest : public BatchToolFixture {};
 
@@ -113,6 +167,93 @@ TEST_F(BatchToolFrameTest, PlaceholdersOnlyChangeNothing) {
   EXPECT_EQ(dialog.m_lastResult, 0);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(ReadFile(folder + "a.wav"), "RIFF");
+}
+
+// A tool that names what it leaves gets, from the frame alone, every photo the run did
+// not change: steps that wrote nothing, the step that failed, those after a failure
+// or Cancel, and placeholders; a photo whose file changed is not named.
+TEST_F(BatchToolFrameTest, NamesEveryPhotoTheRunLeftUnchanged) {
+  struct Case {
+    const char* what;
+    std::vector<int> writes;
+    int failAt, cancelAt, code;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {"every step writes", {1, 2, 3}, 0, 0, kBatchDone, {}},
+      {"a step writes nothing", {1, 3}, 0, 0, kBatchDone, {"2.jpg: nothing was written"}},
+      {"a step fails",
+       {1},
+       2,
+       0,
+       kBatchItemFailed,
+       {"2.jpg: it could not be written (error 4)", "3.jpg: not reached: the run stopped at an earlier photo's error"}},
+      {"Cancel after the first",
+       {1},
+       0,
+       1,
+       kBatchCancelled,
+       {"2.jpg: not reached: the run was cancelled", "3.jpg: not reached: the run was cancelled"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSKDoc* doc = MakeDocument({"1.jpg", "2.jpg", "3.jpg"});
+    ASSERT_NE(doc, nullptr);
+    NamingTool tool(All(doc), KIVPrefs::GetGlobalKIVPrefs());
+    tool.writes = c.writes;
+    tool.failAt = c.failAt;
+    tool.cancelAt = c.cancelAt;
+    EXPECT_EQ(RunBatchToolThread(tool), c.code);
+    EXPECT_EQ(Lines(tool.m_unchanged), c.named);
+    EXPECT_EQ(tool.m_unchanged.AnyNotWritten(), !c.named.empty());
+  }
+  // The step-wise worker, the same way.
+  CSKDoc* doc = MakeDocument({"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+  ASSERT_NE(doc, nullptr);
+  NamingSteps steps(doc, All(doc).cells, KIVPrefs::GetGlobalKIVPrefs());
+  steps.writes = {1};
+  steps.failAt = 3;
+  EXPECT_EQ(RunBatchCellWorker(doc, steps), kBatchStepFailed);
+  EXPECT_EQ(Lines(steps.m_unchanged),
+            (std::vector<std::string>{"2.jpg: nothing was written", "3.jpg: it could not be written",
+                                      "4.jpg: not reached: the run stopped at an earlier photo's error"}));
+}
+
+TEST_F(BatchToolFrameTest, PlaceholdersAreNamedByToolsThatNameWhatTheyLeave) {
+  CSKDoc* doc = MakeDocument({"a.jpg", "b.wav:RIFF"});
+  ASSERT_NE(doc, nullptr);
+  NamingTool tool(All(doc), KIVPrefs::GetGlobalKIVPrefs());
+  tool.writes = {1};
+  ASSERT_EQ(RunBatchToolThread(tool), kBatchDone);
+  EXPECT_EQ(Lines(tool.m_unchanged), (std::vector<std::string>{"b.wav: the program cannot read this kind of file"}));
+  EXPECT_EQ(tool.m_unchanged.Text(2), "1 of 2 photos were left unchanged:\n\nb.wav: the program cannot read this kind of file");
+  EXPECT_EQ(ReadFile(folder + "b.wav"), "RIFF");
+}
+
+// The closing text: photos counted once however many of their files are named; a
+// photo written in part changes the heading; nothing to do is no failure.
+TEST(BatchUnchangedListTest, TextCountsPhotosAndSaysWhatWasLeft) {
+  BatchUnchangedList list;
+  EXPECT_EQ(list.Text(3), "");
+  EXPECT_FALSE(list.AnyNotWritten());
+  list.Add(nullptr, 7, "it holds no XMP; nothing to remove", true, "a.jpg");
+  EXPECT_FALSE(list.AnyNotWritten());
+  EXPECT_EQ(list.Text(1), "1 of 1 photo was left unchanged:\n\na.jpg: it holds no XMP; nothing to remove");
+  list.Add(nullptr, 8, "this tool cannot remove metadata from CR2 files", false, "b.cr2");
+  list.Add(nullptr, 8, "this tool cannot remove metadata from CR2 files", false, "b.jpg");
+  EXPECT_TRUE(list.AnyNotWritten());
+  EXPECT_EQ(list.Text(5), "2 of 5 photos were left unchanged:\n\na.jpg: it holds no XMP; nothing to remove\n\n"
+                          "b.cr2: this tool cannot remove metadata from CR2 files\n\n"
+                          "b.jpg: this tool cannot remove metadata from CR2 files");
+  BatchUnchanged partly;
+  partly.cell = 9;
+  partly.name = "c.nef";
+  partly.reason = "its EXIF could not be removed from this NEF file; its XMP was removed";
+  partly.partly = true;
+  list.Add(partly);
+  EXPECT_EQ(list.Text(5).substr(0, 40), "3 of 5 photos were not changed as asked:");
+  EXPECT_EQ(BatchFileKind("x/IMG_1.cr2"), "CR2");
+  EXPECT_EQ(BatchFileKind("noext"), "such");
 }
 
 // Export copies the keys into the export set and marks the group "true"; import

@@ -418,7 +418,10 @@ TEST_F(BatchToolsTest, UpdateIptcXmpCountsThePlaceholdersItLeftAlone) {
   dialog.OnOK();
   EXPECT_EQ(dialog.m_lastResult, 0);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], "2 of 5 photos had no captions and were left unchanged.");
+  EXPECT_EQ(host.messages[0],
+            "2 of 5 photos were left unchanged:\n\nd.wav: the program cannot read this kind of file\n\n"
+            "e.wav: the program cannot read this kind of file");
+  EXPECT_EQ(dialog.m_skipped, 2u);
   EXPECT_EQ(ReadFile(folder + "d.wav"), "RIFF");
 }
 

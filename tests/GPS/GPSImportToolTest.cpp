@@ -2,7 +2,13 @@
 // and against exiftool's own geotagging of another copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fnmatch.h>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -100,6 +106,174 @@ TEST(GPSImportTool, ApplyWritesOnePositionIntoEveryPhoto) {
     EXPECT_EQ(sktest::ExiftoolValue(photo, "GPSTimeStamp"), "") << photo;
   }
   EXPECT_NE(Sktool({"gps-apply", dir, "--lat", "12,5", "--lon", "0"}).exitCode, 0);
+}
+
+// ---- What a GPS write may change ----
+
+// One entry per line of a peer's full dump: exiftool's "-Group:Tag=value" (a value of
+// several lines stays one entry) or exiv2's "key type count value".
+std::multiset<std::string> ExiftoolDump(const std::string& path) {
+  std::multiset<std::string> entries;
+  std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-all", path}));
+  std::string line, entry;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
+      if (!entry.empty()) entries.insert(entry);
+      entry = line;
+    } else {
+      entry += "\n" + line;
+    }
+  }
+  if (!entry.empty()) entries.insert(entry);
+  return entries;
+}
+
+std::multiset<std::string> Exiv2Dump(const std::string& path) {
+  std::multiset<std::string> entries;
+  std::istringstream in(sktest::Run({"exiv2", "-q", "-pa", path}).out);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) entries.insert(line);
+  return entries;
+}
+
+std::string KeyOf(const std::string& entry, bool exiftool) {
+  if (exiftool) return entry.substr(1, entry.find('=') - 1);
+  return entry.substr(0, entry.find(' '));
+}
+
+// Entries that came, went or changed and whose key no pattern allows.
+std::vector<std::string> Unasked(const std::multiset<std::string>& was, const std::multiset<std::string>& now,
+                                 bool exiftool, const std::vector<std::string>& allowed) {
+  std::vector<std::string> changed, out;
+  std::set_symmetric_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(changed));
+  for (const std::string& e : changed) {
+    const std::string key = KeyOf(e, exiftool);
+    if (std::none_of(allowed.begin(), allowed.end(),
+                     [&](const std::string& p) { return fnmatch(p.c_str(), key.c_str(), 0) == 0; }))
+      out.push_back(e.substr(0, 160));
+  }
+  return out;
+}
+
+std::string PixelDigest(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", "tiff:" + path});
+  return r.exitCode == 0 ? r.out : sktest::Run({"identify", "-quiet", "-format", "%#", path}).out;
+}
+
+const std::vector<std::string> kGPSFieldsExiftool = {"System:*", "GPS:*", "Composite:GPS*", "XMP-exif:GPS*",
+                                                     "File:ExifByteOrder"};
+const std::vector<std::string> kGPSFieldsExiv2 = {"Exif.GPSInfo.*", "Exif.Image.GPSTag", "Xmp.exif.GPS*"};
+
+// Each file's case: why it is here. Every one takes the position and keeps the rest
+// of its metadata, IIM and XMP included, byte for byte as the peers read it.
+struct WriteCase {
+  const char* file;
+  const char* why;
+};
+const WriteCase kWriteCases[] = {
+    {"tiff/ExifTool_BE.tif", "a TIFF with IIM and no GPS directory: the IIM kept its bytes"},
+    {"tiff/GeoTiff.tif", "a TIFF without IIM: none made"},
+    {"tiff/Canon_5D3_iptc_icc_xmp.tif", "a TIFF with camera-raw settings in its XMP: they stay"},
+    {"raw/dng/Canon_EOS_350D_converted_stub.dng", "a DNG without IIM: none made"},
+    {"jpeg/exif/Nikon_D90.jpg", "an EXIF segment at full size, padded with zeros"},
+    {"jpeg/iptc/two-APP13-segments-each-with-IPTC.jpg", "two Photoshop segments with IIM each"},
+};
+
+TEST(GPSImportTool, ApplyChangesOnlyTheGPSFields) {
+  for (const char* program : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    const std::string dir = sktest::MakeTempDir("gpsonly");
+    const std::string photo = CopyInto(dir, c.file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    const auto exiftoolBefore = ExiftoolDump(photo);
+    const auto exiv2Before = Exiv2Dump(photo);
+    const std::string pixels = PixelDigest(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "47.5", "--lon", "-8.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of 1 photos written"), std::string::npos) << r.out;
+    EXPECT_EQ(sktest::ExiftoolValues(photo, {"GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLongitudeRef"}, {"-n"}),
+              "47.5\n8.25\nW\n");
+    EXPECT_EQ(Unasked(exiftoolBefore, ExiftoolDump(photo), true, kGPSFieldsExiftool), std::vector<std::string>());
+    EXPECT_EQ(Unasked(exiv2Before, Exiv2Dump(photo), false, kGPSFieldsExiv2), std::vector<std::string>());
+    EXPECT_EQ(PixelDigest(photo), pixels);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+        << "a file beside the photo";
+  }
+}
+
+// Files with no EXIF place the program writes: a refusal in words, exit not 0, not a
+// byte changed and nothing beside them.
+TEST(GPSImportTool, ApplyRefusesWhatHasNoPlaceForGPS) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"psd/Photoshop_stub.psd", "does not write GPS data into this kind of file"},
+      {"bmp/hopper.bmp", "does not write GPS data into this kind of file"},
+      {"video/small_video.mp4", "does not write GPS data into this kind of file"},
+      {"jpeg/iptc/app13-multiple-progressive.jpg", "it has no EXIF data to hold GPS data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string dir = sktest::MakeTempDir("gpsrefuse");
+    const std::string photo = CopyInto(dir, c.file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    const std::string bytes = sktest::ReadFile(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "47.5", "--lon", "-8.25"});
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const std::string name = photo.substr(photo.rfind('/') + 1);
+    EXPECT_NE(r.out.find("not written: " + name + ": "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0 of 1 photos written"), std::string::npos) << r.out;
+    EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "a refusal changed the file";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+// A folder where some photos take the position and one does not: those are written,
+// the other is named, and the command fails.
+TEST(GPSImportTool, ApplyNamesThePhotoLeftOutAndFails) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("gpsmixed");
+  const std::string jpeg = CopyInto(dir, "jpeg/exif/Sony_DSC-H9.jpg");
+  const std::string bmp = CopyInto(dir, "bmp/hopper.bmp");
+  SK_SKIP_WITHOUT_TESTDATA(jpeg);
+  SK_SKIP_WITHOUT_TESTDATA(bmp);
+  const std::string bmpBytes = sktest::ReadFile(bmp);
+  const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "-33.5", "--lon", "151.25"});
+  EXPECT_NE(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("not written: hopper.bmp: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not written: Sony_DSC-H9.jpg"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 of 2 photos written"), std::string::npos) << r.out;
+  EXPECT_EQ(sktest::ExiftoolValues(jpeg, {"GPS:GPSLatitude", "GPS:GPSLatitudeRef"}, {"-n"}), "33.5\nS\n");
+  EXPECT_TRUE(sktest::ReadFile(bmp) == bmpBytes) << "the photo left out changed";
+}
+
+// A PNG keeps its position in its XMP packet: only the GPS properties change.
+TEST(GPSImportTool, ApplyPutsAPNGsPositionInItsXMP) {
+  for (const char* program : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  for (const char* file : {"png/PNG_stub.png", "png/16-bit-grey-alpha.png"}) {
+    SCOPED_TRACE(file);
+    const std::string dir = sktest::MakeTempDir("gpspng");
+    const std::string photo = CopyInto(dir, file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    const auto exiftoolBefore = ExiftoolDump(photo);
+    const auto exiv2Before = Exiv2Dump(photo);
+    const std::string pixels = PixelDigest(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "47.5", "--lon", "-8.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of 1 photos written"), std::string::npos) << r.out;
+    EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude"}, {"-n"}), "47.5\n-8.25\n");
+    // The packet carries the program's own properties too.
+    std::vector<std::string> exiftoolFields = kGPSFieldsExiftool, exiv2Fields = kGPSFieldsExiv2;
+    exiftoolFields.push_back("XMP-skarda:*");
+    exiv2Fields.push_back("Xmp.skarda.*");
+    EXPECT_EQ(Unasked(exiftoolBefore, ExiftoolDump(photo), true, exiftoolFields), std::vector<std::string>());
+    EXPECT_EQ(Unasked(exiv2Before, Exiv2Dump(photo), false, exiv2Fields), std::vector<std::string>());
+    EXPECT_EQ(PixelDigest(photo), pixels);
+  }
 }
 
 }  // namespace

@@ -157,6 +157,23 @@ TEST_F(InPlaceEdits, StalePlacesAndJFIFOnlyLeaveTheFileAlone) {
   EXPECT_TRUE(sktest::ReadFile(plain) == plainBefore);
 }
 
+// A Photoshop document's ResolutionInfo resource that is no longer where the record
+// says (another program rewrote the resources): refused, every byte stays.
+TEST_F(InPlaceEdits, AResolutionInfoResourceThatMovedIsNotWrittenInto) {
+  const std::string path = Copy("psd/Photoshop_stub.psd");
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(o.rec);
+  ASSERT_NE(L->photoshopResolutionBlockPos, 0u);
+  std::string bytes = sktest::ReadFile(path);
+  ASSERT_EQ(bytes.compare(L->photoshopResolutionBlockPos, 4, "8BIM"), 0);
+  bytes[L->photoshopResolutionBlockPos + 4] = 0x1B;  // id 1005 becomes 7149
+  sktest::WriteFile(path, bytes);
+  EXPECT_EQ(KIVSetResolution(o.rec, 1, 300), 5);
+  EXPECT_TRUE(sktest::ReadFile(path) == bytes);
+}
+
 // An edit the file cannot take (a protected camera card, a full disk) is answered as
 // a failure and leaves every byte of the photo as it was.
 TEST_F(InPlaceEdits, AnEditTheFileCannotTakeSaysSoAndLeavesThePhoto) {

@@ -26,6 +26,7 @@ struct FakeFile {
   std::string xmp;
   int iimStatus = 0;
   int iimReads = 0, xmpReads = 0;
+  bool exifDate = true;  // the capture date is the camera's, not the file's creation time
 };
 FakeFile gFile;
 
@@ -39,6 +40,8 @@ int GetInfo(KIVPrefs*, KIVImageInfoRec* rec, VTFILE*) {
   rec->captureDate.month = 6;
   rec->captureDate.day = 7;
   rec->captureDate.hour = 8;
+  // As the EXIF reader marks a capture date it found.
+  if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) L->captureDateFromExif = gFile.exifDate;
   return 0;
 }
 int HaveIPTC(KIVPrefs*, KIVImageInfoRec*, bool* iim, bool* xmp) {
@@ -290,6 +293,59 @@ TEST(MetadataLoad, SidecarOnlyModeFoundMissingAndMalformed) {
     if (c.sidecarName) {
       EXPECT_EQ(sktest::ReadFile(folder + "/" + c.sidecarName), before);
     }
+    KIVCloseImage(&rec);
+  }
+}
+
+// The record's date is one the file states: the camera's where IPTC has none, never
+// the file's creation time, and an IIM date alone keeps no time of day.
+TEST(MetadataLoad, TheRecordsDateIsOnlyOneTheFileStates) {
+  IPTCRec dateOnly = Texts("IIM");
+  IPTCClearDateCreated(&dateOnly);
+  dateOnly.dateCreated.year = 2004;
+  dateOnly.dateCreated.month = 2;
+  dateOnly.dateCreated.day = 26;
+  struct Case {
+    const char* name;
+    bool exifDate;
+    std::string iim;
+    bool hasDate;
+    int year, day;
+    bool timeOfDay;
+  };
+  const Case cases[] = {
+      {"camera date, no IPTC", true, "", true, 2021, 7, true},
+      {"creation time, no IPTC", false, "", false, 0, 0, false},
+      {"IIM date alone, camera date", true, AsIIM(dateOnly), true, 2004, 26, false},
+      {"IIM date alone, creation time", false, AsIIM(dateOnly), true, 2004, 26, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFile = FakeFile();
+    gFile.exifDate = c.exifDate;
+    gFile.iim = c.iim;
+    const std::string path = sktest::MakeTempDir("dates") + "/photo.jpg";
+    sktest::WriteFile(path, "jpeg");
+    KIVImageInfoRec* rec = Describe(path, "JPEG");
+    ASSERT_NE(rec, nullptr);
+    IPTCRec out;
+    EXPECT_EQ(KIVLoadIPTCForImage(nullptr, rec, &out, false), 0);
+    EXPECT_EQ(IPTCHasDateCreated(&out), c.hasDate);
+    if (c.hasDate) {
+      EXPECT_EQ(out.dateCreated.year, c.year);
+      EXPECT_EQ(out.dateCreated.day, c.day);
+      EXPECT_EQ(out.dateCreated.dateOnly, !c.timeOfDay);
+    }
+    // Packed again, the record gives the dates it was read with and no other.
+    IPTCCodingPrefs coding;
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(IPTCPackRecToBinary(&coding, &out, &block, &length, false), 0);
+    const std::string packed(reinterpret_cast<char*>(block), length);
+    std::free(block);
+    EXPECT_EQ(packed.find("\x1C\x02\x37") != std::string::npos, c.hasDate);
+    EXPECT_EQ(packed.find("\x1C\x02\x3C") != std::string::npos, c.hasDate && c.timeOfDay);
     KIVCloseImage(&rec);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Foundation/StringUtils.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCUtils.h"
 #include "TestSupport.h"
 
@@ -268,6 +269,106 @@ TEST(IIMBinary, WritesUTF8ByDefaultAndReadsMacRomanAndLatin1) {
   }
 }
 
+// Text without a 1:90 mark is read in the encoding its bytes show, one decision for
+// the whole block; the setting decides only where the bytes show none, and a named
+// encoding (guessing off) is taken as it is.
+TEST(IIMBinary, UnmarkedTextReadsInTheEncodingItShows) {
+  const std::string zurich = "Z\xC3\xBCrich", gross = "Gr\xC3\xB6\xC3\x9F" "e";
+  struct Case {
+    const char* what;
+    std::string block;
+    const char* setting;
+    bool guess;
+    std::string city, headline;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8", kVersion + DS(2, 90, "Z\xC3\xBCrich") + DS(2, 105, "Gr\xC3\xB6\xC3\x9F" "e"), "MACROMAN", true,
+       zurich, gross, true},
+      {"Latin-1", kVersion + DS(2, 90, "Z\xFCrich") + DS(2, 105, "Gr\xF6\xDF" "e"), "MACROMAN", true, zurich, gross,
+       false},
+      {"Mac Roman", kVersion + DS(2, 90, "Z\x9Frich") + DS(2, 105, "Gr\x9A\xA7" "e"), "CP1252", true, zurich, gross,
+       false},
+      // "\x86" alone is Ü in Mac Roman, a dagger in Windows-1252: the city decides.
+      {"one decision per block", kVersion + DS(2, 90, "Z\x9Frich") + DS(2, 105, "\x86"), "CP1252", true, zurich,
+       "\xC3\x9C", false},
+      {"no telling byte: the setting", kVersion + DS(2, 105, "\x86"), "CP1252", true, "", "\xE2\x80\xA0", false},
+      {"a named encoding is taken as it is", kVersion + DS(2, 90, "Z\xFCrich"), "MACROMAN", false,
+       "Z\xC2\xB8rich", "", false},
+      {"a named encoding, valid UTF-8 too", kVersion + DS(2, 90, "Z\xC3\xBCrich"), "MACROMAN", false,
+       "Z\xE2\x88\x9A\xC2\xBArich", "", false},
+      {"a Latin-1 mark wins over the text", DS(1, 90, "\x1B.A") + kVersion + DS(2, 90, "Z\xC3\xBCrich"), "UTF-8",
+       true, "Z\xC3\x83\xC2\xBCrich", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCCodingPrefs prefs;
+    prefs.iptcReadEncoding = c.setting;
+    prefs.guessReadEncoding = c.guess;
+    IPTCRec rec;
+    ASSERT_EQ(Unpack(c.block, rec, prefs), 0);
+    EXPECT_EQ(rec.city, c.city);
+    EXPECT_EQ(rec.headline, c.headline);
+    EXPECT_EQ(rec.isUTF8, c.utf8);
+  }
+}
+
+// An edit of one field: the kept datasets keep their bytes but for the encoding, which
+// follows the new block (and its mark) whole; their line breaks stay as they were.
+TEST(IIMBinary, AnEditRecodesTheKeptTextAndKeepsItsLineBreaks) {
+  const std::string old = kVersion + DS(2, 25, "K\xF6ln") + DS(2, 105, "a\rb") +
+                          DS(2, 120, "Gr\xF6\xDF" "e\r\nzwei") + DS(2, 135, "d\xE9");
+  struct Case {
+    const char* what;
+    const char* readEncoding;
+    bool guess;
+    const char* writeEncoding;
+    std::string expected;
+  } cases[] = {
+      {"to UTF-8", "MACROMAN", true, "UTF-8",
+       kUTF8Lead + kVersion + DS(2, 25, "K\xC3\xB6ln") + DS(2, 90, "Lyon") + DS(2, 105, "a\rb") +
+           DS(2, 120, "Gr\xC3\xB6\xC3\x9F" "e\r\nzwei") + DS(2, 135, "d\xC3\xA9")},
+      {"to Mac Roman", "MACROMAN", true, "MACROMAN",
+       kVersion + DS(2, 25, "K\x9Aln") + DS(2, 90, "Lyon") + DS(2, 105, "a\rb") + DS(2, 120, "Gr\x9A\xA7" "e\r\nzwei") +
+           DS(2, 135, "d\x8E")},
+      {"in the encoding it has", "MACROMAN", true, "CP1252",
+       kVersion + DS(2, 25, "K\xF6ln") + DS(2, 90, "Lyon") + DS(2, 105, "a\rb") + DS(2, 120, "Gr\xF6\xDF" "e\r\nzwei") +
+           DS(2, 135, "d\xE9")},
+      // The conversion command names the old encoding: Mac Roman, whatever it looks
+      // like (its "\xEF\xAC\x82" has no byte in Windows-1252).
+      {"a named old encoding", "MACROMAN", false, "CP1252",
+       kVersion + DS(2, 25, "K\x88ln") + DS(2, 90, "Lyon") + DS(2, 105, "a\rb") + DS(2, 120, "Gr\x88?e\r\nzwei") +
+           DS(2, 135, "d\xC8")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCCodingPrefs prefs;
+    prefs.iptcReadEncoding = c.readEncoding;
+    prefs.guessReadEncoding = c.guess;
+    prefs.iptcWriteEncoding = c.writeEncoding;
+    IPTCRec before;
+    ASSERT_EQ(Unpack(old, before, prefs), 0);
+    before.dateCreated = VTDateTime();  // the block has no date: neither copy gets one
+    IPTCRec edited(before);
+    edited.city = "Lyon";
+    const std::string was = Pack(before, prefs), now = Pack(edited, prefs);
+    std::string merged;
+    ASSERT_TRUE(IIMMergeChanges(old, was, now, merged, prefs));
+    // Dates the packer always writes are no edit and not in the old block.
+    std::vector<IIMDataSetBytes> sets;
+    ASSERT_TRUE(IIMSplitDataSets(merged, sets));
+    std::string withoutDates;
+    for (const IIMDataSetBytes& d : sets)
+      if (!(d.record == 2 && (d.number == 55 || d.number == 60))) withoutDates += d.bytes;
+    EXPECT_EQ(Hex(withoutDates), Hex(c.expected));
+    // The recoder form for a new UTF-8 block reads the old text the same way.
+    if (std::string(c.writeEncoding) == "UTF-8" && c.guess) {
+      std::string viaRecoder;
+      ASSERT_TRUE(IIMMergeChanges(old, was, now, viaRecoder, IIMTextToUTF8(old, c.readEncoding)));
+      EXPECT_EQ(Hex(viaRecoder), Hex(merged));
+    }
+  }
+}
+
 TEST(IIMBinary, KeepsTwentyUnknownDataSetsInOrder) {
   IPTCCodingPrefs prefs;
   prefs.iptcWriteEncoding = "MACROMAN";  // the older form, still offered
@@ -496,3 +597,49 @@ TEST(FixLineEndingsTest, EveryBreakBecomesTheStyle) {
 }
 
 }  // namespace
+
+// A photo's block packs back to the date and time it holds: none made up for a block
+// without them, no time for a date alone, and the zone (UTC included) as written.
+TEST(IIMBinary, APhotosBlockPacksBackItsOwnDateAndTimeOnly) {
+  struct Case {
+    const char* name;
+    std::string dateTime;  // the block's 2:55 and 2:60 datasets
+    std::string packed;    // what packing the record read from it gives for them
+  };
+  const Case cases[] = {
+      {"no date", "", ""},
+      {"date alone", DS(2, 55, "20040226"), DS(2, 55, "20040226")},
+      {"date and time", DS(2, 55, "20190304") + DS(2, 60, "050607+0200"),
+       DS(2, 55, "20190304") + DS(2, 60, "050607+0200")},
+      {"time in UTC", DS(2, 55, "20110506") + DS(2, 60, "070809+0000"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809+0000")},
+      {"zone west", DS(2, 55, "20110506") + DS(2, 60, "070809-0530"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809-0530")},
+      {"time before date", DS(2, 60, "070809+0100") + DS(2, 55, "20110506"),
+       DS(2, 55, "20110506") + DS(2, 60, "070809+0100")},
+      {"time alone", DS(2, 60, "070809+0100"), ""},
+  };
+  IPTCCodingPrefs prefs;
+  prefs.iptcReadEncoding = "UTF-8";
+  prefs.iptcWriteEncoding = "UTF-8";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string block = kVersion + c.dateTime + DS(2, 105, "Alpha");
+    IPTCRec rec;  // dated today, as every new record is
+    ASSERT_EQ(IPTCUnpackPhotoRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(block.data()),
+                                           static_cast<uint32_t>(block.size()), &rec),
+              0);
+    EXPECT_EQ(Hex(Pack(rec, prefs)), Hex(kUTF8Lead + kVersion + c.packed + DS(2, 105, "Alpha")));
+  }
+  // The time a block gives without its zone reads too, with no zone.
+  const std::string bare = kVersion + DS(2, 55, "20200630") + DS(2, 60, "042720");
+  IPTCRec rec;
+  ASSERT_EQ(IPTCUnpackPhotoRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(bare.data()),
+                                         static_cast<uint32_t>(bare.size()), &rec),
+            0);
+  EXPECT_EQ(rec.dateCreated.hour, 4);
+  EXPECT_EQ(rec.dateCreated.minute, 27);
+  EXPECT_EQ(rec.dateCreated.second, 20);
+  EXPECT_FALSE(rec.dateCreated.hasZone);
+  EXPECT_FALSE(rec.dateCreated.dateOnly);
+}

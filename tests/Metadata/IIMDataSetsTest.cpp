@@ -106,16 +106,18 @@ TEST(IIMDataSetsTest, DateAndTimeTexts) {
   EXPECT_TRUE(rec.dateCreated.hasZone);
   EXPECT_EQ(rec.dateCreated.zoneHours, 1);
   EXPECT_EQ(rec.dateCreated.zoneMinutes, 0);
-  // A zone of hour 0 leaves the zone as it was.
+  // UTC is a zone like any other: it replaces the one there.
   EXPECT_TRUE(IPTCSetDataSet(&rec, 0x023C, 0, "101500+0000"));
   EXPECT_EQ(rec.dateCreated.hour, 10);
-  EXPECT_EQ(rec.dateCreated.zoneHours, 1);
+  EXPECT_TRUE(rec.dateCreated.hasZone);
+  EXPECT_EQ(rec.dateCreated.zoneHours, 0);
+  EXPECT_EQ(rec.dateCreated.zoneMinutes, 0);
 
   std::string out;
   EXPECT_TRUE(IPTCGetDataSet(&rec, 0x0237, 0, false, out));
   EXPECT_EQ(out, "20240229");
   EXPECT_TRUE(IPTCGetDataSet(&rec, 0x023C, 0, false, out));
-  EXPECT_EQ(out, "101500+0100");
+  EXPECT_EQ(out, "101500+0000");
   rec.dateCreated.zoneHours = -3;
   rec.dateCreated.zoneMinutes = 30;
   EXPECT_TRUE(IPTCGetDataSet(&rec, 0x023C, 0, false, out));

@@ -1,9 +1,16 @@
 // Our IIM blocks against exiftool, and the sktool iptc commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCUtils.h"
 #include "TestSupport.h"
 
@@ -224,6 +231,277 @@ TEST(IIMPeerTest, LongValuesAreCutOnlyInTheIIMCopy) {
   const std::string cut = credit.substr(0, 31);
   EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IPTC:Credit", path}).out, cut + "\n");
   EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Credit", "-Pv", path}).out, cut + "\n");
+}
+
+// What the peers read of a whole file, entry by entry: exiftool's "Group:Tag": value
+// (reading unmarked IIM text in `charset`), exiv2's "key type value" with IIM text
+// that the block does not mark UTF-8 taken from `encoding`; an entry's further
+// lines stay with it.
+struct PeerReading {
+  std::multiset<std::string> exiftool, exiv2;
+};
+
+std::multiset<std::string> Entries(const std::string& text, const std::function<bool(const std::string&)>& starts) {
+  std::multiset<std::string> out;
+  std::istringstream in(text);
+  std::string line, entry;
+  bool open = false;
+  while (std::getline(in, line)) {
+    if (starts(line)) {
+      if (open) out.insert(entry);
+      entry = line;
+      open = true;
+    } else {
+      entry += "\n" + line;
+    }
+  }
+  if (open) out.insert(entry);
+  return out;
+}
+
+PeerReading ReadByPeers(const std::string& path, const std::string& charset, const std::string& encoding) {
+  PeerReading r;
+  // exiftool's JSON puts each tag on a line of its own, its text escaped.
+  std::istringstream json(
+      sktest::ExiftoolOutput({"-j", "-a", "-G1", "-n", "-struct", "-charset", "iptc=" + charset, path}));
+  for (std::string line; std::getline(json, line);) {
+    if (line.rfind("  \"", 0) != 0) continue;
+    if (line.back() == ',') line.pop_back();
+    r.exiftool.insert(line.substr(2));
+  }
+  const std::string dump = sktest::Run({"exiv2", "-q", "-PEIXkyv", path}).out;
+  const bool marked = dump.find("Iptc.Envelope.CharacterSet") != std::string::npos;
+  for (std::string e : Entries(dump, [](const std::string& l) {
+         return l.rfind("Exif.", 0) == 0 || l.rfind("Iptc.", 0) == 0 || l.rfind("Xmp.", 0) == 0;
+       })) {
+    if (!marked && e.rfind("Iptc.", 0) == 0) IPTCConvertEncoding(e, encoding, "UTF-8");
+    r.exiv2.insert(e);
+  }
+  return r;
+}
+
+// "Group:Tag" of an exiftool entry, the key of an exiv2 one.
+std::string KeyOf(const std::string& entry) {
+  if (entry[0] == '"') return entry.substr(1, entry.find('"', 1) - 1);
+  return entry.substr(0, entry.find(' '));
+}
+
+// Every entry that came, went or changed between two readings has a key `allowed` takes.
+void ExpectOnlyChanged(const std::multiset<std::string>& was, const std::multiset<std::string>& now,
+                       const std::function<bool(const std::string&)>& allowed, const char* peer) {
+  std::vector<std::string> lost, gained;
+  std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(lost));
+  std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(gained));
+  for (const std::string& e : lost) EXPECT_TRUE(allowed(KeyOf(e))) << peer << " changed or lost: " << e;
+  for (const std::string& e : gained) EXPECT_TRUE(allowed(KeyOf(e))) << peer << " new: " << e;
+}
+
+// What the decoder reads: the bytes from the first SOS on (the tiny JPEG's segments
+// before it are its tables and metadata).
+std::string ScanData(const std::string& path) {
+  const std::string bytes = sktest::ReadFile(path);
+  const size_t sos = bytes.find("\xFF\xDA");
+  return sos == std::string::npos ? std::string() : bytes.substr(sos);
+}
+
+std::string PixelDigest(const std::string& path) {
+  return sktest::Run({"identify", "-quiet", "-format", "%#", path}).out;
+}
+
+// IIM text another program wrote without a 1:90 mark, in each of the encodings such
+// programs use: after a write of one field (by each command that writes one) both
+// peers read every other field, line breaks included, as before, and the named one
+// as written; the pixels stay.
+TEST(IIMPeerTest, UnmarkedTextOfOtherProgramsSurvivesAnEdit) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  ASSERT_EQ(sktest::Run({sktest::SktoolPath(), "stationery", "set", "City=Lyon"}).exitCode, 0);
+  struct Fixture {
+    const char* charset;   // exiftool's name
+    const char* encoding;  // ours
+    std::string caption, headline, keywords;
+  } fixtures[] = {
+      {"UTF8", "UTF-8", "Sais-tu ta le\xC3\xA7on? Gr\xC3\xB6\xC3\x9F" "e\r\nzweite Zeile", "K\xC3\xB8" "benhavn",
+       "\xC3\xA9t\xC3\xA9"},
+      {"Latin", "CP1252", "Dateigr\xC3\xB6\xC3\x9F" "e\r\nK\xC3\xB6ln", "Caf\xC3\xA9", "na\xC3\xAFve"},
+      {"cp1252", "CP1252", "\xE2\x80\x9CZitat\xE2\x80\x9D kostet \xE2\x82\xAC" "5\rna\xC3\xAFve", "l\xE2\x80\x99" "eau",
+       "Fran\xC3\xA7" "ais"},
+      {"MacRoman", "MACROMAN", "Z\xC3\xBCrich \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F" "e\r\nna\xC3\xAFve", "\xC3\x89" "cole",
+       "K\xC3\xB6ln"},
+  };
+  struct Command {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string& file, const std::string& encoding)> args;
+    std::string city;  // the named field's new value; empty: none
+  } commands[] = {
+      {"jpeg-write-iptc", [](auto& file, auto&) { return std::vector<std::string>{"jpeg-write-iptc", file, "city=X"}; },
+       "X"},
+      {"stationery apply", [](auto& file, auto&) { return std::vector<std::string>{"stationery", "apply", file}; },
+       "Lyon"},
+      {"iptc-convert",
+       [](auto& file, auto& encoding) {
+         return std::vector<std::string>{"iptc-convert", "--from", encoding, "--to", "UTF-8", file};
+       },
+       ""},
+  };
+  const std::string dir = sktest::MakeTempDir("unmarked");
+  for (const Fixture& f : fixtures) {
+    const std::string original = dir + "/" + f.charset + ".jpg";
+    sktest::WriteFile(original, TinyJPEG());
+    auto made = sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", std::string("iptc=") + f.charset,
+                             "-IPTC:Caption-Abstract=" + f.caption, "-IPTC:Headline=" + f.headline,
+                             "-IPTC:Keywords=" + f.keywords, "-IPTC:Keywords=plain", original});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(sktest::ReadFile(original).find("\x1C\x01\x5A"), std::string::npos) << "the fixture has a 1:90 mark";
+    const PeerReading before = ReadByPeers(original, f.charset, f.encoding);
+    ASSERT_EQ(sktest::ExiftoolOutput({"-b", "-charset", std::string("iptc=") + f.charset, "-IPTC:Caption-Abstract",
+                                      original}),
+              f.caption);
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(f.charset) + " / " + c.name);
+      const std::string copy = sktest::MakeTempDir("copy") + "/photo.jpg";
+      sktest::WriteFile(copy, sktest::ReadFile(original));
+      std::vector<std::string> argv = c.args(copy, f.encoding);
+      argv.insert(argv.begin(), sktest::SktoolPath());
+      const sktest::RunResult run = sktest::Run(argv);
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+      const PeerReading after = ReadByPeers(copy, f.charset, f.encoding);
+      ExpectOnlyChanged(before.exiftool, after.exiftool, [&](const std::string& key) {
+        return key == "SourceFile" || (!c.city.empty() && key == "IPTC:City") || key == "IPTC:CodedCharacterSet" ||
+               key.rfind("XMP-", 0) == 0 || key.rfind("Photoshop:", 0) == 0 || key.rfind("File:", 0) == 0 ||
+               key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion";
+      }, "exiftool");
+      ExpectOnlyChanged(before.exiv2, after.exiv2, [&](const std::string& key) {
+        return (!c.city.empty() && key == "Iptc.Application2.City") || key == "Iptc.Envelope.CharacterSet" ||
+               key.rfind("Xmp.", 0) == 0;
+      }, "exiv2");
+      if (!c.city.empty()) {
+        EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:City"), c.city);
+        EXPECT_EQ(sktest::ExiftoolValue(copy, "XMP-photoshop:City"), c.city);
+        EXPECT_EQ(sktest::Exiv2Value(copy, "Iptc.Application2.City"), c.city);
+      }
+      EXPECT_TRUE(ScanData(copy) == ScanData(original)) << "the image data changed";
+      EXPECT_EQ(PixelDigest(copy), PixelDigest(original));
+    }
+  }
+}
+
+// A JPEG exiftool made: the tiny one with exiftool's arguments applied.
+std::string ExiftoolMade(const std::string& path, const std::vector<std::string>& args) {
+  sktest::WriteFile(path, TinyJPEG());
+  std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(path);
+  const sktest::RunResult r = sktest::Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+bool AlwaysChanges(const std::string& key) {
+  return key == "SourceFile" || key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0 ||
+         key == "ExifTool:ExifToolVersion" || key == "Photoshop:IPTCDigest" || key == "IPTC:CodedCharacterSet" ||
+         key == "Iptc.Envelope.CharacterSet";
+}
+
+// The copyright flag (Photoshop resource 1034) says "copyrighted": a write adds it
+// only with a copyright notice, keeps and updates one the file has, and leaves the
+// file's other resources as they were.
+TEST(IIMPeerTest, CopyrightFlagOnlyWithACopyright) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("flag");
+  struct Step {
+    std::string field;  // FIELD=VALUE for jpeg-write-iptc
+    std::string flag;   // Photoshop:CopyrightFlag after it, as exiftool -n reads it; "" none
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> fixture;  // exiftool's arguments
+    std::vector<Step> steps;
+    std::vector<std::string> mirrored = {};  // keys the new block copies from other metadata
+  } cases[] = {
+      {"no Photoshop segment", {}, {{"city=X", ""}, {"copyrightNotice=(c) Ada", "1"}, {"copyrightNotice=", "0"}}},
+      // The record takes the EXIF notice; the photo is no more copyrighted than before.
+      {"a notice from EXIF", {"-EXIF:Copyright=(c) Exif"}, {{"city=X", ""}},
+       {"IPTC:CopyrightNotice", "Iptc.Application2.Copyright", "XMP-dc:Rights", "XMP-xmpRights:Marked",
+        "Xmp.dc.rights", "Xmp.xmpRights.Marked"}},
+      {"resources without a flag",
+       {"-IPTC:City=Oslo", "-Photoshop:URL=http://example.com/a", "-Photoshop:XResolution=300",
+        "-Photoshop:YResolution=300"},
+       {{"city=X", ""}, {"headline=H", ""}, {"copyrightNotice=(c) Ada", "1"}, {"copyrightNotice=", "0"}}},
+      {"a flag that is off", {"-IPTC:City=Oslo", "-Photoshop:CopyrightFlag=False"},
+       {{"city=X", "0"}, {"copyrightNotice=(c) Ada", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = ExiftoolMade(dir + "/" + std::to_string(&c - cases) + ".jpg", c.fixture);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.field);
+      const PeerReading before = ReadByPeers(path, "UTF8", "UTF-8");
+      const std::string name = step.field.substr(0, step.field.find('='));
+      const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, step.field});
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+      const PeerReading after = ReadByPeers(path, "UTF8", "UTF-8");
+      const bool hadPhotoshop = std::any_of(before.exiftool.begin(), before.exiftool.end(), [](auto& e) {
+        return KeyOf(e).rfind("Photoshop:", 0) == 0;
+      });
+      auto named = [&](const std::string& key) {
+        if (name == "city") return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "Xmp.photoshop.City" ||
+                                   key == "Iptc.Application2.City";
+        if (name == "headline")
+          return key == "IPTC:Headline" || key == "XMP-photoshop:Headline" || key == "Xmp.photoshop.Headline" ||
+                 key == "Iptc.Application2.Headline";
+        return key == "IPTC:CopyrightNotice" || key == "XMP-dc:Rights" || key == "XMP-xmpRights:Marked" ||
+               key == "Iptc.Application2.Copyright" || key.rfind("Xmp.dc.rights", 0) == 0 ||
+               key == "Xmp.xmpRights.Marked" || key == "Photoshop:CopyrightFlag";
+      };
+      const bool hadIIM = std::any_of(before.exiftool.begin(), before.exiftool.end(), [](auto& e) {
+        return KeyOf(e).rfind("IPTC:", 0) == 0;
+      });
+      auto allowed = [&](const std::string& key) {
+        // A new segment brings its own resources, a new block its version.
+        if (!hadPhotoshop && key.rfind("Photoshop:", 0) == 0 && key != "Photoshop:CopyrightFlag") return true;
+        if (!hadIIM && (key == "IPTC:ApplicationRecordVersion" || key == "Iptc.Application2.RecordVersion"))
+          return true;
+        if (!hadIIM && std::count(c.mirrored.begin(), c.mirrored.end(), key)) return true;
+        return named(key) || AlwaysChanges(key) || key.rfind("XMP-skarda:", 0) == 0 || key == "XMP-x:XMPToolkit" ||
+               key.rfind("Xmp.skarda.", 0) == 0;
+      };
+      ExpectOnlyChanged(before.exiftool, after.exiftool, allowed, "exiftool");
+      ExpectOnlyChanged(before.exiv2, after.exiv2, allowed, "exiv2");
+      EXPECT_EQ(sktest::ExiftoolValue(path, "Photoshop:CopyrightFlag", {"-n"}), step.flag);
+    }
+  }
+}
+
+// xmp:Rating is an XMP Real: other programs write "1.0"; a rating the program cannot
+// read stays as the file has it. An IPTC write leaves every spelling as it was.
+TEST(IIMPeerTest, AnIPTCWriteLeavesTheRatingAsTheFileSpellsIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("rating");
+  for (const char* rating : {"1.0", "3.0", "-1", "5", "2.5", "7"}) {
+    SCOPED_TRACE(rating);
+    const std::string path = ExiftoolMade(dir + "/r" + std::string(rating) + ".jpg",
+                                          {std::string("-XMP-xmp:Rating#=") + rating, "-IPTC:City=Oslo"});
+    const std::string spelled = std::string("<xmp:Rating>") + rating + "</xmp:Rating>";
+    ASSERT_NE(sktest::ReadFile(path).find(spelled), std::string::npos) << "the fixture spells it otherwise";
+    const PeerReading before = ReadByPeers(path, "UTF8", "UTF-8");
+    const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "city=X"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(sktest::ReadFile(path).find(spelled), std::string::npos);
+    const PeerReading after = ReadByPeers(path, "UTF8", "UTF-8");
+    auto allowed = [](const std::string& key) {
+      return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "Iptc.Application2.City" ||
+             key == "Xmp.photoshop.City" || key.rfind("XMP-skarda:", 0) == 0 || key.rfind("Xmp.skarda.", 0) == 0 ||
+             AlwaysChanges(key);
+    };
+    ExpectOnlyChanged(before.exiftool, after.exiftool, allowed, "exiftool");
+    ExpectOnlyChanged(before.exiv2, after.exiv2, allowed, "exiv2");
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IPTC:City"), "X");
+  }
 }
 
 TEST(IIMPeerTest, SktoolRejectsBadInput) {

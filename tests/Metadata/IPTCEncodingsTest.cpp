@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCRoundTrip.h"
@@ -161,6 +162,41 @@ TEST(RoundTripTest, Record) {
     EXPECT_TRUE(r.validateRoundTripEncoding("UTF-8", "UTF-8")) << c.name;
     EXPECT_TRUE(r.validateRoundTripEncoding("CP936", "CP936")) << c.name;
   }
+}
+
+// Unmarked IIM text: the encoding its bytes show, judged over all texts of a block.
+TEST(IPTCEncodingsTest, GuessesTheEncodingOfUnmarkedText) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    const char* setting;
+    const char* expected;
+  } cases[] = {
+      {"UTF-8", {"Sais-tu ta le\xC3\xA7on?", "Gr\xC3\xB6\xC3\x9F" "e"}, "MACROMAN", "UTF-8"},
+      {"UTF-8 padded with a zero", {std::string("Z\xC3\xBCrich\0", 8)}, "MACROMAN", "UTF-8"},
+      {"UTF-8 under a Cyrillic setting", {"\xD0\x9F\xD1\x80\xD0\xB8"}, "CP1251", "UTF-8"},
+      {"Latin-1 umlauts", {"Dateigr\xF6\xDF" "e"}, "MACROMAN", "CP1252"},
+      {"Latin-1 cedilla", {"le\xE7on"}, "MACROMAN", "CP1252"},
+      {"Latin-1 word end", {"Caf\xE9"}, "MACROMAN", "CP1252"},
+      {"Windows-1252 quotes and euro", {"\x93quoted\x94 \x80" "5"}, "MACROMAN", "CP1252"},
+      {"Windows-1252 apostrophes", {"C\x92" "est l\x92\xE9t\xE9"}, "MACROMAN", "CP1252"},
+      {"Mac Roman apostrophe", {"l\xD5" "eau"}, "CP1252", "MACROMAN"},
+      {"capitals", {"ZUR\xDC" "CK", "\xC9" "COLE"}, "MACROMAN", "CP1252"},
+      {"Mac Roman u umlaut", {"Z\x9Frich"}, "CP1252", "MACROMAN"},
+      {"Mac Roman umlauts", {"Dateigr\x9A\xA7" "e"}, "CP1252", "MACROMAN"},
+      {"Mac Roman cedilla (undefined in Windows-1252)", {"le\x8Don"}, "ISO-8859-1", "MACROMAN"},
+      {"Mac Roman quotes and euro", {"\xD2quoted\xD3 \xDB" "5"}, "CP1252", "MACROMAN"},
+      {"Mac Roman i diaeresis", {"na\x95ve"}, "CP1252", "MACROMAN"},
+      {"one block: the telling field decides", {"\xE0", "Z\x9Frich", "Oslo"}, "CP1252", "MACROMAN"},
+      {"no letter either way: the setting", {"\xE0"}, "MACROMAN", "MACROMAN"},
+      {"no letter either way: the setting", {"\xE0"}, "ISO-8859-1", "ISO-8859-1"},
+      {"no letter, a setting that holds none", {"\xE0"}, "UTF-8", "CP1252"},
+      {"ASCII: the setting", {"Oslo", "line\r\nbreak"}, "MACROMAN", "MACROMAN"},
+      {"a script of its own stays", {"\xCF\xF0\xE8\xE2\xE5\xF2"}, "CP1251", "CP1251"},
+      {"a Mac script stays", {"\x8B"}, "MACCENTRALEUROPE", "MACCENTRALEUROPE"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IPTCGuessTextEncoding(c.texts, c.setting), c.expected) << c.what << " / " << c.setting;
 }
 
 }  // namespace

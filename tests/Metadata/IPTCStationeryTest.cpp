@@ -218,11 +218,13 @@ TEST_F(IPTCStationeryTest, DateTypes) {
     bool giveCapture, giveFile;
     int year, month, day, hour;  // expected
     bool wholeDate;              // zone and stored time taken over
+    bool kept = false;           // the target's date untouched, its stored time too
   } cases[] = {
       {0, true, true, 1999, 12, 31, 4, false},  // the pad's own date, time kept
       {1, true, true, today.year, today.month, today.day, 4, false},
       {2, true, true, 2010, 6, 7, 8, true},
-      {2, false, true, today.year, today.month, today.day, 4, false},
+      // No capture date: today is not when the photo was taken.
+      {2, false, true, 2001, 2, 3, 4, false, true},
       {3, true, true, 2011, 6, 7, 20, true},
       {3, true, false, today.year, today.month, today.day, 4, false},
       {9, true, true, today.year, today.month, today.day, 4, false},
@@ -252,6 +254,11 @@ TEST_F(IPTCStationeryTest, DateTypes) {
       EXPECT_EQ(d.zoneHours, from.zoneHours);
       EXPECT_TRUE(d.hasTime);
       EXPECT_EQ(d.time, from.time);
+    } else if (c.kept) {
+      EXPECT_EQ(d.minute, 5);
+      EXPECT_EQ(d.second, 6);
+      EXPECT_TRUE(d.hasTime);
+      EXPECT_EQ(d.time, 42);
     } else {
       EXPECT_EQ(d.minute, 5);
       EXPECT_FALSE(d.hasTime);
@@ -287,11 +294,12 @@ TEST_F(IPTCStationeryTest, TimeCreatedTakesThePadsZoneOrTheHooks) {
   IPTCApplyStationery(&pad, &target, nullptr, nullptr);
   EXPECT_EQ(target.dateCreated.zoneHours, -3);
 
-  // A zone of hour 0 is not taken over: the target keeps its own.
+  // A pad's UTC is taken over like any other zone.
   pad.dateCreated.zoneHours = 0;
   pad.dateCreated.zoneMinutes = 0;
   IPTCApplyStationery(&pad, &target, nullptr, nullptr);
-  EXPECT_EQ(target.dateCreated.zoneHours, -3);
+  EXPECT_TRUE(target.dateCreated.hasZone);
+  EXPECT_EQ(target.dateCreated.zoneHours, 0);
 }
 
 TEST_F(IPTCStationeryTest, CaptionMergeStyles) {

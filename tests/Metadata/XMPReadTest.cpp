@@ -64,8 +64,17 @@ TEST(XMPRead, PacketTable) {
          EXPECT_EQ(r.ratingText, "0");
          EXPECT_EQ(r.city, "Oslo");
        }},
-      {"rating out of range leaves it unset", Simple("xmp:Rating", "-1"),
+      {"rating out of range leaves it unset", Simple("xmp:Rating", "6"),
        [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
+      {"a fraction is no rating", Simple("xmp:Rating", "2.5"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
+      {"no number is no rating", Simple("xmp:Rating", "three"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
+      // xmp:Rating is a Real: other programs write "1.0"; -1 is a rejected photo.
+      {"a Real rating reads", Simple("xmp:Rating", "1.0"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, "1"); }},
+      {"a Real five reads", Simple("xmp:Rating", "5.00"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, "5"); }},
+      {"a rejection reads", Simple("xmp:Rating", "-1"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, "-1"); }},
+      {"a rejection as a Real reads", Simple("xmp:Rating", "-1.0"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, "-1"); }},
       {"label over colour class", Simple("xmp:Label", label3) + Simple("skarda:ColorClass", "5"),
        [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "3"); }},
       {"colour class and tag of the program", Simple("skarda:ColorClass", "5") + Simple("skarda:Tagged", "True"),

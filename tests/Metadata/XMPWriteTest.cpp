@@ -197,6 +197,37 @@ TEST_F(XMPWrite, UpdateKeepsForeignPropertiesAndReplacesOwnOnes) {
   EXPECT_FALSE(Tree(out).Has(kXMPNS_exif, "DateTimeOriginal"));
 }
 
+// xmp:Rating is a Real another program may spell "1.0": an update that does not
+// change the rating leaves the file's text, one it cannot read too; a changed
+// rating (a rejection too) is written.
+TEST_F(XMPWrite, UpdateKeepsTheFileRatingUnlessTheEditChangesIt) {
+  struct Case {
+    const char* file;
+    const char* edit;  // nullptr: the rating as read
+    const char* expected;
+  } cases[] = {
+      {"1.0", nullptr, "1.0"}, {"3.0", nullptr, "3.0"}, {"-1", nullptr, "-1"},  {"2.5", nullptr, "2.5"},
+      {"high", nullptr, "high"}, {"1.0", "4", "4"},     {"2.5", "3", "3"},     {"3", "-1", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / " + (c.edit ? c.edit : "as read"));
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+        " xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:City='Old'><xmp:Rating>" +
+        std::string(c.file) + "</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>";
+    IPTCRec rec;
+    ASSERT_TRUE(LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &rec));
+    rec.city = "New";
+    if (c.edit) rec.ratingText = c.edit;
+    std::string out;
+    ASSERT_TRUE(Update(packet, rec, out));
+    Tree t(out);
+    EXPECT_EQ(t.Simple(kXMPNS_photoshop, "City"), "New");
+    EXPECT_EQ(t.Simple(kXMPNS_xmp, "Rating"), c.expected);
+  }
+}
+
 TEST_F(XMPWrite, PaddingPolicy) {
   IPTCRec rec;
   rec.caption = "Padded";

@@ -1,12 +1,17 @@
 // sktool batch TOOL [OPTIONS] FILE...: runs a batch tool's dialog and worker over
 // the files, each folder opened as a document without a window, and prints the
-// tool's messages and the run's result code. Exit 0 only when every run ended 0.
+// tool's messages and the run's result code. Tools that account for every file
+// print a line for each named file: "changed: PATH" or "not changed: PATH: REASON".
+// Exit 0 only when every run ended 0 and no named file was left unchanged (tools that
+// name the photos they left: none was left but for having nothing to change).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ class PrintingHost : public BatchToolHost {
  public:
   void MessageBox(const std::string& text) override {
     std::printf("message: %s\n", text.c_str());
+    shown.push_back(text);
     ++messages;
   }
   void EndDialog(bool) override {}
@@ -44,6 +50,7 @@ class PrintingHost : public BatchToolHost {
   bool ChooseFile(std::string&, const std::string&, const std::string&, const std::string&) override { return false; }
   void ShowHelp(const std::string& text) override { std::printf("%s\n", text.c_str()); }
   int messages = 0;
+  std::vector<std::string> shown;
   bool answerNo = false;
 };
 
@@ -64,14 +71,33 @@ struct Session {
 struct FolderRun {
   std::unique_ptr<CSKDoc> document;
   BatchSelection selection;
+  std::vector<std::string> selectedFiles;  // the named files the selection holds
 };
+
+// The named files as full paths: a document is opened on a folder's full path.
+sktool::Args FullPaths(const sktool::Args& files) {
+  sktool::Args out;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    out.push_back(ec ? file : full.lexically_normal().string());
+  }
+  return out;
+}
 
 bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::string& error) {
   std::map<std::string, std::vector<std::string>> byFolder;
   std::vector<std::string> order;
-  for (const std::string& file : files) {
-    if (!DiskUtils::PathExists(file) || DiskUtils::IsDirectory(file)) {
-      error = "no such file: " + file;
+  for (const std::string& given : files) {
+    if (!DiskUtils::PathExists(given) || DiskUtils::IsDirectory(given)) {
+      error = "no such file: " + given;
+      return false;
+    }
+    // A bare name lies in the working folder, not in the root.
+    std::error_code ec;
+    const std::string file = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec) {
+      error = "cannot find the folder of " + given;
       return false;
     }
     const std::string folder = PathUtils::AddTrailingSlash(PathUtils::GetParentPath(file));
@@ -93,9 +119,13 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
       const std::string name = PathUtils::GetLastPathComponent(run.document->ItemPathToFile(cell));
       const std::string companion =
           run.document->ItemHasCompanion(cell) ? run.document->ItemCompanionName(cell) : std::string();
-      if (std::find(names.begin(), names.end(), name) != names.end() ||
-          (!companion.empty() && std::find(names.begin(), names.end(), companion) != names.end()))
-        run.selection.cells.push_back(cell);
+      const bool named = std::find(names.begin(), names.end(), name) != names.end();
+      const bool companionNamed =
+          !companion.empty() && std::find(names.begin(), names.end(), companion) != names.end();
+      if (!named && !companionNamed) continue;
+      run.selection.cells.push_back(cell);
+      if (named) run.selectedFiles.push_back(folder + name);
+      if (companionNamed) run.selectedFiles.push_back(folder + companion);
     }
     run.selection.document = run.document.get();
     run.selection.selectedCount = run.selection.cells.size();
@@ -108,12 +138,17 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
 using Configure = bool (*)(const sktool::Args& args, BatchToolDialog& dialog, std::string& error);
 using MakeDialog = std::unique_ptr<BatchToolDialog> (*)(BatchToolHost* host);
 
+// The command entry's own test of the selection before the dialog opens; false
+// when the tool refuses it (after its message).
+using EntryCheck = bool (*)(const BatchSelection& selection, BatchToolHost& host);
+
 struct BatchCommand {
   const char* name;
   const char* options;
   MakeDialog make;
   Configure configure;
   std::vector<std::string> withValue;
+  EntryCheck entryCheck = nullptr;
 };
 
 template <class D>
@@ -222,7 +257,7 @@ bool ConfigureDelete(const sktool::Args& args, BatchToolDialog& base, std::strin
 // The tools; more rows join here.
 const BatchCommand kBatchCommands[] = {
     {"embed-icc", "[--builtin 2-5 | --profile FILE] [--replace]", &Make<CEmbedICCProfileDialog>, &ConfigureEmbed,
-     {"--builtin", "--profile"}},
+     {"--builtin", "--profile"}, &EmbedICCSelectionHasJPEGs},
     {"set-dpi", "[--res TEXT] [--cm]", &Make<CSetDPIDialog>, &ConfigureSetDPI, {"--res"}},
     {"revert-raw", "[--no-backup]", &Make<CRevertRawFilesDialog>, &ConfigureRevert, {}},
     {"update-iptc-xmp", "[--read-raw]", &Make<CUpdateIptcXmpDialog>, &ConfigureUpdate, {}},
@@ -266,7 +301,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
     return sktool::Fail("unknown batch tool '" + args[0] + "'\n" + Usage());
   }
   const sktool::Args options(args.begin() + 1, args.end());
-  const sktool::Args files = sktool::Positional(options, command->withValue);
+  const sktool::Args files = FullPaths(sktool::Positional(options, command->withValue));
   if (files.empty()) return sktool::Fail(Usage());
 
   Session session;
@@ -281,17 +316,68 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   if (sktool::Flag(options, "--cm")) GetFileHandlingSettings().pixelsPerInch = false;
 
   bool allDone = true;
+  std::map<std::string, std::string> notes;  // path: reason, empty when changed
+  std::set<std::string> selected;
+  bool reportsFiles = false;
   for (FolderRun& run : runs) {
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
+    if (command->entryCheck && !command->entryCheck(run.selection, host)) {
+      // The tool refused the selection: no dialog, nothing written.
+      std::printf("refused: %s, nothing written\n", run.selection.cells.empty() ? "no photo" : "no file it works on");
+      allDone = false;
+      continue;
+    }
     std::unique_ptr<BatchToolDialog> dialog = command->make(&host);
     dialog->m_presetSelection = run.selection;
     dialog->OnInitDialog();
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
+    reportsFiles = reportsFiles || dialog->m_reportsFiles;
+    selected.insert(run.selectedFiles.begin(), run.selectedFiles.end());
+    for (const KIVFileNote& note : dialog->m_fileNotes) {
+      // A file met twice keeps its first reason for not changing.
+      auto [at, fresh] = notes.emplace(note.path, note.reason);
+      if (!fresh && at->second.empty()) at->second = note.reason;
+    }
     std::printf("result %d\n", dialog->m_lastResult);
-    // A dialog that refused to run (-1) fails too.
-    allDone = allDone && dialog->m_lastResult == 0;
+    // A dialog that refused to run (-1) fails too, and says why on the error stream.
+    if (dialog->m_lastResult != 0) {
+      for (const std::string& text : host.shown) std::fprintf(stderr, "sktool: %s\n", text.c_str());
+      const bool left = command->make == &Make<CMaskUnmaskDialog> && dialog->m_lastResult == kMaskUnmaskLeftUnchanged;
+      const std::string how = left ? "left what the notes name unchanged (result " +
+                                         std::to_string(dialog->m_lastResult) + ")"
+                                   : sktool::JobCodeText(dialog->m_lastResult);
+      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
+    }
+    // Tools that name the photos they left: one asked for and not written (other than
+    // for having nothing to change) fails the run.
+    const bool unwritten = dialog->m_unchanged.AnyNotWritten();
+    if (unwritten && dialog->m_lastResult == 0)
+      std::fprintf(stderr, "sktool: batch %s left photos unchanged (named above)\n", command->name);
+    allDone = allDone && dialog->m_lastResult == 0 && !unwritten;
+  }
+  if (reportsFiles) {
+    for (const std::string& file : files) {
+      const auto at = notes.find(file);
+      if (at == notes.end()) {
+        std::printf("not changed: %s: %s\n", file.c_str(),
+                    selected.count(file) ? "the run stopped before it" : "it is not a photo file the program can open");
+        allDone = false;
+      } else if (at->second.empty()) {
+        std::printf("changed: %s\n", file.c_str());
+      } else {
+        std::printf("not changed: %s: %s\n", file.c_str(), at->second.c_str());
+        allDone = false;
+      }
+    }
+  } else {
+    // Every tool: a file its folder's sheet does not list is named, not passed over.
+    for (const std::string& file : files)
+      if (!selected.count(file)) {
+        std::printf("not changed: %s: it is not a photo file the program can open\n", file.c_str());
+        allDone = false;
+      }
   }
   return allDone ? 0 : 1;
 }

@@ -49,8 +49,11 @@ int AdjustTimes(const sktool::Args& args, Session& session) {
   s.updateCreation = !sktool::Flag(args, "--no-creation");
   s.updateModification = sktool::Flag(args, "--modification");
   s.updateIPTC = sktool::Flag(args, "--iptc");
-  const int code = RunAdjustCaptureTimes(&session.sheet, s);
-  return code > 1 ? 1 : 0;
+  AdjustCaptureTimesReport report;
+  const int code = RunAdjustCaptureTimes(&session.sheet, s, {}, &report);
+  std::printf("adjusted: %d of %zu\n", report.adjusted, session.sheet.selected.size());
+  // Success only when every photo named had its dates moved.
+  return code != 0 || !report.notAdjusted.empty() || report.adjusted == 0 ? 1 : 0;
 }
 
 int Rotate(const sktool::Args&, Session& session) {

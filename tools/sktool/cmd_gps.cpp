@@ -138,7 +138,8 @@ SKTOOL_COMMAND(cmd_gps_import, "gps-import",
 }
 
 SKTOOL_COMMAND(cmd_gps_apply, "gps-apply",
-               "gps-apply FOLDER --lat L --lon L  -- writes one position into every photo of the folder") {
+               "gps-apply FOLDER --lat L --lon L  -- writes one position into every photo of the folder; names each photo "
+               "that did not take it and why, and then fails") {
   const sktool::Args pos = sktool::Positional(args, {"--lat", "--lon"});
   if (pos.size() != 1) return sktool::Fail("gps-apply needs one FOLDER");
   double lat = 0, lon = 0;
@@ -150,6 +151,9 @@ SKTOOL_COMMAND(cmd_gps_apply, "gps-apply",
   if (!OpenFolder(pos[0], session, cells, error)) return sktool::Fail(error);
   ApplyGPSCoordinatesWorker worker(session.document.get(), cells, float(lat), float(lon));
   while (!worker.IsDone()) worker.DoWork();
-  std::printf("%zu photos\n", cells.size());
-  return 0;
+  for (const GPSRefusal& refusal : worker.Refusals())
+    std::printf("not written: %s\n", GPSRefusalText(session.document.get(), refusal).c_str());
+  std::printf("%zu of %zu photos written\n", worker.Written(), cells.size());
+  // Any photo left without the position fails the command.
+  return worker.Refusals().empty() ? 0 : 1;
 }

@@ -121,11 +121,12 @@ std::string Unescape(const std::string& text) {
 SKTOOL_COMMAND(cmd_iptc, "iptc",
                "iptc FILE [--encoding NAME]  -- print the IPTC record of a JPEG (its Photoshop APP13\n"
                "      resource) or of a bare IIM block, one 'field: value' line per field that is set;\n"
-               "      NAME is the read encoding for data not marked UTF-8 (default MACROMAN)") {
+               "      unmarked text is read in the encoding it shows (the program's reading); NAME reads\n"
+               "      every text not marked by a 1:90 dataset in that encoding instead") {
   sktool::Args pos = sktool::Positional(args, {"--encoding"});
   if (pos.size() != 1) return sktool::Fail("usage: iptc FILE [--encoding NAME]");
   IPTCCodingPrefs prefs;
-  sktool::Option(args, "--encoding", prefs.iptcReadEncoding);
+  prefs.guessReadEncoding = !sktool::Option(args, "--encoding", prefs.iptcReadEncoding);
   if (IPTCFindEncoding(prefs.iptcReadEncoding) < 0)
     return sktool::Fail("unknown encoding '" + prefs.iptcReadEncoding + "'");
   std::string file;

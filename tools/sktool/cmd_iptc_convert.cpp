@@ -1,7 +1,9 @@
 // sktool iptc-convert: the conversion worker's step over plain files: each photo's
 // IIM text read in one encoding and written back in another.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "KIV/KIV.h"
@@ -39,7 +41,11 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
   if (session.status) return sktool::Fail("the image library did not start: " + KIVStatusText(session.status));
   KIVPrefs prefs = IPTCConversionPrefs(from, to);
   int failures = 0;
-  for (const std::string& path : files) {
+  for (const std::string& given : files) {
+    // The image library takes a file by its folder: a bare name has none.
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(given, ec).lexically_normal().string();
+    const std::string& path = ec ? given : full;
     uint32_t type = 0;
     KIVImageInfoRec* info = nullptr;
     const char* outcome = "failed";
@@ -57,7 +63,7 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
     }
     if (info) KIVCloseImage(&info);
     if (std::string(outcome) == "failed" || std::string(outcome) == "unwritable") ++failures;
-    std::printf("%s: %s\n", path.c_str(), outcome);
+    std::printf("%s: %s\n", given.c_str(), outcome);
   }
   return failures ? 1 : 0;
 }

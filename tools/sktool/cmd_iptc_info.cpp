@@ -229,6 +229,13 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   }
   PrintState(dialog);
   for (const std::string& button : presses) {
+    // A user cannot press a button that is off: saying so is the true outcome.
+    if (button == "ok" && !(dialog.m_okButton.enabled && dialog.m_okButton.shown)) {
+      std::printf("not pressed: ok is off, the photo's IPTC cannot be updated\n");
+      dialog.OnDestroy();
+      dialog.EndRun();
+      return 1;
+    }
     if (!Press(dialog, session.keys, button)) return sktool::Fail("unknown button " + button);
     if (dialog.m_modal.Ended()) {
       std::printf("closed: %s\n", dialog.m_modal.result == 1 ? "OK" : "Cancel");
@@ -238,12 +245,13 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   }
   dialog.OnDestroy();
   dialog.EndRun();
-  return 0;
+  // A save that was refused or failed said so in its box; the exit code says it too.
+  return dialog.m_failedSaves == 0 ? 0 : 1;
 }
 
 namespace {
 
-const char kPadUsage[] = "usage: stationery show | set ID=VALUE [--merge]... | apply FILE...";
+const char kPadUsage[] = "usage: stationery show | set ID=VALUE [--merge]... | apply FILE... [--answer yes|no|cancel]...";
 
 void PrintPad(CIPTCStationeryPad& pad) {
   const auto& rows = IPTCStationeryPadRows();
@@ -267,10 +275,11 @@ void PrintPad(CIPTCStationeryPad& pad) {
 }  // namespace
 
 SKTOOL_COMMAND(cmd_stationery, "stationery",
-               "stationery show | set ID=VALUE [--merge]... | apply FILE...  -- the stored IPTC Stationery Pad "
+               "stationery show | set ID=VALUE [--merge]... | apply FILE... [--answer yes|no|cancel]...  -- the stored IPTC Stationery Pad "
                "without a window: its rows ([x] apply, merge or replace for list fields), typing values into "
                "rows (which ticks them; --merge ticks the merge box of the row before it) then OK, or Apply to "
-               "Selected on the photos given (one folder) behind a window-less progress run") {
+               "Selected on the photos given (one folder) behind a window-less progress run; its questions take the "
+               "answers in order") {
   if (args.empty()) return sktool::Fail(kPadUsage);
   Session session;
   const std::string& verb = args[0];
@@ -304,7 +313,14 @@ SKTOOL_COMMAND(cmd_stationery, "stationery",
     return 0;
   }
   if (verb != "apply" || args.size() < 2) return sktool::Fail(kPadUsage);
-  const std::vector<std::string> photos(args.begin() + 1, args.end());
+  const sktool::Args applyArgs(args.begin() + 1, args.end());
+  for (const std::string& text : Options(applyArgs, "--answer")) {
+    int answer = 0;
+    if (!ParseAnswer(text, answer)) return sktool::Fail("--answer takes yes, no or cancel");
+    session.boxes.answers.push_back(answer);
+  }
+  const std::vector<std::string> photos = sktool::Positional(applyArgs, {"--answer"});
+  if (photos.empty()) return sktool::Fail(kPadUsage);
   std::string error;
   if (!session.Open(photos, error)) return sktool::Fail(error);
   session.sheet.selected = session.sheet.order;
@@ -312,6 +328,5 @@ SKTOOL_COMMAND(cmd_stationery, "stationery",
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   if (!IPTC_XMP_Utils::LoadStationeryPad(&prefs, &pad) || !IPTCHasFlaggedFields(&pad))
     return sktool::Fail("the stored Stationery Pad has no fields set to apply");
-  ApplyStationeryToSelectedPhotos(&prefs, nullptr, session.View(), &pad);
-  return 0;
+  return ApplyStationeryToSelection(&prefs, session.View(), &pad) ? 0 : 1;
 }

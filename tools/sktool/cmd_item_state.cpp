@@ -2,6 +2,10 @@
 // rotation and crop as the preview stores them, and Batch Remove Crop over the
 // photos given (all selected, no question asked), each over a headless document
 // of the photos' folder.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "Browser/ContactSheetViewBridges.h"
+#include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -53,43 +58,34 @@ bool ParseCrop(const std::string& text, KIVNormalizedCrop& crop) {
   return true;
 }
 
-}  // namespace
+// One digit 0..highest.
+bool ParseDigit(const std::string& text, int highest, int& value) {
+  if (text.size() != 1 || text[0] < '0' || text[0] - '0' > highest) return false;
+  value = text[0] - '0';
+  return true;
+}
 
-SKTOOL_COMMAND(cmd_item_state, "item-state",
-               "item-state FILE [--set-crop L,T,R,B,A] [--set-rotation Q]  -- the photo's colour class, rating, tag, "
-               "rotation and crop as the preview stores them, after the changes asked for") {
-  const sktool::Args files = sktool::Positional(args, {"--set-crop", "--set-rotation"});
-  if (files.size() != 1) return sktool::Fail("item-state needs one FILE");
-  std::string text;
-  KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
-  const bool setCrop = sktool::Flag(args, "--set-crop");
-  if (setCrop && (!sktool::Option(args, "--set-crop", text) || !ParseCrop(text, crop)))
-    return sktool::Fail("--set-crop needs L,T,R,B,A with 0 <= L < R <= 1, 0 <= T < B <= 1 and -45 <= A <= 45");
-  int rotation = -1;
-  if (sktool::Flag(args, "--set-rotation")) {
-    if (!sktool::Option(args, "--set-rotation", text) || text.size() != 1 || text[0] < '0' || text[0] > '3')
-      return sktool::Fail("--set-rotation needs 0-3");
-    rotation = text[0] - '0';
-  }
-  Session session;
-  std::string error;
-  if (!session.Open(files, error)) return sktool::Fail(error);
-  CSKDoc& doc = *session.document;
-  const uint32_t cell = uint32_t(session.sheet.selected.front());
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true))
-    return sktool::Fail("the crop could not be stored in " + files[0]);
-  if (rotation >= 0) {
-    for (int i = 0; i < 4 && doc.ItemRotation(cell, prefs) != rotation; ++i) doc.RotateItemCW(cell, prefs);
-    if (doc.ItemRotation(cell, prefs) != rotation) return sktool::Fail("the rotation could not be stored in " + files[0]);
-  }
+std::string CropText(const KIVNormalizedCrop& crop) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%.6g,%.6g,%.6g,%.6g,%.6g", crop.left, crop.top, crop.right, crop.bottom,
+                crop.angle);
+  return text;
+}
+
+// What a new process reads from the file.
+struct StoredState {
+  int colorClass = -1, rating = -1, tag = -1, rotation = -1;
+  std::string crop, printed;
+};
+
+void PrintState(CSKDoc& doc, uint32_t cell, KIVPrefs* prefs) {
   KIVNormalizedCrop shown = KIVNormalizedCrop::Identity();
   doc.ItemNormalizedCrop(cell, true, prefs, &shown);
   std::printf("colorClass: %d\n", int(doc.ItemColorClass(cell, prefs)));
   std::printf("rating: %d\n", int(doc.ItemRating(cell, prefs)));
   std::printf("tag: %d\n", doc.ItemTag(cell, prefs) ? 1 : 0);
   std::printf("rotation: %d\n", int(doc.ItemRotation(cell, prefs)));
-  std::printf("crop: %.6g,%.6g,%.6g,%.6g,%.6g\n", shown.left, shown.top, shown.right, shown.bottom, shown.angle);
+  std::printf("crop: %s\n", CropText(shown).c_str());
   if (doc.ItemIsAMovie(cell, prefs)) {
     SKImageInfoPtr info;
     doc.ItemImageInfoPtr(cell, info, prefs);
@@ -99,6 +95,151 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
       std::printf("posterTime: %lld/%d\n", static_cast<long long>(poster.value), int(poster.scale));
     }
   }
+}
+
+// The rotation a fresh read of the file gives, past every cache; -1 unread.
+int RotationInFile(const std::string& path) {
+  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  if (KIVGetType(&prefs, path.c_str(), &type, false, true) != kKIVOK) return -1;
+  KIVImageInfoRec* rec = nullptr;
+  int rotation = -1;
+  if (KIVGetDescription(&prefs, path.c_str(), type, &rec) == kKIVOK && rec &&
+      KIVGetImageInfo(&prefs, rec, 1) == kKIVOK)
+    rotation = rec->rotation;
+  KIVCloseImage(&rec);
+  return rotation;
+}
+
+// Runs this program again on the file and reads its lines; false with `error` set
+// when it could not be run or read.
+bool ReadBackStored(const std::string& file, StoredState& state, std::string& error) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    error = "cannot read '" + file + "' back: no pipe";
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  std::string self = "/proc/self/exe", command = "item-state", path = file;
+  char* argv[] = {self.data(), command.data(), path.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string out;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) out.append(buffer, size_t(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "cannot read '" + file + "' back in a new process";
+    return false;
+  }
+  state.printed = out;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon), value = line.substr(colon + 2);
+    if (key == "crop") state.crop = value;
+    else if (key == "colorClass") state.colorClass = std::atoi(value.c_str());
+    else if (key == "rating") state.rating = std::atoi(value.c_str());
+    else if (key == "tag") state.tag = std::atoi(value.c_str());
+    else if (key == "rotation") state.rotation = std::atoi(value.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+SKTOOL_COMMAND(cmd_item_state, "item-state",
+               "item-state FILE [--set-rotation Q] [--set-crop L,T,R,B,A] [--set-class N] [--set-rating N] "
+               "[--set-tag 0|1]  -- the photo's colour class, rating, tag, rotation and crop as the preview stores "
+               "them, after the changes asked for: rotation 0-3 quarter turns, crop edges 0..1 and angle -45..45, "
+               "colour class 0-8, rating 0-5 stars, tag 0 or 1, each set as the grid and preview keys set it and "
+               "read back by a new process; a value the file does not keep is refused in words (exit 1)") {
+  const sktool::Args files =
+      sktool::Positional(args, {"--set-crop", "--set-rotation", "--set-class", "--set-rating", "--set-tag"});
+  if (files.size() != 1) return sktool::Fail("item-state needs one FILE");
+  std::string text;
+  KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+  const bool setCrop = sktool::Flag(args, "--set-crop");
+  if (setCrop && (!sktool::Option(args, "--set-crop", text) || !ParseCrop(text, crop)))
+    return sktool::Fail("--set-crop needs L,T,R,B,A with 0 <= L < R <= 1, 0 <= T < B <= 1 and -45 <= A <= 45");
+  int rotation = -1, colorClass = -1, rating = -1, tag = -1;
+  const struct {
+    const char* name;
+    int highest;
+    int* value;
+  } kNumbers[] = {{"--set-rotation", 3, &rotation}, {"--set-class", 8, &colorClass}, {"--set-rating", 5, &rating},
+                  {"--set-tag", 1, &tag}};
+  for (const auto& number : kNumbers) {
+    if (!sktool::Flag(args, number.name)) continue;
+    if (!sktool::Option(args, number.name, text) || !ParseDigit(text, number.highest, *number.value))
+      return sktool::Fail(std::string(number.name) + " needs 0-" + std::to_string(number.highest));
+  }
+  const bool marks = setCrop || colorClass >= 0 || rating >= 0 || tag >= 0;
+  std::string error;
+  {
+    Session session;
+    if (!session.Open(files, error)) return sktool::Fail(error);
+    CSKDoc& doc = *session.document;
+    const uint32_t cell = uint32_t(session.sheet.selected.front());
+    KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+    if (!marks && rotation < 0) {
+      PrintState(doc, cell, prefs);
+      return 0;
+    }
+    CCachedImage* item = doc.CachedImageAt(cell);
+    if (!item) return sktool::Fail("cannot read '" + files[0] + "'; nothing was written");
+    // The marks and the crop go into the metadata: refused whole, before anything is
+    // written, where that would leave an XMP packet behind.
+    std::string why;
+    if (marks && (item->RefusesIPTCSave(prefs, &why) ||
+                  (item->HasCompanion() && item->GetCompanion()->RefusesIPTCSave(prefs, &why))))
+      return sktool::Fail(why + " Nothing was written.");
+    // The turn first: a file with no place for it refuses it before anything else is written.
+    if (rotation >= 0) {
+      for (int i = 0; i < 4 && doc.ItemRotation(cell, prefs) != rotation; ++i) doc.RotateItemCW(cell, prefs);
+      const int kept = RotationInFile(files[0]);
+      if (kept != rotation)
+        return sktool::Fail("'" + files[0] + "' has no place for a rotation (no orientation tag and no prefs " +
+                            "block): it reads back as " + std::to_string(kept) + "; nothing was written");
+    }
+    if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true))
+      return sktool::Fail("the crop could not be stored in " + files[0]);
+    if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
+    if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
+    if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
+  }
+  // Only what a new process reads back counts as stored (the session is closed: it
+  // no longer holds the preferences).
+  StoredState stored;
+  if (!ReadBackStored(files[0], stored, error)) return sktool::Fail(error);
+  std::string lost;
+  auto check = [&](bool asked, const char* name, const std::string& wanted, const std::string& read) {
+    if (asked && wanted != read)
+      lost += std::string(lost.empty() ? "" : ", ") + name + " " + wanted + " reads back as " + read;
+  };
+  check(rotation >= 0, "rotation", std::to_string(rotation), std::to_string(stored.rotation));
+  check(setCrop, "crop", CropText(crop), stored.crop);
+  check(colorClass >= 0, "colour class", std::to_string(colorClass), std::to_string(stored.colorClass));
+  check(rating >= 0, "rating", std::to_string(rating), std::to_string(stored.rating));
+  check(tag >= 0, "tag", std::to_string(tag), std::to_string(stored.tag));
+  if (!lost.empty()) return sktool::Fail("'" + files[0] + "' did not keep what was asked: " + lost);
+  std::fwrite(stored.printed.data(), 1, stored.printed.size(), stdout);
   return 0;
 }
 

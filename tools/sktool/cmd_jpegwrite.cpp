@@ -11,6 +11,7 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
+#include "KIV/KIVMetadataSave.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
@@ -99,6 +100,11 @@ SKTOOL_COMMAND(cmd_jpeg_write_iptc, "jpeg-write-iptc",
     return sktool::Fail("cannot read '" + pos[0] + "' as JPEG; nothing was written");
   if (int status = KIVGetImageInfo(&prefs, image.rec, 1))
     return sktool::Fail("cannot read '" + pos[0] + "' as JPEG: " + StatusWords(status) + "; nothing was written");
+  // A packet that does not parse would be kept beside the new IIM: the two would
+  // disagree, so nothing is written.
+  if (std::string what; KIVCheckXMPBeforeSave(&prefs, image.rec, &what) == kKIVBadJPEGData)
+    return sktool::Fail("'" + pos[0] + "' was left unchanged: " + what +
+                        " does not parse, so its IPTC and XMP cannot both be updated");
   // The record as the file holds it (the marks too), so that only the named fields change.
   IPTCRec iptc;
   if (image.rec->iptc) {

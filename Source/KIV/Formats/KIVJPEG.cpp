@@ -82,6 +82,10 @@ void ScanPhotoshopSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R
     }
   }
   ++R->photoshopSegmentCount;
+  // Photoshop segments that follow one another are one block of resources that may
+  // run on from one into the next: new segments go after the last of them.
+  if (R->xmpSegmentOffset == P) R->xmpSegmentOffset = static_cast<uint32_t>(P + L + 2);
+  if (R->iccInsertionOffset == P) R->iccInsertionOffset = static_cast<uint32_t>(P + L + 2);
   SetIfZero(R->xmpSegmentOffset, P + L + 2);
   SetIfZero(R->iccInsertionOffset, P + L + 2);
 }
@@ -450,15 +454,10 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   uint8_t* data = nullptr;
   int status = ReadIIMAcrossSegments(use.get(), R, &data);
   if (status == kKIVOK) {
-    IPTCCodingPrefs coding;
-    if (prefs) {
-      coding.iptcReadEncoding = prefs->iptcReadEncoding;
-      coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-      coding.iptcLineEndings = prefs->iptcLineEndings;
-    }
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackRecFromBinary(&coding, data, R->iptcDataLength, false, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, data, R->iptcDataLength, *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
     std::free(data);
   }
@@ -532,6 +531,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVJPEGLoadXMPPacket;
   procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
   procs->MaskUnmask = KIVJPEGMaskUnmask;
+  procs->MaskStates = KIVJPEGMaskStates;
   procs->UpdateIPTC = KIVJPEGUpdateIPTC;
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
   procs->UpdateXMP = KIVJPEGUpdateXMP;

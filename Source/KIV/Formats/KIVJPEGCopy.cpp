@@ -223,6 +223,8 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
       std::free(iim);
     }
     edit.copyrighted = iptc && !iptc->copyrightNotice.empty();
+    // Against the record the source was read with, where there is one.
+    edit.copyrightChanged = edit.copyrighted && (!rec->iptc || rec->iptc->copyrightNotice != iptc->copyrightNotice);
     return CopyWithEdits(P, rec, L, destination, edit, iptc, iccSegments, move);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;

@@ -691,8 +691,11 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
       resources.push_back(
           {kPSResResolutionInfo, ResourceHeader(kPSResResolutionInfo, 0).substr(0, 8), std::string(info, 16)});
     }
-    resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
-                         std::string(1, char(edit.copyrighted ? 1 : 0))});
+    // The flag says "copyrighted": it comes when the edit makes the photo so, not for
+    // a notice the photo had (one taken from EXIF), nor for a photo that is not.
+    if (edit.copyrighted && edit.copyrightChanged)
+      resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                           std::string(1, char(1))});
     std::string fresh;
     for (const PSResource& r : resources) fresh += ResourceBytes(r);
     splices.push_back({psOff, 0, PhotoshopSegments(fresh), 0});
@@ -701,6 +704,13 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
     // record takes the new block, any other IIM block the named changes (readers
     // differ in which block they take).
     bool recordPlaced = false;
+    // A copyright the edit sets goes into the file's flag, or a new one where it has none.
+    bool hasFlag = false;
+    for (const PSGroup& g : groups) {
+      std::string rest;
+      for (const PSResource& r : ParseResources(g.stream, rest, nullptr))
+        hasFlag = hasFlag || (r.id == kPSResCopyrightFlag && !r.data.empty());
+    }
     for (const PSGroup& g : groups) {
       std::string rest;
       std::vector<size_t> starts;
@@ -722,6 +732,9 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
         iim = resources[i].data;
       }
       if (record >= 0) iim = resources[size_t(record)].data;
+      if (holdsRecord && !hasFlag && edit.copyrightChanged && edit.copyrighted)
+        resources.push_back({kPSResCopyrightFlag, ResourceHeader(kPSResCopyrightFlag, 0).substr(0, 8),
+                             std::string(1, char(1))});
       for (PSResource& r : resources) {
         // The digest tells other programs whether the IIM was changed behind the XMP.
         if (r.id == kPSResIPTCDigest && r.data.size() == 16) r.data = IPTCDigest(iim);
@@ -790,9 +803,11 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     if (int err = ReadHeader(path, L, header)) return err;
     const std::string oldIIM = OldIIM(header, L, P.readFirstIPTCRecordIfMultiple);
     if (!before) {
+      // A file without IIM has no date in it either.
+      IPTCClearDateCreated(&unpacked);
       if (!oldIIM.empty())
-        IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()), uint32_t(oldIIM.size()),
-                                false, &unpacked);
+        IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(oldIIM.data()),
+                                     uint32_t(oldIIM.size()), &unpacked);
       before = &unpacked;
     }
     edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
@@ -836,12 +851,10 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       // cached record read before the number was known would make it look changed.
       if (iptc->imageNumber == rec->imageNumber) copy.imageNumber = iptc->imageNumber;
       if (int err = PackIIM(coding, &copy, was)) return err;
-      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, IIMTextToUTF8(oldIIM, coding.iptcReadEncoding)))
-        edit.iim = now;
-      const std::string readEncoding = coding.iptcReadEncoding;
-      edit.otherIIM = [was, now, readEncoding](const std::string& block) {
+      if (!IIMMergeChanges(oldIIM, was, now, edit.iim, coding)) edit.iim = now;
+      edit.otherIIM = [was, now, coding](const std::string& block) {
         std::string merged;
-        return IIMMergeChanges(block, was, now, merged, IIMTextToUTF8(block, readEncoding)) ? merged : block;
+        return IIMMergeChanges(block, was, now, merged, coding) ? merged : block;
       };
       edit.writeIPTC = oldIIM.empty() ? IIMHoldsFields(edit.iim) : edit.iim != oldIIM;
     }
@@ -971,6 +984,82 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
   }
 }
 
+namespace {
+
+constexpr char kXMPExtensionID[] = "http://ns.adobe.com/xmp/extension/";  // with its NUL: 35 bytes
+
+// Every block of each kind in the header, visible and masked: the segment offsets
+// (the code byte follows the 0xFF) and, for IPTC, the "8BIM" of each IIM resource in
+// every Photoshop segment. A kind is masked only when all of it is, so that
+// unmasking gives back exactly what was there.
+struct JPEGMaskBlocks {
+  std::vector<uint64_t> real[kMaskKindCount], masked[kMaskKindCount];
+};
+
+void FindMaskBlocks(const std::vector<uint8_t>& h, const KIVLocalImageInfoRec* L, JPEGMaskBlocks& out) {
+  for (HeaderSegments seg(h, L->soiOffset, true); seg.valid(); seg.next()) {
+    const uint64_t off = seg.offset(), size = seg.size();
+    const uint8_t code = seg.code();
+    const bool exif = size >= 8 && BytesAt(h, off + 4, "Exif", 4);
+    const bool xmp = size >= 4 + kXMPNamespaceLength + 1 &&
+                     (IsXMPSegment(h, off) || BytesAt(h, off + 4, kXMPExtensionID, sizeof kXMPExtensionID));
+    const bool icc = size >= 18 && IsICCSegment(h, off);
+    if ((code == 0xE1 || code == 0xE9) && (exif || xmp)) {
+      (code == 0xE1 ? out.real : out.masked)[exif ? kMaskExif : kMaskXMP].push_back(off);
+    } else if ((code == 0xE2 || code == 0xEA) && icc) {
+      (code == 0xE2 ? out.real : out.masked)[kMaskICC].push_back(off);
+    } else if (code == 0xED && size >= 18 && BytesAt(h, off + 4, kPhotoshopID, 14)) {
+      const uint64_t end = off + size;
+      for (uint64_t pos = off + 18; pos + 12 <= end && BytesAt(h, pos, "8BIM", 4);) {
+        const uint16_t id = uint16_t((h[pos + 4] << 8) | h[pos + 5]);
+        const uint64_t name = (uint64_t(h[pos + 6]) + 2) & ~uint64_t(1);
+        if (pos + 10 + name > end) break;
+        const uint64_t at = pos + 6 + name;
+        const uint64_t length =
+            (uint64_t(h[at]) << 24) | (uint64_t(h[at + 1]) << 16) | (uint64_t(h[at + 2]) << 8) | h[at + 3];
+        if (id == kPSResIPTC) out.real[kMaskIPTC].push_back(pos);
+        if (id == kPSResMaskedIPTC) out.masked[kMaskIPTC].push_back(pos);
+        pos = at + 4 + length + (length & 1);
+      }
+    }
+  }
+}
+
+void MaskStatesOf(KIVPrefs* prefs, KIVImageInfoRec* rec, const JPEGMaskBlocks& blocks, bool mask,
+                  KIVMaskState states[kMaskKindCount]) {
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    const bool both = !blocks.real[k].empty() && !blocks.masked[k].empty();
+    states[k] = both ? kMaskBothForms : (mask ? blocks.real[k] : blocks.masked[k]).empty() ? kMaskAbsent : kMaskReady;
+  }
+  // What the header scan recorded counts as well.
+  if (L->exifSegmentOffset && L->maskedExifSegmentOffset) states[kMaskExif] = kMaskBothForms;
+  const bool asked[3][3] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  const int kinds[3] = {kMaskIPTC, kMaskXMP, kMaskICC};
+  for (int i = 0; i < 3; ++i) {
+    bool can = true;
+    KIVJPEGCanMaskUnmask(prefs, rec, asked[i][0], asked[i][1], asked[i][2], &can);
+    if (!can) states[kinds[i]] = kMaskBothForms;
+  }
+}
+
+}  // namespace
+
+int KIVJPEGMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !states) return kKIVBadArgument;
+  try {
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(rec->GetFullPath(), L, header)) return err;
+    JPEGMaskBlocks blocks;
+    FindMaskBlocks(header, L, blocks);
+    MaskStatesOf(prefs, rec, blocks, mask, states);
+    return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
 int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
@@ -984,41 +1073,54 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
 
-    struct Patch {
-      uint64_t offset;
-      std::string bytes;
-    };
-    std::vector<Patch> patches;
-    const uint8_t app1 = mask ? 0xE1 : 0xE9, app1To = mask ? 0xE9 : 0xE1;
+    // The recorded blocks must still stand where the scan found them.
+    const uint8_t app1 = mask ? 0xE1 : 0xE9;
     if (exif) {
       const uint64_t off = mask ? L->exifSegmentOffset : L->maskedExifSegmentOffset;
-      if (off) {
-        if (!SegmentAt(header, off, app1, nullptr) || !BytesAt(header, off + 4, "Exif", 4)) return kKIVBadArgument;
-        patches.push_back({off + 1, std::string(1, char(app1To))});
-      }
+      if (off && (!SegmentAt(header, off, app1, nullptr) || !BytesAt(header, off + 4, "Exif", 4)))
+        return kKIVBadArgument;
     }
     if (iptc) {
       const uint64_t off = mask ? L->iptcResourceOffset : L->maskedIPTCResourceOffset;
-      if (off) {
-        if (!BytesAt(header, off, mask ? "8BIM\x04\x04" : "8BIM\x04\xED", 6)) return kKIVBadArgument;
-        patches.push_back({off + 4, BE16(mask ? 0x04ED : kPSResIPTC)});
-      }
+      if (off && !BytesAt(header, off, mask ? "8BIM\x04\x04" : "8BIM\x04\xED", 6)) return kKIVBadArgument;
     }
     if (xmp) {
       const uint64_t off = mask ? (L->xmpPacketOffset ? L->xmpSegmentOffset : 0) : L->maskedXMPSegmentOffset;
-      if (off) {
-        if (!SegmentAt(header, off, app1, nullptr) || !IsXMPSegment(header, off)) return kKIVBadArgument;
-        patches.push_back({off + 1, std::string(1, char(app1To))});
-      }
+      if (off && (!SegmentAt(header, off, app1, nullptr) || !IsXMPSegment(header, off))) return kKIVBadArgument;
     }
     if (icc) {
       const KIVOnDemandTable<uint32_t, 64>& offsets = mask ? L->iccSegmentOffsets : L->maskedICCSegmentOffsets;
       const uint16_t count = mask ? L->iccSegmentCount : L->maskedICCSegmentCount;
       for (uint16_t i = 0; i < std::min<uint16_t>(count, 64); ++i) {
         const uint64_t off = offsets[i];
-        if (!off) continue;
-        if (!SegmentAt(header, off, mask ? 0xE2 : 0xEA, nullptr) || !IsICCSegment(header, off)) return kKIVBadArgument;
-        patches.push_back({off + 1, std::string(1, char(mask ? 0xEA : 0xE2))});
+        if (off && (!SegmentAt(header, off, mask ? 0xE2 : 0xEA, nullptr) || !IsICCSegment(header, off)))
+          return kKIVBadArgument;
+      }
+    }
+
+    JPEGMaskBlocks blocks;
+    FindMaskBlocks(header, L, blocks);
+    KIVMaskState states[kMaskKindCount];
+    MaskStatesOf(prefs, rec, blocks, mask, states);
+    const bool asked[kMaskKindCount] = {exif, iptc, xmp, icc};
+    // A kind in both forms refuses the whole call: nothing is written.
+    for (int k = 0; k < kMaskKindCount; ++k)
+      if (asked[k] && states[k] == kMaskBothForms) return kKIVBadArgument;
+
+    struct Patch {
+      uint64_t offset;
+      std::string bytes;
+    };
+    std::vector<Patch> patches;
+    for (int k = 0; k < kMaskKindCount; ++k) {
+      if (!asked[k]) continue;
+      for (uint64_t off : mask ? blocks.real[k] : blocks.masked[k]) {
+        if (k == kMaskIPTC) {
+          patches.push_back({off + 4, BE16(mask ? kPSResMaskedIPTC : kPSResIPTC)});
+        } else {
+          const uint8_t visible = k == kMaskICC ? 0xE2 : 0xE1, hidden = k == kMaskICC ? 0xEA : 0xE9;
+          patches.push_back({off + 1, std::string(1, char(mask ? hidden : visible))});
+        }
       }
     }
     if (patches.empty()) return kKIVOK;
@@ -1045,11 +1147,11 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
   }
 }
 
-int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool, bool, bool icc,
-                          bool imagePrefs) {
+int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
+                          bool artist, bool icc, bool imagePrefs) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
-  if (!exif && !iptc && !xmp && !icc && !imagePrefs) return kKIVOK;
+  if (!exif && !iptc && !xmp && !description && !artist && !icc && !imagePrefs) return kKIVOK;
   constexpr int kInfoOrOpenFailed = 20483, kReadFailed = 20486;
   try {
     const std::string path = rec->GetFullPath();
@@ -1094,6 +1196,14 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
       bool copy = true;
       if (isExif) {
         copy = !exif;
+        // The TIFF image description and artist of a JPEG are its Exif IFD0 entries.
+        if (copy && (description || artist) && L2 > 2 + 6) {
+          std::vector<uint8_t> seg(data.begin() + pos, data.begin() + segEnd);
+          if (EXIFRemoveIFD0Texts(seg.data() + 10, seg.size() - 10, description, artist)) {
+            out.insert(out.end(), seg.begin(), seg.end());
+            continue;
+          }
+        }
       } else if (isXMP) {
         copy = !xmp;
         if (copy && exif) {

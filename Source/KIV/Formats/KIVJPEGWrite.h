@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "KIV/KIVPlugin.h"
+
 class KIVPrefs;
 class KIVImageInfoRec;
 class KIVLocalImageInfoRec;
@@ -41,11 +43,17 @@ int KIVJPEGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* unuse
 // 5, 6, 7 and FILEReplaceDataInFile codes as above.
 int KIVJPEGEmbedICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* data, uint32_t length,
                            bool replace);
-// Masks (true) or unmasks the chosen blocks by changing one marker or resource id
-// each, all or none. 0; 1 refused (a block present in both forms, or block data that
-// does not match the file); 5 open or write failure (the file is put back).
+// Masks (true) or unmasks the chosen blocks by changing the marker or resource id of
+// every block of each kind (every Exif and XMP segment, extended XMP too, every ICC
+// chunk, every IIM resource of every Photoshop segment), all or none. 0; 1 refused (a
+// kind present in both forms, or block data that does not match the file); 5 open
+// or write failure (the file is put back).
 int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
-// Rewrites the file without the chosen blocks. The TIFF flags are ignored. 0; 1 no
+// What masking (true) or unmasking meets of each kind, read from the file's header.
+// 0; 1 no local part or a record that no longer matches the file; 5; 7.
+int KIVJPEGMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
+// Rewrites the file without the chosen blocks; the TIFF flags take the Exif IFD0's
+// ImageDescription and Artist out in place, nothing else moving. 0; 1 no
 // local part; 6; 7; 9 a damaged segment; 20483 info or open failed; 20486 read failed;
 // FILEReplaceDataInFile codes (20484 work file, 20487 write, 20491 rename).
 int KIVJPEGDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool tiffDescription,

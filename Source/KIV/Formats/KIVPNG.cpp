@@ -186,12 +186,16 @@ int HexValue(char c) {
 }
 
 // The bytes of a raw-profile text ("\n<type>\n<length>\n<hex lines>"), as other
-// programs store IPTC in PNG files. False when the text is not of that form.
-bool DecodeRawProfileText(const uint8_t* data, size_t size, std::string& out) {
+// programs store IPTC in PNG files, and its profile name. False when the text is not
+// of that form.
+bool DecodeRawProfileText(const std::string& text, std::string& name, std::string& out) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
   if (size < 2 || data[0] != '\n') return false;
   size_t at = 1;
   while (at < size && data[at] != '\n') ++at;  // profile type
   if (at >= size) return false;
+  name.assign(text, 1, at - 1);
   ++at;
   while (at < size && data[at] == ' ') ++at;
   uint64_t length = 0;
@@ -242,35 +246,31 @@ bool FindIIMInResources(const std::string& block, std::string& iim) {
   return false;
 }
 
+// Which raw profile a text chunk's data holds, by its exact keyword.
+enum class RawKind { kNone, kIPTC, kResources };
+
+RawKind RawProfileKind(const std::string& data) {
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return RawKind::kNone;
+  if (data.compare(0, nul, kKIVPNGIPTCKeyword) == 0) return RawKind::kIPTC;
+  if (data.compare(0, nul, kKIVPNGResourcesKeyword) == 0) return RawKind::kResources;
+  return RawKind::kNone;
+}
+
 int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
   KIVPNGChunk chunk;
-  if (KIVPNGReadChunkHeader(file, L->iptcDataOffset, size, &chunk) || !chunk.Is("zTXt")) return kKIVFileError;
+  if (KIVPNGReadChunkHeader(file, L->iptcDataOffset, size, &chunk)) return kKIVFileError;
   std::string data;
-  if (!KIVPNGReadChunkData(file, chunk, data) || !KIVPNGStartsWith(data, kKIVPNGIPTCKeyword)) return kKIVFileError;
-  const size_t nul = data.find('\0');
-  if (nul == std::string::npos || nul + 1 >= data.size() || data[nul + 1] != 0) return kKIVFileError;
-  uint8_t* inflated = nullptr;
-  uint32_t inflatedLength = 0;
-  const auto* stream = reinterpret_cast<const uint8_t*>(data.data()) + nul + 2;
-  if (int status = KIVPNGInflate(stream, uint32_t(data.size() - nul - 2), &inflated, &inflatedLength)) return status;
-  std::unique_ptr<uint8_t, decltype(&std::free)> hold(inflated, std::free);
-  // Other programs keep the block as hex text, often inside Photoshop resources;
-  // plain IIM bytes are read as they are.
-  std::string bytes;
-  if (!inflated || !DecodeRawProfileText(inflated, inflatedLength, bytes))
-    bytes.assign(reinterpret_cast<const char*>(inflated ? inflated : reinterpret_cast<const uint8_t*>("")),
-                 inflatedLength);
+  if (!KIVPNGReadChunkData(file, chunk, data)) return kKIVFileError;
+  KIVPNGRawProfile profile;
+  if (int status = KIVPNGDecodeRawProfile(chunk, data, profile)) return status;
   std::string iim;
-  if (bytes.compare(0, 4, "8BIM") == 0) {
-    if (!FindIIMInResources(bytes, iim)) return kKIVFileError;
-  } else {
-    iim.swap(bytes);
-  }
+  if (!KIVPNGRawProfileIIM(profile, iim)) return kKIVFileError;
   const IPTCCodingPrefs coding = CodingFrom(prefs);
-  return IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()), false,
-                                 target);
+  return IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()),
+                                      target);
 }
 
 int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t* length) {
@@ -295,30 +295,38 @@ int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t
 void ScanChunks(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file) {
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) throw PNGFailure("Couldn't read PNG chunk");
+  bool haveIPTCProfile = false;
   for (uint64_t at = 8;; ) {
     KIVPNGChunk chunk;
     if (KIVPNGReadChunkHeader(file, at, size, &chunk)) throw PNGFailure("Couldn't read PNG chunk");
     if (chunk.Is("IEND")) return;
-    if (chunk.Is("iTXt")) {
-      std::string data;
-      if (KIVPNGReadChunkData(file, chunk, data)) {
-        if (KIVPNGStartsWith(data, kKIVPNGXMPKeyword)) {
-          L->xmpPacketOffset = uint32_t(chunk.offset);
-          L->xmpPacketLength = chunk.length;
-        } else if (KIVPNGStartsWith(data, kKIVPNGPrefsKeyword)) {
-          std::string text;
-          // Unreadable XML leaves the preferences as they were.
-          if (KIVPNGExtractITXtText(data, text) == kKIVOK && !text.empty()) {
-            KIVXMLImagePrefsImporter importer;
-            importer.ImportImagePrefsFromBuffer(rec, text);
-          }
+    std::string data;
+    if ((chunk.Is("iTXt") || chunk.Is("tEXt") || chunk.Is("zTXt")) && KIVPNGReadChunkData(file, chunk, data)) {
+      const RawKind kind = RawProfileKind(data);
+      if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGXMPKeyword)) {
+        L->xmpPacketOffset = uint32_t(chunk.offset);
+        L->xmpPacketLength = chunk.length;
+      } else if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGPrefsKeyword)) {
+        std::string text;
+        // Unreadable XML leaves the preferences as they were.
+        if (KIVPNGExtractITXtText(data, text) == kKIVOK && !text.empty()) {
+          KIVXMLImagePrefsImporter importer;
+          importer.ImportImagePrefsFromBuffer(rec, text);
         }
-      }
-    } else if (chunk.Is("tEXt") || chunk.Is("zTXt")) {
-      std::string data;
-      if (KIVPNGReadChunkData(file, chunk, data) && KIVPNGStartsWith(data, kKIVPNGIPTCKeyword)) {
-        L->iptcDataOffset = uint32_t(chunk.offset);
-        L->iptcDataLength = chunk.length;
+      } else if (kind != RawKind::kNone) {
+        // The "iptc" profile is the record; a Photoshop block's IPTC resource
+        // stands in only where the file has none.
+        bool take = kind == RawKind::kIPTC;
+        if (kind == RawKind::kResources && !haveIPTCProfile) {
+          KIVPNGRawProfile profile;
+          std::string iim;
+          take = KIVPNGDecodeRawProfile(chunk, data, profile) == kKIVOK && KIVPNGRawProfileIIM(profile, iim);
+        }
+        if (take) {
+          haveIPTCProfile = haveIPTCProfile || kind == RawKind::kIPTC;
+          L->iptcDataOffset = uint32_t(chunk.offset);
+          L->iptcDataLength = chunk.length;
+        }
       }
     }
     at += chunk.Size();
@@ -433,6 +441,60 @@ int KIVPNGExtractITXtText(const std::string& data, std::string& text) {
   text.assign(reinterpret_cast<const char*>(inflated), length);
   std::free(inflated);
   return kKIVOK;
+}
+
+int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KIVPNGRawProfile& out) {
+  out = KIVPNGRawProfile();
+  const RawKind kind = RawProfileKind(data);
+  if (kind == RawKind::kNone) return kKIVFileError;
+  const size_t nul = data.find('\0');
+  out.type = chunk.type;
+  out.keyword = data.substr(0, nul);
+  std::string text;
+  if (chunk.Is("tEXt")) {
+    text = data.substr(nul + 1);
+  } else if (chunk.Is("zTXt")) {
+    if (nul + 1 >= data.size() || data[nul + 1] != 0) return kKIVFileError;
+    uint8_t* inflated = nullptr;
+    uint32_t length = 0;
+    const auto* stream = reinterpret_cast<const uint8_t*>(data.data()) + nul + 2;
+    if (int status = KIVPNGInflate(stream, uint32_t(data.size() - nul - 2), &inflated, &length)) return status;
+    if (!inflated) return kKIVFileError;
+    text.assign(reinterpret_cast<const char*>(inflated), length);
+    std::free(inflated);
+    out.compressed = true;
+  } else if (chunk.Is("iTXt")) {
+    out.compressed = nul + 1 < data.size() && data[nul + 1] != 0;
+    if (int status = KIVPNGExtractITXtText(data, text)) return status;
+  } else {
+    return kKIVFileError;
+  }
+  std::string name;
+  if (DecodeRawProfileText(text, name, out.payload)) {
+    out.name = name;
+    return kKIVOK;
+  }
+  // The program's older form: the IIM bytes themselves, deflated.
+  if (chunk.Is("zTXt") && kind == RawKind::kIPTC && !text.empty()) {
+    out.name = "iptc";
+    out.hex = false;
+    out.payload.swap(text);
+    return kKIVOK;
+  }
+  return kKIVFileError;
+}
+
+bool KIVPNGRawProfileIIM(const KIVPNGRawProfile& profile, std::string& iim) {
+  iim.clear();
+  std::string block = profile.payload;
+  // Some programs keep the APP13 signature in front of the resources.
+  static const char kPhotoshop[] = "Photoshop 3.0";
+  if (block.compare(0, sizeof kPhotoshop, std::string(kPhotoshop, sizeof kPhotoshop)) == 0)
+    block.erase(0, sizeof kPhotoshop);
+  if (block.compare(0, 4, "8BIM") == 0) return FindIIMInResources(block, iim) && !iim.empty();
+  if (RawProfileKind(profile.keyword + '\0') != RawKind::kIPTC) return false;
+  iim = block;
+  return !iim.empty();
 }
 
 int KIVPNGProbeFile(KIVPrefs*, VTFILE* file, const char* path, bool* accepts) {

@@ -25,6 +25,9 @@ inline constexpr uint8_t kKIVPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A,
 inline constexpr char kKIVPNGPrefsKeyword[] = "XML:com.vantrell.xip";
 inline constexpr char kKIVPNGXMPKeyword[] = "XML:com.adobe.xmp";
 inline constexpr char kKIVPNGIPTCKeyword[] = "Raw profile type iptc";
+// Photoshop image resources as a raw profile; its IPTC resource is read when the file
+// has no "iptc" profile.
+inline constexpr char kKIVPNGResourcesKeyword[] = "Raw profile type 8bim";
 // The PNG standard's limit of a chunk's data length.
 inline constexpr uint32_t kKIVPNGMaxChunkLength = 0x7FFFFFFFu;
 
@@ -57,6 +60,24 @@ int KIVPNGInflate(const uint8_t* input, uint32_t length, uint8_t** out, uint32_t
 // 5 a compressed text that ends early; the codes of KIVPNGInflate.
 int KIVPNGExtractITXtText(const std::string& data, std::string& text);
 
+// A "Raw profile type ..." text chunk as other programs write it (tEXt, zTXt or iTXt
+// holding "\n<name>\n<length>\n<hex lines>"), or the program's older zTXt of IIM bytes
+// deflated as they are: how it is stored, so that it can be written back the same way.
+struct KIVPNGRawProfile {
+  std::string type;         // chunk type: "tEXt", "zTXt" or "iTXt"
+  std::string keyword;      // the chunk's keyword
+  std::string name;         // the profile name in the text ("iptc", "8bim")
+  bool compressed = false;  // the text is deflated (always for zTXt)
+  bool hex = true;          // false: the older form of plain IIM bytes
+  std::string payload;      // the profile's bytes: IIM datasets or Photoshop resources
+};
+// Decodes the raw profile of a text chunk whose data is `data`. 0; 5 not a raw
+// profile or its text is damaged; 10 an iTXt method other than 0; the inflate codes.
+int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KIVPNGRawProfile& out);
+// The IIM datasets a profile holds (its own bytes, or the IPTC resource of a
+// Photoshop block); false when it holds none.
+bool KIVPNGRawProfileIIM(const KIVPNGRawProfile& profile, std::string& iim);
+
 // Accepts the PNG signature. 1 null arguments; 5 the first 8 bytes are unreadable.
 int KIVPNGProbeFile(KIVPrefs* prefs, VTFILE* file, const char* path, bool* accepts);
 // Size, colour flag, profile, crops and the chunk places (or through `file`, whose
@@ -72,9 +93,10 @@ int KIVPNGLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* 
 // The embedded profile, calloc'ed (the caller frees it). 0; 1 null argument or no
 // "iCCP" chunk; 5 any failure.
 int KIVPNGLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
-// Unpacks the IPTC chunk into *iptc (made when null). 0, also when an earlier read
-// failed; 1 null argument; 5 no IPTC chunk, or not a "zTXt" of method 0; the codes of
-// KIVPNGInflate and of the IIM unpacking. A failure marks the block unusable.
+// Unpacks the IPTC chunk (the "iptc" raw profile, else the IPTC resource of the
+// "8bim" one) into *iptc (made when null). 0, also when an earlier read failed; 1 null
+// argument; 5 no IPTC chunk, or a profile that cannot be decoded; the codes of
+// KIVPNGDecodeRawProfile and of the IIM unpacking. A failure marks the block unusable.
 int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
 // The XMP packet, malloc'ed (the caller frees it); outputs untouched unless 0 with
 // data. 0, also when an earlier read failed; 1; 5; 7; 10 as KIVPNGExtractITXtText.

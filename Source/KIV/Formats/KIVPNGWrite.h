@@ -15,6 +15,7 @@
 class KIVPrefs;
 class KIVImageInfoRec;
 class IPTCRec;
+struct KIVPNGRawProfile;
 
 // The fixed 12 bytes of the IEND chunk.
 extern const uint8_t kKIVPNGIENDChunk[12];
@@ -28,6 +29,14 @@ std::string KIVPNGBuildXMPChunk(const uint8_t* packet, uint32_t length);
 // zTXt "Raw profile type iptc": the IIM bytes as a raw-profile hex text, deflated
 // (the form other programs read and write). False when zlib fails.
 bool KIVPNGBuildIPTCChunk(const uint8_t* iim, uint32_t length, std::string& out);
+// The chunk of a raw profile read from the file, holding `payload` instead, stored
+// as the profile was (chunk type, keyword, name, compression, hex or plain bytes).
+// False when zlib fails or the chunk type is not a text chunk.
+bool KIVPNGBuildRawProfileChunk(const KIVPNGRawProfile& profile, const std::string& payload, std::string& out);
+// The same, compressed (where the profile is) at a level that gives a chunk of
+// `size` bytes when one does, so that a rewrite can keep the file's layout.
+bool KIVPNGBuildRawProfileChunkOfSize(const KIVPNGRawProfile& profile, const std::string& payload, uint64_t size,
+                                      std::string& out);
 
 // Writes the prefs chunk: over an earlier one of the same size, else just before
 // "IEND". Keeps the file's dates and mode. 0, also when the file may not be changed,
@@ -38,8 +47,8 @@ int KIVPNGSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec);
 int KIVPNGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* xmp, uint32_t xmpLength);
 // Not supported: 1.
 int KIVPNGUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool flag);
-// Rebuilds the XMP packet from the image-info record and writes it with the file's
-// IPTC. 0; 1; 7; 10 when the packet cannot be rebuilt; the read and write codes.
+// Rebuilds the XMP packet from the image-info record and writes that chunk alone.
+// 0; 1; 7; 10 when the packet cannot be rebuilt; the read and write codes.
 int KIVPNGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength);
 // Copies or moves the file; with `applyIPTC` the copy gets the record's IPTC and XMP
 // chunks, and it always gets a prefs chunk when it is rebuilt. An existing
@@ -47,10 +56,15 @@ int KIVPNGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, u
 // partial copy is left. 0; 1; 5; 7; the IIM and file-copy codes.
 int KIVPNGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool applyIPTC, IPTCRec* iptc,
                    bool move);
-// Writes the IPTC chunk and the XMP chunk (the packet given, else the file's own,
-// merged with the record). Chunks of unchanged size are replaced where they are;
-// otherwise the old ones are dropped and the new ones go before "IEND". Keeps the
-// creation date and mode. 0; 1 without local part or record; 6; 7; 5, a file-rewrite
-// code, the IIM packing code, or the error of reading the file's XMP packet.
+// Writes the record into the file's IIM and XMP (the packet given, else the file's
+// own, merged with the record). The record's raw profile (the "iptc" one, else a
+// Photoshop block's IPTC resource) takes only the fields the record changes against
+// the file's as read, in the form and place it had; any other IIM block takes the
+// same changes; the XMP chunk is replaced where it stands. A file without them gets
+// new chunks before "IEND" (IIM only when the record holds fields). Keeps the
+// creation date and mode. 0; 1 without local part or record; 6; 7; 5 also when an
+// "iptc" profile cannot be read (nothing is written then), a file-rewrite code, the
+// IIM packing code, or the error of reading the file's XMP packet (whose chunk then
+// stays as it is while the IIM is written).
 int KIVPNGWriteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* packet,
                         uint32_t packetLength);

@@ -1,9 +1,11 @@
 #include "KIV/Formats/KIVPSD.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
@@ -15,6 +17,7 @@
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
@@ -54,14 +57,6 @@ void ForgetProfile(KIVLocalImageInfoRec* L) {
   L->profileDigest[0] = 0;
   L->iccOffset = L->iccLength = 0;
   L->hasICCEntry = 0;
-}
-
-// Rewrites the id of the resource at `position` (its "8BIM"); nothing for position 0.
-bool WriteResourceID(VTFILE* file, uint32_t position, uint16_t id) {
-  if (!position) return true;
-  uint8_t b[2];
-  EXIFPutUShort(b, id, true);
-  return vtfseek(file, int64_t(position) + 4, SEEK_SET) && vtfwrite(file, b, 2);
 }
 
 }  // namespace
@@ -178,15 +173,10 @@ int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
   uint8_t* data = nullptr;
   int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
   if (status == kKIVOK) {
-    IPTCCodingPrefs coding;
-    if (prefs) {
-      coding.iptcReadEncoding = prefs->iptcReadEncoding;
-      coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-      coding.iptcLineEndings = prefs->iptcLineEndings;
-    }
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackRecFromBinary(&coding, data, L->iptcDataLength, false, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, data, L->iptcDataLength, *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
     std::free(data);
   }
@@ -220,29 +210,98 @@ int KIVPSDCanMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool iptc, bool xmp, bo
   return kKIVOK;
 }
 
+namespace {
+
+// The resource ids of each kind, visible and masked; Exif info is not masked in
+// Photoshop files.
+constexpr uint16_t kVisibleID[kMaskKindCount] = {0, kPSResIPTC, kPSResXMP, kPSResICCProfile};
+constexpr uint16_t kMaskedID[kMaskKindCount] = {0, kPSResMaskedIPTC, kPSResMaskedXMP, kPSResMaskedICC};
+
+// The "8BIM" of every resource of each kind in the image resource section, and the
+// places the record holds: a kind is masked only when all of it is.
+struct PSDMaskResources {
+  std::vector<uint32_t> real[kMaskKindCount], masked[kMaskKindCount];
+  bool exif = false;  // an Exif resource, which stays as it is
+};
+
+void AddOnce(std::vector<uint32_t>& list, uint32_t pos) {
+  if (pos && std::find(list.begin(), list.end(), pos) == list.end()) list.push_back(pos);
+}
+
+int FindMaskResources(KIVImageInfoRec* rec, PSDMaskResources& out) {
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  VTFILE* file = vtfopen(rec->GetFullPath().c_str(), "rb", false, true);
+  if (!file) return kKIVFileError;
+  const uint64_t start = uint64_t(L->psdResourceLengthPos) + 4;
+  const uint64_t end = uint64_t(L->psdResourceLengthPos) + L->psdResourceSectionSize;
+  for (uint64_t pos = start; L->psdResourceLengthPos && pos + 12 <= end;) {
+    uint8_t head[8];
+    if (EXIFReadAt(file, pos, head, 8) || std::memcmp(head, "8BIM", 4) != 0) break;
+    const uint16_t id = EXIFGetUShort(head + 4, true);
+    const uint64_t name = (uint64_t(head[6]) + 2) & ~uint64_t(1);
+    uint32_t length = 0;
+    if (EXIFReadULongAt(file, pos + 6 + name, true, &length)) break;
+    for (int k = 1; k < kMaskKindCount; ++k) {
+      if (id == kVisibleID[k]) AddOnce(out.real[k], uint32_t(pos));
+      if (id == kMaskedID[k]) AddOnce(out.masked[k], uint32_t(pos));
+    }
+    if (id == kPSResEXIF1 || id == kPSResEXIF3) out.exif = true;
+    pos += 10 + name + length + (length & 1);
+  }
+  vtfclose(file);
+  const uint32_t recorded[2][kMaskKindCount] = {
+      {0, L->iptcResourceOffset, L->xmpResourceOffset, L->iccResourceOffset},
+      {0, L->maskedIPTCResourceOffset, L->maskedXMPResourceOffset, L->maskedICCResourceOffset}};
+  for (int k = 1; k < kMaskKindCount; ++k) {
+    AddOnce(out.real[k], recorded[0][k]);
+    AddOnce(out.masked[k], recorded[1][k]);
+  }
+  return kKIVOK;
+}
+
+int PSDStates(KIVImageInfoRec* rec, bool mask, PSDMaskResources& found, KIVMaskState states[kMaskKindCount]) {
+  if (!KIVGetLocalImageInfo(rec) || !states) return kKIVBadArgument;
+  if (int status = FindMaskResources(rec, found)) return status;
+  states[kMaskExif] = found.exif ? kMaskNotInFormat : kMaskAbsent;
+  for (int k = 1; k < kMaskKindCount; ++k) {
+    if (!found.real[k].empty() && !found.masked[k].empty())
+      states[k] = kMaskBothForms;
+    else
+      states[k] = (mask ? found.real[k] : found.masked[k]).empty() ? kMaskAbsent : kMaskReady;
+  }
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVPSDMaskStates(KIVPrefs*, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]) {
+  PSDMaskResources found;
+  return PSDStates(rec, mask, found, states);
+}
+
 int KIVPSDMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
   if (!exif && !iptc && !xmp && !icc) return kKIVOK;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
+  // Exif info stays as it is in a Photoshop file: asking for it changes nothing.
+  if (exif) return kKIVBadArgument;
   bool can = false;
   if (KIVPSDCanMaskUnmask(prefs, rec, iptc, xmp, icc, &can) != kKIVOK || !can) return kKIVBadArgument;
-  const std::string path = rec->GetFullPath();
-  VTFILE* file = vtfopen(path.c_str(), "r+b", false, true);
-  if (!file) return kKIVFileError;
-  bool ok = true;
-  if (iptc)
-    ok = WriteResourceID(file, mask ? L->iptcResourceOffset : L->maskedIPTCResourceOffset,
-                         mask ? kPSResMaskedIPTC : kPSResIPTC);
-  if (ok && xmp)
-    ok = WriteResourceID(file, mask ? L->xmpResourceOffset : L->maskedXMPResourceOffset,
-                         mask ? kPSResMaskedXMP : kPSResXMP);
-  if (ok && icc)
-    ok = WriteResourceID(file, mask ? L->iccResourceOffset : L->maskedICCResourceOffset,
-                         mask ? kPSResMaskedICC : kPSResICCProfile);
-  // A buffered write that never reaches the disk is a failed write too.
-  if (ok) ok = vtfflush(file);
-  vtfclose(file);
-  return ok ? kKIVOK : kKIVFileError;
+  PSDMaskResources found;
+  KIVMaskState states[kMaskKindCount];
+  if (int status = PSDStates(rec, mask, found, states)) return status;
+  const bool asked[kMaskKindCount] = {false, iptc, xmp, icc};
+  for (int k = 1; k < kMaskKindCount; ++k)
+    if (asked[k] && states[k] == kMaskBothForms) return kKIVBadArgument;
+  std::vector<KIVFilePatch> patches;
+  for (int k = 1; k < kMaskKindCount; ++k) {
+    if (!asked[k]) continue;
+    uint8_t b[2];
+    EXIFPutUShort(b, mask ? kMaskedID[k] : kVisibleID[k], true);
+    for (uint32_t pos : mask ? found.real[k] : found.masked[k])
+      patches.push_back({uint64_t(pos) + 4, std::string(reinterpret_cast<const char*>(b), 2)});
+  }
+  return KIVWritePatchesInPlace(rec->GetFullPath(), patches);
 }
 
 int KIVPSDUndoSaveIPTC(KIVPrefs*, KIVImageInfoRec*, bool) { return kKIVOK; }
@@ -273,6 +332,7 @@ int KIVPSDPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVPSDLoadXMPPacket;
   procs->CanMaskUnmask = KIVPSDCanMaskUnmask;
   procs->MaskUnmask = KIVPSDMaskUnmask;
+  procs->MaskStates = KIVPSDMaskStates;
   procs->UndoSaveIPTC = KIVPSDUndoSaveIPTC;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = KIVPluginGenericTerminate;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "KIV/KIVPlugin.h"
+
 class KIVPrefs;
 class KIVImageInfoRec;
 class KIVBitmapBase;
@@ -64,10 +66,13 @@ int KIVPSDLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, u
 int KIVPSDCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can);
 
 // Masks (1028 to 1261, 1060 to 5156, 1039 to 5135) or unmasks the wanted blocks by
-// rewriting their ids in place; EXIF is never masked here. 0 (also with nothing
-// wanted or nothing to change); 1 no local part, or a block in both forms; 5 the
-// file cannot be opened for update or a write fails.
+// rewriting the id of every resource of each kind in place, in one write. 0 (also
+// with nothing wanted or nothing to change); 1 no local part, a block in both forms
+// or EXIF asked (it is never masked here; nothing is written then); 5 the file
+// cannot be read or written.
 int KIVPSDMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
+// What masking (true) or unmasking meets of each kind, from the resource section.
+int KIVPSDMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
 
 // There is no earlier IPTC to restore: always 0.
 int KIVPSDUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool flag);

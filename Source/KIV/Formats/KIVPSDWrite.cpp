@@ -19,10 +19,13 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFUpdate.h"
 #include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 #include "Metadata/XMPWrite.h"
@@ -45,7 +48,43 @@ struct Blocks {
   bool writeIPTC = false, writeXMP = false;
   std::vector<uint8_t> iim, packet;
   uint8_t copyrightFlag = 0;
+  // The record as last read, packed as `iim` is: only the datasets that differ
+  // between the two replace the file's own.
+  bool haveWas = false;
+  std::string wasIIM;
+  IPTCCodingPrefs coding;
 };
+
+bool IIMHoldsFields(const std::string& iim) {
+  std::vector<IIMDataSetBytes> sets;
+  IIMSplitDataSets(iim, sets);
+  for (const IIMDataSetBytes& d : sets)
+    if (!(d.record == 1 && (d.number == 0 || d.number == 90)) && !(d.record == 2 && d.number == 0)) return true;
+  return false;
+}
+
+// The record the edit is measured against: the cached one, else the file read
+// again (its date is the file's own, or none).
+bool PackRecordAsRead(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTCRec* iptc, const IPTCCodingPrefs& coding,
+                      std::string& out) {
+  IPTCRec asRead;
+  if (rec->iptc && rec->iptc != iptc) {
+    asRead.copy(*rec->iptc);
+  } else if (!rec->iptc) {
+    const int read = KIVLoadIPTC(prefs, rec, &asRead, false, nullptr);
+    if (read != kKIVOK) return false;
+  } else {
+    return false;
+  }
+  // The image number comes from the camera's files, never from an edit.
+  if (iptc->imageNumber == rec->imageNumber) asRead.imageNumber = iptc->imageNumber;
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  if (IPTCPackRecToBinary(&coding, &asRead, &bytes, &length, false) != 0) return false;
+  MallocPtr hold(bytes, std::free);
+  out.assign(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+  return true;
+}
 
 // Packs the IPTC record and merges it into the file's packet. 0, the packing code,
 // or 7 (an empty IIM block when `emptyIsError`, else IPTC is then not written).
@@ -53,7 +92,7 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   b.copyrightFlag = iptc->copyrightNotice.empty() ? 0 : 1;
   if (b.writeIPTC) {
-    const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(*prefs);
+    const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
     uint8_t* iim = nullptr;
     uint32_t length = 0;
     if (int status = IPTCPackRecToBinary(&coding, iptc, &iim, &length, false)) return status;
@@ -63,6 +102,8 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
       b.writeIPTC = false;
     } else {
       b.iim.assign(iim, iim + length);
+      b.coding = coding;
+      b.haveWas = PackRecordAsRead(prefs, rec, iptc, coding, b.wasIIM);
     }
   }
   if (b.writeXMP) {
@@ -92,8 +133,35 @@ void ApplyBlocks(PSDResourceList& list, int iptcIndex, int xmpIndex, const Block
   for (PSDResource& r : list.entries)
     if (r.id == kPSResCopyrightFlag && !r.data.empty()) r.data[0] = b.copyrightFlag;
   if (b.writeIPTC) {
-    if (iptcIndex == -1 && xmpIndex != -1) ++xmpIndex;
-    PSDSetResource(&iptcIndex, &list, -1, kPSResIPTC, b.iim.data(), uint32_t(b.iim.size()));
+    const std::string now(b.iim.begin(), b.iim.end());
+    std::string old, iim = now;
+    if (iptcIndex != -1) {
+      const std::vector<uint8_t>& data = list.entries[size_t(iptcIndex)].data;
+      old.assign(data.begin(), data.end());
+    }
+    std::string was = b.wasIIM;
+    bool haveWas = b.haveWas;
+    if (!haveWas && !old.empty()) {
+      // Without the record as read, the file's block read again stands for it.
+      IPTCRec unpacked;
+      uint8_t* bytes = nullptr;
+      uint32_t length = 0;
+      if (IPTCUnpackPhotoRecFromBinary(&b.coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()),
+                                       &unpacked) == 0 &&
+          IPTCPackRecToBinary(&b.coding, &unpacked, &bytes, &length, false) == 0 && bytes) {
+        was.assign(reinterpret_cast<const char*>(bytes), length);
+        haveWas = true;
+      }
+      std::free(bytes);
+    }
+    if (haveWas && !IIMMergeChanges(old, was, now, iim, b.coding)) iim = now;
+    // Nothing changed keeps the file's block; a file without one gets one only for fields.
+    const bool write = iptcIndex != -1 ? iim != old : IIMHoldsFields(iim);
+    if (write) {
+      if (iptcIndex == -1 && xmpIndex != -1) ++xmpIndex;
+      PSDSetResource(&iptcIndex, &list, -1, kPSResIPTC, reinterpret_cast<const uint8_t*>(iim.data()),
+                     uint32_t(iim.size()));
+    }
   }
   if (b.writeXMP) PSDSetResource(&xmpIndex, &list, iptcIndex, kPSResXMP, b.packet.data(), uint32_t(b.packet.size()));
 }
@@ -346,12 +414,43 @@ int KIVPSDCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
   }
 }
 
-int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool, bool, bool icc,
-                         bool) {
+namespace {
+
+// Takes the image description and artist out of IFD0 of every EXIF resource (1058)
+// of the section, in place: the resources keep their lengths. True when a byte changed.
+bool RemoveExifResourceTexts(std::vector<uint8_t>& section, bool description, bool artist) {
+  const std::vector<uint8_t> was = section;
+  uint64_t at = 0;
+  const uint64_t n = section.size();
+  while (at + 12 <= n && std::memcmp(section.data() + at, "8BIM", 4) == 0) {
+    const uint16_t id = uint16_t((section[at + 4] << 8) | section[at + 5]);
+    uint64_t name = 1 + uint64_t(section[at + 6]);
+    name += name & 1;
+    if (at + 6 + name + 4 > n) break;
+    const uint64_t length = EXIFGetULong(section.data() + at + 6 + name, true);
+    const uint64_t data = at + 6 + name + 4;
+    if (length > n - data) break;
+    if (id == 1058) {
+      // Some writers keep the JPEG segment's "Exif" mark in front of the TIFF block.
+      const uint64_t skip = length >= 6 && std::memcmp(section.data() + data, "Exif\0\0", 6) == 0 ? 6 : 0;
+      EXIFRemoveIFD0Texts(section.data() + data + skip, length - skip, description, artist);
+    }
+    at = data + length + (length & 1);
+  }
+  return section != was;
+}
+
+}  // namespace
+
+int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
+                         bool artist, bool icc, bool) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
   const uint32_t pos = L->psdResourceLengthPos, oldSize = L->psdResourceSectionSize;
-  if (oldSize <= 4 || (!exif && !iptc && !xmp && !icc)) return kKIVOK;
+  // The image description and artist live in the EXIF resource's IFD0; with the EXIF
+  // going too there is nothing left to take them from.
+  if (exif) description = artist = false;
+  if (oldSize <= 4 || (!exif && !iptc && !xmp && !icc && !description && !artist)) return kKIVOK;
   if (!pos || pos > kSectionLimit || oldSize > kSectionLimit) return kKIVBadFormat;
   try {
     const std::string path = rec->GetFullPath();
@@ -369,9 +468,10 @@ int KIVPSDDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, 
       vtfclose(file);
     }
     if (status == kKIVOK) {
+      const bool texts = (description || artist) && RemoveExifResourceTexts(section, description, artist);
       const size_t kept = RemovePSResources(section.data(), section.size(), exif, iptc, xmp, icc);
       // Nothing removed: the file stays as it is.
-      if (kept != section.size()) {
+      if (kept != section.size() || texts) {
         std::vector<uint8_t> out(kept + 4);
         EXIFPutULong(out.data(), uint32_t(kept), true);
         if (kept) std::memcpy(out.data() + 4, section.data(), kept);

@@ -64,7 +64,8 @@ int KIVPSDCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinatio
                    IPTCRec* iptc, bool move);
 
 // Removes the asked resources (EXIF 1058 and 1059, IPTC 1028, XMP 1060, ICC 1039);
-// the TIFF fields and the prefs flag mean nothing here. 0 (also with nothing to
+// the TIFF fields take ImageDescription and Artist out of the EXIF resource's IFD0 in
+// place; the prefs flag means nothing here. 0 (also with nothing to
 // do); 1 without local part; 9 a section beyond the first 4 MB or larger than 4 MB;
 // 6 cannot be made writable; 20486 the section cannot be read; FILEReplaceDataInFile's
 // code.

@@ -395,5 +395,6 @@ int KIVPhaseOneTIFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* pro
   procs->LoadXMPPacket = nullptr;
   procs->CanMaskUnmask = nullptr;
   procs->MaskUnmask = nullptr;
+  procs->MaskStates = nullptr;
   return kKIVOK;
 }

@@ -149,5 +149,6 @@ int KIVRAFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->CanSaveXMP = KIVPluginAnswerFalse;
   procs->CanMaskUnmask = nullptr;
   procs->MaskUnmask = nullptr;
+  procs->MaskStates = nullptr;
   return kKIVOK;
 }

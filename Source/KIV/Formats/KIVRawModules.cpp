@@ -108,8 +108,9 @@ int KIVRawRegister(int index, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveIPTC = KIVPluginHaveIPTC;
   procs->LoadIPTCBlock = KIVPluginTIFFLoadIPTCBlock;
   procs->LoadXMPPacket = KIVPluginTIFFLoadXMPPacket;
-  procs->CanMaskUnmask = KIVPluginTIFFCanMaskUnmask;
-  procs->MaskUnmask = KIVPluginTIFFMaskUnmask;
+  procs->CanMaskUnmask = KIVPluginRawCanMaskUnmask;
+  procs->MaskUnmask = KIVPluginRawMaskUnmask;
+  procs->MaskStates = KIVPluginRawMaskStates;
   procs->CopyFile = KIVPluginCopyFileWithPrefsIfEnabled;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = KIVPluginGenericTerminate;

@@ -170,5 +170,6 @@ int KIVX3FPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = nullptr;
   procs->CanMaskUnmask = KIVPluginCannotMaskUnmask;
   procs->MaskUnmask = nullptr;
+  procs->MaskStates = nullptr;
   return kKIVOK;
 }

@@ -682,6 +682,8 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->ProbeFile = KIVTIFFProbeFile;
   procs->OpenImage = KIVPluginGenericOpenImage;
   procs->GetImageInfo = KIVTIFFGetImageInfo;
+  // Without it every save of the photo's marks and crop stopped before its metadata step.
+  procs->SaveImagePrefs = KIVPluginGenericSaveImagePrefs;
   procs->LoadICCProfile = KIVPluginTIFFLoadICCProfile;
   procs->HaveThumbnail = KIVPluginHavePreviewOrStripThumbnail;
   procs->LoadThumbnail = KIVPluginLoadPreviewOrTIFFThumbnail;
@@ -695,6 +697,7 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadXMPPacket = KIVPluginTIFFLoadXMPPacket;
   procs->CanMaskUnmask = KIVPluginTIFFCanMaskUnmask;
   procs->MaskUnmask = KIVPluginTIFFMaskUnmask;
+  procs->MaskStates = KIVPluginTIFFMaskStates;
   procs->UpdateIPTC = KIVPluginTIFFUpdateIPTC;
   procs->UndoSaveIPTC = KIVPluginTIFFUndoSaveIPTC;
   procs->UpdateXMP = KIVPluginTIFFUpdateXMP;

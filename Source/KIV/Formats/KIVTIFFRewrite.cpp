@@ -625,14 +625,14 @@ constexpr uint16_t kPSResIIM = 1028, kPSResIPTCDigest = 1061;
 // own block, else `storedIIM`, the tag's IIM as written). Empty when the block is
 // not there, not understood, or stays as it is.
 std::string EditedPSResources(const std::string& block, const std::string& was, const std::string& now,
-                              const std::string& storedIIM, const std::string& readEncoding) {
+                              const std::string& storedIIM, const IPTCCodingPrefs& coding) {
   std::vector<PSResource> resources;
   if (block.empty() || !ParsePSResources(block, resources)) return std::string();
   const PSResource* own = nullptr;
   for (PSResource& r : resources)
     if (r.id == kPSResIIM) {
       std::string merged;
-      if (IIMMergeChanges(r.data, was, now, merged, IIMTextToUTF8(r.data, readEncoding))) r.data = merged;
+      if (IIMMergeChanges(r.data, was, now, merged, coding)) r.data = merged;
       own = &r;
     }
   for (PSResource& r : resources)
@@ -698,10 +698,12 @@ uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
-                      std::vector<Committed>& journals) {
+                      std::vector<Committed>& journals, bool gpsOnly = false) {
   const bool undone = !journals.empty();
   const std::string path = rec->GetFullPath();
   const bool be = L->bigEndian;
+  // A GPS write leaves the IIM, the XMP and the texts as the file has them.
+  if (gpsOnly) writeIPTC = writeXMP = false;
 
   // The record as last read, which the edit is measured against: read as the reader
   // takes it where none is cached, so that values nobody edited stay as they are.
@@ -709,7 +711,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   // describes what that rewrite wrote: the edit is then measured against the file.
   IPTCRec before;
   bool haveBefore = false;
-  if (!undone && rec->iptc && rec->iptc != iptc) {
+  if (gpsOnly) {
+  } else if (!undone && rec->iptc && rec->iptc != iptc) {
     before = *rec->iptc;
     haveBefore = true;
   } else {
@@ -766,6 +769,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   const uint64_t W = size - eof.size();
   const KIVGPSInfo* recordGPS = KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
   const bool hasGPS = recordGPS && !GPSAsInFile(f.get(), L, *recordGPS);
+  if (gpsOnly && !hasGPS) return kKIVOK;
 
   if (writeIPTC) {
     // Only the datasets the edit changes against the record last read are
@@ -780,11 +784,12 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
     IPTCRec was;
+    // A file without IIM has no date in it either.
+    IPTCClearDateCreated(&was);
     if (haveBefore)
       was = before;
     else if (!old.empty())
-      IPTCUnpackRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), false,
-                              &was);
+      IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()), &was);
     // The image number is the camera's, never an edit; read with and without a
     // cached record it comes back as the number or as none.
     was.imageNumber = iptc->imageNumber;
@@ -794,7 +799,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     nowPacked = iim;
     if (IPTCPackRecToBinary(&coding, &was, &block, &length, false) == 0) {
       wasPacked.assign(reinterpret_cast<const char*>(block), block ? length : 0);
-      if (IIMMergeChanges(old, wasPacked, iim, merged, IIMTextToUTF8(old, coding.iptcReadEncoding)) &&
+      if (IIMMergeChanges(old, wasPacked, iim, merged, coding) &&
           !merged.empty())
         iim = merged;
     }
@@ -830,9 +835,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 5 and 11. The texts.
   TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W, !haveBefore || before.caption != iptc->caption);
+                              inFile, W, !gpsOnly && (!haveBefore || before.caption != iptc->caption));
   TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
-                             !haveBefore || before.byline != iptc->byline);
+                             !gpsOnly && (!haveBefore || before.byline != iptc->byline));
   auto countText = [&](const TextPlan& t, bool hasEntry) {
     if (t.unchanged) return;
     if (!t.text.empty() && !hasEntry) ++S;
@@ -918,7 +923,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   iptcCount = iptcType == kEXIFTypeLong ? iimBlock / 4 : uint32_t(iimBytes);
   if (!psOld.empty()) {
     const std::string stored = iim.substr(0, iptcType == kEXIFTypeLong ? iimBlock : iimBytes);
-    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P).iptcReadEncoding);
+    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P));
     writePS = !psBlock.empty();
     psInPlace = writePS && inFile && !revertible && psBlock.size() == psCount;
   }
@@ -1159,6 +1164,29 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
       stash.Restore(rec);
     }
     return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
+int KIVBasicTIFFUpdateGPS(KIVPrefs* prefs, KIVImageInfoRec* rec) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !KIVHasGPSInfo(rec)) return kKIVBadArgument;
+  if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+  const KIVPluginInfo* info = KIVGetPluginInfo(KIVGetPluginIndex(rec->typeCode));
+  if (!info) return kKIVBadArgument;
+  KIVPrefs defaults;
+  const KIVPrefs& P = prefs ? *prefs : defaults;
+  try {
+    WritableFile writable(rec->GetFullPath());
+    if (!writable.ok()) return kKIVCannotMakeWritable;
+    GateHold gate;
+    // No undo of an earlier rewrite first: its IPTC and XMP stay as they are, and an
+    // IPTC save later undoes both and carries the GPS over.
+    std::vector<Committed> journals;
+    IPTCRec none;
+    return UpdateUnrewritten(P, rec, L, &none, std::string(), false, false, false,
+                             info->metadataMode == kKIVMetadataInFile, true, journals, true);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;
   }

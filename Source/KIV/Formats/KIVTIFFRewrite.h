@@ -32,6 +32,12 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
 // end-of-file blocks (only the format's reserved ones unless `keepPrefs`), and cuts
 // it there. 0 also when there is nothing to undo; 1; 5; 6; 7; 10.
 int KIVBasicTIFFUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool keepPrefs);
+// Writes the record's GPS sub-record as IFD0's GPS directory and nothing else: the
+// IIM, XMP, texts and any earlier rewrite stay as they are (IFD0 grows by a
+// revertible rewrite when it lacks the GPS entry). 0 also when the file already
+// holds these values; 1 no local part or no GPS; 22 folder may not be changed; 5; 6;
+// 7; 10.
+int KIVBasicTIFFUpdateGPS(KIVPrefs* prefs, KIVImageInfoRec* rec);
 // Merges the record's image settings into `xmp` (or the file's packet) and writes it
 // with the file's own IPTC through KIVBasicTIFFUpdateIPTC. 10 when the merge fails.
 int KIVBasicTIFFUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength,

@@ -13,9 +13,12 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
@@ -137,15 +140,10 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
         if (uint64_t(got) + 3 < L->iptcLength) status = kEXIFErrShortRead;
       }
       if (status == kKIVOK) {
-        IPTCCodingPrefs coding;
-        if (prefs) {
-          coding.iptcReadEncoding = prefs->iptcReadEncoding;
-          coding.iptcWriteEncoding = prefs->iptcWriteEncoding;
-          coding.iptcLineEndings = prefs->iptcLineEndings;
-        }
+        const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
         std::unique_ptr<IPTCRec> made;
         if (!*iptc) made = std::make_unique<IPTCRec>();
-        status = IPTCUnpackRecFromBinary(&coding, data.get(), got, false, *iptc ? *iptc : made.get());
+        status = IPTCUnpackPhotoRecFromBinary(&coding, data.get(), got, *iptc ? *iptc : made.get());
         if (status == kKIVOK && made) *iptc = made.release();
       }
     }
@@ -235,39 +233,188 @@ int KIVBasicTIFFCanMaskUnmask(KIVImageInfoRec* rec, bool iptc, bool xmp, bool, b
   return kKIVOK;
 }
 
-int KIVBasicTIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
+namespace {
+
+constexpr uint16_t kRealMaskTag[kMaskKindCount] = {kTIFFTagExifIFD, kTIFFTagIPTC, kTIFFTagXMP, kTIFFTagICCProfile};
+constexpr uint16_t kMaskedTag[kMaskKindCount] = {kTIFFTagMaskedExifIFD, kTIFFTagMaskedIPTC, kTIFFTagMaskedXMP,
+                                                 kTIFFTagMaskedICCProfile};
+constexpr int kMaxMaskIFDs = 64;
+constexpr uint16_t kTIFFTagPhotoshop = 34377;
+// The Photoshop resources of each kind that a TIFF's Photoshop entry may hold.
+constexpr uint16_t kRealResource[kMaskKindCount] = {0, 1028, 1060, 1039};
+constexpr uint16_t kMaskedResource[kMaskKindCount] = {0, 1261, 5156, 5135};
+
+// Where a block of a kind is named: an IFD entry's tag field, or the id of a
+// Photoshop resource (its "8BIM") inside the file's Photoshop entry.
+struct MaskPlace {
+  uint32_t pos;
+  bool resource;
+};
+
+// The places of each kind in a TIFF-structured file, real and masked, over IFD0 and
+// the IFDs chained after it, their Photoshop entries, and the places the record
+// holds: a kind is masked only when every place of it is, so that unmasking gives
+// back exactly what was there.
+struct MaskEntries {
+  bool tiff = false;
+  bool bigEndian = false;
+  std::vector<MaskPlace> real[kMaskKindCount], masked[kMaskKindCount];
+};
+
+void AddOnce(std::vector<MaskPlace>& list, uint32_t pos, bool resource) {
+  for (const MaskPlace& p : list)
+    if (p.pos == pos) return;
+  list.push_back({pos, resource});
+}
+
+// The resources of a Photoshop entry's block.
+void FindMaskResources(VTFILE* file, uint64_t start, uint64_t length, int64_t size, MaskEntries& out) {
+  const uint64_t end = std::min<uint64_t>(start + length, uint64_t(size));
+  for (uint64_t pos = start; pos + 12 <= end;) {
+    uint8_t head[8];
+    if (EXIFReadAt(file, pos, head, 8) || std::memcmp(head, "8BIM", 4) != 0) return;
+    const uint16_t id = EXIFGetUShort(head + 4, true);
+    const uint64_t name = (uint64_t(head[6]) + 2) & ~uint64_t(1);
+    uint32_t n = 0;
+    if (pos + 10 + name > end || EXIFReadULongAt(file, pos + 6 + name, true, &n)) return;
+    for (int k = 1; k < kMaskKindCount; ++k) {
+      if (id == kRealResource[k]) AddOnce(out.real[k], uint32_t(pos), true);
+      if (id == kMaskedResource[k]) AddOnce(out.masked[k], uint32_t(pos), true);
+    }
+    pos += 10 + name + n + (n & 1);
+  }
+}
+
+int FindMaskEntries(KIVImageInfoRec* rec, MaskEntries& out) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  KIVModuleFileUse use(nullptr, rec, "rb", true);
+  VTFILE* file = use.get();
+  if (!file) return kKIVFileError;
+  const int64_t size = EXIFGetFileSize(file, rec);
+  uint8_t head[8];
+  if (size < 8 || EXIFReadAt(file, 0, head, 8)) return kKIVOK;
+  if (!((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) return kKIVOK;
+  const bool be = head[0] == 'M';
+  // TIFF, the Olympus and Panasonic variants of its magic number.
+  const uint16_t magic = EXIFGetUShort(head + 2, be);
+  if (magic != 42 && magic != 0x4F52 && magic != 0x5352 && magic != 0x55) return kKIVOK;
+  out.tiff = true;
+  out.bigEndian = be;
+  std::vector<uint32_t> seen;
+  uint32_t ifd = EXIFGetULong(head + 4, be);
+  for (int n = 0; n < kMaxMaskIFDs && ifd >= 8 && int64_t(ifd) + 2 <= size; ++n) {
+    if (std::find(seen.begin(), seen.end(), ifd) != seen.end()) break;
+    seen.push_back(ifd);
+    uint16_t count = 0;
+    if (EXIFReadUShortAt(file, ifd, be, &count) || count == 0 || count > kEXIFMaxIFDEntries) break;
+    if (int64_t(ifd) + 2 + 12 * int64_t(count) + 4 > size) break;
+    std::vector<uint8_t> table(12u * count + 4);
+    if (EXIFReadAt(file, ifd + 2, table.data(), uint32_t(table.size()))) break;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* e = &table[12 * i];
+      const uint16_t tag = EXIFGetUShort(e, be);
+      for (int k = 0; k < kMaskKindCount; ++k) {
+        if (tag == kRealMaskTag[k]) AddOnce(out.real[k], ifd + 2 + 12 * i, false);
+        if (tag == kMaskedTag[k]) AddOnce(out.masked[k], ifd + 2 + 12 * i, false);
+      }
+      const uint16_t type = EXIFGetUShort(e + 2, be);
+      const uint32_t n = EXIFGetULong(e + 4, be);
+      if (tag == kTIFFTagPhotoshop && (type == kEXIFTypeByte || type == kEXIFTypeUndefined) && n > 4)
+        FindMaskResources(file, EXIFGetULong(e + 8, be), n, size, out);
+    }
+    ifd = EXIFGetULong(&table[12u * count], be);
+  }
+  // A place the reader found outside that chain counts when its tag is still there.
+  const uint32_t recorded[2][kMaskKindCount] = {
+      {L->exifIFDEntryPos, L->iptcEntryPos, L->xmpEntryPos, L->iccEntryPos},
+      {L->maskedExifIFDEntryPos, L->maskedIPTCEntryPos, L->maskedXMPEntryPos, L->maskedICCEntryPos}};
+  for (int form = 0; form < 2; ++form)
+    for (int k = 0; k < kMaskKindCount; ++k) {
+      const uint32_t pos = recorded[form][k];
+      uint16_t tag = 0;
+      if (!pos || EXIFReadUShortAt(file, pos, be, &tag)) continue;
+      if (tag == (form ? kMaskedTag[k] : kRealMaskTag[k])) AddOnce(form ? out.masked[k] : out.real[k], pos, false);
+    }
+  return kKIVOK;
+}
+
+// A raw file keeps its Exif info and profile where its camera put them; what an
+// earlier mask hid of them can still come back.
+bool RawCannotHide(int kind, bool mask) { return mask && (kind == kMaskExif || kind == kMaskICC); }
+
+int TIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, MaskEntries& entries,
+                   KIVMaskState states[kMaskKindCount]) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !states) return kKIVBadArgument;
+  if (int status = FindMaskEntries(rec, entries)) return status;
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    const bool both = !entries.real[k].empty() && !entries.masked[k].empty();
+    const bool there = !(mask ? entries.real[k] : entries.masked[k]).empty();
+    if (!entries.tiff || (raw && RawCannotHide(k, mask) && (there || both)))
+      states[k] = kMaskNotInFormat;
+    else if (both)
+      states[k] = kMaskBothForms;
+    else
+      states[k] = there ? kMaskReady : kMaskAbsent;
+  }
+  bool can = true;
+  KIVBasicTIFFCanMaskUnmask(rec, true, false, false, &can);
+  if (!can && states[kMaskIPTC] != kMaskNotInFormat) states[kMaskIPTC] = kMaskBothForms;
+  KIVBasicTIFFCanMaskUnmask(rec, false, true, false, &can);
+  if (!can && states[kMaskXMP] != kMaskNotInFormat) states[kMaskXMP] = kMaskBothForms;
+  return kKIVOK;
+}
+
+int TIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, const bool asked[kMaskKindCount], bool raw) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
-  if (!exif && !iptc && !xmp && !icc) return kKIVOK;
-  bool can = false;
-  KIVBasicTIFFCanMaskUnmask(rec, iptc, xmp, false, &can);
-  if (!can) return kKIVBadArgument;
-  KIVModuleFileUse use(nullptr, rec, "r+b", true);
-  if (!use.get()) return kKIVFileError;
-  struct Kind {
-    bool wanted;
-    uint32_t* real;
-    uint32_t* masked;
-    uint16_t tag, maskedTag;
-  };
-  const Kind kinds[] = {
-      {exif, &L->exifIFDEntryPos, &L->maskedExifIFDEntryPos, kTIFFTagExifIFD, kTIFFTagMaskedExifIFD},
-      {iptc, &L->iptcEntryPos, &L->maskedIPTCEntryPos, kTIFFTagIPTC, kTIFFTagMaskedIPTC},
-      {xmp, &L->xmpEntryPos, &L->maskedXMPEntryPos, kTIFFTagXMP, kTIFFTagMaskedXMP},
-      {icc, &L->iccEntryPos, &L->maskedICCEntryPos, kTIFFTagICCProfile, kTIFFTagMaskedICCProfile},
-  };
-  for (const Kind& k : kinds) {
-    if (!k.wanted) continue;
-    uint32_t* from = mask ? k.real : k.masked;
-    uint32_t* to = mask ? k.masked : k.real;
-    if (!*from) continue;
-    const uint16_t tag = mask ? k.maskedTag : k.tag;
-    if (int status = KIVBasicTIFFWriteEntryTag(use.get(), *from, tag, L->bigEndian)) return status;
-    // The record follows the file, so a later unmask finds the entry again.
-    *to = *from;
-    *from = 0;
+  if (std::none_of(asked, asked + kMaskKindCount, [](bool b) { return b; })) return kKIVOK;
+  MaskEntries entries;
+  KIVMaskState states[kMaskKindCount];
+  if (int status = TIFFMaskStates(rec, mask, raw, entries, states)) return status;
+  // A kind that cannot change refuses the whole call: nothing is written.
+  for (int k = 0; k < kMaskKindCount; ++k)
+    if (asked[k] && (states[k] == kMaskBothForms || states[k] == kMaskNotInFormat)) return kKIVBadArgument;
+  std::vector<KIVFilePatch> patches;
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    if (!asked[k]) continue;
+    for (const MaskPlace& place : mask ? entries.real[k] : entries.masked[k]) {
+      // Resource ids are big-endian whatever the file's byte order.
+      uint8_t b[2];
+      if (place.resource)
+        EXIFPutUShort(b, mask ? kMaskedResource[k] : kRealResource[k], true);
+      else
+        EXIFPutUShort(b, mask ? kMaskedTag[k] : kRealMaskTag[k], entries.bigEndian);
+      patches.push_back({uint64_t(place.pos) + (place.resource ? 4 : 0), std::string(reinterpret_cast<const char*>(b), 2)});
+    }
+  }
+  if (patches.empty()) return kKIVOK;
+  if (int status = KIVWritePatchesInPlace(rec->GetFullPath(), patches)) return status;
+  // The record follows the file, so a later call finds the entries again.
+  uint32_t* real[kMaskKindCount] = {&L->exifIFDEntryPos, &L->iptcEntryPos, &L->xmpEntryPos, &L->iccEntryPos};
+  uint32_t* masked[kMaskKindCount] = {&L->maskedExifIFDEntryPos, &L->maskedIPTCEntryPos, &L->maskedXMPEntryPos,
+                                      &L->maskedICCEntryPos};
+  for (int k = 0; k < kMaskKindCount; ++k) {
+    if (!asked[k]) continue;
+    const std::vector<MaskPlace>& from = mask ? entries.real[k] : entries.masked[k];
+    const auto entry = std::find_if(from.begin(), from.end(), [](const MaskPlace& p) { return !p.resource; });
+    if (entry == from.end()) continue;
+    *(mask ? masked[k] : real[k]) = entry->pos;
+    *(mask ? real[k] : masked[k]) = 0;
   }
   return kKIVOK;
+}
+
+}  // namespace
+
+int KIVBasicTIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
+  const bool asked[kMaskKindCount] = {exif, iptc, xmp, icc};
+  return TIFFMaskUnmask(rec, mask, asked, false);
+}
+
+int KIVBasicTIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, KIVMaskState states[kMaskKindCount]) {
+  MaskEntries entries;
+  return TIFFMaskStates(rec, mask, raw, entries, states);
 }
 
 int KIVBasicTIFFExposeCameraIFD(KIVImageInfoRec* rec, bool* changed, uint32_t* replaced) {
@@ -444,12 +591,46 @@ int KIVPluginTIFFLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, 
   return KIVBasicTIFFLoadXMP(rec, data, length, file);
 }
 
+namespace {
+
+// Whether every asked kind can change; what the conflict check before a run asks.
+int CanMaskFromStates(KIVImageInfoRec* rec, bool raw, bool iptc, bool xmp, bool icc, bool* can) {
+  if (!KIVGetLocalImageInfo(rec) || !can) return kKIVBadArgument;
+  KIVMaskState states[kMaskKindCount];
+  MaskEntries entries;
+  if (int status = TIFFMaskStates(rec, true, raw, entries, states)) return status;
+  const bool asked[kMaskKindCount] = {false, iptc, xmp, icc};
+  *can = true;
+  for (int k = 0; k < kMaskKindCount; ++k)
+    if (asked[k] && (states[k] == kMaskBothForms || states[k] == kMaskNotInFormat)) *can = false;
+  return kKIVOK;
+}
+
+}  // namespace
+
 int KIVPluginTIFFCanMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can) {
-  return KIVBasicTIFFCanMaskUnmask(rec, iptc, xmp, icc, can);
+  return CanMaskFromStates(rec, false, iptc, xmp, icc, can);
 }
 
 int KIVPluginTIFFMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
   return KIVBasicTIFFMaskUnmask(rec, mask, exif, iptc, xmp, icc);
+}
+
+int KIVPluginTIFFMaskStates(KIVPrefs*, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]) {
+  return KIVBasicTIFFMaskStates(rec, mask, false, states);
+}
+
+int KIVPluginRawCanMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can) {
+  return CanMaskFromStates(rec, true, iptc, xmp, icc, can);
+}
+
+int KIVPluginRawMaskUnmask(KIVPrefs*, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
+  const bool asked[kMaskKindCount] = {exif, iptc, xmp, icc};
+  return TIFFMaskUnmask(rec, mask, asked, true);
+}
+
+int KIVPluginRawMaskStates(KIVPrefs*, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]) {
+  return KIVBasicTIFFMaskStates(rec, mask, true, states);
 }
 
 int KIVPluginTIFFHaveIPTC(KIVPrefs*, KIVImageInfoRec* rec, bool* iptcPresent, bool* xmpPresent) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "KIV/KIVPlugin.h"
+
 class KIVPrefs;
 class KIVImageInfoRec;
 class KIVBitmapBase;
@@ -78,10 +80,15 @@ void KIVBasicTIFFClampIPTCLength(KIVImageInfoRec* rec);
 
 // False when, for a wanted kind, IFD0 holds both the real and the masked entry. 0 or 1.
 int KIVBasicTIFFCanMaskUnmask(KIVImageInfoRec* rec, bool iptc, bool xmp, bool unused, bool* can);
-// Renames the recorded entries to their masked tags (mask) or back, in the order
-// EXIF, IPTC, XMP, ICC; kinds without an entry are skipped. 0; 1 a rename would make
-// a duplicate tag or no local part; 5 the file cannot be opened or written.
+// Renames every entry of the asked kinds (in IFD0, the IFDs chained after it and the
+// places the record holds) to its masked tag (mask) or back, in one write; kinds
+// without an entry are skipped. 0; 1 no local part, or an asked kind present in both
+// forms (nothing is written then); 5 the file cannot be read or written.
 int KIVBasicTIFFMaskUnmask(KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc);
+// What masking (or unmasking) meets of each kind, read from the file; a raw file
+// (raw) cannot hide its Exif info or profile (but can show them again), and a raw
+// file that is not TIFF-structured nothing. 0, 1, 5.
+int KIVBasicTIFFMaskStates(KIVImageInfoRec* rec, bool mask, bool raw, KIVMaskState states[kMaskKindCount]);
 
 // Points the first-IFD link at the camera's own IFD0, through the undo headers of
 // revertible rewrites. *changed tells whether the file was changed and *replaced the
@@ -135,6 +142,14 @@ int KIVPluginTIFFCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc,
 // (prefs, record, mask, EXIF, IPTC, XMP, ICC).
 int KIVPluginTIFFMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp,
                             bool icc);
+int KIVPluginTIFFMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
+// The raw modules' forms: Exif info and ICC profiles stay as the camera wrote them,
+// so a mask that asks for them is refused whole (1) and changes nothing; unmasking
+// gives them back.
+int KIVPluginRawCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can);
+int KIVPluginRawMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp,
+                           bool icc);
+int KIVPluginRawMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
 // IPTC present when the IFD0 IPTC block place is set, XMP when the packet place is.
 // 1 for null arguments.
 int KIVPluginTIFFHaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* iptcPresent, bool* xmpPresent);

@@ -250,10 +250,7 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   try {
     // The IIM block; without a record or when packing fails there is none.
     if (iptc) {
-      IPTCCodingPrefs coding;
-      coding.iptcReadEncoding = P.iptcReadEncoding;
-      coding.iptcWriteEncoding = P.iptcWriteEncoding;
-      coding.iptcLineEndings = P.iptcLineEndings;
+      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
       uint8_t* block = nullptr;
       uint32_t length = 0;
       if (IPTCPackRecToBinary(&coding, iptc, &block, &length, false) == 0 && block) iim.assign(block, block + length);

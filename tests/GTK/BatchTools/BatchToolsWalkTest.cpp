@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menubar.h>
+#include <gtkmm/messagedialog.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <algorithm>
 
 #include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
@@ -55,8 +58,31 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
   void Choose(const std::string& title) { ChooseMenuItem(m_window, "Photos", title); }
   // Runs Set DPI through its window with the text; with `cancel` presses Cancel
   // in the progress window as soon as it shows.
-  void RunSetDPI(const std::string& text, bool cancel, std::string* title) {
+  static std::string Texts(Gtk::Widget& widget) {
+    std::string all;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) all += label->get_text() + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(&widget))
+      for (Gtk::Widget* child : c->get_children()) all += Texts(*child);
+    return all;
+  }
+  // The closing note of a run that left photos as they were: its text, and OK, the
+  // way a user reads and closes it.
+  void RunSetDPI(const std::string& text, bool cancel, std::string* title, std::string* note = nullptr) {
+    auto open = std::make_shared<bool>(true);
+    auto seen = std::make_shared<std::string>();
     sktest::WhenModal([=](Gtk::Window& dialog) {
+      Gtk::Window* setDPI = &dialog;
+      Glib::signal_timeout().connect(
+          [open, seen, setDPI] {
+            if (!*open) return false;
+            Gtk::Window* w = SKModal::InnermostWindow();
+            if (!w || w == setDPI || !w->get_visible() || !sktest::FindButton(w, "OK") || sktest::FindButton(w, "Cancel"))
+              return true;
+            *seen += Texts(*w);
+            sktest::ClickButton(*w, "OK");
+            return true;
+          },
+          20);
       *title = dialog.get_title();
       BatchToolWindowController* tool = GetRunningBatchToolWindow();
       ASSERT_NE(tool, nullptr);
@@ -76,6 +102,8 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
       sktest::ClickButton(dialog, "OK");
     });
     Choose("Set DPI…");
+    *open = false;
+    if (note) *note = *seen;
   }
   std::string Resolution(const char* name) {
     return sktest::ExiftoolValues(m_folder + "/" + name, {"XResolution", "ResolutionUnit"});
@@ -92,11 +120,13 @@ TEST_F(BatchToolsWalkTest, SetDPIFromThePhotosMenu) {
   CContactSheetView* sheet = OpenFolder();
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
-  std::string title;
-  RunSetDPI("300", false, &title);
+  std::string title, note;
+  RunSetDPI("300", false, &title, &note);
   EXPECT_EQ(title, "Set DPI");
   EXPECT_EQ(SKModal::Depth(), 0);
   for (const char* name : kPhotos) EXPECT_EQ(Resolution(name), "300\ninches\n") << name;
+  // The photo that already had 300 is named, not passed over in silence.
+  EXPECT_NE(note.find("Nikon_D40.jpg"), std::string::npos) << note;
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("SetDPIResolution", 0), 300);
 
   // Cancel: the photo in hand ends whole and no later photo (display order) changes.
@@ -181,6 +211,73 @@ TEST_F(BatchToolsWalkTest, EveryToolOpensFromThePhotosMenuAndComesBackWhereItWas
       EXPECT_EQ(resolution, "275");
     }
   }
+}
+
+
+// Delete Metadata chosen with the pointer over a JPEG with an image description, one
+// without and a BMP: the closing message names the two it left, a line each, and
+// only the first photo changes.
+TEST_F(BatchToolsWalkTest, DeleteMetadataNamesThePhotosItLeftInItsClosingMessage) {
+  for (const char* tool : {"exiftool", "xdotool"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  CContactSheetView* sheet = OpenPhotoCopies({"Epson_PhotoPC_3000Z.jpg", "Canon_EOS_350D.jpg", "bmp/hopper.bmp"},
+                                             "deletewalk", m_folder, m_doc, m_window);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  const std::string kept = sktest::ReadFile(m_folder + "/Canon_EOS_350D.jpg");
+  const std::string bmp = sktest::ReadFile(m_folder + "/hopper.bmp");
+  std::string message, toolTitle;
+  bool messageShown = false;
+  // The closing message, whenever it shows over the run.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  sigc::connection answer = Glib::signal_timeout().connect(
+      [&] {
+        auto* alert = dynamic_cast<Gtk::MessageDialog*>(SKModal::InnermostWindow());
+        if (alert && alert->get_visible()) {
+          message = alert->property_secondary_text().get_value();
+          messageShown = true;
+          if (Gtk::Button* ok = sktest::FindButton(alert, "OK")) sktest::ClickWidget(*ok);
+          return false;
+        }
+        return std::chrono::steady_clock::now() < deadline;
+      },
+      20);
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    toolTitle = dialog.get_title();
+    BatchToolWindowController* tool = GetRunningBatchToolWindow();
+    ASSERT_NE(tool, nullptr);
+    for (const char* box : {"m_tiffImageDescCheck", "m_tiffArtistCheck"}) {
+      Gtk::Widget* check = tool->GetOutlet(box);
+      ASSERT_NE(check, nullptr) << box;
+      sktest::ClickWidget(*check);
+    }
+    Gtk::Button* remove = sktest::FindButton(&dialog, "Delete");
+    if (!remove || !remove->get_sensitive()) {
+      ADD_FAILURE() << "no Delete button to press";
+      sktest::ClickButton(dialog, "Cancel");
+      return;
+    }
+    sktest::ClickWidget(*remove);
+  });
+  Choose("Delete Metadata…");
+  ASSERT_TRUE(WaitFor([&] { return messageShown && SKModal::Depth() == 0; }, 120));
+  answer.disconnect();
+  EXPECT_EQ(toolTitle, "Delete Metadata");
+  // One line a photo: the message box keeps paragraphs, not single line breaks.
+  std::vector<std::string> lines;
+  for (size_t at = 0; at <= message.size();) {
+    const size_t end = std::min(message.find('\n', at), message.size());
+    if (end > at) lines.push_back(message.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << message;
+  EXPECT_EQ(lines[0], "2 of 3 photos were left unchanged:");
+  std::sort(lines.begin() + 1, lines.end());
+  EXPECT_EQ(lines[1], "Canon_EOS_350D.jpg: it holds no image description or artist; nothing to remove");
+  EXPECT_EQ(lines[2], "hopper.bmp: this tool cannot remove metadata from BMP files");
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/Epson_PhotoPC_3000Z.jpg", "IFD0:ImageDescription"), "");
+  EXPECT_EQ(sktest::ExiftoolValue(m_folder + "/Epson_PhotoPC_3000Z.jpg", "Model"), "PhotoPC 3000Z");
+  EXPECT_TRUE(sktest::ReadFile(m_folder + "/Canon_EOS_350D.jpg") == kept);
+  EXPECT_TRUE(sktest::ReadFile(m_folder + "/hopper.bmp") == bmp);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
 
   // Copies the two sample photos (the first with a voice note beside it when
   // `withSound`), opens their folder and waits for both cells.
-  bool OpenFolder(bool withSound = false) {
+  bool OpenFolder(bool withSound = false, const std::function<void()>& prepare = {}) {
     const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
     const std::string pentax = sktest::TestDataPath("jpeg/exif/Pentax_istD.jpg");
     if (nikon.empty() || pentax.empty()) return false;
@@ -200,6 +200,7 @@ class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
     std::filesystem::copy_file(pentax, second);
     sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn", first});
     if (withSound) sktest::WriteFile(folder + "/Nikon_D90.wav", sktest::SilentWav(60));
+    if (prepare) prepare();
     doc = controller.NewDocumentFromPath(folder, nullptr);
     if (!doc) return false;
     window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -749,6 +750,69 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
       << ExifCaption(first, "-IPTC:Headline") << ExifCaption(second, "-IPTC:Headline");
   EXPECT_EQ(ExifCaption(second), "Harbour at dawn\n");
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+// A photo whose XMP packet does not parse: OK in IPTC Info and the pad's Apply to
+// Selected each say in their box that the photo was left unchanged and why, and the
+// file keeps every byte.
+TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSaysWhy) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder(false, [&] {
+    // The same property twice: the XMP toolkit refuses the packet.
+    const std::string packet = folder + "/packet.bin";
+    sktest::WriteFile(packet,
+                      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                      "rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:Credit='A'>"
+                      "<photoshop:Credit>B</photoshop:Credit></rdf:Description></rdf:RDF></x:xmpmeta>"
+                      "<?xpacket end='w'?>");
+    sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP<=" + packet, first});
+    std::filesystem::remove(packet);
+  })) << sktest::LastMissingTestData();
+  const std::string bytes = sktest::ReadFile(first);
+  const std::string why = "\"Nikon_D90.jpg\" was left unchanged: its XMP packet does not parse";
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+
+  ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+    SKTextView* caption = w.TextViewOf(dialog.m_captionEdit);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
+    caption->SelectText();
+    Type(info, "Gull");
+    sktest::ClickButton(info, "OK");
+    sktest::PumpEvents();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].rfind("Error: Unable to save IPTC info.\n" + why, 0), 0u) << boxes.asked[0];
+    // Not saved: the window stays up with the edit, and closing asks about it.
+    EXPECT_TRUE(info.get_visible());
+    EXPECT_EQ(caption->get_buffer()->get_text(), "Gull");
+    boxes.answers = {7};
+    info.close();
+  }));
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "IPTC Info changed the file";
+
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  boxes.asked.clear();
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    SKTextView* headline = w.TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    headline->grab_focus();
+    headline->SelectText();
+    Type(padWindow, "Ferry");
+    Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
+    ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
+    apply->clicked();
+  });
+  ASSERT_TRUE(WaitFor([&] { return !boxes.asked.empty(); }));
+  EXPECT_EQ(boxes.asked[0], "There were errors during the apply to selected operation.\n" + why +
+                                ", so its IPTC and XMP cannot both be updated.");
+  EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the pad changed the file";
 }
 
 // The encoding pop-up reads the photo again in the chosen encoding; with edits it

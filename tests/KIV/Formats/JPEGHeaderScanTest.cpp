@@ -158,8 +158,10 @@ TEST(JPEGHeaderScan, RepeatedXMPAndPhotoshopSegments) {
   EXPECT_EQ(KIVJPEGLoadIPTCBlock(nullptr, &s.rec, &iptc, nullptr), 0);
   EXPECT_NE(iptc, nullptr);
   delete iptc;
-  // The insertion point of a new XMP segment is behind the Photoshop segment.
-  EXPECT_EQ(s.rec.xmpSegmentOffset, 2u + first.size());
+  // New XMP and ICC segments go behind the last of Photoshop segments that follow one
+  // another: their resources may run on from one into the next.
+  EXPECT_EQ(s.rec.xmpSegmentOffset, 2u + first.size() + second.size());
+  EXPECT_EQ(s.rec.iccInsertionOffset, 2u + first.size() + second.size());
 }
 
 TEST(JPEGHeaderScan, ThumbnailThatNoLongerFitsTheFrameIsDropped) {

@@ -26,6 +26,7 @@
 #include "KIV/KIVStatus.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
+#include "tests/support/FidelitySupport.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -59,163 +60,20 @@ std::vector<int> Groups() {
 
 bool IsJPEG(const std::string& relative) { return relative.rfind("jpeg/", 0) == 0; }
 
-// exiftool's dump of one file: "-Group:Tag=value" lines (a multi-line value stays
-// one entry), and its validation warnings.
-struct Dump {
-  std::multiset<std::string> entries;
-  std::set<std::string> warnings;
-  std::map<std::string, std::string> values;  // last value of each Group:Tag
-};
-
-std::string KeyOf(const std::string& entry) {
-  const size_t eq = entry.find('=');
-  return entry.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
-}
-
-// The dumps of a list of files, from the exiftool the test process keeps running.
-std::vector<Dump> ExiftoolDumps(const std::vector<std::string>& paths) {
-  std::vector<Dump> dumps;
-  for (const std::string& p : paths) {
-    Dump& d = dumps.emplace_back();
-    std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-validate", "-all", p}));
-    std::string line, entry;
-    auto finish = [&] {
-      if (entry.empty()) return;
-      const std::string key = KeyOf(entry);
-      if (key == "ExifTool:Warning" || key == "ExifTool:Validate")
-        d.warnings.insert(entry);
-      else
-        d.entries.insert(entry);
-      d.values[key] = entry.substr(std::min(entry.size(), key.size() + 2));
-      entry.clear();
-    };
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
-        finish();
-        entry = line;
-      } else {
-        entry += "\n" + line;
-      }
-    }
-    finish();
-    EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << p;
-  }
-  return dumps;
-}
-
-// Every entry that changed, went or came must be allowed, and no warning is new.
-void ExpectOnlyAllowedChanges(const Dump& was, const Dump& now, const std::function<bool(const std::string&)>& allowed) {
-  std::vector<std::string> lost, gained;
-  std::set_difference(was.entries.begin(), was.entries.end(), now.entries.begin(), now.entries.end(),
-                      std::back_inserter(lost));
-  std::set_difference(now.entries.begin(), now.entries.end(), was.entries.begin(), was.entries.end(),
-                      std::back_inserter(gained));
-  for (const std::string& e : lost) EXPECT_TRUE(allowed(KeyOf(e))) << "changed or lost: " << e;
-  for (const std::string& e : gained) EXPECT_TRUE(allowed(KeyOf(e))) << "new: " << e;
-  for (const std::string& warning : now.warnings)
-    if (warning.rfind("-ExifTool:Validate=", 0) != 0) {
-      EXPECT_TRUE(was.warnings.count(warning)) << "new warning: " << warning;
-    }
-}
-
-std::string PixelHash(const std::string& path) {
-  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", path});
-  return r.exitCode == 0 ? r.out : std::string();
-}
-
-// What a JPEG decoder reads of the file: every segment but COM and the APPn that
-// carry metadata only (JFIF and Adobe, which tell the colour transform, stay), and
-// the scans on from the first SOS. Empty when the markers do not parse.
-std::string DecoderInput(const std::string& jpeg) {
-  std::string out;
-  size_t p = 2;
-  while (p + 4 <= jpeg.size() && uint8_t(jpeg[p]) == 0xFF) {
-    const uint8_t code = uint8_t(jpeg[p + 1]);
-    if (code == 0xFF) {
-      ++p;
-      continue;
-    }
-    if (code == 0xDA) return out + jpeg.substr(p);
-    const size_t size = ((size_t(uint8_t(jpeg[p + 2])) << 8) | uint8_t(jpeg[p + 3])) + 2;
-    if (!((code >= 0xE1 && code <= 0xED) || code == 0xEF || code == 0xFE)) out += jpeg.substr(p, size);
-    p += size;
-  }
-  return std::string();
-}
-
 using sktest::Exiv2Value;
+using skfidelity::AlwaysCompanion;
+using skfidelity::DecoderInput;
+using skfidelity::Degrees;
+using skfidelity::Dump;
+using skfidelity::ExpectOnlyAllowedChanges;
+using skfidelity::Exiv2Values;
+using skfidelity::KeyOf;
+using skfidelity::NewBlockCompanion;
+using skfidelity::PixelHash;
+using skfidelity::ReachableOnceGrown;
+using skfidelity::ToolkitRewrite;
 
-// exiv2 gives a GPS coordinate as three rationals: in degrees, as exiftool -n does.
-std::string Degrees(const std::string& value) {
-  double part[3] = {}, num = 0, den = 0;
-  if (std::sscanf(value.c_str(), "%lf/%lf %lf/%lf", &part[0], &num, &part[1], &den) != 4) return value;
-  part[0] /= num;
-  part[1] /= den;
-  if (std::sscanf(value.c_str(), "%*f/%*f %*f/%*f %lf/%lf", &num, &den) == 2 && den != 0) part[2] = num / den;
-  char out[32];
-  std::snprintf(out, sizeof out, "%.10g", part[0] + part[1] / 60 + part[2] / 3600);
-  return out;
-}
-
-// exiv2's values of several keys in one run: key, blanks, value per line.
-std::map<std::string, std::string> Exiv2Values(const std::string& path, const std::vector<std::string>& keys) {
-  std::vector<std::string> argv{"exiv2", "-q"};
-  for (const std::string& k : keys) {
-    argv.push_back("-K");
-    argv.push_back(k);
-  }
-  argv.insert(argv.end(), {"-Pkv", path});
-  std::map<std::string, std::string> out;
-  std::istringstream in(sktest::Run(argv).out);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t gap = line.find(' ');
-    if (gap == std::string::npos) continue;
-    const size_t value = line.find_first_not_of(' ', gap);
-    out[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
-  }
-  return out;
-}
-
-// Tags that change with any metadata write: the file's own facts, exiftool's
-// reading of the digest and the serialiser's name.
-bool AlwaysCompanion(const std::string& key) {
-  // exiftool gives the places of embedded images as file offsets: they move with
-  // the segments before them (that the images stay valid, the warnings check).
-  const bool place = key.size() > 10 && key.compare(key.size() - 10, 10, "ImageStart") == 0;
-  return place || key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "File:CurrentIPTCDigest" ||
-         key == "Photoshop:IPTCDigest" || key.rfind("XMP-skarda:", 0) == 0;
-}
-
-// What the XMP toolkit brings to a packet it makes anew: its name. A packet the file
-// has keeps its own.
-bool ToolkitRewrite(const std::string& key, const Dump& before) {
-  const bool hadXMP = std::any_of(before.entries.begin(), before.entries.end(),
-                                  [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
-  return !hadXMP && key == "XMP-x:XMPToolkit";
-}
-
-// A maker-note entry exiftool warned it could not reach (Sanyo counts its thumbnail
-// from the file start, exiftool from the TIFF header, and finds it 12 bytes past the
-// block): once the block grows, exiftool's reading fits and lists the entry.
-bool ReachableOnceGrown(const std::string& key, const Dump& before) {
-  const size_t colon = key.find(':');
-  if (colon == std::string::npos) return false;
-  const std::string warning = "Bad offset for MakerNotes " + key.substr(colon + 1);
-  return std::any_of(before.warnings.begin(), before.warnings.end(), [&](const std::string& w) {
-    return w.size() >= warning.size() && w.compare(w.size() - warning.size(), warning.size(), warning) == 0;
-  });
-}
-
-// What a new or re-encoded IIM block and a new Photoshop segment bring with them.
-bool NewBlockCompanion(const std::string& key, const Dump& before) {
-  for (const char* group : {"IPTC:", "IPTC2:"})
-    for (const char* tag : {"CodedCharacterSet", "ApplicationRecordVersion"})
-      if (key == std::string(group) + tag) return true;
-  const bool hadPhotoshop = std::any_of(before.entries.begin(), before.entries.end(),
-                                        [](const std::string& e) { return e.rfind("-Photoshop:", 0) == 0; });
-  return !hadPhotoshop && key.rfind("Photoshop:", 0) == 0;
-}
+std::vector<Dump> ExiftoolDumps(const std::vector<std::string>& paths) { return skfidelity::ExiftoolArgsDumps(paths); }
 
 // One write of the table: what it does to a copy, which fields it names (each with
 // the exiftool and exiv2 keys that must read the value back), and which files it is
@@ -308,7 +166,7 @@ std::vector<WriteCase> WriteCases() {
   return {
       {"jpeg-write-iptc", IsJPEG,
        [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
-       kCityHeadline, 1, "", {}, {}},
+       kCityHeadline, 0, "", {}, {}},
       {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
        {}},
       {"set-gps", [](const std::string&) { return true; },
@@ -612,7 +470,9 @@ TEST(MetadataFidelityFixtures, ResourcesSplitOverTwoSegmentsStayOneStream) {
 
 // The XMP wrapper element is optional; a packet that does not parse is kept byte for
 // byte, the IIM is still written and the command says what it left.
-TEST(MetadataFidelityFixtures, MalformedXMPIsKeptAndSaidSo) {
+// The command refuses a photo whose XMP packet does not parse, whole: a new IIM
+// beside the old packet would disagree with it.
+TEST(MetadataFidelityFixtures, MalformedXMPLeavesTheFileAsItWasAndSaysSo) {
   const std::string ns("http://ns.adobe.com/xap/1.0/\0", 29);
   const std::string rdf =
       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
@@ -629,12 +489,14 @@ TEST(MetadataFidelityFixtures, MalformedXMPIsKeptAndSaidSo) {
 
   const std::string broken = packet("<photoshop:Credit>Twice</photoshop:Credit>");
   const std::string path = FixtureFile("duplicate.jpg", Segment(0xE1, ns + broken));
+  const std::string before = sktest::ReadFile(path);
   std::vector<std::string> argv{sktest::SktoolPath(), "jpeg-write-iptc", path, "headline=Test"};
   const sktest::RunResult r = sktest::Run(argv);
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("XMP"), std::string::npos) << r.err;
-  EXPECT_NE(sktest::ReadFile(path).find(broken), std::string::npos) << "the packet was not kept";
-  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "Test");
+  EXPECT_NE(r.err.find("XMP packet does not parse"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("duplicate.jpg"), std::string::npos) << r.err;
+  EXPECT_TRUE(sktest::ReadFile(path) == before) << "a refused write changed the file";
+  EXPECT_EQ(Exiftool(path, "-IPTC:Headline"), "");
 }
 
 // A bare relative name works; a file of another format is refused whole.

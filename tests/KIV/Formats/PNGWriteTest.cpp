@@ -147,7 +147,8 @@ TEST(PNGWrite, ASecondWriteOfTheSameSizeStaysInPlace) {
   ASSERT_EQ(Describe(first, path), 0);
   ASSERT_EQ(KIVPNGUpdateIPTC(&prefs, &first, &iptc, nullptr, 0), 0);
   const std::string once = sktest::ReadFile(path);
-  iptc.headline = "Harbour at dusk";  // same length
+  // Same length, and the same size deflated: only the changed text differs.
+  iptc.headline = "Harbour at Dawn";
   KIVLocalImageInfoRec second;
   ASSERT_EQ(Describe(second, path), 0);
   const uint32_t iptcAt = second.iptcDataOffset, xmpAt = second.xmpPacketOffset;
@@ -159,7 +160,7 @@ TEST(PNGWrite, ASecondWriteOfTheSameSizeStaysInPlace) {
   EXPECT_EQ(third.iptcDataOffset, iptcAt);
   EXPECT_EQ(third.xmpPacketOffset, xmpAt);
   EXPECT_EQ(Tool({"exiftool", "-s3", "-IPTC:Headline", "-XMP-photoshop:Headline", path}),
-            "Harbour at dusk\nHarbour at dusk\n");
+            "Harbour at Dawn\nHarbour at Dawn\n");
 }
 
 TEST(PNGWrite, NothingIsAddedWithBothAddFlagsOff) {
@@ -246,7 +247,8 @@ TEST(PNGWrite, UpdateXMPRefreshesThePacketFromTheRecord) {
   EXPECT_EQ(Tool({"exiftool", "-s3", "-IPTC:Keywords", path}), "ronald reagan\n");
 }
 
-TEST(PNGWrite, CopyWithIPTCEndsWithTheNewChunksAndIsOwnerWritable) {
+// New chunks stand before the image data: readers may pass over text chunks after it.
+TEST(PNGWrite, CopyWithIPTCPutsTheNewChunksBeforeTheImageDataAndIsOwnerWritable) {
   const std::string source = CopyOf("png/PNG_stub.png", "source.png");
   SK_SKIP_WITHOUT_TESTDATA(source);
   ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
@@ -263,12 +265,17 @@ TEST(PNGWrite, CopyWithIPTCEndsWithTheNewChunksAndIsOwnerWritable) {
 
   const std::vector<Chunk> list = Chunks(sktest::ReadFile(copy));
   ASSERT_GE(list.size(), 4u);
-  const size_t n = list.size();
-  EXPECT_EQ(list[n - 4].type, "zTXt");
-  EXPECT_TRUE(KIVPNGStartsWith(list[n - 3].data, kKIVPNGXMPKeyword));
-  EXPECT_TRUE(KIVPNGStartsWith(list[n - 2].data, kKIVPNGPrefsKeyword));
-  EXPECT_EQ(list[n - 1].type, "IEND");
+  size_t n = 0;
+  while (n < list.size() && list[n].type != "IDAT") ++n;
+  ASSERT_GE(n, 3u);
+  ASSERT_LT(n, list.size());
+  EXPECT_EQ(list[n - 3].type, "zTXt");
+  EXPECT_TRUE(KIVPNGStartsWith(list[n - 2].data, kKIVPNGXMPKeyword));
+  EXPECT_TRUE(KIVPNGStartsWith(list[n - 1].data, kKIVPNGPrefsKeyword));
+  EXPECT_EQ(list.back().type, "IEND");
   EXPECT_EQ(OtherChunks(sktest::ReadFile(copy)), OtherChunks(before));
+  // The file's own comment after the image data is its own; the copy adds no warning.
+  EXPECT_EQ(Tool({"exiftool", "-s3", "-Warning", copy}), Tool({"exiftool", "-s3", "-Warning", source}));
   EXPECT_EQ(Tool({"exiftool", "-s3", "-IPTC:Headline", copy}), "Harbour at dawn\n");
   struct stat st {};
   ASSERT_EQ(::stat(copy.c_str(), &st), 0);

@@ -1,0 +1,101 @@
+// Embed ICC Profile through sktool's batch command on copies of camera files: a
+// selection without JPEGs is refused in the tool's words with not a byte changed, and
+// an embedded profile changes the profile only, as exiftool and exiv2 read the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fnmatch.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+sktest::RunResult Sktool(std::vector<std::string> args) {
+  args.insert(args.begin(), sktest::SktoolPath());
+  return sktest::Run(args);
+}
+
+// exiftool's full dump, one "-Group:Tag=value" entry each (warnings included), or
+// exiv2's "key type count value" lines.
+std::multiset<std::string> Dump(const std::string& path, bool exiftool) {
+  std::multiset<std::string> entries;
+  std::istringstream in(exiftool ? sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-all", path})
+                                 : sktest::Run({"exiv2", "-q", "-pa", path}).out);
+  std::string line, entry;
+  while (std::getline(in, line)) {
+    if (!exiftool || (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos)) {
+      if (!entry.empty()) entries.insert(entry);
+      entry = line;
+    } else {
+      entry += "\n" + line;
+    }
+  }
+  if (!entry.empty()) entries.insert(entry);
+  return entries;
+}
+
+// What changed beyond the profile and the file's own facts.
+std::vector<std::string> BeyondTheProfile(const std::multiset<std::string>& was, const std::multiset<std::string>& now,
+                                          bool exiftool) {
+  static const char* const kProfile[] = {"System:*", "ICC_Profile:*", "ICC-*:*", "Exif.*.InterColorProfile"};
+  std::vector<std::string> changed, out;
+  std::set_symmetric_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(changed));
+  for (const std::string& e : changed) {
+    const std::string key = exiftool ? e.substr(1, e.find('=') - 1) : e.substr(0, e.find(' '));
+    if (std::none_of(std::begin(kProfile), std::end(kProfile),
+                     [&](const char* p) { return fnmatch(p, key.c_str(), 0) == 0; }))
+      out.push_back(e.substr(0, 160));
+  }
+  return out;
+}
+
+TEST(EmbedICCTool, RefusesASelectionWithoutJPEGsInWords) {
+  const std::vector<std::vector<std::string>> selections = {
+      {"png/PNG_stub.png"},
+      {"tiff/ExifTool_BE.tif", "raw/canon/Canon_EOS_350D_stub.cr2"},
+  };
+  for (const auto& files : selections) {
+    const std::string dir = sktest::MakeTempDir("iccnojpeg");
+    std::vector<std::string> args = {"batch", "embed-icc", "--builtin", "2"};
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const std::string& f : files) {
+      const std::string source = sktest::TestDataPath(f);
+      SK_SKIP_WITHOUT_TESTDATA(source);
+      const std::string copy = dir + "/" + f.substr(f.rfind('/') + 1);
+      sktest::WriteFile(copy, sktest::ReadFile(source));
+      copies.push_back({copy, sktest::ReadFile(copy)});
+      args.push_back(copy);
+    }
+    SCOPED_TRACE(files.front());
+    const sktest::RunResult r = Sktool(args);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("message: This tool only works on JPEG photos."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("nothing written"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("result 0"), std::string::npos) << r.out;
+    for (const auto& [copy, bytes] : copies) EXPECT_TRUE(sktest::ReadFile(copy) == bytes) << copy << " changed";
+  }
+}
+
+// JPEGs whose resources run over several Photoshop segments in a row: the profile goes
+// behind the last of them, and every resource still reads as before.
+TEST(EmbedICCTool, ChangesTheProfileOnly) {
+  for (const char* program : {"exiftool", "exiv2"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  for (const char* file : {"jpeg/iptc/app13-multiple-progressive.jpg", "jpeg/iptc/two-APP13-segments-each-with-IPTC.jpg",
+                           "jpeg/exif/Sony_DSC-H9.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::string copy = sktest::CopyTestData(file, "photo.jpg");
+    SK_SKIP_WITHOUT_TESTDATA(copy);
+    const auto exiftoolBefore = Dump(copy, true), exiv2Before = Dump(copy, false);
+    const sktest::RunResult r = Sktool({"batch", "embed-icc", "--builtin", "2", copy});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(sktest::ExiftoolValue(copy, "ICC_Profile:ProfileDescription"), "sRGB Profile");
+    EXPECT_EQ(BeyondTheProfile(exiftoolBefore, Dump(copy, true), true), std::vector<std::string>());
+    EXPECT_EQ(BeyondTheProfile(exiv2Before, Dump(copy, false), false), std::vector<std::string>());
+  }
+}
+
+}  // namespace

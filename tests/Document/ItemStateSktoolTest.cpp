@@ -1,0 +1,156 @@
+// sktool item-state's setters (rotation, crop, colour class, rating, tag): what one
+// process stores a second process reads back, and the peers (exiftool, exiv2, the
+// pixel digest) see no other change than the one asked for; a value the file has no
+// place for, or a save an XMP packet that does not parse would leave behind, is
+// refused in words and the file keeps every byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Row {
+  const char* source;    // in the shared test data
+  const char* prepare;   // exiftool arguments for the copy first, or ""
+  Args set;              // the item-state options
+  const char* readBack;  // the line a new process prints, "" for a refusal
+  const char* refusal;   // words of the refusal
+  std::set<std::string> changes;  // existing exiftool / exiv2 keys the change may alter
+};
+
+const Row kRows[] = {
+    {"jpeg/exif/Canon_EOS_1000D.jpg", "", {"--set-rotation", "2"}, "rotation: 2", "",
+     {"IFD0:Orientation", "Exif.Image.Orientation"}},
+    {"jpeg/exif/Canon_EOS_1000D.jpg", "", {"--set-crop", "0.1,0.2,0.8,0.9,5"}, "crop: 0.1,0.2,0.8,0.9,5", "", {}},
+    {"jpeg/exif/Canon_EOS_1000D.jpg", "", {"--set-class", "3"}, "colorClass: 3", "", {}},
+    {"jpeg/exif/Canon_EOS_1000D.jpg", "", {"--set-rating", "4"}, "rating: 4", "", {}},
+    {"jpeg/exif/Canon_EOS_1000D.jpg", "", {"--set-tag", "1"}, "tag: 1", "", {}},
+    // The IIM block of a TIFF is rewritten in place, padded, with its character set
+    // named: its digest follows.
+    {"tiff/ExifTool_BE.tif", "", {"--set-crop", "0.25,0,1,0.75,-10"}, "crop: 0.25,0,1,0.75,-10", "",
+     {"Exif.Image.IPTCNAA", "File:CurrentIPTCDigest"}},
+    {"tiff/ExifTool_BE.tif", "", {"--set-class", "5"}, "colorClass: 5", "", {"Exif.Image.IPTCNAA", "File:CurrentIPTCDigest"}},
+    {"tiff/ExifTool_BE.tif", "", {"--set-rating", "2"}, "rating: 2", "", {"Exif.Image.IPTCNAA", "File:CurrentIPTCDigest"}},
+    {"tiff/ExifTool_BE.tif", "", {"--set-tag", "1"}, "tag: 1", "", {"Exif.Image.IPTCNAA", "File:CurrentIPTCDigest"}},
+    {"tiff/ExifTool_BE.tif", "-IFD0:Orientation=1", {"--set-rotation", "1"}, "rotation: 1", "",
+     {"IFD0:Orientation", "Exif.Image.Orientation"}},
+    {"tiff/ExifTool_BE.tif", "", {"--set-rotation", "1"}, "", "has no place for a rotation", {}},
+    {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-rating", "3"}, "",
+     "\"Nikon_D300_progressive.jpg\" was left unchanged: its XMP packet does not parse", {}},
+    {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-crop", "0.1,0.1,0.9,0.9,0", "--set-rotation", "1"},
+     "", "\"Nikon_D300_progressive.jpg\" was left unchanged: its XMP packet does not parse", {}},
+};
+
+// The key of one dump line: exiftool's "-Group:Tag" before "=", exiv2's first column.
+std::string KeyOf(const std::string& line) {
+  if (line.rfind("-", 0) == 0) return line.substr(1, line.find('=') - 1);
+  return line.substr(0, line.find(' '));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// New keys the metadata step may add: the marks and the crop live in XMP and IIM.
+bool MayBeAdded(const std::string& key) {
+  for (const char* prefix : {"XMP-", "IPTC:", "Photoshop:", "Xmp.", "Iptc.", "Exif.Image.XMLPacket",
+                             "File:CurrentIPTCDigest", "Exif.Image.IPTCNAA"})
+    if (key.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+class ItemStateSktool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", sktest::MakeTempDir("cache").c_str(), 1);
+  }
+  sktest::RunResult Tool(Args args) {
+    args.insert(args.begin(), sktest::SktoolPath());
+    return sktest::Run(args);
+  }
+  std::string Dump(const std::string& path) {
+    return sktest::ExiftoolOutput({"-args", "-a", "-G1", "-n", "-x", "System:all", path}) +
+           sktest::Run({"exiv2", "-pa", path}).out;
+  }
+  std::string Pixels(const std::string& path) { return sktest::Run({"identify", "-format", "%#", path}).out; }
+};
+
+TEST_F(ItemStateSktool, ASetValueIsReadBackByANewProcessAndNothingElseChanges) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  for (const Row& row : kRows) {
+    std::string options;
+    for (const std::string& a : row.set) options += " " + a;
+    SCOPED_TRACE(std::string(row.source) + options);
+    const std::string name = std::filesystem::path(row.source).filename().string();
+    const std::string path = sktest::CopyTestData(row.source, name);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    if (*row.prepare)
+      ASSERT_EQ(sktest::Run({"exiftool", "-q", "-n", "-overwrite_original", row.prepare, path}).exitCode, 0);
+    const std::string bytes = sktest::ReadFile(path), dump = Dump(path), pixels = Pixels(path);
+    ASSERT_FALSE(pixels.empty());
+
+    Args args{"item-state", path};
+    args.insert(args.end(), row.set.begin(), row.set.end());
+    const sktest::RunResult set = Tool(args);
+    const sktest::RunResult read = Tool({"item-state", path});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    if (!*row.readBack) {
+      EXPECT_NE(set.exitCode, 0) << set.out;
+      EXPECT_NE(set.err.find(row.refusal), std::string::npos) << set.err;
+      EXPECT_NE(set.err.find(name), std::string::npos) << set.err;
+      EXPECT_TRUE(sktest::ReadFile(path) == bytes) << "a refusal changed the file";
+      continue;
+    }
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    EXPECT_NE(set.out.find(std::string(row.readBack) + "\n"), std::string::npos) << set.out;
+    EXPECT_NE(read.out.find(std::string(row.readBack) + "\n"), std::string::npos) << read.out;
+    EXPECT_EQ(Pixels(path), pixels);
+    // Every line the peers read before is still there unless its key may change;
+    // each new line is one the change may add.
+    const std::vector<std::string> before = Lines(dump), after = Lines(Dump(path));
+    const std::set<std::string> afterSet(after.begin(), after.end()), beforeSet(before.begin(), before.end());
+    for (const std::string& line : before)
+      if (!row.changes.count(KeyOf(line)) && !afterSet.count(line))
+        ADD_FAILURE() << "changed or lost: " << line.substr(0, 200);
+    for (const std::string& line : after)
+      if (!beforeSet.count(line) && !row.changes.count(KeyOf(line)) && !MayBeAdded(KeyOf(line)))
+        ADD_FAILURE() << "added: " << line.substr(0, 200);
+  }
+}
+
+TEST_F(ItemStateSktool, BadValuesAreRefusedBeforeTheFileIsOpened) {
+  const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_1000D.jpg", "Canon.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  const std::string bytes = sktest::ReadFile(path);
+  for (const Args& bad : {Args{"--set-rating", "6"}, Args{"--set-class", "9"}, Args{"--set-tag", "2"},
+                          Args{"--set-rotation", "4"}, Args{"--set-rating", "x"}, Args{"--set-tag"}}) {
+    Args args{"item-state", path};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const sktest::RunResult r = Tool(args);
+    EXPECT_EQ(r.exitCode, 2) << bad[0] << " " << r.err;
+    EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(sktest::ReadFile(path) == bytes);
+  const sktest::RunResult help = Tool({"--help"});
+  for (const char* option : {"--set-rotation", "--set-crop", "--set-class", "--set-rating", "--set-tag"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -1,0 +1,789 @@
+// Every write command of sktool on a copy of every camera file: exiftool's JSON dump
+// and exiv2's dump before and after differ only in what the command's own list lets it
+// change, the asked values read back the same in both peers, the pixels stay, and
+// the outcome is true: exit 0 means written (or says in words why nothing needed
+// writing), a refusal says why in words and changes no byte of the file.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/FidelitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skfidelity::Dump;
+using skfidelity::Matches;
+
+// Text that no code page but Unicode holds, in a field that takes 32 bytes.
+const std::string kText = "Zürich – Ünïcödé 東京";
+
+// ---- The files ----
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+std::string Ext(const std::string& relative) { return Lower(fs::path(relative).extension().string()); }
+
+// Every file of the shared test data but the GPS logs and colour profiles (which are
+// not photos); the commands meet such files in a folder and must refuse them.
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.find('/') == std::string::npos) continue;  // the folder's own notes
+    if (rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
+    files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsJPEG(const std::string& r) { return Ext(r) == ".jpg" || Ext(r) == ".jpeg"; }
+bool IsTIFF(const std::string& r) { return Ext(r) == ".tif" || Ext(r) == ".tiff"; }
+bool IsPSD(const std::string& r) { return Ext(r) == ".psd" || Ext(r) == ".psb"; }
+bool IsPNG(const std::string& r) { return Ext(r) == ".png"; }
+bool IsRaw(const std::string& r) { return r.rfind("raw/", 0) == 0; }
+bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
+// Movies keep their metadata in a sidecar.
+bool IsMovie(const std::string& r) { return r.rfind("video/", 0) == 0; }
+bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsPNG(r) || IsRaw(r) || IsMovie(r); }
+
+// ---- The commands and what each may change ----
+
+struct Named {
+  std::string value;
+  std::vector<std::string> exiftoolKeys, exiv2Keys;
+  // The files whose format keeps the value under these keys (all when not given).
+  std::function<bool(const std::string& relative)> where = nullptr;
+};
+
+// A command as the harness runs it on a copy: set-up steps before the first dump
+// (their changes are not the command's), the write itself, and a check by a second
+// process that what it reported is stored.
+struct Command {
+  std::string name;
+  // The files the command writes. Others it refuses in words or says it had nothing
+  // to do, and leaves them byte-identical.
+  std::function<bool(const std::string& relative)> takes;
+  // "{}" stands for one copy (the step runs once for each), "{files}" for all the
+  // copies and "{dir}" for their folder (the step runs once).
+  std::vector<std::vector<std::string>> setup;
+  std::vector<std::string> write;
+  std::vector<Named> named;
+  // The fields it may change beyond the named ones (exiftool and exiv2 keys; "*" for
+  // any run of characters).
+  std::vector<std::string> allowed;
+  // Where the file held nothing the command changes, it may leave it unchanged.
+  std::function<bool(const Dump& exiftoolBefore)> hasWork;
+  // A reading by a new process of what the command stored, and the text it must show.
+  std::vector<std::string> readBack;
+  std::string readBackShows;
+  // Further checks on the two dumps.
+  std::function<void(const Dump& before, const Dump& after)> check;
+  // The set-up is half of the command (Mask before Unmask): the first dump is taken
+  // before it.
+  bool setupIsPart = false;
+};
+
+// What every metadata write may change: the file's own facts, offsets and the places
+// of embedded images, the serialiser's name and date, the program's own properties.
+const std::vector<std::string> kAlways = {
+    "System:*",          "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
+    "XMP-skarda:*",      "Xmp.skarda.*",             "XMP-xmp:MetadataDate",   "Xmp.xmp.MetadataDate",
+    "*ImageStart",       "*:ThumbnailOffset",        "*:PreviewImageStart",    "*:StripOffsets",
+    "*:TileOffsets",     "*:JpgFromRawStart",        "Exif.*.JPEGInterchangeFormat",
+    "Exif.*.StripOffsets", "Exif.*.TileOffsets",     "Exif.Image.ExifTag",     "Exif.Image.GPSTag",
+    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs",
+    // The program's own image settings in the IIM.
+    "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
+    // Derived by exiftool from the tags it reads: their change shows in those tags.
+    "Composite:*",
+    // Containers whose content the peers list field by field.
+    "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources",
+    // A PNG's chunk of the program's own image settings.
+    "PNG:XMLcomvantrellxip",
+    // The file's own name, as exiv2 reads a movie.
+    "Xmp.video.FileName",
+    // exiv2 shows an embedded preview whole: its own metadata may follow the file's
+    // (the pixels are held to account by the digest).
+    "Exif.*.PreviewImage",
+    // Where an offset inside a maker note moves, the note's bytes move with it.
+    "*:*Offset", "*:*Offsets", "Exif.*Offset", "Exif.*Offsets",
+};
+
+// An IPTC write brings the record's version and character set, and a new Photoshop
+// block its resolution resource (but a copyright flag only with a copyright status).
+const std::vector<std::string> kIIMCompanions = {
+    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
+    "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion",
+    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion",
+};
+
+bool HasGroup(const Dump& d, const std::string& prefix) {
+  return std::any_of(d.entries.begin(), d.entries.end(), [&](const std::string& e) { return e.rfind("-" + prefix, 0) == 0; });
+}
+
+// A value without exiv2's type and count.
+std::string ValueOf(const std::string& key, const std::string& value) {
+  if (key.find(':') != std::string::npos) return value;
+  const size_t a = value.find(' '), b = a == std::string::npos ? a : value.find(' ', a + 1);
+  std::string v = b == std::string::npos ? std::string() : value.substr(b + 1);
+  const std::string lang = "lang=\"x-default\" ";
+  if (v.rfind(lang, 0) == 0) v = v.substr(lang.size());
+  return v;
+}
+
+// A value the program copied from the file's own IIM into a new XMP packet (or the
+// other way round): the same text under the other standard's name.
+bool Mirrors(const std::string& entry, const Dump& before, const Dump& after) {
+  const std::string key = skfidelity::KeyOf(entry);
+  const std::string value = entry.substr(std::min(entry.size(), key.size() + 2));
+  if (value.empty()) return false;
+  const bool xmp = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0;
+  const bool iim = key.rfind("IPTC", 0) == 0 || key.rfind("Iptc.", 0) == 0;
+  if (!xmp && !iim) return false;
+  const std::string bare = ValueOf(key, value);
+  for (const Dump* d : {&before, &after})
+    for (const auto& [k, v] : d->values) {
+      const bool other = xmp ? (k.rfind("IPTC", 0) == 0 || k.rfind("Iptc.", 0) == 0)
+                             : (k.rfind("XMP-", 0) == 0 || k.rfind("Xmp.", 0) == 0);
+      const std::string w = ValueOf(k, v);
+      if (other && !w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+    }
+  return false;
+}
+
+const Named kCity = {kText, {"IPTC:City", "XMP-photoshop:City"}, {"Iptc.Application2.City", "Xmp.photoshop.City"}};
+const Named kHeadline = {kText, {"IPTC:Headline", "XMP-photoshop:Headline"},
+                         {"Iptc.Application2.Headline", "Xmp.photoshop.Headline"}};
+
+// The IPTC writers take what the program's IPTC save takes.
+bool TakesIPTC(const std::string& r) { return Photo(r) && !IsDamaged(r); }
+
+std::vector<std::string> IPTCAllowed(const std::vector<std::string>& fields) {
+  std::vector<std::string> a = kIIMCompanions;
+  for (const std::string& f : fields) {
+    a.push_back("IPTC:" + f);
+    a.push_back("IPTC2:" + f);
+    a.push_back("Iptc.Application2." + f);
+  }
+  return a;
+}
+
+// Seconds since the epoch of an EXIF-style date ("YYYY:MM:DD HH:MM:SS"); -1 if none.
+long long DateSeconds(const std::string& v) {
+  std::tm t{};
+  if (std::sscanf(v.c_str(), "%d:%d:%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6 &&
+      std::sscanf(v.c_str(), "%d-%d-%dT%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6)
+    return -1;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return static_cast<long long>(timegm(&t));
+}
+
+bool IsDateKey(const std::string& key) {
+  if (key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0) return false;
+  const std::string tag = Lower(key.substr(key.find_last_of(":.") + 1));
+  return tag.find("date") != std::string::npos || tag.find("time") != std::string::npos;
+}
+
+// A new Photoshop block brings its resolution resource, with the file's resolution.
+bool NewPhotoshopResolution(const std::string& entry, const Dump& before) {
+  const std::string key = skfidelity::KeyOf(entry);
+  if (HasGroup(before, "Photoshop:")) return false;
+  return key == "Photoshop:XResolution" || key == "Photoshop:YResolution" || key == "Photoshop:DisplayedUnitsX" ||
+         key == "Photoshop:DisplayedUnitsY";
+}
+
+// The digits of a date and time ("2008:07:01 17:27:03" -> "20080701172703").
+std::string Digits(const std::string& v) {
+  std::string d;
+  for (char ch : v)
+    if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
+  return d;
+}
+
+// A date the program copied from another date the file states (the IIM's date
+// created from the EXIF capture date): never one it made up.
+bool MirrorsDate(const std::string& entry, const Dump& before) {
+  const std::string key = skfidelity::KeyOf(entry);
+  if (!IsDateKey(key)) return false;
+  const std::string digits = Digits(ValueOf(key, entry.substr(std::min(entry.size(), key.size() + 2))));
+  if (digits.size() < 6) return false;
+  for (const auto& [k, v] : before.values)
+    if (IsDateKey(k) && Digits(ValueOf(k, v)).find(digits.substr(0, std::min<size_t>(digits.size(), 14))) != std::string::npos)
+      return true;
+  return false;
+}
+
+std::vector<Command> Commands() {
+  std::vector<Command> c;
+  // IPTC Info's OK, the Stationery Pad's Apply and the JPEG writer: the asked field,
+  // in the IIM and its XMP copy.
+  const std::vector<std::string> cityAllowed = [] {
+    auto a = IPTCAllowed({"City"});
+    a.insert(a.end(), {"XMP-photoshop:City", "Xmp.photoshop.City"});
+    return a;
+  }();
+  c.push_back({"jpeg-write-iptc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"jpeg-write-iptc", "{}", "city=" + kText}, {kCity}, cityAllowed, nullptr, {}, "", nullptr});
+  c.push_back({"iptc-info-ok", TakesIPTC, {}, {"iptc-info", "{}", "--edit", "City=" + kText, "--press", "ok"},
+               {kCity}, cityAllowed, nullptr, {}, "", nullptr});
+  const std::vector<std::string> headlineAllowed = [] {
+    auto a = IPTCAllowed({"Headline"});
+    a.insert(a.end(), {"XMP-photoshop:Headline", "Xmp.photoshop.Headline"});
+    return a;
+  }();
+  c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
+               {"stationery", "apply", "{files}", "--answer", "yes"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
+  // Keywords: added to the file's own; the peers list them all.
+  c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{files}"}, {},
+               [] {
+                 auto a = IPTCAllowed({"Keywords"});
+                 a.insert(a.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
+                 return a;
+               }(),
+               nullptr, {}, "", [](const Dump&, const Dump& after) {
+                 // A raw file or a movie keeps the XMP copy only, in its sidecar.
+                 if (after.Has("IPTC:Keywords")) {
+                   EXPECT_NE(after.Value("IPTC:Keywords").find(kText), std::string::npos) << after.Value("IPTC:Keywords");
+                 }
+                 EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
+               }});
+  // Find and Replace over a headline the set-up wrote.
+  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{files}", "--answer", "yes"}},
+               {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
+               headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
+                 if (after.Has("IPTC:Headline")) {
+                   EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
+                 }
+                 EXPECT_EQ(after.Value("XMP-photoshop:Headline"), kText + " Beta");
+               }});
+  // GPS: the position and what a GPS directory brings with it.
+  const std::vector<std::string> gpsAllowed = {"GPS:*", "Composite:GPS*", "XMP-exif:GPS*", "Exif.GPSInfo.*",
+                                               "Xmp.exif.GPS*"};
+  // A file with EXIF gets the position there; a PNG (and a raw file's sidecar) in XMP.
+  auto exifGPS = [](const std::string& r) { return IsJPEG(r) || IsTIFF(r); };
+  const std::vector<Named> position = {
+      {"47.5 -8.25", {"Composite:GPSPosition"}, {}},
+      {"47.5", {"GPS:GPSLatitude"}, {"Exif.GPSInfo.GPSLatitude"}, exifGPS},
+      {"N", {"GPS:GPSLatitudeRef"}, {"Exif.GPSInfo.GPSLatitudeRef"}, exifGPS},
+      {"8.25", {"GPS:GPSLongitude"}, {"Exif.GPSInfo.GPSLongitude"}, exifGPS},
+      {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}, exifGPS},
+  };
+  auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r) || IsPNG(r)) && !IsDamaged(r); };
+  c.push_back({"set-gps", takesGPS, {}, {"set-gps", "{}", "47.5", "-8.25"}, position, gpsAllowed, nullptr, {}, "",
+               nullptr});
+  c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
+               gpsAllowed, nullptr, {}, "", nullptr});
+  // An IFD0 text, where the file has the entry.
+  c.push_back({"exif-set-text", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
+               {}, [](const Dump& d) { return d.Has("IFD0:Artist"); }, {}, "", nullptr});
+  // The preview's and grid's settings of a photo: stored where a new process reads them.
+  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{}", "--set-rotation", "1"}, {},
+               {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"}, nullptr,
+               {"item-state", "{}"}, "rotation: 1", nullptr});
+  std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
+                                         "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
+                                         "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
+  // The program keeps a crop in its settings in the IIM too, which may start a record.
+  crop.insert(crop.end(), kIIMCompanions.begin(), kIIMCompanions.end());
+  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
+               nullptr, {"item-state", "{}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
+  c.push_back({"remove-crops", Photo, {{"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
+               {"remove-crops", "{files}"}, {}, crop, nullptr, {"item-state", "{}"}, "crop: 0,0,1,1,0", nullptr});
+  // Batch tools.
+  const std::vector<std::string> resolution = {
+      "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution", "JFIF:YResolution",
+      "JFIF:ResolutionUnit", "Photoshop:XResolution", "Photoshop:YResolution", "Photoshop:DisplayedUnitsX",
+      "Photoshop:DisplayedUnitsY", "XMP-tiff:XResolution", "XMP-tiff:YResolution", "XMP-tiff:ResolutionUnit",
+      "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
+      "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
+  c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
+               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution, nullptr, {}, "",
+               [](const Dump&, const Dump& after) {
+                 for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
+                   if (after.Has(k)) {
+                     EXPECT_EQ(after.Value(k), "300") << k;
+                   }
+               }});
+  c.push_back({"batch-embed-icc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
+               {"batch", "embed-icc", "--builtin", "2", "{files}"}, {},
+               {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
+                "ExifIFD:ColorSpace"},
+               [](const Dump& d) { return !HasGroup(d, "ICC"); }, {}, "",
+               [](const Dump&, const Dump& after) { EXPECT_TRUE(HasGroup(after, "ICC")) << "no profile embedded"; }});
+  std::vector<std::string> ratingFields = {"XMP-xmp:Rating", "Xmp.xmp.Rating", "XMP-xmp:Label",
+                                                 "Xmp.xmp.Label", "XMP-photoshop:Urgency", "Xmp.photoshop.Urgency",
+                                                 "IPTC:Urgency", "Iptc.Application2.Urgency",
+                                                 "XMP-microsoft:RatingPercent", "IFD0:Rating", "IFD0:RatingPercent",
+                                                 "Exif.Image.Rating", "Exif.Image.RatingPercent"};
+  // A colour class is kept in the program's settings in the IIM, which may start a record.
+  ratingFields.insert(ratingFields.end(), kIIMCompanions.begin(), kIIMCompanions.end());
+  auto rated = [](const Dump& d) {
+    for (const char* k : {"XMP-xmp:Rating", "IFD0:Rating"})
+      if (d.Has(k) && d.Value(k) != "0") return true;
+    return false;
+  };
+  c.push_back({"batch-remap-rating", Photo, {}, {"batch", "remap-rating", "--map", "012345", "--keep-rating", "{files}"},
+               {}, ratingFields, rated, {}, "", nullptr});
+  c.push_back({"batch-remap-class", Photo, {}, {"batch", "remap-class", "--map", "012345012", "--keep-class", "{files}"},
+               {}, ratingFields, [](const Dump& d) { return d.Has("XMP-xmp:Label") || d.Has("XMP-photoshop:Urgency"); },
+               {}, "", nullptr});
+  // Capture times one hour on: every date that says when the photo was taken moves by
+  // exactly that, and keeps its distance to the others.
+  c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
+               {}, {"batch", "adjust-times", "--hours", "1", "--iptc", "{files}"}, {},
+               {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
+                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
+                "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
+                "XMP-exif:DateTimeOriginal", "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
+                "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
+                "Exif.Photo.DateTimeDigitized", "Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate",
+                "Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
+                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
+                // Moving the IIM's date starts a record where the file had none.
+                "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
+                "Iptc.Application2.RecordVersion"},
+               [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
+               [](const Dump& before, const Dump& after) {
+                 for (const auto& [key, value] : after.values)
+                   if (IsDateKey(key) && before.Has(key) && before.Value(key) != value) {
+                     const long long was = DateSeconds(before.Value(key)), now = DateSeconds(value);
+                     if (was >= 0 && now >= 0) {
+                       EXPECT_EQ(now - was, 3600) << key << ": " << before.Value(key) << " -> " << value;
+                     }
+                   }
+                 for (const char* k : {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "XMP-exif:DateTimeOriginal",
+                                       "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated"})
+                   if (before.Has(k) && DateSeconds(before.Value(k)) >= 0) {
+                     EXPECT_EQ(DateSeconds(after.Value(k)) - DateSeconds(before.Value(k)), 3600) << k << " did not move";
+                   }
+               }});
+  // The TIFF image description and artist: only those entries go.
+  c.push_back({"batch-delete-description", Photo, {}, {"batch", "delete-metadata", "--desc", "--artist", "{files}"}, {},
+               {"IFD0:ImageDescription", "IFD0:Artist", "Exif.Image.ImageDescription", "Exif.Image.Artist"},
+               [](const Dump& d) { return d.Has("IFD0:ImageDescription") || d.Has("IFD0:Artist"); }, {}, "",
+               [](const Dump&, const Dump& after) {
+                 EXPECT_FALSE(after.Has("IFD0:ImageDescription"));
+                 EXPECT_FALSE(after.Has("IFD0:Artist"));
+               }});
+  // Mask then Unmask: what was hidden comes back as it was.
+  c.push_back({"batch-mask-unmask", Photo, {{"batch", "mask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}},
+               {"batch", "unmask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}, {}, {},
+               [](const Dump& d) { return HasGroup(d, "XMP") || HasGroup(d, "IPTC") || HasGroup(d, "ICC") ||
+                                          HasGroup(d, "IFD0") || HasGroup(d, "ExifIFD"); },
+               {}, "", nullptr, true});
+  // Update IPTC/XMP: the IIM and XMP copies of the same fields agree.
+  c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{files}"}, {},
+               {"IPTC*", "Iptc.*", "XMP-photoshop:*", "XMP-dc:*", "XMP-iptcCore:*", "XMP-xmpRights:*", "XMP-iptcExt:*",
+                "Xmp.photoshop.*", "Xmp.dc.*", "Xmp.iptc.*", "Xmp.xmpRights.*", "Xmp.iptcExt.*", "XMP-x:XMPToolkit"},
+               nullptr, {}, "", nullptr});
+  // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
+  c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"}, {},
+               // Saved as every IPTC save is: the XMP copies follow the converted text,
+               // and the copyright mark its notice.
+               {"IPTC*", "Iptc.*", "XMP-xmpRights:Marked", "Xmp.xmpRights.Marked"},
+               [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
+  return c;
+}
+
+// ---- Running one command on one file ----
+
+bool PerCopy(const std::vector<std::string>& argv) { return std::find(argv.begin(), argv.end(), "{}") != argv.end(); }
+
+std::vector<std::string> Expand(const std::vector<std::string>& argv, const std::vector<std::string>& copies,
+                                const std::string& copy) {
+  std::vector<std::string> out{sktest::SktoolPath()};
+  for (const std::string& a : argv) {
+    if (a == "{}") out.push_back(copy);
+    else if (a == "{files}") out.insert(out.end(), copies.begin(), copies.end());
+    else if (a == "{dir}") out.push_back(fs::path(copies.front()).parent_path().string());
+    else out.push_back(a);
+  }
+  return out;
+}
+
+// A step over the copies: once for all (the same result for each), or once for each.
+std::map<std::string, sktest::RunResult> RunStep(const std::vector<std::string>& argv,
+                                                 const std::vector<std::string>& copies) {
+  std::map<std::string, sktest::RunResult> results;
+  if (!PerCopy(argv)) {
+    const sktest::RunResult r = sktest::Run(Expand(argv, copies, ""));
+    for (const std::string& copy : copies) results[copy] = r;
+  } else {
+    for (const std::string& copy : copies) results[copy] = sktest::Run(Expand(argv, copies, copy));
+  }
+  return results;
+}
+
+std::string Said(const sktest::RunResult& r) { return r.out + r.err; }
+
+// Words that say why nothing was written (a bare status number does not).
+bool SaysWhy(const std::string& text) {
+  const std::string t = Lower(text);
+  for (const char* w : {"unchanged", "nothing", "no ", "none", "not ", "skipp", "cannot", "can't", "refus", "fail",
+                        "error", "unsupported", "does not", "doesn't", "only ", "left alone"})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// The XMP sidecars of a copy: files of its stem with the extension .xmp, any case.
+std::set<std::string> SidecarsOf(const std::string& copy) {
+  std::set<std::string> s;
+  const std::string stem = fs::path(copy).stem().string();
+  for (const auto& e : fs::directory_iterator(fs::path(copy).parent_path()))
+    if (Lower(e.path().extension().string()) == ".xmp" && e.path().stem().string() == stem) s.insert(e.path().string());
+  return s;
+}
+
+bool Allowed(const Command& c, const std::string& key, const Dump& before) {
+  for (const Named& n : c.named)
+    for (const auto* keys : {&n.exiftoolKeys, &n.exiv2Keys})
+      for (const std::string& k : *keys)
+        if (k == key || ("IPTC2" + k.substr(std::min<size_t>(4, k.size()))) == key) return true;
+  for (const auto* list : {&kAlways, &c.allowed})
+    for (const std::string& p : *list)
+      if (Matches(p, key)) return true;
+  return skfidelity::ToolkitRewrite(key, before) || skfidelity::ReachableOnceGrown(key, before);
+}
+
+bool ValidUTF8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!n || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Every difference is the command's to make, or the program's copy of a value the file
+// held in the other standard.
+void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
+  const skfidelity::Differences d = skfidelity::Compare(before, after);
+  // exiv2 shows a maker note whole as well as entry by entry.
+  const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
+    return Matches("Exif.*Offset", skfidelity::KeyOf(e)) && skfidelity::KeyOf(e).rfind("Exif.Photo.", 0) != 0;
+  });
+  // exiv2 shows IIM text as its bytes: a block written anew as marked UTF-8 shows
+  // other bytes for the same text, which exiftool's dump holds to account.
+  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
+                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
+  auto reencoded = [&](const std::string& key) {
+    if (!recoded || key.rfind("Iptc.Application2.", 0) != 0) return false;
+    const std::string was = before.Value(key), now = after.Value(key);
+    return !was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now);
+  };
+  auto allowed = [&](const std::string& key) {
+    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote") || reencoded(key);
+  };
+  for (const std::string& e : d.lost)
+    EXPECT_TRUE(allowed(skfidelity::KeyOf(e))) << peer << ": changed or lost: " << e;
+  for (const std::string& e : d.gained)
+    EXPECT_TRUE(allowed(skfidelity::KeyOf(e)) || Mirrors(e, before, after) || MirrorsDate(e, before) ||
+                NewPhotoshopResolution(e, before))
+        << peer << ": new: " << e;
+  for (const std::string& w : after.warnings) {
+    if (w.rfind("-ExifTool:Validate=", 0) == 0 || before.warnings.count(w)) continue;
+    // A value the file had, which the validation now reaches, is not the write's.
+    const std::string unknown = "Unknown value for ";
+    const size_t at = w.find(unknown);
+    if (at != std::string::npos) {
+      const std::string key = w.substr(at + unknown.size());
+      if (before.Value(key) == after.Value(key)) continue;
+    }
+    ADD_FAILURE() << peer << ": new warning: " << w;
+  }
+}
+
+// What the peers read of a file before a command: taken once per file and set-up,
+// and only where the command wrote something.
+struct Before {
+  Dump exiftool, exiv2;
+  bool exiv2Reads = false;
+};
+
+Before DumpBefore(const std::string& path) {
+  Before b;
+  b.exiftool = skfidelity::ExiftoolJSONDump(path);
+  b.exiv2 = skfidelity::Exiv2Dump(path, &b.exiv2Reads);
+  return b;
+}
+
+// A file the peers read with a warning or an error (a JPEG without a scan, a cut
+// file): the command may refuse it in words even with exit 0.
+bool Imperfect(const Dump& d) {
+  return std::any_of(d.warnings.begin(), d.warnings.end(), [](const std::string& w) {
+    return w.rfind("-ExifTool:Warning=", 0) == 0 || w.rfind("-ExifTool:Error=", 0) == 0;
+  });
+}
+
+// The cache of one test's files: the original's dumps and pixel digest.
+struct Originals {
+  std::map<std::string, Before> dumps;
+  std::map<std::string, std::string> pixels;
+  const Before& Of(const std::string& relative) {
+    auto it = dumps.find(relative);
+    if (it == dumps.end()) it = dumps.emplace(relative, DumpBefore(sktest::TestDataPath(relative))).first;
+    return it->second;
+  }
+  const std::string& Pixels(const std::string& relative) {
+    auto it = pixels.find(relative);
+    if (it == pixels.end())
+      it = pixels.emplace(relative, skfidelity::PixelDigest(sktest::TestDataPath(relative))).first;
+    return it->second;
+  }
+};
+
+// One copy of a file in the command's folder, and what it was before the command.
+struct Copy {
+  std::string relative, path, bytes;
+  std::set<std::string> sidecars;
+  std::map<std::string, std::string> sidecarBytes;
+  Before setUp;  // the dumps after a set-up that is not the command's
+};
+
+// How the group's run went: run on each copy alone, how many copies it left as they
+// were, and of how many.
+struct GroupRun {
+  bool alone = false;
+  size_t unchanged = 0, files = 0;
+};
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals);
+
+// The command on copies of a group of files in one folder, as a user runs it on a
+// selection; each copy is then checked on its own.
+void RunGroup(const Command& c, const std::vector<std::string>& relatives, Originals& originals) {
+  SCOPED_TRACE(c.name);
+  const std::string dir = sktest::MakeTempDir("w");
+  std::vector<Copy> files;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < relatives.size(); ++i) {
+    // A number before the name keeps two stems from pairing as raw and JPEG.
+    Copy& f = files.emplace_back();
+    f.relative = relatives[i];
+    f.path = dir + "/" + std::to_string(i) + "_" + fs::path(relatives[i]).filename().string();
+    fs::copy_file(sktest::TestDataPath(relatives[i]), f.path);
+    paths.push_back(f.path);
+  }
+  for (const auto& step : c.setup) RunStep(step, paths);
+  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  for (Copy& f : files) {
+    f.bytes = setUp ? sktest::ReadFile(f.path) : sktest::ReadFile(sktest::TestDataPath(f.relative));
+    if (setUp) f.setUp = DumpBefore(f.path);
+    if (!c.setupIsPart) f.sidecars = SidecarsOf(f.path);
+    for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
+  }
+  const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
+  GroupRun group;
+  group.alone = PerCopy(c.write);
+  group.files = files.size();
+  for (const Copy& f : files) group.unchanged += sktest::ReadFile(f.path) == f.bytes ? 1 : 0;
+  for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
+}
+
+void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals) {
+  const std::string& relative = f.relative;
+  const std::string& copy = f.path;
+  SCOPED_TRACE(c.name + " on " + relative);
+  const bool changed = sktest::ReadFile(copy) != f.bytes;
+  bool sidecarChanged = SidecarsOf(copy) != f.sidecars;
+  for (const auto& [s, b] : f.sidecarBytes)
+    if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;
+  const bool written = changed || sidecarChanged;
+  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  const Before& before = setUp ? f.setUp : originals.Of(relative);
+  const bool takes = c.takes(relative);
+  // What the command said of this file: run on it alone, anything; run on the group,
+  // the file's name, a message for the whole selection when it wrote none, or the
+  // count of the photos it left of the selection ("2 of 6").
+  const std::string name = fs::path(copy).filename().string();
+  // (How many a run leaves can differ with the damaged neighbours' time-bounded reads:
+  // any count of the whole selection will do.)
+  const std::regex count("\\b[0-9]+ of " + std::to_string(group.files) + "\\b");
+  const bool namesIt = group.alone || Said(r).find(name) != std::string::npos || group.unchanged == group.files ||
+                       std::regex_search(Said(r), count);
+
+  if (!written && c.setupIsPart) return;  // given back as it was
+  // A damaged file, or one the peers read with a warning, is read under a time limit,
+  // so what is left of it to say may differ from run to run: it must never be half-written or changed by a refusal,
+  // which the checks below hold whatever the command said.
+  if (!written && (IsDamaged(relative) || Imperfect(before.exiftool))) return;
+  if (!written) {
+    if (r.exitCode != 0) {
+      // A refusal: in words, naming the photo.
+      EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
+    } else if (c.readBack.empty()) {
+      const bool work = !c.hasWork || c.hasWork(before.exiftool);
+      if (takes && work && !IsDamaged(relative) && !Imperfect(before.exiftool)) {
+        ADD_FAILURE() << "exit 0 and nothing written: " << Said(r);
+      } else {
+        EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "exit 0, nothing written and nothing said why: " << Said(r);
+      }
+    }
+    if (r.exitCode != 0 || !takes) return;
+  } else {
+    EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
+  }
+  if (!c.readBack.empty() && takes && r.exitCode == 0) {
+    const sktest::RunResult back = sktest::Run(Expand(c.readBack, {copy}, copy));
+    EXPECT_NE(back.out.find(c.readBackShows), std::string::npos)
+        << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
+  }
+  if (!written) return;
+
+  const Dump after = skfidelity::ExiftoolJSONDump(copy);
+  ExpectOnlyAllowed(c, before.exiftool, after, "exiftool");
+  // Two of the damaged movies make exiv2 loop: a file it could not read before is
+  // not given to it again.
+  bool exiv2ReadsNow = false;
+  const Dump after2 = before.exiv2Reads ? skfidelity::Exiv2Dump(copy, &exiv2ReadsNow) : Dump();
+  if (before.exiv2Reads) {
+    EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
+    ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
+  }
+  if (changed) {
+    EXPECT_EQ(skfidelity::PixelDigest(copy), originals.Pixels(relative)) << "the pixels changed";
+  }
+
+  // The asked values, in both peers: in the file, or in the sidecar the program keeps
+  // for a raw file or a movie (which then holds the XMP copy only).
+  Dump all = after;
+  std::vector<std::string> places{copy};
+  for (const std::string& sidecar : SidecarsOf(copy)) {
+    places.push_back(sidecar);
+    for (const auto& [k, v] : skfidelity::ExiftoolJSONDump(sidecar).values)
+      if (!all.Has(k)) all.values[k] = v;
+  }
+  const bool sidecarOnly = !changed;
+  auto wanted = [&](const std::string& key) {
+    return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
+  };
+  for (const Named& n : c.named) {
+    if (n.where && !n.where(relative)) continue;
+    for (const std::string& k : n.exiftoolKeys)
+      if (wanted(k)) {
+        EXPECT_EQ(all.Value(k), n.value) << "exiftool " << k;
+      }
+    if (!exiv2ReadsNow && places.size() == 1) continue;
+    std::map<std::string, std::string> exiv2;
+    for (const std::string& place : places)
+      if (place != copy || before.exiv2Reads)
+        for (const auto& [k, v] : skfidelity::Exiv2Values(place, n.exiv2Keys)) exiv2.emplace(k, v);
+    for (const std::string& k : n.exiv2Keys) {
+      if (!wanted(k)) continue;
+      std::string v = exiv2.count(k) ? exiv2.at(k) : std::string();
+      if (k.find("GPSInfo.GPSL") != std::string::npos && k.back() != 'f') v = skfidelity::Degrees(v);
+      if (v.rfind("lang=\"x-default\" ", 0) == 0) v = v.substr(17);
+      EXPECT_EQ(v, n.value) << "exiv2 " << k;
+    }
+  }
+  if (c.check) c.check(before.exiftool, all);
+}
+
+// ---- Faults still open ----
+
+// A failure the harness finds and that is not mended yet: the command, the file, and
+// words of the failure. Each still fails the case when it no longer occurs, so the
+// list only shrinks.
+struct OpenFault {
+  const char* command;
+  const char* file;
+  const char* words;
+};
+const OpenFault kOpenFaults[] = {
+#include "WriteCommandsOpenFaults.inc"
+};
+
+// Runs the command on the group; failures on the open list are noted, every other
+// one fails the case, and an entry of the list that did not occur fails it too.
+void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>& relatives, Originals& originals) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter hold(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    RunGroup(c, relatives, originals);
+  }
+  std::set<const OpenFault*> met;
+  for (int i = 0; i < failures.size(); ++i) {
+    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
+    const std::string text = f.message();
+    const OpenFault* open = nullptr;
+    for (const OpenFault& o : kOpenFaults)
+      if (c.name == o.command && text.find(std::string(" on ") + o.file + "\n") != std::string::npos &&
+          text.find(o.words) != std::string::npos)
+        open = &o;
+    if (open) {
+      met.insert(open);
+      continue;
+    }
+    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
+  }
+  // A damaged or imperfect file's faults may or may not show, as its reading is
+  // bounded in time.
+  for (const OpenFault& o : kOpenFaults)
+    if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end() &&
+        !met.count(&o) && !IsDamaged(o.file) && !Imperfect(originals.Of(o.file).exiftool))
+      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": "
+                    << o.words;
+}
+
+// ---- The cases: the files in small groups, every command on each ----
+
+constexpr size_t kFilesPerCase = 3;
+
+std::vector<size_t> Cases() {
+  std::vector<size_t> cases;
+  const size_t files = std::max<size_t>(AllFiles().size(), 1);
+  for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back(f);
+  return cases;
+}
+
+class WriteCommands : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(WriteCommands, ChangeOnlyWhatTheyAreAsked) {
+  const std::vector<std::string> files = AllFiles();
+  if (files.empty()) SK_MISSING("the camera test files");
+  for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  Originals originals;
+  const std::vector<std::string> group(files.begin() + GetParam(),
+                                       files.begin() + std::min(files.size(), GetParam() + kFilesPerCase));
+  for (const Command& command : Commands()) RunGroupHoldingOpenFaults(command, group, originals);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
+  const std::vector<std::string> files = AllFiles();
+  std::string name = files.empty() ? "none" : files[info.param];
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, WriteCommands, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Date texts moved by a fixed number of seconds: the EXIF and XMP forms keep their
+// own precision, fraction and zone, calendar carries are right, and texts that are
+// no date are refused rather than rewritten.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Foundation/VTDateTime.h"
+#include "Metadata/DateShift.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600, kDay = 86400;
+
+struct ExifCase {
+  const char* text;
+  int64_t seconds;
+  const char* want;  // null: refused
+};
+
+TEST(DateShift, ExifTexts) {
+  const ExifCase cases[] = {
+      {"2014:09:12 17:20:30", kHour, "2014:09:12 18:20:30"},
+      {"2010:12:31 23:59:59", 1, "2011:01:01 00:00:00"},
+      {"2011:01:01 00:00:00", -1, "2010:12:31 23:59:59"},
+      {"2012:02:28 23:00:00", 3 * kHour, "2012:02:29 02:00:00"},
+      {"2010:02:28 23:00:00", 3 * kHour, "2010:03:01 02:00:00"},
+      {"2000:03:01 00:30:00", -kHour, "2000:02:29 23:30:00"},
+      {"1900:03:01 00:30:00", -kHour, "1900:02:28 23:30:00"},
+      {"2014:09:12 17:20:30", -(30 * kDay + 7), "2014:08:13 17:20:23"},
+      {"2014:09:12 17:20:30", 0, "2014:09:12 17:20:30"},
+      {"    :  :     :  :  ", kHour, nullptr},
+      {"0000:00:00 00:00:00", kHour, nullptr},
+      {"2014:02:30 10:00:00", kHour, nullptr},
+      {"2014:09:12 24:00:00", kHour, nullptr},
+      {"2014-09-12 17:20:30", kHour, nullptr},
+      {"0001:01:01 00:10:00", -kHour, nullptr},
+      {"9999:12:31 23:30:00", kHour, nullptr},
+  };
+  for (const ExifCase& c : cases) {
+    char out[20] = "unchanged-sentinel";
+    const bool ok = ShiftExifDateText(c.text, c.seconds, out);
+    if (!c.want) {
+      EXPECT_FALSE(ok) << c.text;
+      EXPECT_EQ(std::string(out), "unchanged-sentinel") << c.text;
+    } else {
+      EXPECT_TRUE(ok) << c.text;
+      EXPECT_EQ(std::string(out, 19), c.want) << c.text << " by " << c.seconds;
+    }
+  }
+}
+
+struct XMPCase {
+  const char* text;
+  int64_t seconds;
+  const char* want;  // null: refused
+};
+
+TEST(DateShift, XMPTextsKeepTheirForm) {
+  const XMPCase cases[] = {
+      {"2014-09-12T17:20:30.25+02:00", kHour, "2014-09-12T18:20:30.25+02:00"},
+      {"2014-09-12T17:20:34+02:00", kHour, "2014-09-12T18:20:34+02:00"},
+      {"2014-09-12T17:20:30Z", -18 * kHour, "2014-09-11T23:20:30Z"},
+      {"2014-09-12T17:20:30", 7, "2014-09-12T17:20:37"},
+      {"2014-09-12T17:20:30.123456-05:30", 40, "2014-09-12T17:21:10.123456-05:30"},
+      // Minutes only: seconds appear only where the move needs them.
+      {"2014-09-12T17:20+02:00", 30 * 60, "2014-09-12T17:50+02:00"},
+      {"2014-09-12T17:20+02:00", 7, "2014-09-12T17:20:07+02:00"},
+      {"2012-02-28T23:00:00", 3 * kHour, "2012-02-29T02:00:00"},
+      // A date without a time of day moves by whole days only.
+      {"2014-09-12", 2 * kDay + 5 * kHour, "2014-09-14"},
+      {"2014-09-12", -(kDay + kHour), "2014-09-11"},
+      {"2014-09-12", kHour, nullptr},
+      {"2014-09-12", -kHour, nullptr},
+      {"2014-09-12T17:20:30", 0, nullptr},
+      {"2014", kDay, nullptr},
+      {"2014-09", kDay, nullptr},
+      {"yesterday", kDay, nullptr},
+      {"2014-13-12T17:20:30", kHour, nullptr},
+      {"2014-09-12T17:20:30 and more", kHour, nullptr},
+  };
+  for (const XMPCase& c : cases) {
+    std::string out = "unchanged";
+    const bool ok = ShiftXMPDateText(c.text, c.seconds, out);
+    if (!c.want) {
+      EXPECT_FALSE(ok) << c.text;
+      EXPECT_EQ(out, "unchanged") << c.text;
+    } else {
+      EXPECT_TRUE(ok) << c.text;
+      EXPECT_EQ(out, c.want) << c.text << " by " << c.seconds;
+    }
+  }
+}
+
+TEST(DateShift, WallClockValues) {
+  VTDateTime from, to;
+  from.year = 2010, from.month = 1, from.day = 31, from.hour = 10, from.minute = 50, from.second = 0;
+  to.year = 2010, to.month = 3, to.day = 3, to.hour = 11, to.minute = 10, to.second = 0;
+  to.hasZone = true, to.zoneHours = 5;
+  // The zone is no part of the wall clock.
+  EXPECT_EQ(WallClockSecondsBetween(from, to), 31 * kDay + 20 * 60);
+  EXPECT_EQ(WallClockSecondsBetween(to, from), -(31 * kDay + 20 * 60));
+
+  VTDateTime v = from;
+  v.hasFraction = true, v.fraction = 2500, v.hasZone = true, v.zoneHours = -3, v.zoneMinutes = 30;
+  ASSERT_TRUE(ShiftWallClock(v, WallClockSecondsBetween(from, to)));
+  EXPECT_EQ(v.year, 2010);
+  EXPECT_EQ(v.month, 3);
+  EXPECT_EQ(v.day, 3);
+  EXPECT_EQ(v.hour, 11);
+  EXPECT_EQ(v.minute, 10);
+  EXPECT_EQ(v.second, 0);
+  EXPECT_EQ(v.fraction, 2500);
+  EXPECT_EQ(v.zoneHours, -3);
+  EXPECT_EQ(v.zoneMinutes, 30);
+
+  VTDateTime early;
+  early.year = 1, early.month = 1, early.day = 1;
+  EXPECT_FALSE(ShiftWallClock(early, -1));
+  EXPECT_EQ(early.year, 1);
+  EXPECT_EQ(early.day, 1);
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+#include "FidelitySupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace skfidelity {
+
+namespace fs = std::filesystem;
+
+std::string KeyOf(const std::string& entry) {
+  const size_t eq = entry.find('=');
+  return entry.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+}
+
+namespace {
+
+void Add(Dump& d, const std::string& key, const std::string& value) {
+  const std::string entry = "-" + key + "=" + value;
+  if (key == "ExifTool:Warning" || key == "ExifTool:Validate" || key == "ExifTool:Error")
+    d.warnings.insert(entry);
+  else
+    d.entries.insert(entry);
+  d.values[key] = value;
+}
+
+// A small reader of exiftool's JSON: one array of objects.
+class JSONReader {
+ public:
+  explicit JSONReader(const std::string& text) : s_(text) {}
+
+  bool Objects(Dump& d) {
+    Blanks();
+    if (!Take('[')) return false;
+    for (;;) {
+      Blanks();
+      if (Take(']')) return true;
+      if (!Take('{')) return false;
+      for (;;) {
+        Blanks();
+        if (Take('}')) break;
+        std::string key, value;
+        if (!String(key)) return false;
+        Blanks();
+        if (!Take(':')) return false;
+        Blanks();
+        if (Peek() == '"') {
+          if (!String(value)) return false;
+        } else if (!Compact(value)) {
+          return false;
+        }
+        if (key != "SourceFile") Add(d, key, value);
+        Blanks();
+        Take(',');
+      }
+      Blanks();
+      Take(',');
+    }
+  }
+
+ private:
+  char Peek() const { return p_ < s_.size() ? s_[p_] : '\0'; }
+  bool Take(char c) {
+    if (Peek() != c) return false;
+    ++p_;
+    return true;
+  }
+  void Blanks() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t')) ++p_;
+  }
+  static void PutUTF8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+  }
+  bool String(std::string& out) {
+    if (!Take('"')) return false;
+    while (p_ < s_.size() && s_[p_] != '"') {
+      char c = s_[p_++];
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (p_ >= s_.size()) return false;
+      c = s_[p_++];
+      switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'u': {
+          if (p_ + 4 > s_.size()) return false;
+          uint32_t code = std::stoul(s_.substr(p_, 4), nullptr, 16);
+          p_ += 4;
+          if (code >= 0xD800 && code < 0xDC00 && p_ + 6 <= s_.size() && s_[p_] == '\\' && s_[p_ + 1] == 'u') {
+            const uint32_t low = std::stoul(s_.substr(p_ + 2, 4), nullptr, 16);
+            p_ += 6;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          PutUTF8(out, code);
+          break;
+        }
+        default: out += c;
+      }
+    }
+    return Take('"');
+  }
+  // A number, literal, list or structure as compact text: blanks outside strings go.
+  bool Compact(std::string& out) {
+    int depth = 0;
+    while (p_ < s_.size()) {
+      const char c = s_[p_];
+      if (c == '"') {
+        const size_t start = p_;
+        std::string ignored;
+        if (!String(ignored)) return false;
+        out += s_.substr(start, p_ - start);
+        continue;
+      }
+      if (depth == 0 && (c == ',' || c == '}' || c == ']')) return true;
+      if (c == '[' || c == '{') ++depth;
+      if (c == ']' || c == '}') --depth;
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
+      ++p_;
+    }
+    return depth == 0;
+  }
+
+  const std::string& s_;
+  size_t p_ = 0;
+};
+
+}  // namespace
+
+std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths) {
+  std::vector<Dump> dumps;
+  for (const std::string& p : paths) {
+    Dump& d = dumps.emplace_back();
+    std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-validate", "-all", p}));
+    std::string line, entry;
+    auto finish = [&] {
+      if (entry.empty()) return;
+      const std::string key = KeyOf(entry);
+      Add(d, key, entry.substr(std::min(entry.size(), key.size() + 2)));
+      entry.clear();
+    };
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '-' && line.find(':') != std::string::npos) {
+        finish();
+        entry = line;
+      } else {
+        entry += "\n" + line;
+      }
+    }
+    finish();
+    EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << p;
+  }
+  return dumps;
+}
+
+Dump ExiftoolJSONDump(const std::string& path) {
+  Dump d;
+  const std::string text = sktest::ExiftoolOutput({"-j", "-a", "-G1", "-n", "-struct", "-validate", "-all", path});
+  EXPECT_TRUE(JSONReader(text).Objects(d)) << "exiftool's JSON of " << path << " does not read:\n" << text;
+  EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << path;
+  return d;
+}
+
+Dump Exiv2Dump(const std::string& path, bool* ok) {
+  Dump d;
+  const sktest::RunResult r = sktest::Run({"timeout", "10", "exiv2", "-q", "-pa", path});
+  if (ok) *ok = r.exitCode == 0 || r.exitCode == 253;  // 253: read, but no metadata
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "Key  Type  Count  Value": the key and the rest with its blanks folded.
+    const size_t gap = line.find(' ');
+    if (gap == std::string::npos) continue;
+    std::string rest;
+    bool blank = false;
+    for (size_t i = line.find_first_not_of(' ', gap); i != std::string::npos && i < line.size(); ++i) {
+      if (line[i] == ' ') {
+        blank = true;
+        continue;
+      }
+      if (blank && !rest.empty()) rest += ' ';
+      blank = false;
+      rest += line[i];
+    }
+    Add(d, line.substr(0, gap), rest);
+  }
+  return d;
+}
+
+Differences Compare(const Dump& was, const Dump& now) {
+  Differences d;
+  std::set_difference(was.entries.begin(), was.entries.end(), now.entries.begin(), now.entries.end(),
+                      std::back_inserter(d.lost));
+  std::set_difference(now.entries.begin(), now.entries.end(), was.entries.begin(), was.entries.end(),
+                      std::back_inserter(d.gained));
+  return d;
+}
+
+void ExpectOnlyAllowedChanges(const Dump& was, const Dump& now, const std::function<bool(const std::string&)>& allowed) {
+  const Differences d = Compare(was, now);
+  for (const std::string& e : d.lost) EXPECT_TRUE(allowed(KeyOf(e))) << "changed or lost: " << e;
+  for (const std::string& e : d.gained) EXPECT_TRUE(allowed(KeyOf(e))) << "new: " << e;
+  for (const std::string& warning : now.warnings)
+    if (warning.rfind("-ExifTool:Validate=", 0) != 0) {
+      EXPECT_TRUE(was.warnings.count(warning)) << "new warning: " << warning;
+    }
+}
+
+std::string PixelHash(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", path});
+  return r.exitCode == 0 ? r.out : std::string();
+}
+
+std::string DecoderInput(const std::string& jpeg) {
+  std::string out;
+  size_t p = 2;
+  while (p + 4 <= jpeg.size() && uint8_t(jpeg[p]) == 0xFF) {
+    const uint8_t code = uint8_t(jpeg[p + 1]);
+    if (code == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (code == 0xDA) return out + jpeg.substr(p);
+    const size_t size = ((size_t(uint8_t(jpeg[p + 2])) << 8) | uint8_t(jpeg[p + 3])) + 2;
+    if (!((code >= 0xE1 && code <= 0xED) || code == 0xEF || code == 0xFE)) {
+      std::string segment = jpeg.substr(p, size);
+      // JFIF's density is not read by a decoder: a new resolution keeps the pixels.
+      if (code == 0xE0 && segment.size() >= 16 && segment.compare(4, 5, std::string("JFIF\0", 5)) == 0)
+        segment.replace(11, 5, 5, '\0');
+      out += segment;
+    }
+    p += size;
+  }
+  return std::string();
+}
+
+std::string PixelDigest(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string bytes = sktest::ReadFile(path);
+  if (bytes.size() > 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8) {
+    const std::string input = DecoderInput(bytes);
+    if (!input.empty()) return "jpeg:" + std::to_string(std::hash<std::string>()(input));
+  }
+  static const std::set<std::string> decoded = {".tif", ".tiff", ".png", ".psd", ".psb", ".gif", ".bmp", ".jpg", ".jpeg"};
+  if (decoded.count(ext)) {
+    const std::string hash = PixelHash(path);
+    if (!hash.empty()) return "pixels:" + hash;
+  }
+  // Raw sensor data and movies: the embedded images stand for the pixels, each as a
+  // decoder reads it (a preview's own metadata may follow the file's).
+  std::string digest = "embedded:";
+  for (const char* tag : {"-PreviewImage", "-JpgFromRaw", "-ThumbnailImage", "-OtherImage"}) {
+    const std::string image = sktest::ExiftoolOutput({"-q", "-b", tag, path});
+    const std::string input = DecoderInput(image);
+    digest += std::to_string(std::hash<std::string>()(input.empty() ? image : input)) + ",";
+  }
+  return digest;
+}
+
+std::string Degrees(const std::string& value) {
+  double part[3] = {}, num = 0, den = 0;
+  if (std::sscanf(value.c_str(), "%lf/%lf %lf/%lf", &part[0], &num, &part[1], &den) != 4) return value;
+  part[0] /= num;
+  part[1] /= den;
+  if (std::sscanf(value.c_str(), "%*f/%*f %*f/%*f %lf/%lf", &num, &den) == 2 && den != 0) part[2] = num / den;
+  char out[32];
+  std::snprintf(out, sizeof out, "%.10g", part[0] + part[1] / 60 + part[2] / 3600);
+  return out;
+}
+
+std::map<std::string, std::string> Exiv2Values(const std::string& path, const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"timeout", "10", "exiv2", "-q"};
+  for (const std::string& k : keys) {
+    argv.push_back("-K");
+    argv.push_back(k);
+  }
+  argv.insert(argv.end(), {"-Pkv", path});
+  std::map<std::string, std::string> out;
+  std::istringstream in(sktest::Run(argv).out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t gap = line.find(' ');
+    if (gap == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', gap);
+    out[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return out;
+}
+
+bool AlwaysCompanion(const std::string& key) {
+  // exiftool gives the places of embedded images as file offsets: they move with
+  // the segments before them (that the images stay valid, the warnings check).
+  const bool place = key.size() > 10 && key.compare(key.size() - 10, 10, "ImageStart") == 0;
+  return place || key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "File:CurrentIPTCDigest" ||
+         key == "Photoshop:IPTCDigest" || key.rfind("XMP-skarda:", 0) == 0;
+}
+
+bool ToolkitRewrite(const std::string& key, const Dump& before) {
+  const bool hadXMP = std::any_of(before.entries.begin(), before.entries.end(),
+                                  [](const std::string& e) { return e.rfind("-XMP-", 0) == 0; });
+  return !hadXMP && key == "XMP-x:XMPToolkit";
+}
+
+bool ReachableOnceGrown(const std::string& key, const Dump& before) {
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string warning = "Bad offset for MakerNotes " + key.substr(colon + 1);
+  return std::any_of(before.warnings.begin(), before.warnings.end(), [&](const std::string& w) {
+    return w.size() >= warning.size() && w.compare(w.size() - warning.size(), warning.size(), warning) == 0;
+  });
+}
+
+bool NewBlockCompanion(const std::string& key, const Dump& before) {
+  for (const char* group : {"IPTC:", "IPTC2:"})
+    for (const char* tag : {"CodedCharacterSet", "ApplicationRecordVersion"})
+      if (key == std::string(group) + tag) return true;
+  const bool hadPhotoshop = std::any_of(before.entries.begin(), before.entries.end(),
+                                        [](const std::string& e) { return e.rfind("-Photoshop:", 0) == 0; });
+  return !hadPhotoshop && key.rfind("Photoshop:", 0) == 0;
+}
+
+bool Matches(const std::string& pattern, const std::string& key) {
+  // Iterative glob with '*' only.
+  size_t p = 0, k = 0, star = std::string::npos, mark = 0;
+  while (k < key.size()) {
+    if (p < pattern.size() && pattern[p] == key[k]) {
+      ++p, ++k;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = k;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      k = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace skfidelity
