@@ -1,4 +1,5 @@
 #include "Metadata/XMPImageSettings.h"
+#include "Metadata/XMPRead.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,19 +33,7 @@ bool TextIsOneOrTrue(const XMPMeta* tree, const char* ns, const char* name) {
   return GetText(tree, ns, name, &text) && IsOneOrTrue(text);
 }
 
-// A number in C-locale form that fills the text (blanks around it allowed).
-bool ParseDouble(const std::string& text, double* value) {
-  const char* b = text.c_str();
-  const char* e = b + text.size();
-  while (b < e && (*b == ' ' || *b == '\t')) ++b;
-  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
-  if (b < e && *b == '+') ++b;
-  double v = 0;
-  auto r = std::from_chars(b, e, v);
-  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
+bool ParseDouble(const std::string& text, double* value) { return IPTC_XMP_Utils::XMPParseReal(text, value); }
 
 bool ParseInt64(const std::string& text, int64_t* value) {
   const char* b = text.c_str();

@@ -1,6 +1,7 @@
 #include "Metadata/XMPRead.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -241,15 +242,23 @@ void ReadStationery(const XMPMeta* tree, IPTCRec* rec) {
 
 namespace IPTC_XMP_Utils {
 
-bool XMPParseRating(const std::string& text, int* rating) {
+bool XMPParseReal(const std::string& text, double* value, std::chars_format format) {
   const char* b = text.c_str();
   const char* e = b + text.size();
   while (b < e && (*b == ' ' || *b == '\t')) ++b;
   while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
   if (b < e && *b == '+') ++b;
   double v = 0;
-  const auto r = std::from_chars(b, e, v, std::chars_format::fixed);
-  if (r.ec != std::errc() || r.ptr != e || !(v >= -1 && v <= 5) || v != static_cast<int>(v)) return false;
+  const auto r = std::from_chars(b, e, v, format);
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool XMPParseRating(const std::string& text, int* rating) {
+  double v = 0;
+  if (!XMPParseReal(text, &v, std::chars_format::fixed) || !(v >= -1 && v <= 5) || v != static_cast<int>(v))
+    return false;
   if (rating) *rating = static_cast<int>(v);
   return true;
 }

@@ -5,6 +5,7 @@
 // belong to the caller for the duration of the call.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
 // The rating an `xmp:Rating` text gives: the property is a Real, so "3", "3.0" and
 // "-1" (rejected) all read, as any whole number from -1 to 5 does; false for
 // anything else (a fraction, another number, no number).
+// A finite number in C-locale form that fills the text (blanks around it allowed).
+bool XMPParseReal(const std::string& text, double* value, std::chars_format format = std::chars_format::general);
 bool XMPParseRating(const std::string& text, int* rating);
 // True when the simple property exists with a non-empty text (copied to `text`).
 bool PropertyExistsInXMP(const XMPMeta* tree, const char* ns, const char* name, std::string* text);
