@@ -254,11 +254,19 @@ void IFDWalk::Convert(std::string& text) const {
                                                                    : std::string("MACROMAN"));
 }
 
+// The loader allocates what the strip's size says: a strip that does not lie inside
+// the file is no thumbnail.
 void IFDWalk::SetPreviewStripSize() {
   if (mLocal->thumbStripOffset == 0) return;
   uint64_t size = uint64_t(uint16_t(mLocal->thumbWidth)) * uint16_t(mLocal->thumbHeight);
   if (mLocal->thumbPhotometric == 2) size *= 3;
-  mLocal->thumbStripLength = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+  const uint64_t offset = mLocal->thumbStripOffset;
+  if (offset < 8 || mFileSize <= 0 || size > uint64_t(mFileSize) - std::min(offset, uint64_t(mFileSize))) {
+    mLocal->thumbStripOffset = 0;
+    mLocal->thumbStripLength = 0;
+    return;
+  }
+  mLocal->thumbStripLength = static_cast<uint32_t>(size);
 }
 
 bool IFDWalk::Handle(const Entry& e) {
@@ -411,14 +419,8 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
           uint32_t first = 0;
           if (FirstElement(e, &first)) offset = first;
         }
-        L.thumbStripOffset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
+        L.thumbStripOffset = offset <= UINT32_MAX ? static_cast<uint32_t>(offset) : 0;
         SetPreviewStripSize();
-        // Signed 64-bit, so a strip bigger than the file cannot wrap into range.
-        const int64_t size = L.thumbStripLength;
-        if (offset < 8 || offset > uint64_t(INT64_MAX) || mFileSize - size < int64_t(offset)) {
-          L.thumbStripOffset = 0;
-          L.thumbStripLength = 0;
-        }
       }
       break;
     }

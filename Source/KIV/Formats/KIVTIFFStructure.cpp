@@ -90,11 +90,17 @@ int KIVBasicTIFFLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
   if (!L->thumbStripOffset || !L->thumbStripLength || L->thumbWidth <= 0 || L->thumbHeight <= 0)
     return kKIVNoThumbnail;
   const uint32_t length = L->thumbStripLength;
-  MallocBuffer strip(static_cast<uint8_t*>(std::malloc(length)));
-  if (!strip) return kKIVOutOfMemory;
+  MallocBuffer strip;
   {
     KIVModuleFileUse use(nullptr, rec, "rb", true);
     if (!use.get()) return kKIVFileError;
+    // The size is the file's word: nothing is allocated for a strip the file cannot hold.
+    int64_t end = 0;
+    if (!vtfseek(use.get(), 0, SEEK_END) || !vtftell(use.get(), &end) ||
+        uint64_t(L->thumbStripOffset) + length > uint64_t(end))
+      return kKIVFileError;
+    strip.reset(static_cast<uint8_t*>(std::malloc(length)));
+    if (!strip) return kKIVOutOfMemory;
     if (EXIFReadAt(use.get(), L->thumbStripOffset, strip.get(), length)) return kKIVFileError;
   }
   const int32_t w = L->thumbWidth, h = L->thumbHeight;
