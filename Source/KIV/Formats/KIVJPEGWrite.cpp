@@ -385,8 +385,13 @@ int CommitHeader(const std::string& path, const std::vector<uint8_t>& oldBytes, 
 constexpr uint16_t kPSResIPTCDigest = 1061;
 constexpr size_t kPhotoshopChunk = 65535 - 2 - 14;  // resource bytes one segment holds
 
+// The identifier must lie inside the segment: a shorter one holding the first bytes of
+// the next segment is no Photoshop data.
 bool IsPhotoshopSegment(const std::vector<uint8_t>& h, uint64_t off, uint64_t* size) {
-  return SegmentAt(h, off, 0xED, size) && BytesAt(h, off + 4, kPhotoshopID, 14);
+  uint64_t s = 0;
+  if (!SegmentAt(h, off, 0xED, &s) || s < 18 || !BytesAt(h, off + 4, kPhotoshopID, 14)) return false;
+  if (size) *size = s;
+  return true;
 }
 
 // Photoshop continues a long resource block in the next APP13 segment: the
@@ -652,7 +657,7 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   if (bool(L->iptcDataOffset) != bool(L->iptcDataLength)) return kKIVBadArgument;
   if (xmpSize && !L->xmpPacketOffset) return kKIVBadArgument;
   uint64_t size = 0;
-  if (psSize && (!SegmentAt(h, psOff, 0xED, &size) || size != psSize || !BytesAt(h, psOff + 4, kPhotoshopID, 14)))
+  if (psSize && (!IsPhotoshopSegment(h, psOff, &size) || size != psSize))
     return kKIVBadArgument;
   if (xmpSize && (!SegmentAt(h, xmpOff, 0xE1, &size) || size != xmpSize || !IsXMPSegment(h, xmpOff) ||
                   L->xmpPacketOffset != xmpOff + 4 + kXMPNamespaceLength + 1))
