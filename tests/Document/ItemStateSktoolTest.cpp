@@ -135,6 +135,44 @@ TEST_F(ItemStateSktool, ASetValueIsReadBackByANewProcessAndNothingElseChanges) {
   }
 }
 
+// Photos given together, as a selection: each that has a place for the value keeps
+// it, each that has none is named with the reason and keeps every byte, and one new
+// process reads them all back, each under its own "photo:" line.
+TEST_F(ItemStateSktool, ASelectionSetsEachPhotoAndNamesTheOnesItRefuses) {
+  const std::string dir = sktest::MakeTempDir("selection");
+  const std::string jpeg = dir + "/a.jpg", tiff = dir + "/b.tif", other = dir + "/c.jpg";
+  const std::pair<const char*, std::string> kCopies[] = {
+      {"jpeg/exif/Canon_EOS_1000D.jpg", jpeg}, {"tiff/ExifTool_BE.tif", tiff}, {"jpeg/exif/Nikon_D90.jpg", other}};
+  for (const auto& [source, path] : kCopies) {
+    const std::string from = sktest::TestDataPath(source);
+    SK_SKIP_WITHOUT_TESTDATA(from);
+    std::filesystem::copy_file(from, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  const std::string tiffBytes = sktest::ReadFile(tiff);
+
+  const sktest::RunResult set = Tool({"item-state", jpeg, tiff, other, "--set-rotation", "1"});
+  EXPECT_EQ(set.exitCode, 2) << set.out << set.err;
+  EXPECT_NE(set.err.find("b.tif' has no place for a rotation"), std::string::npos) << set.err;
+  EXPECT_EQ(set.err.find("a.jpg"), std::string::npos) << set.err;
+  EXPECT_EQ(set.err.find("c.jpg"), std::string::npos) << set.err;
+  EXPECT_TRUE(sktest::ReadFile(tiff) == tiffBytes) << "a refusal changed the file";
+
+  const sktest::RunResult read = Tool({"item-state", jpeg, tiff, other});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const struct {
+    std::string path, rotation;
+  } kExpected[] = {{jpeg, "rotation: 1\n"}, {tiff, "rotation: 0\n"}, {other, "rotation: 1\n"}};
+  for (const auto& e : kExpected) {
+    const size_t at = read.out.find("photo: " + e.path + "\n");
+    ASSERT_NE(at, std::string::npos) << read.out;
+    const size_t end = read.out.find("photo: ", at + 1);
+    EXPECT_NE(read.out.substr(at, end == std::string::npos ? std::string::npos : end - at).find(e.rotation),
+              std::string::npos)
+        << read.out;
+  }
+}
+
 TEST_F(ItemStateSktool, BadValuesAreRefusedBeforeTheFileIsOpened) {
   const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_1000D.jpg", "Canon.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);

@@ -301,18 +301,18 @@ std::vector<Command> Commands() {
                {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
                {}, [](const Dump& d) { return d.Has("IFD0:Artist"); }, {}, "", nullptr});
   // The preview's and grid's settings of a photo: stored where a new process reads them.
-  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{}", "--set-rotation", "1"}, {},
+  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{files}", "--set-rotation", "1"}, {},
                {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"}, nullptr,
-               {"item-state", "{}"}, "rotation: 1", nullptr});
+               {"item-state", "{files}"}, "rotation: 1", nullptr});
   std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
                                          "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
                                          "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
   // The program keeps a crop in its settings in the IIM too, which may start a record.
   crop.insert(crop.end(), kIIMCompanions.begin(), kIIMCompanions.end());
-  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
-               nullptr, {"item-state", "{}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
-  c.push_back({"remove-crops", Photo, {{"item-state", "{}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
-               {"remove-crops", "{files}"}, {}, crop, nullptr, {"item-state", "{}"}, "crop: 0,0,1,1,0", nullptr});
+  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
+               nullptr, {"item-state", "{files}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
+  c.push_back({"remove-crops", Photo, {{"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
+               {"remove-crops", "{files}"}, {}, crop, nullptr, {"item-state", "{files}"}, "crop: 0,0,1,1,0", nullptr});
   // Batch tools.
   const std::vector<std::string> resolution = {
       "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution", "JFIF:YResolution",
@@ -572,7 +572,17 @@ struct Copy {
 struct GroupRun {
   bool alone = false;
   size_t unchanged = 0, files = 0;
+  sktest::RunResult readBack;  // a new process's reading of all the copies
 };
+
+// The lines a reading of several photos printed for one ("photo: PATH" begins each).
+std::string BlockOf(const std::string& out, const std::string& copy) {
+  const std::string head = "photo: " + copy + "\n";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + head.size(), end = out.find("\nphoto: ", from);
+  return out.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
+}
 
 void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals);
 
@@ -602,6 +612,7 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
   GroupRun group;
   group.alone = PerCopy(c.write);
+  if (!c.readBack.empty() && !PerCopy(c.readBack)) group.readBack = sktest::Run(Expand(c.readBack, paths, ""));
   group.files = files.size();
   for (const Copy& f : files) group.unchanged += sktest::ReadFile(f.path) == f.bytes ? 1 : 0;
   for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
@@ -650,9 +661,14 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   } else {
     EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
   }
-  if (!c.readBack.empty() && takes && r.exitCode == 0) {
-    const sktest::RunResult back = sktest::Run(Expand(c.readBack, {copy}, copy));
-    EXPECT_NE(back.out.find(c.readBackShows), std::string::npos)
+  // Reported stored: exit 0, or, run on the group, no refusal that names this photo.
+  const bool stored = r.exitCode == 0 || (!group.alone && r.err.find(name) == std::string::npos);
+  if (!c.readBack.empty() && takes && stored) {
+    const sktest::RunResult back =
+        PerCopy(c.readBack) ? sktest::Run(Expand(c.readBack, {copy}, copy)) : group.readBack;
+    // (A reading of one photo prints its lines alone.)
+    const std::string read = PerCopy(c.readBack) || group.files == 1 ? back.out : BlockOf(back.out, copy);
+    EXPECT_NE(read.find(c.readBackShows), std::string::npos)
         << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
   }
   if (!written) return;

@@ -27,7 +27,8 @@ FolderSession::~FolderSession() {
 }
 
 bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSKDoc>& document,
-                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error) {
+                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error,
+                      std::vector<size_t>* unlisted) {
   std::string folder;
   for (const std::string& path : paths) {
     const size_t slash = path.rfind('/');
@@ -53,7 +54,8 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
     error = "cannot open the folder " + folder;
     return false;
   }
-  for (const std::string& path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
     const std::string name = path.substr(path.rfind('/') + 1);
     bool found = false;
     for (uint32_t cell : document->GetDocumentIDs())
@@ -62,7 +64,9 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
         found = true;
         break;
       }
-    if (!found) {
+    if (!found && unlisted) {
+      unlisted->push_back(i);
+    } else if (!found) {
       error = "the folder does not list " + name;
       return false;
     }
@@ -70,8 +74,8 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
   return true;
 }
 
-bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error) {
-  const bool opened = OpenFolderPhotos(paths, document, sheet.selected, kivStarted, error);
+bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error, std::vector<size_t>* unlisted) {
+  const bool opened = OpenFolderPhotos(paths, document, sheet.selected, kivStarted, error, unlisted);
   sheet.document = document.get();
   return opened;
 }

@@ -40,9 +40,11 @@ using Sheet = HeadlessSheet;
 
 // Opens the folder of the photos (all in one folder) as a document and adds their
 // cells in the order given; starts the image library (kivStarted) first. False with
-// `error` set otherwise.
+// `error` set otherwise. With `unlisted`, a photo the folder does not list (a sidecar)
+// goes there, by its index in `paths`, instead of failing the whole open.
 bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSKDoc>& document,
-                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error);
+                      std::vector<unsigned long>& cells, bool& kivStarted, std::string& error,
+                      std::vector<size_t>* unlisted = nullptr);
 
 struct FolderSession {
   PrintingBoxes boxes;
@@ -57,7 +59,7 @@ struct FolderSession {
   FolderSession& operator=(const FolderSession&) = delete;
 
   // The photos of one folder, all selected; false with `error` set otherwise.
-  bool Open(const std::vector<std::string>& paths, std::string& error);
+  bool Open(const std::vector<std::string>& paths, std::string& error, std::vector<size_t>* unlisted = nullptr);
 };
 
 }  // namespace sktool

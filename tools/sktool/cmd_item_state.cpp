@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,38 +112,26 @@ int RotationInFile(const std::string& path) {
   return rotation;
 }
 
-// Runs this program again on the file and reads its lines; false with `error` set
-// when it could not be run or read.
-bool ReadBackStored(const std::string& file, StoredState& state, std::string& error) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) {
-    error = "cannot read '" + file + "' back: no pipe";
-    return false;
+// Splits what item-state printed into each photo's lines: one photo's output is its
+// block; several begin each block with "photo: PATH".
+std::vector<std::pair<std::string, std::string>> Blocks(const std::string& out,
+                                                        const std::vector<std::string>& files) {
+  if (files.size() == 1) return {{files[0], out}};
+  std::vector<std::pair<std::string, std::string>> blocks;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("photo: ", 0) == 0) blocks.push_back({line.substr(7), ""});
+    else if (!blocks.empty()) blocks.back().second += line + "\n";
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  std::string self = "/proc/self/exe", command = "item-state", path = file;
-  char* argv[] = {self.data(), command.data(), path.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string out;
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) out.append(buffer, size_t(n));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "cannot read '" + file + "' back in a new process";
-    return false;
-  }
+  return blocks;
+}
+
+StoredState ParseState(const std::string& out) {
+  StoredState state;
   state.printed = out;
   size_t at = 0;
   while (at < out.size()) {
@@ -159,20 +148,63 @@ bool ReadBackStored(const std::string& file, StoredState& state, std::string& er
     else if (key == "tag") state.tag = std::atoi(value.c_str());
     else if (key == "rotation") state.rotation = std::atoi(value.c_str());
   }
+  return state;
+}
+
+// Runs this program again on the files (one run for all) and reads each one's lines;
+// false with `error` set when it could not be run or read.
+bool ReadBackStored(const std::vector<std::string>& files, std::map<std::string, StoredState>& states,
+                    std::string& error) {
+  const std::string named = files.size() == 1 ? "'" + files[0] + "'" : "the photos";
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    error = "cannot read " + named + " back: no pipe";
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  std::vector<std::string> words{"/proc/self/exe", "item-state"};
+  words.insert(words.end(), files.begin(), files.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string out;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) out.append(buffer, size_t(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "cannot read " + named + " back in a new process";
+    return false;
+  }
+  for (const auto& [file, lines] : Blocks(out, files)) states[file] = ParseState(lines);
   return true;
 }
 
 }  // namespace
 
 SKTOOL_COMMAND(cmd_item_state, "item-state",
-               "item-state FILE [--set-rotation Q] [--set-crop L,T,R,B,A] [--set-class N] [--set-rating N] "
+               "item-state FILE... [--set-rotation Q] [--set-crop L,T,R,B,A] [--set-class N] [--set-rating N] "
                "[--set-tag 0|1]  -- the photo's colour class, rating, tag, rotation and crop as the preview stores "
                "them, after the changes asked for: rotation 0-3 quarter turns, crop edges 0..1 and angle -45..45, "
                "colour class 0-8, rating 0-5 stars, tag 0 or 1, each set as the grid and preview keys set it and "
-               "read back by a new process; a value the file does not keep is refused in words (exit 1)") {
+               "read back by a new process; a value the file does not keep is refused in words (exit 2). Photos of "
+               "one folder may be given together, as a selection: each one's lines then begin with \"photo: "
+               "PATH\", and a photo refused is named with its reason while the others are still set") {
   const sktool::Args files =
       sktool::Positional(args, {"--set-crop", "--set-rotation", "--set-class", "--set-rating", "--set-tag"});
-  if (files.size() != 1) return sktool::Fail("item-state needs one FILE");
+  if (files.empty()) return sktool::Fail("item-state needs at least one FILE");
   std::string text;
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
   const bool setCrop = sktool::Flag(args, "--set-crop");
@@ -191,56 +223,94 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
       return sktool::Fail(std::string(number.name) + " needs 0-" + std::to_string(number.highest));
   }
   const bool marks = setCrop || colorClass >= 0 || rating >= 0 || tag >= 0;
+  const bool reading = !marks && rotation < 0;
+  const bool several = files.size() > 1;
+  // Why each photo was refused; empty for the photos that were set.
+  std::vector<std::string> refused(files.size());
   std::string error;
   {
     Session session;
-    if (!session.Open(files, error)) return sktool::Fail(error);
+    std::vector<size_t> unlisted;
+    if (!session.Open(files, error, several ? &unlisted : nullptr)) return sktool::Fail(error);
+    for (size_t i : unlisted) refused[i] = "the folder does not list " + files[i].substr(files[i].rfind('/') + 1);
     CSKDoc& doc = *session.document;
-    const uint32_t cell = uint32_t(session.sheet.selected.front());
     KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-    if (!marks && rotation < 0) {
-      PrintState(doc, cell, prefs);
-      return 0;
+    size_t next = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!refused[i].empty()) continue;
+      const uint32_t cell = uint32_t(session.sheet.selected[next++]);
+      const std::string& file = files[i];
+      if (reading) {
+        if (several) std::printf("photo: %s\n", file.c_str());
+        PrintState(doc, cell, prefs);
+        continue;
+      }
+      CCachedImage* item = doc.CachedImageAt(cell);
+      if (!item) {
+        refused[i] = "cannot read '" + file + "'; nothing was written";
+        continue;
+      }
+      // The marks and the crop go into the metadata: refused whole, before anything is
+      // written, where that would leave an XMP packet behind.
+      std::string why;
+      if (marks && (item->RefusesIPTCSave(prefs, &why) ||
+                    (item->HasCompanion() && item->GetCompanion()->RefusesIPTCSave(prefs, &why)))) {
+        refused[i] = "'" + file + "': " + why + " Nothing was written.";
+        continue;
+      }
+      // The turn first: a file with no place for it refuses it before anything else is written.
+      if (rotation >= 0) {
+        for (int q = 0; q < 4 && doc.ItemRotation(cell, prefs) != rotation; ++q) doc.RotateItemCW(cell, prefs);
+        const int kept = RotationInFile(file);
+        if (kept != rotation) {
+          refused[i] = "'" + file + "' has no place for a rotation (no orientation tag and no prefs " +
+                       "block): it reads back as " + std::to_string(kept) + "; nothing was written";
+          continue;
+        }
+      }
+      if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true)) {
+        refused[i] = "the crop could not be stored in " + file;
+        continue;
+      }
+      if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
+      if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
+      if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
     }
-    CCachedImage* item = doc.CachedImageAt(cell);
-    if (!item) return sktool::Fail("cannot read '" + files[0] + "'; nothing was written");
-    // The marks and the crop go into the metadata: refused whole, before anything is
-    // written, where that would leave an XMP packet behind.
-    std::string why;
-    if (marks && (item->RefusesIPTCSave(prefs, &why) ||
-                  (item->HasCompanion() && item->GetCompanion()->RefusesIPTCSave(prefs, &why))))
-      return sktool::Fail(why + " Nothing was written.");
-    // The turn first: a file with no place for it refuses it before anything else is written.
-    if (rotation >= 0) {
-      for (int i = 0; i < 4 && doc.ItemRotation(cell, prefs) != rotation; ++i) doc.RotateItemCW(cell, prefs);
-      const int kept = RotationInFile(files[0]);
-      if (kept != rotation)
-        return sktool::Fail("'" + files[0] + "' has no place for a rotation (no orientation tag and no prefs " +
-                            "block): it reads back as " + std::to_string(kept) + "; nothing was written");
-    }
-    if (setCrop && !doc.SetItemNormalizedCrop(cell, true, prefs, &crop, true))
-      return sktool::Fail("the crop could not be stored in " + files[0]);
-    if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
-    if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
-    if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
   }
-  // Only what a new process reads back counts as stored (the session is closed: it
-  // no longer holds the preferences).
-  StoredState stored;
-  if (!ReadBackStored(files[0], stored, error)) return sktool::Fail(error);
-  std::string lost;
-  auto check = [&](bool asked, const char* name, const std::string& wanted, const std::string& read) {
-    if (asked && wanted != read)
-      lost += std::string(lost.empty() ? "" : ", ") + name + " " + wanted + " reads back as " + read;
-  };
-  check(rotation >= 0, "rotation", std::to_string(rotation), std::to_string(stored.rotation));
-  check(setCrop, "crop", CropText(crop), stored.crop);
-  check(colorClass >= 0, "colour class", std::to_string(colorClass), std::to_string(stored.colorClass));
-  check(rating >= 0, "rating", std::to_string(rating), std::to_string(stored.rating));
-  check(tag >= 0, "tag", std::to_string(tag), std::to_string(stored.tag));
-  if (!lost.empty()) return sktool::Fail("'" + files[0] + "' did not keep what was asked: " + lost);
-  std::fwrite(stored.printed.data(), 1, stored.printed.size(), stdout);
-  return 0;
+  if (!reading) {
+    // Only what a new process reads back counts as stored (the session is closed: it
+    // no longer holds the preferences).
+    std::vector<std::string> set;
+    for (size_t i = 0; i < files.size(); ++i)
+      if (refused[i].empty()) set.push_back(files[i]);
+    std::map<std::string, StoredState> stored;
+    if (!set.empty() && !ReadBackStored(set, stored, error)) return sktool::Fail(error);
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!refused[i].empty()) continue;
+      const StoredState& back = stored[files[i]];
+      std::string lost;
+      auto check = [&](bool asked, const char* name, const std::string& wanted, const std::string& read) {
+        if (asked && wanted != read)
+          lost += std::string(lost.empty() ? "" : ", ") + name + " " + wanted + " reads back as " + read;
+      };
+      check(rotation >= 0, "rotation", std::to_string(rotation), std::to_string(back.rotation));
+      check(setCrop, "crop", CropText(crop), back.crop);
+      check(colorClass >= 0, "colour class", std::to_string(colorClass), std::to_string(back.colorClass));
+      check(rating >= 0, "rating", std::to_string(rating), std::to_string(back.rating));
+      check(tag >= 0, "tag", std::to_string(tag), std::to_string(back.tag));
+      if (!lost.empty()) {
+        refused[i] = "'" + files[i] + "' did not keep what was asked: " + lost;
+        continue;
+      }
+      if (several) std::printf("photo: %s\n", files[i].c_str());
+      std::fwrite(back.printed.data(), 1, back.printed.size(), stdout);
+    }
+  }
+  std::fflush(stdout);
+  int status = 0;
+  for (const std::string& why : refused)
+    if (!why.empty()) status = sktool::Fail(why);
+  return status;
 }
 
 SKTOOL_COMMAND(cmd_remove_crops, "remove-crops",
