@@ -112,42 +112,44 @@ int RotationInFile(const std::string& path) {
   return rotation;
 }
 
+// Calls `line` with each line of `text`, without its end.
+template <typename Fn>
+void ForEachLine(const std::string& text, Fn line) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    line(text.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 // Splits what item-state printed into each photo's lines: one photo's output is its
 // block; several begin each block with "photo: PATH".
 std::vector<std::pair<std::string, std::string>> Blocks(const std::string& out,
                                                         const std::vector<std::string>& files) {
   if (files.size() == 1) return {{files[0], out}};
   std::vector<std::pair<std::string, std::string>> blocks;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    at = end + 1;
+  ForEachLine(out, [&](const std::string& line) {
     if (line.rfind("photo: ", 0) == 0) blocks.push_back({line.substr(7), ""});
     else if (!blocks.empty()) blocks.back().second += line + "\n";
-  }
+  });
   return blocks;
 }
 
 StoredState ParseState(const std::string& out) {
   StoredState state;
   state.printed = out;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    at = end + 1;
+  ForEachLine(out, [&](const std::string& line) {
     const size_t colon = line.find(": ");
-    if (colon == std::string::npos) continue;
+    if (colon == std::string::npos) return;
     const std::string key = line.substr(0, colon), value = line.substr(colon + 2);
     if (key == "crop") state.crop = value;
     else if (key == "colorClass") state.colorClass = std::atoi(value.c_str());
     else if (key == "rating") state.rating = std::atoi(value.c_str());
     else if (key == "tag") state.tag = std::atoi(value.c_str());
     else if (key == "rotation") state.rotation = std::atoi(value.c_str());
-  }
+  });
   return state;
 }
 
