@@ -695,72 +695,6 @@ uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
   return claimed;
 }
 
-// The first tag of the file's directories (the IFD0 chain, SubIFDs, EXIF, GPS and
-// interoperability IFDs) whose value, strips or tiles reach past `end`; 0 when none
-// does. Bytes appended at `end` would become such a value: a damaged entry that no
-// reader could read would read as the rewrite's bytes.
-uint16_t ValueReachingPast(VTFILE* f, bool be, uint64_t end, uint64_t fileSize) {
-  std::vector<uint32_t> pending;
-  uint32_t first = 0;
-  if (EXIFReadULongAt(f, 4, be, &first)) return 0;
-  for (uint32_t at = first, n = 0; at && n < 16; ++n) {
-    pending.push_back(at);
-    std::vector<uint8_t> ifd;
-    if (KIVBasicTIFFReadIFD(f, at, fileSize, be, false, ifd)) break;
-    at = EXIFGetULong(ifd.data() + ifd.size() - 4, be);
-  }
-  auto values = [&](uint16_t type, uint32_t count, uint32_t value, const uint8_t* inlineBytes, size_t limit) {
-    std::vector<uint32_t> out;
-    const uint32_t size = type == kEXIFTypeShort ? 2 : type == kEXIFTypeLong || type == 13 ? 4 : 0;
-    if (!size || count == 0 || count > limit) return out;
-    std::string bytes(size_t(size) * count, '\0');
-    if (bytes.size() <= 4)
-      std::memcpy(bytes.data(), inlineBytes, bytes.size());
-    else if (uint64_t(value) + bytes.size() > fileSize || EXIFReadAt(f, value, bytes.data(), uint32_t(bytes.size())))
-      return out;
-    for (uint32_t k = 0; k < count; ++k)
-      out.push_back(size == 2 ? EXIFGetUShort(bytes.data() + 2 * k, be) : EXIFGetULong(bytes.data() + 4 * k, be));
-    return out;
-  };
-  static const uint16_t kPairs[3][2] = {{273, 279}, {324, 325}, {513, 514}};
-  for (size_t k = 0; k < pending.size() && k < 64; ++k) {
-    std::vector<uint8_t> ifd;
-    if (KIVBasicTIFFReadIFD(f, pending[k], fileSize, be, false, ifd)) continue;
-    const uint32_t n = IFDCount(ifd, be);
-    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> numbers;
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* e = ifd.data() + 2 + 12 * i;
-      uint16_t tag = 0, type = 0;
-      uint32_t count = 0;
-      EXIFUnpackIFDEntry(e, &tag, &type, &count, nullptr, nullptr, be);
-      const uint32_t value = EXIFGetULong(e + 8, be);
-      const uint64_t bytes = KIVBasicTIFFValueSize(type, count);
-      if (bytes > 4 && value + bytes > end) return tag;
-      const bool pointer = tag == 330 || tag == kTIFFTagExifIFD || tag == kTIFFTagGPSInfo || tag == 40965;
-      const bool claim = std::any_of(std::begin(kPairs), std::end(kPairs),
-                                     [&](const uint16_t (&p)[2]) { return tag == p[0] || tag == p[1]; });
-      if (!pointer && !claim) continue;
-      std::vector<uint32_t> v = values(type, count, value, e + 8, pointer ? 10 : 1u << 16);
-      if (pointer)
-        for (uint32_t sub : v)
-          if (sub && std::find(pending.begin(), pending.end(), sub) == pending.end()) pending.push_back(sub);
-      if (claim) numbers.emplace_back(tag, std::move(v));
-    }
-    auto of = [&](uint16_t tag) -> const std::vector<uint32_t>* {
-      for (const auto& [t, v] : numbers)
-        if (t == tag) return &v;
-      return nullptr;
-    };
-    for (const auto& pair : kPairs) {
-      const std::vector<uint32_t>*offsets = of(pair[0]), *counts = of(pair[1]);
-      if (!offsets || !counts) continue;
-      for (size_t i = 0; i < offsets->size() && i < counts->size(); ++i)
-        if (uint64_t((*offsets)[i]) + (*counts)[i] > end) return pair[0];
-    }
-  }
-  return 0;
-}
-
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
@@ -1091,13 +1025,6 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     if (at < 4 || at + bytes.size() > W) return kBadStructure;
   tail += eof;
   plan.replaceTail = tail != eof;
-  if (plan.replaceTail) {
-    if (const uint16_t tag = ValueReachingPast(f.get(), be, W, size)) {
-      SKLog("KIVBasicTIFF: \"%s\" left as it is: tag %u of its directories reaches past the end of its data, "
-            "where the rewrite would append", path.c_str(), unsigned(tag));
-      return kTIFFErrValuePastEnd;
-    }
-  }
   plan.tailStart = W;
   plan.tail = std::move(tail);
   f.Close();

@@ -41,7 +41,6 @@ enum : uint16_t {
 // Result codes of the layer beyond the library's own.
 enum : int {
   kTIFFErrGrowNotAllowed = 4100,  // a rewrite would need new IFD0 entries
-  kTIFFErrValuePastEnd = 4110,    // an entry's value reaches past the end, where a rewrite appends
 };
 
 // 'vttu': the tag that closes an undo header.

@@ -18,7 +18,6 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
@@ -272,62 +271,6 @@ TEST_F(TIFFRewrite, GrowingRefusedLeavesTheFile) {
   iptc.caption = "needs an entry";
   EXPECT_EQ(KIVBasicTIFFUpdateIPTC(&prefs, rec, &iptc, nullptr, 0, false), kTIFFErrGrowNotAllowed);
   EXPECT_TRUE(sktest::ReadFile(path) == original);
-}
-
-// A little-endian TIFF of 2x2 grey pixels with a Software text; `textAt` and
-// `stripLength` say where the text stands and how long the strip claims to be.
-std::string SmallTIFF(uint32_t textAt, uint32_t stripLength) {
-  std::string f = std::string("II*\0", 4) + std::string(4, '\0');
-  EXIFPutULong(reinterpret_cast<uint8_t*>(f.data()) + 4, 8, false);
-  const uint16_t entries[][3] = {{256, 3, 2}, {257, 3, 2}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-                                 {273, 4, 134}, {277, 3, 1}, {278, 3, 2}, {279, 4, 0}, {305, 2, 0}};
-  std::string ifd(2 + 12 * 10 + 4, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(ifd.data());
-  EXIFPutUShort(p, 10, false);
-  for (int i = 0; i < 10; ++i) {
-    uint8_t* e = p + 2 + 12 * i;
-    EXIFPutUShort(e, entries[i][0], false);
-    EXIFPutUShort(e + 2, entries[i][1], false);
-    const bool text = entries[i][0] == 305;
-    EXIFPutULong(e + 4, text ? 40 : 1, false);
-    const uint32_t value = entries[i][0] == 279 ? stripLength : text ? textAt : entries[i][2];
-    if (entries[i][1] == 3) EXIFPutUShort(e + 8, uint16_t(value), false);
-    else EXIFPutULong(e + 8, value, false);
-  }
-  f += ifd;  // ends at 134
-  f += std::string("\x10\x40\x80\xC0", 4);
-  std::string software = "A program that wrote this small file";
-  software.resize(40, '\0');
-  return f + software;  // the text stands at 138, 178 bytes in all
-}
-
-// A save appends its blocks behind the file's end: where an entry's value, or the
-// image data, claims bytes past that end (a damaged file), the appended bytes would
-// become that value. The save refuses in words and changes no byte.
-TEST_F(TIFFRewrite, EntryReachingPastTheEndIsRefused) {
-  struct Case {
-    const char* name;
-    uint32_t textAt, stripLength;
-    int status;
-  };
-  for (const Case& c : {Case{"sound", 138, 4, 0}, Case{"a text past the end", 160, 4, kTIFFErrValuePastEnd},
-                        Case{"a strip past the end", 138, 4000, kTIFFErrValuePastEnd}}) {
-    SCOPED_TRACE(c.name);
-    const std::string path = sktest::MakeTempDir("past") + "/small.tif";
-    const std::string original = SmallTIFF(c.textAt, c.stripLength);
-    ASSERT_EQ(original.size(), 178u);
-    sktest::WriteFile(path, original);
-    chmod(path.c_str(), 0644);
-    ASSERT_EQ(Read(path), 0);
-    EXPECT_EQ(Update("A caption for the small file"), c.status);
-    if (c.status) {
-      EXPECT_TRUE(sktest::ReadFile(path) == original) << "a refusal changed the file";
-      EXPECT_NE(KIVStatusText(c.status).find("past the end of the file"), std::string::npos) << KIVStatusText(c.status);
-    } else {
-      EXPECT_EQ(Exiftool(path, "IPTC:Caption-Abstract"), "A caption for the small file");
-      EXPECT_EQ(Exiftool(path, "IFD0:Software"), "A program that wrote this small file");
-    }
-  }
 }
 
 // Saving the same record again first undoes the earlier rewrite, so the file never
