@@ -58,13 +58,33 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   bool willUpdate = false, haveIPTC = false;
   if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) return IPTCConversionOutcome::kLeftAlone;
   if (KIVHaveIPTC(&prefs, info, true, &haveIPTC) != kKIVOK || !haveIPTC) return IPTCConversionOutcome::kLeftAlone;
-  // A record cached from an earlier read was decoded with the default encoding.
+  // The record as the program reads the file without the pair: the save measures its
+  // edit against it, so the XMP copies follow only the fields whose text the
+  // conversion changes, and the packet stays as it is where none does.
+  if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  KIVPrefs ordinary = KIVPrefs::GetGlobalKIVPrefs();
+  IPTCRec* shown = IPTCNewRecord();
+  if (!shown) return IPTCConversionOutcome::kFailed;
+  if (KIVLoadIPTCForImage(&ordinary, info, shown, false) != kKIVOK) IPTCDisposeRecord(&shown);
+  // A record cached by that read (or an earlier one) was decoded with the default encoding.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
   IPTCRec record;
-  if (KIVLoadIPTCForImage(&prefs, info, &record, false) != kKIVOK) return IPTCConversionOutcome::kLeftAlone;
+  if (KIVLoadIPTCForImage(&prefs, info, &record, false) != kKIVOK) {
+    IPTCDisposeRecord(&shown);
+    return IPTCConversionOutcome::kLeftAlone;
+  }
+  if (info->iptc) IPTCDisposeRecord(&info->iptc);
   // The writer would turn what the target lacks into "?".
-  if (!record.validateRoundTripEncoding(prefs.iptcWriteEncoding, "UTF-8")) return IPTCConversionOutcome::kUnwritable;
-  return save(&record) ? IPTCConversionOutcome::kConverted : IPTCConversionOutcome::kFailed;
+  if (!record.validateRoundTripEncoding(prefs.iptcWriteEncoding, "UTF-8")) {
+    IPTCDisposeRecord(&shown);
+    return IPTCConversionOutcome::kUnwritable;
+  }
+  info->iptc = shown;
+  const bool saved = save(&record);
+  // The save may have read the file again and cached what it now holds; the record of
+  // before the conversion describes it no more.
+  if (info->iptc == shown) IPTCDisposeRecord(&info->iptc);
+  return saved ? IPTCConversionOutcome::kConverted : IPTCConversionOutcome::kFailed;
 }
 
 bool ConvertEncodingsButtonEnabled(int input, int output) {

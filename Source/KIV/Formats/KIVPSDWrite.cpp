@@ -47,7 +47,12 @@ struct GateHold {
 struct Blocks {
   bool writeIPTC = false, writeXMP = false;
   std::vector<uint8_t> iim, packet;
-  uint8_t copyrightFlag = 0;
+  // The copyright flag follows the notice only when the edit changed the notice:
+  // a file's own flag may disagree with its notice, and nobody asked to mend that.
+  bool copyrighted = false;
+  std::string noticeNow;
+  bool noticeKnown = false;  // the notice as read is `noticeWas`
+  std::string noticeWas;
   // The record as last read, packed as `iim` is: only the datasets that differ
   // between the two replace the file's own.
   bool haveWas = false;
@@ -65,9 +70,7 @@ bool IIMHoldsFields(const std::string& iim) {
 
 // The record the edit is measured against: the cached one, else the file read
 // again (its date is the file's own, or none).
-bool PackRecordAsRead(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTCRec* iptc, const IPTCCodingPrefs& coding,
-                      std::string& out) {
-  IPTCRec asRead;
+bool RecordAsRead(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTCRec* iptc, IPTCRec& asRead) {
   if (rec->iptc && rec->iptc != iptc) {
     asRead.copy(*rec->iptc);
   } else if (!rec->iptc) {
@@ -78,9 +81,13 @@ bool PackRecordAsRead(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTCRec* iptc
   }
   // The image number comes from the camera's files, never from an edit.
   if (iptc->imageNumber == rec->imageNumber) asRead.imageNumber = iptc->imageNumber;
+  return true;
+}
+
+bool PackRecord(const IPTCCodingPrefs& coding, IPTCRec& r, std::string& out) {
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
-  if (IPTCPackRecToBinary(&coding, &asRead, &bytes, &length, false) != 0) return false;
+  if (IPTCPackRecToBinary(&coding, &r, &bytes, &length, false) != 0) return false;
   MallocPtr hold(bytes, std::free);
   out.assign(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
   return true;
@@ -90,9 +97,16 @@ bool PackRecordAsRead(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTCRec* iptc
 // or 7 (an empty IIM block when `emptyIsError`, else IPTC is then not written).
 int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emptyIsError, Blocks& b) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  b.copyrightFlag = iptc->copyrightNotice.empty() ? 0 : 1;
+  b.noticeNow = iptc->copyrightNotice;
+  b.copyrighted = !b.noticeNow.empty();
+  const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
+  IPTCRec asRead;
+  const bool haveAsRead = RecordAsRead(prefs, rec, iptc, asRead);
+  if (haveAsRead) {
+    b.noticeKnown = true;
+    b.noticeWas = asRead.copyrightNotice;
+  }
   if (b.writeIPTC) {
-    const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
     uint8_t* iim = nullptr;
     uint32_t length = 0;
     if (int status = IPTCPackRecToBinary(&coding, iptc, &iim, &length, false)) return status;
@@ -102,8 +116,7 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
       b.writeIPTC = false;
     } else {
       b.iim.assign(iim, iim + length);
-      b.coding = coding;
-      b.haveWas = PackRecordAsRead(prefs, rec, iptc, coding, b.wasIIM);
+      b.haveWas = haveAsRead && PackRecord(coding, asRead, b.wasIIM);
     }
   }
   if (b.writeXMP) {
@@ -127,33 +140,30 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
   return kKIVOK;
 }
 
-// The copyright byte goes into an existing 1034 resource only; IPTC goes to the
-// front when absent and XMP right behind it.
+// The copyright byte goes into an existing 1034 resource only, and only when the
+// edit changed the notice; IPTC goes to the front when absent and XMP right behind it.
 void ApplyBlocks(PSDResourceList& list, int iptcIndex, int xmpIndex, const Blocks& b) {
-  for (PSDResource& r : list.entries)
-    if (r.id == kPSResCopyrightFlag && !r.data.empty()) r.data[0] = b.copyrightFlag;
+  std::string old;
+  if (iptcIndex != -1) {
+    const std::vector<uint8_t>& data = list.entries[size_t(iptcIndex)].data;
+    old.assign(data.begin(), data.end());
+  }
+  // Without the record as read, the file's block read again stands for it (a file
+  // without one has no notice there).
+  IPTCRec unpacked;
+  const bool unpackedOld =
+      !old.empty() && IPTCUnpackPhotoRecFromBinary(&b.coding, reinterpret_cast<const uint8_t*>(old.data()),
+                                                   uint32_t(old.size()), &unpacked) == 0;
+  const std::string noticeWas = b.noticeKnown ? b.noticeWas : unpackedOld ? unpacked.copyrightNotice : std::string();
+  if (noticeWas != b.noticeNow)
+    for (PSDResource& r : list.entries)
+      if (r.id == kPSResCopyrightFlag && !r.data.empty()) r.data[0] = b.copyrighted ? 1 : 0;
   if (b.writeIPTC) {
     const std::string now(b.iim.begin(), b.iim.end());
-    std::string old, iim = now;
-    if (iptcIndex != -1) {
-      const std::vector<uint8_t>& data = list.entries[size_t(iptcIndex)].data;
-      old.assign(data.begin(), data.end());
-    }
+    std::string iim = now;
     std::string was = b.wasIIM;
     bool haveWas = b.haveWas;
-    if (!haveWas && !old.empty()) {
-      // Without the record as read, the file's block read again stands for it.
-      IPTCRec unpacked;
-      uint8_t* bytes = nullptr;
-      uint32_t length = 0;
-      if (IPTCUnpackPhotoRecFromBinary(&b.coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()),
-                                       &unpacked) == 0 &&
-          IPTCPackRecToBinary(&b.coding, &unpacked, &bytes, &length, false) == 0 && bytes) {
-        was.assign(reinterpret_cast<const char*>(bytes), length);
-        haveWas = true;
-      }
-      std::free(bytes);
-    }
+    if (!haveWas && unpackedOld) haveWas = PackRecord(b.coding, unpacked, was);
     if (haveWas && !IIMMergeChanges(old, was, now, iim, b.coding)) iim = now;
     // Nothing changed keeps the file's block; a file without one gets one only for fields.
     const bool write = iptcIndex != -1 ? iim != old : IIMHoldsFields(iim);

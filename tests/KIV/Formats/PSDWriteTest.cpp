@@ -167,10 +167,13 @@ TEST(PSDWrite, CopyrightFlagFollowsTheNotice) {
   const std::string path = CopyOf("psd/Photoshop_stub.psd", "flag.psd");
   SK_SKIP_WITHOUT_TESTDATA(path);
   KIVPrefs prefs = UTF8Prefs();
+  // The stub's flag says False beside its notice "Free for all": a save that leaves
+  // the notice as it is leaves the flag too, one that changes it sets the flag by it.
   struct Case {
     const char* notice;
     const char* expected;
-  } cases[] = {{"(c) Jane Doe", "True\n"}, {"", "False\n"}};
+  } cases[] = {{"Free for all", "False\n"}, {"(c) Jane Doe", "True\n"}, {"(c) Jane Doe", "True\n"}, {"", "False\n"},
+               {"", "False\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
     IPTCRec iptc = Sample();
