@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,13 +56,14 @@ std::string DiskState(const std::string& path) {
 }
 
 // The record's IIM as it would be written: the same bytes mean nothing to write.
-std::string PackedIIM(const KIVPrefs& prefs, IPTCRec* record) {
+// None when it does not pack (a text the IIM's encoding cannot hold).
+std::optional<std::string> PackedIIM(const KIVPrefs& prefs, IPTCRec* record) {
   const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  std::string out;
-  if (IPTCPackRecToBinary(&coding, record, &block, &length, false) == 0 && block)
-    out.assign(reinterpret_cast<const char*>(block), length);
+  std::optional<std::string> out;
+  if (IPTCPackRecToBinary(&coding, record, &block, &length, false) == 0)
+    out = block ? std::string(reinterpret_cast<const char*>(block), length) : std::string();
   std::free(block);
   return out;
 }
@@ -167,9 +169,10 @@ void ApplyToSelectedThread::ApplyAll() {
           stop = true;
         } else {
           ProgressDialogSetMessage(m_dialog, message);
-          const std::string was = PackedIIM(m_prefs, record);
+          const std::optional<std::string> was = PackedIIM(m_prefs, record);
           ApplyIPTCStationeryPad(&m_prefs, const_cast<IPTCRec*>(m_record), record, info.get(), &m_sequence, 1, 1, 1);
-          const bool changes = PackedIIM(m_prefs, record) != was;
+          const std::optional<std::string> now = PackedIIM(m_prefs, record);
+          const bool changes = !was || !now || *now != *was;
           const std::string path = info->GetFullPath(), before = DiskState(path);
           // The image library answers success for a file it leaves alone; refuse first.
           std::string why;
