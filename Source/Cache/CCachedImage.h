@@ -190,6 +190,8 @@ class CCachedImage {
   bool HasIPTC(KIVPrefs* prefs);
   bool CanHaveIPTC();
   bool CanUpdateIPTC();
+  // Why CanUpdateIPTC() is false, in words for a message naming the photo.
+  std::string WhyCannotUpdateIPTC();
   // Label n (1..3) after refreshing the labels; empty for another n.
   void GetLabel(int n, std::string& out);
   void RefreshLabels();

@@ -521,6 +521,16 @@ bool CCachedImage::CanUpdateIPTC() {
          KIVCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &can) == 0 && can;
 }
 
+std::string CCachedImage::WhyCannotUpdateIPTC() {
+  SKImageInfoPtr rec;
+  if (!GetShallowImageInfoPtr(rec, true, false)) return "the file could not be read";
+  if (rec->typeCode == kKIVProxyType) return "Skarda cannot read this kind of file";
+  bool can = false;
+  const int status = KIVCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &can);
+  if (status != 0) return "the file could not be read: " + KIVStatusText(status);
+  return can ? std::string() : "Skarda cannot write IPTC into this kind of file";
+}
+
 // ---- Labels ----
 
 void CCachedImage::RefreshLabels() {

@@ -539,6 +539,11 @@ bool CSKDoc::ItemCanUpdateIPTC(uint32_t cell, KIVPrefs*) {
   return item && item->CanUpdateIPTC();
 }
 
+std::string CSKDoc::ItemWhyCannotUpdateIPTC(uint32_t cell) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item ? item->WhyCannotUpdateIPTC() : "it is not a photo of this folder";
+}
+
 bool CSKDoc::ItemCanRenderRAW(uint32_t cell, bool forPreview, KIVPrefs* prefs) {
   CCachedImage* record = RecordFor(*this, cell, forPreview);
   return record && record->CanRenderRaw(prefs);

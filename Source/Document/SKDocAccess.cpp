@@ -90,6 +90,10 @@ bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
   return doc && doc->ItemCanUpdateIPTC(cell, prefs);
 }
 
+std::string SKDoc_ItemWhyCannotUpdateIPTC(CSKDoc* doc, uint32_t cell) {
+  return doc ? doc->ItemWhyCannotUpdateIPTC(cell) : "there is no document";
+}
+
 bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
   return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, why);
 }

@@ -54,6 +54,8 @@ void SKDoc_SetItemSelected(CSKDoc* doc, uint32_t cell, bool selected);
 // Deselects the cell and redraws it (or every cell with `all`).
 void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);
 bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
+// Why the photo cannot take IPTC, in words; empty when it can.
+std::string SKDoc_ItemWhyCannotUpdateIPTC(CSKDoc* doc, uint32_t cell);
 // False when nothing was written; `why`, when given, then holds the words of a refusal.
 bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
                               std::string* why = nullptr);

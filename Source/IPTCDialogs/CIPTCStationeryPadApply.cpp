@@ -2,11 +2,15 @@
 // IPTC, one photo after the other on a worker thread behind the progress window.
 // The selection is taken on the main thread (the view's bridges are main-thread
 // only); the worker reaches the document through the SKDoc_ bridges alone.
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +25,48 @@
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCStationery.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
+
+// A photo the apply leaves, named, with why: the library's words keep the name
+// they already give.
+std::string LeftLine(const std::string& name, const std::string& why) {
+  const std::string quoted = "\"" + name + "\"";
+  if (why.rfind(quoted, 0) == 0) return why;
+  return quoted + " was left unchanged: " + why + (why.empty() || why.back() == '.' ? "" : ".");
+}
+
+// The photo and its sidecars as the disk has them: a save that says it wrote and
+// leaves all of them as they were wrote nothing.
+std::string DiskState(const std::string& path) {
+  std::string state;
+  const size_t dot = path.find_last_of("./");
+  const std::string stem = dot != std::string::npos && path[dot] == '.' ? path.substr(0, dot) : path;
+  for (const std::string& p : {path, stem + ".xmp", stem + ".XMP"}) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) continue;
+    state += p + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
+  }
+  return state;
+}
+
+// The record's IIM as it would be written: the same bytes mean nothing to write.
+// None when it does not pack (a text the IIM's encoding cannot hold).
+std::optional<std::string> PackedIIM(const KIVPrefs& prefs, IPTCRec* record) {
+  const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  std::optional<std::string> out;
+  if (IPTCPackRecToBinary(&coding, record, &block, &length, false) == 0)
+    out = block ? std::string(reinterpret_cast<const char*>(block), length) : std::string();
+  std::free(block);
+  return out;
+}
 
 class ApplyToSelectedThread : public CProgressInfo {
  public:
@@ -43,14 +84,24 @@ class ApplyToSelectedThread : public CProgressInfo {
   void operator()();
 
   unsigned long Unreadable() const { return m_unreadable.load(); }
-  // The words of the save that stopped the run, when it was refused.
-  std::string Refusal() {
-    std::lock_guard<std::mutex> lock(m_refusalMutex);
-    return m_refusal;
+  bool UserStopped() const { return m_userStopped.load(); }
+  // Every photo the run was to write and left, in order, each named with why.
+  std::vector<std::string> Left() {
+    std::lock_guard<std::mutex> lock(m_leftMutex);
+    return m_left;
   }
 
  private:
   void ApplyAll();
+  void Leave(uint32_t cell, const std::string& why) {
+    const std::string line = LeftLine(SKDoc_ItemName(m_document, cell), why);
+    std::lock_guard<std::mutex> lock(m_leftMutex);
+    m_left.push_back(line);
+  }
+  void Stopped(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_leftMutex);
+    m_left.push_back(text);
+  }
 
   CSKDoc* m_document;
   const std::vector<uint32_t> m_cells;
@@ -59,8 +110,9 @@ class ApplyToSelectedThread : public CProgressInfo {
   CSequence m_sequence;
   std::unique_ptr<std::thread> m_thread;
   std::atomic<unsigned long> m_unreadable{0};
-  std::mutex m_refusalMutex;
-  std::string m_refusal;
+  std::atomic<bool> m_userStopped{false};
+  std::mutex m_leftMutex;
+  std::vector<std::string> m_left;
 };
 
 void ApplyToSelectedThread::operator()() {
@@ -74,9 +126,11 @@ void ApplyToSelectedThread::operator()() {
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in ApplyToSelectedThread::operator() what: %s", e.what());
     ProgressDialogSetErrorCode(m_dialog, 8);
+    Stopped(std::string("The apply stopped on an unexpected error: ") + e.what());
   } catch (...) {
     SKLog("Unexpected exception in ApplyToSelectedThread::operator()");
     ProgressDialogSetErrorCode(m_dialog, 8);
+    Stopped("The apply stopped on an unexpected error.");
   }
   if (cachePaused) SKCache::GetCache()->ResumeWorkers();
   ProgressDialogSetFinished(m_dialog, true);
@@ -92,6 +146,8 @@ void ApplyToSelectedThread::ApplyAll() {
   CSequence::CopyGlobalSequence(&m_sequence, usesSequence ? updatable : 0);
   if (usesSequence) CSequence::SaveGlobalSequence();
   CSequence::SetTotal(&m_sequence, count);
+  uint32_t next = count;  // the first photo the run did not reach
+  const char* notReached = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t cell = m_cells[i];
     const bool canUpdate = SKDoc_ItemCanUpdateIPTC(&global, m_document, cell);
@@ -102,35 +158,51 @@ void ApplyToSelectedThread::ApplyAll() {
       bool stop = false;
       if (!record || !SKDoc_LoadItemIntoIPTCRec(&m_prefs, m_document, cell, record)) {
         m_unreadable.fetch_add(1);
+        Leave(cell, "its IPTC could not be read");
       } else {
         const std::string message = "Applying to " + SKDoc_ItemName(m_document, cell);
         SKDocImageInfoPtr info;
         SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, info);
         if (!info) {
           ProgressDialogSetErrorCode(m_dialog, 4);
+          Leave(cell, "the file could not be read");
           stop = true;
         } else {
           ProgressDialogSetMessage(m_dialog, message);
+          const std::optional<std::string> was = PackedIIM(m_prefs, record);
           ApplyIPTCStationeryPad(&m_prefs, const_cast<IPTCRec*>(m_record), record, info.get(), &m_sequence, 1, 1, 1);
+          const std::optional<std::string> now = PackedIIM(m_prefs, record);
+          const bool changes = !was || !now || *now != *was;
+          const std::string path = info->GetFullPath(), before = DiskState(path);
           // The image library answers success for a file it leaves alone; refuse first.
           std::string why;
-          if (!IPTCCanWritePhoto(info->GetFullPath()) ||
-              !SKDoc_SaveItemIPTCRecord(&m_prefs, m_document, cell, record, &why)) {
-            if (!why.empty()) {
-              std::lock_guard<std::mutex> lock(m_refusalMutex);
-              m_refusal = why;
-            }
+          const bool writable = IPTCCanWritePhoto(path);
+          if (!writable || !SKDoc_SaveItemIPTCRecord(&m_prefs, m_document, cell, record, &why)) {
+            if (why.empty()) why = writable ? "the save failed" : "the file or its folder may not be changed";
+            Leave(cell, why);
             ProgressDialogSetErrorCode(m_dialog, 4);
             stop = true;
+          } else if (changes && DiskState(path) == before) {
+            Leave(cell, "the save wrote nothing into it or its sidecar");
           }
         }
       }
       IPTCDisposeRecord(&record);
-      if (stop) break;
+      if (stop) {
+        next = i + 1;
+        notReached = "the apply stopped at the error before it";
+        break;
+      }
     }
     ProgressDialogSetPercent(m_dialog, static_cast<int32_t>((uint64_t{i} + 1) * 100 / count));
-    if (ProgressDialogDidUserAbort(m_dialog)) break;
+    // The user's own stop needs no message; the run still did not write them all.
+    if (ProgressDialogDidUserAbort(m_dialog)) {
+      m_userStopped = i + 1 < count;
+      break;
+    }
   }
+  for (uint32_t i = next; notReached && i < count; ++i)
+    if (SKDoc_ItemCanUpdateIPTC(&global, m_document, m_cells[i])) Leave(m_cells[i], notReached);
   ProgressDialogSetPercent(m_dialog, 100);
 }
 
@@ -145,11 +217,18 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
   CSKDoc* document = ContactSheetView_Document(view);
   std::vector<unsigned long> selected;
   ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  // The photos left, each named with why: those it cannot caption, then the run's.
+  std::vector<std::string> left;
   if (!selected.empty()) {
     KIVPrefs& global = KIVPrefs::GetGlobalKIVPrefs();
     unsigned long updatable = 0;
-    for (unsigned long cell : selected)
-      if (SKDoc_ItemCanUpdateIPTC(&global, document, static_cast<uint32_t>(cell))) ++updatable;
+    for (unsigned long cell : selected) {
+      if (SKDoc_ItemCanUpdateIPTC(&global, document, static_cast<uint32_t>(cell)))
+        ++updatable;
+      else
+        left.push_back(LeftLine(SKDoc_ItemName(document, static_cast<uint32_t>(cell)),
+                                SKDoc_ItemWhyCannotUpdateIPTC(document, static_cast<uint32_t>(cell))));
+    }
     const unsigned long total = static_cast<unsigned long>(selected.size());
     if (updatable == 0) {
       AppUtils::MessageBoxFromAnyThread(
@@ -172,7 +251,7 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
   const KIVPrefs& usePrefs = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
   int result = 0;
   unsigned long unreadable = 0;
-  std::string refusal;
+  bool userStopped = false;
   {
     ApplyToSelectedThread worker(document, std::move(cells), record, usePrefs);
     SKDoc_PauseSpotlightSearchQuery(document);
@@ -181,12 +260,20 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
     AppUtils::SetBusy(false);
     SKDoc_ResumeSpotlightSearchQuery(document);
     unreadable = worker.Unreadable();
-    refusal = worker.Refusal();
+    userStopped = worker.UserStopped();
+    const std::vector<std::string> run = worker.Left();
+    left.insert(left.end(), run.begin(), run.end());
   }
+  std::string names;
+  for (const std::string& line : left) names += "\n" + line;
   if (result >= 2) {
-    std::string text = "There were errors during the apply to selected operation.";
-    if (!refusal.empty()) text += "\n" + refusal;
+    const std::string text = "There were errors during the apply to selected operation." + names;
     AppUtils::MessageBox(text.c_str(), kIPTCBoxOK, 0);
+  } else if (!left.empty()) {
+    char count[128];
+    std::snprintf(count, sizeof count, "%zu of %zu of the selected photos %s left unchanged:", left.size(),
+                  selected.size(), left.size() > 1 ? "were" : "was");
+    AppUtils::MessageBox((count + names).c_str(), kIPTCBoxOK, 0);
   }
   if (unreadable) {
     char text[160];
@@ -194,5 +281,6 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
     AppUtils::MessageBox(text, kIPTCBoxOK, 0);
   }
   ContactSheetView_UpdateAll(view);
-  return result < 2 && unreadable == 0;
+  // Success only when every selected photo took the stationery.
+  return result < 2 && left.empty() && !userStopped;
 }

@@ -183,6 +183,8 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       }
     }
     if (iimDate || xmpDates > 0) {
+      // A packet that does not parse would stay beside a moved IIM and EXIF: nothing moves.
+      if (std::string what; KIVCheckXMPBeforeSave(prefs, rec, &what) == kKIVBadJPEGData) return kKIVBadJPEGData;
       IPTC_XMP_Utils::ScopedXMPDateShift scope(xmpShift);
       if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
       count += xmpDates + (iimDate ? 1 : 0);

@@ -212,26 +212,21 @@ class DirectoryBuilder {
   }
   // Values of up to four bytes stay inline.
   void Set(uint16_t tag, uint16_t type, uint32_t count, const std::string& bytes) {
-    Remove(tag);
     RawEntry e;
     e.tag = tag;
     e.type = type;
     e.count = count;
-    if (bytes.size() <= 4) {
-      std::memcpy(e.value, bytes.data(), bytes.size());
-    } else {
-      mPending.push_back({tag, bytes});
-    }
-    mEntries.push_back(e);
+    if (bytes.size() <= 4) std::memcpy(e.value, bytes.data(), bytes.size());
+    Put(e);
+    if (bytes.size() > 4) mPending.push_back({tag, bytes});
   }
   void SetLong(uint16_t tag, uint32_t value) {
-    Remove(tag);
     RawEntry e;
     e.tag = tag;
     e.type = kEXIFTypeLong;
     e.count = 1;
     EXIFPutULong(e.value, value, mBE);
-    mEntries.push_back(e);
+    Put(e);
   }
   uint32_t Size() const { return 2 + 12 * uint32_t(mEntries.size()) + 4; }
   uint32_t DataSize() const {
@@ -243,8 +238,6 @@ class DirectoryBuilder {
   // an even offset); `data` gets those values. valueOffsets maps tags to offsets.
   std::string Bytes(uint32_t next, uint32_t dataOffset, std::string& data,
                     std::vector<std::pair<uint16_t, uint32_t>>* valueOffsets = nullptr) {
-    std::sort(mEntries.begin(), mEntries.end(),
-              [](const RawEntry& a, const RawEntry& b) { return a.tag < b.tag; });
     for (const auto& p : mPending) {
       for (auto& e : mEntries)
         if (e.tag == p.tag) EXIFPutULong(e.value, dataOffset + uint32_t(data.size()), mBE);
@@ -272,6 +265,19 @@ class DirectoryBuilder {
     uint16_t tag;
     std::string bytes;
   };
+  // An entry the directory has keeps its place; a new one goes before the first
+  // with a higher tag. The file's order stays as it was, sorted or not.
+  void Put(const RawEntry& e) {
+    mPending.erase(std::remove_if(mPending.begin(), mPending.end(), [&](const Pending& p) { return p.tag == e.tag; }),
+                   mPending.end());
+    for (auto& old : mEntries)
+      if (old.tag == e.tag) {
+        old = e;
+        return;
+      }
+    auto at = std::find_if(mEntries.begin(), mEntries.end(), [&](const RawEntry& o) { return o.tag > e.tag; });
+    mEntries.insert(at, e);
+  }
   bool mBE;
   std::vector<RawEntry> mEntries;
   std::vector<Pending> mPending;
@@ -295,7 +301,11 @@ void AltitudeRational(double altitude, uint32_t out[2]) {
 }
 
 void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
-  for (uint16_t tag = 1; tag <= 6; ++tag) gps.Remove(tag);
+  // The old altitude belongs to the old position; the others are set below, in place.
+  if (!ed.hasAltitude) {
+    gps.Remove(5);
+    gps.Remove(6);
+  }
   if (!gps.Has(0)) gps.Set(0, kEXIFTypeByte, 4, std::string("\x02\x03\x00\x00", 4));
   std::string coord(24, '\0');
   gps.Set(1, kEXIFTypeASCII, 2, std::string(ed.latitude < 0 ? "S" : "N") + '\0');
@@ -395,6 +405,36 @@ uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
   return uint32_t(used);
 }
 
+// The furthest byte that a value, thumbnail or directory of the block's directories
+// claims, inside the block or past its end (a cut segment).
+uint64_t ClaimedEnd(const std::string& tiff, bool be) {
+  const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
+  uint64_t end = 8;
+  std::vector<uint32_t> todo{EXIFGetULong(t + 4, be)}, seen;
+  while (!todo.empty()) {
+    const uint32_t at = todo.back();
+    todo.pop_back();
+    if (!at || std::find(seen.begin(), seen.end(), at) != seen.end() || seen.size() > 16) continue;
+    seen.push_back(at);
+    std::vector<RawEntry> entries;
+    uint32_t next = 0;
+    if (!ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, &next)) continue;
+    end = std::max<uint64_t>(end, at + 2 + 12ull * entries.size() + 4);
+    if (next) todo.push_back(next);
+    uint32_t thumb = 0, thumbLength = 0;
+    for (const RawEntry& e : entries) {
+      const uint64_t bytes = ValueBytes(e.type, e.count);
+      const uint32_t value = EXIFGetULong(e.value, be);
+      if (bytes > 4) end = std::max<uint64_t>(end, uint64_t(value) + bytes);
+      if (e.tag == 34665 || e.tag == kTagGPSPointer || e.tag == 40965) todo.push_back(value);
+      if (e.tag == 513) thumb = value;
+      if (e.tag == 514) thumbLength = value;
+    }
+    if (thumb && thumbLength) end = std::max<uint64_t>(end, uint64_t(thumb) + thumbLength);
+  }
+  return end;
+}
+
 // The segment with the edits: the new IFD0 and GPS directory and their values are
 // appended to the TIFF block, so every offset already in it stays valid.
 // textOffsets gets the TIFF offsets of the texts written.
@@ -443,6 +483,8 @@ int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, st
     ifd0Pos = padding;
     inPadding = true;
   }
+  // A value that reaches past the block's end would take in what is appended.
+  if (!inPadding && ClaimedEnd(tiff, be) > tiff.size()) return kEXIFUpdateFileError;
   if (!inPadding && (tiff.size() & 1)) tiff += '\0';
   const uint32_t gpsPos = ifd0Pos + ifd0.Size();
   const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);

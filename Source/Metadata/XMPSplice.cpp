@@ -734,7 +734,28 @@ std::vector<const XMPTopProperty*> XMPPropertyUnion(const XMPPropertyTexts& a, c
   return out;
 }
 
+namespace {
+
+// NUL is no character of XML in any encoding: the toolkit reads past it, but other
+// readers stop there, and a packet written back from what the toolkit read would
+// not be the file's. NULs after the packet's last character are padding.
+bool HasNULInside(const char* text, size_t length) {
+  std::string bytes(text, length), decoded;
+  const Encoding encoding = EncodingOf(bytes);
+  if (encoding != Encoding::kUTF8) {
+    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0')
+      bytes.resize(bytes.size() - 2);
+    if (!Decode(bytes, encoding, decoded)) return false;  // the toolkit's parse judges it
+    bytes.swap(decoded);
+  }
+  const size_t last = bytes.find_last_not_of('\0');
+  return last != std::string::npos && bytes.find('\0') < last;
+}
+
+}  // namespace
+
 bool XMPParsePacketText(XMPMeta& tree, const char* text, size_t length) {
+  if (text && HasNULInside(text, length)) return false;
   try {
     tree.ParseFromBuffer(text, length);
   } catch (const XMPError&) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -259,9 +260,49 @@ TEST_F(StationeryPadTest, ARunStopsAtAFileItCannotWriteAndReportsIt) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Exif(i, "IPTC:Headline"), "Batch 00" + std::to_string(i + 1));
   EXPECT_EQ(sktest::ReadFile(Path(3)), fourth);
   EXPECT_EQ(Exif(4, "IPTC:Headline"), "");
-  EXPECT_TRUE(Asked("There were errors during the apply to selected operation."));
+  // The photo it stopped at and every one after it, each named with why.
+  EXPECT_TRUE(Asked("There were errors during the apply to selected operation.\n"
+                    "\"d.jpg\" was left unchanged: the file or its folder may not be changed.\n"
+                    "\"e.jpg\" was left unchanged: the apply stopped at the error before it.\n"
+                    "\"f.jpg\" was left unchanged: the apply stopped at the error before it."))
+      << ::testing::PrintToString(boxes.asked);
   // All six numbers were taken before the first write.
   EXPECT_EQ(CSequence::GetGlobalSequenceString(), "007");
+}
+
+// A selection with a file it cannot caption: it is named with its reason once the
+// others are written, and the run does not count as a full success.
+TEST_F(StationeryPadTest, ApplyNamesEveryPhotoItCannotCaption) {
+  Open(2);
+  sktest::WriteFile(folder + "notes.raw", "not a photo");
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  sheet.order.clear();
+  for (uint32_t cell : doc->GetDocumentIDs()) sheet.order.push_back(cell);
+  sheet.selected = sheet.order;
+  IPTCRec pad;
+  pad.headline = "Named";
+  IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
+  boxes.answers = {kIPTCAnswerYes};
+  EXPECT_FALSE(ApplyStationeryToSelection(Prefs(), View(), &pad));
+  EXPECT_EQ(Exif(0, "IPTC:Headline"), "Named");
+  EXPECT_EQ(Exif(1, "IPTC:Headline"), "Named");
+  ASSERT_EQ(boxes.asked.size(), 2u) << ::testing::PrintToString(boxes.asked);
+  EXPECT_EQ(boxes.asked[1],
+            "1 of 3 of the selected photos was left unchanged:\n"
+            "\"notes.raw\" was left unchanged: Skarda cannot read this kind of file.");
+  EXPECT_EQ(sktest::ReadFile(folder + "notes.raw"), "not a photo");
+
+  // All of them writable: a full success, and no message.
+  std::filesystem::remove(folder + "notes.raw");
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  sheet.order.clear();
+  for (uint32_t cell : doc->GetDocumentIDs()) sheet.order.push_back(cell);
+  sheet.selected = sheet.order;
+  boxes.asked.clear();
+  pad.headline = "Again";
+  EXPECT_TRUE(ApplyStationeryToSelection(Prefs(), View(), &pad));
+  EXPECT_TRUE(boxes.asked.empty()) << ::testing::PrintToString(boxes.asked);
+  EXPECT_EQ(Exif(1, "IPTC:Headline"), "Again");
 }
 
 TEST_F(StationeryPadTest, PadApplyToSelectedClosesThenWritesTheSelection) {

@@ -21,6 +21,12 @@ const char kDuplicatePacket[] =
     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
     "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:Credit='Agency'>"
     "<photoshop:Credit>Twice</photoshop:Credit></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+// NULs inside the XML: the XMP toolkit reads past them, exiv2 and our reader stop.
+const std::string kNULPacket = std::string(
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+    "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:Credit='Agency'>") +
+    std::string(4, '\0') + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 const char kGoodPacket[] =
     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
@@ -99,10 +105,12 @@ TEST_F(UnparsedXMPSktool, EverySaveCommandRefusesInWordsAndLeavesTheFileAsItWas)
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("exiv2");
   ASSERT_EQ(Tool({"stationery", "set", "Headline=Written"}).exitCode, 0);
+  for (const std::string& packet : {std::string(kDuplicatePacket), kNULPacket})
   for (const Photo& photo : kPhotos) {
+    if (photo.ownPacket && packet != kDuplicatePacket) continue;
     for (const Command& command : kCommands) {
-      SCOPED_TRACE(std::string(photo.name) + ", " + command.label);
-      const std::string path = Prepare(photo, kDuplicatePacket);
+      SCOPED_TRACE(std::string(photo.name) + ", " + command.label + (packet == kNULPacket ? ", NULs inside" : ""));
+      const std::string path = Prepare(photo, packet);
       SK_SKIP_WITHOUT_TESTDATA(path);
       const std::string bytes = sktest::ReadFile(path), dump = Dump(path);
       const sktest::RunResult r = Tool(command.args(std::filesystem::path(path).parent_path().string(), path));
@@ -126,12 +134,14 @@ TEST_F(UnparsedXMPSktool, EverySaveCommandRefusesInWordsAndLeavesTheFileAsItWas)
 TEST_F(UnparsedXMPSktool, APacketThatParsesTakesTheSameSaves) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_EQ(Tool({"stationery", "set", "Headline=Written"}).exitCode, 0);
+  // NULs after the packet's end are padding, not part of it.
+  for (const std::string& packet : {std::string(kGoodPacket), kGoodPacket + std::string(4, '\0')})
   for (const Photo& photo : kPhotos) {
     if (photo.ownPacket) continue;
     for (const Command& command : kCommands) {
       if (std::string(command.label) == "batch update-iptc-xmp") continue;  // writes no new value
-      SCOPED_TRACE(std::string(photo.name) + ", " + command.label);
-      const std::string path = Prepare(photo, kGoodPacket);
+      SCOPED_TRACE(std::string(photo.name) + ", " + command.label + (packet == kGoodPacket ? "" : ", padded"));
+      const std::string path = Prepare(photo, packet);
       SK_SKIP_WITHOUT_TESTDATA(path);
       const sktest::RunResult r = Tool(command.args(std::filesystem::path(path).parent_path().string(), path));
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

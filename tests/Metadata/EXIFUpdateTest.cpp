@@ -360,6 +360,60 @@ TEST_P(EXIFUpdateGPSOrders, BuiltJPEGInPlaceAndWithoutAltitudeEntries) {
   }
 }
 
+// IFD0's tags in the order the file's directory lists them.
+std::vector<uint16_t> IFD0Tags(const std::string& jpeg, bool be) {
+  const auto* t = reinterpret_cast<const uint8_t*>(jpeg.data()) + 12;  // SOI, APP1 head, "Exif\0\0"
+  const uint32_t at = EXIFGetULong(t + 4, be);
+  std::vector<uint16_t> tags;
+  for (uint32_t i = 0, n = EXIFGetUShort(t + at, be); i < n; ++i) tags.push_back(EXIFGetUShort(t + at + 2 + 12 * i, be));
+  return tags;
+}
+
+// The rewrite that adds a GPS directory keeps IFD0 in the file's order (the new
+// pointer goes before the first higher tag), and refuses a segment whose entries
+// claim bytes past its end: what it appends would become their values.
+TEST_P(EXIFUpdateGPSOrders, RewriteKeepsIFD0OrderAndLeavesACutSegmentAlone) {
+  const bool be = GetParam();
+  struct Case {
+    const char* name;
+    uint32_t pastEnd;  // an ExposureTime value this far past the block's end; 0: none
+  };
+  for (const Case c : {Case{"in order of the file", 0}, Case{"value past the end", 16}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(be);
+    b.Ascii(0, 272, "Model");  // before Make: out of order, as some cameras write
+    b.Ascii(0, 271, "Make");
+    const int exif = b.AddIFD();
+    b.Pointer(0, 34665, exif);
+    b.Short(0, 40000, {1});
+    b.Short(exif, 34855, {400});
+    if (c.pastEnd) b.Raw(exif, 33434, kEXIFTypeRational, 1, 0);
+    std::string tiff = b.Build();
+    if (c.pastEnd) {
+      // The raw entry is ExifIFD's second: its value field points past the block.
+      const uint32_t entry = b.IFDOffset(exif) + 2 + 12 + 8;
+      EXIFPutULong(reinterpret_cast<uint8_t*>(tiff.data()) + entry, uint32_t(tiff.size()) + c.pastEnd, be);
+    }
+    const std::string bytes = tifftest::WrapInJPEG(tiff, tifftest::TinyJPEG(8, 8).substr(2));
+    const std::string path = sktest::MakeTempDir("gps") + "/t.jpg";
+    sktest::WriteFile(path, bytes);
+    auto rec = Load(path);
+    SetGPS(rec.get(), 48.75f, -2.5f, false, 0);
+    const bool written = UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get());
+    if (c.pastEnd) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(sktest::ReadFile(path), bytes) << "a refused rewrite changed the file";
+      continue;
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(IFD0Tags(sktest::ReadFile(path), be), (std::vector<uint16_t>{272, 271, 34665, 34853, 40000}));
+    auto back = Load(path);
+    ASSERT_NE(back->gps, nullptr);
+    EXPECT_NEAR(back->gps->latitude, 48.75, 1e-5);
+    EXPECT_EQ(back->cameraMake.str(), "Make");
+  }
+}
+
 TEST(EXIFUpdateGPS, TIFFWithoutGPSAndCameraCardsAreLeftAlone) {
   TIFFBuilder b(false);
   b.Ascii(0, 271, "Canon");
