@@ -91,13 +91,15 @@ void AdjustCaptureTimesThread::Body() {
         std::vector<uint32_t> cells;
         ContactSheetView_GetSelectedLocalCells(m_view, &cells);
         bool failed = false;
+        size_t reached = 0;
         for (uint32_t cell : cells) {
           SKDocImageInfoPtr info;
           SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
           // A photo without a capture record is left as it is, and said so.
+          ++reached;
           if (!info) {
-            m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
-                                    UnreadableReason(&prefs, document->ItemPathToFile(cell)));
+            m_notAdjusted.Add(document, cell, UnreadableReason(&prefs, document->ItemPathToFile(cell)), false,
+                              SKDoc_ItemName(document, cell));
             continue;
           }
           VTDateTime when, recorded;
@@ -108,6 +110,7 @@ void AdjustCaptureTimesThread::Body() {
           if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
                       m_settings.updateIPTC, &moved)) {
             ProgressDialogSetErrorCode(m_dialog, 4);
+            m_notAdjusted.Add(document, cell, "its dates could not be written", false, SKDoc_ItemName(document, cell));
             failed = true;
             break;
           }
@@ -115,15 +118,23 @@ void AdjustCaptureTimesThread::Body() {
             const bool still = when.year == recorded.year && when.month == recorded.month && when.day == recorded.day &&
                                when.hour == recorded.hour && when.minute == recorded.minute &&
                                when.second == recorded.second;
-            m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
-                                    (still ? "the offsets do not change its capture date"
-                                           : "it holds no date that could be moved; nothing was written"));
+            m_notAdjusted.Add(document, cell,
+                              still ? "the offsets do not change its capture date"
+                                    : "it holds no date that could be moved; nothing was written",
+                              still, SKDoc_ItemName(document, cell));
             continue;
           }
           ++m_written;
           ProgressDialogSetPercent(m_dialog, int32_t(double(m_written) / double(n) * 100));
           if (ProgressDialogDidUserAbort(m_dialog)) break;
         }
+        // A run that stopped names the photos it did not reach.
+        const bool cancelled = ProgressDialogDidUserAbort(m_dialog);
+        for (size_t i = reached; (failed || cancelled) && i < cells.size(); ++i)
+          m_notAdjusted.Add(document, cells[i],
+                            failed ? "not reached: the run stopped at an earlier photo's error"
+                                   : "not reached: the run was cancelled",
+                            false, SKDoc_ItemName(document, cells[i]));
         if (!failed) ProgressDialogSetPercent(m_dialog, 100);
       }
     } catch (const std::exception& e) {
@@ -139,18 +150,11 @@ void AdjustCaptureTimesThread::Body() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-std::string AdjustCaptureTimesNotAdjustedText(const std::vector<std::string>& notAdjusted, unsigned long selected) {
-  std::string text = std::to_string(notAdjusted.size()) + " of " + std::to_string(selected) +
-                     (selected == 1 ? " photo was" : " photos were") + " not adjusted:";
-  for (const std::string& line : notAdjusted) text += "\n" + line;
-  return text;
-}
-
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer, AdjustCaptureTimesReport* report) {
   settings.Save(CPreferences::GetPreferences());
   int code = 0;
-  std::vector<std::string> notAdjusted;
+  BatchUnchangedList notAdjusted;
   int adjusted = 0;
   {
     AdjustCaptureTimesThread run(view, settings);
@@ -164,13 +168,14 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
   }
   if (code > 1) AppUtils::MessageBox(kAdjustCaptureTimesErrors, 0, 0);
   if (!notAdjusted.empty()) {
-    const std::string text =
-        AdjustCaptureTimesNotAdjustedText(notAdjusted, ContactSheetView_CalcNumItemsSelected(view));
+    const std::string text = notAdjusted.Text(ContactSheetView_CalcNumItemsSelected(view), "not adjusted");
     AppUtils::MessageBox(text.c_str(), 0, 0);
   }
   if (report) {
     report->adjusted = adjusted;
-    report->notAdjusted = notAdjusted;
+    report->left = notAdjusted;
+    report->notAdjusted.clear();
+    for (const BatchUnchanged& item : notAdjusted.Items()) report->notAdjusted.push_back(item.name + ": " + item.reason);
   }
   return code;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BatchTools/BatchRunThread.h"
+#include "BatchTools/BatchToolFrame.h"
 #include "BatchTools/DateOffset.h"
 #include "Browser/ContactSheetViewBridges.h"
 
@@ -43,20 +44,21 @@ class AdjustCaptureTimesThread : public BatchRunThread {
   Writer writer;
   // Photos written (at least one date moved).
   int Written() const { return m_written; }
-  // The photos left as they were, one "name: reason" each.
-  const std::vector<std::string>& NotAdjusted() const { return m_notAdjusted; }
+  // The photos left as they were, each with the reason.
+  const BatchUnchangedList& NotAdjusted() const { return m_notAdjusted; }
 
  private:
   ContactSheetViewRef m_view;
   AdjustCaptureTimesSettings m_settings;
   int m_written = 0;
-  std::vector<std::string> m_notAdjusted;
+  BatchUnchangedList m_notAdjusted;
 };
 
 // What a run did, for callers that report it.
 struct AdjustCaptureTimesReport {
   int adjusted = 0;
-  std::vector<std::string> notAdjusted;
+  std::vector<std::string> notAdjusted;  // "name: reason" each
+  BatchUnchangedList left;               // the same photos, for the outcome rule
 };
 
 constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjust capture times operation.";
@@ -68,6 +70,3 @@ constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjus
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer = {},
                           AdjustCaptureTimesReport* report = nullptr);
-
-// "N of M photos were not adjusted:" and a line per photo.
-std::string AdjustCaptureTimesNotAdjustedText(const std::vector<std::string>& notAdjusted, unsigned long selected);

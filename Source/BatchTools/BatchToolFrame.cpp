@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -68,20 +69,6 @@ std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell) {
   return files;
 }
 
-std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes) {
-  std::string lines;
-  size_t unchanged = 0, photos = 0;
-  for (const KIVFileNote& note : notes) {
-    if (note.reason == kBatchPlaceholderReason) continue;
-    ++photos;
-    if (note.reason.empty()) continue;
-    ++unchanged;
-    lines += "\n" + PathUtils::GetLastPathComponent(note.path) + ": " + note.reason;
-  }
-  if (!unchanged) return std::string();
-  return std::to_string(unchanged) + " of " + std::to_string(photos) + " photo files were left unchanged:" + lines;
-}
-
 // ---- the photos a run left unchanged ----
 
 void BatchUnchangedList::Add(CSKDoc* document, uint32_t cell, const std::string& reason, bool nothingToDo,
@@ -91,7 +78,35 @@ void BatchUnchangedList::Add(CSKDoc* document, uint32_t cell, const std::string&
   item.name = !name.empty() ? name : document ? SKDoc_ItemNameWithCompanion(document, cell, 0) : std::string();
   item.reason = reason;
   item.nothingToDo = nothingToDo;
+  for (const std::string& file : document ? BatchItemFiles(document, cell) : std::vector<std::string>())
+    if (name.empty() || PathUtils::GetLastPathComponent(file) == name) item.paths.push_back(file);
   m_items.push_back(std::move(item));
+}
+
+void BatchUnchangedList::AddFile(uint32_t cell, const std::string& path, const std::string& reason, bool nothingToDo,
+                                 bool partly) {
+  BatchUnchanged item;
+  item.cell = cell;
+  item.name = PathUtils::GetLastPathComponent(path);
+  item.paths.push_back(path);
+  item.reason = reason;
+  item.nothingToDo = nothingToDo;
+  item.partly = partly;
+  m_items.push_back(std::move(item));
+}
+
+void BatchUnchangedList::AddNotes(uint32_t cell, const std::vector<KIVFileNote>& notes) {
+  for (const KIVFileNote& note : notes)
+    if (!note.reason.empty()) AddFile(cell, note.path, note.reason, note.nothingToDo);
+}
+
+const BatchUnchanged* BatchUnchangedList::Find(const std::string& path) const {
+  // The writers and the document may spell one path differently ("a//b", "./").
+  const std::filesystem::path wanted = std::filesystem::path(path).lexically_normal();
+  for (const BatchUnchanged& item : m_items)
+    for (const std::string& p : item.paths)
+      if (std::filesystem::path(p).lexically_normal() == wanted) return &item;
+  return nullptr;
 }
 
 bool BatchUnchangedList::Has(uint32_t cell) const {
@@ -106,7 +121,7 @@ bool BatchUnchangedList::AnyNotWritten() const {
   return false;
 }
 
-std::string BatchUnchangedList::Text(unsigned long selected) const {
+std::string BatchUnchangedList::Text(unsigned long selected, const char* left) const {
   if (m_items.empty()) return std::string();
   std::set<uint32_t> cells;
   std::string lines;
@@ -119,8 +134,13 @@ std::string BatchUnchangedList::Text(unsigned long selected) const {
   }
   const size_t n = cells.size();
   return std::to_string(n) + " of " + std::to_string(std::max<unsigned long>(selected, n)) +
-         (selected == 1 ? " photo was" : " photos were") + (partly ? " not changed as asked:" : " left unchanged:") +
-         lines;
+         (selected == 1 ? " photo was" : " photos were") +
+         (partly ? std::string(" not changed as asked:") : " " + std::string(left) + ":") + lines;
+}
+
+int BatchRunOutcome(int code, const BatchUnchangedList& unchanged) {
+  if (code != 0) return code;
+  return unchanged.AnyNotWritten() ? kBatchLeftUnchanged : 0;
 }
 
 std::string BatchFileKind(const std::string& name) {
@@ -218,7 +238,11 @@ void BatchToolThread::Loop() {
     const uint32_t cell = m_selection.cells[m_next];
     ++k;
     if (SkipsPlaceholders() && SKDoc_ItemIsAProxy(&m_prefs, doc, cell)) {
-      if (names) m_unchanged.Add(doc, cell, kBatchPlaceholderReason);
+      if (names) {
+        bool nothingToDo = false;
+        const std::string reason = PlaceholderReason(cell, &nothingToDo);
+        m_unchanged.Add(doc, cell, reason, nothingToDo);
+      }
       OnPlaceholder(cell);
     } else {
       ProgressDialogSetMessage(m_dialog, ItemMessage(cell));
@@ -292,6 +316,25 @@ bool BatchCellWorker::DoWork() {
   return ok;
 }
 
+bool BatchCellWorker::MayWrite(uint32_t cell, const std::function<std::string(bool* nothingToDo)>& leave, bool* ok) {
+  *ok = true;
+  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
+    m_unchanged.Add(m_document, cell, kBatchPlaceholderReason);
+    return false;
+  }
+  const std::string why = BatchWhyNotModifiable(m_document, cell);
+  if (!why.empty()) {
+    m_unchanged.Add(m_document, cell, why);
+    *ok = false;
+    return false;
+  }
+  bool nothingToDo = false;
+  const std::string reason = leave(&nothingToDo);
+  if (reason.empty()) return true;
+  m_unchanged.Add(m_document, cell, reason, nothingToDo);
+  return false;
+}
+
 void BatchCellWorker::NoteNotReached(int code) {
   if (!NamesUnchanged() || code == 0) return;
   for (size_t i = m_index; i < m_cells.size(); ++i)
@@ -354,9 +397,10 @@ bool BatchToolHost::ChooseFile(std::string& path, const std::string& filter, con
 
 void BatchToolHost::ShowHelp(const std::string&) {}
 
-void BatchToolDialog::ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected) {
+void BatchToolDialog::ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected,
+                                      const std::string& extra) {
   m_unchanged = unchanged;
-  if (!unchanged.empty()) m_host->MessageBox(unchanged.Text(selected));
+  if (!unchanged.empty()) m_host->MessageBox(unchanged.Text(selected) + (extra.empty() ? "" : "\n\n" + extra));
 }
 
 BatchSelection BatchToolDialog::SelectionForRun(bool localOnly) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ class XMLDocument;
 enum BatchResult : int {
   kBatchDone = 0,
   kBatchCancelled = 1,
+  // Not the window's: the run went through, but a photo that needed the change did
+  // not get it (BatchRunOutcome).
+  kBatchLeftUnchanged = 2,
   kBatchItemFailed = 4,
   kBatchStepFailed = 6,
   kBatchException = 8,
@@ -58,39 +62,49 @@ std::vector<std::string> BatchItemFiles(CSKDoc* document, uint32_t cell);
 struct BatchUnchanged {
   uint32_t cell = 0;
   std::string name;
+  std::vector<std::string> paths;  // the full paths of the files the entry is about
   std::string reason;
   bool nothingToDo = false;
   bool partly = false;  // the file was written, but not all that was asked
 };
 
-// The photos a run left unchanged; the worker's thread adds to it, the dialog
-// reads it after the run has ended.
+// What every batch tool reports of a run: the photos it left unchanged, each with
+// the reason. The worker's thread adds to it, the dialog reads it after the run.
 class BatchUnchangedList {
  public:
   // Under the item's file name; `name` given: that file of the item (a companion).
   void Add(CSKDoc* document, uint32_t cell, const std::string& reason, bool nothingToDo = false,
            const std::string& name = std::string());
+  // One file of the item by its full path.
+  void AddFile(uint32_t cell, const std::string& path, const std::string& reason, bool nothingToDo = false,
+               bool partly = false);
+  // A writer's notes on the item's files: those with a reason.
+  void AddNotes(uint32_t cell, const std::vector<KIVFileNote>& notes);
   void Add(BatchUnchanged item) { m_items.push_back(std::move(item)); }
   bool Has(uint32_t cell) const;
   bool empty() const { return m_items.empty(); }
   const std::vector<BatchUnchanged>& Items() const { return m_items; }
+  // The entry that names the file (full path); null when none does.
+  const BatchUnchanged* Find(const std::string& path) const;
   // True when a photo that was asked for was not written for a reason other than
   // having nothing to change.
   bool AnyNotWritten() const;
   // "N of M photos were left unchanged:" (or "not changed as asked:" when one was
-  // written in part) and a paragraph "name: reason" per file; empty when the list is.
-  std::string Text(unsigned long selected) const;
+  // written in part; `left` gives the tool's own words) and a paragraph "name:
+  // reason" per file; empty when the list is.
+  std::string Text(unsigned long selected, const char* left = "left unchanged") const;
 
  private:
   std::vector<BatchUnchanged> m_items;
 };
 
+// The one rule of a run's outcome: 0 when every photo that needed the change got it
+// and the rest are named with why they needed none; the run's own code when it
+// failed or was cancelled; else kBatchLeftUnchanged.
+int BatchRunOutcome(int code, const BatchUnchangedList& unchanged);
+
 // The reason given for a placeholder of a file the program cannot read.
 inline constexpr char kBatchPlaceholderReason[] = "the program cannot read this kind of file";
-// The closing report of the photos a run left unchanged: "N of M photo files were
-// left unchanged:" and a line "name: reason" each; empty when every photo changed.
-// Placeholders are not counted: the sheet already shows them as unreadable.
-std::string BatchUnchangedReport(const std::vector<KIVFileNote>& notes);
 // "BMP" for a.bmp: how the messages name a file's kind.
 std::string BatchFileKind(const std::string& name);
 
@@ -134,6 +148,11 @@ class BatchToolThread : public CProgressInfo {
   virtual int ProcessItem(KIVPrefs* prefs, uint32_t cell) = 0;
   // A placeholder of an unsupported file that the loop passed over.
   virtual void OnPlaceholder(uint32_t /*cell*/) {}
+  // Why the loop passed over a placeholder; *nothingToDo when that is no failure.
+  virtual std::string PlaceholderReason(uint32_t /*cell*/, bool* nothingToDo) const {
+    *nothingToDo = false;
+    return kBatchPlaceholderReason;
+  }
   // Whether the loop itself passes placeholders over.
   virtual bool SkipsPlaceholders() const { return true; }
   // Whether the percentage is set to 100 after a loop that did not fail.
@@ -187,6 +206,11 @@ class BatchCellWorker : public CWorker {
   virtual bool DoCell(uint32_t cell) = 0;
   // As BatchToolThread::NamesUnchanged.
   virtual bool NamesUnchanged() const { return false; }
+  // The checks before a step writes a photo: a placeholder is named and passed over,
+  // a photo that may not be changed is named and fails the run, and `leave` answers
+  // why the photo stays as it is (empty: write it), with *nothingToDo when it needs
+  // no change. True when the photo is to be written; else *ok is the step's answer.
+  bool MayWrite(uint32_t cell, const std::function<std::string(bool* nothingToDo)>& leave, bool* ok);
 
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
@@ -268,16 +292,16 @@ class BatchToolDialog {
   OutputButton m_okButton;
   // The last run's result code (-1 before a run).
   int m_lastResult = -1;
-  // Tools that account for every file: what the last run did to each file it met
-  // (an empty reason: changed).
-  bool m_reportsFiles = false;
-  std::vector<KIVFileNote> m_fileNotes;
-  // The photos the last run left unchanged (tools that name them).
+  // The photos the last run left unchanged, each with the reason.
   BatchUnchangedList m_unchanged;
+  // The last run by the one rule (BatchRunOutcome); -1 before a run.
+  int Outcome() const { return m_lastResult < 0 ? m_lastResult : BatchRunOutcome(m_lastResult, m_unchanged); }
 
  protected:
-  // Keeps the run's list and shows it as one closing message when it names any photo.
-  void ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected);
+  // Keeps the run's list and shows it as one closing message when it names any photo;
+  // `extra` follows it as a paragraph of its own.
+  void ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected,
+                       const std::string& extra = std::string());
 
   BatchToolHost* m_host;
 

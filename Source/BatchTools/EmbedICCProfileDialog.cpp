@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
 
 namespace {
@@ -39,6 +41,19 @@ bool ReadProfileFile(const std::string& path, std::vector<uint8_t>& bytes) {
   }
   std::fclose(file);
   return ok && KIVIsValidICCProfile(bytes.data(), bytes.size());
+}
+
+// Why a file of the JPEG kind gives no image record, in words; empty when the file
+// is of another kind (or none the library knows).
+std::string WhyJPEGUnreadable(KIVPrefs* prefs, const std::string& path) {
+  uint32_t type = 0;
+  if (KIVGetType(prefs, path.c_str(), &type, true, true) != kKIVOK || type != kKIVJPEGType) return std::string();
+  KIVImageInfoRec* rec = nullptr;
+  int status = KIVGetDescription(prefs, path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
+  if (rec) KIVCloseImage(&rec);
+  return "it could not be read: " +
+         (status == kKIVOK ? std::string("its image information is missing") : KIVStatusText(status));
 }
 
 }  // namespace
@@ -76,11 +91,34 @@ std::string EmbedProfilesThread::ItemMessage(uint32_t cell) const {
 int EmbedProfilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
   SKDocImageInfoPtr info;
-  SKDoc_ItemImageInfoPtr(prefs, doc, cell, info);
-  if (!info || !KIVIsJPEGImage(info.get())) return 0;
-  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  if (!SKDoc_ItemIsAProxy(prefs, doc, cell)) SKDoc_ItemImageInfoPtr(prefs, doc, cell, info);
+  if (!info || !KIVIsJPEGImage(info.get())) {
+    // A JPEG the library cannot read failed; any other kind is not the tool's.
+    const std::string why = info ? std::string() : WhyJPEGUnreadable(prefs, doc->ItemPathToFile(cell));
+    if (why.empty()) m_unchanged.Add(doc, cell, kEmbedICCNotJPEG, true);
+    else m_unchanged.Add(doc, cell, why);
+    return 0;
+  }
+  const std::string locked = BatchWhyNotModifiable(doc, cell);
+  if (!locked.empty()) {
+    m_unchanged.Add(doc, cell, locked + "; nothing was written");
+    return kBatchItemFailed;
+  }
   // The library copies what it writes; the bytes stay ours.
-  return KIVEmbedICCProfile(prefs, info.get(), const_cast<uint8_t*>(m_bytes), m_length, m_replace, false);
+  const int code = KIVEmbedICCProfile(prefs, info.get(), const_cast<uint8_t*>(m_bytes), m_length, m_replace, false);
+  // A photo's own profile, kept or masked, is the photo's state, not a failed write:
+  // the run goes on to the others.
+  if (code == kKIVProfileAlreadyPresent) {
+    m_keptExisting = true;
+    m_unchanged.Add(doc, cell, kEmbedICCHasProfile, true);
+    return 0;
+  }
+  if (code == kKIVMaskedProfileChunks) {
+    m_unchanged.Add(doc, cell, kEmbedICCHasMaskedProfile);
+    return 0;
+  }
+  if (code != kKIVOK) m_unchanged.Add(doc, cell, "the profile could not be embedded: " + KIVStatusText(code));
+  return code;
 }
 
 void CEmbedICCProfileDialog::OnInitDialog() {
@@ -123,7 +161,8 @@ void CEmbedICCProfileDialog::OnCbnSelchangeEmbedIccPredefinedCombo() {
   m_useCustom.index = 0;
 }
 
-int CEmbedICCProfileDialog::EmbedProfiles() {
+int CEmbedICCProfileDialog::EmbedProfiles(BatchUnchangedList* unchanged, bool* keptExisting, bool* ran) {
+  if (ran) *ran = false;
   const bool replace = m_replaceExistingCheckbox.checked;
   std::vector<uint8_t> fileBytes;
   const uint8_t* bytes = nullptr;
@@ -136,7 +175,11 @@ int CEmbedICCProfileDialog::EmbedProfiles() {
     return 1;
   }
   EmbedProfilesThread worker(SelectionForRun(false), KIVPrefs::GetGlobalKIVPrefs(), bytes, length, replace);
-  return RunBatchToolThread(worker);
+  const int code = RunBatchToolThread(worker);
+  if (ran) *ran = true;
+  if (unchanged) *unchanged = worker.m_unchanged;
+  if (keptExisting) *keptExisting = worker.KeptExisting();
+  return code;
 }
 
 void CEmbedICCProfileDialog::OnOK() {
@@ -147,18 +190,17 @@ void CEmbedICCProfileDialog::OnOK() {
   preferences->SetString("EmbedICCCustomPath", m_customPath);
   preferences->SetInt("EmbedICCPredefinedType", m_builtInType);
   preferences->SetBool("EmbedICCReplaceExisting", m_replaceExistingCheckbox.checked);
-  const int code = EmbedProfiles();
+  BatchUnchangedList unchanged;
+  bool keptExisting = false, ran = false;
+  const BatchSelection selection = SelectionForRun(false);
+  const int code = EmbedProfiles(&unchanged, &keptExisting, &ran);
   m_lastResult = code;
-  CSKDoc* document = SelectionForRun(false).document;
-  if (code == 17)
-    m_host->MessageBox(kEmbedICCMaskedProfile);
-  else if (code == 16)
-    m_host->MessageBox(kEmbedICCExistingProfile);
-  else if (code != 0)
-    m_host->MessageBox(kEmbedICCErrors);
-  else
-    m_host->EndDialog(true);
-  SKDoc_Rescan(document);
+  // Cancel is the user's choice; without a profile nothing ran.
+  if (!ran || code > kBatchCancelled) m_host->MessageBox(kEmbedICCErrors);
+  ReportUnchanged(unchanged, selection.selectedCount, keptExisting ? kEmbedICCReplaceHint : "");
+  // Photos that kept their own profiles keep the dialog open for the Replace box.
+  if (BatchRunOutcome(code, unchanged) == 0 && !keptExisting) m_host->EndDialog(true);
+  SKDoc_Rescan(selection.document);
 }
 
 void EmbedICCProfileDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {

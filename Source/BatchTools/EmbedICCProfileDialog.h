@@ -13,12 +13,14 @@ class CPreferences;
 
 inline constexpr char kEmbedICCNoJPEGs[] =
     "This tool only works on JPEG photos.  Please select\nsome JPEGs and try again.";
-inline constexpr char kEmbedICCMaskedProfile[] =
-    "Skarda could not embed the ICC profile\ninto a photo because it already containes a\nmasked ICC profile.  "
-    "Please unmask the the masked\nICC profile and try again.";
-inline constexpr char kEmbedICCExistingProfile[] =
-    "Skarda could not embed the ICC profile\ninto a photo because it already containes an\nembedded ICC profile.  "
-    "If you want to overwrite\nexisting profiles, check the \"Replace any\nexisting profiles\" checkbox.";
+// Why a photo was left; the first two need nothing of the tool.
+inline constexpr char kEmbedICCNotJPEG[] = "it is not a JPEG; this tool embeds profiles into JPEG photos only";
+inline constexpr char kEmbedICCHasProfile[] = "it already has an embedded ICC profile";
+inline constexpr char kEmbedICCHasMaskedProfile[] =
+    "it holds a masked ICC profile; unmask it first (Mask/Unmask Metadata), then embed the profile";
+// Under the list when photos kept their own profiles.
+inline constexpr char kEmbedICCReplaceHint[] =
+    "To overwrite existing profiles, check the \"Replace any existing profiles\" checkbox.";
 inline constexpr char kEmbedICCErrors[] = "There were error(s) during the embed operation.";
 
 // Built-in types 2 sRGB, 3 Adobe RGB (1998), 4 ColorMatch RGB, 5 NTSC (1953) and
@@ -40,8 +42,16 @@ class EmbedProfilesThread : public BatchToolThread {
   std::string ItemMessage(uint32_t cell) const override;
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
   bool FinishesAtHundred() const override { return false; }
+  bool NamesUnchanged() const override { return true; }
+  // A placeholder is no JPEG: the step tells it from a JPEG the library cannot read.
+  bool SkipsPlaceholders() const override { return false; }
+
+ public:
+  // Whether a photo kept its own profile because replacing was off; read after the run.
+  bool KeptExisting() const { return m_keptExisting; }
 
  private:
+  bool m_keptExisting = false;
   const uint8_t* m_bytes;
   uint32_t m_length;
   bool m_replace;
@@ -58,7 +68,8 @@ class CEmbedICCProfileDialog : public BatchToolDialog {
   void OnCbnSelchangeEmbedIccPredefinedCombo();
   bool ChooseProfile(std::string& path);
   // Loads the profile and runs the worker; the run's code, 1 without a profile.
-  int EmbedProfiles();
+  // *ran says whether the worker ran; *unchanged and *keptExisting take what it said.
+  int EmbedProfiles(BatchUnchangedList* unchanged = nullptr, bool* keptExisting = nullptr, bool* ran = nullptr);
 
   OutputCombo m_useCustom;  // radio group: 0 built-in, 1 custom file
   OutputCombo m_predefinedProfileCombo;

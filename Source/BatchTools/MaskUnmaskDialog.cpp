@@ -29,14 +29,20 @@ MaskUnmaskThread::MaskUnmaskThread(BatchSelection selection, const KIVPrefs& pre
 
 int MaskUnmaskThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
-  if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
+  const std::string locked = BatchWhyNotModifiable(doc, cell);
+  if (!locked.empty()) {
+    m_unchanged.Add(doc, cell, locked + "; nothing was written");
+    return kBatchItemFailed;
+  }
   std::vector<KIVMaskUnmaskReport> reports;
   const bool ok = SKDoc_MaskUnmaskItem(prefs, doc, cell, m_mask, m_exif, m_iptc, m_xmp, m_icc, &reports);
   for (const KIVMaskUnmaskReport& report : reports) {
-    // A failed write is the run's error, told by its own message.
-    if (report.readable && report.status != 0) continue;
-    const std::string note = MaskUnmaskNote(report, m_mask);
-    if (!note.empty()) m_notes.push_back(note);
+    bool nothingToDo = false, partly = false;
+    const std::string reason =
+        report.readable && report.status != 0
+            ? "it could not be " + std::string(m_mask ? "masked: " : "unmasked: ") + KIVStatusText(report.status)
+            : MaskUnmaskReason(report, m_mask, &nothingToDo, &partly);
+    if (!reason.empty()) m_unchanged.AddFile(cell, report.fileName, reason, nothingToDo, partly);
   }
   return ok ? 0 : kBatchItemFailed;
 }
@@ -47,10 +53,9 @@ constexpr char kFormatsThatMask[] = "masking works on JPEG, TIFF, PSD and TIFF-b
 
 }  // namespace
 
-void MaskUnmaskThread::OnPlaceholder(uint32_t cell) {
-  CSKDoc* doc = m_selection.document;
-  const std::string path = PathUtils::AppendPathComponent(SKDoc_ItemPathname(doc, cell), SKDoc_ItemName(doc, cell));
-  m_notes.push_back(path + ": nothing was " + (m_mask ? "masked: " : "unmasked: ") + kFormatsThatMask + ".");
+std::string MaskUnmaskThread::PlaceholderReason(uint32_t, bool* nothingToDo) const {
+  *nothingToDo = false;
+  return std::string("nothing was ") + (m_mask ? "masked: " : "unmasked: ") + kFormatsThatMask + ".";
 }
 
 namespace {
@@ -85,10 +90,11 @@ std::string NotInFormatReason(uint32_t type, int kind) {
 
 }  // namespace
 
-std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
+std::string MaskUnmaskReason(const KIVMaskUnmaskReport& r, bool mask, bool* nothingToDo, bool* partly) {
+  *nothingToDo = *partly = false;
   const std::string verb = mask ? "mask" : "unmask", done = mask ? "masked" : "unmasked";
   if (!r.readable) {
-    std::string note = r.fileName + ": nothing was " + done + ": the file could not be read as a photo";
+    std::string note = "nothing was " + done + ": the file could not be read as a photo";
     if (r.status) note += " (status " + std::to_string(r.status) + ")";
     return note + ".";
   }
@@ -110,7 +116,7 @@ std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
   }
   const long askedCount = std::count(r.asked, r.asked + kMaskKindCount, true);
   if (kept.size() == 1 && kept[0].first == kFormatsThatMask && long(kept[0].second.size()) == askedCount)
-    return r.fileName + ": nothing was " + done + ": " + kFormatsThatMask + ".";
+    return "nothing was " + done + ": " + kFormatsThatMask + ".";
   for (const auto& [reason, names] : kept)
     parts.push_back(ListOf(names, "and") + (names.size() > 1 ? " were" : " was") + " not " + done + ": " + reason);
   const std::vector<std::string> both = KindsIn(r, kMaskBothForms);
@@ -119,6 +125,7 @@ std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
                     ": the file holds " + (both.size() > 1 ? "each" : "it") +
                     " both masked and unmasked, and a change would merge the two for good");
   if (!changed && !left) {
+    *nothingToDo = true;
     std::vector<std::string> asked;
     for (int k = 0; k < kMaskKindCount; ++k)
       if (r.asked[k]) asked.push_back(kKindNames[k]);
@@ -126,16 +133,10 @@ std::string MaskUnmaskNote(const KIVMaskUnmaskReport& r, bool mask) {
                     ListOf(asked, "or") + " to " + verb);
   }
   if (parts.empty()) return std::string();
-  std::string note = r.fileName + ": ";
+  *partly = changed;
+  std::string note;
   for (size_t i = 0; i < parts.size(); ++i) note += (i ? "; " : "") + parts[i];
   return note + ".";
-}
-
-std::string MaskUnmaskNotesMessage(const std::vector<std::string>& notes, size_t limit) {
-  std::string text;
-  for (size_t i = 0; i < notes.size() && i < limit; ++i) text += (i ? "\n" : "") + notes[i];
-  if (notes.size() > limit) text += "\n... and " + std::to_string(notes.size() - limit) + " more.";
-  return text;
 }
 
 MaskUnmaskCount CountMaskUnmaskable(CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc, bool xmp,
@@ -195,13 +196,9 @@ void CMaskUnmaskDialog::OnOK() {
     return;
   }
   m_host->EndDialog(true);
+  const unsigned long selected = selection.selectedCount;
   MaskUnmaskThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), mask, exif, iptc, xmp, icc);
   m_lastResult = RunBatchToolThread(worker);
-  // A run that left asked blocks as they were does not count as done.
-  if (!worker.Notes().empty()) {
-    if (m_lastResult == 0) m_lastResult = kMaskUnmaskLeftUnchanged;
-    m_host->MessageBox(MaskUnmaskNotesMessage(worker.Notes()));
-  }
-  if (m_lastResult > 1 && m_lastResult != kMaskUnmaskLeftUnchanged)
-    m_host->MessageBox("There were errors during the Mask/Unmask operation.");
+  if (m_lastResult > 1) m_host->MessageBox("There were errors during the Mask/Unmask operation.");
+  ReportUnchanged(worker.m_unchanged, selected);
 }

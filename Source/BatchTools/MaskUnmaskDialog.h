@@ -10,13 +10,11 @@
 #include "KIV/KIVInPlaceEdits.h"
 
 extern const char kMaskUnmaskHelp[];
-// The run's code when it went through but left some asked blocks or files as they
-// were (a refusal, or nothing to change); the notes say which and why.
-constexpr int kMaskUnmaskLeftUnchanged = 2;
 
-// What one file's report says in words: empty when every asked kind that the file
-// holds was changed; else the file, what was left and why.
-std::string MaskUnmaskNote(const KIVMaskUnmaskReport& report, bool mask);
+// Why a file's report leaves asked kinds as they were, in words: empty when every
+// asked kind that the file holds was changed. *nothingToDo when it held none of them,
+// *partly when other asked kinds were changed.
+std::string MaskUnmaskReason(const KIVMaskUnmaskReport& report, bool mask, bool* nothingToDo, bool* partly);
 
 class MaskUnmaskThread : public BatchToolThread {
  public:
@@ -27,19 +25,13 @@ class MaskUnmaskThread : public BatchToolThread {
   const char* ClassName() const override { return "MaskUnmaskThread"; }
   std::string Title() const override { return "Modifying data..."; }
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
-  // A file of a format the program cannot mask is named too.
-  void OnPlaceholder(uint32_t cell) override;
-
- public:
-  // After the run: one note per file that was left (partly) unchanged.
-  const std::vector<std::string>& Notes() const { return m_notes; }
+  bool NamesUnchanged() const override { return true; }
+  // A file of a format the program cannot mask.
+  std::string PlaceholderReason(uint32_t cell, bool* nothingToDo) const override;
 
  private:
   bool m_mask, m_exif, m_iptc, m_xmp, m_icc;
-  std::vector<std::string> m_notes;  // the worker's thread only, until it has ended
 };
-// The notes as one message, at most `limit` of them named.
-std::string MaskUnmaskNotesMessage(const std::vector<std::string>& notes, size_t limit = 30);
 
 // The conflict check over the cells: photos counted (a pair counts 2) and those
 // that can be changed.

@@ -4,7 +4,6 @@
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/ColorClasses.h"
-#include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 
@@ -44,11 +43,6 @@ std::string MapFromCombos(const OutputCombo* combos, size_t count) {
   return map;
 }
 
-// The same reason for every file of the cell.
-void NoteAll(std::vector<KIVFileNote>& notes, CSKDoc* document, uint32_t cell, const std::string& reason) {
-  for (const std::string& file : BatchItemFiles(document, cell)) notes.push_back({file, reason});
-}
-
 std::string AlreadyMarked(int rating, int colorClass) {
   return "it already has rating " + std::to_string(rating) + " and colour class " + std::to_string(colorClass);
 }
@@ -85,29 +79,20 @@ RemapRatingWorker::RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cel
 
 bool RemapRatingWorker::DoCell(uint32_t cell) {
   const int16_t rating = SKDoc_ItemRating(&m_prefs, m_document, cell);
-  if (rating < 0 || rating > 5) {
-    SKLog("Unexpected exception in RemapRatingWorker->DoWork:");
-    NoteAll(m_notes, m_document, cell, "its rating could not be read");
-    return true;
-  }
-  const int16_t colorClass = static_cast<int16_t>(m_map[rating] - '0');
-  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
-    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
-    return true;
-  }
-  const std::string why = BatchWhyNotModifiable(m_document, cell);
-  if (!why.empty()) {
-    NoteAll(m_notes, m_document, cell, why);
-    return false;
-  }
+  const int16_t colorClass = rating >= 0 && rating <= 5 ? static_cast<int16_t>(m_map[rating] - '0') : 0;
   const int16_t newRating = m_setRating ? m_newRating : rating;
-  // Nothing to change: the files are not rewritten.
-  if (newRating == rating && colorClass == SKDoc_ItemColorClass(&m_prefs, m_document, cell)) {
-    NoteAll(m_notes, m_document, cell, AlreadyMarked(rating, colorClass));
-    return true;
-  }
+  bool ok = true;
+  const bool write = MayWrite(cell, [&](bool* nothingToDo) -> std::string {
+    if (rating < 0 || rating > 5) return "its rating could not be read";
+    // Nothing to change: the files are not rewritten.
+    *nothingToDo = newRating == rating && colorClass == SKDoc_ItemColorClass(&m_prefs, m_document, cell);
+    return *nothingToDo ? AlreadyMarked(rating, colorClass) : std::string();
+  }, &ok);
+  if (!write) return ok;
+  std::vector<KIVFileNote> notes;
   if (m_setRating) SKDoc_SetItemRating(&m_prefs, m_document, cell, m_newRating, false);
-  SKDoc_SetItemColorClass(&m_prefs, m_document, cell, colorClass, &m_notes);
+  SKDoc_SetItemColorClass(&m_prefs, m_document, cell, colorClass, &notes);
+  m_unchanged.AddNotes(cell, notes);
   return true;
 }
 
@@ -120,29 +105,20 @@ RemapColorClassWorker::RemapColorClassWorker(CSKDoc* document, std::vector<uint3
 
 bool RemapColorClassWorker::DoCell(uint32_t cell) {
   const int16_t colorClass = SKDoc_ItemColorClass(&m_prefs, m_document, cell);
-  if (colorClass < 0 || colorClass > 8) {
-    SKLog("Unexpected exception in RemapColorClassWorker->DoWork:");
-    NoteAll(m_notes, m_document, cell, "its colour class could not be read");
-    return true;
-  }
-  const int16_t rating = static_cast<int16_t>(m_map[colorClass] - '0');
-  if (SKDoc_ItemIsAProxy(&m_prefs, m_document, cell)) {
-    NoteAll(m_notes, m_document, cell, kBatchPlaceholderReason);
-    return true;
-  }
-  const std::string why = BatchWhyNotModifiable(m_document, cell);
-  if (!why.empty()) {
-    NoteAll(m_notes, m_document, cell, why);
-    return false;
-  }
+  const int16_t rating = colorClass >= 0 && colorClass <= 8 ? static_cast<int16_t>(m_map[colorClass] - '0') : 0;
   const int16_t newClass = m_setColorClass ? m_newColorClass : colorClass;
-  const int16_t oldRating = SKDoc_ItemRating(&m_prefs, m_document, cell);
-  if (rating == oldRating && newClass == colorClass) {
-    NoteAll(m_notes, m_document, cell, AlreadyMarked(oldRating, colorClass));
-    return true;
-  }
-  SKDoc_SetItemRating(&m_prefs, m_document, cell, rating, !m_setColorClass, m_setColorClass ? nullptr : &m_notes);
-  if (m_setColorClass) SKDoc_SetItemColorClass(&m_prefs, m_document, cell, m_newColorClass, &m_notes);
+  bool ok = true;
+  const bool write = MayWrite(cell, [&](bool* nothingToDo) -> std::string {
+    if (colorClass < 0 || colorClass > 8) return "its colour class could not be read";
+    const int16_t oldRating = SKDoc_ItemRating(&m_prefs, m_document, cell);
+    *nothingToDo = rating == oldRating && newClass == colorClass;
+    return *nothingToDo ? AlreadyMarked(oldRating, colorClass) : std::string();
+  }, &ok);
+  if (!write) return ok;
+  std::vector<KIVFileNote> notes;
+  SKDoc_SetItemRating(&m_prefs, m_document, cell, rating, !m_setColorClass, m_setColorClass ? nullptr : &notes);
+  if (m_setColorClass) SKDoc_SetItemColorClass(&m_prefs, m_document, cell, m_newColorClass, &notes);
+  m_unchanged.AddNotes(cell, notes);
   return true;
 }
 
@@ -171,10 +147,8 @@ void CRemapRatingToColorClassDialog::OnOK() {
   preferences->SetInt("RemapRatingToCClassNewRating", m_setCombo.index);
   RemapRatingWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
-  m_reportsFiles = true;
-  m_fileNotes = worker.m_notes;
-  const std::string unchanged = BatchUnchangedReport(m_fileNotes);
-  if (!unchanged.empty()) m_host->MessageBox(unchanged);
+  if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
+  ReportUnchanged(worker.m_unchanged, selection.selectedCount);
 }
 
 bool CRemapRatingToColorClassDialog::ApplySnapshot(XMLDocument& document) {
@@ -229,10 +203,8 @@ void CRemapColorClassToRatingDialog::OnOK() {
   preferences->SetInt("RemapCCtoRatingNewColorClass", m_setCombo.index);
   RemapColorClassWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
-  m_reportsFiles = true;
-  m_fileNotes = worker.m_notes;
-  const std::string unchanged = BatchUnchangedReport(m_fileNotes);
-  if (!unchanged.empty()) m_host->MessageBox(unchanged);
+  if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
+  ReportUnchanged(worker.m_unchanged, selection.selectedCount);
 }
 
 bool CRemapColorClassToRatingDialog::ApplySnapshot(XMLDocument& document) {

@@ -28,10 +28,7 @@ class RemapRatingWorker : public BatchCellWorker {
   const char* ClassName() const override { return "RemapRatingWorker"; }
   std::string ProgressText() const override { return "Remapping Rating to Color Class"; }
   bool DoCell(uint32_t cell) override;
-
- public:
-  // What the run did to each file it met; read after the run.
-  std::vector<KIVFileNote> m_notes;
+  bool NamesUnchanged() const override { return true; }
 
  private:
   std::string m_map;
@@ -48,9 +45,7 @@ class RemapColorClassWorker : public BatchCellWorker {
   const char* ClassName() const override { return "RemapColorClassWorker"; }
   std::string ProgressText() const override { return "Remapping Color Class to Rating"; }
   bool DoCell(uint32_t cell) override;
-
- public:
-  std::vector<KIVFileNote> m_notes;
+  bool NamesUnchanged() const override { return true; }
 
  private:
   std::string m_map;

@@ -42,18 +42,15 @@ int SetDPIThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
   const std::string why = BatchWhyNotModifiable(doc, cell);
   if (!why.empty()) {
-    for (const std::string& file : BatchItemFiles(doc, cell)) m_notes.push_back({file, why});
+    m_unchanged.Add(doc, cell, why);
     return kBatchItemFailed;
   }
   // The files hold the value as 16-bit unsigned; the bridge carries the bits.
   const auto bits = static_cast<int16_t>(static_cast<uint16_t>(m_resolution));
-  return SKDoc_SetItemResolution(prefs, doc, cell, static_cast<int16_t>(m_unit), bits, &m_notes) ? 0
-                                                                                                : kBatchItemFailed;
-}
-
-void SetDPIThread::OnPlaceholder(uint32_t cell) {
-  for (const std::string& file : BatchItemFiles(m_selection.document, cell))
-    m_notes.push_back({file, kBatchPlaceholderReason});
+  std::vector<KIVFileNote> notes;
+  const bool ok = SKDoc_SetItemResolution(prefs, doc, cell, static_cast<int16_t>(m_unit), bits, &notes);
+  m_unchanged.AddNotes(cell, notes);
+  return ok ? 0 : kBatchItemFailed;
 }
 
 void CSetDPIDialog::OnInitDialog() {
@@ -72,17 +69,12 @@ void CSetDPIDialog::OnOK() {
   }
   CPreferences::GetPreferences()->SetInt("SetDPIResolution", value);
   m_host->EndDialog(true);
-  SetDPIThread worker(SelectionForRun(true), KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode());
+  const BatchSelection selection = SelectionForRun(true);
+  SetDPIThread worker(selection, KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode());
   m_lastResult = RunBatchToolThread(worker);
-  m_reportsFiles = true;
-  m_fileNotes = worker.m_notes;
-  if (m_lastResult > 1) {
-    m_host->MessageBox("There were errors during the Set DPI operation.");
-    return;
-  }
+  if (m_lastResult > 1) m_host->MessageBox("There were errors during the Set DPI operation.");
   // Files left as they were are named with the reason: no silent success.
-  const std::string unchanged = BatchUnchangedReport(m_fileNotes);
-  if (!unchanged.empty()) m_host->MessageBox(unchanged);
+  ReportUnchanged(worker.m_unchanged, selection.selectedCount);
 }
 
 void SetDPIDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) { TransferBatchPrefs(kKeys, from, to); }

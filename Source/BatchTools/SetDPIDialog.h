@@ -24,11 +24,7 @@ class SetDPIThread : public BatchToolThread {
   const char* ClassName() const override { return "SetDPIThread"; }
   std::string Title() const override { return "Setting resolution..."; }
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
-  void OnPlaceholder(uint32_t cell) override;
-
- public:
-  // What the run did to each file it met; read after the run.
-  std::vector<KIVFileNote> m_notes;
+  bool NamesUnchanged() const override { return true; }
 
  private:
   int m_resolution;

@@ -177,7 +177,7 @@ bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resol
       reason = "it already holds " + std::to_string(value) + (units == 2 ? " pixels per cm" : " pixels per inch");
     else if (outcome == KIVResolutionOutcome::kNoFields)
       reason = "it has no EXIF or Photoshop resolution to change";
-    notes->push_back({GetFilePath(), reason});
+    notes->push_back({GetFilePath(), reason, code == kKIVOK && outcome == KIVResolutionOutcome::kAlreadySet});
   }
   return code == 0;
 }

@@ -21,10 +21,12 @@ class VTDateTime;
 struct KIVGPSInfo;
 
 // What a write did to one file, for a batch tool's report: an empty reason means the
-// file was changed; otherwise it says, in words, why it was not.
+// file was changed; otherwise it says, in words, why it was not, and `nothingToDo`
+// whether that is because it already held what was asked.
 struct KIVFileNote {
   std::string path;
   std::string reason;
+  bool nothingToDo = false;
 };
 
 // One run of bytes to put at an absolute file offset.

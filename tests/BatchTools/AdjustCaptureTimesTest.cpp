@@ -89,8 +89,11 @@ TEST_F(AdjustCaptureTimes, FailedWriteStopsWithCode4) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dates("a.jpg"), "2006:10:06 16:13:54\n2006:10:06 16:13:54\n2006:10:06 16:13:54\n");
   EXPECT_EQ(Dates("c.jpg"), "2006:10:06 15:13:54\n2006:10:06 15:13:54\n2006:10:06 15:13:54\n");
-  ASSERT_EQ(boxes.shown.size(), 1u);
+  // The error, then the photo it failed on and the one it did not reach.
+  ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0], kAdjustCaptureTimesErrors);
+  EXPECT_EQ(boxes.shown[1], "2 of 3 photos were not adjusted:\n\nb.jpg: its dates could not be written\n\n"
+                            "c.jpg: not reached: the run stopped at an earlier photo's error");
 }
 
 TEST_F(AdjustCaptureTimes, ExceptionIsAnError) {

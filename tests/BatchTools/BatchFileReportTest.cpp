@@ -163,16 +163,23 @@ TEST_F(BatchFileReportTest, SetDPIChangesOnlyTheResolutionAndNamesWhatItLeaves) 
     dialog.m_resolutionEdit.text = c.text;
     dialog.OnOK();
     EXPECT_EQ(dialog.m_lastResult, 0);
-    ASSERT_EQ(dialog.m_fileNotes.size(), 1u);
-    EXPECT_EQ(dialog.m_fileNotes[0].path, path);
-    EXPECT_EQ(dialog.m_fileNotes[0].reason, c.reason);
+    // A file holding the value already needed nothing; one without the fields failed.
+    const bool already = std::string(c.reason).rfind("it already holds", 0) == 0;
+    EXPECT_EQ(dialog.Outcome(), *c.reason && !already ? kBatchLeftUnchanged : 0);
+    const std::vector<BatchUnchanged>& left = dialog.m_unchanged.Items();
+    ASSERT_EQ(left.size(), *c.reason ? 1u : 0u);
+    if (*c.reason) {
+      EXPECT_EQ(left[0].paths, std::vector<std::string>{path});
+      EXPECT_EQ(left[0].reason, c.reason);
+      EXPECT_EQ(left[0].nothingToDo, already);
+    }
     EXPECT_EQ(ExiftoolValues(path, {"IFD0:XResolution", "IFD0:ResolutionUnit", "Photoshop:XResolution",
                                     "Photoshop:DisplayedUnitsX"},
                              {"-n", "-f"}),
               c.read);
     if (*c.reason) {
       EXPECT_TRUE(ReadFile(path) == bytes) << "a file left unchanged keeps every byte";
-      EXPECT_EQ(host.messages, (std::vector<std::string>{"1 of 1 photo files were left unchanged:\n" +
+      EXPECT_EQ(host.messages, (std::vector<std::string>{"1 of 1 photo was left unchanged:\n\n" +
                                                          std::string(c.name) + ": " + c.reason}));
       continue;
     }
@@ -220,9 +227,12 @@ TEST_F(BatchFileReportTest, RemapRatingWritesTheMarksIntoEachKindOfFile) {
     dialog.OnInitDialog();
     dialog.OnOK();
     EXPECT_EQ(dialog.m_lastResult, 0);
-    ASSERT_EQ(dialog.m_fileNotes.size(), 1u);
-    EXPECT_EQ(dialog.m_fileNotes[0].reason, c.reason);
+    EXPECT_EQ(dialog.Outcome(), 0);
+    const std::vector<BatchUnchanged>& left = dialog.m_unchanged.Items();
+    ASSERT_EQ(left.size(), *c.reason ? 1u : 0u);
     if (*c.reason) {
+      EXPECT_EQ(left[0].reason, c.reason);
+      EXPECT_TRUE(left[0].nothingToDo) << "already so is no failure";
       EXPECT_TRUE(ReadFile(path) == bytes);
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_NE(host.messages[0].find(std::string(c.name) + ": " + c.reason), std::string::npos) << host.messages[0];
@@ -246,7 +256,8 @@ TEST_F(BatchFileReportTest, RemapRatingWritesTheMarksIntoEachKindOfFile) {
 }
 
 // sktool over files named relative to the working folder: one line a file, and a
-// non-zero exit when any file was left as it was.
+// non-zero exit when a file that needed the change was left as it was (one that
+// already held the value needed none).
 TEST(BatchFileReportSktool, NamesEachFileWithWhatItDid) {
   const std::string folder = MakeTempDir("sktool") + "/";
   for (const auto& [name, source] : {std::pair{"a.jpg", "jpeg/exif/Canon_EOS_350D.jpg"},
@@ -263,7 +274,7 @@ TEST(BatchFileReportSktool, NamesEachFileWithWhatItDid) {
   } cases[] = {
       {{"a.jpg"}, 0, {"changed: " + folder + "a.jpg"}},
       {{"a.jpg", "b.jpg"},
-       1,
+       0,
        {"not changed: " + folder + "a.jpg: it already holds 300 pixels per inch",
         "not changed: " + folder + "b.jpg: it already holds 300 pixels per inch"}},
       {{"c.txt"}, 1, {"not changed: " + folder + "c.txt: the program cannot read this kind of file"}},

@@ -1,6 +1,7 @@
 // The shared frame: result codes, where a failure or Cancel stops, placeholders,
 // the percentage over every selected cell and the settings transfer.
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "BatchTools/BatchToolFrame.h"
@@ -96,6 +97,35 @@ class NamingSteps : public BatchCellWorker {
   size_t m_count = 0;
 };
 
+// Writes a byte into each photo the frame's checks let through; the photos given
+// (1-based) are already as asked.
+class CheckedSteps : public BatchCellWorker {
+ public:
+  using BatchCellWorker::BatchCellWorker;
+  std::vector<size_t> already;
+  std::vector<std::string> written;
+
+ protected:
+  const char* ClassName() const override { return "CheckedSteps"; }
+  std::string ProgressText() const override { return "Checking"; }
+  bool NamesUnchanged() const override { return true; }
+  bool DoCell(uint32_t cell) override {
+    const size_t k = ++m_count;
+    bool ok = true;
+    const bool write = MayWrite(cell, [&](bool* nothingToDo) -> std::string {
+      *nothingToDo = std::find(already.begin(), already.end(), k) != already.end();
+      return *nothingToDo ? "it is already so" : "";
+    }, &ok);
+    if (!write) return ok;
+    for (const std::string& file : BatchItemFiles(m_document, cell)) WriteFile(file, ReadFile(file) + "x");
+    written.push_back(SKDoc_ItemName(m_document, cell));
+    return true;
+  }
+
+ private:
+  size_t m_count = 0;
+};
+
 // "name: reason" per entry, in order.
 std::vector<std::string> Lines(const BatchUnchangedList& list) {
   std::vector<std::string> lines;
@@ -165,7 +195,11 @@ TEST_F(BatchToolFrameTest, PlaceholdersOnlyChangeNothing) {
   dialog.OnInitDialog();
   dialog.OnOK();
   EXPECT_EQ(dialog.m_lastResult, 0);
-  EXPECT_TRUE(host.messages.empty());
+  // Named as every tool names them, and no success: neither could take a resolution.
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"2 of 2 photos were left unchanged:\n\n"
+                                                     "a.wav: the program cannot read this kind of file\n\n"
+                                                     "b.wav: the program cannot read this kind of file"}));
+  EXPECT_EQ(dialog.Outcome(), kBatchLeftUnchanged);
   EXPECT_EQ(ReadFile(folder + "a.wav"), "RIFF");
 }
 
@@ -228,6 +262,56 @@ TEST_F(BatchToolFrameTest, PlaceholdersAreNamedByToolsThatNameWhatTheyLeave) {
   EXPECT_EQ(Lines(tool.m_unchanged), (std::vector<std::string>{"b.wav: the program cannot read this kind of file"}));
   EXPECT_EQ(tool.m_unchanged.Text(2), "1 of 2 photos were left unchanged:\n\nb.wav: the program cannot read this kind of file");
   EXPECT_EQ(ReadFile(folder + "b.wav"), "RIFF");
+}
+
+// The checks a step takes before it writes: a placeholder is passed over, one already
+// as asked needs nothing, a photo that may not be changed fails the run.
+TEST_F(BatchToolFrameTest, StepsWriteOnlyWhatTheChecksLetThrough) {
+  struct Case {
+    const char* what;
+    bool removeLast;
+    int code, outcome;
+    std::vector<std::string> named, written;
+  };
+  const Case cases[] = {
+      {"already so and a placeholder", false, kBatchDone, kBatchLeftUnchanged,
+       {"2.jpg: it is already so", "3.wav: the program cannot read this kind of file"}, {"1.jpg", "4.jpg", "5.jpg"}},
+      {"a photo gone since the scan", true, kBatchStepFailed, kBatchStepFailed,
+       {"2.jpg: it is already so", "3.wav: the program cannot read this kind of file",
+        "5.jpg: the file is no longer there"},
+       {"1.jpg", "4.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSKDoc* doc = MakeDocument({"1.jpg", "2.jpg", "3.wav:RIFF", "4.jpg", "5.jpg"});
+    ASSERT_NE(doc, nullptr);
+    const std::string kept = ReadFile(folder + "2.jpg");
+    if (c.removeLast) std::filesystem::remove(folder + "5.jpg");
+    CheckedSteps steps(doc, All(doc).cells, KIVPrefs::GetGlobalKIVPrefs());
+    steps.already = {2};
+    EXPECT_EQ(RunBatchCellWorker(doc, steps), c.code);
+    EXPECT_EQ(BatchRunOutcome(c.code, steps.m_unchanged), c.outcome);
+    EXPECT_EQ(Lines(steps.m_unchanged), c.named);
+    EXPECT_EQ(steps.written, c.written);
+    EXPECT_TRUE(ReadFile(folder + "2.jpg") == kept);
+    EXPECT_EQ(ReadFile(folder + "3.wav"), "RIFF");
+  }
+}
+
+// The one rule: a run is a success when every photo left needed nothing.
+TEST(BatchRunOutcomeTest, OnlyAPhotoThatNeededTheChangeFailsARun) {
+  BatchUnchangedList none, nothingToDo, failed;
+  nothingToDo.Add(nullptr, 1, "it already holds 300 pixels per inch", true, "a.jpg");
+  failed = nothingToDo;
+  failed.Add(nullptr, 2, "it could not be read", false, "b.jpg");
+  struct Case {
+    int code;
+    const BatchUnchangedList* list;
+    int outcome;
+  } cases[] = {{kBatchDone, &none, 0},         {kBatchDone, &nothingToDo, 0},
+               {kBatchDone, &failed, kBatchLeftUnchanged}, {kBatchCancelled, &nothingToDo, kBatchCancelled},
+               {kBatchItemFailed, &none, kBatchItemFailed}, {16, &failed, 16}};
+  for (const Case& c : cases) EXPECT_EQ(BatchRunOutcome(c.code, *c.list), c.outcome) << c.code;
 }
 
 // The closing text: photos counted once however many of their files are named; a

@@ -102,7 +102,12 @@ TEST_F(BatchToolsTest, SetDPIStopsAtTheFailedPhoto) {
   dialog.m_resolutionEdit.text = "300";
   dialog.OnOK();
   EXPECT_EQ(dialog.m_lastResult, kBatchItemFailed);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"There were errors during the Set DPI operation."}));
+  // The error, then every photo it left with the reason.
+  EXPECT_EQ(host.messages, (std::vector<std::string>{
+                               "There were errors during the Set DPI operation.",
+                               "3 of 5 photos were left unchanged:\n\n3.jpg: the file is no longer there\n\n"
+                               "4.jpg: not reached: the run stopped at an earlier photo's error\n\n"
+                               "5.jpg: not reached: the run stopped at an earlier photo's error"}));
   for (const char* name : {"1.jpg", "2.jpg"}) EXPECT_EQ(ExiftoolValue(folder + name, "XResolution"), "300") << name;
   for (const char* name : {"4.jpg", "5.jpg"}) EXPECT_EQ(ExiftoolValue(folder + name, "XResolution"), "72") << name;
 }
@@ -120,30 +125,36 @@ TEST_F(BatchToolsTest, EmbedICCChangesOnlyTheJPEGsAndOnlyTheirProfile) {
     dialog.m_predefinedProfileCombo.index = entry;
     dialog.m_replaceExistingCheckbox.checked = replace;
     dialog.OnOK();
-    return dialog.m_lastResult;
+    return dialog.Outcome();
   };
   EXPECT_EQ(run(1, false), 0);
   EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(host.messages.back(), std::string("1 of 2 photos were left unchanged:\n\na.nef: ") + kEmbedICCNotJPEG);
   EXPECT_EQ(ExiftoolValue(folder + "b.jpg", "ICC_Profile:ProfileDescription"), "Adobe RGB (1998)");
   EXPECT_EQ(ReadFile(folder + "a.nef"), raw);
   EXPECT_EQ(WithoutAPP2(ReadFile(folder + "b.jpg")), WithoutAPP2(jpeg));
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("EmbedICCPredefinedType", 0), 3);
 
-  // Replace off with a profile there: nothing changes, the existing-profile message.
+  // Replace off with a profile there: nothing changes, and nothing was needed; the
+  // message names the photo and how to replace.
   const std::string embedded = ReadFile(folder + "b.jpg");
   host.ended = 0;
-  EXPECT_EQ(run(0, false), 16);
-  EXPECT_EQ(host.messages.back(), kEmbedICCExistingProfile);
+  EXPECT_EQ(run(0, false), 0);
+  EXPECT_EQ(host.messages.back(), std::string("2 of 2 photos were left unchanged:\n\na.nef: ") + kEmbedICCNotJPEG +
+                                      "\n\nb.jpg: " + kEmbedICCHasProfile + "\n\n" + kEmbedICCReplaceHint);
   EXPECT_EQ(host.ended, 0) << "the dialog stays open";
   EXPECT_EQ(ReadFile(folder + "b.jpg"), embedded);
   EXPECT_EQ(run(0, true), 0);
   EXPECT_NE(ExiftoolValue(folder + "b.jpg", "ICC_Profile:ProfileDescription").find("sRGB"), std::string::npos);
 
-  // A masked profile: 17 and its message.
+  // A masked profile: the photo needed a profile and did not get one.
   MaskUnmaskThread mask(All(doc), KIVPrefs::GetGlobalKIVPrefs(), true, false, false, false, true);
   ASSERT_EQ(RunBatchToolThread(mask), 0);
-  EXPECT_EQ(run(0, true), 17);
-  EXPECT_EQ(host.messages.back(), kEmbedICCMaskedProfile);
+  const std::string masked = ReadFile(folder + "b.jpg");
+  EXPECT_EQ(run(0, true), kBatchLeftUnchanged);
+  EXPECT_NE(host.messages.back().find(std::string("b.jpg: ") + kEmbedICCHasMaskedProfile), std::string::npos)
+      << host.messages.back();
+  EXPECT_EQ(ReadFile(folder + "b.jpg"), masked);
 }
 
 TEST_F(BatchToolsTest, EmbedICCRefusesACustomFileThatIsNoProfile) {

@@ -80,6 +80,65 @@ TEST(EmbedICCTool, RefusesASelectionWithoutJPEGsInWords) {
   }
 }
 
+// A mixed selection: each photo the tool leaves is named with the reason and counted;
+// the exit is 0 only when every JPEG that needed a profile got one.
+TEST(EmbedICCTool, NamesEachPhotoItLeavesAndFailsOnlyForOneThatNeededAProfile) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string profile = sktest::TestDataPath("icc/sRGB_icc-profiles-free.icc");
+  SK_SKIP_WITHOUT_TESTDATA(profile);
+  struct Photo {
+    const char* name;
+    const char* source;
+    const char* line;  // what sktool says of it
+  };
+  const Photo bare{"a.jpg", "jpeg/exif/Canon_EOS_350D.jpg", "changed: "};
+  const Photo profiled{"b.jpg", "jpeg/exif/Canon_EOS_350D.jpg", "not changed: %: it already has an embedded ICC profile"};
+  const Photo raw{"c.nef", "raw/nikon/Nikon_D70_stub.nef",
+                  "not changed: %: it is not a JPEG; this tool embeds profiles into JPEG photos only"};
+  const Photo cut{"d.jpg", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg",
+                  "not changed: %: it could not be read: the file ends inside its EXIF data"};
+  struct Case {
+    std::vector<Photo> photos;
+    int exitCode;
+    const char* count;
+  } cases[] = {
+      {{bare, profiled, raw}, 0, "message: 2 of 3 photos were left unchanged:"},
+      {{bare, profiled, raw, cut}, 1, "message: 3 of 4 photos were left unchanged:"},
+      {{profiled}, 0, "message: 1 of 1 photo was left unchanged:"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = sktest::MakeTempDir("iccmixed");
+    std::vector<std::string> args = {"batch", "embed-icc", "--builtin", "2"};
+    std::vector<std::string> bytes;
+    for (const Photo& p : c.photos) {
+      const std::string source = sktest::TestDataPath(p.source);
+      SK_SKIP_WITHOUT_TESTDATA(source);
+      const std::string copy = dir + "/" + p.name;
+      sktest::WriteFile(copy, sktest::ReadFile(source));
+      if (std::string(p.name) == profiled.name)
+        ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ICC_Profile<=" + profile, copy}).exitCode, 0);
+      bytes.push_back(sktest::ReadFile(copy));
+      args.push_back(copy);
+    }
+    const sktest::RunResult r = Sktool(args);
+    SCOPED_TRACE(r.out + r.err);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.out.find(c.count), std::string::npos);
+    for (size_t i = 0; i < c.photos.size(); ++i) {
+      const Photo& p = c.photos[i];
+      const std::string copy = dir + "/" + p.name;
+      std::string line = p.line;
+      const size_t at = line.find('%');
+      line = at == std::string::npos ? line + copy : line.replace(at, 1, copy);
+      EXPECT_NE(r.out.find(line), std::string::npos) << line;
+      // Only the JPEG without a profile is written, and it reads the built-in one.
+      EXPECT_EQ(sktest::ReadFile(copy) != bytes[i], std::string(p.name) == bare.name) << p.name;
+    }
+    if (std::string(c.photos.front().name) == bare.name)
+      EXPECT_EQ(sktest::ExiftoolValue(dir + "/" + bare.name, "ICC_Profile:ProfileDescription"), "sRGB Profile");
+  }
+}
+
 // JPEGs whose resources run over several Photoshop segments in a row: the profile goes
 // behind the last of them, and every resource still reads as before.
 TEST(EmbedICCTool, ChangesTheProfileOnly) {

@@ -204,19 +204,23 @@ class MaskUnmaskTest : public BatchToolFixture {
     dialog.m_applyToICCCheckbox.checked = flags.kinds[kMaskICC];
     dialog.OnBnClickedApplyToCheck();
     dialog.OnOK();
-    return dialog.m_lastResult;
+    left = dialog.m_unchanged;
+    return dialog.Outcome();
   }
   // The note lines of the last run that name the file.
   std::vector<std::string> NotesFor(const std::string& path) const {
     std::vector<std::string> notes;
+    const std::string name = fs::path(path).filename().string();
     for (const std::string& message : host.messages) {
       std::istringstream in(message);
       std::string line;
       while (std::getline(in, line))
-        if (StartsWith(line, path + ": ")) notes.push_back(line);
+        if (StartsWith(line, name + ": ")) notes.push_back(line);
     }
     return notes;
   }
+  // What the last run left, as the frame has it.
+  BatchUnchangedList left;
 };
 
 class MaskUnmaskSweep : public MaskUnmaskTest, public ::testing::WithParamInterface<int> {};
@@ -291,7 +295,11 @@ TEST_P(MaskUnmaskSweep, MaskHidesOnlyTheKindAndUnmaskGivesBackEveryByte) {
       }
       if (flags.kinds[kMaskExif] && flags.kinds[kMaskICC]) EXPECT_EQ(PixelDigest(path), pixels[i]);
     }
-    EXPECT_EQ(masked, anyNote ? kMaskUnmaskLeftUnchanged : 0);
+    // Only a file left that needed the change fails the run; one that held none of
+    // the kinds is named and needed nothing.
+    EXPECT_EQ(masked, left.AnyNotWritten() ? kBatchLeftUnchanged : 0);
+    if (!anyNote) EXPECT_EQ(masked, 0);
+    EXPECT_EQ(anyNote, !left.empty());
 
     host.messages.clear();
     Run(doc, false, flags);
@@ -384,6 +392,7 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
     std::vector<std::string> gone;  // exiftool groups (family 1) no longer read
     std::vector<std::string> kept;  // exiftool groups still read
     const char* note;             // what the note on the file says; "" none
+    bool needsNothing = false;    // the note says the file held nothing to change
   } cases[] = {
       {"raw Exif is refused", "raw/dng/Canon_EOS_350D_converted_stub.dng", false, exif, false, {}, {"ExifIFD"},
        "the Exif info was not masked: Exif info and ICC profiles cannot be masked in RAW photos"},
@@ -407,7 +416,7 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
       {"both forms: Exif still masked", "jpeg/exif/Nikon_D40.jpg", true, {{true, false, true, false}}, true,
        {"IFD0", "ExifIFD", "Nikon"}, {"XMP-dc"}, "the XMP was not masked"},
       {"nothing to mask", "jpeg/exif/Canon_EOS_350D.jpg", false, icc, false, {}, {"IFD0"},
-       "nothing was masked: it has no ICC profile to mask"},
+       "nothing was masked: it has no ICC profile to mask", true},
       {"Photoshop Exif stays", "psd/PhaseOne_IQ3_100MP.psd", false, exif, false, {}, {"ExifIFD"},
        "the Exif info was not masked: Exif info cannot be masked in Photoshop files"},
       {"a format without masking", "png/Reagan_small_iTXt_xmp.png", false, xmp, false, {}, {"XMP-dc"},
@@ -435,7 +444,7 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
     const int result = Run(doc, true, c.flags);
     const std::vector<std::string> notes = NotesFor(file);
     if (*c.note) {
-      EXPECT_EQ(result, kMaskUnmaskLeftUnchanged);
+      EXPECT_EQ(result, c.needsNothing ? 0 : kBatchLeftUnchanged);
       EXPECT_EQ(notes.size(), 1u) << ::testing::PrintToString(host.messages);
       for (const std::string& note : notes) EXPECT_NE(note.find(c.note), std::string::npos) << note;
     } else {

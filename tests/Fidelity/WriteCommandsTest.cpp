@@ -322,7 +322,24 @@ std::vector<Command> Commands() {
       "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
       "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
   c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
-               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution, nullptr, {}, "",
+               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution,
+               // A file whose every resolution already reads 300 per inch needs nothing.
+               [](const Dump& d) {
+                 struct Fields {
+                   const char *x, *y, *unit, *inch;
+                 };
+                 bool any = false;
+                 for (const Fields& f : {Fields{"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "2"},
+                                         Fields{"JFIF:XResolution", "JFIF:YResolution", "JFIF:ResolutionUnit", "1"},
+                                         Fields{"Photoshop:XResolution", "Photoshop:YResolution",
+                                                "Photoshop:DisplayedUnitsX", "1"}}) {
+                   if (!d.Has(f.x)) continue;
+                   any = true;
+                   if (d.Value(f.x) != "300" || d.Value(f.y) != "300" || d.Value(f.unit) != f.inch) return true;
+                 }
+                 return !any;
+               },
+               {}, "",
                [](const Dump&, const Dump& after) {
                  for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
                    if (after.Has(k)) {

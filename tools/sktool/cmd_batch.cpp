@@ -1,9 +1,9 @@
 // sktool batch TOOL [OPTIONS] FILE...: runs a batch tool's dialog and worker over
 // the files, each folder opened as a document without a window, and prints the
-// tool's messages and the run's result code. Tools that account for every file
-// print a line for each named file: "changed: PATH" or "not changed: PATH: REASON".
-// Exit 0 only when every run ended 0 and no named file was left unchanged (tools that
-// name the photos they left: none was left but for having nothing to change).
+// tool's messages, the run's result code and a line for each named file: "changed:
+// PATH", "changed in part: PATH: REASON" or "not changed: PATH: REASON". Exit 0 only
+// when every photo that needed the change got it and the others were named with why
+// they needed none (BatchRunOutcome), and every named file is a photo of the sheet.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -316,68 +316,75 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   if (sktool::Flag(options, "--cm")) GetFileHandlingSettings().pixelsPerInch = false;
 
   bool allDone = true;
-  std::map<std::string, std::string> notes;  // path: reason, empty when changed
-  std::set<std::string> selected;
-  bool reportsFiles = false;
+  // What each named file's run said of it, and whether its photo's files changed.
+  struct FileOutcome {
+    const BatchUnchanged* left = nullptr;
+    bool changed = false;
+    std::string refused;  // the run did not go ahead: why
+  };
+  std::map<std::string, FileOutcome> outcomes;
+  std::vector<std::unique_ptr<BatchToolDialog>> dialogs;  // keep the lists the outcomes point into
   for (FolderRun& run : runs) {
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
     if (command->entryCheck && !command->entryCheck(run.selection, host)) {
       // The tool refused the selection: no dialog, nothing written.
       std::printf("refused: %s, nothing written\n", run.selection.cells.empty() ? "no photo" : "no file it works on");
+      for (const std::string& file : run.selectedFiles) outcomes[file].refused = "the tool refused the selection";
       allDone = false;
       continue;
     }
+    std::map<uint32_t, BatchFilesState> before;
+    for (uint32_t cell : run.selection.cells) before[cell] = BatchFilesState::Of(run.document.get(), cell);
     std::unique_ptr<BatchToolDialog> dialog = command->make(&host);
     dialog->m_presetSelection = run.selection;
     dialog->OnInitDialog();
     if (!command->configure(options, *dialog, error)) return sktool::Fail(error);
     dialog->OnOK();
-    reportsFiles = reportsFiles || dialog->m_reportsFiles;
-    selected.insert(run.selectedFiles.begin(), run.selectedFiles.end());
-    for (const KIVFileNote& note : dialog->m_fileNotes) {
-      // A file met twice keeps its first reason for not changing.
-      auto [at, fresh] = notes.emplace(note.path, note.reason);
-      if (!fresh && at->second.empty()) at->second = note.reason;
-    }
     std::printf("result %d\n", dialog->m_lastResult);
     // A dialog that refused to run (-1) fails too, and says why on the error stream.
     if (dialog->m_lastResult != 0) {
       for (const std::string& text : host.shown) std::fprintf(stderr, "sktool: %s\n", text.c_str());
-      const bool left = command->make == &Make<CMaskUnmaskDialog> && dialog->m_lastResult == kMaskUnmaskLeftUnchanged;
-      const std::string how = left ? "left what the notes name unchanged (result " +
-                                         std::to_string(dialog->m_lastResult) + ")"
-                                   : sktool::JobCodeText(dialog->m_lastResult);
-      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, how.c_str());
+      std::fprintf(stderr, "sktool: batch %s %s\n", command->name, sktool::JobCodeText(dialog->m_lastResult).c_str());
     }
-    // Tools that name the photos they left: one asked for and not written (other than
-    // for having nothing to change) fails the run.
-    const bool unwritten = dialog->m_unchanged.AnyNotWritten();
-    if (unwritten && dialog->m_lastResult == 0)
-      std::fprintf(stderr, "sktool: batch %s left photos unchanged (named above)\n", command->name);
-    allDone = allDone && dialog->m_lastResult == 0 && !unwritten;
+    const int outcome = dialog->Outcome();
+    if (outcome == kBatchLeftUnchanged)
+      std::fprintf(stderr, "sktool: batch %s left photos unchanged that needed the change (named above)\n",
+                   command->name);
+    allDone = allDone && outcome == 0;
+    for (uint32_t cell : run.selection.cells) {
+      const bool changed = BatchFilesState::Of(run.document.get(), cell) != before[cell];
+      for (const std::string& file : BatchItemFiles(run.document.get(), cell)) {
+        const std::string path = std::filesystem::path(file).lexically_normal().string();
+        if (!std::count(run.selectedFiles.begin(), run.selectedFiles.end(), path)) continue;
+        FileOutcome& o = outcomes[path];
+        o.changed = changed;
+        o.left = dialog->m_unchanged.Find(file);
+        if (dialog->m_lastResult < 0) o.refused = "the tool did not run (see its message)";
+      }
+    }
+    dialogs.push_back(std::move(dialog));
   }
-  if (reportsFiles) {
-    for (const std::string& file : files) {
-      const auto at = notes.find(file);
-      if (at == notes.end()) {
-        std::printf("not changed: %s: %s\n", file.c_str(),
-                    selected.count(file) ? "the run stopped before it" : "it is not a photo file the program can open");
-        allDone = false;
-      } else if (at->second.empty()) {
-        std::printf("changed: %s\n", file.c_str());
-      } else {
-        std::printf("not changed: %s: %s\n", file.c_str(), at->second.c_str());
-        allDone = false;
-      }
+  for (const std::string& file : files) {
+    const auto at = outcomes.find(file);
+    if (at == outcomes.end()) {
+      std::printf("not changed: %s: it is not a photo file the program can open\n", file.c_str());
+      allDone = false;
+      continue;
     }
-  } else {
-    // Every tool: a file its folder's sheet does not list is named, not passed over.
-    for (const std::string& file : files)
-      if (!selected.count(file)) {
-        std::printf("not changed: %s: it is not a photo file the program can open\n", file.c_str());
-        allDone = false;
-      }
+    const FileOutcome& o = at->second;
+    if (!o.refused.empty()) {
+      std::printf("not changed: %s: %s\n", file.c_str(), o.refused.c_str());
+    } else if (o.left) {
+      std::printf("%s: %s: %s\n", o.left->partly && o.changed ? "changed in part" : "not changed", file.c_str(),
+                  o.left->reason.c_str());
+    } else if (o.changed) {
+      std::printf("changed: %s\n", file.c_str());
+    } else {
+      // The tool said nothing of a photo it left: never a success.
+      std::printf("not changed: %s: nothing was written\n", file.c_str());
+      allDone = false;
+    }
   }
   return allDone ? 0 : 1;
 }

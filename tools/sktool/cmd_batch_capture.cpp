@@ -52,8 +52,8 @@ int AdjustTimes(const sktool::Args& args, Session& session) {
   AdjustCaptureTimesReport report;
   const int code = RunAdjustCaptureTimes(&session.sheet, s, {}, &report);
   std::printf("adjusted: %d of %zu\n", report.adjusted, session.sheet.selected.size());
-  // Success only when every photo named had its dates moved.
-  return code != 0 || !report.notAdjusted.empty() || report.adjusted == 0 ? 1 : 0;
+  // Success only when every photo that needed its dates moved had them moved.
+  return BatchRunOutcome(code, report.left) == 0 ? 0 : 1;
 }
 
 int Rotate(const sktool::Args&, Session& session) {
