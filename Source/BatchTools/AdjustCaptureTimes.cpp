@@ -29,8 +29,8 @@ int* OffsetField(DateOffsets& o, int i) {
 }
 
 bool DocumentWriter(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when, bool creation,
-                    bool modification, bool iptc, int* moved) {
-  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc, moved);
+                    bool modification, bool iptc, int* moved, std::string* why) {
+  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc, moved, why);
 }
 
 // Why the image library gives no image information for the file.
@@ -92,6 +92,7 @@ void AdjustCaptureTimesThread::Body() {
         ContactSheetView_GetSelectedLocalCells(m_view, &cells);
         bool failed = false;
         for (uint32_t cell : cells) {
+          m_current = SKDoc_ItemName(document, cell);
           SKDocImageInfoPtr info;
           SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
           // A photo without a capture record is left as it is, and said so.
@@ -105,8 +106,10 @@ void AdjustCaptureTimesThread::Body() {
           SKDoc_ItemCaptureTime(&prefs, document, cell, &recorded);
           ProgressDialogSetMessage(m_dialog, "Processing " + SKDoc_ItemNameWithCompanion(document, cell, 0));
           int moved = 0;
+          std::string why;
           if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
-                      m_settings.updateIPTC, &moved)) {
+                      m_settings.updateIPTC, &moved, &why)) {
+            m_failure = m_current + ": " + (why.empty() ? std::string("the write failed") : why);
             ProgressDialogSetErrorCode(m_dialog, 4);
             failed = true;
             break;
@@ -115,9 +118,10 @@ void AdjustCaptureTimesThread::Body() {
             const bool still = when.year == recorded.year && when.month == recorded.month && when.day == recorded.day &&
                                when.hour == recorded.hour && when.minute == recorded.minute &&
                                when.second == recorded.second;
-            m_notAdjusted.push_back(SKDoc_ItemName(document, cell) + ": " +
-                                    (still ? "the offsets do not change its capture date"
-                                           : "it holds no date that could be moved; nothing was written"));
+            m_notAdjusted.push_back(m_current + ": " +
+                                    (!why.empty() ? why
+                                     : still      ? "the offsets do not change its capture date"
+                                                  : "it holds no date that could be moved; nothing was written"));
             continue;
           }
           ++m_written;
@@ -129,10 +133,12 @@ void AdjustCaptureTimesThread::Body() {
     } catch (const std::exception& e) {
       SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
       SKLog("Exception description: %s", e.what());
+      if (!m_current.empty()) m_failure = m_current + ": an unexpected error: " + e.what();
       // Without a code an exception would read as success.
       ProgressDialogSetErrorCode(m_dialog, 8);
     } catch (...) {
       SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
+      if (!m_current.empty()) m_failure = m_current + ": an unexpected error";
       ProgressDialogSetErrorCode(m_dialog, 8);
     }
   }
@@ -151,6 +157,7 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
   settings.Save(CPreferences::GetPreferences());
   int code = 0;
   std::vector<std::string> notAdjusted;
+  std::string failure;
   int adjusted = 0;
   {
     AdjustCaptureTimesThread run(view, settings);
@@ -160,9 +167,14 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
     AppUtils::SetBusy(false);
     run.Join();
     notAdjusted = run.NotAdjusted();
+    failure = run.Failure();
     adjusted = run.Written();
   }
-  if (code > 1) AppUtils::MessageBox(kAdjustCaptureTimesErrors, 0, 0);
+  if (code > 1) {
+    const std::string text = failure.empty() ? std::string(kAdjustCaptureTimesErrors)
+                                             : std::string(kAdjustCaptureTimesErrors) + "\n" + failure;
+    AppUtils::MessageBox(text.c_str(), 0, 0);
+  }
   if (!notAdjusted.empty()) {
     const std::string text =
         AdjustCaptureTimesNotAdjustedText(notAdjusted, ContactSheetView_CalcNumItemsSelected(view));
