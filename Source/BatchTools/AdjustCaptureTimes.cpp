@@ -29,8 +29,8 @@ int* OffsetField(DateOffsets& o, int i) {
 }
 
 bool DocumentWriter(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when, bool creation,
-                    bool modification, bool iptc, int* moved) {
-  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc, moved);
+                    bool modification, bool iptc, int* moved, std::string* why) {
+  return SKDoc_SetItemCaptureTime(prefs, document, cell, &when, creation, modification, iptc, moved, why);
 }
 
 // Why the image library gives no image information for the file.
@@ -93,6 +93,7 @@ void AdjustCaptureTimesThread::Body() {
         bool failed = false;
         size_t reached = 0;
         for (uint32_t cell : cells) {
+          m_current = SKDoc_ItemName(document, cell);
           SKDocImageInfoPtr info;
           SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
           // A photo without a capture record is left as it is, and said so.
@@ -107,8 +108,10 @@ void AdjustCaptureTimesThread::Body() {
           SKDoc_ItemCaptureTime(&prefs, document, cell, &recorded);
           ProgressDialogSetMessage(m_dialog, "Processing " + SKDoc_ItemNameWithCompanion(document, cell, 0));
           int moved = 0;
+          std::string why;
           if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
-                      m_settings.updateIPTC, &moved)) {
+                      m_settings.updateIPTC, &moved, &why)) {
+            m_failure = m_current + ": " + (why.empty() ? std::string("the write failed") : why);
             ProgressDialogSetErrorCode(m_dialog, 4);
             m_notAdjusted.Add(document, cell, "its dates could not be written", false, SKDoc_ItemName(document, cell));
             failed = true;
@@ -119,9 +122,10 @@ void AdjustCaptureTimesThread::Body() {
                                when.hour == recorded.hour && when.minute == recorded.minute &&
                                when.second == recorded.second;
             m_notAdjusted.Add(document, cell,
-                              still ? "the offsets do not change its capture date"
-                                    : "it holds no date that could be moved; nothing was written",
-                              still, SKDoc_ItemName(document, cell));
+                              !why.empty() ? why
+                              : still      ? "the offsets do not change its capture date"
+                                           : "it holds no date that could be moved; nothing was written",
+                              still && why.empty(), SKDoc_ItemName(document, cell));
             continue;
           }
           ++m_written;
@@ -140,10 +144,12 @@ void AdjustCaptureTimesThread::Body() {
     } catch (const std::exception& e) {
       SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
       SKLog("Exception description: %s", e.what());
+      if (!m_current.empty()) m_failure = m_current + ": an unexpected error: " + e.what();
       // Without a code an exception would read as success.
       ProgressDialogSetErrorCode(m_dialog, 8);
     } catch (...) {
       SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
+      if (!m_current.empty()) m_failure = m_current + ": an unexpected error";
       ProgressDialogSetErrorCode(m_dialog, 8);
     }
   }
@@ -155,6 +161,7 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
   settings.Save(CPreferences::GetPreferences());
   int code = 0;
   BatchUnchangedList notAdjusted;
+  std::string failure;
   int adjusted = 0;
   {
     AdjustCaptureTimesThread run(view, settings);
@@ -164,9 +171,14 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
     AppUtils::SetBusy(false);
     run.Join();
     notAdjusted = run.NotAdjusted();
+    failure = run.Failure();
     adjusted = run.Written();
   }
-  if (code > 1) AppUtils::MessageBox(kAdjustCaptureTimesErrors, 0, 0);
+  if (code > 1) {
+    const std::string text = failure.empty() ? std::string(kAdjustCaptureTimesErrors)
+                                             : std::string(kAdjustCaptureTimesErrors) + "\n" + failure;
+    AppUtils::MessageBox(text.c_str(), 0, 0);
+  }
   if (!notAdjusted.empty()) {
     const std::string text = notAdjusted.Text(ContactSheetView_CalcNumItemsSelected(view), "not adjusted");
     AppUtils::MessageBox(text.c_str(), 0, 0);

@@ -34,9 +34,10 @@ void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPrefe
 // Result codes of the run: 0 done, 1 cancelled, 4 a write failed, 8 an exception.
 class AdjustCaptureTimesThread : public BatchRunThread {
  public:
-  // One photo's write; the document's by default. *moved adds the dates it moved.
+  // One photo's write; the document's by default. *moved adds the dates it moved;
+  // *why says why the photo was left whole (true) or why the write failed (false).
   using Writer = std::function<bool(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when,
-                                    bool creation, bool modification, bool iptc, int* moved)>;
+                                    bool creation, bool modification, bool iptc, int* moved, std::string* why)>;
 
   AdjustCaptureTimesThread(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings);
   void Body() override;
@@ -46,12 +47,15 @@ class AdjustCaptureTimesThread : public BatchRunThread {
   int Written() const { return m_written; }
   // The photos left as they were, each with the reason.
   const BatchUnchangedList& NotAdjusted() const { return m_notAdjusted; }
+  // The photo whose write failed or threw, "name: reason"; empty when none did.
+  const std::string& Failure() const { return m_failure; }
 
  private:
   ContactSheetViewRef m_view;
   AdjustCaptureTimesSettings m_settings;
   int m_written = 0;
   BatchUnchangedList m_notAdjusted;
+  std::string m_current, m_failure;
 };
 
 // What a run did, for callers that report it.
@@ -64,9 +68,9 @@ struct AdjustCaptureTimesReport {
 constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjust capture times operation.";
 
 // The Adjust handler after the dialog ended: saves the settings, runs the thread
-// behind the progress window, shows the error message for a code above 1 and a
-// message naming the photos left as they were (unreadable, or with no date to
-// move). Answers the run's code.
+// behind the progress window, shows the error message for a code above 1 (with the
+// photo that failed and why) and a message naming the photos left as they were
+// (unreadable, refused, or with no date to move). Answers the run's code.
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer = {},
                           AdjustCaptureTimesReport* report = nullptr);

@@ -141,8 +141,10 @@ class CCachedImage {
   // *status, when given: 0 when the item (and its companion) took the position, else why not.
   bool SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   // *moved (when given) adds the dates moved or set in the file and its companion.
+  // *why (when given) says in words why a file was left whole (true) or why its
+  // write failed (false).
   bool SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                      bool applyToIPTC, int* moved = nullptr);
+                      bool applyToIPTC, int* moved = nullptr, std::string* why = nullptr);
   // False when nothing was written; `why`, when given, then says in words why, where
   // the save was refused before writing (an XMP packet that does not parse).
   bool SaveIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
@@ -165,7 +167,7 @@ class CCachedImage {
   bool WriteRevertChanges(KIVPrefs* prefs, bool createBackup);
   bool WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& values, int* status = nullptr);
   bool WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation, bool applyToModification,
-                        bool applyToIPTC, int* moved = nullptr);
+                        bool applyToIPTC, int* moved = nullptr, std::string* why = nullptr);
   bool WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why = nullptr);
   // True, with the words in `why`, when a save of the IPTC record would leave an XMP
   // packet that does not parse behind while writing the rest: the save is refused.

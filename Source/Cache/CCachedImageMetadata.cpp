@@ -215,15 +215,20 @@ bool CCachedImage::WriteGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& va
 }
 
 bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                    bool applyToModification, bool applyToIPTC, int* moved) {
+                                    bool applyToModification, bool applyToIPTC, int* moved, std::string* why) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, false)) return true;
   int code = 0, count = 0;
+  std::string reason;
   RunWriteBracket(prefs, rec, [&](KIVImageInfoRec* r) {
-    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC, &count);
+    code = KIVSetDateTime(prefs, r, date, applyToCreation, applyToModification, applyToIPTC, &count, &reason);
   });
   if (moved) *moved += count;
-  return code == 0;
+  // A folder that may not be changed is refused before anything is written.
+  if (code == kKIVFolderNotModifiable) reason = "its folder may not be changed; nothing was written";
+  else if (code != kKIVOK) reason = "the write failed: " + KIVStatusText(code);
+  if (why && !reason.empty()) *why = reason;
+  return code == kKIVOK || code == kKIVFolderNotModifiable;
 }
 
 bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
@@ -354,10 +359,14 @@ bool CCachedImage::SetGPSInfo(KIVPrefs* prefs, const CCachedImageGPSValues& valu
 }
 
 bool CCachedImage::SetCaptureTime(KIVPrefs* prefs, const VTDateTime& date, bool applyToCreation,
-                                  bool applyToModification, bool applyToIPTC, int* moved) {
-  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
-  if (ok && m_companion)
-    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved);
+                                  bool applyToModification, bool applyToIPTC, int* moved, std::string* why) {
+  std::string reason;
+  bool ok = WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved, &reason);
+  // A file left whole leaves its companion whole too: the pair keeps one capture date.
+  if (ok && reason.empty() && m_companion)
+    ok = m_companion->WriteCaptureTime(prefs, date, applyToCreation, applyToModification, applyToIPTC, moved,
+                                       &reason);
+  if (why) *why = reason;
   return ok;
 }
 

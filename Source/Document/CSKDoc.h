@@ -265,7 +265,7 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   int64_t ItemModificationTime(uint32_t cell);
   void ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs);
   bool SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation, bool applyToModification,
-                          bool applyToIPTC, KIVPrefs* prefs, int* moved = nullptr);
+                          bool applyToIPTC, KIVPrefs* prefs, int* moved = nullptr, std::string* why = nullptr);
   bool LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadMainItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);
   bool LoadCompanionItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs);

@@ -480,9 +480,11 @@ void CSKDoc::ItemCaptureTime(uint32_t cell, VTDateTime* out, KIVPrefs* prefs) {
 }
 
 bool CSKDoc::SetItemCaptureTime(uint32_t cell, const VTDateTime* time, bool applyToCreation,
-                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs, int* moved) {
+                                bool applyToModification, bool applyToIPTC, KIVPrefs* prefs, int* moved,
+                                std::string* why) {
   CCachedImage* item = CachedImageAt(cell);
-  return item && time && item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC, moved);
+  return item && time &&
+         item->SetCaptureTime(prefs, *time, applyToCreation, applyToModification, applyToIPTC, moved, why);
 }
 
 bool CSKDoc::LoadItemIntoIPTCRec(uint32_t cell, IPTCRec* out, KIVPrefs* prefs) {

@@ -217,8 +217,10 @@ void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTi
 }
 
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved) {
-  return doc && doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs, moved);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved,
+                              std::string* why) {
+  return doc &&
+         doc->SetItemCaptureTime(cell, time, applyToCreation, applyToModification, applyToIPTC, prefs, moved, why);
 }
 
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc) { return doc && doc->CombinesRawPlusJPEG(); }

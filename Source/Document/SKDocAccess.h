@@ -103,9 +103,11 @@ bool SKDoc_DeleteItemMetadata(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool 
                               bool imageDescription, bool artist, bool icc, bool imagePrefs);
 bool SKDoc_RevertItemChanges(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool createBackup);
 void SKDoc_ItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, VTDateTime* out);
-// *moved (when given) adds the dates moved or set in the photo's files.
+// *moved (when given) adds the dates moved or set in the photo's files; *why (when
+// given) says in words why the photo was left whole (true) or its write failed (false).
 bool SKDoc_SetItemCaptureTime(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const VTDateTime* time,
-                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved = nullptr);
+                              bool applyToCreation, bool applyToModification, bool applyToIPTC, int* moved = nullptr,
+                              std::string* why = nullptr);
 bool SKDoc_CombinesRawPlusJPEG(CSKDoc* doc);
 bool SKDoc_IsMultiFolderFavorite(CSKDoc* doc);
 bool SKDoc_ItemCanExtractPreview(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);

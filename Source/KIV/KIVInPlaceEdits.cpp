@@ -22,6 +22,8 @@
 #include "Metadata/DateShift.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFUpdate.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 #include "Metadata/XMPWrite.h"
@@ -103,15 +105,27 @@ bool SaveKeepsUnchangedIIM(uint32_t type) {
   return type != KIVFourCC("PNGf") && type != KIVFourCC("APSD") && type != KIVFourCC("APSB");
 }
 
-// A record's date created read from the file, not the today that a record without
-// one starts with.
-bool DateCreatedIsRead(const VTDateTime& created) {
-  IPTCRec blank;
-  VTDateTime today;
-  IPTCGetDateCreated(&blank, today);
-  return !(created.year == today.year && created.month == today.month && created.day == today.day &&
-           created.hour == 0 && created.minute == 0 && created.second == 0 && !created.hasFraction &&
-           !created.hasZone);
+// Formats whose EXIF the library does not read (a PNG keeps it in an eXIf chunk or a
+// compressed text chunk): their capture dates cannot all be moved.
+bool HidesEXIFDates(uint32_t type) { return type == KIVFourCC("PNGf"); }
+
+// The dates of the file's own IIM block that the shift moves (none where it has no
+// block): the record's date may come from XMP, the block's own is what moves.
+int IIMDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, int64_t shift, int* status) {
+  IPTCRec block;
+  bool present = false;
+  *status = KIVLoadFileIIM(prefs, rec, &block, &present);
+  if (*status || !present) return 0;
+  const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs());
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  int count = 0;
+  if (IPTCPackRecToBinary(&coding, &block, &bytes, &length, false) == 0 && bytes) {
+    std::string moved;
+    count = IIMShiftDates(std::string(reinterpret_cast<const char*>(bytes), length), shift, moved);
+  }
+  std::free(bytes);
+  return count;
 }
 
 uint16_t OrientationFor(unsigned rotation) {
@@ -138,7 +152,7 @@ int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePat
 }
 
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
-                   bool setModificationDate, bool updateIPTC, int* moved) {
+                   bool setModificationDate, bool updateIPTC, int* moved, std::string* why) {
   if (moved) *moved = 0;
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
@@ -148,46 +162,48 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
     // Every date moves by what the capture date moves, each from its own value, so
     // that the dates keep their differences to one another.
     const int64_t shift = WallClockSecondsBetween(rec->captureDate, when);
+    // Refused before any write: some of its dates would move and others not.
+    if (shift) {
+      std::string reason;
+      if (HidesEXIFDates(rec->typeCode)) {
+        reason = "the program cannot move the EXIF dates this kind of file keeps";
+      } else {
+        std::string what;
+        const int status = KIVCheckXMPBeforeSave(prefs, rec, &what);
+        if (status == kKIVBadJPEGData) reason = what + " does not parse, so the dates in it cannot be moved";
+        else if (status) return status;
+      }
+      if (!reason.empty()) {
+        if (why) *why = reason + "; nothing was written";
+        return kKIVOK;
+      }
+    }
     const std::string path = rec->GetFullPath();
     WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     int count = 0;
 
     // IIM and XMP first: their save reads the record again, so the EXIF places below
-    // are those of the file as it then is.
-    const IPTC_XMP_Utils::XMPDateShift xmpShift{shift, updateIPTC};
+    // are those of the file as it then is. Each moves from its own value, only where
+    // the file holds it: no date is made up, no block or sidecar started.
+    int iimDates = 0;
+    if (updateIPTC && shift) {
+      int status = kKIVOK;
+      iimDates = IIMDatesToShift(prefs, rec, shift, &status);
+      if (status) return status;
+    }
+    const IPTC_XMP_Utils::XMPDateShift xmpShift{shift, updateIPTC, iimDates > 0};
     const int xmpDates =
         shift && (updateIPTC || SaveKeepsUnchangedIIM(rec->typeCode)) ? XMPDatesToShift(prefs, rec, xmpShift) : 0;
-    bool iimDate = false;
-    IPTCRec iptc;
-    if (updateIPTC || xmpDates > 0) {
-      if (int status = KIVLoadIPTC(prefs, rec, &iptc, true, nullptr)) return status;
-      if (updateIPTC) {
-        VTDateTime created, fresh;
-        IPTCGetDateCreated(&iptc, created);
-        if (DateCreatedIsRead(created)) {
-          fresh = created;
-          iimDate = shift && ShiftWallClock(fresh, shift);
-        } else {
-          // None in the file: the new capture date, as the record's zone has it.
-          fresh = when;
-          if (created.hasZone && !rec->captureZoneFromCamera) {
-            fresh.hasZone = true;
-            fresh.zoneHours = created.zoneHours;
-            fresh.zoneMinutes = created.zoneMinutes;
-            fresh.hasTime = false;
-          }
-          iimDate = true;
-        }
-        if (iimDate) IPTCSetDateCreated(&iptc, fresh);
-      }
-    }
-    if (iimDate || xmpDates > 0) {
-      // A packet that does not parse would stay beside a moved IIM and EXIF: nothing moves.
-      if (std::string what; KIVCheckXMPBeforeSave(prefs, rec, &what) == kKIVBadJPEGData) return kKIVBadJPEGData;
+    if (iimDates > 0 || xmpDates > 0) {
+      KIVPrefs P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
+      P.standardAddIPTC = P.standardAddEmbeddedXMP = false;
+      P.rawAddIPTC = P.rawAddXMP = P.rawAddXMPSidecar = false;
+      IPTCRec iptc;
+      if (int status = KIVLoadIPTC(&P, rec, &iptc, true, nullptr)) return status;
       IPTC_XMP_Utils::ScopedXMPDateShift scope(xmpShift);
-      if (int status = DoSaveIPTC(rec, prefs, nullptr, &iptc, true, true)) return status;
-      count += xmpDates + (iimDate ? 1 : 0);
+      if (int status = DoSaveIPTC(rec, &P, nullptr, &iptc, true, true)) return status;
+      count += xmpDates + iimDates;
       L = KIVGetLocalImageInfo(rec);
       if (!L) return kKIVBadArgument;
     }

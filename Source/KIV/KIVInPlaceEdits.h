@@ -43,13 +43,14 @@ int KIVWritePatchesInPlace(const std::string& path, const std::vector<KIVFilePat
 
 // New capture time: every EXIF date and the XMP copies of them move by what the
 // capture date moves (from the record's to `when`), each from its own value; with
-// updateIPTC the IPTC/XMP date created too (set to `when` where the file has none);
-// then the file's dates. *moved (when given) counts the dates moved or set. 0; 1 no
-// local part; 5 a failed write (nothing of it left); 6 not writable; 22 a folder
-// that may not be changed; the codes of loading and saving the IPTC record pass
-// through; 8 exception.
+// updateIPTC the IPTC/XMP dates created too, where the file holds them (none is
+// made up); then the file's dates. *moved (when given) counts the dates moved or
+// set. A photo whose dates cannot all move is left whole: 0, nothing moved, and
+// *why (when given) says why. 0; 1 no local part; 5 a failed write (nothing of it
+// left); 6 not writable; 22 a folder that may not be changed; the codes of loading
+// and saving the IPTC record pass through; 8 exception.
 int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when, bool setCreationDate,
-                   bool setModificationDate, bool updateIPTC, int* moved = nullptr);
+                   bool setModificationDate, bool updateIPTC, int* moved = nullptr, std::string* why = nullptr);
 
 // What KIVSetResolution did to the file when it answered 0.
 enum class KIVResolutionOutcome {

@@ -298,6 +298,31 @@ int KIVLoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, boo
   return KIVLoadIPTC(prefs, rec, out, reloadInfo, nullptr);
 }
 
+int KIVLoadFileIIM(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool* present) {
+  try {
+    if (!rec || !out || !present) return kKIVBadArgument;
+    *present = false;
+    IPTCClearRecord(out);
+    IPTCClearDateCreated(out);
+    const KIVPluginInfo* info = nullptr;
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (!(info->capabilities & kKIVIPTCInFile) || !procs->HaveIPTC) return kKIVOK;
+    KIVPrefs& P = PrefsOrGlobal(prefs);
+    bool iim = false, xmp = false;
+    if (int status = procs->HaveIPTC(&P, rec, &iim, &xmp)) return status;
+    if (!iim) return kKIVOK;
+    LoadFile source(nullptr, rec);
+    const int status = LoadIIMBlock(procs, &P, rec, out, source.Get());
+    source.Finish();
+    *present = status == kKIVOK;
+    return status;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVLoadFileIIM()");
+    return kKIVException;
+  }
+}
+
 bool PreloadIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, VTFILE* file) {
   try {
     if (!rec || rec->iptc) return false;

@@ -29,6 +29,11 @@ class VTFILE;
 int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo, VTFILE* file);
 // KIVLoadIPTC with no open file.
 int KIVLoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo);
+// The file's own IIM block alone into `out` (cleared first): no XMP, no EXIF date
+// standing in, so its date created is set only where the block holds one. *present
+// false (and 0) when the file has no block. 0; 1 null argument or unknown type; the
+// module's code; 8 exception.
+int KIVLoadFileIIM(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool* present);
 
 // Caches the image's metadata in the record's `iptc` when it holds none yet (a failed
 // load leaves it null). True when the caller should go on to read the per-image

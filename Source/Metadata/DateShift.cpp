@@ -150,3 +150,29 @@ bool ShiftXMPDateText(const std::string& text, int64_t seconds, std::string& out
   out = buffer + tail;
   return true;
 }
+
+bool ShiftIIMDateText(std::string& date, std::string* time, int64_t seconds) {
+  Fields f;
+  if (date.size() != 8 || !Digits(date, 0, 4, f.y) || !Digits(date, 4, 2, f.mo) || !Digits(date, 6, 2, f.d))
+    return false;
+  std::string tail;
+  if (time) {
+    const std::string& t = *time;
+    if (t.size() < 6 || !Digits(t, 0, 2, f.h) || !Digits(t, 2, 2, f.mi) || !Digits(t, 4, 2, f.s)) return false;
+    tail = t.substr(6);
+    int64_t zone = 0;
+    if (!tail.empty() && ((tail[0] != '+' && tail[0] != '-') || tail.size() != 5 || !Digits(tail, 1, 4, zone)))
+      return false;
+  }
+  if (!Valid(f)) return false;
+  const int64_t by = time ? seconds : seconds / kDay * kDay;
+  if (by == 0 || !Move(f, by)) return false;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", int(f.y), int(f.mo), int(f.d));
+  date = buffer;
+  if (time) {
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", int(f.h), int(f.mi), int(f.s));
+    *time = buffer + tail;
+  }
+  return true;
+}

@@ -28,3 +28,9 @@ bool ShiftExifDateText(const char* text19, int64_t seconds, char* out19);
 // of day moves only by whole days of the shift (towards zero). False for a text that
 // is no such date, for a year or year-month only, or when nothing would change.
 bool ShiftXMPDateText(const std::string& text, int64_t seconds, std::string& out);
+
+// An IIM date ("CCYYMMDD") with its time when given ("HHMMSS", any zone "+HHMM" after
+// it kept as written) moved by `seconds`; a date without its time moves only by
+// whole days of the shift (towards zero). False, both untouched, for texts that are
+// no such date or time, a result outside the years 1 to 9999, or no change.
+bool ShiftIIMDateText(std::string& date, std::string* time, int64_t seconds);

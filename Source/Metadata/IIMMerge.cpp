@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "Metadata/DateShift.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/XMPWrite.h"
 
@@ -72,11 +73,12 @@ bool Merge(const std::string& old, const std::string& before, const std::string&
            const std::function<std::string(const std::string&)>& recode, bool recodeWhenGiven) {
   std::vector<IIMDataSetBytes> o, b, n;
   if (!IIMSplitDataSets(old, o)) return false;
-  // A capture-time shift that is not to touch the IPTC date leaves the block as the
-  // file has it (not even recoded): only XMP copies of the EXIF dates change then.
-  if (const IPTC_XMP_Utils::XMPDateShift* shift = IPTC_XMP_Utils::ActiveXMPDateShift();
-      shift && !shift->creationDate) {
+  // Under a capture-time shift the block keeps every byte (not even recoded) but
+  // its own dates, moved from their values where it is to: the record's date,
+  // read perhaps from XMP, is not the block's.
+  if (const IPTC_XMP_Utils::XMPDateShift* shift = IPTC_XMP_Utils::ActiveXMPDateShift()) {
     out = old;
+    if (shift->iimDate) IIMShiftDates(old, shift->seconds, out);
     return true;
   }
   IIMSplitDataSets(before, b);
@@ -131,6 +133,35 @@ bool Merge(const std::string& old, const std::string& before, const std::string&
 }
 
 }  // namespace
+
+int IIMShiftDates(const std::string& block, int64_t seconds, std::string& out) {
+  out = block;
+  std::vector<IIMDataSetBytes> sets;
+  if (!IIMSplitDataSets(block, sets)) return 0;
+  // The data of a dataset (after its marker, tag and length).
+  auto head = [](const IIMDataSetBytes& d) {
+    return (uint8_t(d.bytes[3]) & 0x80) ? size_t(5 + (((uint8_t(d.bytes[3]) & 0x7F) << 8) | uint8_t(d.bytes[4]))) : 5;
+  };
+  auto find = [&](uint8_t number) -> IIMDataSetBytes* {
+    for (IIMDataSetBytes& d : sets)
+      if (d.record == 2 && d.number == number) return &d;
+    return nullptr;
+  };
+  size_t used = 0;
+  for (const IIMDataSetBytes& d : sets) used += d.bytes.size();
+  IIMDataSetBytes* date = find(55);
+  IIMDataSetBytes* time = find(60);
+  if (!date || head(*date) > date->bytes.size() || (time && head(*time) > time->bytes.size())) return 0;
+  std::string day = date->bytes.substr(head(*date)), hour = time ? time->bytes.substr(head(*time)) : std::string();
+  if (!ShiftIIMDateText(day, time ? &hour : nullptr, seconds)) return 0;
+  date->bytes = DataSetBytes(2, 55, day);
+  if (time) time->bytes = DataSetBytes(2, 60, hour);
+  out.clear();
+  for (const IIMDataSetBytes& d : sets) out += d.bytes;
+  // The padding after the datasets stays.
+  out += block.substr(used);
+  return 1;
+}
 
 bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
                      const std::function<std::string(const std::string&)>& recode) {

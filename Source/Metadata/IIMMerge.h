@@ -36,6 +36,13 @@ bool IIMMergeChanges(const std::string& old, const std::string& before, const st
 bool IIMMergeChanges(const std::string& old, const std::string& before, const std::string& now, std::string& out,
                      const IPTCCodingPrefs& coding);
 
+// `block` with its date created (2:55) and its time (2:60) moved by `seconds` in
+// place, from their own value; a date without its time by whole days only; a time
+// without its date, or a text that is no date, stays. Every other byte is kept
+// (the digital creation date too: it says when the file was made). The number of
+// dates moved; 0 (out as block) also when the block cannot be split.
+int IIMShiftDates(const std::string& block, int64_t seconds, std::string& out);
+
 // The recoder of the coding form: text of `oldBlock`, in the encoding the reader
 // takes it in, to the encoding of `now` (UTF-8 when it is marked so, else the write
 // encoding); text that does not convert stays as it is. Empty when the two are the

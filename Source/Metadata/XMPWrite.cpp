@@ -716,11 +716,9 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     for (const TopProperty* name : XMPPropertyUnion(wasTexts, nowTexts)) {
       const TopProperty& p = *name;
       Guarded("IPTC_XMP_Utils::XMPUpdateIPTC() property", [&] {
-        // Under a shift the dates the file holds move from their own values below; only
-        // a date created the file lacks is written from the record.
-        if (tActiveShift && IsShiftedDate(p.ns, p.path) &&
-            (tree.DoesPropertyExist(p.ns.c_str(), p.path) || p.ns != kXMPNS_photoshop || !tActiveShift->creationDate))
-          return;
+        // Under a shift the dates the packet holds move from their own values below,
+        // and one it lacks is not made up from the record.
+        if (tActiveShift && IsShiftedDate(p.ns, p.path)) return;
         const std::string& mine = nowTexts.text(p);
         if (IsMark(p)) {
           // The photo's marks and the program's own properties follow the image

@@ -47,10 +47,12 @@ bool XMPSyncIPTCIntoPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* le
 // xmp:ModifyDate, which also stand for exif:DateTimeDigitized and tiff:DateTime)
 // and, with creationDate, photoshop:DateCreated. While a ScopedXMPDateShift lives on a thread, the updaters
 // above move those dates there instead of writing the record's date created into
-// them (which would give them all one value).
+// them (which would give them all one value), and write none the packet lacks. The
+// IIM block is kept as the file has it unless iimDate: its own date created moved.
 struct XMPDateShift {
   int64_t seconds = 0;
   bool creationDate = false;
+  bool iimDate = false;
 };
 class ScopedXMPDateShift {
  public:

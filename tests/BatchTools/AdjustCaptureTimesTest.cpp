@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "BatchTools/AdjustCaptureTimes.h"
@@ -81,17 +83,18 @@ TEST_F(AdjustCaptureTimes, FailedWriteStopsWithCode4) {
   s.updateCreation = false;
   int calls = 0;
   auto secondFails = [&](KIVPrefs* p, CSKDoc* d, uint32_t cell, const VTDateTime& when, bool c, bool m, bool i,
-                         int* moved) {
+                         int* moved, std::string* why) {
     if (++calls == 2) return false;
-    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i, moved);
+    return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i, moved, why);
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, secondFails), 4);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dates("a.jpg"), "2006:10:06 16:13:54\n2006:10:06 16:13:54\n2006:10:06 16:13:54\n");
   EXPECT_EQ(Dates("c.jpg"), "2006:10:06 15:13:54\n2006:10:06 15:13:54\n2006:10:06 15:13:54\n");
-  // The error, then the photo it failed on and the one it did not reach.
+  // The error naming the photo whose write failed, then that photo and the one it
+  // did not reach.
   ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.shown[0], kAdjustCaptureTimesErrors);
+  EXPECT_EQ(boxes.shown[0], std::string(kAdjustCaptureTimesErrors) + "\nb.jpg: the write failed");
   EXPECT_EQ(boxes.shown[1], "2 of 3 photos were not adjusted:\n\nb.jpg: its dates could not be written\n\n"
                             "c.jpg: not reached: the run stopped at an earlier photo's error");
 }
@@ -100,12 +103,12 @@ TEST_F(AdjustCaptureTimes, ExceptionIsAnError) {
   ThreePhotos();
   if (IsSkipped()) return;
   AdjustCaptureTimesSettings s;
-  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool, int*) -> bool {
+  auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool, int*, std::string*) -> bool {
     throw std::runtime_error("disk gone");
   };
   EXPECT_EQ(RunAdjustCaptureTimes(View(), s, throws), 8);
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0], kAdjustCaptureTimesErrors);
+  EXPECT_EQ(boxes.shown[0], std::string(kAdjustCaptureTimesErrors) + "\na.jpg: an unexpected error: disk gone");
 }
 
 // The preview clamps a copy: the document's record keeps its own date.
@@ -253,11 +256,104 @@ TEST_F(AdjustCaptureTimes, EveryDateMovesFromItsOwnValue) {
   }
 }
 
+struct HeldCase {
+  const char* name;
+  const char* file;  // the test file copied
+  std::vector<std::string> exiftool;  // what exiftool writes into the copy first
+  DateOffsets offsets;
+  // Every key that is to change, with its new value; all others stay, and no key
+  // appears that the file did not have.
+  std::map<std::string, std::string> moved;
+};
+
+// With the IPTC date asked for, each date moves from its own value where the file
+// holds it: an IIM date is not made up from another date, nor an IIM block or an XMP
+// date created started, across the kinds of file that hold IIM.
+TEST_F(AdjustCaptureTimes, MovesOnlyTheDatesTheFileHolds) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const char* canon = "jpeg/exif/Canon_EOS_350D.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(canon));
+  const std::map<std::string, std::string> canonExif = {
+      {"ExifIFD:DateTimeOriginal", "2006:10:06 16:13:54"},
+      {"ExifIFD:CreateDate", "2006:10:06 16:13:54"},
+      {"IFD0:ModifyDate", "2006:10:06 16:13:54"},
+  };
+  auto with = [](std::map<std::string, std::string> m, const std::map<std::string, std::string>& more) {
+    m.insert(more.begin(), more.end());
+    return m;
+  };
+  const HeldCase cases[] = {
+      {"IIM without a date", canon, {"-IPTC:City=Kingston", "-XMP-xmp:CreateDate=2006:10:06 15:13:54+02:00"},
+       {0, 0, 0, 1, 0, 0}, with(canonExif, {{"XMP-xmp:CreateDate", "2006:10:06 16:13:54+02:00"}})},
+      {"no IIM", canon, {"-XMP-xmp:CreateDate=2006:10:06 15:13:54+02:00"}, {0, 0, 0, 1, 0, 0},
+       with(canonExif, {{"XMP-xmp:CreateDate", "2006:10:06 16:13:54+02:00"}})},
+      // The record's date comes from XMP; the block's own moves.
+      {"IIM date apart from the XMP one", canon,
+       {"-IPTC:DateCreated=1992:01:01", "-IPTC:TimeCreated=02:11:11+01:00",
+        "-XMP-photoshop:DateCreated=1993:01:01 03:11:11+01:00"},
+       {0, 0, 0, 1, 0, 0},
+       with(canonExif, {{"IPTC:TimeCreated", "03:11:11+01:00"}, {"XMP-photoshop:DateCreated", "1993:01:01 04:11:11+01:00"}})},
+      {"IIM date without a time", canon, {"-IPTC:DateCreated=2006:10:06", "-IPTC:Headline=dated"}, {0, 0, 1, 0, 0, 0},
+       {{"ExifIFD:DateTimeOriginal", "2006:10:07 15:13:54"},
+        {"ExifIFD:CreateDate", "2006:10:07 15:13:54"},
+        {"IFD0:ModifyDate", "2006:10:07 15:13:54"},
+        {"IPTC:DateCreated", "2006:10:07"}}},
+      // A Photoshop file and a raw file whose IIM has no date: only their EXIF moves.
+      {"Photoshop file", "psd/Photoshop_stub.psd", {}, {0, 0, 0, 1, 0, 0},
+       {{"IFD0:ModifyDate", "2005:07:18 09:27:14"}}},
+      {"raw file with two IIM blocks", "raw/nikon/Nikon_D70_stub.nef", {}, {0, 0, 0, 1, 0, 0},
+       {{"IFD0:ModifyDate", "2005:08:25 14:09:05"},
+        {"ExifIFD:DateTimeOriginal", "2004:06:09 17:02:35"},
+        {"ExifIFD:CreateDate", "2004:06:09 17:02:35"},
+        {"IFD0:DateTimeOriginal", "2004:06:09 17:02:35"}}},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(c.file));
+    Fresh();
+    const std::string name = std::string("h") + std::filesystem::path(c.file).extension().string();
+    ASSERT_TRUE(Add(sktest::TestDataPath(c.file), name));
+    if (!c.exiftool.empty()) {
+      std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original", "-P"};
+      argv.insert(argv.end(), c.exiftool.begin(), c.exiftool.end());
+      argv.push_back(folder + name);
+      ASSERT_EQ(sktest::Run(argv).exitCode, 0);
+    }
+    const Dump was = ExiftoolDump(folder + name);
+    Open({name});
+    AdjustCaptureTimesSettings s;
+    s.offsets = c.offsets;
+    s.updateCreation = false;
+    s.updateIPTC = true;
+    AdjustCaptureTimesReport report;
+    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(report.adjusted, 1);
+    EXPECT_TRUE(report.notAdjusted.empty());
+
+    const Dump now = ExiftoolDump(folder + name);
+    for (const auto& [key, value] : c.moved) {
+      ASSERT_TRUE(now.count(key)) << key;
+      for (const std::string& v : now.at(key)) EXPECT_EQ(v, value) << key;
+    }
+    std::set<std::string> keys;
+    for (const auto& e : was) keys.insert(e.first);
+    for (const auto& e : now) keys.insert(e.first);
+    for (const std::string& key : keys) {
+      if (c.moved.count(key) || ChangesWithAnyWrite(key)) continue;
+      const auto before = was.find(key), after = now.find(key);
+      EXPECT_TRUE(before != was.end() && after != now.end() && before->second == after->second)
+          << key << " changed: " << (before == was.end() ? "(none)" : before->second.front()) << " -> "
+          << (after == now.end() ? "(none)" : after->second.front());
+    }
+  }
+}
+
 struct LeftCase {
   const char* name;
   const char* file;  // a test file, or null for the dated photo with its dates removed
   DateOffsets offsets;
   const char* reason;
+  const char* copy = "x.jpg";  // the copy's name in the folder
 };
 
 // A photo the run cannot or need not change is named with its reason, counted, and
@@ -271,20 +367,25 @@ TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
        "could not be read: the file ends inside its EXIF data"},
       {"no dates", nullptr, {0, 0, 0, 1, 0, 0}, "it holds no date that could be moved; nothing was written"},
       {"no shift", "jpeg/exif/Canon_EOS_350D.jpg", {0, 0, 0, 0, 0, 0}, "the offsets do not change its capture date"},
+      // Some of its dates would move and others not: none moves.
+      {"XMP that does not parse", "jpeg/progressive/Nikon_D300_progressive.jpg", {0, 0, 0, 1, 0, 0},
+       "its XMP packet does not parse, so the dates in it cannot be moved; nothing was written"},
+      {"EXIF in a PNG", "png/Reagan_small_iTXt_xmp.png", {0, 0, 0, 1, 0, 0},
+       "the program cannot move the EXIF dates this kind of file keeps; nothing was written", "x.png"},
   };
   for (const LeftCase& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     if (c.file) {
-      ASSERT_TRUE(Add(sktest::TestDataPath(c.file), "x.jpg"));
+      ASSERT_TRUE(Add(sktest::TestDataPath(c.file), c.copy)) << c.file;
     } else {
       ASSERT_TRUE(MakeDatedPhoto(folder + "x.jpg"));
       ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-P", "-time:all=", folder + "x.jpg"}).exitCode,
                 0);
     }
     ASSERT_TRUE(Add(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), "y.jpg"));
-    const std::string bytes = sktest::ReadFile(folder + "x.jpg");
-    Open({"x.jpg", "y.jpg"});
+    const std::string bytes = sktest::ReadFile(folder + c.copy);
+    Open({c.copy, "y.jpg"});
     AdjustCaptureTimesSettings s;
     s.offsets = c.offsets;
     s.updateCreation = false;
@@ -292,8 +393,9 @@ TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
     EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
     EXPECT_EQ(report.adjusted, c.offsets == DateOffsets{} ? 0 : 1);
     ASSERT_FALSE(report.notAdjusted.empty());
-    EXPECT_EQ(report.notAdjusted.front().rfind(std::string("x.jpg: ") + c.reason, 0), 0u) << report.notAdjusted.front();
-    EXPECT_EQ(sktest::ReadFile(folder + "x.jpg"), bytes);
+    EXPECT_EQ(report.notAdjusted.front().rfind(std::string(c.copy) + ": " + c.reason, 0), 0u)
+        << report.notAdjusted.front();
+    EXPECT_EQ(sktest::ReadFile(folder + c.copy), bytes);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].find(std::to_string(report.notAdjusted.size()) + " of 2 photos were not adjusted:"),
               std::string::npos)

@@ -1,5 +1,5 @@
-// Date texts moved by a fixed number of seconds: the EXIF and XMP forms keep their
-// own precision, fraction and zone, calendar carries are right, and texts that are
+// Date texts moved by a fixed number of seconds: the EXIF, XMP and IIM forms keep
+// their own precision, fraction and zone, calendar carries are right, and texts that are
 // no date are refused rather than rewritten.
 #include <gtest/gtest.h>
 
@@ -88,6 +88,47 @@ TEST(DateShift, XMPTextsKeepTheirForm) {
     } else {
       EXPECT_TRUE(ok) << c.text;
       EXPECT_EQ(out, c.want) << c.text << " by " << c.seconds;
+    }
+  }
+}
+
+struct IIMCase {
+  const char* date;
+  const char* time;  // null: the block has no time
+  int64_t seconds;
+  const char* wantDate;  // null: refused
+  const char* wantTime;
+};
+
+TEST(DateShift, IIMTextsMoveTogether) {
+  const IIMCase cases[] = {
+      {"20140912", "172030+0200", kHour, "20140912", "182030+0200"},
+      {"20140912", "232030", kHour, "20140913", "002030"},
+      {"20120301", "003000-0500", -kHour, "20120229", "233000-0500"},
+      {"19920101", "021111+0100", -(6 * kDay + 15 * kHour), "19911225", "111111+0100"},
+      // A date without its time moves by whole days only.
+      {"20140912", nullptr, 2 * kDay + 5 * kHour, "20140914", nullptr},
+      {"20140912", nullptr, kHour, nullptr, nullptr},
+      {"20140912", "172030", 0, nullptr, nullptr},
+      {"00000000", "000000", kHour, nullptr, nullptr},
+      {"20140931", "172030", kHour, nullptr, nullptr},
+      {"2014-09-12", "172030", kHour, nullptr, nullptr},
+      {"20140912", "17:20:30", kHour, nullptr, nullptr},
+      {"20140912", "172030+02", kHour, nullptr, nullptr},
+      {"99991231", "233000", kHour, nullptr, nullptr},
+  };
+  for (const IIMCase& c : cases) {
+    std::string date = c.date, time = c.time ? c.time : "";
+    const bool ok = ShiftIIMDateText(date, c.time ? &time : nullptr, c.seconds);
+    SCOPED_TRACE(std::string(c.date) + " " + (c.time ? c.time : "-") + " by " + std::to_string(c.seconds));
+    if (!c.wantDate) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(date, c.date);
+      EXPECT_EQ(time, c.time ? c.time : "");
+    } else {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(date, c.wantDate);
+      EXPECT_EQ(time, c.wantTime ? c.wantTime : "");
     }
   }
 }
