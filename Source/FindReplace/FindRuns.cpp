@@ -107,6 +107,7 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
       return result;
     }
   }
+  std::vector<FindUnchanged> left;
   try {
     CacheSuspension suspension;
     if (request.selectionHandling == 1 || request.selectionHandling == 2) Deselect(scope);
@@ -125,10 +126,20 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
       if (!worker.FailedItemRefusal().empty()) result.report += "\n" + worker.FailedItemRefusal();
       result.stopped = true;
     }
+    left = worker.LeftUnchanged();
+    const std::vector<uint32_t> notReached = worker.NotReached();
+    for (uint32_t cell : notReached)
+      left.push_back({cell, items.ItemName(cell),
+                      result.stopped ? "not reached: the run stopped at an earlier photo"
+                                     : "not reached: the run was cancelled"});
+    result.incomplete = worker.Incomplete() || !notReached.empty();
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in CCustomFindReplaceDialog::OnBnClickedFind(): %s", e.what());
   }
-  const std::string report = FindReplaceReport(result.occurrences, result.photosChanged);
+  std::string report = FindReplaceReport(result.occurrences, result.photosChanged);
+  // Every photo left unwritten for a reason is named with it.
+  const std::string unchanged = FindUnchangedReport(left, scope.cells.size());
+  if (!unchanged.empty()) report += "\n\n" + unchanged;
   result.report = result.report.empty() ? report : result.report + "\n\n" + report;
   Show(sink, result.report);
   ContactSheetView_UpdateAll(view);

@@ -49,6 +49,8 @@ struct CustomReplaceResult {
   long photosChanged = 0;
   long occurrences = 0;
   bool stopped = false;  // a photo could not be renamed or saved
+  // A photo that matched, or that could not be searched, was left unwritten.
+  bool incomplete = false;
   std::string report;  // the last message shown
 };
 

@@ -1,11 +1,16 @@
 #include "FindReplace/FindWorkers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BatchTools/BatchToolFrame.h"
 #include "Document/SKDocAccess.h"
 #include "FindReplace/FindRecordFields.h"
+#include "Foundation/PathUtils.h"
+#include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {
@@ -27,11 +32,36 @@ bool DocumentFindItems::RestoreItemName(uint32_t cell, const std::string& name) 
   return SKDoc_SetItemName(Prefs(), m_document, cell, name, true);
 }
 bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
-  return SKDoc_LoadItemIntoIPTCRec(Prefs(), m_document, cell, record);
+  m_loadFailure.clear();
+  if (SKDoc_LoadItemIntoIPTCRec(Prefs(), m_document, cell, record)) return true;
+  if (SKDoc_ItemIsAProxy(Prefs(), m_document, cell)) {
+    m_loadFailure = "Skarda does not read this kind of file (it shows a placeholder)";
+    return false;
+  }
+  // The library's words for why the file does not open.
+  const std::string path = PathUtils::AppendPathComponent(SKDoc_ItemPathname(m_document, cell), ItemName(cell));
+  uint32_t type = 0;
+  KIVImageInfoRec* rec = nullptr;
+  int status = KIVGetType(Prefs(), path.c_str(), &type, true, true);
+  if (status == kKIVOK) status = KIVGetDescription(Prefs(), path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(Prefs(), rec, 1);
+  if (rec) KIVCloseImage(&rec);
+  m_loadFailure = status != kKIVOK ? "it could not be read: " + KIVStatusText(status)
+                                   : std::string("its IPTC/XMP could not be read");
+  return false;
 }
 bool DocumentFindItems::SaveRecord(uint32_t cell, IPTCRec* record) {
   m_refusal.clear();
-  return SKDoc_SaveItemIPTCRecord(Prefs(), m_document, cell, record, &m_refusal);
+  const BatchFilesState before = BatchFilesState::Of(m_document, cell);
+  if (!SKDoc_SaveItemIPTCRecord(Prefs(), m_document, cell, record, &m_refusal)) return false;
+  // A save can answer success over a file it left alone: only a changed file counts.
+  if (BatchFilesState::Of(m_document, cell) != before) return true;
+  m_refusal = "the save answered success but wrote nothing to the file";
+  return false;
+}
+std::string DocumentFindItems::WhyNotWritable(uint32_t cell) {
+  if (SKDoc_ItemCanUpdateIPTC(Prefs(), m_document, cell)) return std::string();
+  return "Skarda cannot write IPTC/XMP into " + BatchFileKind(ItemName(cell)) + " files";
 }
 
 std::string FindProgressMessage(size_t index, size_t count) {
@@ -106,6 +136,58 @@ bool FindAndReplaceWorker::RenameItem(uint32_t cell, bool& renamed) {
   return true;
 }
 
+void FindAndReplaceWorker::LeaveUnchanged(uint32_t cell, const std::string& reason, bool incomplete) {
+  m_left.push_back({cell, m_items.ItemName(cell), reason});
+  m_incomplete = m_incomplete || incomplete;
+}
+
+std::vector<uint32_t> FindAndReplaceWorker::NotReached() const {
+  return std::vector<uint32_t>(m_cells.begin() + static_cast<long>(std::min(m_index, m_cells.size())), m_cells.end());
+}
+
+// False when a save failed: the run stops there.
+bool FindAndReplaceWorker::ReplaceInItemRecord(uint32_t cell, bool renamed, bool& changed) {
+  RecordHolder holder;
+  if (!holder.record) return true;
+  if (!m_items.LoadRecord(cell, holder.record)) {
+    // It may hold the text: the run cannot say it replaced everywhere.
+    const std::string why = m_items.LastLoadFailure();
+    LeaveUnchanged(cell, (why.empty() ? std::string("its IPTC/XMP could not be read") : why) + ", so it was not searched",
+                   true);
+    return true;
+  }
+  const int count = ReplaceInRecord(
+      holder.record, [this](const std::string& id) { return m_texts.fields.count(id) != 0; },
+      [this](std::string& text) {
+        const std::string was = text;
+        const int n = ReplaceAllInText(text, m_texts.findText, m_texts.replaceText, m_texts.caseSensitive);
+        // A replacement that gives the same text changes nothing to write.
+        return text == was ? 0 : n;
+      });
+  const std::string cannot = m_items.WhyNotWritable(cell);
+  if (!cannot.empty()) {
+    if (count > 0) LeaveUnchanged(cell, cannot + "; nothing was written", true);
+    else if (!renamed) LeaveUnchanged(cell, cannot, false);
+    return true;
+  }
+  if (count == 0) return true;
+  if (m_items.SaveRecord(cell, holder.record)) {
+    m_occurrences += count;
+    changed = true;
+    return true;
+  }
+  m_failedWhy = m_items.LastSaveRefusal();
+  // A refusal names the photo itself; the list gives the reason after the name.
+  const std::string mark = "was left unchanged: ";
+  const size_t at = m_failedWhy.find(mark);
+  LeaveUnchanged(cell,
+                 at != std::string::npos ? m_failedWhy.substr(at + mark.size())
+                 : m_failedWhy.empty()   ? std::string("its IPTC/XMP could not be written")
+                                         : "its IPTC/XMP could not be written: " + m_failedWhy,
+                 true);
+  return false;
+}
+
 bool FindAndReplaceWorker::DoWork() {
   if (IsDone()) return true;
   const uint32_t cell = m_cells[m_index];
@@ -114,25 +196,7 @@ bool FindAndReplaceWorker::DoWork() {
   if (m_texts.findFilenames && !FileNameRefusal(ReplacedFileName(m_items.ItemName(cell), m_texts, nullptr)).empty())
     ok = false;  // the run checks every name first; this only guards a direct use
   if (ok && m_texts.findFilenames) ok = RenameItem(cell, changed);
-  if (ok && m_texts.findIPTCData) {
-    RecordHolder holder;
-    if (holder.record && m_items.LoadRecord(cell, holder.record)) {
-      const int count = ReplaceInRecord(
-          holder.record, [this](const std::string& id) { return m_texts.fields.count(id) != 0; },
-          [this](std::string& text) {
-            return ReplaceAllInText(text, m_texts.findText, m_texts.replaceText, m_texts.caseSensitive);
-          });
-      if (count > 0) {
-        if (m_items.SaveRecord(cell, holder.record)) {
-          m_occurrences += count;
-          changed = true;
-        } else {
-          ok = false;
-          m_failedWhy = m_items.LastSaveRefusal();
-        }
-      }
-    }
-  }
+  if (ok && m_texts.findIPTCData) ok = ReplaceInItemRecord(cell, changed, changed);
   if (!ok) m_failedName = m_items.ItemName(cell);
   if (changed) {
     ++m_photosChanged;
@@ -143,4 +207,14 @@ bool FindAndReplaceWorker::DoWork() {
   }
   ++m_index;
   return ok;
+}
+
+std::string FindUnchangedReport(const std::vector<FindUnchanged>& left, size_t photos) {
+  if (left.empty()) return std::string();
+  std::string text = std::to_string(left.size()) + " of " + std::to_string(std::max(photos, left.size())) +
+                     (std::max(photos, left.size()) == 1 ? " photo" : " photos") +
+                     (left.size() == 1 ? " was" : " were") + " left unchanged:";
+  // A paragraph each: the desktop's message box joins single line breaks.
+  for (const FindUnchanged& item : left) text += "\n\n" + item.name + ": " + item.reason;
+  return text;
 }

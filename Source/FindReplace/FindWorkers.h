@@ -26,9 +26,14 @@ class FindItems {
   // Gives an item back a name it had, letter for letter (no extension-case setting).
   virtual bool RestoreItemName(uint32_t cell, const std::string& name) { return SetItemName(cell, name); }
   virtual bool LoadRecord(uint32_t cell, IPTCRec* record) = 0;
+  // False also when the save answered success but left every file of the item as it was.
   virtual bool SaveRecord(uint32_t cell, IPTCRec* record) = 0;
   // The words of the last SaveRecord that was refused before writing; "" otherwise.
   virtual std::string LastSaveRefusal() const { return std::string(); }
+  // Why the last LoadRecord failed, in words; "" when it did not.
+  virtual std::string LastLoadFailure() const { return std::string(); }
+  // Why no save can write the item's IPTC/XMP (its kind of file); "" when one can.
+  virtual std::string WhyNotWritable(uint32_t /*cell*/) { return std::string(); }
 };
 
 // A document's items with the global image-library settings.
@@ -41,10 +46,12 @@ class DocumentFindItems : public FindItems {
   bool LoadRecord(uint32_t cell, IPTCRec* record) override;
   bool SaveRecord(uint32_t cell, IPTCRec* record) override;
   std::string LastSaveRefusal() const override { return m_refusal; }
+  std::string LastLoadFailure() const override { return m_loadFailure; }
+  std::string WhyNotWritable(uint32_t cell) override;
 
  private:
   CSKDoc* m_document;
-  std::string m_refusal;
+  std::string m_refusal, m_loadFailure;
 };
 
 // "Searching %lu of %lu items..." and the percentage of both workers.
@@ -76,6 +83,12 @@ class FindWorker : public CWorker {
   std::set<std::string> m_fields;
 };
 
+// A photo a replace left as it was, and why in words.
+struct FindUnchanged {
+  uint32_t cell = 0;
+  std::string name, reason;
+};
+
 struct FindReplaceTexts {
   std::string findText;     // line endings made "\n"
   std::string replaceText;
@@ -104,9 +117,18 @@ class FindAndReplaceWorker : public CWorker {
   const std::string& FailedItemName() const { return m_failedName; }
   // Why that item's save was refused, in words, when it was.
   const std::string& FailedItemRefusal() const { return m_failedWhy; }
+  // The photos left as they were with a reason to name: not searched, not writable, not
+  // written. A photo that simply held no occurrence is not among them.
+  const std::vector<FindUnchanged>& LeftUnchanged() const { return m_left; }
+  // A photo that matched, or that could not be searched, was left unwritten.
+  bool Incomplete() const { return m_incomplete; }
+  // The cells the run did not reach (after a stop or a cancel).
+  std::vector<uint32_t> NotReached() const;
 
  private:
   bool RenameItem(uint32_t cell, bool& renamed);
+  bool ReplaceInItemRecord(uint32_t cell, bool renamed, bool& changed);
+  void LeaveUnchanged(uint32_t cell, const std::string& reason, bool incomplete);
 
   size_t m_index = 0;
   int32_t m_firstChanged = -1;
@@ -118,7 +140,12 @@ class FindAndReplaceWorker : public CWorker {
   long m_photosChanged = 0;
   long m_occurrences = 0;
   std::string m_failedName, m_failedWhy;
+  std::vector<FindUnchanged> m_left;
+  bool m_incomplete = false;
 };
+
+// "2 of 5 photos were left unchanged:" and a paragraph for each; "" when none.
+std::string FindUnchangedReport(const std::vector<FindUnchanged>& left, size_t photos);
 
 // The new file name of a replace, or the name unchanged when it holds no occurrence.
 std::string ReplacedFileName(const std::string& name, const FindReplaceTexts& texts, int* count);

@@ -1,6 +1,7 @@
 // Find and Replace over real photos: captions written by exiftool are rewritten and
 // read back by exiftool, a RAW+JPEG pair is renamed together, refused names touch
-// nothing, and a read-only folder stops the run with no temporary name left.
+// nothing, a read-only folder stops the run with no temporary name left, and each kind
+// of file is either written or named with the reason.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,83 @@ TEST(FindReplaceReadOnlyTest, AReadOnlyFolderStopsAtTheFirstPhotoWithNoTemporary
   EXPECT_EQ(sktest::ReadFile(root + "/photos/IMG_0001.jpg"), sktest::ReadFile(photo));
   ::chmod((root + "/photos").c_str(), 0755);
   fs::remove_all(root);
+}
+
+// sktool find-replace on one photo of each kind, its headline (and a caption it must
+// not touch) set by exiftool: the report counts only a file that changed, a photo left
+// unwritten is named with the reason and leaves every byte, and the run fails when a
+// photo could not be searched or a match could not be written.
+TEST(FindReplaceToolTest, EachKindIsWrittenOrNamedWithTheReason) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* source;
+    const char* name;
+    const char* tags;     // where exiftool puts the texts: "iim+xmp", "xmp" or "sidecar"
+    bool written;         // the file (or its sidecar) takes the replacement
+    const char* reason;   // words of the report naming the photo, when not written
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"jpeg/exif/Canon_EOS_350D.jpg", "a.jpg", "iim+xmp", true, "", 0},
+      {"tiff/Canon_5D3_iptc_icc_xmp.tif", "a.tif", "iim+xmp", true, "", 0},
+      {"png/pngsuite_ibasn3p08_interlaced.png", "a.png", "xmp", true, "", 0},
+      // A raw file keeps its XMP in a sidecar, which alone is written.
+      {"raw/canon/Canon_EOS_D30.crw", "a.crw", "sidecar", true, "", 0},
+      // The program reads no metadata of a GIF and writes none: named, nothing to fail.
+      {"gif/hopper.gif", "a.gif", "xmp", false, "cannot write IPTC/XMP into GIF files", 0},
+      // A kind shown as a placeholder, and a JPEG cut inside its EXIF: never searched.
+      {"psd/32bit.psb", "a.psb", "iim+xmp", false, "does not read this kind of file", 1},
+      {"jpeg/makernote-stubs/libexif_olympus_makernote_variant_2.jpg", "b.jpg", "iim+xmp", false,
+       "ends inside its EXIF data", 1},
+      // A match in a photo whose XMP packet does not parse is refused in words.
+      {"jpeg/progressive/Nikon_D300_progressive.jpg", "c.jpg", "iim", false, "does not parse", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string photo = sktest::CopyTestData(c.source, c.name);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    const std::string folder = photo.substr(0, photo.rfind('/'));
+    const std::string sidecar = photo.substr(0, photo.rfind('.')) + ".xmp";
+    const std::string tags = c.tags;
+    std::vector<std::string> set{"exiftool", "-q", "-m", "-overwrite_original"};
+    if (tags != "xmp") set.insert(set.end(), {"-IPTC:Headline=Alpha Beta", "-IPTC:Caption-Abstract=Alpha caption"});
+    if (tags != "iim") set.insert(set.end(), {"-XMP-photoshop:Headline=Alpha Beta", "-XMP-dc:Description=Alpha caption"});
+    if (tags == "sidecar") {
+      set = {"exiftool", "-q", "-o", sidecar, "-XMP-photoshop:Headline=Alpha Beta", "-XMP-dc:Description=Alpha caption",
+             photo};
+    } else {
+      set.push_back(photo);
+    }
+    // exiftool refuses the cut JPEG too: it is then searched for nothing it could hold.
+    const int peer = sktest::Run(set).exitCode;
+    if (c.written) ASSERT_EQ(peer, 0);
+    const std::string target = tags == "sidecar" ? sidecar : photo;
+    const std::string photoBefore = sktest::ReadFile(photo), targetBefore = sktest::ReadFile(target);
+    const sktest::RunResult run = sktest::Run(
+        {sktest::SktoolPath(), "find-replace", folder, "--find", "Alpha", "--replace", "Omega", "--field", "Headline"});
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << said;
+    if (c.written) {
+      EXPECT_NE(sktest::ReadFile(target), targetBefore);
+      EXPECT_EQ(said, "Replaced one occurrence in one photo.\n");
+      EXPECT_EQ(sktest::ExiftoolValue(target, "XMP-photoshop:Headline"), "Omega Beta");
+      EXPECT_EQ(sktest::ExiftoolValue(target, "XMP-dc:Description"), "Alpha caption");
+      if (tags == "iim+xmp") {
+        EXPECT_EQ(sktest::ExiftoolValue(target, "IPTC:Headline"), "Omega Beta");
+        EXPECT_EQ(sktest::ExiftoolValue(target, "IPTC:Caption-Abstract"), "Alpha caption");
+      }
+      if (tags == "sidecar") {
+        EXPECT_EQ(sktest::ReadFile(photo), photoBefore) << "the raw file itself changed";
+      }
+    } else {
+      EXPECT_EQ(sktest::ReadFile(photo), photoBefore) << said;
+      EXPECT_FALSE(fs::exists(sidecar)) << said;
+      EXPECT_EQ(said.find("Replaced"), std::string::npos) << said;
+      EXPECT_NE(said.find("1 of 1 photo was left unchanged:\n\n" + std::string(c.name) + ": "), std::string::npos)
+          << said;
+      EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    }
+  }
 }
 
 // sktool find over a folder: every term, any term, and the file names.

@@ -21,6 +21,7 @@ struct FakeItem {
   bool loadable = true;
   bool saves = true;
   bool renames = true;
+  std::string notWritable;  // why its kind takes no save
 };
 
 class FakeItems : public FindItems {
@@ -37,13 +38,17 @@ class FakeItems : public FindItems {
     if (!items.at(cell).loadable) return false;
     return IPTCSetDataSet(record, kIPTCCaption, 0, items.at(cell).caption);
   }
+  std::string LastLoadFailure() const override { return "it could not be read"; }
+  std::string WhyNotWritable(uint32_t cell) override { return items.at(cell).notWritable; }
   bool SaveRecord(uint32_t cell, IPTCRec* record) override {
+    ++saves;
     if (!items.at(cell).saves) return false;
     return IPTCGetDataSet(record, kIPTCCaption, 0, false, items.at(cell).caption);
   }
   std::map<uint32_t, FakeItem> items;
   std::vector<std::string> renames;
   int loads = 0;
+  int saves = 0;
 };
 
 std::vector<uint32_t> Cells(size_t n) {
@@ -160,6 +165,48 @@ TEST(FindWorkerTest, ReplaceCountsOnlyWhatWasWrittenAndStopsAtAFailure) {
   EXPECT_EQ(worker.UnchangedItems(), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(items.items[0].caption, "beans and beans");
   EXPECT_EQ(items.items[3].caption, "leeks");
+}
+
+TEST(FindWorkerTest, APhotoLeftUnwrittenIsNamedAndOnlyAMissedOneFailsTheRun) {
+  struct Case {
+    FakeItem item;
+    std::string replacement;
+    std::string reason;  // "" when the photo is not named
+    bool incomplete;
+    int saves;
+  };
+  const Case cases[] = {
+      {{"a.jpg", "leeks"}, "beans", "", false, 1},
+      {{"b.jpg", "onions"}, "beans", "", false, 0},
+      // The same text again is nothing to write.
+      {{"c.jpg", "leeks"}, "leeks", "", false, 0},
+      {{"d.psb", "leeks", false}, "beans", "it could not be read, so it was not searched", true, 0},
+      {{"e.gif", "leeks", true, true, true, "no IPTC in GIF files"}, "beans", "no IPTC in GIF files; nothing was written",
+       true, 0},
+      {{"f.gif", "onions", true, true, true, "no IPTC in GIF files"}, "beans", "no IPTC in GIF files", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.name);
+    FakeItems items;
+    items.items[0] = c.item;
+    FindReplaceTexts texts;
+    texts.findText = "leeks";
+    texts.replaceText = c.replacement;
+    texts.fields = kCaption;
+    FindAndReplaceWorker worker(items, Cells(1), texts);
+    EXPECT_TRUE(worker.DoWork());
+    EXPECT_EQ(items.saves, c.saves);
+    EXPECT_EQ(worker.PhotosChanged(), c.saves);
+    EXPECT_EQ(worker.Incomplete(), c.incomplete);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(worker.LeftUnchanged().empty());
+    } else {
+      ASSERT_EQ(worker.LeftUnchanged().size(), 1u);
+      EXPECT_EQ(worker.LeftUnchanged()[0].reason, c.reason);
+      EXPECT_EQ(FindUnchangedReport(worker.LeftUnchanged(), 3),
+                "1 of 3 photos was left unchanged:\n\n" + c.item.name + ": " + c.reason);
+    }
+  }
 }
 
 TEST(FindWorkerTest, ARenameGoesThroughATemporaryNameAndFailsBackToTheFormerOne) {

@@ -93,5 +93,5 @@ SKTOOL_COMMAND(CmdFindReplace, "find-replace",
     return 1;
   }
   std::printf("%s\n", result.report.c_str());
-  return result.code == 0 && !result.stopped ? 0 : 1;
+  return result.code == 0 && !result.stopped && !result.incomplete ? 0 : 1;
 }
