@@ -769,7 +769,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
     sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP<=" + packet, first});
     std::filesystem::remove(packet);
   })) << sktest::LastMissingTestData();
-  const std::string bytes = sktest::ReadFile(first);
+  const std::string bytes = sktest::ReadFile(first), secondBytes = sktest::ReadFile(second);
   const std::string why = "\"Nikon_D90.jpg\" was left unchanged: its XMP packet does not parse";
   ScriptedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
@@ -810,9 +810,12 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
     apply->clicked();
   });
   ASSERT_TRUE(WaitFor([&] { return !boxes.asked.empty(); }));
+  // The photo it stopped at, then the one it did not reach, each named.
   EXPECT_EQ(boxes.asked[0], "There were errors during the apply to selected operation.\n" + why +
-                                ", so its IPTC and XMP cannot both be updated.");
+                                ", so its IPTC and XMP cannot both be updated.\n\"Pentax_istD.jpg\" was left "
+                                "unchanged: the apply stopped at the error before it.");
   EXPECT_TRUE(sktest::ReadFile(first) == bytes) << "the pad changed the file";
+  EXPECT_TRUE(sktest::ReadFile(second) == secondBytes) << "the pad wrote a photo it says it did not reach";
 }
 
 // The encoding pop-up reads the photo again in the chosen encoding; with edits it
