@@ -369,12 +369,18 @@ uint64_t ValueBytes(uint16_t type, uint32_t count) {
   return type < 13 ? uint64_t(kSize[type]) * count : 0;
 }
 
-// Where the unused zero bytes that end the TIFF block begin (cameras pad the segment
-// to its full size): past every directory, value, thumbnail and maker note that the
-// directories reach. 0 when the block does not end in such bytes or does not parse.
-uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
+// How far the block's directories reach: the furthest byte that a directory, value,
+// thumbnail or maker note of theirs claims, inside the block or past its end (a cut
+// segment); whether every directory parsed, and whether one holds strips (whose
+// extent is not read here).
+struct BlockReach {
+  uint64_t end = 8;
+  bool parsed = true, strips = false;
+};
+
+BlockReach Reach(const std::string& tiff, bool be) {
   const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
-  uint64_t used = 8;
+  BlockReach reach;
   std::vector<uint32_t> todo{EXIFGetULong(t + 4, be)}, seen;
   while (!todo.empty()) {
     const uint32_t at = todo.back();
@@ -383,56 +389,39 @@ uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
     seen.push_back(at);
     std::vector<RawEntry> entries;
     uint32_t next = 0;
-    if (!ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, &next)) return 0;
-    used = std::max<uint64_t>(used, at + 2 + 12ull * entries.size() + 4);
+    if (!ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, &next)) {
+      reach.parsed = false;
+      continue;
+    }
+    reach.end = std::max<uint64_t>(reach.end, at + 2 + 12ull * entries.size() + 4);
     if (next) todo.push_back(next);
     uint32_t thumb = 0, thumbLength = 0;
     for (const RawEntry& e : entries) {
       const uint64_t bytes = ValueBytes(e.type, e.count);
       const uint32_t value = EXIFGetULong(e.value, be);
-      if (bytes > 4) used = std::max<uint64_t>(used, uint64_t(value) + bytes);
+      if (bytes > 4) reach.end = std::max<uint64_t>(reach.end, uint64_t(value) + bytes);
       if (e.tag == 34665 || e.tag == kTagGPSPointer || e.tag == 40965) todo.push_back(value);
       if (e.tag == 513) thumb = value;
       if (e.tag == 514) thumbLength = value;
-      if (e.tag == 273 || e.tag == 279) return 0;  // strips: their extent is not read here
+      if (e.tag == 273 || e.tag == 279) reach.strips = true;
     }
-    if (thumb && thumbLength) used = std::max<uint64_t>(used, uint64_t(thumb) + thumbLength);
+    if (thumb && thumbLength) reach.end = std::max<uint64_t>(reach.end, uint64_t(thumb) + thumbLength);
   }
+  return reach;
+}
+
+// Where the unused zero bytes that end the TIFF block begin (cameras pad the segment
+// to its full size): past everything the directories reach. 0 when the block does
+// not end in such bytes or does not parse.
+uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
+  const BlockReach reach = Reach(tiff, be);
+  if (!reach.parsed || reach.strips) return 0;
+  uint64_t used = reach.end;
   used += used & 1;
   if (used >= tiff.size()) return 0;
   for (size_t i = size_t(used); i < tiff.size(); ++i)
     if (tiff[i] != '\0') return 0;
   return uint32_t(used);
-}
-
-// The furthest byte that a value, thumbnail or directory of the block's directories
-// claims, inside the block or past its end (a cut segment).
-uint64_t ClaimedEnd(const std::string& tiff, bool be) {
-  const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
-  uint64_t end = 8;
-  std::vector<uint32_t> todo{EXIFGetULong(t + 4, be)}, seen;
-  while (!todo.empty()) {
-    const uint32_t at = todo.back();
-    todo.pop_back();
-    if (!at || std::find(seen.begin(), seen.end(), at) != seen.end() || seen.size() > 16) continue;
-    seen.push_back(at);
-    std::vector<RawEntry> entries;
-    uint32_t next = 0;
-    if (!ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, &next)) continue;
-    end = std::max<uint64_t>(end, at + 2 + 12ull * entries.size() + 4);
-    if (next) todo.push_back(next);
-    uint32_t thumb = 0, thumbLength = 0;
-    for (const RawEntry& e : entries) {
-      const uint64_t bytes = ValueBytes(e.type, e.count);
-      const uint32_t value = EXIFGetULong(e.value, be);
-      if (bytes > 4) end = std::max<uint64_t>(end, uint64_t(value) + bytes);
-      if (e.tag == 34665 || e.tag == kTagGPSPointer || e.tag == 40965) todo.push_back(value);
-      if (e.tag == 513) thumb = value;
-      if (e.tag == 514) thumbLength = value;
-    }
-    if (thumb && thumbLength) end = std::max<uint64_t>(end, uint64_t(thumb) + thumbLength);
-  }
-  return end;
 }
 
 // The segment with the edits: the new IFD0 and GPS directory and their values are
@@ -484,7 +473,7 @@ int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, st
     inPadding = true;
   }
   // A value that reaches past the block's end would take in what is appended.
-  if (!inPadding && ClaimedEnd(tiff, be) > tiff.size()) return kEXIFUpdateFileError;
+  if (!inPadding && Reach(tiff, be).end > tiff.size()) return kEXIFUpdateFileError;
   if (!inPadding && (tiff.size() & 1)) tiff += '\0';
   const uint32_t gpsPos = ifd0Pos + ifd0.Size();
   const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);
