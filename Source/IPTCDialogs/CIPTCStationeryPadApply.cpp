@@ -2,8 +2,6 @@
 // IPTC, one photo after the other on a worker thread behind the progress window.
 // The selection is taken on the main thread (the view's bridges are main-thread
 // only); the worker reaches the document through the SKDoc_ bridges alone.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "BatchTools/BatchToolFrame.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -38,21 +37,6 @@ std::string LeftLine(const std::string& name, const std::string& why) {
   const std::string quoted = "\"" + name + "\"";
   if (why.rfind(quoted, 0) == 0) return why;
   return quoted + " was left unchanged: " + why + (why.empty() || why.back() == '.' ? "" : ".");
-}
-
-// The photo and its sidecars as the disk has them: a save that says it wrote and
-// leaves all of them as they were wrote nothing.
-std::string DiskState(const std::string& path) {
-  std::string state;
-  const size_t dot = path.find_last_of("./");
-  const std::string stem = dot != std::string::npos && path[dot] == '.' ? path.substr(0, dot) : path;
-  for (const std::string& p : {path, stem + ".xmp", stem + ".XMP"}) {
-    struct stat st {};
-    if (stat(p.c_str(), &st) != 0) continue;
-    state += p + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
-  }
-  return state;
 }
 
 // The record's IIM as it would be written: the same bytes mean nothing to write.
@@ -173,7 +157,10 @@ void ApplyToSelectedThread::ApplyAll() {
           ApplyIPTCStationeryPad(&m_prefs, const_cast<IPTCRec*>(m_record), record, info.get(), &m_sequence, 1, 1, 1);
           const std::optional<std::string> now = PackedIIM(m_prefs, record);
           const bool changes = !was || !now || *now != *was;
-          const std::string path = info->GetFullPath(), before = DiskState(path);
+          const std::string path = info->GetFullPath();
+          // The photo, its companion and sidecars: a save that says it wrote and leaves
+          // all of them as they were wrote nothing.
+          const BatchFilesState before = BatchFilesState::Of(m_document, cell);
           // The image library answers success for a file it leaves alone; refuse first.
           std::string why;
           const bool writable = IPTCCanWritePhoto(path);
@@ -182,7 +169,7 @@ void ApplyToSelectedThread::ApplyAll() {
             Leave(cell, why);
             ProgressDialogSetErrorCode(m_dialog, 4);
             stop = true;
-          } else if (changes && DiskState(path) == before) {
+          } else if (changes && BatchFilesState::Of(m_document, cell) == before) {
             Leave(cell, "the save wrote nothing into it or its sidecar");
           }
         }

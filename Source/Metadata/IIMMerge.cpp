@@ -26,6 +26,11 @@ std::map<Key, std::vector<std::string>> ByKey(const std::vector<IIMDataSetBytes>
 // caption and the object preview.
 bool IsBinary(uint8_t number) { return number == 0 || number == 125 || (number >= 200 && number <= 202); }
 
+// Where a dataset's data begins: after its marker, numbers and (extended) length.
+size_t DataOffset(const IIMDataSetBytes& d) {
+  return (uint8_t(d.bytes[3]) & 0x80) ? 5 + ((size_t(uint8_t(d.bytes[3]) & 0x7F) << 8) | uint8_t(d.bytes[4])) : 5;
+}
+
 std::string DataSetBytes(uint8_t record, uint8_t number, const std::string& data) {
   std::string b{char(kMarker), char(record), char(number)};
   if (data.size() < 0x8000) {
@@ -101,9 +106,7 @@ bool Merge(const std::string& old, const std::string& before, const std::string&
   // A kept text dataset in the new encoding: same record and number, new data.
   auto recoded = [&](const IIMDataSetBytes& d) {
     if (!recoding || d.record != 2 || IsBinary(d.number)) return d;
-    const size_t head = (uint8_t(d.bytes[3]) & 0x80) ? 5 + (uint8_t(d.bytes[4]) | ((uint8_t(d.bytes[3]) & 0x7F) << 8))
-                                                     : 5;
-    const std::string text = recode(d.bytes.substr(head));
+    const std::string text = recode(d.bytes.substr(DataOffset(d)));
     return IIMDataSetBytes{d.record, d.number, DataSetBytes(d.record, d.number, text)};
   };
   // The old datasets in their order, a changed one replaced where it stood; the
@@ -138,10 +141,6 @@ int IIMShiftDates(const std::string& block, int64_t seconds, std::string& out) {
   out = block;
   std::vector<IIMDataSetBytes> sets;
   if (!IIMSplitDataSets(block, sets)) return 0;
-  // The data of a dataset (after its marker, tag and length).
-  auto head = [](const IIMDataSetBytes& d) {
-    return (uint8_t(d.bytes[3]) & 0x80) ? size_t(5 + (((uint8_t(d.bytes[3]) & 0x7F) << 8) | uint8_t(d.bytes[4]))) : 5;
-  };
   auto find = [&](uint8_t number) -> IIMDataSetBytes* {
     for (IIMDataSetBytes& d : sets)
       if (d.record == 2 && d.number == number) return &d;
@@ -151,8 +150,9 @@ int IIMShiftDates(const std::string& block, int64_t seconds, std::string& out) {
   for (const IIMDataSetBytes& d : sets) used += d.bytes.size();
   IIMDataSetBytes* date = find(55);
   IIMDataSetBytes* time = find(60);
-  if (!date || head(*date) > date->bytes.size() || (time && head(*time) > time->bytes.size())) return 0;
-  std::string day = date->bytes.substr(head(*date)), hour = time ? time->bytes.substr(head(*time)) : std::string();
+  if (!date || DataOffset(*date) > date->bytes.size() || (time && DataOffset(*time) > time->bytes.size())) return 0;
+  std::string day = date->bytes.substr(DataOffset(*date));
+  std::string hour = time ? time->bytes.substr(DataOffset(*time)) : std::string();
   if (!ShiftIIMDateText(day, time ? &hour : nullptr, seconds)) return 0;
   date->bytes = DataSetBytes(2, 55, day);
   if (time) time->bytes = DataSetBytes(2, 60, hour);
