@@ -544,8 +544,10 @@ bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now) {
 void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
   const skfidelity::Differences d = skfidelity::Compare(before, after);
   // exiv2 shows a maker note whole as well as entry by entry.
+  // An embedded image's start is an offset too (an Olympus preview after the image data).
   const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
-    return Matches("Exif.*Offset", skfidelity::KeyOf(e)) && skfidelity::KeyOf(e).rfind("Exif.Photo.", 0) != 0;
+    const std::string key = skfidelity::KeyOf(e);
+    return (Matches("Exif.*Offset", key) || Matches("Exif.*ImageStart", key)) && key.rfind("Exif.Photo.", 0) != 0;
   });
   // exiv2 shows IIM text as its bytes: a block written anew as marked UTF-8 shows
   // other bytes for the same text, which exiftool's dump holds to account.
