@@ -1,9 +1,11 @@
 // Fuzz target of the PNG module on arbitrary bytes: describing the file (libpng
-// header, chunk scan, prefs chunks), reading its IPTC, XMP and ICC chunks, a reduced
-// decode, and a metadata rewrite of the scratch file (chunk copy and replacement).
+// header, chunk scan, prefs chunks), reading its IPTC (also from a raw-profile text
+// chunk), XMP and ICC chunks, a reduced decode, and a metadata rewrite of the scratch
+// file (chunk copy and replacement).
 // The readers work on files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "KIV/Formats/KIVPNG.h"
@@ -23,7 +25,18 @@ const std::string& ScratchPath() { return skfuzz::ScratchPath("png", ".png", nul
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The text extraction on the raw bytes, as if they were one iTXt chunk's data.
   std::string text;
-  KIVPNGExtractITXtText(std::string(reinterpret_cast<const char*>(data), size), text);
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+  KIVPNGExtractITXtText(raw, text);
+  // The raw-profile decoder (a profile's name, length and hex lines) on the bytes as
+  // the data of each kind of text chunk.
+  for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+    KIVPNGChunk chunk;
+    std::memcpy(chunk.type, type, 4);
+    chunk.length = uint32_t(size);
+    KIVPNGRawProfile profile;
+    std::string iim;
+    if (KIVPNGDecodeRawProfile(chunk, raw, profile) == 0) KIVPNGRawProfileIIM(profile, iim);
+  }
 
   KIVPrefs prefs;
   KIVLocalImageInfoRec rec;

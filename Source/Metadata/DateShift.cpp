@@ -50,7 +50,8 @@ int64_t Seconds(const Fields& f) { return DaysFromCivil(f.y, f.mo, f.d) * kDay +
 
 // The fields `seconds` later; false when the year leaves 1 to 9999.
 bool Move(Fields& f, int64_t seconds) {
-  const int64_t t = Seconds(f) + seconds;
+  int64_t t = 0;
+  if (__builtin_add_overflow(Seconds(f), seconds, &t)) return false;
   int64_t days = t / kDay, rest = t % kDay;
   if (rest < 0) rest += kDay, --days;
   Fields g;

@@ -3,6 +3,8 @@
 // no date are refused rather than rewritten.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "Foundation/VTDateTime.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr int64_t kHour = 3600, kDay = 86400;
+// Shifts no calendar holds: the sum with a date's own seconds would not fit.
+constexpr int64_t kMost = std::numeric_limits<int64_t>::max(), kLeast = std::numeric_limits<int64_t>::min();
 
 struct ExifCase {
   const char* text;
@@ -36,6 +40,8 @@ TEST(DateShift, ExifTexts) {
       {"2014-09-12 17:20:30", kHour, nullptr},
       {"0001:01:01 00:10:00", -kHour, nullptr},
       {"9999:12:31 23:30:00", kHour, nullptr},
+      {"2014:09:12 17:20:30", kMost, nullptr},
+      {"2014:09:12 17:20:30", kLeast, nullptr},
   };
   for (const ExifCase& c : cases) {
     char out[20] = "unchanged-sentinel";
@@ -78,6 +84,8 @@ TEST(DateShift, XMPTextsKeepTheirForm) {
       {"yesterday", kDay, nullptr},
       {"2014-13-12T17:20:30", kHour, nullptr},
       {"2014-09-12T17:20:30 and more", kHour, nullptr},
+      {"2200-03-01T01:10:05.25+01:00", kMost - 86400, nullptr},
+      {"2014-09-12", kLeast, nullptr},
   };
   for (const XMPCase& c : cases) {
     std::string out = "unchanged";
@@ -116,6 +124,8 @@ TEST(DateShift, IIMTextsMoveTogether) {
       {"20140912", "17:20:30", kHour, nullptr, nullptr},
       {"20140912", "172030+02", kHour, nullptr, nullptr},
       {"99991231", "233000", kHour, nullptr, nullptr},
+      {"20140912", "172030", kMost, nullptr, nullptr},
+      {"20140912", nullptr, kLeast, nullptr, nullptr},
   };
   for (const IIMCase& c : cases) {
     std::string date = c.date, time = c.time ? c.time : "";
