@@ -10,6 +10,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
@@ -509,10 +510,33 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
       if (!refill()) return kKIVOutOfMemory;
       return KIVSaveXMP(&P, rec);
     }
-    // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it.
+    // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it,
+    // and in the EXIF of an eXIf chunk, which they read before the XMP: first there,
+    // so that a chunk that takes no rewrite leaves the file as it was.
     if (rec->typeCode == KIVFourCC("PNGf") && mode == kKIVMetadataInFile && procs->UpdateXMP &&
         (info->capabilities & kKIVXMPInFile)) {
       if (!refill()) return kKIVOutOfMemory;
+      EXIFSegmentEdits edits;
+      edits.setGPS = true;
+      edits.latitude = latitude;
+      edits.longitude = longitude;
+      edits.hasAltitude = hasAltitude;
+      edits.altitude = altitude;
+      const KIVGPSInfo* filled = rec->GetGPSInfo();
+      edits.hasTime = hasTime;
+      for (int i = 0; i < 6; ++i) edits.time[i] = filled->gpsTime[i];
+      edits.hasSpeed = hasSpeed;
+      edits.speedUnit = filled->speedUnit ? filled->speedUnit : 'N';  // without a unit setting it is knots
+      edits.speed = filled->speed;
+      bool wrote = false;
+      if (int status = KIVPNGWriteEXIF(rec, edits, &wrote)) return status;
+      if (wrote) {
+        // The chunks after it moved: the XMP is found again.
+        int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
+        if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
+        if (status != kKIVOK) return status;
+        if (!refill()) return kKIVOutOfMemory;
+      }
       return procs->UpdateXMP(&P, rec, nullptr, 0);
     }
     // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,

@@ -369,19 +369,56 @@ uint64_t ValueBytes(uint16_t type, uint32_t count) {
   return type < 13 ? uint64_t(kSize[type]) * count : 0;
 }
 
-// How far the block's directories reach: the furthest byte that a directory, value,
-// thumbnail or maker note of theirs claims, inside the block or past its end (a cut
-// segment); whether every directory parsed, and whether one holds strips (whose
-// extent is not read here).
+// How far the block's directories reach: the furthest byte inside the block that a
+// directory, value, thumbnail or maker-note value of theirs claims; the least end of
+// a value that lies past the block's end (a cut segment, a maker note that counts
+// wrong), which a block grown that far would resolve; whether every directory
+// parsed, and whether one holds strips (whose extent is not read here).
 struct BlockReach {
   uint64_t end = 8;
+  uint64_t danglingEnd = UINT64_MAX;
   bool parsed = true, strips = false;
 };
+
+void Claim(BlockReach& reach, uint64_t valueEnd, uint64_t blockSize) {
+  if (valueEnd <= blockSize) reach.end = std::max(reach.end, valueEnd);
+  else reach.danglingEnd = std::min(reach.danglingEnd, valueEnd);
+}
+
+// Where the directory of a maker note whose values count from the TIFF header starts
+// (its header as the makers write it), or 0 for a note of another layout.
+uint32_t MakerNoteDirectory(const std::string& tiff, uint32_t note, uint32_t count, bool canon) {
+  static const struct {
+    const char* magic;
+    uint32_t size, directory;
+  } kHeaders[] = {{"SANYO\0\1\0", 8, 8},   {"OLYMP\0\1\0", 8, 8},        {"OLYMP\0\2\0", 8, 8},
+                  {"EPSON\0\1\0", 8, 8},   {"SONY DSC \0\0\0", 12, 12}, {"SONY CAM \0\0\0", 12, 12},
+                  {"Panasonic\0\0\0", 12, 12}, {"QVC\0\0\0", 6, 6}};
+  if (uint64_t(note) + count > tiff.size()) return 0;
+  for (const auto& h : kHeaders)
+    if (count > h.directory + 2 && std::memcmp(tiff.data() + note, h.magic, h.size) == 0) return note + h.directory;
+  // Canon's note is a bare directory.
+  return canon && count > 2 ? note : 0;
+}
+
+// The values of the maker note's directory, where its layout is known.
+void ClaimMakerNote(BlockReach& reach, const std::string& tiff, uint32_t note, uint32_t count, bool be, bool canon) {
+  const uint32_t at = MakerNoteDirectory(tiff, note, count, canon);
+  std::vector<RawEntry> entries;
+  if (!at || !ReadIFD(tiff, at, be, kEXIFMaxIFDEntries, entries, nullptr)) return;
+  if (at + 2 + 12ull * entries.size() > uint64_t(note) + count) return;
+  for (const RawEntry& e : entries) {
+    const uint64_t bytes = ValueBytes(e.type, e.count);
+    if (bytes > 4) Claim(reach, uint64_t(EXIFGetULong(e.value, be)) + bytes, tiff.size());
+  }
+}
 
 BlockReach Reach(const std::string& tiff, bool be) {
   const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
   BlockReach reach;
   std::vector<uint32_t> todo{EXIFGetULong(t + 4, be)}, seen;
+  bool canon = false;
+  std::vector<std::pair<uint32_t, uint32_t>> notes;
   while (!todo.empty()) {
     const uint32_t at = todo.back();
     todo.pop_back();
@@ -393,45 +430,47 @@ BlockReach Reach(const std::string& tiff, bool be) {
       reach.parsed = false;
       continue;
     }
-    reach.end = std::max<uint64_t>(reach.end, at + 2 + 12ull * entries.size() + 4);
+    Claim(reach, at + 2 + 12ull * entries.size() + 4, tiff.size());
     if (next) todo.push_back(next);
     uint32_t thumb = 0, thumbLength = 0;
     for (const RawEntry& e : entries) {
       const uint64_t bytes = ValueBytes(e.type, e.count);
       const uint32_t value = EXIFGetULong(e.value, be);
-      if (bytes > 4) reach.end = std::max<uint64_t>(reach.end, uint64_t(value) + bytes);
+      if (bytes > 4) Claim(reach, uint64_t(value) + bytes, tiff.size());
       if (e.tag == 34665 || e.tag == kTagGPSPointer || e.tag == 40965) todo.push_back(value);
       if (e.tag == 513) thumb = value;
       if (e.tag == 514) thumbLength = value;
       if (e.tag == 273 || e.tag == 279) reach.strips = true;
+      if (e.tag == 271 && bytes >= 5 && uint64_t(value) + 5 <= tiff.size())
+        canon = canon || std::memcmp(t + value, "Canon", 5) == 0;
+      if (e.tag == 37500 && bytes > 4) notes.push_back({value, e.count});
     }
-    if (thumb && thumbLength) reach.end = std::max<uint64_t>(reach.end, uint64_t(thumb) + thumbLength);
+    if (thumb && thumbLength) Claim(reach, uint64_t(thumb) + thumbLength, tiff.size());
   }
+  for (const auto& [note, count] : notes) ClaimMakerNote(reach, tiff, note, count, be, canon);
   return reach;
 }
 
-// Where the unused zero bytes that end the TIFF block begin (cameras pad the segment
-// to its full size): past everything the directories reach. 0 when the block does
-// not end in such bytes or does not parse.
-uint32_t ZeroPaddingStart(const std::string& tiff, bool be) {
-  const BlockReach reach = Reach(tiff, be);
+// Where the unused filler that ends the TIFF block begins (cameras pad the segment to
+// its full size with zeros or 0xFF): past everything the directories reach inside the
+// block. 0 when the block does not end in such bytes or does not parse.
+uint32_t FillerStart(const std::string& tiff, const BlockReach& reach) {
   if (!reach.parsed || reach.strips) return 0;
   uint64_t used = reach.end;
   used += used & 1;
   if (used >= tiff.size()) return 0;
+  const char fill = tiff[size_t(used)];
+  if (fill != '\0' && fill != '\xFF') return 0;
   for (size_t i = size_t(used); i < tiff.size(); ++i)
-    if (tiff[i] != '\0') return 0;
+    if (tiff[i] != fill) return 0;
   return uint32_t(used);
 }
 
-// The segment with the edits: the new IFD0 and GPS directory and their values are
-// appended to the TIFF block, so every offset already in it stays valid.
-// textOffsets gets the TIFF offsets of the texts written.
-int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, std::string& out,
-                          std::vector<std::pair<uint16_t, uint32_t>>* textOffsets) {
-  bool be = false;
-  if (!SegmentOrder(seg, &be)) return kEXIFUpdateFileError;
-  std::string tiff = seg.substr(kTIFFInSegment);
+// The TIFF block `tiff` with the edits, grown at most to `limit` bytes: the new IFD0
+// and GPS directory and their values are appended (or put into its end's filler), so
+// every offset already in it stays valid. textOffsets gets the offsets of the texts.
+int BuildRewrittenBlock(std::string tiff, bool be, const EXIFSegmentEdits& ed, uint64_t limit, std::string& out,
+                        std::vector<std::pair<uint16_t, uint32_t>>* textOffsets) {
   const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
 
   std::vector<RawEntry> ifd0Entries;
@@ -463,17 +502,17 @@ int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, st
   if (gps) ifd0.SetLong(kTagGPSPointer, 0);  // sizes known; the offset follows below
   const uint64_t added = uint64_t(ifd0.Size()) + (gps ? gps->Size() : 0) + ifd0.DataSize() + (gps ? gps->DataSize() : 0);
   uint32_t ifd0Pos = static_cast<uint32_t>(RoundUp2(tiff.size()));
-  // A segment that is full already may end in padding nothing reaches: the new
-  // directories go there, and the segment keeps its size.
+  // A segment that is full already, or whose growth would take in the end of a value
+  // that lies past it (and so make readers resolve it), may end in filler nothing
+  // reaches: the new directories go there, and the segment keeps its size.
+  const BlockReach reach = Reach(tiff, be);
   bool inPadding = false;
-  if (ifd0Pos + added + kTIFFInSegment > 65535 + 2) {
-    const uint32_t padding = ZeroPaddingStart(tiff, be);
+  if (ifd0Pos + added > limit || ifd0Pos + added >= reach.danglingEnd) {
+    const uint32_t padding = FillerStart(tiff, reach);
     if (!padding || padding + added > tiff.size()) return kEXIFUpdateFileError;
     ifd0Pos = padding;
     inPadding = true;
   }
-  // A value that reaches past the block's end would take in what is appended.
-  if (!inPadding && Reach(tiff, be).end > tiff.size()) return kEXIFUpdateFileError;
   if (!inPadding && (tiff.size() & 1)) tiff += '\0';
   const uint32_t gpsPos = ifd0Pos + ifd0.Size();
   const uint32_t dataPos = gpsPos + (gps ? gps->Size() : 0);
@@ -488,11 +527,22 @@ int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, st
   else
     tiff += blocks;
   EXIFPutULong(tiff.data() + 4, ifd0Pos, be);
+  out = std::move(tiff);
+  if (textOffsets) *textOffsets = offsets;
+  return 0;
+}
 
+// The APP1 segment with the edits, kept within 64 KiB.
+int BuildRewrittenSegment(const std::string& seg, const EXIFSegmentEdits& ed, std::string& out,
+                          std::vector<std::pair<uint16_t, uint32_t>>* textOffsets) {
+  bool be = false;
+  if (!SegmentOrder(seg, &be)) return kEXIFUpdateFileError;
+  std::string tiff;
+  if (int err = BuildRewrittenBlock(seg.substr(kTIFFInSegment), be, ed, 65535 + 2 - kTIFFInSegment, tiff, textOffsets))
+    return err;
   out.assign("\xFF\xE1\0\0Exif\0\0", kTIFFInSegment);
   EXIFPutUShort(out.data() + 2, static_cast<uint16_t>(tiff.size() + 8), true);
   out += tiff;
-  if (textOffsets) *textOffsets = offsets;
   return 0;
 }
 
@@ -549,6 +599,21 @@ int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& 
     return kEXIFUpdateNoMemory;
   } catch (...) {
     SKLog("Unexpected exception in EXIFRewriteJPEGExifSegment()");
+    return kEXIFUpdateFileError;
+  }
+}
+
+int EXIFRewriteTIFFBlock(const std::string& tiff, const EXIFSegmentEdits& edits, std::string& out) {
+  try {
+    bool be = false;
+    if (tiff.size() < 8) return kEXIFUpdateFileError;
+    if (std::memcmp(tiff.data(), "MM\0*", 4) == 0) be = true;
+    else if (std::memcmp(tiff.data(), "II*\0", 4) != 0) return kEXIFUpdateFileError;
+    return BuildRewrittenBlock(tiff, be, edits, UINT32_MAX - 1, out, nullptr);
+  } catch (const std::bad_alloc&) {
+    return kEXIFUpdateNoMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in EXIFRewriteTIFFBlock()");
     return kEXIFUpdateFileError;
   }
 }

@@ -77,6 +77,11 @@ struct EXIFSegmentEdits {
 // could not be replaced, 6, 7, 9.
 int EXIFRewriteJPEGExifSegment(KIVImageInfoRec* record, const EXIFSegmentEdits& edits);
 
+// The same rewrite of a bare TIFF block (a PNG's eXIf chunk), which has no 64 KiB
+// bound: `out` is the new block. 0, 5 when it does not parse or a value past its end
+// leaves no room, 7.
+int EXIFRewriteTIFFBlock(const std::string& tiff, const EXIFSegmentEdits& edits, std::string& out);
+
 // The whole APP1 "Exif" segment `segment` with the IFD0 texts that `texts` sets
 // (setCopyright, setArtist, setDescription) brought in line with them, as
 // EXIFSyncIFD0TextsWithIPTC does; the other texts and entries the segment lacks

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -102,6 +103,9 @@ struct Command {
   // The set-up is half of the command (Mask before Unmask): the first dump is taken
   // before it.
   bool setupIsPart = false;
+  // exiftool's own write of the asked values: a validation warning that this write
+  // brings too is the peer's rule about such values, not damage by the command.
+  std::vector<std::string> peerWrite = {};
 };
 
 // What every metadata write may change: the file's own facts, offsets and the places
@@ -293,10 +297,12 @@ std::vector<Command> Commands() {
       {"W", {"GPS:GPSLongitudeRef"}, {"Exif.GPSInfo.GPSLongitudeRef"}, exifGPS},
   };
   auto takesGPS = [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsRaw(r) || IsPNG(r)) && !IsDamaged(r); };
+  const std::vector<std::string> peerGPS = {"-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-GPSLongitude=8.25",
+                                            "-GPSLongitudeRef=W"};
   c.push_back({"set-gps", takesGPS, {}, {"set-gps", "{}", "47.5", "-8.25"}, position, gpsAllowed, nullptr, {}, "",
-               nullptr});
+               nullptr, false, peerGPS});
   c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
-               gpsAllowed, nullptr, {}, "", nullptr});
+               gpsAllowed, nullptr, {}, "", nullptr, false, peerGPS});
   // An IFD0 text, where the file has the entry.
   c.push_back({"exif-set-text", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
@@ -539,9 +545,24 @@ bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now) {
   return false;
 }
 
+// The validation warnings exiftool gives after its own write of the command's values
+// into a copy of `bytes` (the file as the command met it); none without such a write.
+std::set<std::string> PeerWriteWarnings(const Command& c, const std::string& bytes, const std::string& relative) {
+  if (c.peerWrite.empty()) return {};
+  const std::string path = sktest::MakeTempDir("peer") + "/photo" + Ext(relative);
+  sktest::WriteFile(path, bytes);
+  std::vector<std::string> args = c.peerWrite;
+  args.insert(args.end(), {"-overwrite_original", path});
+  sktest::ExiftoolOutput(args);
+  if (sktest::ReadFile(path) == bytes) return {};  // the peer wrote nothing: nothing to go by
+  return skfidelity::ExiftoolJSONDump(path).warnings;
+}
+
 // Every difference is the command's to make, or the program's copy of a value the file
-// held in the other standard.
-void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer) {
+// held in the other standard. `peerWarnings` gives the warnings of exiftool's own write
+// of the same values (asked for only when a new warning needs it).
+void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer,
+                       const std::function<std::set<std::string>()>& peerWarnings = nullptr) {
   const skfidelity::Differences d = skfidelity::Compare(before, after);
   // exiv2 shows a maker note whole as well as entry by entry.
   // An embedded image's start is an offset too (an Olympus preview after the image data).
@@ -577,6 +598,7 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
       const std::string key = w.substr(at + unknown.size());
       if (before.Value(key) == after.Value(key)) continue;
     }
+    if (peerWarnings && peerWarnings().count(w)) continue;
     ADD_FAILURE() << peer << ": new warning: " << w;
   }
 }
@@ -735,7 +757,11 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   if (!written) return;
 
   const Dump after = skfidelity::ExiftoolJSONDump(copy);
-  ExpectOnlyAllowed(c, before.exiftool, after, "exiftool");
+  std::optional<std::set<std::string>> peerWarnings;
+  ExpectOnlyAllowed(c, before.exiftool, after, "exiftool", [&]() -> const std::set<std::string>& {
+    if (!peerWarnings) peerWarnings = PeerWriteWarnings(c, f.bytes, relative);
+    return *peerWarnings;
+  });
   // Two of the damaged movies make exiv2 loop: a file it could not read before is
   // not given to it again.
   bool exiv2ReadsNow = false;

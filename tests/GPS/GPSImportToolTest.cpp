@@ -276,4 +276,49 @@ TEST(GPSImportTool, ApplyPutsAPNGsPositionInItsXMP) {
   }
 }
 
+// A PNG whose eXIf chunk holds a position: readers take the EXIF one before the
+// XMP's, so the chunk gets the new position too, and nothing else of it changes.
+TEST(GPSImportTool, ApplyPutsTheNewPositionIntoAPNGsEXIFChunk) {
+  for (const char* program : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(program);
+  struct Case {
+    const char* file;
+    std::vector<std::string> exif;  // exiftool's write of the EXIF first, where given
+  };
+  const Case cases[] = {
+      {"png/png_with_exif_and_gps.png", {}},
+      {"png/PNG_stub.png", {"-GPSLatitude=10.5", "-GPSLatitudeRef=S", "-GPSLongitude=20.25", "-GPSLongitudeRef=E",
+                            "-GPSAltitude=12", "-Make=Maker", "-ExifIFD:ExposureTime=1/50"}},
+      {"png/PNG_stub.png", {"-Make=Maker", "-ExifIFD:ExposureTime=1/50"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.exif.empty() ? std::string() : " with " + c.exif.front()));
+    const std::string dir = sktest::MakeTempDir("gpspngexif");
+    const std::string photo = CopyInto(dir, c.file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    if (!c.exif.empty()) {
+      std::vector<std::string> args = c.exif;
+      args.insert(args.end(), {"-overwrite_original", photo});
+      sktest::ExiftoolOutput(args);
+    }
+    ASSERT_NE(sktest::ReadFile(photo).find("eXIf"), std::string::npos) << "no eXIf chunk to write";
+    const auto exiftoolBefore = ExiftoolDump(photo);
+    const auto exiv2Before = Exiv2Dump(photo);
+    const std::string pixels = PixelDigest(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", "47.5", "--lon", "-8.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of 1 photos written"), std::string::npos) << r.out;
+    EXPECT_EQ(sktest::ExiftoolValues(photo,
+                                     {"GPS:GPSLatitude", "GPS:GPSLatitudeRef", "GPS:GPSLongitude", "GPS:GPSLongitudeRef",
+                                      "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Composite:GPSPosition"},
+                                     {"-n"}),
+              "47.5\nN\n8.25\nW\n47.5\n-8.25\n47.5 -8.25\n");
+    std::vector<std::string> exiftoolFields = kGPSFieldsExiftool, exiv2Fields = kGPSFieldsExiv2;
+    exiftoolFields.push_back("XMP-skarda:*");
+    exiv2Fields.push_back("Xmp.skarda.*");
+    EXPECT_EQ(Unasked(exiftoolBefore, ExiftoolDump(photo), true, exiftoolFields), std::vector<std::string>());
+    EXPECT_EQ(Unasked(exiv2Before, Exiv2Dump(photo), false, exiv2Fields), std::vector<std::string>());
+    EXPECT_EQ(PixelDigest(photo), pixels);
+  }
+}
+
 }  // namespace

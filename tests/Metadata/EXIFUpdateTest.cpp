@@ -414,6 +414,98 @@ TEST_P(EXIFUpdateGPSOrders, RewriteKeepsIFD0OrderAndLeavesACutSegmentAlone) {
   }
 }
 
+// A maker note whose directory (its values counted from the TIFF header) holds a
+// value that ends just past the EXIF block, as a camera that counts it wrong writes:
+// no reader resolves it, and the rewrite must not grow the block over its end, or
+// readers would take the new directories for its bytes. Where the block ends in
+// filler, the new directories go there, after a value the note keeps inside it;
+// else the rewrite is refused and the file left as it was.
+TEST_P(EXIFUpdateGPSOrders, MakerNoteValuePastTheBlockStaysUnresolved) {
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  const bool be = GetParam();
+  struct Case {
+    const char* name;
+    uint32_t filler;    // 0xFF bytes that end the block
+    uint32_t pastEnd;   // how far the dangling value ends past the block
+    bool kept;          // a second value claims the filler's first bytes
+    bool written;
+  };
+  const Case cases[] = {
+      {"ends 12 bytes past, filler after", 600, 12, false, true},
+      {"ends 12 bytes past, a value in the filler", 600, 12, true, true},
+      {"ends 12 bytes past, no filler", 0, 12, false, false},
+      {"ends far past, the block may grow", 0, 100000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(be);
+    b.Ascii(0, 271, "SANYO Electric Co.,Ltd");
+    b.Ascii(0, 272, "S1");
+    const int exif = b.AddIFD();
+    b.Pointer(0, 34665, exif);
+    // The note's directory: two undefined values whose places are set below.
+    std::string note = std::string("SANYO\0\1\0", 8);
+    note += std::string(be ? "\0\2" : "\2\0", 2);
+    for (uint16_t tag : {uint16_t(0x0100), uint16_t(0x0f00)}) {
+      std::string e(12, '\0');
+      EXIFPutUShort(reinterpret_cast<uint8_t*>(e.data()), tag, be);
+      EXIFPutUShort(reinterpret_cast<uint8_t*>(e.data()) + 2, kEXIFTypeUndefined, be);
+      EXIFPutULong(reinterpret_cast<uint8_t*>(e.data()) + 4, tag == 0x0f00 && !c.kept ? 4 : 64, be);
+      note += e;
+    }
+    note += std::string(4, '\0');
+    b.Bytes(exif, 37500, kEXIFTypeUndefined, note);
+    std::string tiff = b.Build();
+    const size_t at = tiff.find(std::string("SANYO\0\1\0", 8));
+    ASSERT_NE(at, std::string::npos);
+    tiff += std::string(c.filler, '\xFF');
+    auto* t = reinterpret_cast<uint8_t*>(tiff.data());
+    // 0x0100: the value that counts wrong; 0x0f00: inside the filler, or four bytes inline.
+    EXIFPutULong(t + at + 10 + 8, uint32_t(tiff.size() + c.pastEnd - 64), be);
+    if (c.kept) EXIFPutULong(t + at + 10 + 12 + 8, uint32_t(tiff.size() - c.filler), be);
+    const std::string bytes = tifftest::WrapInJPEG(tiff, tifftest::TinyJPEG(8, 8).substr(2));
+    const std::string path = sktest::MakeTempDir("gps") + "/t.jpg";
+    sktest::WriteFile(path, bytes);
+    // (The JSON's last line has no comma: a value that stops being last keeps its text.)
+    auto tags = [](const std::string& p) {
+      auto all = AllTags(p);
+      for (auto& [k, v] : all)
+        if (!v.empty() && v.back() == ',') v.pop_back();
+      return all;
+    };
+    const auto before = tags(path);
+    const std::string warningsBefore = Warnings(path);
+    const std::string keptBefore = sktest::Run({"exiftool", "-b", "-Sanyo:DataDump", path}).out;
+    auto rec = Load(path);
+    SetGPS(rec.get(), 48.75f, -2.5f, true, -10.04f);
+    const bool written = UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get());
+    const std::string after = sktest::ReadFile(path);
+    if (!c.written) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(after, bytes) << "a refused rewrite changed the file";
+      continue;
+    }
+    ASSERT_TRUE(written);
+    ExpectGPSReadBack(path);
+    if (c.filler) {
+      EXPECT_EQ(after.size(), bytes.size()) << "the block grew over the value past its end";
+      // (SOI, the APP1 head and "Exif\0\0" come before the block.)
+      const size_t filler = 12 + tiff.size() - c.filler;
+      if (c.kept) {
+        EXPECT_EQ(after.substr(filler, 64), bytes.substr(filler, 64)) << "the value in the filler changed";
+      }
+    }
+    // The note reads as it did: the value past the block still unresolved, the other
+    // with its bytes.
+    EXPECT_EQ(Warnings(path), warningsBefore);
+    EXPECT_EQ(sktest::Run({"exiftool", "-b", "-Sanyo:DataDump", path}).out, keptBefore);
+    const auto now = tags(path);
+    for (const std::string& k : Changed(before, now))
+      EXPECT_TRUE(kGPSTags.count(k) || k == "IFD0:GPSInfo" || k == "ExifTool:Warning")
+          << "changed: " << k << ": " << (before.count(k) ? before.at(k) : "") << " -> " << (now.count(k) ? now.at(k) : "");
+  }
+}
+
 TEST(EXIFUpdateGPS, TIFFWithoutGPSAndCameraCardsAreLeftAlone) {
   TIFFBuilder b(false);
   b.Ascii(0, 271, "Canon");

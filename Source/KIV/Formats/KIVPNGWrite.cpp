@@ -27,6 +27,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFUpdate.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -743,7 +744,59 @@ int WriteInto(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, bool write
   return status == kKIVOK ? plan.pending : status;
 }
 
+// The file's eXIf chunks, each with the edits; 0, 5 when a chunk cannot be read or its
+// TIFF block takes no rewrite (nothing is written then), 7.
+int PlanEXIF(VTFILE* file, const EXIFSegmentEdits& edits, std::vector<Span>& spans) {
+  uint64_t size = 0;
+  if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
+  std::vector<std::pair<KIVPNGChunk, ChunkKind>> chunks;
+  if (int status = ScanFile(file, size, chunks)) return status;
+  for (const auto& [c, kind] : chunks) {
+    if (!c.Is("eXIf")) continue;
+    std::string tiff, rewritten;
+    if (!KIVPNGReadChunkData(file, c, tiff)) return kKIVFileError;
+    if (int err = EXIFRewriteTIFFBlock(tiff, edits, rewritten))
+      return err == kEXIFUpdateNoMemory ? kKIVOutOfMemory : kKIVFileError;
+    spans.push_back({c.offset, c.Size(), KIVPNGBuildChunk("eXIf", rewritten)});
+  }
+  return kKIVOK;
+}
+
 }  // namespace
+
+int KIVPNGWriteEXIF(KIVImageInfoRec* rec, const EXIFSegmentEdits& edits, bool* wrote) {
+  if (wrote) *wrote = false;
+  if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+  try {
+    const std::string path = rec->GetFullPath();
+    std::vector<Span> spans;
+    {
+      VTFILE* file = vtfopen(path.c_str(), "rb", false, true);
+      if (!file) return kKIVFileError;
+      int status = kKIVOK;
+      try {
+        status = PlanEXIF(file, edits, spans);
+      } catch (...) {
+        vtfclose(file);
+        throw;
+      }
+      vtfclose(file);
+      if (status) return status;
+    }
+    if (spans.empty()) return kKIVOK;
+    FileState state;
+    if (int prepared = PrepareFile(path, state)) return prepared;
+    const int status = ReplaceSpans(path, spans);
+    RestoreFile(state, false);
+    if (wrote) *wrote = status == kKIVOK;
+    return status;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVPNGWriteEXIF()");
+    return kKIVFileError;
+  }
+}
 
 int KIVPNGWriteMetadata(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* packet,
                         uint32_t packetLength) {

@@ -16,6 +16,7 @@ class KIVPrefs;
 class KIVImageInfoRec;
 class IPTCRec;
 struct KIVPNGRawProfile;
+struct EXIFSegmentEdits;
 
 // The fixed 12 bytes of the IEND chunk.
 extern const uint8_t kKIVPNGIENDChunk[12];
@@ -68,3 +69,9 @@ int KIVPNGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinatio
 // stays as it is while the IIM is written).
 int KIVPNGWriteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* packet,
                         uint32_t packetLength);
+// Writes the edits (the GPS position) into the TIFF block of every eXIf chunk, where
+// readers take EXIF from, each chunk replaced where it stands in one rewrite of the
+// file; `wrote` says whether it changed the file. 0 also when the file has none; 1;
+// 6; 7; 5 when a chunk cannot be read or its block parsed (nothing is written then),
+// or a file-rewrite code.
+int KIVPNGWriteEXIF(KIVImageInfoRec* rec, const EXIFSegmentEdits& edits, bool* wrote = nullptr);
