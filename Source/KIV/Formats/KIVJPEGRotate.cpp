@@ -213,16 +213,18 @@ Thumb TurnThumbnail(const uint8_t* jpeg, size_t size, int quarterTurns, size_t r
   tjhandle c = tjInitCompress();
   if (!c) return Thumb::kNoRoom;
   bool fitted = false;
-  for (int quality = 90; quality >= 20 && !fitted; quality -= 10) {
-    unsigned char* result = nullptr;
-    unsigned long resultSize = 0;
-    if (tjCompress2(c, px.data(), w, 0, h, TJPF_RGB, &result, &resultSize, TJSAMP_420, quality, 0) == 0 &&
-        (resultSize <= room || (grow && quality == 90))) {
-      out.assign(result, result + resultSize);
-      fitted = true;
+  // In its room at the best quality that fits; only failing that, larger.
+  for (int pass = 0; pass < (grow ? 2 : 1) && !fitted; ++pass)
+    for (int quality = 90; quality >= 20 && !fitted; quality -= pass ? 100 : 10) {
+      unsigned char* result = nullptr;
+      unsigned long resultSize = 0;
+      if (tjCompress2(c, px.data(), w, 0, h, TJPF_RGB, &result, &resultSize, TJSAMP_420, quality, 0) == 0 &&
+          (resultSize <= room || pass == 1)) {
+        out.assign(result, result + resultSize);
+        fitted = true;
+      }
+      tjFree(result);
     }
-    tjFree(result);
-  }
   tjDestroy(c);
   return fitted ? Thumb::kTurned : Thumb::kNoRoom;
 }
@@ -399,6 +401,15 @@ bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterT
     out.insert(out.end(), seg.begin(), seg.end());
   }
   out.insert(out.end(), turned.begin() + long(frame), turned.end());
+  if (layout.end < in.size()) {
+    // Data after the image (a maker note's preview, another program's trailer) may be
+    // found by its place in the file: it stays where it was, the gap filled with zeros.
+    if (out.size() > layout.end) {
+      why = "the turned image is longer than the old one and would move the data stored after it";
+      return false;
+    }
+    out.resize(layout.end, 0);
+  }
   out.insert(out.end(), in.begin() + long(layout.end), in.end());
   return true;
 }
