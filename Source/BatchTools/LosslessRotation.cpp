@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Browser/ContactSheetViewCommon.h"
@@ -53,14 +54,21 @@ void LosslessJPEGRotationThread::Body() {
           SKDocImageInfoPtr info;
           SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
           if (!SKDoc_ItemIsAProxy(&prefs, document, cell) && info && info->rotation != 0) {
-            ProgressDialogSetMessage(m_dialog, "Rotating " + SKDoc_ItemName(document, cell) + "...");
-            int status = 0;
-            std::unique_ptr<KIVMacBitmap> thumb(KIVMacLoadImageScaled(&prefs, info.get(), 160, true, 0, &status));
-            if (status != 0 || !thumb) {
-              ++m_failures;
+            const std::string name = SKDoc_ItemName(document, cell);
+            const std::string path = info->GetFullPath();
+            ProgressDialogSetMessage(m_dialog, "Rotating " + name + "...");
+            std::string why;
+            if (!KIVIsJPEGImage(info.get())) {
+              why = "it is not a JPEG, and only JPEGs are rotated losslessly";
+            } else if (KIVBasicJPEGLosslessRotate(&prefs, info.get(), &why) != 0 && why.empty()) {
+              why = "it could not be rotated";
+            }
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (why.empty()) {
+              m_report.rotated.push_back(path);
             } else {
-              thumb->Rotate(info->rotation);
-              if (KIVBasicJPEGLosslessRotate(&prefs, info.get(), thumb.get()) != 0) ++m_failures;
+              ++m_failures;
+              m_report.left.push_back({path, name, why});
             }
           }
           ProgressDialogSetPercent(m_dialog, int32_t(double(k) / double(n) * 100));
@@ -80,6 +88,7 @@ void LosslessJPEGRotationThread::Body() {
       m_threw = true;
     }
   }
+  m_cancelled = stopped;
   ProgressDialogSetErrorCode(m_dialog, m_threw ? 8 : stopped ? 1 : m_failures ? 6 : 0);
   ProgressDialogSetFinished(m_dialog, true);
 }
@@ -89,7 +98,18 @@ std::string LosslessRotationResultText(int failures, bool threw) {
   return failures == 1 ? kOneFailed : "";
 }
 
-void CLosslessJPEGRotation::Run() {
+std::string LosslessRotationResultText(const LosslessRotationReport& report, bool threw) {
+  std::string text = LosslessRotationResultText(int(report.left.size()), threw);
+  for (const LosslessRotationReport::Left& left : report.left) text += "\n\n" + left.name + ": " + left.reason + ".";
+  return text;
+}
+
+LosslessRotationReport LosslessJPEGRotationThread::Report() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_report;
+}
+
+void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
   if (!ContactSheetView_HasSelectedLocalItems(m_view)) return;
   CSKDoc* document = ContactSheetView_Document(m_view);
   if (!document || ContactSheetView_CalcNumItemsSelected(m_view) == 0) return;
@@ -115,7 +135,14 @@ void CLosslessJPEGRotation::Run() {
       RunProgressDialog(&run);
       AppUtils::SetBusy(false);
       run.Join();
-      text = LosslessRotationResultText(run.Failures(), run.Threw());
+      const LosslessRotationReport done = run.Report();
+      text = LosslessRotationResultText(done, run.Threw());
+      if (report) {
+        *report = done;
+        report->ran = true;
+        report->threw = run.Threw();
+        report->cancelled = run.Cancelled();
+      }
     }
     if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
   }

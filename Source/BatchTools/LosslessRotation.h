@@ -6,10 +6,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "BatchTools/BatchRunThread.h"
 #include "Browser/ContactSheetViewBridges.h"
+
+// What a run did, photo by photo: the photos rotated (full paths) and the ones left
+// as they were, with the reason in words.
+struct LosslessRotationReport {
+  struct Left {
+    std::string path, name, reason;
+  };
+  std::vector<std::string> rotated;
+  std::vector<Left> left;
+  bool ran = false;  // the user went ahead (and the worker ran)
+  bool threw = false;
+  bool cancelled = false;
+};
 
 // Codes: 0 done, 1 cancelled, 6 some photos failed, 8 an exception.
 class LosslessJPEGRotationThread : public BatchRunThread {
@@ -18,15 +33,22 @@ class LosslessJPEGRotationThread : public BatchRunThread {
   void Body() override;
   int Failures() const { return m_failures; }
   bool Threw() const { return m_threw; }
+  bool Cancelled() const { return m_cancelled; }
+  LosslessRotationReport Report() const;
 
  private:
   ContactSheetViewRef m_view;
+  mutable std::mutex m_lock;
+  LosslessRotationReport m_report;
+  std::atomic<bool> m_cancelled{false};
   std::atomic<int> m_failures{0};
   std::atomic<bool> m_threw{false};
 };
 
 // The closing message for a finished run; empty for none.
 std::string LosslessRotationResultText(int failures, bool threw);
+// The same followed by each photo left and why.
+std::string LosslessRotationResultText(const LosslessRotationReport& report, bool threw);
 
 class CLosslessJPEGRotation {
  public:
@@ -34,7 +56,7 @@ class CLosslessJPEGRotation {
   virtual ~CLosslessJPEGRotation() = default;
   // The whole command: checks, the question (skipped with Option held), the run and
   // its message. Main thread.
-  void Run();
+  void Run(LosslessRotationReport* report = nullptr);
 
  private:
   ContactSheetViewRef m_view;

@@ -1,4 +1,5 @@
 #include "Document/CSKDoc.h"
+#include "Foundation/FILEUtils.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -159,6 +160,8 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
     RemoveCachedImages();
     InternalSetDocumentPath(resolved);
     CreateLockFile();
+    // Work files of writes that died here are ours to clear, never to show.
+    FILERemoveLeftoverWorkFiles(resolved);
     try {
       rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
       AskFirstRowRecords();

@@ -132,6 +132,8 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) 
   }
 }
 
+int FILERemoveLeftoverWorkFiles(const std::string& folder) { return FileLayer::RemoveLeftoverWorkFiles(folder); }
+
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes) {
   if (!path || (!newBytes && newLength > 0) || offset < 0) return kFILEParamErr;
@@ -168,6 +170,7 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
     CopyBlock block;
     block.needed = static_cast<int64_t>(st.st_size);
     if (status == kFILENoErr) {
+      FileLayer::RemoveLeftoverWorkFiles(PathUtils::GetParentPath(target));
       work = FileLayer::CreateWorkFile(PathUtils::GetParentPath(target), ".%ld_replace_temp.tmp", 0600, workPath);
       if (work < 0) status = kFILECreateErr;
     }
@@ -183,13 +186,14 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
     }
     // The new bytes must be on disk before the name points at them.
     if (status == kFILENoErr && CurrentSync(work) != 0) status = kFILEWriteErr;
-    if (work >= 0) {
-      if (close(work) != 0 && status == kFILENoErr) status = kFILEWriteErr;
-      work = -1;
-    }
+    // Renamed while still open: its lock keeps another run's clean-up away until then.
     if (status == kFILENoErr && rename(workPath.c_str(), target.c_str()) != 0) {
       FL_LOG("DiskUtils::Rename() failed for path '%s' with errno: %d", workPath.c_str(), errno);
       status = kFILERenameErr;
+    }
+    if (work >= 0) {
+      if (close(work) != 0 && status == kFILENoErr) status = kFILEWriteErr;
+      work = -1;
     }
     if (status == kFILENoErr) {
       workPath.clear();

@@ -39,6 +39,11 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift);
 // in one step: at every moment the path holds either the whole old file or the
 // whole new one. On failure the old file, its mode and times are unchanged and no
 // work file is left.
+// Removes the hidden work files that writes which died (a kill, a crash) left in
+// the folder: only names of our own scheme, only files no live write holds. Called
+// by the next write beside them and when a folder is opened. How many went.
+int FILERemoveLeftoverWorkFiles(const std::string& folder);
+
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes);
 

@@ -1,6 +1,8 @@
 #include "Foundation/FileLayerInternal.h"
 
 #include <fcntl.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +45,8 @@ int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, 
     std::string path = PathUtils::AppendPathComponent(folder, name);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
+      // Held while the file is open: a work file nobody holds is a dead write's leftover.
+      (void)flock(fd, LOCK_EX | LOCK_NB);
       outPath = path;
       return fd;
     }
@@ -49,6 +54,40 @@ int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, 
   }
   errno = EEXIST;
   return -1;
+}
+
+bool IsOurWorkFileName(const std::string& name) {
+  // ".<digits>_<kind>_temp.tmp", the names CreateWorkFile makes for our writers.
+  static const char* const kKinds[] = {"_replace_temp.tmp", "_write_temp.tmp"};
+  if (name.size() < 3 || name[0] != '.' || !isdigit(static_cast<unsigned char>(name[1]))) return false;
+  size_t i = 1;
+  while (i < name.size() && isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  const std::string rest = name.substr(i);
+  for (const char* kind : kKinds)
+    if (rest == kind) return true;
+  return false;
+}
+
+int RemoveLeftoverWorkFiles(const std::string& folder) {
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const int dirFd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (!IsOurWorkFileName(name)) continue;
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {}, now {};
+    // Only our own regular file that no live writer holds, and still the one at that name.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == st.st_ino && now.st_dev == st.st_dev && unlinkat(dirFd, name.c_str(), 0) == 0)
+      ++removed;
+    close(fd);
+  }
+  closedir(d);
+  return removed;
 }
 
 bool CopyUserAttributes(int fromFd, int toFd) {

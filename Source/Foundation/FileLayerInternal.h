@@ -25,6 +25,13 @@ void SleepMs(unsigned milliseconds);
 // Answers the descriptor and its path, or -1 with errno set.
 int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, std::string& outPath);
 
+// Whether a file name is one CreateWorkFile makes for our writers.
+bool IsOurWorkFileName(const std::string& name);
+// Removes from `folder` the work files of writes that died (killed, crashed): names
+// of our scheme only, our own regular files that no live writer holds locked.
+// Answers how many went.
+int RemoveLeftoverWorkFiles(const std::string& folder);
+
 // Copies the "user." extended attributes of one open file to another. Answers false
 // only when the destination refused an attribute although it supports them; a file
 // system without user attributes is silently skipped.

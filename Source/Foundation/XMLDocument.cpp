@@ -441,6 +441,7 @@ bool WriteStringToFile(const std::string& bytes, const std::string& path) {
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   std::string work;
   int fd = -1;
+  FileLayer::RemoveLeftoverWorkFiles(folder.empty() ? "." : folder);
   for (int attempt = 0; attempt < 3; ++attempt) {
     fd = FileLayer::CreateWorkFile(folder.empty() ? "." : folder, ".%ld_write_temp.tmp", mode, work);
     if (fd >= 0) break;
@@ -451,11 +452,12 @@ bool WriteStringToFile(const std::string& bytes, const std::string& path) {
   if (mode != 0666) fchmod(fd, mode);
   bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int error = errno;
-  if (close(fd) != 0 && ok) {
+  // Renamed while still open: its lock keeps another run's clean-up away until then.
+  if (ok && rename(work.c_str(), path.c_str()) != 0) {
     ok = false;
     error = errno;
   }
-  if (ok && rename(work.c_str(), path.c_str()) != 0) {
+  if (close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }

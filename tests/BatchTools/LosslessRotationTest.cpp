@@ -82,7 +82,9 @@ TEST_F(LosslessRotation, SoftRotatedTiffFailsAndStaysUnchanged) {
   const std::string before = sktest::ReadFile(folder + "b.tiff");
   CLosslessJPEGRotation(View()).Run();
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0], "One of the selected photos failed to rotate.\nThe image is unchanged.");
+  EXPECT_EQ(boxes.shown[0],
+            "One of the selected photos failed to rotate.\nThe image is unchanged.\n\n"
+            "b.tiff: it is not a JPEG, and only JPEGs are rotated losslessly.");
   EXPECT_TRUE(sktest::ReadFile(folder + "b.tiff") == before);
 }
 

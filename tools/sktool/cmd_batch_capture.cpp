@@ -1,6 +1,7 @@
 // sktool batch adjust-times|rotate|extract-previews|dng: runs one batch tool over photos of one folder,
 // all selected, the way the grid's command does but without its dialog (Option held:
 // no question); message boxes are printed. The table below lists the tools.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "FolderSession.h"
 #include "Sktool.h"
@@ -56,9 +58,33 @@ int AdjustTimes(const sktool::Args& args, Session& session) {
   return BatchRunOutcome(code, report.left) == 0 ? 0 : 1;
 }
 
+// A line for each photo: "changed: PATH" when turned, "not changed: PATH: REASON"
+// otherwise. 0 only when every photo with a soft rotation was turned.
 int Rotate(const sktool::Args&, Session& session) {
-  CLosslessJPEGRotation(&session.sheet).Run();
-  return 0;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  std::vector<std::pair<std::string, bool>> photos;  // path, has a rotation to apply
+  for (unsigned long cell : session.sheet.selected)
+    photos.push_back({session.document->ItemPathToFile(uint32_t(cell)),
+                      session.document->ItemRotation(uint32_t(cell), prefs) != 0});
+  LosslessRotationReport report;
+  CLosslessJPEGRotation(&session.sheet).Run(&report);
+  bool allDone = report.ran && !report.threw && !report.cancelled;
+  for (const auto& [path, turn] : photos) {
+    const auto left = std::find_if(report.left.begin(), report.left.end(),
+                                   [&](const LosslessRotationReport::Left& l) { return l.path == path; });
+    if (left != report.left.end()) {
+      std::printf("not changed: %s: %s\n", path.c_str(), left->reason.c_str());
+      allDone = false;
+    } else if (std::count(report.rotated.begin(), report.rotated.end(), path)) {
+      std::printf("changed: %s\n", path.c_str());
+    } else if (!turn) {
+      std::printf("not changed: %s: it has no rotation to apply\n", path.c_str());
+    } else {
+      std::printf("not changed: %s: nothing was written\n", path.c_str());
+      allDone = false;
+    }
+  }
+  return allDone ? 0 : 1;
 }
 
 int Extract(const sktool::Args& args, Session& session) {

@@ -1,20 +1,35 @@
-// Lossless rotation of a JPEG file by its soft rotation: the DCT coefficients are
-// turned (TurboJPEG's transform, partial edge blocks trimmed), the result is written
-// to a hidden work file beside the photo, its metadata brought up to date, and it is
-// swapped in through a hidden backup, so the photo's path never holds half a file.
+// Lossless rotation of a JPEG file by its soft rotation. The DCT coefficients are
+// turned by TurboJPEG's transform; partial MCU blocks at the edges that would move to
+// the top or left are trimmed away, as `jpegtran -trim` does (the picture loses at
+// most one MCU less a pixel on those edges, and the new size is written). Every
+// metadata segment, the bytes before the image and the trailer after it are kept
+// byte for byte, except the orientation (set to normal), the pixel size fields and
+// the EXIF thumbnail (turned with the picture). A progressive JPEG stays progressive.
+// The new file replaces the photo in one rename through a hidden work file, so the
+// photo's path never holds half a file.
 //
 // Threads: any thread (the batch tool's worker), one record per caller at a time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class KIVPrefs;
 class KIVImageInfoRec;
-class KIVBitmapBase;
 
-// Rotates the record's JPEG by its rotation (1: 90 degrees clockwise, 2: 180, 3: 270)
-// and re-reads the record, whose rotation is then 0. `thumbnail`, when given, becomes
-// the new EXIF thumbnail. 0 also when the rotation is 0 or the folder may not be
-// changed; 1 no local part or a rotation outside 0..3; 5 file information unreadable,
-// a file could not be opened, read or written, or a rename failed; 6 the file could
-// not be made writable; 10 the transform failed or the JPEG data is damaged (also a
-// truncated file the decoder only warns about). On failure the photo is unchanged.
-int KIVBasicJPEGLosslessRotate(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* thumbnail);
+// The whole JPEG `in` (its image starting at `soi`) turned by `quarterTurns` (1: 90
+// degrees clockwise, 2: 180, 3: 270) into `out`. False with the reason in words in
+// `why` (the photo is then left as it is): damaged or cut image data, a mirrored
+// orientation, multi-picture images after the image that would stay unturned, a
+// thumbnail that cannot be turned.
+bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterTurns, std::vector<uint8_t>& out,
+                        std::string& why);
+
+// Rotates the record's JPEG by its rotation and re-reads the record, whose rotation
+// is then 0. 0 also when the rotation is 0 or the folder may not be changed; 1 no
+// local part or a rotation outside 0..3; 5 the file could not be read or replaced;
+// 6 the file could not be made writable; 10 the photo cannot be rotated losslessly
+// (the reason in `why`). On failure the photo is unchanged.
+int KIVBasicJPEGLosslessRotate(KIVPrefs* prefs, KIVImageInfoRec* rec, std::string* why = nullptr);

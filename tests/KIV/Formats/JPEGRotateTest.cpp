@@ -125,19 +125,24 @@ TEST_F(JPEGRotateTest, EXIFPixelSizeFollowsTheRotation) {
   EXPECT_EQ(Exiftool(path, {"ImageWidth", "ImageHeight"}), "2736\n3648\n");
 }
 
-TEST_F(JPEGRotateTest, NewThumbnailAndJPEGResolution) {
+// The thumbnail is the photo's own, turned with it; the resolution is the photo's,
+// whatever the preferences say.
+TEST_F(JPEGRotateTest, ThumbnailTurnsAndResolutionStays) {
   const std::string path = CopyToTemp("jpeg/exif/Olympus_E-P3.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);
   prefs.jpegResolution = 240;
-  prefs.saveAsResolution = 72;
+  prefs.saveAsResolution = 200;
+  const std::string resolution = Exiftool(path, {"EXIF:XResolution", "EXIF:YResolution", "EXIF:ResolutionUnit"});
+  const std::string oldThumb = path + ".old.jpg";
+  sktest::WriteFile(oldThumb, sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out);
   Open(path);
   rec->rotation = 1;
-  KIVMacBitmap thumbnail = jpegtest::MakeGradient(120, 160);
-  ASSERT_EQ(KIVBasicJPEGLosslessRotate(&prefs, rec, &thumbnail), 0);
+  ASSERT_EQ(KIVBasicJPEGLosslessRotate(&prefs, rec, nullptr), 0);
   const std::string thumbPath = path + ".thumb.jpg";
   sktest::WriteFile(thumbPath, sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out);
+  EXPECT_EQ(Exiftool(oldThumb, {"ImageWidth", "ImageHeight"}), "160\n120\n");
   EXPECT_EQ(Exiftool(thumbPath, {"ImageWidth", "ImageHeight"}), "120\n160\n");
-  EXPECT_EQ(Exiftool(path, {"XResolution", "YResolution"}), "240\n240\n");
+  EXPECT_EQ(Exiftool(path, {"EXIF:XResolution", "EXIF:YResolution", "EXIF:ResolutionUnit"}), resolution);
 }
 
 TEST_F(JPEGRotateTest, ModeAndLabelOfTheFileAreKept) {
