@@ -79,14 +79,14 @@ class HeadlessTasksUI : public IngestTasksUI {
   uint32_t m_selected = 0;
 };
 
-// The ingest's copy service, stopped for good before the Nth file copy: a kill test
-// then interrupts an ingest at a known point.
+// The ingest's copy service, stopped for good before the first copy of the named
+// file: a kill test then interrupts an ingest at a known point.
 class HoldingCopyServices : public IngestCopyServices {
  public:
-  explicit HoldingCopyServices(long holdBefore) : m_holdBefore(holdBefore) {}
+  explicit HoldingCopyServices(std::string name) : m_name(std::move(name)) {}
   void BeforeCopy(const std::string& source, const std::string& destination) override {
-    if (++m_copies == m_holdBefore) {
-      std::printf("held before copy %ld: %s\n", m_copies, source.c_str());
+    if (PathUtils::GetLastPathComponent(source) == m_name) {
+      std::printf("held before copying %s\n", source.c_str());
       std::fflush(stdout);
       for (;;) SleepMilliseconds(1000);
     }
@@ -94,8 +94,7 @@ class HoldingCopyServices : public IngestCopyServices {
   }
 
  private:
-  long m_holdBefore;
-  long m_copies = 0;
+  std::string m_name;
 };
 
 int LoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
@@ -135,10 +134,10 @@ SKTOOL_COMMAND(CmdMakeCard, "make-card",
 
 SKTOOL_COMMAND(CmdIngest, "ingest",
                "ingest --src DIR... --primary P [--secondary S] [--rename T] [--dated] [--folder-name T] "
-               "[--incremental] [--erase] [--stationery] [--yes] [--hold-before-copy N]  -- one ingest task "
+               "[--incremental] [--erase] [--stationery] [--yes] [--hold-before NAME]  -- one ingest task "
                "without a window; prints its messages and final status (questions are answered no unless --yes). "
-               "--stationery gives the copies the stored stationery pad's fields; --hold-before-copy stops the "
-               "ingest for good before its Nth file copy, for kill tests") {
+               "--stationery gives the copies the stored stationery pad's fields; --hold-before stops the "
+               "ingest for good before it copies the file NAME, for kill tests") {
   IngestSettings settings;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--src") {
@@ -158,14 +157,9 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
   settings.incrementalIngest = sktool::Flag(args, "--incremental");
   settings.eraseWhenDone = sktool::Flag(args, "--erase");
   settings.applyStationeryPad = sktool::Flag(args, "--stationery");
-  long holdBefore = 0;
-  if (std::string text; sktool::Option(args, "--hold-before-copy", text)) {
-    char* end = nullptr;
-    holdBefore = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || holdBefore < 1) return sktool::Fail("--hold-before-copy needs a whole number from 1");
-  }
-  settings.openContactSheetsMode = 2;
-
+  std::string holdBefore;
+  if (sktool::Option(args, "--hold-before", holdBefore) && holdBefore.empty())
+    return sktool::Fail("--hold-before needs a file name");
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
   VariablesInstall();
   SetLoadIPTCForImageFunction(&LoadIPTCForImage);
@@ -173,7 +167,7 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
   SKCache::GetCache();
   CIngestDialog::Initialize();
   HoldingCopyServices holding(holdBefore);
-  if (holdBefore > 0) CCachedImageSetServices(&holding);
+  if (!holdBefore.empty()) CCachedImageSetServices(&holding);
   HeadlessTasksUI ui(sktool::Flag(args, "--yes"));
   CIngestTasksDialog::SetUI(&ui);
 
