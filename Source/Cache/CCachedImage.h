@@ -194,6 +194,8 @@ class CCachedImage {
   bool CanUpdateIPTC();
   // Why CanUpdateIPTC() is false, in words for a message naming the photo.
   std::string WhyCannotUpdateIPTC();
+  // Why the image library cannot read the file, in words; "" when a fresh read succeeds.
+  std::string WhyUnreadable();
   // Label n (1..3) after refreshing the labels; empty for another n.
   void GetLabel(int n, std::string& out);
   void RefreshLabels();

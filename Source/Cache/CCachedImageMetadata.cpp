@@ -530,13 +530,38 @@ bool CCachedImage::CanUpdateIPTC() {
          KIVCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &can) == 0 && can;
 }
 
+namespace {
+
+// Why the image library cannot read the file, in words (a file cut inside its EXIF
+// block); "" when a fresh read succeeds.
+std::string FreshReadFailure(const std::string& path) {
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = 0;
+  int status = KIVGetType(prefs, path.c_str(), &type, true, true);
+  KIVImageInfoRec* read = nullptr;
+  if (status == kKIVOK) status = KIVGetDescription(prefs, path.c_str(), type, &read);
+  if (status == kKIVOK) status = KIVGetImageInfo(prefs, read, 1);
+  if (read) KIVCloseImage(&read);
+  return status == kKIVOK ? std::string() : KIVStatusWords(status);
+}
+
+}  // namespace
+
+std::string CCachedImage::WhyUnreadable() { return FreshReadFailure(GetFilePath()); }
+
 std::string CCachedImage::WhyCannotUpdateIPTC() {
   SKImageInfoPtr rec;
-  if (!GetShallowImageInfoPtr(rec, true, false)) return "the file could not be read";
+  if (!GetShallowImageInfoPtr(rec, true, false)) {
+    const std::string why = FreshReadFailure(GetFilePath());
+    return why.empty() ? std::string("the file could not be read") : "the file could not be read: " + why;
+  }
   if (rec->typeCode == kKIVProxyType) return "Skarda cannot read this kind of file";
   bool can = false;
   const int status = KIVCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &can);
-  if (status != 0) return "the file could not be read: " + KIVStatusText(status);
+  if (status != 0) {
+    const std::string why = FreshReadFailure(GetFilePath());
+    return "the file could not be read: " + (why.empty() ? std::string(KIVStatusWords(status)) : why);
+  }
   return can ? std::string() : "Skarda cannot write IPTC into this kind of file";
 }
 

@@ -280,6 +280,7 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   bool ItemCanHaveIPTC(uint32_t cell);
   bool ItemCanUpdateIPTC(uint32_t cell, KIVPrefs* prefs);
   std::string ItemWhyCannotUpdateIPTC(uint32_t cell);
+  std::string ItemWhyUnreadable(uint32_t cell);
   bool ItemCanRenderRAW(uint32_t cell, bool forPreview, KIVPrefs* prefs);
   bool ItemIsAMovie(uint32_t cell, KIVPrefs* prefs);
   bool ItemIsAProxy(uint32_t cell, KIVPrefs* prefs);

@@ -546,6 +546,11 @@ std::string CSKDoc::ItemWhyCannotUpdateIPTC(uint32_t cell) {
   return item ? item->WhyCannotUpdateIPTC() : "it is not a photo of this folder";
 }
 
+std::string CSKDoc::ItemWhyUnreadable(uint32_t cell) {
+  CCachedImage* item = CachedImageAt(cell);
+  return item ? item->WhyUnreadable() : "it is not a photo of this folder";
+}
+
 bool CSKDoc::ItemCanRenderRAW(uint32_t cell, bool forPreview, KIVPrefs* prefs) {
   CCachedImage* record = RecordFor(*this, cell, forPreview);
   return record && record->CanRenderRaw(prefs);

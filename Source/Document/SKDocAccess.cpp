@@ -94,6 +94,10 @@ std::string SKDoc_ItemWhyCannotUpdateIPTC(CSKDoc* doc, uint32_t cell) {
   return doc ? doc->ItemWhyCannotUpdateIPTC(cell) : "there is no document";
 }
 
+std::string SKDoc_ItemWhyUnreadable(CSKDoc* doc, uint32_t cell) {
+  return doc ? doc->ItemWhyUnreadable(cell) : "there is no document";
+}
+
 bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec, std::string* why) {
   return doc && doc->SaveItemIPTCRecord(cell, rec, prefs, why);
 }

@@ -56,6 +56,8 @@ void SKDoc_DeselectItemAndUpdate(CSKDoc* doc, uint32_t cell, bool all);
 bool SKDoc_ItemCanUpdateIPTC(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell);
 // Why the photo cannot take IPTC, in words; empty when it can.
 std::string SKDoc_ItemWhyCannotUpdateIPTC(CSKDoc* doc, uint32_t cell);
+// Why the photo cannot be read, in words; "" when it reads.
+std::string SKDoc_ItemWhyUnreadable(CSKDoc* doc, uint32_t cell);
 // False when nothing was written; `why`, when given, then holds the words of a refusal.
 bool SKDoc_SaveItemIPTCRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, IPTCRec* rec,
                               std::string* why = nullptr);

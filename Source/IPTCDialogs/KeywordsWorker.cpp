@@ -41,9 +41,15 @@ std::string KeywordsWorker::FailureMessage() const {
 }
 
 void KeywordsWorker::NoteRefusal(const std::string& why) {
-  if (why.empty()) return;
+  if (why.empty() || m_noted) return;
+  m_noted = true;
   std::lock_guard<std::mutex> lock(m_refusalsMutex);
-  m_refusals.push_back(why);
+  m_refusals.push_back(PhotoName(m_current) + ": " + why);
+}
+
+std::string KeywordsWorker::PhotoName(uint32_t cell) const {
+  const std::string name = SKDoc_ItemName(m_document, cell);
+  return name.empty() ? "photo " + std::to_string(m_count.load() + 1) : "\"" + name + "\"";
 }
 
 std::string KeywordsWorker::NewKeywords(const std::string& existingText, const std::string& text, bool add) {
@@ -65,6 +71,8 @@ bool KeywordsWorker::CanUpdate(uint32_t cell) {
 bool KeywordsWorker::Load(uint32_t cell, IPTCRec* rec) {
   return SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
 }
+std::string KeywordsWorker::WhyCannotUpdate(uint32_t cell) { return SKDoc_ItemWhyCannotUpdateIPTC(m_document, cell); }
+std::string KeywordsWorker::WhyUnreadable(uint32_t cell) { return SKDoc_ItemWhyUnreadable(m_document, cell); }
 bool KeywordsWorker::Save(uint32_t cell, IPTCRec* rec) {
   std::string why;
   const bool saved = SKDoc_SaveItemIPTCRecord(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec, &why);
@@ -73,16 +81,29 @@ bool KeywordsWorker::Save(uint32_t cell, IPTCRec* rec) {
 }
 
 bool KeywordsWorker::UpdatePhoto(uint32_t cell) {
-  if (!CanUpdate(cell)) return false;
+  if (!CanUpdate(cell)) {
+    const std::string why = WhyCannotUpdate(cell);
+    NoteRefusal(why.empty() ? "Skarda cannot write keywords into it" : why);
+    return false;
+  }
   IPTCRec* rec = IPTCNewRecord();
-  if (!rec) return false;
+  if (!rec) {
+    NoteRefusal("there was not enough memory to read its metadata");
+    return false;
+  }
   bool ok = false;
   try {
     std::string existing;
-    if (Load(cell, rec) && IPTCGetDataSet(rec, kIPTCKeywords, 1, false, existing) &&
-        IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, m_text, m_add))) {
+    if (!Load(cell, rec)) {
+      const std::string why = WhyUnreadable(cell);
+      NoteRefusal(why.empty() ? "its metadata could not be read" : "the file could not be read: " + why);
+    } else if (!IPTCGetDataSet(rec, kIPTCKeywords, 1, false, existing) ||
+               !IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, m_text, m_add))) {
+      NoteRefusal("its keywords could not be read or set");
+    } else {
       CodeReplacement::ReplaceCodesInIPTCRecord(rec);
       ok = Save(cell, rec);
+      if (!ok) NoteRefusal("it could not be written");
     }
   } catch (...) {
     IPTCDisposeRecord(&rec);
@@ -95,12 +116,16 @@ bool KeywordsWorker::UpdatePhoto(uint32_t cell) {
 bool KeywordsWorker::DoWork() {
   const uint32_t position = m_count.load();
   bool updated = false;
+  m_current = position < m_cells.size() ? m_cells[position] : 0;
+  m_noted = false;
   try {
     updated = UpdatePhoto(m_cells.at(position));
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in KeywordsWorker->DoWork: %s", e.what());
+    NoteRefusal(std::string("its update stopped on an unexpected error: ") + e.what());
   } catch (...) {
     SKLog("Unexpected exception in KeywordsWorker->DoWork:");
+    NoteRefusal("its update stopped on an unexpected error");
   }
   // Advance in every case: a photo that throws is never tried again and again.
   if (!updated) m_failures.fetch_add(1);

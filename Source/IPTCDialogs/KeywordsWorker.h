@@ -27,8 +27,8 @@ class KeywordsWorker : public CWorker {
 
   uint32_t Count() const { return m_count.load(); }
   uint32_t Failures() const { return m_failures.load(); }
-  // "%lu of %lu photos could not be updated." after a run with failures, each refusal's
-  // words on a line of its own after it; else "".
+  // "%lu of %lu photos could not be updated." after a run with failures, then each
+  // photo left as it was on a line of its own: its name and why; else "".
   std::string FailureMessage() const;
 
   // The keywords text a photo holding `existing` gets.
@@ -39,12 +39,18 @@ class KeywordsWorker : public CWorker {
   virtual bool CanUpdate(uint32_t cell);
   virtual bool Load(uint32_t cell, IPTCRec* rec);
   virtual bool Save(uint32_t cell, IPTCRec* rec);
-  // Keeps the words of a save that was refused for the failure message.
+  // Why the photo cannot take new keywords, in words.
+  virtual std::string WhyCannotUpdate(uint32_t cell);
+  // Why its metadata could not be read, in words ("" when unknown).
+  virtual std::string WhyUnreadable(uint32_t cell);
+  // Keeps the words of a refusal of the photo being updated for the failure message.
   void NoteRefusal(const std::string& why);
 
  private:
   // One photo; false when it was not updated.
   bool UpdatePhoto(uint32_t cell);
+  // The photo's name for the failure message.
+  std::string PhotoName(uint32_t cell) const;
 
   CSKDoc* m_document;
   const std::vector<uint32_t>& m_cells;
@@ -54,4 +60,7 @@ class KeywordsWorker : public CWorker {
   bool m_add;
   mutable std::mutex m_refusalsMutex;
   std::vector<std::string> m_refusals;
+  // The photo being updated, and whether its refusal was noted.
+  uint32_t m_current = 0;
+  bool m_noted = false;
 };

@@ -440,6 +440,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           ok = copyFile(run, full, folder, entry, run.sequence, name, companion);
           if (ok) AddCopiedFile(id(), PathUtils::AppendPathComponent(folder, name));
         }
+        std::string secondaryFolder, secondaryName, secondaryCompanion;
         if (secondary) {
           CSequence again = kept;
           IngestVariableContext context2{info.get(), &again, m_setup->ApplyStationeryPad(),
@@ -454,10 +455,24 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           } else {
             ok2 = copyFile(run, full, folder2, entry, again, name2, companion2);
           }
+          secondaryFolder = folder2;
+          secondaryName = name2;
+          secondaryCompanion = companion2;
           ok = ok && ok2;
         }
-        // Only a file that reached every destination counts as copied.
-        if (ok) m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
+        // Only a file that reached every destination counts as copied; its record is
+        // kept at once, once its copies are on the disk, so a resumed ingest copies
+        // only what is missing.
+        if (ok && m_setup->IncrementalIngest()) {
+          if (IngestCopyServices::MakeCopiesDurable(folder, {name, companion}) &&
+              (!secondary || IngestCopyServices::MakeCopiesDurable(secondaryFolder, {secondaryName, secondaryCompanion})))
+            m_incremental.addDurableRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime, id(),
+                                           true);
+          else
+            m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
+        } else if (ok) {
+          m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
+        }
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -110,6 +111,35 @@ bool IngestCopyServices::SyncFolder(const std::string& folder) {
   const bool ok = ::syncfs(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+bool IngestCopyServices::MakeCopiesDurable(const std::string& folder, const std::vector<std::string>& names) {
+  auto durable = [](const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+  };
+  std::vector<std::string> bases;
+  for (const std::string& name : names)
+    if (!name.empty()) bases.push_back(PathUtils::RemoveExtension(name) + ".");
+  bool ok = true;
+  for (const std::string& name : names)
+    if (!name.empty()) ok = durable(PathUtils::AppendPathComponent(folder, name), O_RDONLY) && ok;
+  // A sidecar or sound file named after a copy.
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string file = entry->d_name;
+      if (IsWorkFileName(file) || std::find(names.begin(), names.end(), file) != names.end()) continue;
+      for (const std::string& base : bases)
+        if (file.compare(0, base.size(), base) == 0) {
+          ok = durable(PathUtils::AppendPathComponent(folder, file), O_RDONLY) && ok;
+          break;
+        }
+    }
+    ::closedir(dir);
+  }
+  return durable(folder, O_RDONLY | O_DIRECTORY) && ok;
 }
 
 void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Output/CopyFile.h"
 
@@ -41,6 +42,9 @@ class IngestCopyServices : public CopyFileServices {
   // Makes the file system of the folder durable (once per volume, before records
   // are written or a card is erased); false when that failed.
   static bool SyncFolder(const std::string& folder);
+  // Makes the named copies in the folder durable, with the files named after them
+  // (their sidecars) and the folder's entries; false when that failed.
+  static bool MakeCopiesDurable(const std::string& folder, const std::vector<std::string>& names);
   // True for the names the work files get.
   static bool IsWorkFileName(const std::string& name);
 };

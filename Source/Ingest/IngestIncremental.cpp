@@ -156,6 +156,40 @@ bool IncrementalIngestVolumeData::saveData(uint32_t taskId, bool report) {
   return false;
 }
 
+bool IncrementalIngestVolumeData::appendRecord(const IncrementalIngestRecord& record, uint32_t taskId, bool report) {
+  const std::string file = RecordFilePath();
+  if (file.empty() || record.path.empty() || record.path.find_first_of("\t\n\r") != std::string::npos) return false;
+  const bool existed = DiskUtils::PathExists(file);
+  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  if (ok) {
+    // A line cut by an earlier interruption is ended first: it reads as no record.
+    std::string line;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    char last = '\n';
+    if (end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n') line = "\n";
+    line += record.path + "\t" + std::to_string(record.size) + "\t" +
+            std::to_string(static_cast<uint64_t>(record.modificationTime)) + "\n";
+    for (size_t done = 0; ok && done < line.size();) {
+      const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::fdatasync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+  }
+  if (ok && !existed) {
+    const int dir = ::open(PathUtils::GetParentPath(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+  }
+  if (!ok && report)
+    AddTaskError(taskId, "Incremental Ingest: Error saving Incremental Ingest database " + file +
+                             ".  Incremental Ingest will not function for volume " + sourcePath + ".");
+  return ok;
+}
+
 bool IncrementalIngestVolumeData::have_record(const std::string& path, uint64_t size,
                                               int64_t modificationTime) const {
   if (id == kIngestDisabledID) return false;
@@ -250,6 +284,14 @@ void IncrementalIngestData::addRecord(const std::string& source, const std::stri
                                       int64_t modificationTime) {
   auto it = m_volumes.find(string_key(Lower(source)));
   if (it != m_volumes.end()) it->second.create_record(recordPath, size, modificationTime);
+}
+
+void IncrementalIngestData::addDurableRecord(const std::string& source, const std::string& recordPath, uint64_t size,
+                                             int64_t modificationTime, uint32_t taskId, bool report) {
+  auto it = m_volumes.find(string_key(Lower(source)));
+  if (it == m_volumes.end() || it->second.id == kIngestDisabledID) return;
+  it->second.create_record(recordPath, size, modificationTime);
+  it->second.appendRecord(IncrementalIngestRecord{recordPath, size, modificationTime}, taskId, report);
 }
 
 void IncrementalIngestData::save(const std::string& source, uint32_t taskId, bool report) {

@@ -38,6 +38,9 @@ class IncrementalIngestVolumeData {
   void loadDataIfExists(uint32_t taskId);
   // Writes the record file through a work file; true on success.
   bool saveData(uint32_t taskId, bool report);
+  // Adds one record's line to the end of the record file and makes it durable, so an
+  // interrupted ingest keeps what it copied; true on success.
+  bool appendRecord(const IncrementalIngestRecord& record, uint32_t taskId, bool report);
   bool have_record(const std::string& path, uint64_t size, int64_t modificationTime) const;
   void create_record(const std::string& path, uint64_t size, int64_t modificationTime);
 };
@@ -54,6 +57,9 @@ class IncrementalIngestData {
                      int64_t modificationTime) const;
   void addRecord(const std::string& source, const std::string& recordPath, uint64_t size, int64_t modificationTime);
   void save(const std::string& source, uint32_t taskId, bool report);
+  // Records a file whose copies are durable, in memory and at once in the record file.
+  void addDurableRecord(const std::string& source, const std::string& recordPath, uint64_t size,
+                        int64_t modificationTime, uint32_t taskId, bool report);
   // The data of a source, or null.
   const IncrementalIngestVolumeData* Find(const std::string& source) const;
 

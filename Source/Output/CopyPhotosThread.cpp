@@ -192,6 +192,14 @@ void CopyPhotosThread::Run() {
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
     if (!copyOne(m_items[i], true)) {
       ProgressDialogSetErrorCode(m_dialog, 6);
+      // The photo and why, in words; the photos before it keep their copies.
+      const std::string why = SKDoc_ItemWhyUnreadable(m_document, m_items[i]);
+      AppUtils::MessageBoxFromAnyThread(
+          "\"" + SKDoc_ItemName(m_document, m_items[i]) + "\" could not be " + (m_move ? "moved" : "copied") + ": " +
+              (why.empty() ? std::string("its copy could not be written in the destination folder") : why) + ". " +
+              std::to_string(done) + " of " + std::to_string(count) + " photos were " + (m_move ? "moved" : "copied") +
+              "; the others were left as they are.",
+          0x10, 0);
       return;
     }
     ++done;

@@ -57,6 +57,12 @@ bool EqualIgnoringASCIICase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Why the image library gives no image information for the photo, in words.
+std::string UnreadableReason(CSKDoc* document, uint32_t cell) {
+  const std::string why = SKDoc_ItemWhyUnreadable(document, cell);
+  return "The photo could not be read: " + (why.empty() ? std::string("its image information is missing") : why) + ".";
+}
+
 }  // namespace
 
 void SetRenameItemFunction(RenameItemFn fn) { gRenameItem = fn; }
@@ -75,7 +81,7 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(prefs, document, item, info);
   if (!info) {
-    error = "Error: Could not get image information.";
+    error = UnreadableReason(document, item);
     return std::string();
   }
   RecordHolder record;
@@ -85,7 +91,7 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
   ::ExpandVariablesForImage(prefs, sequence, info.get(), record.rec, true, true, false, false, nullptr, true, name);
   name = CutAtCharacterBoundary(name, kMaxExpandedBytes);
   if (name.empty()) {
-    error = "Error: Renamed file name is empty.";
+    error = "The rename template gives this photo an empty name.";
     return std::string();
   }
   KIVAddExtensionVTString(name, info->GetFullPath().c_str(), info->typeCode,
@@ -225,7 +231,10 @@ bool RenamePhotosThread::PrepareItem(size_t index, RenameRecord& record, std::st
   const uint32_t cell = static_cast<uint32_t>(m_cells[index]);
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
-  if (!info) return false;
+  if (!info) {
+    error = UnreadableReason(m_document, cell);
+    return false;
+  }
   record.oldName = SKDoc_ItemName(m_document, cell);
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "_###_TMP_%05lu_", static_cast<unsigned long>(index));

@@ -147,6 +147,7 @@ void FTPAsThread::operator()() {
             }
           }
           if (error != 0) {
+            m_options->m_failed_photo = SKDoc_ItemName(m_document, cell);
             ProgressDialogSetErrorCode(m_dialog, error);
             break;
           }
@@ -382,7 +383,10 @@ int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint3
     FTPAsThread worker(document, cells, &options, info, prefs);
     code = RunProgressDialog(&worker, parent);
     if (code != 0 && code != 1) {
-      AppUtils::MessageBoxFromAnyThread(ErrorMessage(code), 0, 0);
+      std::string message = ErrorMessage(code);
+      if (!options.m_failed_photo.empty())
+        message += "\n\nNothing was sent: \"" + options.m_failed_photo + "\" could not be prepared for the upload.";
+      AppUtils::MessageBoxFromAnyThread(message, 0, 0);
     } else {
       code = 0;
       for (const FTPAsFileEntry& entry : options.m_files) {

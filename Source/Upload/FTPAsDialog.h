@@ -37,6 +37,8 @@ struct FTPAsFileEntry {
 // The settings of one kickoff.
 struct FTPAsOptions {
   std::vector<FTPAsFileEntry> m_files;
+  // The photo whose preparation stopped the run, for the message naming it.
+  std::string m_failed_photo;
   int m_processing_type = 0;
   bool m_incompatible_as_tiff = false;
   bool m_do_rename = false;

@@ -27,6 +27,7 @@ class FakePhotosWorker : public KeywordsWorker {
 
  protected:
   bool CanUpdate(uint32_t cell) override { return !readOnly.count(cell); }
+  std::string WhyCannotUpdate(uint32_t) override { return "it is locked"; }
   bool Load(uint32_t cell, IPTCRec* rec) override {
     if (throwing.count(cell)) throw std::runtime_error("disk gone");
     *rec = photos[cell];
@@ -97,7 +98,12 @@ TEST_F(KeywordsWorkerTest, EveryPhotoAdvancesAndFailuresAreCountedAndReported) {
   EXPECT_EQ(messages.back(), "Setting Keywords on 4 of 5");
   EXPECT_EQ(worker.GetPercentComplete(), 100);
   EXPECT_EQ(worker.Failures(), 3u);
-  EXPECT_EQ(worker.FailureMessage(), "3 of 5 photos could not be updated.");
+  // Each photo left as it was is named, with why.
+  EXPECT_EQ(worker.FailureMessage(),
+            "3 of 5 photos could not be updated.\n"
+            "photo 2: it is locked\n"
+            "photo 3: its update stopped on an unexpected error: disk gone\n"
+            "photo 4: it could not be written");
   EXPECT_EQ(Keywords(worker.photos[0]), "boat, sea");
   EXPECT_EQ(Keywords(worker.photos[1]), "boat");
   EXPECT_EQ(Keywords(worker.photos[4]), "boat, sea");
@@ -172,6 +178,22 @@ TEST_F(KeywordsApplySktool, AReadOnlyPhotoIsCountedAndTheOthersAreWritten) {
   EXPECT_NE(r.out.find("1 of 2 photos could not be updated."), std::string::npos) << r.out << r.err;
   EXPECT_EQ(Stored(paths[0]), "a, b\n");
   EXPECT_EQ(Stored(paths[1]), "z\n");
+}
+
+TEST_F(KeywordsApplySktool, APhotoItCannotReadIsNamedWithWhyAndLeftAsItWas) {
+  const std::string source = sktest::TestDataPath("jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg");
+  if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string path = sktest::MakeTempDir("cut") + "/cut.jpg";
+  std::filesystem::copy_file(source, path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string bytes = sktest::ReadFile(path);
+  const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "keywords-apply", "--add", "z", path});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("1 of 1 photos could not be updated.\n\"cut.jpg\": the file could not be read: the file ends "
+                       "inside its EXIF data"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(sktest::ReadFile(path), bytes);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
 #include "FolderOpen.h"
 #include "Foundation/DiskUtils.h"
@@ -14,11 +15,14 @@
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Ingest/IngestCopyThread.h"
+#include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVMetadataLoad.h"
+#include "Metadata/IPTCMetadataFiles.h"
+#include "Metadata/IPTCRec.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -75,6 +79,24 @@ class HeadlessTasksUI : public IngestTasksUI {
   uint32_t m_selected = 0;
 };
 
+// The ingest's copy service, stopped for good before the first copy of the named
+// file: a kill test then interrupts an ingest at a known point.
+class HoldingCopyServices : public IngestCopyServices {
+ public:
+  explicit HoldingCopyServices(std::string name) : m_name(std::move(name)) {}
+  void BeforeCopy(const std::string& source, const std::string& destination) override {
+    if (PathUtils::GetLastPathComponent(source) == m_name) {
+      std::printf("held before copying %s\n", source.c_str());
+      std::fflush(stdout);
+      for (;;) SleepMilliseconds(1000);
+    }
+    IngestCopyServices::BeforeCopy(source, destination);
+  }
+
+ private:
+  std::string m_name;
+};
+
 int LoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
   return KIVLoadIPTCForImage(prefs, info, record, false);
 }
@@ -112,8 +134,10 @@ SKTOOL_COMMAND(CmdMakeCard, "make-card",
 
 SKTOOL_COMMAND(CmdIngest, "ingest",
                "ingest --src DIR... --primary P [--secondary S] [--rename T] [--dated] [--folder-name T] "
-               "[--incremental] [--erase] [--yes]  -- one ingest task without a window; prints its messages and "
-               "final status (questions are answered no unless --yes)") {
+               "[--incremental] [--erase] [--stationery] [--yes] [--hold-before NAME]  -- one ingest task "
+               "without a window; prints its messages and final status (questions are answered no unless --yes). "
+               "--stationery gives the copies the stored stationery pad's fields; --hold-before stops the "
+               "ingest for good before it copies the file NAME, for kill tests") {
   IngestSettings settings;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--src") {
@@ -132,20 +156,33 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
   settings.useFolderName = sktool::Option(args, "--folder-name", settings.folderNameString);
   settings.incrementalIngest = sktool::Flag(args, "--incremental");
   settings.eraseWhenDone = sktool::Flag(args, "--erase");
-  settings.openContactSheetsMode = 2;
-
+  settings.applyStationeryPad = sktool::Flag(args, "--stationery");
+  std::string holdBefore;
+  if (sktool::Option(args, "--hold-before", holdBefore) && holdBefore.empty())
+    return sktool::Fail("--hold-before needs a file name");
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
   VariablesInstall();
   SetLoadIPTCForImageFunction(&LoadIPTCForImage);
   CSequence::InitGlobalSequence();
   SKCache::GetCache();
   CIngestDialog::Initialize();
+  HoldingCopyServices holding(holdBefore);
+  if (!holdBefore.empty()) CCachedImageSetServices(&holding);
   HeadlessTasksUI ui(sktool::Flag(args, "--yes"));
   CIngestTasksDialog::SetUI(&ui);
 
   int status = 0;
   {
     KIVPrefs prefs;
+    if (settings.applyStationeryPad) {
+      IPTCRec pad;
+      if (!IPTC_XMP_Utils::LoadStationeryPad(&prefs, &pad) || !IPTCHasFlaggedFields(&pad)) {
+        CIngestTasksDialog::SetUI(nullptr);
+        CIngestDialog::Terminate();
+        FolderOpenStopLibraries();
+        return sktool::Fail("--stationery: the stored Stationery Pad has no fields set to apply");
+      }
+    }
     auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
     const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
     while (!CIngestTasksDialog::IsTaskDone(id)) {

@@ -129,6 +129,12 @@ SKTOOL_COMMAND(cmd_upload_template, "upload-template",
     }
     if (result == 0) std::printf("OK %d, SKIPPED %d, ERROR %d\n", ok, skipped, errors);
     if (errors > 0) result = 1;
+    // A run that sent nothing of a folder with photos is no success.
+    if (result == 0 && ok == 0 && skipped == 0 && !cells.empty()) {
+      std::fprintf(stderr, "sktool: upload-template: nothing was sent: none of the %zu photos of %s was prepared for the upload\n",
+                   cells.size(), positional[0].c_str());
+      result = 1;
+    }
     FileTransferQueue::TerminateAllQueues();
     return result;
   });

@@ -101,7 +101,10 @@ SKTOOL_COMMAND(cmd_upload, "upload",
     options.m_if_exists_style = static_cast<int>(style - styles.begin());
     const int code = CFTPAsDialog::PrepareAndQueueFiles(nullptr, &doc, cells, options, info);
     if (code != 0) {
-      std::fprintf(stderr, "sktool: upload: %s\n", CFTPAsDialog::ErrorMessage(code).c_str());
+      std::string message = CFTPAsDialog::ErrorMessage(code);
+      if (!options.m_failed_photo.empty())
+        message += " Nothing was sent: \"" + options.m_failed_photo + "\" could not be prepared for the upload.";
+      std::fprintf(stderr, "sktool: upload: %s\n", message.c_str());
       status = 1;
     }
     while (FileTransferQueue::AnyTransfersPending()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,6 +119,12 @@ SKTOOL_COMMAND(cmd_upload, "upload",
     }
     std::printf("OK %d, SKIPPED %d, ERROR %d\n", ok, skipped, errors);
     if (errors > 0) status = 1;
+    // A run that sent nothing of a folder with photos is no success.
+    if (ok == 0 && skipped == 0 && !cells.empty() && status == 0) {
+      std::fprintf(stderr, "sktool: upload: nothing was sent: none of the %zu photos of %s was prepared for the upload\n",
+                   cells.size(), positional[0].c_str());
+      status = 1;
+    }
     FileTransferQueue::TerminateAllQueues();
     documents.doc = nullptr;
   }

@@ -684,6 +684,8 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->GetImageInfo = KIVTIFFGetImageInfo;
   // Without it every save of the photo's marks and crop stopped before its metadata step.
   procs->SaveImagePrefs = KIVPluginGenericSaveImagePrefs;
+  // Without it every copy, move, ingest and upload of a TIFF failed.
+  procs->CopyFile = KIVPluginCopyFileWithPrefs;
   procs->LoadICCProfile = KIVPluginTIFFLoadICCProfile;
   procs->HaveThumbnail = KIVPluginHavePreviewOrStripThumbnail;
   procs->LoadThumbnail = KIVPluginLoadPreviewOrTIFFThumbnail;

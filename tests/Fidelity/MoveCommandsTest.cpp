@@ -1,0 +1,364 @@
+// The commands that make or move files, on copies of every camera file, a folder at
+// once: Copy Photos (copy, move, rename), Rename, Ingest (two destinations, rename,
+// stationery, incremental) and the uploads to a loopback FTP server. A copy, move,
+// rename or upload is byte for byte; an ingest copy differs from its source only in
+// the pad's fields, as both peers read them. The outcome is true: exit 0 means every
+// photo was written, a photo left behind is named with why, and no source changes.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/Upload/FtpTestServer.h"
+#include "tests/support/FidelitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skfidelity::Dump;
+using skfidelity::Matches;
+
+const std::string kHeadline = "Zürich – Ünïcödé 東京";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// Every file of the shared test data but the GPS logs and colour profiles.
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.find('/') == std::string::npos || rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
+    files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsSidecar(const std::string& r) { return Lower(fs::path(r).extension().string()) == ".xmp"; }
+bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
+
+// Words that say why a photo was left (a bare status number does not).
+bool SaysWhy(const std::string& text) {
+  const std::string t = Lower(text);
+  for (const char* w : {"could not", "cannot", "can't", "not ", "no ", "fail", "error", "refus", "unsupported",
+                        "skipp", "ends inside"})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// ---- The files of a case in one source folder ----
+
+struct Source {
+  std::string relative, name, bytes;
+  std::string sidecarOf;  // a sidecar's photo name, "" for a photo
+};
+
+// The group's files under names that stay apart (a number before each stem), a photo
+// and its sidecar sharing theirs.
+std::vector<Source> Sources(const std::vector<std::string>& relatives) {
+  std::vector<Source> out;
+  std::map<std::string, std::string> prefixes;  // folder/stem -> prefix
+  for (const std::string& r : relatives) {
+    const std::string stem = fs::path(r).parent_path().string() + "/" + fs::path(r).stem().string();
+    auto it = prefixes.find(stem);
+    if (it == prefixes.end()) it = prefixes.emplace(stem, std::to_string(prefixes.size()) + "_").first;
+    Source s;
+    s.relative = r;
+    s.name = it->second + fs::path(r).filename().string();
+    s.bytes = sktest::ReadFile(sktest::TestDataPath(r));
+    out.push_back(s);
+  }
+  for (Source& s : out)
+    if (IsSidecar(s.relative))
+      for (const Source& p : out)
+        if (&p != &s && !IsSidecar(p.relative) && fs::path(p.name).stem() == fs::path(s.name).stem()) s.sidecarOf = p.name;
+  return out;
+}
+
+std::string Fill(const std::vector<Source>& sources, const std::string& tag) {
+  const std::string dir = sktest::MakeTempDir(tag) + "/src";
+  fs::create_directories(dir);
+  for (const Source& s : sources) {
+    sktest::WriteFile(dir + "/" + s.name, s.bytes);
+    fs::permissions(dir + "/" + s.name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  return dir;
+}
+
+// ---- What each command must do with each file ----
+
+// The name a template "P_{filenamebase}" gives: the prefix before the old stem, any
+// extension case; "" when no file of the folder has it.
+std::string Renamed(const std::string& folder, const std::string& prefix, const std::string& name) {
+  if (!fs::is_directory(folder)) return std::string();
+  const std::string stem = Lower(prefix + fs::path(name).stem().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    if (Lower(e.path().stem().string()) == stem &&
+        Lower(e.path().extension().string()) == Lower(fs::path(name).extension().string()))
+      return e.path().string();
+  return std::string();
+}
+
+// How one command ran over the folder.
+struct Outcome {
+  std::string name;
+  sktest::RunResult run;
+};
+
+// The peers' differences between a file and what was made of it, field by field,
+// beyond what `allowed` lets change.
+void ExpectOnly(const std::string& was, const std::string& now,
+                const std::function<bool(const std::string&, const Dump&)>& allowed) {
+  for (const auto& [peer, dumps] :
+       std::vector<std::pair<std::string, std::pair<Dump, Dump>>>{
+           {"exiftool", {skfidelity::ExiftoolJSONDump(was), skfidelity::ExiftoolJSONDump(now)}},
+           {"exiv2", {skfidelity::Exiv2Dump(was), skfidelity::Exiv2Dump(now)}}}) {
+    const skfidelity::Differences d = skfidelity::Compare(dumps.first, dumps.second);
+    for (const std::string& e : d.lost)
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first)) << peer << ": changed or lost: " << e;
+    for (const std::string& e : d.gained)
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first)) << peer << ": new: " << e;
+    for (const std::string& w : dumps.second.warnings)
+      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first.warnings.count(w))
+        ADD_FAILURE() << peer << ": new warning: " << w;
+  }
+}
+
+// A byte-for-byte copy: only the file system's own facts may differ.
+bool FileSystemFact(const std::string& key, const Dump&) {
+  return key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "Xmp.video.FileName";
+}
+
+// The ingest copy: the pad's headline, what an IIM write brings, and the places of
+// embedded images that move with the blocks before them, a new Photoshop block's
+// resolution and the program's own settings chunk of a PNG.
+bool IngestMayChange(const std::string& key, const Dump& before) {
+  if (skfidelity::NewBlockCompanion(key, before) || skfidelity::ToolkitRewrite(key, before) || key == "PNG:XMLcomvantrellxip")
+    return true;
+  for (const char* p : {"System:*", "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
+                        "IPTC:Headline", "IPTC2:Headline", "XMP-photoshop:Headline", "Iptc.Application2.Headline",
+                        "Xmp.photoshop.Headline", "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion",
+                        "IPTC:EnvelopeRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion",
+                        "Iptc.Envelope.ModelVersion", "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-skarda:*",
+                        "Xmp.skarda.*", "XMP-x:XMPToolkit", "Composite:*", "*ImageStart", "*:*Offset", "*:*Offsets",
+                        "Exif.*Offset", "Exif.*Offsets", "Exif.*.JPEGInterchangeFormat", "Exif.Image.ExifTag",
+                        "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs",
+                        "Exif.Image.IPTCNAA", "Exif.Image.ImageResources", "Exif.Image.XMLPacket",
+                        "Exif.*.PreviewImage", "Xmp.video.FileName", "IPTC:Prefs", "Iptc.Application2.0x00dd"})
+    if (Matches(p, key)) return true;
+  return false;
+}
+
+// Where a command put each source; "" when it wrote none.
+using Placer = std::function<std::vector<std::string>(const Source&)>;
+
+// Each source is at each of its places whole (or, for the ingest, as its list lets
+// it change), or the command named it and said why with an exit that is not 0; the
+// sources stay as they were unless moved.
+void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const std::string& srcDir, const Placer& places,
+                  bool moved, bool ingest) {
+  SCOPED_TRACE(o.name);
+  const std::string said = o.run.out + o.run.err;
+  for (const Source& s : sources) {
+    SCOPED_TRACE(o.name + " on " + s.relative + "\n");
+    const std::string source = srcDir + "/" + s.name;
+    if (!moved || fs::exists(source)) {
+      EXPECT_EQ(sktest::ReadFile(source), s.bytes) << "the source changed";
+    }
+    const std::vector<std::string> at = places(s);
+    const bool written = !at.empty() && std::all_of(at.begin(), at.end(), [](const std::string& p) { return !p.empty() && fs::exists(p); });
+    if (!written) {
+      // A sidecar goes with its photo; one of no photo is no photo of the folder.
+      if (IsSidecar(s.relative) && s.sidecarOf.empty()) continue;
+      const std::string named = s.sidecarOf.empty() ? s.name : s.sidecarOf;
+      EXPECT_TRUE(o.run.exitCode != 0 && said.find(named) != std::string::npos && SaysWhy(said))
+          << "not written, and not named with why (exit " << o.run.exitCode << "): " << said;
+      continue;
+    }
+    if (moved) {
+      EXPECT_FALSE(fs::exists(source)) << "moved, but still in the source folder";
+    }
+    for (const std::string& p : at) {
+      const std::string bytes = sktest::ReadFile(p);
+      if (bytes == s.bytes) continue;
+      if (!ingest || IsSidecar(s.relative)) {
+        ADD_FAILURE() << "not byte for byte: " << p;
+        sktest::WriteFile(p + ".was", s.bytes);
+        ExpectOnly(p + ".was", p, FileSystemFact);
+        continue;
+      }
+      const std::string was = sktest::MakeTempDir("was") + "/" + s.name;
+      sktest::WriteFile(was, s.bytes);
+      ExpectOnly(was, p, IngestMayChange);
+      EXPECT_EQ(skfidelity::PixelDigest(p), skfidelity::PixelDigest(was)) << "the pixels changed: " << p;
+    }
+  }
+}
+
+// ---- Faults still open ----
+
+struct OpenFault {
+  const char* command;
+  const char* file;
+  const char* words;
+};
+const OpenFault kOpenFaults[] = {
+#include "MoveCommandsOpenFaults.inc"
+    {"", "", ""},
+};
+
+// Runs `body`; failures on the open list are noted, others fail, and an entry of the
+// list for the group that did not occur fails too.
+void HoldingOpenFaults(const std::string& command, const std::vector<std::string>& group, const std::function<void()>& body) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter hold(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                     &failures);
+    body();
+  }
+  std::set<const OpenFault*> met;
+  for (int i = 0; i < failures.size(); ++i) {
+    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
+    const std::string text = f.message();
+    const OpenFault* open = nullptr;
+    for (const OpenFault& o : kOpenFaults)
+      if (*o.command && command == o.command && text.find(std::string(" on ") + o.file + "\n") != std::string::npos &&
+          text.find(o.words) != std::string::npos)
+        open = &o;
+    if (open) {
+      met.insert(open);
+      continue;
+    }
+    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
+  }
+  for (const OpenFault& o : kOpenFaults)
+    if (*o.command && command == o.command && std::find(group.begin(), group.end(), o.file) != group.end() &&
+        !met.count(&o) && !IsDamaged(o.file))
+      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": " << o.words;
+}
+
+// ---- The cases ----
+
+constexpr size_t kFilesPerCase = 36;
+
+std::vector<size_t> Cases() {
+  std::vector<size_t> cases;
+  const size_t files = std::max<size_t>(AllFiles().size(), 1);
+  for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back(f);
+  return cases;
+}
+
+class MoveCommands : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
+  const std::vector<std::string> files = AllFiles();
+  if (files.empty()) SK_MISSING("the camera test files");
+  for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  const std::vector<std::string> group(files.begin() + GetParam(),
+                                       files.begin() + std::min(files.size(), GetParam() + kFilesPerCase));
+  const std::vector<Source> sources = Sources(group);
+  const std::string sktool = sktest::SktoolPath();
+  auto same = [](const std::string& dir) {
+    return [dir](const Source& s) { return std::vector<std::string>{dir + "/" + s.name}; };
+  };
+  auto renamed = [](const std::string& dir, const std::string& prefix) {
+    return [dir, prefix](const Source& s) { return std::vector<std::string>{Renamed(dir, prefix, s.name)}; };
+  };
+
+  HoldingOpenFaults("copy-photos", group, [&] {
+    const std::string src = Fill(sources, "copy"), dest = sktest::MakeTempDir("copydest");
+    CheckOutcome({"copy-photos", sktest::Run({sktool, "copy-photos", src, dest})}, sources, src, same(dest), false, false);
+  });
+  HoldingOpenFaults("copy-photos-move", group, [&] {
+    const std::string src = Fill(sources, "move"), dest = sktest::MakeTempDir("movedest");
+    CheckOutcome({"copy-photos-move", sktest::Run({sktool, "copy-photos", src, dest, "--move"})}, sources, src,
+                 same(dest), true, false);
+  });
+  HoldingOpenFaults("copy-photos-rename", group, [&] {
+    const std::string src = Fill(sources, "crename"), dest = sktest::MakeTempDir("crenamedest");
+    CheckOutcome({"copy-photos-rename", sktest::Run({sktool, "copy-photos", src, dest, "--rename", "C_{filenamebase}"})},
+                 sources, src, renamed(dest, "C_"), false, false);
+  });
+  HoldingOpenFaults("rename-photos", group, [&] {
+    const std::string src = Fill(sources, "rename");
+    const sktest::RunResult r = sktest::Run({sktool, "rename-photos", src, "--template", "R_{filenamebase}"});
+    // A rename is all or nothing: the old names stay when it refused.
+    const bool refused = r.exitCode != 0;
+    CheckOutcome({"rename-photos", r}, sources, src,
+                 refused ? Placer([](const Source&) { return std::vector<std::string>{}; }) : renamed(src, "R_"), true,
+                 false);
+    if (refused) {
+      for (const Source& s : sources) EXPECT_EQ(sktest::ReadFile(src + "/" + s.name), s.bytes) << s.name << " not restored";
+    }
+  });
+  HoldingOpenFaults("ingest", group, [&] {
+    ASSERT_EQ(sktest::Run({sktool, "stationery", "set", "Headline=" + kHeadline}).exitCode, 0);
+    const std::string src = Fill(sources, "ingest");
+    const std::string primary = sktest::MakeTempDir("primary"), secondary = sktest::MakeTempDir("secondary");
+    const std::vector<std::string> argv = {sktool, "ingest", "--src", src, "--primary", primary, "--secondary", secondary,
+                                           "--rename", "I_{filenamebase}", "--stationery", "--incremental"};
+    const sktest::RunResult first = sktest::Run(argv);
+    CheckOutcome({"ingest", first}, sources, src,
+                 [&](const Source& s) {
+                   return std::vector<std::string>{Renamed(primary, "I_", s.name), Renamed(secondary, "I_", s.name)};
+                 },
+                 false, true);
+    // The pad's headline is in every photo copy that can hold it, as both peers read it.
+    for (const Source& s : sources) {
+      const std::string copy = Renamed(primary, "I_", s.name);
+      if (copy.empty() || IsSidecar(s.relative) || sktest::ReadFile(copy) == s.bytes) continue;
+      SCOPED_TRACE("ingest on " + s.relative + "\n");
+      EXPECT_EQ(sktest::ExiftoolValues(copy, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
+          << "not the pad's headline: " << copy;
+    }
+    // Incremental: run again, nothing is copied a second time.
+    std::set<std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(primary)) before.insert(e.path().string());
+    const sktest::RunResult again = sktest::Run(argv);
+    // (A photo the first run could not copy fails again, in words.)
+    EXPECT_EQ(again.exitCode, first.exitCode) << again.out << again.err;
+    for (const auto& e : fs::recursive_directory_iterator(primary))
+      EXPECT_TRUE(before.count(e.path().string())) << "copied again: " << e.path();
+  });
+  for (const bool tmpl : {false, true}) {
+    const std::string command = tmpl ? "upload-template" : "upload";
+    HoldingOpenFaults(command, group, [&] {
+      const std::string src = Fill(sources, command), root = sktest::MakeTempDir("ftproot");
+      ftptest::PyFtpServer server(root, {"--anonymous"});
+      ASSERT_TRUE(server.ok());
+      const std::string port = std::to_string(server.port());
+      const sktest::RunResult r =
+          tmpl ? sktest::Run({sktool, "upload-template", src, "--template", "FTP", "--set", "ftp_server=127.0.0.1",
+                              "--set", "ftp_port=" + port, "--set", "ftp_anonymous=true"})
+               : sktest::Run({sktool, "upload", src, "--ftp", "127.0.0.1:" + port, "--anonymous"});
+      CheckOutcome({command, r}, sources, src, same(root), false, false);
+    });
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
+  const std::vector<std::string> files = AllFiles();
+  std::string name = files.empty() ? "none" : files[info.param];
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, MoveCommands, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
