@@ -271,6 +271,11 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
             } else {
               result = status;
             }
+          } else if (procs->LoadXMPPacket &&
+                     LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, source.Get()) == kKIVOK) {
+            // Until it has a sidecar, a movie says what its own packet says (the
+            // sidecar's first write starts from it).
+            done = true;
           } else {
             fallback = true;
           }
