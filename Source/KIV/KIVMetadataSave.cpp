@@ -249,7 +249,9 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       writeSidecar = true;
       // A movie's first sidecar starts from the movie's own packet (which the record
       // was read from), so that what the movie says is kept beside the change.
-      if (mode == kKIVMetadataSidecarOnly && !hadSidecar && procs->LoadXMPPacket) {
+      bool movie = false;
+      if (mode == kKIVMetadataSidecarOnly && !hadSidecar && KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie &&
+          procs->LoadXMPPacket) {
         Packet own;
         if (procs->LoadXMPPacket(&P, rec, &own.data, &own.length, nullptr) == kKIVOK && !own.empty() &&
             IPTC_XMP_Utils::XMPPacketParses(own.data, own.length)) {
