@@ -79,8 +79,11 @@ bool EntryAt(VTFILE* f, uint64_t valuePos, bool bigEndian, uint16_t tag, uint16_
 // The XMP dates of the file (its own packet and its sidecar) that the shift moves.
 int XMPDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, const IPTC_XMP_Utils::XMPDateShift& shift) {
   int count = 0;
+  const KIVPluginInfo* info = nullptr;
   const KIVPluginProcs* procs = nullptr;
-  if (kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs) && procs->LoadXMPPacket) {
+  // A movie's own packet is only the start of its sidecar: its dates are not moved.
+  if (kiv_internal::FindModule(rec->typeCode, nullptr, &info, &procs) && procs->LoadXMPPacket &&
+      info->metadataMode != kKIVMetadataSidecarOnly) {
     uint8_t* data = nullptr;
     uint32_t length = 0;
     KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();

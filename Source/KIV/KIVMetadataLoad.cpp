@@ -33,6 +33,11 @@ enum Source : uint16_t { kSourceIIM = 1, kSourceFileXMP = 2, kSourceSidecar = 3 
 
 KIVPrefs& PrefsOrGlobal(KIVPrefs* prefs) { return prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs(); }
 
+bool IsMovie(const KIVImageInfoRec* rec) {
+  bool movie = false;
+  return KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie;
+}
+
 // Big-endian reads that refuse to look past the end of the fork.
 bool ReadU16(const uint8_t* p, uint64_t size, uint64_t at, uint16_t* out) {
   if (at > size || size - at < 2) return false;
@@ -271,6 +276,11 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
             } else {
               result = status;
             }
+          } else if (IsMovie(rec) && procs->LoadXMPPacket &&
+                     LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, source.Get()) == kKIVOK) {
+            // Until it has a sidecar, a movie says what its own packet says (the
+            // sidecar's first write starts from it).
+            done = true;
           } else {
             fallback = true;
           }

@@ -247,6 +247,18 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     const int16_t mode = info->metadataMode;
     if (mode == kKIVMetadataSidecarOnly || (mode == kKIVMetadataRawWithSidecar && !canUpdate)) {
       writeSidecar = true;
+      // A movie's first sidecar starts from the movie's own packet (which the record
+      // was read from), so that what the movie says is kept beside the change.
+      bool movie = false;
+      if (mode == kKIVMetadataSidecarOnly && !hadSidecar && KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie &&
+          procs->LoadXMPPacket) {
+        Packet own;
+        if (procs->LoadXMPPacket(&P, rec, &own.data, &own.length, nullptr) == kKIVOK && !own.empty() &&
+            IPTC_XMP_Utils::XMPPacketParses(own.data, own.length)) {
+          base.TakeFrom(own);
+          from = BaseFrom::kImageFile;
+        }
+      }
     } else if (mode == kKIVMetadataRawWithSidecar) {
       bool rawHasXMP = false;
       KIVBasicTIFFHasXMP(rec, &rawHasXMP);

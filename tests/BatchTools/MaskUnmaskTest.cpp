@@ -379,6 +379,35 @@ TEST_F(MaskUnmaskTest, UnmaskGivesBackRawExifThatWasHidden) {
   }
 }
 
+// A DNG whose only XMP packet is a sub-IFD's (the sky matte's of an iPhone DNG):
+// that packet is the embedded image's own, so masking the photo's XMP leaves it byte
+// for byte, and Mask then Unmask gives back the file as it was.
+TEST_F(MaskUnmaskTest, AnEmbeddedImagesOwnXMPIsNotMasked) {
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const char* file = "damaged/Apple_iPhone12Pro_truncated.dng";
+  const std::string original = ReadFile(TestDataPath(file));
+  SK_SKIP_WITHOUT_TESTDATA(original);
+  auto subImagePackets = [](const std::multiset<std::string>& dump) {
+    std::vector<std::string> packets;
+    for (const std::string& e : dump)
+      if (StartsWith(e, "Exif.SubImage") && Contains(Exiv2Key(e), ".XMLPacket")) packets.push_back(e);
+    return packets;
+  };
+  const std::vector<std::string> packets = subImagePackets(Exiv2Dump(TestDataPath(file)));
+  ASSERT_FALSE(packets.empty()) << "the file has no sub-IFD packet";
+  for (const Flags& flags : {Flags{{false, false, true, false}}, Flags{{true, true, true, true}}}) {
+    SCOPED_TRACE(flags.Name());
+    CSKDoc* doc = MakeDocument({std::string("a.dng=") + file});
+    ASSERT_NE(doc, nullptr);
+    host.messages.clear();
+    Run(doc, true, flags);
+    EXPECT_EQ(subImagePackets(Exiv2Dump(folder + "a.dng")), packets);
+    host.messages.clear();
+    Run(doc, false, flags);
+    EXPECT_TRUE(ReadFile(folder + "a.dng") == original) << ::testing::PrintToString(host.messages);
+  }
+}
+
 TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const Flags exif{{true, false, false, false}}, iptc{{false, true, false, false}}, xmp{{false, false, true, false}},

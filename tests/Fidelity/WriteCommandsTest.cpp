@@ -276,7 +276,9 @@ std::vector<Command> Commands() {
                  EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
                }});
   // Find and Replace over a headline the set-up wrote.
-  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{files}", "--answer", "yes"}},
+  // (The headline is applied to each copy alone: an apply over the group stops at
+  // the first photo it must refuse and leaves the rest without it.)
+  c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{}", "--answer", "yes"}},
                {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
                headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
                  if (after.Has("IPTC:Headline")) {
@@ -473,12 +475,15 @@ bool SaysWhy(const std::string& text) {
   return false;
 }
 
-// The XMP sidecars of a copy: files of its stem with the extension .xmp, any case.
+// The XMP sidecars of a copy: files of its stem with the extension .xmp, any case
+// (an .xmp file given as the copy is no sidecar of itself).
 std::set<std::string> SidecarsOf(const std::string& copy) {
   std::set<std::string> s;
   const std::string stem = fs::path(copy).stem().string();
   for (const auto& e : fs::directory_iterator(fs::path(copy).parent_path()))
-    if (Lower(e.path().extension().string()) == ".xmp" && e.path().stem().string() == stem) s.insert(e.path().string());
+    if (Lower(e.path().extension().string()) == ".xmp" && e.path().stem().string() == stem &&
+        e.path().filename() != fs::path(copy).filename())
+      s.insert(e.path().string());
   return s;
 }
 
@@ -684,13 +689,20 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     fs::copy_file(sktest::TestDataPath(relatives[i]), f.path);
     paths.push_back(f.path);
   }
+  // A set-up that is half of the command is held to account with it: the sidecars
+  // are those before it.
+  auto takeSidecars = [](Copy& f) {
+    f.sidecars = SidecarsOf(f.path);
+    for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
+  };
+  if (c.setupIsPart)
+    for (Copy& f : files) takeSidecars(f);
   for (const auto& step : c.setup) RunStep(step, paths);
   const bool setUp = !c.setup.empty() && !c.setupIsPart;
   for (Copy& f : files) {
     f.bytes = setUp ? sktest::ReadFile(f.path) : sktest::ReadFile(sktest::TestDataPath(f.relative));
     if (setUp) f.setUp = DumpBefore(f.path);
-    if (!c.setupIsPart) f.sidecars = SidecarsOf(f.path);
-    for (const std::string& s : f.sidecars) f.sidecarBytes[s] = sktest::ReadFile(s);
+    if (!c.setupIsPart) takeSidecars(f);
   }
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
   GroupRun group;
@@ -776,14 +788,16 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
 
   // The asked values, in both peers: in the file, or in the sidecar the program keeps
   // for a raw file or a movie (which then holds the XMP copy only).
+  // Where only the sidecar was written, what it says comes before the file's own
+  // (a movie's packet): the program reads it first.
+  const bool sidecarOnly = !changed;
   Dump all = after;
   std::vector<std::string> places{copy};
   for (const std::string& sidecar : SidecarsOf(copy)) {
-    places.push_back(sidecar);
+    places.insert(sidecarOnly ? places.begin() : places.end(), sidecar);
     for (const auto& [k, v] : skfidelity::ExiftoolJSONDump(sidecar).values)
-      if (!all.Has(k)) all.values[k] = v;
+      if (sidecarOnly || !all.Has(k)) all.values[k] = v;
   }
-  const bool sidecarOnly = !changed;
   auto wanted = [&](const std::string& key) {
     return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
   };

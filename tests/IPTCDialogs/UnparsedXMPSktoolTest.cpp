@@ -157,4 +157,27 @@ TEST_F(UnparsedXMPSktool, APacketThatParsesTakesTheSameSaves) {
   }
 }
 
+// Capture times moved over a packet with NULs inside (dates in it, as a damaged
+// photo's): the dates in the packet cannot be moved with the others, so none moves;
+// the photo is named with the reason and the run does not say it succeeded.
+TEST_F(UnparsedXMPSktool, CaptureTimesAreNotMovedInPartOverAPacketWithNULs) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string packet =
+      std::string("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                  "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                  "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
+                  "<photoshop:DateCreated>2007-08-15T10:13:13+01:00</photoshop:DateCreated>\n") +
+      std::string(40, '\0') + "\n</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  const std::string path = Prepare(kPhotos[1], packet);
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  ASSERT_EQ(sktest::ExiftoolValue(path, "XMP-photoshop:DateCreated"), "2007:08:15 10:13:13+01:00");
+  const std::string bytes = sktest::ReadFile(path);
+  const sktest::RunResult r = Tool({"batch", "adjust-times", "--hours", "1", "--iptc", path});
+  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+  const std::string said = r.out + r.err;
+  EXPECT_NE(said.find(std::string(kPhotos[1].name) + ": its XMP packet does not parse"), std::string::npos) << said;
+  EXPECT_TRUE(sktest::ReadFile(path) == bytes) << "the photo was written in part";
+}
+
 }  // namespace

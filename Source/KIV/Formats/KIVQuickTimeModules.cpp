@@ -2,6 +2,7 @@
 
 #include "KIV/Formats/KIVBMPGIFAVI.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
+#include "KIV/Formats/KIVMovieXMP.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVImagePrefsXML.h"
@@ -26,6 +27,11 @@ int WhackSidecarPrefs(KIVPrefs*, KIVImageInfoRec* rec) { return KIVWhackXMLPrefs
 // The IPTC record and the write flag are not looked at: nothing is written into a copy.
 int CopyFile(KIVPrefs*, KIVImageInfoRec* rec, const char* destination, bool, IPTCRec*, bool move) {
   return KIVCopyOrMoveFile(rec, destination, move);
+}
+
+// The movie's own packet: the start of its first sidecar.
+int MovieXMP(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file) {
+  return KIVMovieLoadXMPPacket(rec, data, length, file);
 }
 
 int MovieFrame(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool) {
@@ -85,6 +91,7 @@ int RegisterMovie(int index, int (*info)(KIVPrefs*, KIVImageInfoRec*, VTFILE*), 
   procs->SaveImagePrefs = WhackSidecarPrefs;
   procs->LoadImage = MovieFrame;
   procs->LoadImageScaled = MovieFrameScaled;
+  procs->LoadXMPPacket = MovieXMP;
   return kKIVOK;
 }
 

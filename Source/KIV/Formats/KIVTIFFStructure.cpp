@@ -330,6 +330,17 @@ int FindMaskEntries(KIVImageInfoRec* rec, MaskEntries& out) {
     }
     ifd = EXIFGetULong(&table[12u * count], be);
   }
+  // A sub-IFD's entries are an embedded image's own (a DNG's matte keeps its XMP
+  // there): never the photo's to mask (what an earlier mask hid there may come back).
+  auto inSubIFD = [&](uint32_t pos) {
+    for (uint16_t i = 0; i < std::min<uint16_t>(L->subIFDCount, 10); ++i) {
+      const uint32_t sub = L->subIFDOffsets[i];
+      uint16_t count = 0;
+      if (sub < 8 || EXIFReadUShortAt(file, sub, be, &count) || count == 0 || count > kEXIFMaxIFDEntries) continue;
+      if (pos >= sub + 2 && pos < sub + 2 + 12u * count) return true;
+    }
+    return false;
+  };
   // A place the reader found outside that chain counts when its tag is still there.
   const uint32_t recorded[2][kMaskKindCount] = {
       {L->exifIFDEntryPos, L->iptcEntryPos, L->xmpEntryPos, L->iccEntryPos},
@@ -338,7 +349,7 @@ int FindMaskEntries(KIVImageInfoRec* rec, MaskEntries& out) {
     for (int k = 0; k < kMaskKindCount; ++k) {
       const uint32_t pos = recorded[form][k];
       uint16_t tag = 0;
-      if (!pos || EXIFReadUShortAt(file, pos, be, &tag)) continue;
+      if (!pos || (form == 0 && inSubIFD(pos)) || EXIFReadUShortAt(file, pos, be, &tag)) continue;
       if (tag == (form ? kMaskedTag[k] : kRealMaskTag[k])) AddOnce(form ? out.masked[k] : out.real[k], pos, false);
     }
   return kKIVOK;
