@@ -136,7 +136,21 @@ int FILERemoveLeftoverWorkFiles(const std::string& folder) { return FileLayer::R
 
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes) {
+  return FILERewriteFile(path, {}, offset, oldLength, newLength, newBytes);
+}
+
+int FILERewriteFile(const char* path, const std::vector<FILEPatch>& patches, int64_t offset, uint32_t oldLength,
+                    uint32_t newLength, const void* newBytes) {
   if (!path || (!newBytes && newLength > 0) || offset < 0) return kFILEParamErr;
+  std::vector<const FILEPatch*> sorted;
+  for (const FILEPatch& p : patches)
+    if (!p.bytes.empty()) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(), [](const FILEPatch* a, const FILEPatch* b) { return a->offset < b->offset; });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const int64_t end = sorted[i]->offset + static_cast<int64_t>(sorted[i]->bytes.size());
+    if (sorted[i]->offset < 0 || end > offset || (i + 1 < sorted.size() && end > sorted[i + 1]->offset))
+      return kFILEParamErr;
+  }
   int source = -1;
   int work = -1;
   std::string workPath;
@@ -174,7 +188,15 @@ int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, 
       work = FileLayer::CreateWorkFile(PathUtils::GetParentPath(target), ".%ld_replace_temp.tmp", 0600, workPath);
       if (work < 0) status = kFILECreateErr;
     }
-    if (status == kFILENoErr) status = CopyRange(source, work, 0, offset, block);
+    // The bytes before the new ones, the patches put in on the way.
+    int64_t copied = 0;
+    for (const FILEPatch* p : sorted) {
+      if (status == kFILENoErr) status = CopyRange(source, work, copied, p->offset, block);
+      if (status == kFILENoErr && !FileLayer::WriteAll(work, p->bytes.data(), p->bytes.size(), &CurrentWrite))
+        status = kFILEWriteErr;
+      copied = p->offset + static_cast<int64_t>(p->bytes.size());
+    }
+    if (status == kFILENoErr) status = CopyRange(source, work, copied, offset, block);
     if (status == kFILENoErr && newLength > 0 && !FileLayer::WriteAll(work, newBytes, newLength, &CurrentWrite))
       status = kFILEWriteErr;
     if (status == kFILENoErr)

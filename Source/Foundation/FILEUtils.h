@@ -53,6 +53,12 @@ struct FILEPatch {
   std::string bytes;
 };
 
+// FILEReplaceDataInFile that also puts the patches, which must not overlap and must
+// lie before `offset`, into the new file: several changes of a file land in one
+// rename. kFILEParamErr for a patch outside [0, offset).
+int FILERewriteFile(const char* path, const std::vector<FILEPatch>& patches, int64_t offset, uint32_t oldLength,
+                    uint32_t newLength, const void* newBytes);
+
 // Puts every patch into the file so that it is either wholly old or wholly new: the
 // span from the first patch to the end of the last is written in one write, and put
 // back when that write fails; a span above 64 KiB goes through FILEReplaceDataInFile.

@@ -272,6 +272,43 @@ TEST_F(FILEUtilsTest, ReplaceSpanCases) {
   EXPECT_EQ(Entries(dir).size(), static_cast<size_t>(n));
 }
 
+// Patches before the replaced span land with it in the one new file; any patch that
+// overlaps another or reaches into the span refuses the whole rewrite.
+TEST_F(FILEUtilsTest, RewriteWithPatchesCases) {
+  const std::string dir = sktest::MakeTempDir("patches");
+  const std::string old = Pattern(30000);
+  struct Case {
+    std::vector<FILEPatch> patches;
+    int64_t offset;
+    uint32_t oldLength;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {{{20000, "late"}, {4, "link"}, {0, ""}}, 25000, 5000, std::string(9000, 't'), kFILENoErr},  // any order
+      {{{4, "link"}}, 30000, 0, "", kFILENoErr},                                                   // patches only
+      {{{29996, "edge"}}, 30000, 0, "more", kFILENoErr},                                           // up to the span
+      {{{4, "link"}, {6, "xx"}}, 25000, 0, "t", kFILEParamErr},                                    // overlap
+      {{{24998, "into"}}, 25000, 10, "t", kFILEParamErr},                                          // into the span
+      {{{-1, "x"}}, 25000, 0, "t", kFILEParamErr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string path = dir + "/p" + std::to_string(n++) + ".bin";
+    sktest::WriteFile(path, old);
+    EXPECT_EQ(FILERewriteFile(path.c_str(), c.patches, c.offset, c.oldLength, static_cast<uint32_t>(c.bytes.size()),
+                              c.bytes.data()),
+              c.status);
+    std::string expected = old;
+    if (c.status == kFILENoErr) {
+      expected.replace(static_cast<size_t>(c.offset), c.oldLength, c.bytes);
+      for (const FILEPatch& p : c.patches) expected.replace(static_cast<size_t>(p.offset), p.bytes.size(), p.bytes);
+    }
+    EXPECT_EQ(sktest::ReadFile(path), expected);
+  }
+  EXPECT_EQ(Entries(dir).size(), static_cast<size_t>(n));
+}
+
 TEST_F(FILEUtilsTest, FailedWriteKeepsTheOldBytesModeAndTimes) {
   const std::string dir = sktest::MakeTempDir("fail");
   const std::string path = dir + "/photo.jpg";

@@ -332,7 +332,7 @@ void UpdateXmp(std::vector<uint8_t>& b) {
        it = std::search(it + 1, end, key.begin(), key.end())) {
     auto v = it + long(key.size());
     // attribute form tiff:Orientation="6", element form <tiff:Orientation>6<
-    if (v + 3 <= end && (v[0] == '=' && (v[1] == '"' || v[1] == '\'')) && v[2] >= '1' && v[2] <= '8' &&
+    if (v + 4 <= end && (v[0] == '=' && (v[1] == '"' || v[1] == '\'')) && v[2] >= '1' && v[2] <= '8' &&
         v[3] == v[1])
       v[2] = '1';
     else if (v + 3 <= end && v[0] == '>' && v[1] >= '1' && v[1] <= '8' && v[2] == '<')

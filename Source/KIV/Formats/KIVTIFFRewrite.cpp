@@ -109,9 +109,6 @@ struct FilePlan {
   bool replaceTail = false;
   uint64_t tailStart = 0;
   std::string tail;
-  // The new structure lives in the tail: it must stand before the in-place link
-  // points at it. Otherwise (an undo) the link goes back first.
-  bool tailFirst = true;
 };
 
 // What a committed plan replaced, so that it can be put back.
@@ -130,58 +127,49 @@ int ReadSpan(VTFILE* f, uint64_t at, uint64_t n, std::string& out) {
   return EXIFReadAt(f, at, out.data(), uint32_t(n)) ? kKIVFileError : kKIVOK;
 }
 
-int WriteSpans(const std::string& path, const std::vector<std::pair<uint64_t, std::string>>& spans,
-               const std::vector<std::pair<uint64_t, std::string>>* undo) {
-  if (spans.empty()) return kKIVOK;
-  OpenFile f(path, "r+b");
-  if (!f.get()) return kKIVFileError;
-  size_t done = 0;
-  bool ok = true;
-  for (; done < spans.size() && ok; ++done) {
-    const auto& [at, bytes] = spans[done];
-    ok = vtfseek(f.get(), int64_t(at), SEEK_SET) && vtfwrite(f.get(), bytes.data(), uint32_t(bytes.size()));
+// The spans written over the file's bytes and, when `replaceTail`, [tailStart,
+// tailStart + oldTailLength) replaced by `tail`, all in one rewrite of the file
+// beside itself and one rename: a kill leaves the old file or the new one, never a
+// file with a new tail that nothing points at yet. Spans that overlap are merged,
+// a later one over an earlier one.
+int Rewrite(const std::string& path, const std::vector<std::pair<uint64_t, std::string>>& spans, bool replaceTail,
+            uint64_t tailStart, uint64_t oldTailLength, const std::string& tail) {
+  int64_t size = 0;
+  if (!VTFileGetSize(path.c_str(), &size)) return kKIVFileError;
+  if (!replaceTail) tailStart = uint64_t(size), oldTailLength = 0;
+  if (oldTailLength > UINT32_MAX || tail.size() > UINT32_MAX || tailStart > uint64_t(INT64_MAX)) return kKIVFileError;
+  std::vector<size_t> order(spans.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a].first < spans[b].first; });
+  std::vector<FILEPatch> patches;
+  for (size_t k = 0; k < order.size();) {
+    // One run of spans that overlap, laid down in their own order.
+    const uint64_t from = spans[order[k]].first;
+    uint64_t to = from + spans[order[k]].second.size();
+    size_t last = k + 1;
+    while (last < order.size() && spans[order[last]].first < to)
+      to = std::max<uint64_t>(to, spans[order[last]].first + spans[order[last]].second.size()), ++last;
+    std::vector<size_t> run(order.begin() + long(k), order.begin() + long(last));
+    std::sort(run.begin(), run.end());
+    std::string bytes(size_t(to - from), '\0');
+    for (size_t i : run) bytes.replace(size_t(spans[i].first - from), spans[i].second.size(), spans[i].second);
+    if (!bytes.empty()) patches.push_back({int64_t(from), std::move(bytes)});
+    k = last;
   }
-  ok = ok && vtfflush(f.get());
-  if (!ok && undo) {
-    for (size_t i = done; i-- > 0;) {
-      const auto& [at, bytes] = (*undo)[i];
-      if (vtfseek(f.get(), int64_t(at), SEEK_SET)) vtfwrite(f.get(), bytes.data(), uint32_t(bytes.size()));
-    }
-    vtfflush(f.get());
-  }
-  return ok ? kKIVOK : kKIVFileError;
-}
-
-int ReplaceTail(const std::string& path, uint64_t start, uint64_t oldLength, const std::string& tail) {
-  if (oldLength > UINT32_MAX || tail.size() > UINT32_MAX) return kKIVFileError;
-  const int s = FILEReplaceDataInFile(path.c_str(), int64_t(start), uint32_t(oldLength), uint32_t(tail.size()),
-                                      tail.data());
+  const int s = FILERewriteFile(path.c_str(), patches, int64_t(tailStart), uint32_t(oldTailLength),
+                                uint32_t(replaceTail ? tail.size() : 0), tail.data());
   return s == kFILENoErr ? kKIVOK : kKIVFileError;
 }
 
-int Rollback(const std::string& path, const FileJournal& j, bool tailFirst) {
-  int status = kKIVOK;
-  auto undoTail = [&] {
-    if (j.tailReplaced && ReplaceTail(path, j.tailStart, j.newTailLength, j.oldTail)) status = kKIVFileError;
-  };
-  auto undoInPlace = [&] {
-    if (WriteSpans(path, j.oldInPlace, nullptr)) status = kKIVFileError;
-  };
-  // The reverse of the commit's order.
-  if (tailFirst) {
-    undoInPlace();
-    undoTail();
-  } else {
-    undoTail();
-    undoInPlace();
-  }
+int Rollback(const std::string& path, const FileJournal& j) {
+  const int status = Rewrite(path, j.oldInPlace, j.tailReplaced, j.tailStart, j.newTailLength, j.oldTail);
   if (status) SKLog("KIVBasicTIFF: a failed rewrite of \"%s\" could not be undone", path.c_str());
   return status;
 }
 
-// Applies the plan so that at every moment the file holds its old structure or the
-// new one; on failure what was done is put back. The journal tells how to undo a
-// successful commit.
+// Applies the plan in one step, so that the file holds its old structure or the new
+// one; on failure nothing was changed. The journal tells how to undo a successful
+// commit.
 int Commit(const std::string& path, const FilePlan& plan, FileJournal& j) {
   int64_t size = 0;
   if (!VTFileGetSize(path.c_str(), &size)) return kKIVFileError;
@@ -202,34 +190,20 @@ int Commit(const std::string& path, const FilePlan& plan, FileJournal& j) {
       j.newTailLength = plan.tail.size();
     }
   }
-  auto doTail = [&]() -> int {
-    if (!plan.replaceTail) return kKIVOK;
-    if (int s = ReplaceTail(path, plan.tailStart, j.oldTail.size(), plan.tail)) return s;
-    j.tailReplaced = true;
-    return kKIVOK;
-  };
-  auto doInPlace = [&]() -> int { return WriteSpans(path, plan.inPlace, &j.oldInPlace); };
-  int status = plan.tailFirst ? doTail() : doInPlace();
-  if (status) return status;
-  status = plan.tailFirst ? doInPlace() : doTail();
-  if (status) {
-    // The step that failed has put back its own part already.
-    FileJournal partial = j;
-    if (plan.tailFirst) partial.oldInPlace.clear();
-    else partial.tailReplaced = false;
-    Rollback(path, partial, plan.tailFirst);
-    return status;
+  if (int s = Rewrite(path, plan.inPlace, plan.replaceTail, plan.tailStart, j.oldTail.size(), plan.tail)) {
+    j = FileJournal();
+    return s;
   }
+  j.tailReplaced = plan.replaceTail;
   return kKIVOK;
 }
 
 struct Committed {
   FileJournal journal;
-  bool tailFirst;
 };
 
 void RollbackAll(const std::string& path, std::vector<Committed>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) Rollback(path, it->journal, it->tailFirst);
+  for (auto it = done.rbegin(); it != done.rend(); ++it) Rollback(path, it->journal);
   done.clear();
 }
 
@@ -328,7 +302,6 @@ int UndoPass(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std:
   const uint64_t size = uint64_t(fileSize);
   rec->dataForkSize = size;
   FilePlan plan;
-  plan.tailFirst = false;
   uint64_t end = 0;
   std::string eof;
   {
@@ -399,7 +372,7 @@ int UndoPass(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, bool keepPrefs, std:
   plan.replaceTail = true;
   plan.tailStart = end;
   plan.tail = eof;
-  Committed c{FileJournal{}, plan.tailFirst};
+  Committed c{FileJournal{}};
   if (int s = Commit(path, plan, c.journal)) return s;
   if (journals) journals->push_back(std::move(c));
   if (!keepPrefs) L->hasEOFPrefs = false;
@@ -967,7 +940,6 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 18 and 19. The plan.
   FilePlan plan;
-  plan.tailFirst = true;
   std::string tail(size_t(Pn - W), '\0');
   auto putTail = [&](uint64_t at, const std::string& bytes) { std::memcpy(tail.data() + (at - W), bytes.data(), bytes.size()); };
   auto putFile = [&](uint64_t at, std::string bytes) {
@@ -1028,7 +1000,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   plan.tailStart = W;
   plan.tail = std::move(tail);
   f.Close();
-  Committed c{FileJournal{}, plan.tailFirst};
+  Committed c{FileJournal{}};
   if (int s = Commit(path, plan, c.journal)) return s;
   journals.push_back(std::move(c));
   rec->dataForkSize = plan.replaceTail ? W + plan.tail.size() : size;

@@ -1,0 +1,343 @@
+// A write command killed (SIGKILL) at moments spread over its run: every photo is
+// then its old self byte for byte or a whole new version the peer reads with the
+// asked value, no final name holds part of a file, and the next run of the same
+// command finishes and leaves no work file behind. The moments are the command's own
+// file changes (each KiB written, each rename, sync, truncation...), counted by a
+// preloaded library that stops the command at the chosen one: no timing involved.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMoments = 20;
+// Commands run at once: each is a sanitizer process of its own.
+constexpr size_t kAtOnce = 4;
+
+struct KillCase {
+  const char* name;
+  std::vector<std::string> photos;  // camera files copied into the folder
+  std::vector<std::vector<std::string>> setup;  // sktool runs before, once
+  std::vector<std::string> command;  // "{}" the first photo, "{files}" every one
+  std::string tag;                   // exiftool's name of the asked field
+  std::string value;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kCity = "Kill Town";
+const std::string kHeadline = "Killed Headline";
+
+const std::vector<KillCase>& Cases() {
+  static const std::vector<KillCase> cases = {
+      {"JPEGIPTC", {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg"}, {}, {"jpeg-write-iptc", "{}", "city=" + kCity}, "City",
+       kCity},
+      {"TIFFIPTC", {"tiff/ExifTool_BE.tif"}, {}, {"iptc-info", "{}", "--edit", "City=" + kCity, "--press", "ok"},
+       "City", kCity},
+      {"DNGIPTC",
+       {"raw/dng/Canon_EOS_350D_converted_stub.dng"},
+       {},
+       {"iptc-info", "{}", "--edit", "City=" + kCity, "--press", "ok"},
+       "City",
+       kCity},
+      {"StationeryApply",
+       {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", "tiff/ExifTool_BE.tif", "raw/dng/Canon_EOS_350D_converted_stub.dng"},
+       {{"stationery", "set", "Headline=" + kHeadline}},
+       {"stationery", "apply", "{files}", "--answer", "yes"},
+       "Headline",
+       kHeadline},
+  };
+  return cases;
+}
+
+// The files of a folder by name; hidden ones (work files) apart.
+struct Listing {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> hidden;
+};
+
+Listing List(const std::string& dir) {
+  Listing l;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') l.hidden.push_back(name);
+    else l.files[name] = sktest::ReadFile(e.path().string());
+  }
+  std::sort(l.hidden.begin(), l.hidden.end());
+  return l;
+}
+
+std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir) {
+  std::vector<std::string> argv{sktest::SktoolPath()};
+  for (const std::string& a : c.command) {
+    if (a == "{}") {
+      argv.push_back(dir + "/" + fs::path(c.photos[0]).filename().string());
+    } else if (a == "{files}") {
+      for (const std::string& p : c.photos) argv.push_back(dir + "/" + fs::path(p).filename().string());
+    } else {
+      argv.push_back(a);
+    }
+  }
+  return argv;
+}
+
+// Starts the command in the process group `group` (0: a new one of its own); with
+// `stopAt` > 0 it stops for good at that moment of its changes of `dir` (with `log`,
+// every moment is listed there); below 0, it runs as it is.
+pid_t Start(const std::vector<std::string>& argv, const std::string& dir, long stopAt, const std::string& log,
+            const std::string& output, pid_t group) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (stopAt < 0 || std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(*e);
+  const char* asan = getenv("ASAN_OPTIONS");
+  // Each run has preferences of its own, copied from the test's after its set-up:
+  // runs side by side would otherwise wait on each other's hold of one store.
+  const std::string home = output + ".home";
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    if (const char* from = getenv(var))
+      for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path to = fs::path(home) / var / fs::relative(it->path(), from);
+        if (it->is_directory()) fs::create_directories(to);
+        else if (it->is_regular_file()) sktest::WriteFile(to.string(), sktest::ReadFile(it->path().string()));
+      }
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    fs::create_directories(home + "/" + var, ec);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(std::string(var) + "=", 0) == 0; }),
+              env.end());
+    env.push_back(std::string(var) + "=" + home + "/" + var);
+  }
+  if (stopAt >= 0) {
+    // The library loads before the sanitizer's runtime.
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
+    env.push_back(std::string("LD_PRELOAD=") + SK_STOP_AT_MOMENT);
+    env.push_back("SK_STOP_FOLDER=" + dir);
+    env.push_back("SK_STOP_AT=" + std::to_string(stopAt));
+    if (!log.empty()) env.push_back("SK_STOP_LOG=" + log);
+  }
+  std::vector<char*> envp, args;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, group);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0], &fa, &attr, args.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// How a command ended: killed where it stopped, or its exit code.
+struct Ending {
+  bool killed = false;
+  int code = -1;
+};
+
+// Waits for every command of the group: one that stops is killed there (it may hold
+// a lock another one waits for), one that ends is reaped.
+std::map<pid_t, Ending> KillWhenStopped(pid_t group, size_t count) {
+  std::map<pid_t, Ending> endings;
+  for (size_t reaped = 0; reaped < count;) {
+    int status = 0;
+    const pid_t pid = waitpid(-group, &status, WUNTRACED);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    Ending& e = endings[pid];
+    if (WIFSTOPPED(status)) {
+      kill(pid, SIGKILL);
+      e.killed = true;
+      continue;  // reaped once it is gone
+    }
+    ++reaped;
+    if (!e.killed) e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return endings;
+}
+
+// Runs the command in the folder of each moment, a few at a time: with `kill`, each
+// stopped and killed at its moment, else run to its end.
+std::map<long, Ending> RunAll(const KillCase& c, const std::vector<long>& moments,
+                              const std::function<std::string(long)>& dirOf, bool kill, const std::string& suffix) {
+  std::map<long, Ending> out;
+  for (size_t at = 0; at < moments.size(); at += kAtOnce) {
+    std::map<pid_t, long> running;
+    pid_t group = 0;
+    for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
+      const long m = moments[i];
+      const pid_t pid = Start(CommandIn(c, dirOf(m)), dirOf(m), kill ? m : -1, "", dirOf(m) + suffix, group);
+      if (pid <= 0) {
+        ADD_FAILURE() << "sktool did not start";
+        continue;
+      }
+      if (!group) group = pid;
+      running[pid] = m;
+    }
+    if (!group) continue;
+    for (const auto& [pid, e] : KillWhenStopped(group, running.size()))
+      if (running.count(pid)) out[running[pid]] = e;
+  }
+  return out;
+}
+
+// What exiftool reads of a file: its error, if any, and every value of the tag.
+struct Reading {
+  std::string error;
+  std::vector<std::string> values;
+};
+
+Reading Read(const std::string& path, const std::string& tag) {
+  Reading r;
+  std::istringstream lines(sktest::ExiftoolOutput({"-a", "-s", "-Error", "-" + tag, path}));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, line.find_first_of(" \t"));
+    const std::string value = line.substr(colon + 2);
+    if (key == "Error") r.error = value;
+    else if (key == tag) r.values.push_back(value);
+  }
+  return r;
+}
+
+// A whole new version: the peer reads it without error and every copy of the field
+// it finds holds the value.
+void ExpectNewVersion(const std::string& path, const KillCase& c, const std::string& when) {
+  const Reading r = Read(path, c.tag);
+  EXPECT_EQ(r.error, "") << when << ": " << path;
+  EXPECT_FALSE(r.values.empty()) << when << ": " << path << " has no " << c.tag;
+  for (const std::string& v : r.values) EXPECT_EQ(v, c.value) << when << ": " << path;
+}
+
+class WriteKill : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
+  const KillCase& c = GetParam();
+  for (const std::string& p : c.photos)
+    if (sktest::TestDataPath(p).empty()) GTEST_SKIP() << "no test data: " << sktest::LastMissingTestData();
+  for (const auto& setup : c.setup) {
+    std::vector<std::string> argv{sktest::SktoolPath()};
+    argv.insert(argv.end(), setup.begin(), setup.end());
+    const sktest::RunResult r = sktest::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+  const std::string work = sktest::MakeTempDir("kill-" + std::string(c.name));
+  auto fill = [&](const std::string& dir) {
+    fs::create_directories(dir);
+    for (const std::string& p : c.photos)
+      sktest::WriteFile(dir + "/" + fs::path(p).filename().string(), sktest::ReadFile(sktest::TestDataPath(p)));
+  };
+
+  // The whole run, its moments listed: what a finished command leaves.
+  const std::string whole = work + "/whole", log = work + "/moments.txt";
+  fill(whole);
+  const Listing original = List(whole);
+  const pid_t first = Start(CommandIn(c, whole), whole, 0, log, work + "/whole.out", 0);
+  ASSERT_GT(first, 0);
+  const Ending ending = KillWhenStopped(first, 1)[first];
+  ASSERT_FALSE(ending.killed);
+  ASSERT_EQ(ending.code, 0) << sktest::ReadFile(work + "/whole.out");
+  const Listing finished = List(whole);
+  EXPECT_TRUE(finished.hidden.empty());
+  for (const auto& [name, bytes] : finished.files) {
+    if (original.files.count(name)) {
+      EXPECT_NE(bytes, original.files.at(name)) << name << " was not written";
+      ExpectNewVersion(whole + "/" + name, c, "finished");
+    }
+  }
+  long total = 0;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) total = std::max(total, std::atol(line.c_str()));
+  }
+  ASSERT_GT(total, 0) << "the command changed nothing in its folder";
+
+  // Moments spread from the first change to the last.
+  std::vector<long> moments;
+  for (int i = 0; i < kMoments; ++i) {
+    const long m = 1 + long((double(total - 1) * i) / (kMoments - 1) + 0.5);
+    if (moments.empty() || moments.back() != m) moments.push_back(m);
+  }
+  const std::function<std::string(long)> dirOf = [&](long m) { return work + "/m" + std::to_string(m); };
+  for (long m : moments) fill(dirOf(m));
+
+  // Killed at each moment, a few at a time.
+  std::map<long, Ending> killed = RunAll(c, moments, dirOf, true, ".out");
+  std::vector<long> unfinished;
+  for (long m : moments) {
+    const std::string dir = dirOf(m), when = "killed at moment " + std::to_string(m) + " of " + std::to_string(total);
+    SCOPED_TRACE(when + " (moments listed in " + log + ")");
+    EXPECT_TRUE(killed[m].killed) << "the command ended before its moment: " << sktest::ReadFile(dir + ".out");
+    const Listing after = List(dir);
+    for (const auto& [name, bytes] : original.files) {
+      ASSERT_TRUE(after.files.count(name)) << name << " is gone";
+      // The finished run's bytes were read by the peer already.
+      const std::string& now = after.files.at(name);
+      if (now != bytes && (!finished.files.count(name) || now != finished.files.at(name)))
+        ExpectNewVersion(dir + "/" + name, c, when);
+    }
+    for (const auto& [name, bytes] : after.files) {
+      if (original.files.count(name)) continue;
+      // A file the command adds (a sidecar) is there whole or not at all.
+      ASSERT_TRUE(finished.files.count(name)) << name << " is not a file the command makes";
+      if (bytes != finished.files.at(name)) ExpectNewVersion(dir + "/" + name, c, when);
+    }
+    // A kill after the last change left the finished state: nothing for a next run.
+    const bool done = after.hidden.empty() && after.files == finished.files;
+    if (!done) unfinished.push_back(m);
+  }
+
+  // The next run of the command finishes the work and clears what the kill left.
+  std::map<long, Ending> rerun = RunAll(c, unfinished, dirOf, false, ".again");
+  for (long m : unfinished)
+    EXPECT_EQ(rerun[m].code, 0) << "run again after moment " << m << ": " << sktest::ReadFile(dirOf(m) + ".again");
+  for (long m : unfinished) {
+    const std::string dir = dirOf(m), when = "run again after moment " + std::to_string(m);
+    const Listing again = List(dir);
+    EXPECT_TRUE(again.hidden.empty()) << when << ": " << (again.hidden.empty() ? "" : again.hidden[0]) << " left";
+    std::set<std::string> names, want;
+    for (const auto& f : again.files) names.insert(f.first);
+    for (const auto& f : finished.files) want.insert(f.first);
+    EXPECT_EQ(names, want) << when;
+    for (const auto& [name, bytes] : again.files)
+      if (!finished.files.count(name) || bytes != finished.files.at(name)) ExpectNewVersion(dir + "/" + name, c, when);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WriteKill, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
