@@ -31,6 +31,7 @@ enum : int16_t {
   kKIVBitmapIsSRGB = 1,       // decoded from an embedded thumbnail
   kKIVBitmapIsErrorTile = 2,  // no histogram for it
   kKIVBitmapIsReduced = 4,    // loaded smaller than asked, or replaced by a tile (image cache)
+  kKIVBitmapIsPlaceholder = 8,  // a file-type card drawn for a file whose image is not read
 };
 
 // Largest side Cairo can wrap in an image surface.

@@ -565,6 +565,8 @@ void KIVMacBitmap::GetPixelDigest(uint8_t out[16]) const {
 void KIVMacBitmap::DrawProxyImage(const std::string& label) {
   cairo_surface_t* image = GetSurface();
   if (!image) return;
+  // Whoever makes a new photo from a bitmap must tell the card from an image.
+  flags |= kKIVBitmapIsPlaceholder;
   {
     ContextPtr cr(cairo_create(image));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return;

@@ -177,7 +177,10 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   CSKDoc* doc = job.m_document;
 
   const std::string folder = PathUtils::AddTrailingSlash(destinationFolder);
-  if (!DiskUtils::CreateDirectoryPath(folder)) return false;
+  if (!DiskUtils::CreateDirectoryPath(folder)) {
+    job.Refuse("the folder " + folder + " could not be made");
+    return false;
+  }
   if (job.m_destinations) job.m_destinations->Add(folder);
 
   const uint32_t type = SaveAsOutputType(s.imageType);
@@ -189,7 +192,15 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   bool usedCompanion = false;
   bool useRawPreview = s.allowRAWPreviewsAsSource;
   SKDoc_GetRenderImageInfo(prefs, doc, cell, info, s.rawPlusJpegSource != 0, &usedCompanion, &useRawPreview);
-  if (!info) return false;
+  if (!info) {
+    job.Refuse("the photo could not be read");
+    return false;
+  }
+  // A file no module reads shows as a card: there is no image to save.
+  if (info->typeCode == kKIVProxyType) {
+    job.Refuse("the program cannot read an image in this file");
+    return false;
+  }
   const bool quarterTurn = info->rotation != 0 && info->rotation != 2;
   const std::string fullPath = info->GetFullPath();
 
@@ -200,6 +211,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   record.rec = IPTCNewRecord();
   if (!record.rec) {
     SKLog("SaveFile(): Extremely low on memory, couldn't allocate IPTC Record");
+    job.Refuse("there is not enough memory");
     return false;
   }
   SKDoc_LoadItemIntoIPTCRec(prefs, doc, cell, record.rec);
@@ -218,6 +230,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
                               s.applyStationeryPad, nullptr, true, expanded);
     if (expanded.empty()) {
       SKLog("SaveFile(): Expanded rename name is empty.");
+      job.Refuse("the rename template gives it an empty name");
       return false;
     }
     PathUtils::MakeLegalHFSFileName(expanded, '-');
@@ -232,6 +245,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     SKLog("SaveFile(): could not get a unique filename for '%s' (too many naming collisions).  Choose a more unique "
           "name or add a {sequence}.",
           fullPath.c_str());
+    job.Refuse("no free name was found for it in " + folder + " (add a {sequence} to the name)");
     return false;
   }
   const std::string destination = PathUtils::AppendPathComponent(folder, name);
@@ -247,28 +261,66 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   bool result = false;
   try {
     int status = kKIVOK;
-    if (SKDoc_ItemIsAMovie(doc, prefs, cell))
+    bool raw = false;
+    // Which crop applies: the one set on the preview or on the full image.
+    bool fromPreview = useRawPreview;
+    const bool movie = SKDoc_ItemIsAMovie(doc, prefs, cell);
+    if (!movie) KIVIsRawType(info->typeCode, &raw);
+    if (movie) {
       bitmap.reset(KIVMacRenderVideoFrame(prefs, info.get(), 0, &status));
-    else
-      bitmap.reset(KIVMacLoadImage(prefs, info.get(), useRawPreview, 0, &status));
+    } else {
+      // The best image the file has: a raw file's full decode where the program can
+      // make it, its largest embedded preview only where it cannot.
+      // (For other modules the flag asks for eight bits a channel.)
+      if (raw) fromPreview = false;
+      bitmap.reset(KIVMacLoadImage(prefs, info.get(), raw ? false : useRawPreview, 0, &status));
+      const bool noImage = status != kKIVOK || !bitmap || (bitmap->flags & kKIVBitmapIsPlaceholder);
+      if (raw && noImage && !s.allowRAWPreviewsAsSource) {
+        job.Refuse("the program cannot decode its full image, and the Save As settings do not allow a raw file's "
+                   "embedded preview as the source");
+        return false;
+      }
+      if (raw && noImage) {
+        int previewStatus = kKIVOK;
+        std::unique_ptr<KIVMacBitmap> preview(KIVMacLoadImage(prefs, info.get(), true, 0, &previewStatus));
+        if (previewStatus == kKIVOK) {
+          bitmap = std::move(preview);
+          status = previewStatus;
+          fromPreview = true;
+        }
+      }
+    }
     if (status != kKIVOK) {
       SKLog("SaveFile(): could not load image data for '%s', error was %ld", fullPath.c_str(),
             static_cast<long>(status));
+      job.Refuse("its image could not be read (" + KIVStatusText(status) + ")");
+      bitmap.reset();
+    }
+    if (bitmap && (bitmap->flags & (kKIVBitmapIsPlaceholder | kKIVBitmapIsErrorTile))) {
+      job.Refuse(raw ? "the program cannot decode its raw image and the file holds no embedded preview it can read"
+                     : "the program cannot read an image in this file");
       bitmap.reset();
     }
     if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) {
       SKLog("SaveFile(): could not load image data, bitmap NULL for '%s'", fullPath.c_str());
+      job.Refuse("its image could not be read");
       return false;
     }
+    // Saved from a smaller image than the photo's own: the user is told which.
+    if (raw && info->imageWidth > 0 && info->imageHeight > 0 &&
+        std::max(bitmap->width, bitmap->height) < std::max(info->imageWidth, info->imageHeight))
+      job.Note("saved from its embedded preview of " + std::to_string(bitmap->width) + "x" +
+               std::to_string(bitmap->height) + " pixels; its full image of " + std::to_string(info->imageWidth) +
+               "x" + std::to_string(info->imageHeight) + " could not be decoded");
     job.Step();
 
     bool cropped = false, ratio = false;
     double ratioWidth = 1.0, ratioHeight = 1.0;
     if (s.applyCrop) {
       bool hasCrop = false;
-      if (KIVHasNormalizedCrop(prefs, info.get(), useRawPreview, &hasCrop) != kKIVOK) hasCrop = false;
+      if (KIVHasNormalizedCrop(prefs, info.get(), fromPreview, &hasCrop) != kKIVOK) hasCrop = false;
       KIVNormalizedCrop crop;
-      if (hasCrop && KIVGetNormalizedCrop(prefs, info.get(), &crop, useRawPreview) == kKIVOK) {
+      if (hasCrop && KIVGetNormalizedCrop(prefs, info.get(), &crop, fromPreview) == kKIVOK) {
         ratio = crop.hasRatio;
         ratioWidth = crop.ratioWidth;
         ratioHeight = crop.ratioHeight;
@@ -280,7 +332,10 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     job.Step();
 
     int32_t box = 0;
-    if (!SaveAsBoxSizeFor(s, bitmap->width, bitmap->height, &box)) return false;
+    if (!SaveAsBoxSizeFor(s, bitmap->width, bitmap->height, &box)) {
+      job.Refuse("the custom size of the Save As settings is not a valid width and height");
+      return false;
+    }
     if (s.scaleType >= 1 && s.scaleType <= 3)
       ScaleBitmapToBox(bitmap.get(), box, cropped && ratio, ratioWidth, ratioHeight, quarterTurn);
 
@@ -309,6 +364,16 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     CSequence::AdvanceIfUsed(&job.m_sequence, true);
     job.Step();
 
+    // The new file states the photo's own resolution; the dialog's only where the
+    // size was asked in inches or centimetres, which it is part of.
+    const bool physicalSize = s.scaleType == 1 && s.boxUnits != 0;
+    const int16_t unit = physicalSize ? static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2)
+                                      : (info->resolutionUnit == 2 ? int16_t(2) : int16_t(1));
+    const int16_t resolution =
+        static_cast<int16_t>(std::clamp<int32_t>(physicalSize ? s.resolution : info->resolution, 1, 32767));
+    prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
+    prefs->jpegResolution = prefs->saveAsResolution = resolution;
+
     int64_t maxBytes = 0;
     if (s.limitJPEG && jpeg)
       maxBytes = static_cast<int64_t>(s.limitJPEGSize * 1024.0 * 1024.0);
@@ -325,6 +390,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
             : bitmap->SaveAsFile(prefs, info.get(), destination.c_str(), type, args);
     if (!written) {
       SKLog("SaveFile(): error saving file '%s'", destination.c_str());
+      job.Refuse("the new file " + destination + " could not be written");
       // The name was free before the write: whatever is there now is the failed write's.
       ::unlink(destination.c_str());
       return false;
@@ -341,15 +407,18 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
         const int error = FILECopyFile(sound.c_str(), PathUtils::AppendPathComponent(folder, wavName).c_str());
         if (error != 0) {
           SKLog("SaveFile(): failed to copy WAV file to destination, error was %ld", static_cast<long>(error));
+          job.Refuse("its sound file could not be copied beside the new file");
           result = false;
         }
       }
     }
   } catch (const std::exception& e) {
     SKLog("SaveFile(): an exception occurred: %s, while processing '%s'", e.what(), fullPath.c_str());
+    job.Refuse(std::string("its conversion failed (") + e.what() + ")");
     return false;
   } catch (...) {
     SKLog("SaveFile(): an unkown exception occurred while processing '%s'", fullPath.c_str());
+    job.Refuse("its conversion failed");
     return false;
   }
   job.Step();

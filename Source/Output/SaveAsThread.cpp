@@ -57,7 +57,8 @@ SaveAsThread::SaveAsThread(const SaveAsThread& other)
       m_stepsTotal(other.m_stepsTotal),
       m_stepsDone(other.m_stepsDone),
       m_sequence(other.m_sequence),
-      m_destinations(other.m_destinations) {
+      m_destinations(other.m_destinations),
+      m_report(other.m_report) {
   m_dialog = other.m_dialog;
 }
 
@@ -86,12 +87,44 @@ void SaveAsThread::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
+std::string SaveAsReport::Text() const {
+  std::string text;
+  if (failed > 0)
+    text = std::to_string(failed) + " of " + std::to_string(saved + failed) +
+           (saved + failed == 1 ? " photo" : " photos") + " could not be saved.";
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+void SaveAsThread::Refuse(const std::string& reason) {
+  if (m_reason.empty()) m_reason = reason;
+}
+
+void SaveAsThread::Note(const std::string& line) {
+  m_report->lines.push_back(m_itemName + ": " + line);
+  ProgressDialogSetMessage(m_dialog, "Saving " + m_itemName + ": " + line);
+}
+
 bool SaveAsThread::SaveOne(uint32_t cell, uint32_t index) {
+  m_reason.clear();
+  m_itemName = SKDoc_ItemName(m_document, cell);
   std::string folder;
-  if (!GetDestPathForCell(cell, folder)) return false;
-  CSequence::SetFolderPath(&m_sequence, PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell)));
-  CSequence::SetIndex(&m_sequence, index);
-  return SaveFile(*this, cell, folder, m_renameTemplate);
+  bool saved = false;
+  if (!GetDestPathForCell(cell, folder)) {
+    Refuse("its destination folder could not be made from the Save As settings");
+  } else {
+    CSequence::SetFolderPath(&m_sequence, PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell)));
+    CSequence::SetIndex(&m_sequence, index);
+    saved = SaveFile(*this, cell, folder, m_renameTemplate);
+  }
+  if (saved) {
+    ++m_report->saved;
+    return true;
+  }
+  ++m_report->failed;
+  m_report->lines.push_back(m_itemName + " could not be saved: " +
+                            (m_reason.empty() ? std::string("the new file could not be written") : m_reason) + ".");
+  return false;
 }
 
 void SaveAsThread::Run() {
@@ -109,16 +142,16 @@ void SaveAsThread::Run() {
     if (!SaveOne(static_cast<uint32_t>(m_cell), 1)) ProgressDialogSetErrorCode(m_dialog, 7);
   } else {
     if (m_cells.empty()) return;
+    // One photo that cannot be saved does not keep the others from being saved.
+    bool failed = false;
     for (size_t i = 0; i < m_cells.size(); ++i) {
-      if (!SaveOne(m_cells[i], static_cast<uint32_t>(i + 1))) {
-        ProgressDialogSetErrorCode(m_dialog, 7);
-        return;
-      }
+      if (!SaveOne(m_cells[i], static_cast<uint32_t>(i + 1))) failed = true;
       if (ProgressDialogDidUserAbort(m_dialog)) {
         ProgressDialogSetErrorCode(m_dialog, 1);
         return;
       }
     }
+    if (failed) ProgressDialogSetErrorCode(m_dialog, 7);
   }
   ProgressDialogSetPercent(m_dialog, 100);
 }
@@ -179,7 +212,7 @@ void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t sca
 }
 
 int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
-                 const std::string* watermarkSettings, CopyDestinations* destinations) {
+                 const std::string* watermarkSettings, CopyDestinations* destinations, SaveAsReport* report) {
   const SaveAsSettings& s = GetSaveAsSettings();
   KIVPrefs jobPrefs(prefs);
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
@@ -196,6 +229,7 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&job, owner);
     AppUtils::SetBusy(false);
+    if (report) *report = job.Report();
   }
   if (chosenFrame) KIVSetVideoFrameChoice("", 0, 0);
   CSequence::SaveGlobalSequence();

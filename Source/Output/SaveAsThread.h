@@ -1,8 +1,9 @@
 // The Save As job: saves the selected items of a contact sheet (or one item) as new
 // files, one SaveFile call per item, on a thread of its own behind the modal
-// progress window. It picks each item's folder, reserves sequence numbers, and
-// stops at the first failure (7), after a stop request (1, once the current item
-// is done) or on an exception (8), keeping what it wrote.
+// progress window. It picks each item's folder and reserves sequence numbers; an
+// item it cannot save is named with the reason in its report and the job goes on
+// with the next (7 at the end). It stops after a stop request (1, once the current
+// item is done) or on an exception (8), keeping what it wrote.
 //
 // Threads: made and run from the main thread; the body runs on its own copy, which
 // shares the prefs, the watermark settings and the folder collector.
@@ -22,6 +23,17 @@ class CSKDoc;
 class CWnd;
 class KIVPrefs;
 
+// What a job says to the user, one line per photo, each naming it: the photos it
+// could not save and why, and those it saved from a smaller image than the photo's
+// own (a raw file's embedded preview), with that image's size.
+struct SaveAsReport {
+  std::vector<std::string> lines;
+  int saved = 0;
+  int failed = 0;
+  // The lines after a headline: "N of M photos could not be saved" when any failed.
+  std::string Text() const;
+};
+
 class SaveAsThread : public CProgressInfo {
  public:
   // `watermarkSettings` null: no watermark. `cell` -1: the cell list.
@@ -40,6 +52,9 @@ class SaveAsThread : public CProgressInfo {
   // The item's destination folder; false when it comes out empty or the type is unknown.
   bool GetDestPathForCell(uint32_t cell, std::string& folder);
 
+  // Shared by the job's copies; read it once the job has finished.
+  const SaveAsReport& Report() const { return *m_report; }
+
  private:
   friend bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& folder,
                        const std::string& renameTemplate);
@@ -47,6 +62,10 @@ class SaveAsThread : public CProgressInfo {
   bool SaveOne(uint32_t cell, uint32_t index);
   // One of an item's five progress steps.
   void Step();
+  // Why the item cannot be saved, in words; the first reason given is kept.
+  void Refuse(const std::string& reason);
+  // A line of the report about the item being saved.
+  void Note(const std::string& line);
 
   KIVPrefs* m_prefs;
   CSKDoc* m_document;
@@ -59,13 +78,18 @@ class SaveAsThread : public CProgressInfo {
   int m_stepsDone = 0;
   CSequence m_sequence;
   CopyDestinations* m_destinations;
+  std::shared_ptr<SaveAsReport> m_report = std::make_shared<SaveAsReport>();
+  std::string m_reason;
+  std::string m_itemName;
 };
 
 // Runs the job with the stored Save As settings behind the progress window, then
 // rescans the documents and, after a full success, opens the destinations when
-// asked to. The window's error code: 0, 1, 7 or 8. Main thread.
+// asked to. The window's error code: 0, 1, 7 or 8; `report` (may be null) gets the
+// job's report. Main thread.
 int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
-                 const std::string* watermarkSettings, CopyDestinations* destinations);
+                 const std::string* watermarkSettings, CopyDestinations* destinations,
+                 SaveAsReport* report = nullptr);
 
 // The movie frame the preview shows, for the next Save As job of that item (the
 // record's poster time stays as it is); scale 0 forgets it. Main thread.

@@ -47,6 +47,12 @@ constexpr char kPickTitle[] = "Please select the destination folder for saving."
 
 constexpr int32_t kSnapshotButtonTag = 1050;
 
+// The headline and, photo by photo, what went wrong.
+std::string ErrorsText(const SaveAsReport& report) {
+  const std::string details = report.Text();
+  return details.empty() ? std::string(kErrors) : std::string(kErrors) + "\n\n" + details;
+}
+
 // The modal session of the window and its snapshot button; both go to the controller.
 class SaveAsWindowDialog : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
  public:
@@ -451,15 +457,16 @@ void SaveAsDialogController::OnBnClickedOk() {
   }
   const std::string watermark = s.watermarkData;
   CopyDestinations destinations;
+  SaveAsReport report;
   const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, m_model.document(), m_model.cell(),
-                                m_model.cells(), s.renderWatermark ? &watermark : nullptr, &destinations);
+                                m_model.cells(), s.renderWatermark ? &watermark : nullptr, &destinations, &report);
   if (code == 0) {
     m_timer.disconnect();
     if (m_estimator) m_estimator->StopThread();
     GetDialog()->EndDialog(kOK);
     return;
   }
-  if (code != 1) AppUtils::MessageBox(kErrors, 0, 0);
+  if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), 0, 0);
   if (window) window->show();
 }
 
@@ -524,10 +531,13 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
       const SaveAsSettings& s = GetSaveAsSettings();
       const std::string watermark = s.watermarkData;
       CopyDestinations destinations;
-      if ((!s.renderWatermark || ValidateWatermarkLogo(watermark)) &&
-          RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
-                       s.renderWatermark ? &watermark : nullptr, &destinations) == 0)
-        return;
+      SaveAsReport report;
+      if (!s.renderWatermark || ValidateWatermarkLogo(watermark)) {
+        const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
+                                      s.renderWatermark ? &watermark : nullptr, &destinations, &report);
+        if (code == 0) return;
+        if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), 0, 0);
+      }
     } else if (!message.empty()) {
       AppUtils::MessageBox(message.c_str(), 0, 0);
     }

@@ -43,12 +43,14 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
     job.m_dialog = &state;
     if (stopAsked) state.SetUserAborted(true);
     job();
+    report = job.Report();
     EXPECT_TRUE(state.IsProgressFinished());
     EXPECT_EQ(state.GetDialogTitle(), "Saving selected Photos...");
     return state.GetErrorCode();
   }
 
   SaveAsSettings saved;
+  SaveAsReport report;
   std::string out;
   CopyDestinations destinations;
 };
@@ -62,7 +64,9 @@ TEST_F(SaveAsThreadTest, ResultCodesAndWhatStaysWritten) {
     std::vector<std::string> written;
   } cases[] = {
       {"all saved", {"a.jpg", "b.jpg"}, false, 0, {"a.JPG", "b.JPG"}},
-      {"an undecodable second photo", {"a.jpg", "b.png=damaged/pillow_broken_data_stream.png", "c.jpg"}, false, 7, {"a.JPG"}},
+      // One photo that cannot be saved does not keep the next from being saved.
+      {"an undecodable second photo", {"a.jpg", "b.png=damaged/pillow_broken_data_stream.png", "c.jpg"}, false, 7,
+       {"a.JPG", "c.JPG"}},
       {"a stop ends after the current photo", {"a.jpg", "b.jpg", "c.jpg"}, true, 1, {"a.JPG"}},
   };
   for (const auto& c : cases) {
@@ -72,6 +76,26 @@ TEST_F(SaveAsThreadTest, ResultCodesAndWhatStaysWritten) {
     EXPECT_EQ(Run(doc, Cells(doc), c.stop), c.code) << c.what;
     EXPECT_EQ(Listing(out), c.written) << c.what;
   }
+}
+
+// A file whose image the program cannot read is refused in words, never saved as
+// its file-type card or a stub's placeholder; a raw file saved from its embedded
+// preview says so with the preview's size.
+TEST_F(SaveAsThreadTest, NoCardOrPlaceholderIsSavedAndEveryRefusalSaysWhy) {
+  CSKDoc* doc = MakeDocument({"a.psb=psd/32bit.psb", "b.cr3=raw/canon/Canon_EOS_M50_stub.cr3",
+                              "c.cr2=raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", "d.jpg"});
+  if (!doc) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  EXPECT_EQ(Run(doc, Cells(doc)), 7);
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"c.JPG", "d.JPG"}));
+  EXPECT_EQ(report.saved, 2);
+  EXPECT_EQ(report.failed, 2);
+  const std::vector<std::string> expected = {
+      "a.psb could not be saved: the program cannot read an image in this file.",
+      "b.cr3 could not be saved: the program cannot read an image in this file.",
+      "c.cr2: saved from its embedded preview of 2784x1856 pixels; its full image of 5616x3744 could not be decoded",
+  };
+  EXPECT_EQ(report.lines, expected);
+  EXPECT_EQ(report.Text().substr(0, 37), "2 of 4 photos could not be saved.\na.p");
 }
 
 TEST_F(SaveAsThreadTest, AnExceptionEndsTheJobWithEight) {

@@ -40,7 +40,10 @@ TEST(SaveAsTool, BoxAndLimitJPEGThenTIFFThenAnImpossibleDestination) {
   sktest::WriteFile(root + "/plain", "");
   r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", root + "/plain/out"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "There were errors during the Save As operation.\nfailed (error code 7)\n");
+  // The photo and the reason, in words.
+  EXPECT_EQ(r.out, "message: Nikon_D40.jpg could not be saved: the folder " + root +
+                       "/plain/out/ could not be made.\nmessage: 1 of 1 photos could not be saved.\n"
+                       "There were errors during the Save As operation.\nfailed (error code 7)\n");
   EXPECT_TRUE(fs::is_regular_file(root + "/plain"));
 }
 

@@ -360,4 +360,32 @@ bool Matches(const std::string& pattern, const std::string& key) {
   return p == pattern.size();
 }
 
+std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths) {
+  std::vector<Dump> dumps(paths.size());
+  if (paths.empty()) return dumps;
+  std::vector<std::string> argv{"-j", "-a", "-G1", "-n", "-struct", "-validate", "-all"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const std::string text = sktest::ExiftoolOutput(argv);
+  // exiftool starts each file's object on a line of its own: "[{" then "},\n{".
+  std::vector<std::string> objects;
+  for (size_t at = text.find('{'); at != std::string::npos;) {
+    const size_t next = text.find("\n{", at);
+    const size_t end = next == std::string::npos ? text.rfind('}') + 1 : text.rfind('}', next) + 1;
+    objects.push_back("[" + text.substr(at, end - at) + "]");
+    at = next == std::string::npos ? next : next + 1;
+  }
+  for (const std::string& object : objects) {
+    const size_t key = object.find("\"SourceFile\": \"");
+    if (key == std::string::npos) continue;
+    const size_t from = key + 15, to = object.find('"', from);
+    const std::string source = object.substr(from, to - from);
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == source) {
+        EXPECT_TRUE(JSONReader(object).Objects(dumps[i])) << "exiftool's JSON of " << source << " does not read";
+        break;
+      }
+  }
+  return dumps;
+}
+
 }  // namespace skfidelity

@@ -70,4 +70,8 @@ bool NewBlockCompanion(const std::string& key, const Dump& before);
 // "*" in a pattern matches any run of characters.
 bool Matches(const std::string& pattern, const std::string& key);
 
+// exiftool's JSON dump as ExiftoolJSONDump gives it, of many files in one run (the
+// dumps in the order of the paths; an empty dump for a file exiftool did not list).
+std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths);
+
 }  // namespace skfidelity

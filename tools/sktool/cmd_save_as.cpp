@@ -178,7 +178,8 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
   if (s.rename) GetRenameString() = renameTemplate;
 
   int code = 0;
-  for (size_t i = 0; i + 1 < positional.size() && code == 0; ++i) {
+  // Every folder is saved: the refusals of one do not keep the next from being saved.
+  for (size_t i = 0; i + 1 < positional.size() && code != 1 && code != 8; ++i) {
     auto doc = std::make_unique<CSKDoc>();
     if (!DiskUtils::IsDirectory(positional[i]) || !doc->SetDocumentPath(PathUtils::AddTrailingSlash(positional[i])))
       return sktool::Fail("cannot open the folder " + positional[i]);
@@ -187,7 +188,13 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
               [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });
     const std::set<std::string> before = Names(dest);
     CopyDestinations destinations;
-    code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), -1, cells, nullptr, &destinations);
+    SaveAsReport report;
+    const int folderCode = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), -1, cells, nullptr,
+                                        &destinations, &report);
+    if (folderCode != 0) code = folderCode;
+    for (const std::string& line : report.lines) std::printf("message: %s\n", line.c_str());
+    if (report.failed > 0)
+      std::printf("message: %d of %d photos could not be saved.\n", report.failed, report.saved + report.failed);
     for (const std::string& folder : destinations.Paths())
       for (const std::string& name : Names(folder))
         if (PathUtils::AddTrailingSlash(folder) != PathUtils::AddTrailingSlash(dest) || !before.count(name))

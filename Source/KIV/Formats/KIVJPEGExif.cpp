@@ -129,6 +129,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 19);
+  // Without a date the photo states, the record's date is the file's: never written as one.
+  const bool dated = KIVCaptureDateIsStated(rec);
 
   // IFD0.
   std::vector<Entry> ifd0;
@@ -143,8 +145,10 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   ifd0.push_back(Builder::At(283, kEXIFTypeRational, 1, kYRes));
   ifd0.push_back(Builder::Number(296, kEXIFTypeShort, 1, uint32_t(prefs.saveAsResolutionUnit + 1)));
   if (!software.empty() && software.size() <= 31) AddText(ifd0, b, 305, software, kSoftware);
-  b.Text(kDateTime, dateText);
-  ifd0.push_back(Builder::At(306, kEXIFTypeASCII, 20, kDateTime));
+  if (dated) {
+    b.Text(kDateTime, dateText);
+    ifd0.push_back(Builder::At(306, kEXIFTypeASCII, 20, kDateTime));
+  }
   const KIVColorSpaceInfo& c = rec->colorSpaceInfo;
   if (c.whiteX >= 0 && c.whiteY >= 0) {
     b.Rational(kWhitePoint, Thousandths(c.whiteX), 1000);
@@ -181,10 +185,12 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     exif.push_back(Builder::Number(34867, kEXIFTypeLong, 1, cam.isoSpeed));
   }
   exif.push_back(Builder::Inline(36864, kEXIFTypeUndefined, "0221", 4));
-  b.Text(kDateOriginal, dateText);
-  b.Text(kDateDigitized, dateText);
-  exif.push_back(Builder::At(36867, kEXIFTypeASCII, 20, kDateOriginal));
-  exif.push_back(Builder::At(36868, kEXIFTypeASCII, 20, kDateDigitized));
+  if (dated) {
+    b.Text(kDateOriginal, dateText);
+    b.Text(kDateDigitized, dateText);
+    exif.push_back(Builder::At(36867, kEXIFTypeASCII, 20, kDateOriginal));
+    exif.push_back(Builder::At(36868, kEXIFTypeASCII, 20, kDateDigitized));
+  }
   exif.push_back(Builder::Inline(37121, kEXIFTypeUndefined, std::string("\x01\x02\x03\x00", 4), 4));
   if (cam.exposureBias != 9999) {
     b.SRational(kBias, int32_t(std::round(double(cam.exposureBias) * 6)), 6);

@@ -108,8 +108,11 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 20);  // 19 characters and the terminating zero
-  e.push_back({36867, kEXIFTypeASCII, 20, 0, {}, dateText});
-  e.push_back({36868, kEXIFTypeASCII, 20, 0, {}, dateText});
+  // Without a date the photo states, the record's date is the file's: never written as one.
+  if (KIVCaptureDateIsStated(rec)) {
+    e.push_back({36867, kEXIFTypeASCII, 20, 0, {}, dateText});
+    e.push_back({36868, kEXIFTypeASCII, 20, 0, {}, dateText});
+  }
   if (c.exposureBias != 9999) {
     const int32_t sixths = int32_t(std::lround(6.0 * c.exposureBias));
     e.push_back({37380, kEXIFTypeSRational, 1, 0, {}, Rational(uint32_t(sixths), 6)});

@@ -132,10 +132,12 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
     h.Entry(34867, kEXIFTypeLong, 1, c.isoSpeed);
   }
   h.InlineEntry(36864, kEXIFTypeUndefined, 4, "0221");
-  h.PutText(kDateTimeOriginal, date);
-  h.Entry(36867, kEXIFTypeASCII, 20, kDateTimeOriginal);
-  h.PutText(kDateTimeDigitized, date);
-  h.Entry(36868, kEXIFTypeASCII, 20, kDateTimeDigitized);
+  if (!date.empty()) {
+    h.PutText(kDateTimeOriginal, date);
+    h.Entry(36867, kEXIFTypeASCII, 20, kDateTimeOriginal);
+    h.PutText(kDateTimeDigitized, date);
+    h.Entry(36868, kEXIFTypeASCII, 20, kDateTimeDigitized);
+  }
   if (c.exposureBias != 9999) {
     const int32_t sixths = int32_t(std::lround(6.0 * c.exposureBias));
     h.Put32(kExposureBias, uint32_t(sixths));
@@ -318,8 +320,12 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Text(305, software, kSoftware, kSoftwareSize);
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
-  h.PutText(kDateTime, date);
-  h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
+  // Without a date the photo states, the record's date is the file's: never written as one.
+  const std::string dateText = KIVCaptureDateIsStated(rec) ? std::string(date) : std::string();
+  if (!dateText.empty()) {
+    h.PutText(kDateTime, dateText);
+    h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
+  }
   if (iptc && !iptc->byline.empty()) h.Text(315, iptc->byline, kArtist, kShortTextSize);
   if (iptc && IPTCBuildPaddedXMPPacket(&P, rec, iptc, reinterpret_cast<char*>(h.at(kXMP)), kXMPArea))
     h.Entry(700, kEXIFTypeByte, kXMPEntryCount, kXMP);
@@ -346,7 +352,7 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.End(0);
 
   if (P.preserveExif) {
-    WriteExifIFD(h, rec, date);
+    WriteExifIFD(h, rec, dateText);
     if (gps) WriteGPSIFD(h, *gps);
   }
 

@@ -40,6 +40,7 @@ void FillRecord(KIVLocalImageInfoRec& rec) {
   rec.software = "Skarda";
   rec.captureDate.year = 2012, rec.captureDate.month = 3, rec.captureDate.day = 5;
   rec.captureDate.hour = 14, rec.captureDate.minute = 7, rec.captureDate.second = 9;
+  rec.captureDateFromExif = true;  // the photo states the date
   rec.camera.exposureTime = 0.004f;
   rec.camera.fNumber = 5.6f;
   rec.camera.isoSpeed = 100000;

@@ -68,6 +68,7 @@ class PSDWriter : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     rec.SetPath(sktest::MakeTempDir("src") + "/source.jpg");
     rec.captureDate.FromISOString("2021-06-05T10:20:30");
+    rec.captureDateFromExif = true;  // the photo states the date
     dir = sktest::MakeTempDir("out");
   }
   void TearDown() override { KIVTerminate(); }

@@ -62,6 +62,7 @@ class TIFFWrite : public ::testing::Test {
     rec.cameraMake = InternedString("Testmaker");
     rec.cameraModel = InternedString("Model Z");
     rec.captureDate.FromISOString("2021-06-05T10:20:30");
+    rec.captureDateFromExif = true;  // the photo states the date
     dir = sktest::MakeTempDir("out");
   }
   void TearDown() override { KIVTerminate(); }

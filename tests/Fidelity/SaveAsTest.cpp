@@ -1,0 +1,521 @@
+// Save As over every camera file, into a JPEG, a TIFF and a Photoshop file: the new
+// file shows the photo's own image at its own size (never a file-type card or a
+// thumbnail when a larger image is there), exiftool's and exiv2's full dumps of the
+// photo and of the new file differ only in what the output type's list lets Save As
+// change or drop, the lossless outputs hold the same pixels, the photo itself is
+// left alone, and the outcome is true: exit 0 means every photo was saved, and a
+// photo that was not is named with the reason in words.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/FidelitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skfidelity::Dump;
+using skfidelity::Matches;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+std::string Ext(const std::string& r) { return Lower(fs::path(r).extension().string()); }
+
+// Every file of the shared test data but the GPS logs and colour profiles; Save As
+// meets other files in a folder too and must refuse them in words.
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.find('/') == std::string::npos) continue;
+    if (rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
+    files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
+bool IsRaw(const std::string& r) { return r.rfind("raw/", 0) == 0; }
+
+// ---- What Save As may change, per output type ----
+
+// Any new file made from a photo: the file's own facts, what exiftool derives, the
+// program's own settings, the places of blocks and embedded images, the thumbnail
+// made of the new pixels, and the structure of the newly encoded image.
+const std::vector<std::string> kEveryOutput = {
+    "System:*", "ExifTool:ExifToolVersion", "File:*", "Composite:*",
+    "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
+    "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-x:XMPToolkit",
+    "*ImageStart", "*Offset", "*Offsets", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
+    "Exif.*.JPEGInterchangeFormat", "Exif.*.JPEGInterchangeFormatLength", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs", "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
+    "Exif.Image.ImageResources", "Exif.Image.InterColorProfile",
+    "IFD1:*", "Exif.Thumbnail.*",
+    "IFD0:Compression", "IFD0:PhotometricInterpretation", "IFD0:BitsPerSample", "IFD0:SamplesPerPixel",
+    "IFD0:PlanarConfiguration", "IFD0:RowsPerStrip", "IFD0:SubfileType", "IFD0:YCbCrPositioning",
+    "IFD0:YCbCrSubSampling", "IFD0:TileWidth", "IFD0:TileLength", "IFD0:Predictor", "IFD0:ExtraSamples",
+    "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:OldSubfileType",
+    "Exif.Image.NewSubfileType", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
+    "Exif.Image.BitsPerSample", "Exif.Image.SamplesPerPixel", "Exif.Image.PlanarConfiguration",
+    "Exif.Image.RowsPerStrip", "Exif.Image.YCbCrPositioning", "Exif.Image.YCbCrSubSampling",
+    "Exif.Image.TileWidth", "Exif.Image.TileLength", "Exif.Image.Predictor", "Exif.Image.ExtraSamples",
+    "Exif.Image.SampleFormat", "Exif.Image.FillOrder",
+    "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel", "Exif.Photo.ComponentsConfiguration",
+    "Exif.Photo.CompressedBitsPerPixel",
+};
+
+// What no output type holds: other containers' own records, the source's embedded
+// previews (of its old pixels), a raw file's sensor-data directories and the
+// document structure of a layered file. Only their loss is allowed.
+const std::vector<std::string> kNoOutputHolds = {
+    "PNG*", "QuickTime:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
+    "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
+    "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
+    "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
+    "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
+    "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
+};
+
+struct OutputType {
+  const char* name;       // as --type takes it and the open list names it
+  const char* extension;  // of the new file, as Save As names it
+  bool lossless;
+  int box;                // the longer side asked for, 0 for the photo's own size
+};
+// The JPEG is asked for at a size of its own: its size keys then follow the new size
+// (and the lossy encoding costs less time).
+const OutputType kTypes[] = {{"jpeg", ".JPG", false, 1024}, {"tiff", ".TIF", true, 0}, {"psd", ".PSD", true, 0}};
+
+// Keys that give an image's size, its turn and its resolution: each may change
+// only to the new file's own value (see Allowed).
+bool IsSizeKey(const std::string& k) {
+  const std::string tag = k.substr(k.find_last_of(":.") + 1);
+  return tag == "ImageWidth" || tag == "ImageHeight" || tag == "ExifImageWidth" || tag == "ExifImageHeight" ||
+         tag == "PixelXDimension" || tag == "PixelYDimension" || tag == "ImageLength" || tag == "ImageSize";
+}
+bool IsOrientationKey(const std::string& k) { return k.substr(k.find_last_of(":.") + 1) == "Orientation"; }
+bool IsResolutionKey(const std::string& k) {
+  const std::string tag = k.substr(k.find_last_of(":.") + 1);
+  return tag == "XResolution" || tag == "YResolution" || tag == "ResolutionUnit" || tag == "DisplayedUnitsX" ||
+         tag == "DisplayedUnitsY";
+}
+bool IsDateKey(const std::string& key) {
+  if (key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0) return false;
+  const std::string tag = Lower(key.substr(key.find_last_of(":.") + 1));
+  return tag.find("date") != std::string::npos || tag.find("time") != std::string::npos;
+}
+
+// A value without exiv2's type and count.
+std::string ValueOf(const std::string& key, const std::string& value) {
+  if (key.find(':') != std::string::npos) return value;
+  const size_t a = value.find(' '), b = a == std::string::npos ? a : value.find(' ', a + 1);
+  std::string v = b == std::string::npos ? std::string() : value.substr(b + 1);
+  const std::string lang = "lang=\"x-default\" ";
+  if (v.rfind(lang, 0) == 0) v = v.substr(lang.size());
+  return v;
+}
+
+std::string Digits(const std::string& v) {
+  std::string d;
+  for (char ch : v)
+    if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
+  return d;
+}
+
+// A text the photo states under one standard's name, copied under another's (the
+// IIM caption from the EXIF description, the XMP copy of an IIM field): never a
+// value the photo did not have.
+bool CopiedText(const std::string& key, const std::string& value, const Dump& source) {
+  const bool metadata = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0 || key.rfind("IPTC", 0) == 0 ||
+                        key.rfind("Iptc.", 0) == 0 || key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
+  const std::string bare = ValueOf(key, value);
+  if (!metadata || bare.size() < 3) return false;
+  for (const auto& [k, v] : source.values) {
+    const std::string w = ValueOf(k, v);
+    if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+  }
+  return false;
+}
+
+// A date copied from a date the photo states (the IIM's date created from the EXIF
+// capture date): never the time of the save.
+bool CopiedDate(const std::string& key, const std::string& value, const Dump& source) {
+  if (!IsDateKey(key)) return false;
+  // (A time copied with a zone the photo did not state is matched without it.)
+  std::string v = ValueOf(key, value);
+  const size_t zone = v.find_first_of("+-", v.find_first_of(" T") == std::string::npos ? 0 : v.find_first_of(" T"));
+  if (zone != std::string::npos && zone > 0 && v.find(':') < zone) v = v.substr(0, zone);
+  const std::string digits = Digits(v);
+  if (digits.size() < 6 || digits.find_first_not_of('0') == std::string::npos) return false;
+  for (const auto& [k, v] : source.values)
+    if (IsDateKey(k) && Digits(ValueOf(k, v)).find(digits.substr(0, std::min<size_t>(digits.size(), 14))) !=
+                            std::string::npos)
+      return true;
+  return false;
+}
+
+bool HasGroup(const Dump& d, const std::string& prefix) {
+  return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) { return kv.first.rfind(prefix, 0) == 0; });
+}
+
+// The photo's stated resolution as "x y" of its first resolution field; "" if none.
+std::string Resolution(const Dump& d, bool exiv2) {
+  for (const char* k : exiv2 ? std::vector<const char*>{"Exif.Image.XResolution"}
+                             : std::vector<const char*>{"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
+    if (d.Has(k)) return ValueOf(k, d.Value(k));
+  return std::string();
+}
+
+// What the comparison of one peer's dumps needs to know beyond the lists.
+struct Facts {
+  const Dump* source;
+  const Dump* output;
+  int width = 0, height = 0;  // of the new file
+  bool turned = false;        // the photo's turn was put into the pixels
+  bool exiv2 = false;
+  bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
+};
+
+bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
+  for (const std::string& p : kEveryOutput)
+    if (Matches(p, key)) return true;
+  if (lost)
+    for (const std::string& p : kNoOutputHolds)
+      if (Matches(p, key)) return true;
+  if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
+  if (f.jpeg && (key == "JFIF:JFIFVersion" || key == "JFIF:ResolutionUnit")) return true;
+  // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
+  if (!lost && key.rfind("IPTC2:", 0) == 0 && f.source->Has("IPTC:" + key.substr(6)) &&
+      f.source->Value("IPTC:" + key.substr(6)) == value)
+    return true;
+  for (const char* k : {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
+                        "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
+                        "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion"})
+    if (key == k) return true;
+  // The size of the new image, under any of its names.
+  if (IsSizeKey(key)) {
+    if (lost) return f.output->Has(key);  // stated anew
+    const std::string v = ValueOf(key, value);
+    return v == std::to_string(f.width) || v == std::to_string(f.height) ||
+           v == std::to_string(f.width) + " " + std::to_string(f.height) ||
+           v == std::to_string(f.width) + "x" + std::to_string(f.height);
+  }
+  // The turn is in the pixels: the new file is upright.
+  if (IsOrientationKey(key) && f.turned)
+    return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
+  // A colour profile where the photo had none: the space its pixels were rendered in.
+  if ((key.rfind("ICC", 0) == 0 || key.rfind("Exif.Photo.ColorSpace", 0) == 0) && !HasGroup(*f.source, "ICC"))
+    return true;
+  // The photo's own resolution under another name.
+  if (IsResolutionKey(key)) {
+    const std::string was = Resolution(*f.source, f.exiv2);
+    const std::string v = ValueOf(key, value);
+    if (lost) return f.output->Has(key);
+    const std::string tag = key.substr(key.find_last_of(":.") + 1);
+    if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
+    return !was.empty() && (v == was || (f.exiv2 && Digits(v) == Digits(was)));
+  }
+  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
+  return false;
+}
+
+// The unallowed differences of one peer, a failure for each group of keys (its key
+// names in the words, so that a value read differently does not change them).
+void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::string& head) {
+  const skfidelity::Differences d = skfidelity::Compare(*f.source, *f.output);
+  std::map<std::string, std::vector<std::string>> lost, changed;
+  std::map<std::string, std::string> detail;
+  auto group = [](const std::string& key) {
+    const size_t at = key.find(':') != std::string::npos ? key.find(':') : key.rfind('.');
+    return key.substr(0, at == std::string::npos ? key.size() : at + 1);
+  };
+  // A line of exiv2's that is no key is the rest of a value that holds a line end.
+  auto noKey = [&](const std::string& key) {
+    return f.exiv2 && key.rfind("Exif.", 0) != 0 && key.rfind("Iptc.", 0) != 0 && key.rfind("Xmp.", 0) != 0;
+  };
+  for (const std::string& e : d.gained) {
+    const std::string key = skfidelity::KeyOf(e);
+    if (noKey(key)) continue;
+    const std::string value = e.substr(std::min(e.size(), key.size() + 2));
+    if (Allowed(key, value, false, f)) continue;
+    changed[group(key)].push_back(key.substr(group(key).size()));
+    detail[key] = (f.source->Has(key) ? f.source->Value(key).substr(0, 60) : std::string("(none)")) + " -> " +
+                  value.substr(0, 60);
+  }
+  for (const std::string& e : d.lost) {
+    const std::string key = skfidelity::KeyOf(e);
+    if (noKey(key)) continue;
+    if (f.output->Has(key)) continue;  // a change: counted with the new value
+    if (Allowed(key, e.substr(std::min(e.size(), key.size() + 2)), true, f)) continue;
+    lost[group(key)].push_back(key.substr(group(key).size()));
+  }
+  // (A damaged file's junk read as keys is shown in plain characters, as the open list holds it.)
+  auto join = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
+    return s;
+  };
+  auto plain = [](std::string s) {
+    for (char& c : s)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return s;
+  };
+  for (const auto& [g, keys] : changed) {
+    std::string more;
+    for (const std::string& k : keys) more += "\n  " + g + k + ": " + detail[g + k];
+    ADD_FAILURE() << head << plain(peer + " new or changed " + g + " " + join(keys)) << more;
+  }
+  for (const auto& [g, keys] : lost) ADD_FAILURE() << head << plain(peer + " lost " + g + " " + join(keys));
+  for (const std::string& w : f.output->warnings)
+    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w)) {
+      ADD_FAILURE() << head << peer << " new warning: " << w;
+    }
+}
+
+// ---- Running Save As over a group and judging each photo ----
+
+// Words that say why a photo was not saved (a bare status number does not).
+bool SaysWhy(const std::string& text) {
+  const std::string t = Lower(text);
+  for (const char* w : {"cannot", "could not", "not ", "no ", "fail", "unsupported", "damaged", "ends "})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
+struct Source {
+  std::string relative, copy, name, bytes;
+  Dump exiftool, exiv2;
+  bool exiv2Reads = false;
+};
+
+// Photos Save As must save: they hold an image the program reads.
+bool MustSave(const std::string& r, const Dump& d) {
+  if (IsDamaged(r)) return false;
+  const std::string e = Ext(r);
+  // (A JPEG of metadata segments alone holds no image.)
+  const bool sized = std::atoi(d.Value("File:ImageWidth").c_str()) > 0 || std::atoi(d.Value("IFD0:ImageWidth").c_str()) > 0;
+  if (e == ".jpg" || e == ".jpeg" || e == ".tif" || e == ".tiff" || e == ".png" || e == ".psd") return sized;
+  if (!IsRaw(r)) return false;
+  // A raw file with a real embedded preview (exiftool lists only valid ones).
+  for (const char* k : {"PreviewImage", "JpgFromRaw", "OtherImage"})
+    for (const auto& [key, v] : d.values)
+      if (key.size() > std::string(k).size() && key.compare(key.size() - std::string(k).size(), std::string::npos, k) == 0)
+        return true;
+  return false;
+}
+
+// "W H" of exiftool's size; false when it gives none.
+bool SizeOf(const Dump& d, int* w, int* h) {
+  return d.Has("Composite:ImageSize") && std::sscanf(d.Value("Composite:ImageSize").c_str(), "%d %d", w, h) == 2;
+}
+
+int OrientationOf(const Dump& d) {
+  for (const char* k : {"IFD0:Orientation", "XMP-tiff:Orientation"})
+    if (d.Has(k)) return std::atoi(d.Value(k).c_str());
+  return 1;
+}
+
+void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run, const std::string& outDir,
+           std::map<std::string, std::vector<std::string>>& lossless) {
+  const std::string head = std::string("save-as --type ") + type.name + " on " + s.relative + "\n";
+  const std::string said = run.out + run.err;
+  const std::string stem = fs::path(s.copy).stem().string();
+  const std::string output = outDir + "/" + stem + type.extension;
+  EXPECT_EQ(sktest::ReadFile(s.copy), s.bytes) << head << "the photo itself changed";
+  // The lines of the job's report that name the photo.
+  std::string refusal, note;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("message: " + s.name + " could not be saved: ", 0) == 0) refusal = line;
+    if (line.rfind("message: " + s.name + ": ", 0) == 0) note = line;
+  }
+  if (!fs::exists(output)) {
+    EXPECT_NE(run.exitCode, 0) << head << "exit 0, but nothing was written: " << said;
+    EXPECT_TRUE(!refusal.empty() && SaysWhy(refusal)) << head << "not saved, and not named with a reason: " << said;
+    EXPECT_FALSE(MustSave(s.relative, s.exiftool)) << head << "refused a photo that holds an image: " << refusal;
+    return;
+  }
+  EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
+  const Dump after = skfidelity::ExiftoolJSONDump(output);
+  Facts f{&s.exiftool, &after};
+  f.jpeg = std::string(type.name) == "jpeg";
+  if (!SizeOf(after, &f.width, &f.height)) ADD_FAILURE() << head << "exiftool reads no size of the new file";
+  // The photo's own size, upright; a raw file's embedded preview only when the job
+  // said it used one, and that one.
+  int w = 0, h = 0;
+  const int turn = OrientationOf(s.exiftool);
+  f.turned = turn >= 2;
+  if (SizeOf(s.exiftool, &w, &h)) {
+    if (turn >= 5 && turn <= 8) std::swap(w, h);
+    // Fitted into the asked box, the longer side becomes the box.
+    auto fit = [&](int* a, int* b) {
+      if (type.box <= 0 || *a <= 0 || *b <= 0) return;
+      const double k = double(type.box) / std::max(*a, *b);
+      const int na = int(*a * k + 0.5), nb = int(*b * k + 0.5);
+      *a = std::max(na, 1);
+      *b = std::max(nb, 1);
+    };
+    fit(&w, &h);
+    int pw = 0, ph = 0;
+    const size_t of = note.find("embedded preview of ");
+    if (IsRaw(s.relative) && of != std::string::npos &&
+        std::sscanf(note.c_str() + of + 20, "%dx%d", &pw, &ph) == 2) {
+      fit(&pw, &ph);
+      EXPECT_TRUE(pw == f.width && ph == f.height) << head << "saved at " << f.width << "x" << f.height
+                                                  << ", but the job said: " << note;
+    } else {
+      // (A box fit may round the shorter side either way.)
+      auto near = [](int a, int b) { return a == b || a == b + 1 || a + 1 == b; };
+      EXPECT_TRUE((near(f.width, w) && near(f.height, h)) || (IsRaw(s.relative) && near(f.width, h) && near(f.height, w)))
+          << head << "not the photo's own image: " << f.width << "x" << f.height << " for a photo of " << w << "x" << h
+          << (note.empty() ? "" : " (" + note + ")");
+    }
+  }
+  ExpectOnlyAllowed("exiftool", f, head);
+  if (s.exiv2Reads) {
+    bool reads = false;
+    const Dump after2 = skfidelity::Exiv2Dump(output, &reads);
+    EXPECT_TRUE(reads) << head << "exiv2 does not read the new file";
+    Facts g = f;
+    g.source = &s.exiv2;
+    g.output = &after2;
+    g.exiv2 = true;
+    ExpectOnlyAllowed("exiv2", g, head);
+  }
+  if (type.lossless) lossless[s.relative].push_back(output);
+}
+
+// The lossless outputs of each photo hold the same pixels: ImageMagick's digests, of
+// every file in one run.
+void ExpectSamePixels(const std::map<std::string, std::vector<std::string>>& lossless) {
+  std::vector<std::string> argv{"identify", "-quiet", "-format", "%i %#\n"};
+  for (const auto& [relative, outputs] : lossless) argv.insert(argv.end(), outputs.begin(), outputs.end());
+  std::map<std::string, std::string> digest;
+  std::istringstream in(sktest::Run(argv).out);
+  for (std::string line; std::getline(in, line);)
+    if (const size_t gap = line.rfind(' '); gap != std::string::npos) digest[line.substr(0, gap)] = line.substr(gap + 1);
+  for (const auto& [relative, outputs] : lossless)
+    for (const std::string& o : outputs) {
+      const std::string head = "save-as --type " + std::string(o.size() > 4 && Lower(o.substr(o.size() - 4)) == ".psd" ? "psd" : "tiff") +
+                               " on " + relative + "\n";
+      EXPECT_TRUE(digest.count(o)) << head << "ImageMagick does not decode the new file";
+      if (digest.count(o) && digest.count(outputs.front())) {
+        EXPECT_EQ(digest[o], digest[outputs.front()]) << head << "the TIFF and the Photoshop file hold different pixels";
+      }
+    }
+}
+
+// ---- Faults still open ----
+
+struct OpenFault {
+  const char* type;
+  const char* file;
+  const char* words;
+};
+const OpenFault kOpenFaults[] = {
+#include "SaveAsOpenFaults.inc"
+};
+
+// ---- The cases: the files in a few groups, each group one folder for every type ----
+
+constexpr size_t kFilesPerCase = 30;
+
+std::vector<size_t> Cases() {
+  std::vector<size_t> cases;
+  const size_t files = std::max<size_t>(AllFiles().size(), 1);
+  for (size_t f = 0; f < files; f += kFilesPerCase) cases.push_back(f);
+  return cases;
+}
+
+class SaveAs : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
+  const std::vector<std::string> files = AllFiles();
+  if (files.empty()) SK_MISSING("the camera test files");
+  for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  const std::vector<std::string> group(files.begin() + GetParam(),
+                                       files.begin() + std::min(files.size(), GetParam() + kFilesPerCase));
+  const std::string dir = sktest::MakeTempDir("saveas");
+  fs::create_directory(dir + "/in");
+  std::vector<Source> sources;
+  std::vector<std::string> copies;
+  for (size_t i = 0; i < group.size(); ++i) {
+    Source& s = sources.emplace_back();
+    s.relative = group[i];
+    // A number before the name keeps two stems from pairing as raw and JPEG.
+    s.name = std::to_string(i) + "_" + fs::path(group[i]).filename().string();
+    s.copy = dir + "/in/" + s.name;
+    fs::copy_file(sktest::TestDataPath(group[i]), s.copy);
+    s.bytes = sktest::ReadFile(s.copy);
+    copies.push_back(s.copy);
+  }
+  const std::vector<Dump> dumps = skfidelity::ExiftoolJSONDumps(copies);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    sources[i].exiftool = dumps[i];
+    sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
+  }
+
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter hold(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    std::map<std::string, std::vector<std::string>> lossless;
+    for (const OutputType& type : kTypes) {
+      const std::string out = dir + "/out-" + type.name;
+      std::vector<std::string> argv{sktest::SktoolPath(), "save-as", dir + "/in", out, "--type", type.name};
+      if (type.box > 0) argv.insert(argv.end(), {"--scale", "box", "--box", std::to_string(type.box)});
+      const sktest::RunResult run = sktest::Run(argv);
+      for (const Source& s : sources) Judge(type, s, run, out, lossless);
+    }
+    ExpectSamePixels(lossless);
+  }
+  std::set<const OpenFault*> met;
+  for (int i = 0; i < failures.size(); ++i) {
+    const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
+    const std::string text = r.message();
+    const OpenFault* open = nullptr;
+    for (const OpenFault& o : kOpenFaults)
+      if (text.find(std::string("--type ") + o.type + " on " + o.file + "\n") != std::string::npos &&
+          text.find(o.words) != std::string::npos)
+        open = &o;
+    if (open) {
+      met.insert(open);
+      continue;
+    }
+    ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << text;
+  }
+  // A damaged file is read under time limits: its faults may or may not show.
+  for (const OpenFault& o : kOpenFaults)
+    if (std::find(group.begin(), group.end(), o.file) != group.end() && !met.count(&o) && !IsDamaged(o.file))
+      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.type << " on " << o.file << ": " << o.words;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
+  const std::vector<std::string> files = AllFiles();
+  std::string name = files.empty() ? "none" : files[info.param];
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, SaveAs, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
