@@ -28,10 +28,11 @@ std::string KeyOf(const std::string& entry);
 // exiftool -a -G1 -n -args -validate -all, one dump per file.
 std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths);
 // exiftool -j -a -G1 -n -struct -validate: strings unescaped, other values as the
-// compact JSON text (a structure or list keeps its order).
+// compact JSON text (a structure or list keeps its order); every warning, not only
+// the first the JSON holds.
 Dump ExiftoolJSONDump(const std::string& path);
-// exiv2 -pa: "Key=Type Count Value" (blanks folded), under a time limit (two of the
-// damaged files make exiv2 loop). `ok` false when exiv2 could not read the file.
+// exiv2 -pa: "Key=Type Count Value" (blanks folded; the lines of a value with line
+// breaks joined by '\n'), under a time limit (two of the damaged files make exiv2 loop). `ok` false when exiv2 could not read the file.
 Dump Exiv2Dump(const std::string& path, bool* ok = nullptr);
 
 // The entries that differ: what `was` has and `now` lacks, and the other way round.
