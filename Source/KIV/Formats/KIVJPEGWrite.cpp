@@ -606,6 +606,35 @@ struct GateHold {
 
 }  // namespace
 
+int KIVJPEGPhotoshopResolutionWrites(const KIVLocalImageInfoRec* L, const std::string& path, const std::string& info,
+                                     std::vector<std::pair<uint64_t, std::string>>& writes) {
+  writes.clear();
+  if (!L) return kKIVBadArgument;
+  try {
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+    for (const PSGroup& g : PhotoshopGroups(header, L->soiOffset)) {
+      std::string rest;
+      std::vector<size_t> starts;
+      const std::vector<PSResource> resources = ParseResources(g.stream, rest, &starts);
+      for (size_t i = 0; i < resources.size(); ++i) {
+        if (resources[i].id != kPSResResolutionInfo || resources[i].data.size() < info.size()) continue;
+        // The data's place in the stream, then in the segments that carry it.
+        const size_t from = starts[i] + resources[i].head.size() + 4, to = from + info.size();
+        for (size_t k = 0; k < g.segments.size(); ++k) {
+          const size_t begins = g.segments[k].second;
+          const size_t ends = k + 1 < g.segments.size() ? g.segments[k + 1].second : g.stream.size();
+          const size_t a = std::max(from, begins), b = std::min(to, ends);
+          if (a < b) writes.emplace_back(g.segments[k].first + 18 + (a - begins), info.substr(a - from, b - a));
+        }
+      }
+    }
+    return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length) {
   const uint32_t chunk = length < kICCSingleLimit ? std::max<uint32_t>(length, 1) : kICCChunk;
   const uint32_t count = length < kICCSingleLimit ? 1 : (length + kICCChunk - 1) / kICCChunk;
