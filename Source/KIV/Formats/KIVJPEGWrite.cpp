@@ -982,27 +982,43 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
   try {
     const bool present = L->iccSegmentCount && L->iccSegmentOffsets[0] && L->iccProfileSize;
     if (present && !replace) return kKIVProfileAlreadyPresent;
-    if (!present && !L->iccInsertionOffset) return kKIVBadArgument;
     const std::string path = rec->GetFullPath();
     GateHold gate;
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
     std::vector<Splice> splices;
     const std::string segments = KIVJPEGBuildICCSegments(data, length);
-    if (present) {
-      // Each old chunk goes on its own, so segments standing between chunks survive.
-      uint64_t bytes = 0;
-      for (uint16_t i = 0; i < L->iccSegmentCount; ++i) {
-        const uint64_t off = L->iccSegmentOffsets[i];
-        uint64_t size = 0;
-        if (!SegmentAt(header, off, 0xE2, &size) || !IsICCSegment(header, off)) return kKIVBadArgument;
-        bytes += size;
-        splices.push_back({off, size, i == 0 ? segments : std::string(), 0});
+    // Every ICC chunk of the header goes, whatever its number and count say: one the
+    // scan did not take for a profile (a first chunk whose others are missing) would
+    // stay beside the new profile as a second, broken sequence. The new profile takes
+    // the first chunk's place; segments standing between chunks survive. Stray bytes
+    // after a chunk, up to the next marker, are the chunk's (readers skip them as junk
+    // after it) and go with it.
+    std::vector<std::pair<uint64_t, uint64_t>> chunks;  // what goes: start, length
+    std::vector<uint64_t> starts;                      // the chunks' segments
+    uint64_t chunkEnd = 0;                             // of the chunk just passed
+    auto upTo = [&](uint64_t next) {
+      if (chunkEnd && next > chunkEnd) chunks.back().second += next - chunkEnd;
+      chunkEnd = 0;
+    };
+    HeaderSegments seg(header, L->soiOffset, true);
+    for (; seg.valid(); seg.next()) {
+      const uint64_t at = seg.offset();
+      upTo(at);
+      if (seg.code() == 0xE2 && seg.size() >= 18 && IsICCSegment(header, at)) {
+        chunks.emplace_back(at, seg.size());
+        starts.push_back(at);
+        chunkEnd = at + seg.size();
       }
-      // Chunks the scan could not list would be left behind with a stale count.
-      if (bytes != L->iccSegmentBytes) return kKIVBadArgument;
-    } else {
-      if (!AtMarker(header, L->iccInsertionOffset)) return kKIVBadArgument;
+    }
+    if (seg.atScan()) upTo(seg.end());
+    // The record's profile must be among them, or it no longer describes the file.
+    if (present && std::find(starts.begin(), starts.end(), L->iccSegmentOffsets[0]) == starts.end())
+      return kKIVBadArgument;
+    for (size_t i = 0; i < chunks.size(); ++i)
+      splices.push_back({chunks[i].first, chunks[i].second, i == 0 ? segments : std::string(), 0});
+    if (chunks.empty()) {
+      if (!L->iccInsertionOffset || !AtMarker(header, L->iccInsertionOffset)) return kKIVBadArgument;
       splices.push_back({L->iccInsertionOffset, 0, segments, 0});
     }
     std::vector<uint8_t> fresh;
