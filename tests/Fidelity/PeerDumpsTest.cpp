@@ -1,8 +1,9 @@
 // The peers' dumps the write checks compare: a value with line breaks, which exiv2
-// prints over several lines, is one entry under its own key; every warning exiftool
-// gives is in its dump.
+// prints over several lines, is one entry under its own key; exiftool's warnings are
+// read whole, where its JSON holds only the first.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/support/FidelitySupport.h"
@@ -48,9 +49,10 @@ TEST(PeerDumps, ValueOverSeveralLinesStaysWithItsKey) {
   }
 }
 
-// exiftool's JSON holds only the first of several warnings: a write that mends the
-// cause of the first would show the next, which the file had all along, as new.
-TEST(PeerDumps, EveryWarningIsInTheDump) {
+// exiftool's JSON holds only the first of several warnings: the write checks take
+// every warning a file had before, so that a write that mends the cause of the first
+// is not blamed for the next, which the file had all along.
+TEST(PeerDumps, EveryWarningOfAFileIsRead) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
@@ -60,10 +62,20 @@ TEST(PeerDumps, EveryWarningIsInTheDump) {
   // Stray bytes after two comments: a warning for each.
   sktest::WriteFile(path, bytes.substr(0, 2) + comment + std::string(5, 'x') + comment + std::string(7, 'y') +
                               bytes.substr(2));
-  const skfidelity::Dump d = skfidelity::ExiftoolJSONDump(path);
+  const std::set<std::string> all = skfidelity::ExiftoolAllWarnings(path);
+  EXPECT_EQ(all.size(), 2u);
   for (const char* w : {"-ExifTool:Warning=[minor] Skipped unknown 5 bytes after JPEG COM segment",
                         "-ExifTool:Warning=[minor] Skipped unknown 7 bytes after JPEG COM segment"})
-    EXPECT_EQ(d.warnings.count(w), 1u) << w;
+    EXPECT_EQ(all.count(w), 1u) << w;
+  // The JSON dump's one warning is among them.
+  const skfidelity::Dump d = skfidelity::ExiftoolJSONDump(path);
+  size_t warnings = 0;
+  for (const std::string& w : d.warnings)
+    if (w.rfind("-ExifTool:Warning=", 0) == 0) {
+      ++warnings;
+      EXPECT_EQ(all.count(w), 1u) << w;
+    }
+  EXPECT_EQ(warnings, 1u);
 }
 
 }  // namespace

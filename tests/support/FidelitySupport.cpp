@@ -179,14 +179,6 @@ Dump ExiftoolJSONDump(const std::string& path) {
   const std::string text = sktest::ExiftoolOutput({"-j", "-a", "-G1", "-n", "-struct", "-validate", "-all", path});
   EXPECT_TRUE(JSONReader(text).Objects(d)) << "exiftool's JSON of " << path << " does not read:\n" << text;
   EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << path;
-  // The JSON holds one value a key: of several warnings only the first. A file with
-  // any has them all read.
-  const bool warned = d.Has("ExifTool:Warning") || d.Has("ExifTool:Error");
-  std::istringstream all(warned ? sktest::ExiftoolOutput({"-args", "-a", "-G1", "-validate", "-ExifTool:Warning",
-                                                          "-ExifTool:Error", path})
-                                : std::string());
-  for (std::string line; std::getline(all, line);)
-    if (line.rfind("-ExifTool:Warning=", 0) == 0 || line.rfind("-ExifTool:Error=", 0) == 0) d.warnings.insert(line);
   return d;
 }
 
@@ -386,6 +378,15 @@ bool Matches(const std::string& pattern, const std::string& key) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+std::set<std::string> ExiftoolAllWarnings(const std::string& path) {
+  std::set<std::string> out;
+  std::istringstream in(
+      sktest::ExiftoolOutput({"-args", "-a", "-G1", "-validate", "-ExifTool:Warning", "-ExifTool:Error", path}));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("-ExifTool:Warning=", 0) == 0 || line.rfind("-ExifTool:Error=", 0) == 0) out.insert(line);
+  return out;
 }
 
 }  // namespace skfidelity

@@ -28,11 +28,11 @@ std::string KeyOf(const std::string& entry);
 // exiftool -a -G1 -n -args -validate -all, one dump per file.
 std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths);
 // exiftool -j -a -G1 -n -struct -validate: strings unescaped, other values as the
-// compact JSON text (a structure or list keeps its order); every warning, not only
-// the first the JSON holds.
+// compact JSON text (a structure or list keeps its order).
 Dump ExiftoolJSONDump(const std::string& path);
 // exiv2 -pa: "Key=Type Count Value" (blanks folded; the lines of a value with line
-// breaks joined by '\n'), under a time limit (two of the damaged files make exiv2 loop). `ok` false when exiv2 could not read the file.
+// breaks joined by '\n'), under a time limit (two of the damaged files make exiv2
+// loop). `ok` false when exiv2 could not read the file.
 Dump Exiv2Dump(const std::string& path, bool* ok = nullptr);
 
 // The entries that differ: what `was` has and `now` lacks, and the other way round.
@@ -70,5 +70,9 @@ bool NewBlockCompanion(const std::string& key, const Dump& before);
 
 // "*" in a pattern matches any run of characters.
 bool Matches(const std::string& pattern, const std::string& key);
+
+// Every warning and error exiftool gives for the file ("-ExifTool:Warning=..."): its
+// JSON holds only the first of several.
+std::set<std::string> ExiftoolAllWarnings(const std::string& path);
 
 }  // namespace skfidelity
