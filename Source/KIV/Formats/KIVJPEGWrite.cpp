@@ -991,27 +991,22 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
     // Every ICC chunk of the header goes, whatever its number and count say: one the
     // scan did not take for a profile (a first chunk whose others are missing) would
     // stay beside the new profile as a second, broken sequence. The new profile takes
-    // the first chunk's place; segments standing between chunks survive. Stray bytes
-    // after a chunk, up to the next marker, are the chunk's (readers skip them as junk
-    // after it) and go with it.
+    // the first chunk's place; segments standing between chunks survive, stray bytes
+    // between two chunks go with them (those after the last stay where they are).
     std::vector<std::pair<uint64_t, uint64_t>> chunks;  // what goes: start, length
     std::vector<uint64_t> starts;                      // the chunks' segments
-    uint64_t chunkEnd = 0;                             // of the chunk just passed
-    auto upTo = [&](uint64_t next) {
-      if (chunkEnd && next > chunkEnd) chunks.back().second += next - chunkEnd;
-      chunkEnd = 0;
-    };
-    HeaderSegments seg(header, L->soiOffset, true);
-    for (; seg.valid(); seg.next()) {
+    uint64_t lastChunkEnd = 0;                         // of a chunk just passed
+    for (HeaderSegments seg(header, L->soiOffset, true); seg.valid(); seg.next()) {
       const uint64_t at = seg.offset();
-      upTo(at);
       if (seg.code() == 0xE2 && seg.size() >= 18 && IsICCSegment(header, at)) {
-        chunks.emplace_back(at, seg.size());
+        const uint64_t from = lastChunkEnd && lastChunkEnd < at ? lastChunkEnd : at;
+        chunks.emplace_back(from, at + seg.size() - from);
         starts.push_back(at);
-        chunkEnd = at + seg.size();
+        lastChunkEnd = at + seg.size();
+      } else {
+        lastChunkEnd = 0;
       }
     }
-    if (seg.atScan()) upTo(seg.end());
     // The record's profile must be among them, or it no longer describes the file.
     if (present && std::find(starts.begin(), starts.end(), L->iccSegmentOffsets[0]) == starts.end())
       return kKIVBadArgument;

@@ -314,7 +314,7 @@ std::string ICCChunk(int seq, int count, const std::string& data) {
 // say, with one consistent sequence: chunks that make no profile (a first chunk
 // whose others are missing, a lone later chunk) or a second profile would otherwise
 // stay beside the new one, which readers then take for a broken sequence. Stray bytes
-// after a chunk go with it; a segment between chunks stays.
+// between two chunks go with them; a segment between chunks stays.
 TEST(JPEGWrite, EmbeddingReplacesEveryChunk) {
   const std::string whole = FakeProfile(600, 'w');
   struct Case {
@@ -325,10 +325,8 @@ TEST(JPEGWrite, EmbeddingReplacesEveryChunk) {
   const Case cases[] = {
       {"a first chunk of three, the others missing", ICCChunk(1, 3, FakeProfile(600, 'a').substr(0, 100)), false},
       {"a lone second chunk", ICCChunk(2, 2, std::string(100, 'b')), false},
-      {"chunks with stray bytes after them",
-       ICCChunk(1, 2, whole.substr(0, 300)) + std::string(39, 'q') + ICCChunk(2, 2, whole.substr(300)) +
-           std::string(11, 'r'),
-       false},
+      {"chunks with stray bytes between them",
+       ICCChunk(1, 2, whole.substr(0, 300)) + std::string(39, 'q') + ICCChunk(2, 2, whole.substr(300)), false},
       {"two whole profiles", ICCChunk(1, 1, whole) + std::string("\xFF\xFE\x00\x06kept", 8) + ICCChunk(1, 1, whole),
        true},
   };
