@@ -10,6 +10,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
@@ -340,7 +341,10 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
     // A Photoshop document always has a resolution: one without the resource gets it.
     const bool insertBlock = rec->typeCode == KIVFourCC("APSD") && !L->photoshopResolutionDataPos &&
                              L->psdResourceLengthPos && L->psdResourceSectionSize >= 4;
-    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos && !insertBlock) {
+    // A JPEG's Photoshop segments are searched at the write: the scan records one
+    // ResolutionInfo, and a file may keep one in each of several segments.
+    const bool jpegResources = rec->typeCode == kKIVJPEGType && L->photoshopSegmentCount;
+    if (!L->resolutionSlotCount && !L->photoshopResolutionDataPos && !insertBlock && !jpegResources) {
       result = KIVResolutionOutcome::kNoFields;
       return kKIVOK;
     }
@@ -373,7 +377,13 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       patches.push_back({base + yOff, value});
       patches.push_back({unitPos, U16(uint16_t(unit + 1), be)});
     }
-    if (status == kKIVOK && L->photoshopResolutionDataPos) {
+    if (status == kKIVOK && jpegResources) {
+      char info[16] = {};
+      PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
+      std::vector<std::pair<uint64_t, std::string>> writes;
+      status = KIVJPEGPhotoshopResolutionWrites(L, path, std::string(info, 16), writes);
+      for (auto& [at, bytes] : writes) patches.push_back({at, std::move(bytes)});
+    } else if (status == kKIVOK && L->photoshopResolutionDataPos) {
       if (!ResolutionBlockAt(f, L->photoshopResolutionBlockPos, L->photoshopResolutionDataPos)) {
         status = kKIVFileError;
       } else {
@@ -384,6 +394,10 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
     }
     vtfclose(f);
     if (status != kKIVOK) return status;
+    if (patches.empty() && !insertBlock) {
+      result = KIVResolutionOutcome::kNoFields;
+      return kKIVOK;
+    }
     if (!insertBlock && AlreadyInFile(path, patches)) {
       result = KIVResolutionOutcome::kAlreadySet;
       return kKIVOK;

@@ -2,6 +2,7 @@
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
@@ -89,6 +90,10 @@ const char* KIVStatusWords(int status, KIVStatusFrom from) {
       return "an IPTC text cannot be encoded";
     case kIPTCErrException:
       return "an unexpected error stopped the IPTC work";
+
+    case kTIFFErrValuePastEnd:
+      return "a value of the file's TIFF directories points past the end of the file, where the new metadata "
+             "would have to go: the file is damaged";
 
     case kFILEParamErr:
       return "the part of the file to change lies outside it";

@@ -618,6 +618,10 @@ struct Before {
 Before DumpBefore(const std::string& path) {
   Before b;
   b.exiftool = skfidelity::ExiftoolJSONDump(path);
+  // Every warning the file had, not only the first the JSON holds: a write that mends
+  // the cause of the first shows the next, which is not the write's.
+  if (!b.exiftool.warnings.empty())
+    for (const std::string& w : skfidelity::ExiftoolAllWarnings(path)) b.exiftool.warnings.insert(w);
   b.exiv2 = skfidelity::Exiv2Dump(path, &b.exiv2Reads);
   return b;
 }

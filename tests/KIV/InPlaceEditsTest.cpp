@@ -157,6 +157,83 @@ TEST_F(InPlaceEdits, StalePlacesAndJFIFOnlyLeaveTheFileAlone) {
   EXPECT_TRUE(sktest::ReadFile(plain) == plainBefore);
 }
 
+// The header's segments up to the scan (offset, marker, length) and where the scan
+// begins.
+std::pair<std::vector<std::string>, size_t> Segments(const std::string& b) {
+  std::vector<std::string> out;
+  size_t p = 2;
+  while (p + 4 <= b.size() && uint8_t(b[p]) == 0xFF && uint8_t(b[p + 1]) != 0xDA) {
+    const size_t length = (size_t(uint8_t(b[p + 2])) << 8) | uint8_t(b[p + 3]);
+    out.push_back(std::to_string(p) + " " + std::to_string(uint8_t(b[p + 1])) + " " + std::to_string(length));
+    p += 2 + length;
+  }
+  return {out, p};
+}
+
+// An APP13 segment of Photoshop resources.
+std::string PhotoshopSegment(const std::string& resources) {
+  const size_t length = 2 + 14 + resources.size();
+  return std::string("\xFF\xED", 2) + char(length >> 8) + char(length & 0xFF) + std::string("Photoshop 3.0\0", 14) +
+         resources;
+}
+
+// A resource block without a name.
+std::string Resource(uint16_t id, const std::string& data) {
+  const size_t n = data.size();
+  std::string b = std::string("8BIM", 4) + char(id >> 8) + char(id & 0xFF) + std::string(2, '\0');
+  b += char(n >> 24), b += char(n >> 16), b += char(n >> 8), b += char(n);
+  return b + data + (n & 1 ? std::string(1, '\0') : std::string());
+}
+
+// Set DPI sets the resolution wherever the file keeps it: in the Photoshop resources
+// of every APP13 segment (some files hold a whole block in each), and where one block
+// runs on from one segment into the next, across the two, their segment headers kept.
+TEST_F(InPlaceEdits, ResolutionInEveryPhotoshopSegment) {
+  const std::string basePath = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  const std::string twoPath = sktest::TestDataPath("jpeg/iptc/two-APP13-segments-each-with-IPTC.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(basePath);
+  SK_SKIP_WITHOUT_TESTDATA(twoPath);
+  const std::string base = sktest::ReadFile(basePath);
+  // 72 per inch, shown in inches.
+  const std::string info("\x00\x48\x00\x00\x00\x01\x00\x01\x00\x48\x00\x00\x00\x01\x00\x01", 16);
+  const std::string stream = Resource(1005, info) + Resource(1034, std::string(1, '\0'));
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t resources;  // ResolutionInfo resources exiftool reads
+  };
+  const Case cases[] = {
+      {"a whole block in each of two segments",
+       sktest::ReadFile(twoPath), 2},
+      {"one block split inside the resolution",
+       base.substr(0, 2) + PhotoshopSegment(stream.substr(0, 12 + 6)) + PhotoshopSegment(stream.substr(18)) +
+           base.substr(2),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    const std::string path = sktest::MakeTempDir("dpi") + "/photo.jpg";
+    sktest::WriteFile(path, c.file);
+    const auto [segments, scan] = Segments(c.file);
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    ASSERT_EQ(KIVSetResolution(o.rec, 1, 300), 0);
+    for (const auto& [tag, value] : {std::pair{"Photoshop:XResolution", "300\n"}, {"Photoshop:YResolution", "300\n"},
+                                     {"Photoshop:DisplayedUnitsX", "1\n"}}) {
+      std::string each;
+      for (size_t i = 0; i < c.resources; ++i) each += value;
+      EXPECT_EQ(sktest::ExiftoolValues(path, {tag}, {"-n", "-a"}), each) << tag;
+    }
+    EXPECT_EQ(Exiftool(path, {"IFD0:XResolution"}), "300\n");
+    // The segments stand as they stood, the image data too.
+    const std::string after = sktest::ReadFile(path);
+    EXPECT_EQ(Segments(after).first, segments);
+    EXPECT_TRUE(after.substr(scan) == c.file.substr(scan));
+    EXPECT_EQ(sktest::Run({"exiv2", "-pS", path}).exitCode, 0);
+  }
+}
+
 // A Photoshop document's ResolutionInfo resource that is no longer where the record
 // says (another program rewrote the resources): refused, every byte stays.
 TEST_F(InPlaceEdits, AResolutionInfoResourceThatMovedIsNotWrittenInto) {

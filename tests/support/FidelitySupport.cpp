@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -185,25 +186,38 @@ Dump Exiv2Dump(const std::string& path, bool* ok) {
   Dump d;
   const sktest::RunResult r = sktest::Run({"timeout", "10", "exiv2", "-q", "-pa", path});
   if (ok) *ok = r.exitCode == 0 || r.exitCode == 253;  // 253: read, but no metadata
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    // "Key  Type  Count  Value": the key and the rest with its blanks folded.
-    const size_t gap = line.find(' ');
-    if (gap == std::string::npos) continue;
-    std::string rest;
+  // "Key  Type  Count  Value", the blanks folded; a value with line breaks goes on in
+  // lines of its own, which stay with its key.
+  static const std::regex kKeyLine("^(Exif|Iptc|Xmp)\\.[^ ]+ +[^ ]+ +[0-9]+( |$)");
+  auto folded = [](const std::string& line, size_t from) {
+    std::string out;
     bool blank = false;
-    for (size_t i = line.find_first_not_of(' ', gap); i != std::string::npos && i < line.size(); ++i) {
+    for (size_t i = line.find_first_not_of(' ', from); i != std::string::npos && i < line.size(); ++i) {
       if (line[i] == ' ') {
         blank = true;
         continue;
       }
-      if (blank && !rest.empty()) rest += ' ';
+      if (blank && !out.empty()) out += ' ';
       blank = false;
-      rest += line[i];
+      out += line[i];
     }
-    Add(d, line.substr(0, gap), rest);
+    return out;
+  };
+  std::istringstream in(r.out);
+  std::string line, key, value;
+  bool open = false;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, kKeyLine)) {
+      if (open) Add(d, key, value);
+      const size_t gap = line.find(' ');
+      key = line.substr(0, gap);
+      value = folded(line, gap);
+      open = true;
+    } else if (open) {
+      value += "\n" + folded(line, 0);
+    }
   }
+  if (open) Add(d, key, value);
   return d;
 }
 
@@ -295,15 +309,21 @@ std::map<std::string, std::string> Exiv2Values(const std::string& path, const st
     argv.push_back("-K");
     argv.push_back(k);
   }
-  argv.insert(argv.end(), {"-Pkv", path});
+  // Key, type and count first: a line that begins so begins a value, any other goes
+  // on the value before (one with line breaks).
+  argv.insert(argv.end(), {"-Pkycv", path});
   std::map<std::string, std::string> out;
   std::istringstream in(sktest::Run(argv).out);
-  std::string line;
+  static const std::regex kKeyLine("^((Exif|Iptc|Xmp)\\.[^ ]+) +[^ ]+ +[0-9]+( +|$)");
+  std::string line, key;
+  std::smatch m;
   while (std::getline(in, line)) {
-    const size_t gap = line.find(' ');
-    if (gap == std::string::npos) continue;
-    const size_t value = line.find_first_not_of(' ', gap);
-    out[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+    if (!std::regex_search(line, m, kKeyLine)) {
+      if (!key.empty()) out[key] += "\n" + line;
+      continue;
+    }
+    key = m[1].str();
+    out[key] = line.substr(size_t(m.length(0)));
   }
   return out;
 }
@@ -386,6 +406,14 @@ std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths) {
       }
   }
   return dumps;
+
+std::set<std::string> ExiftoolAllWarnings(const std::string& path) {
+  std::set<std::string> out;
+  std::istringstream in(
+      sktest::ExiftoolOutput({"-args", "-a", "-G1", "-validate", "-ExifTool:Warning", "-ExifTool:Error", path}));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("-ExifTool:Warning=", 0) == 0 || line.rfind("-ExifTool:Error=", 0) == 0) out.insert(line);
+  return out;
 }
 
 }  // namespace skfidelity

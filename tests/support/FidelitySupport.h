@@ -30,8 +30,9 @@ std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths);
 // exiftool -j -a -G1 -n -struct -validate: strings unescaped, other values as the
 // compact JSON text (a structure or list keeps its order).
 Dump ExiftoolJSONDump(const std::string& path);
-// exiv2 -pa: "Key=Type Count Value" (blanks folded), under a time limit (two of the
-// damaged files make exiv2 loop). `ok` false when exiv2 could not read the file.
+// exiv2 -pa: "Key=Type Count Value" (blanks folded; the lines of a value with line
+// breaks joined by '\n'), under a time limit (two of the damaged files make exiv2
+// loop). `ok` false when exiv2 could not read the file.
 Dump Exiv2Dump(const std::string& path, bool* ok = nullptr);
 
 // The entries that differ: what `was` has and `now` lacks, and the other way round.
@@ -73,5 +74,9 @@ bool Matches(const std::string& pattern, const std::string& key);
 // exiftool's JSON dump as ExiftoolJSONDump gives it, of many files in one run (the
 // dumps in the order of the paths; an empty dump for a file exiftool did not list).
 std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths);
+
+// Every warning and error exiftool gives for the file ("-ExifTool:Warning=..."): its
+// JSON holds only the first of several.
+std::set<std::string> ExiftoolAllWarnings(const std::string& path);
 
 }  // namespace skfidelity

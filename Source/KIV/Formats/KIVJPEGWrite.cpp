@@ -606,6 +606,35 @@ struct GateHold {
 
 }  // namespace
 
+int KIVJPEGPhotoshopResolutionWrites(const KIVLocalImageInfoRec* L, const std::string& path, const std::string& info,
+                                     std::vector<std::pair<uint64_t, std::string>>& writes) {
+  writes.clear();
+  if (!L) return kKIVBadArgument;
+  try {
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(path, L, header)) return err;
+    for (const PSGroup& g : PhotoshopGroups(header, L->soiOffset)) {
+      std::string rest;
+      std::vector<size_t> starts;
+      const std::vector<PSResource> resources = ParseResources(g.stream, rest, &starts);
+      for (size_t i = 0; i < resources.size(); ++i) {
+        if (resources[i].id != kPSResResolutionInfo || resources[i].data.size() < info.size()) continue;
+        // The data's place in the stream, then in the segments that carry it.
+        const size_t from = starts[i] + resources[i].head.size() + 4, to = from + info.size();
+        for (size_t k = 0; k < g.segments.size(); ++k) {
+          const size_t begins = g.segments[k].second;
+          const size_t ends = k + 1 < g.segments.size() ? g.segments[k + 1].second : g.stream.size();
+          const size_t a = std::max(from, begins), b = std::min(to, ends);
+          if (a < b) writes.emplace_back(g.segments[k].first + 18 + (a - begins), info.substr(a - from, b - a));
+        }
+      }
+    }
+    return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+}
+
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length) {
   const uint32_t chunk = length < kICCSingleLimit ? std::max<uint32_t>(length, 1) : kICCChunk;
   const uint32_t count = length < kICCSingleLimit ? 1 : (length + kICCChunk - 1) / kICCChunk;
@@ -953,27 +982,38 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
   try {
     const bool present = L->iccSegmentCount && L->iccSegmentOffsets[0] && L->iccProfileSize;
     if (present && !replace) return kKIVProfileAlreadyPresent;
-    if (!present && !L->iccInsertionOffset) return kKIVBadArgument;
     const std::string path = rec->GetFullPath();
     GateHold gate;
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
     std::vector<Splice> splices;
     const std::string segments = KIVJPEGBuildICCSegments(data, length);
-    if (present) {
-      // Each old chunk goes on its own, so segments standing between chunks survive.
-      uint64_t bytes = 0;
-      for (uint16_t i = 0; i < L->iccSegmentCount; ++i) {
-        const uint64_t off = L->iccSegmentOffsets[i];
-        uint64_t size = 0;
-        if (!SegmentAt(header, off, 0xE2, &size) || !IsICCSegment(header, off)) return kKIVBadArgument;
-        bytes += size;
-        splices.push_back({off, size, i == 0 ? segments : std::string(), 0});
+    // Every ICC chunk of the header goes, whatever its number and count say: one the
+    // scan did not take for a profile (a first chunk whose others are missing) would
+    // stay beside the new profile as a second, broken sequence. The new profile takes
+    // the first chunk's place; segments standing between chunks survive, stray bytes
+    // between two chunks go with them (those after the last stay where they are).
+    std::vector<std::pair<uint64_t, uint64_t>> chunks;  // what goes: start, length
+    std::vector<uint64_t> starts;                      // the chunks' segments
+    uint64_t lastChunkEnd = 0;                         // of a chunk just passed
+    for (HeaderSegments seg(header, L->soiOffset, true); seg.valid(); seg.next()) {
+      const uint64_t at = seg.offset();
+      if (seg.code() == 0xE2 && seg.size() >= 18 && IsICCSegment(header, at)) {
+        const uint64_t from = lastChunkEnd && lastChunkEnd < at ? lastChunkEnd : at;
+        chunks.emplace_back(from, at + seg.size() - from);
+        starts.push_back(at);
+        lastChunkEnd = at + seg.size();
+      } else {
+        lastChunkEnd = 0;
       }
-      // Chunks the scan could not list would be left behind with a stale count.
-      if (bytes != L->iccSegmentBytes) return kKIVBadArgument;
-    } else {
-      if (!AtMarker(header, L->iccInsertionOffset)) return kKIVBadArgument;
+    }
+    // The record's profile must be among them, or it no longer describes the file.
+    if (present && std::find(starts.begin(), starts.end(), L->iccSegmentOffsets[0]) == starts.end())
+      return kKIVBadArgument;
+    for (size_t i = 0; i < chunks.size(); ++i)
+      splices.push_back({chunks[i].first, chunks[i].second, i == 0 ? segments : std::string(), 0});
+    if (chunks.empty()) {
+      if (!L->iccInsertionOffset || !AtMarker(header, L->iccInsertionOffset)) return kKIVBadArgument;
       splices.push_back({L->iccInsertionOffset, 0, segments, 0});
     }
     std::vector<uint8_t> fresh;

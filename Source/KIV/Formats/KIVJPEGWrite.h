@@ -101,3 +101,9 @@ int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment);
 
 // The APP2 segments of a profile: one below 65,520 bytes, else chunks of 65,000.
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length);
+// Every ResolutionInfo of the header's Photoshop resources, the consecutive APP13
+// segments that carry one stream read as one: the writes (file offset, bytes) that
+// set its first bytes to `info`; a resource that runs on from one segment into the
+// next gets a write in each. 0; 1 no local part or a header that does not match; 5; 7.
+int KIVJPEGPhotoshopResolutionWrites(const KIVLocalImageInfoRec* L, const std::string& path, const std::string& info,
+                                     std::vector<std::pair<uint64_t, std::string>>& writes);

@@ -668,6 +668,75 @@ uint64_t ClaimedDataEnd(VTFILE* f, bool be, uint64_t fileSize) {
   return claimed;
 }
 
+// The first tag of the directories (IFD0 as it will be written, the chain after it,
+// SubIFDs, EXIF, GPS and interoperability IFDs, read from the file) whose value,
+// strips or tiles end inside [from, to), where the new tail goes; 0 when none does.
+// Such a value would read as the tail's bytes: one that reached past the end and no
+// reader could read would read as the rewrite's metadata. A value that still reaches
+// past `to` stays unreadable, as it was. `ours` lists IFD0's tags the rewrite sets.
+uint16_t ValueTakenByTail(VTFILE* f, bool be, uint64_t fileSize, const std::vector<uint8_t>& ifd0,
+                          const std::vector<uint16_t>& ours, uint64_t from, uint64_t to) {
+  auto taken = [&](uint64_t start, uint64_t bytes) { return start + bytes > from && start + bytes <= to; };
+  // An entry's numbers (SHORT or LONG), at most `limit` of them; none where unreadable.
+  auto numbers = [&](const uint8_t* e, size_t limit) {
+    std::vector<uint32_t> out;
+    uint16_t tag = 0, type = 0;
+    uint32_t count = 0;
+    EXIFUnpackIFDEntry(e, &tag, &type, &count, nullptr, nullptr, be);
+    const uint32_t size = type == kEXIFTypeShort ? 2 : type == kEXIFTypeLong || type == 13 ? 4 : 0;
+    if (!size || count == 0 || count > limit) return out;
+    std::string bytes(size_t(size) * count, '\0');
+    const uint32_t value = EXIFGetULong(e + 8, be);
+    if (bytes.size() <= 4)
+      std::memcpy(bytes.data(), e + 8, bytes.size());
+    else if (uint64_t(value) + bytes.size() > fileSize || EXIFReadAt(f, value, bytes.data(), uint32_t(bytes.size())))
+      return out;
+    for (uint32_t k = 0; k < count; ++k)
+      out.push_back(size == 2 ? EXIFGetUShort(bytes.data() + 2 * k, be) : EXIFGetULong(bytes.data() + 4 * k, be));
+    return out;
+  };
+  static const uint16_t kPairs[3][2] = {{273, 279}, {324, 325}, {513, 514}};
+  std::vector<uint32_t> pending;
+  for (size_t k = 0; k <= pending.size() && k < 64; ++k) {
+    std::vector<uint8_t> read;
+    const bool first = k == 0;
+    if (!first && KIVBasicTIFFReadIFD(f, pending[k - 1], fileSize, be, false, read)) continue;
+    const std::vector<uint8_t>& ifd = first ? ifd0 : read;
+    if (ifd.size() < 6) continue;
+    auto follow = [&](uint32_t at) {
+      if (at && pending.size() < 63 && std::find(pending.begin(), pending.end(), at) == pending.end())
+        pending.push_back(at);
+    };
+    follow(EXIFGetULong(ifd.data() + ifd.size() - 4, be));
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> claims;
+    const uint32_t n = IFDCount(ifd, be);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* e = ifd.data() + 2 + 12 * i;
+      uint16_t tag = 0, type = 0;
+      uint32_t count = 0;
+      EXIFUnpackIFDEntry(e, &tag, &type, &count, nullptr, nullptr, be);
+      if (first && std::find(ours.begin(), ours.end(), tag) != ours.end()) continue;
+      const uint64_t bytes = KIVBasicTIFFValueSize(type, count);
+      if (bytes > 4 && taken(EXIFGetULong(e + 8, be), bytes)) return tag;
+      if (tag == 330 || tag == kTIFFTagExifIFD || tag == kTIFFTagGPSInfo || tag == 40965)
+        for (uint32_t sub : numbers(e, 10)) follow(sub);
+      for (const auto& pair : kPairs)
+        if (tag == pair[0] || tag == pair[1]) claims.emplace_back(tag, numbers(e, 1u << 16));
+    }
+    for (const auto& pair : kPairs) {
+      const std::vector<uint32_t>*offsets = nullptr, *counts = nullptr;
+      for (const auto& [tag, v] : claims) {
+        if (tag == pair[0]) offsets = &v;
+        if (tag == pair[1]) counts = &v;
+      }
+      if (!offsets || !counts) continue;
+      for (size_t i = 0; i < offsets->size() && i < counts->size(); ++i)
+        if ((*counts)[i] && taken((*offsets)[i], (*counts)[i])) return pair[0];
+    }
+  }
+  return 0;
+}
+
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
@@ -997,6 +1066,20 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     if (at < 4 || at + bytes.size() > W) return kBadStructure;
   tail += eof;
   plan.replaceTail = tail != eof;
+  if (plan.replaceTail) {
+    std::vector<uint16_t> ours{kTIFFTagOrientation};
+    if (writeIPTC) ours.push_back(kTIFFTagIPTC);
+    if (writePS) ours.push_back(kTIFFTagPhotoshop);
+    if (writeXMP) ours.push_back(kTIFFTagXMP);
+    if (!caption.unchanged) ours.push_back(kTIFFTagImageDescription);
+    if (!byline.unchanged) ours.push_back(kTIFFTagArtist);
+    if (hasGPS) ours.push_back(kTIFFTagGPSInfo);
+    if (const uint16_t tag = ValueTakenByTail(f.get(), be, size, ifd, ours, W, W + tail.size())) {
+      SKLog("KIVBasicTIFF: \"%s\" left as it is: the value of tag %u reaches past the end of its data, where the "
+            "rewrite would append", path.c_str(), unsigned(tag));
+      return kTIFFErrValuePastEnd;
+    }
+  }
   plan.tailStart = W;
   plan.tail = std::move(tail);
   f.Close();

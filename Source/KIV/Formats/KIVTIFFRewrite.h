@@ -25,7 +25,9 @@ class IPTCRec;
 // packet, caption as ImageDescription, by-line as Artist), the orientation and the
 // GPS data. 0 also when nothing is to be written or the folder may not be changed;
 // 1 bad argument, unknown type or an empty `xmp`; 5; 6; 7; 10 damaged structure;
-// 4100 IFD0 would need to grow and `grow` is false; packer and reader codes.
+// 4100 IFD0 would need to grow and `grow` is false; 4110 a value of the file's
+// directories reaches past its end, where the new blocks would become it (the file is
+// left as it is); packer and reader codes.
 int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t* xmp,
                            uint32_t xmpLength, bool grow);
 // Returns a revertibly rewritten file to its former IFD0 and data, keeping the
@@ -36,7 +38,7 @@ int KIVBasicTIFFUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool keepPre
 // IIM, XMP, texts and any earlier rewrite stay as they are (IFD0 grows by a
 // revertible rewrite when it lacks the GPS entry). 0 also when the file already
 // holds these values; 1 no local part or no GPS; 22 folder may not be changed; 5; 6;
-// 7; 10.
+// 7; 10; 4110.
 int KIVBasicTIFFUpdateGPS(KIVPrefs* prefs, KIVImageInfoRec* rec);
 // Merges the record's image settings into `xmp` (or the file's packet) and writes it
 // with the file's own IPTC through KIVBasicTIFFUpdateIPTC. 10 when the merge fails.

@@ -41,6 +41,7 @@ enum : uint16_t {
 // Result codes of the layer beyond the library's own.
 enum : int {
   kTIFFErrGrowNotAllowed = 4100,  // a rewrite would need new IFD0 entries
+  kTIFFErrValuePastEnd = 4110,    // a value reaches past the end, where the rewrite would append
 };
 
 // 'vttu': the tag that closes an undo header.

@@ -303,6 +303,71 @@ TEST(JPEGWrite, ReplacingSplitProfileKeepsSegmentsBetweenChunks) {
   ExpectSound(path, original);
 }
 
+// One APP2 ICC chunk: number `seq` of `count`, carrying `data`.
+std::string ICCChunk(int seq, int count, const std::string& data) {
+  const size_t length = 2 + 14 + data.size();
+  return std::string("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) + std::string("ICC_PROFILE\0", 12) +
+         char(seq) + char(count) + data;
+}
+
+// Embedding replaces every ICC chunk the file has, whatever their numbers and counts
+// say, with one consistent sequence: chunks that make no profile (a first chunk
+// whose others are missing, a lone later chunk) or a second profile would otherwise
+// stay beside the new one, which readers then take for a broken sequence. Stray bytes
+// between two chunks go with them; a segment between chunks stays.
+TEST(JPEGWrite, EmbeddingReplacesEveryChunk) {
+  const std::string whole = FakeProfile(600, 'w');
+  struct Case {
+    const char* name;
+    std::string chunks;  // put after the SOI
+    bool replace;
+  };
+  const Case cases[] = {
+      {"a first chunk of three, the others missing", ICCChunk(1, 3, FakeProfile(600, 'a').substr(0, 100)), false},
+      {"a lone second chunk", ICCChunk(2, 2, std::string(100, 'b')), false},
+      {"chunks with stray bytes between them",
+       ICCChunk(1, 2, whole.substr(0, 300)) + std::string(39, 'q') + ICCChunk(2, 2, whole.substr(300)), false},
+      {"two whole profiles", ICCChunk(1, 1, whole) + std::string("\xFF\xFE\x00\x06kept", 8) + ICCChunk(1, 1, whole),
+       true},
+  };
+  ASSERT_EQ(KIVDecodeBuiltInProfiles(), 0);
+  const uint8_t* srgb = nullptr;
+  uint32_t srgbLength = 0;
+  ASSERT_EQ(KIVGetBuiltInProfile(kKIVProfileSRGB, &srgb, &srgbLength), 0);
+  const std::string profile(reinterpret_cast<const char*>(srgb), srgbLength);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = sktest::ReadFile(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+    if (source.empty()) GTEST_SKIP() << "test data missing";
+    const std::string path = sktest::MakeTempDir("icc") + "/stale.jpg";
+    sktest::WriteFile(path, source.substr(0, 2) + c.chunks + source.substr(2));
+    const std::string original = ImageData(path);
+    KIVPrefs prefs;
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(Scan(rec, path), 0);
+    // Read first, as the program shows a photo's profile: chunks that make none are
+    // then no profile.
+    uint8_t* was = nullptr;
+    uint32_t wasLength = 0;
+    if (KIVJPEGLoadICCProfile(&prefs, &rec, &was, &wasLength, nullptr) == 0) std::free(was);
+    ASSERT_EQ(KIVJPEGEmbedICCProfile(&prefs, &rec, srgb, srgbLength, c.replace), 0);
+    const std::string after = sktest::ReadFile(path);
+    size_t chunks = 0;
+    for (size_t at = after.find("ICC_PROFILE"); at != std::string::npos; at = after.find("ICC_PROFILE", at + 1))
+      ++chunks;
+    EXPECT_EQ(chunks, 1u);
+    EXPECT_EQ(Exiftool(path, {"ExifTool:Warning"}), "-\n");
+    ASSERT_EQ(Scan(rec, path), 0);
+    uint8_t* loaded = nullptr;
+    uint32_t loadedLength = 0;
+    ASSERT_EQ(KIVJPEGLoadICCProfile(&prefs, &rec, &loaded, &loadedLength, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded), loadedLength), profile);
+    std::free(loaded);
+    if (c.replace) EXPECT_NE(after.find("\xFF\xFE\x00\x06kept"), std::string::npos) << "a segment between chunks went";
+    ExpectSound(path, original);
+  }
+}
+
 TEST(JPEGWrite, MaskThenUnmaskRestoresTheFile) {
   const char* files[] = {"jpeg/exif/Nikon_D40.jpg", "jpeg/exif/Nikon_E5700.jpg", "jpeg/iptc/IPTC.jpg"};
   for (const char* file : files) {

@@ -18,6 +18,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
@@ -311,6 +312,76 @@ TEST_F(TIFFRewrite, UnreadablePacketOfControlBytesIsLeft) {
   IPTCRec read;
   ASSERT_EQ(KIVLoadIPTC(&prefs, rec, &read, false, nullptr), 0);
   EXPECT_EQ(read.caption, "Caption over a bad packet");
+}
+
+// A little-endian TIFF of 2x2 grey pixels with a Software text of 40 bytes at
+// `textAt`; the strip claims `stripLength` bytes. The file is 178 bytes long.
+std::string SmallTIFF(uint32_t textAt, uint32_t stripLength) {
+  std::string f("II*\0\x08\0\0\0", 8);
+  const uint16_t entries[][3] = {{256, 3, 2}, {257, 3, 2}, {258, 3, 8},  {259, 3, 1},          {262, 3, 1},
+                                 {273, 4, 134}, {277, 3, 1}, {278, 3, 2}, {279, 4, stripLength}, {305, 2, 0}};
+  std::string ifd(2 + 12 * 10 + 4, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(ifd.data());
+  EXIFPutUShort(p, 10, false);
+  for (int i = 0; i < 10; ++i) {
+    uint8_t* e = p + 2 + 12 * i;
+    const bool text = entries[i][0] == 305;
+    EXIFPutUShort(e, entries[i][0], false);
+    EXIFPutUShort(e + 2, entries[i][1], false);
+    EXIFPutULong(e + 4, text ? 40 : 1, false);
+    const uint32_t value = text ? textAt : entries[i][0] == 279 ? stripLength : entries[i][2];
+    if (entries[i][1] == 3)
+      EXIFPutUShort(e + 8, uint16_t(value), false);
+    else
+      EXIFPutULong(e + 8, value, false);
+  }
+  std::string software = "A program that wrote this small file";
+  software.resize(40, '\0');
+  return f + ifd + std::string("\x10\x40\x80\xC0", 4) + software;  // the text at 138
+}
+
+// A save appends its blocks at the end of the file's data. Where a value of the
+// file's directories (a text, the strip) reaches a little past that end, the appended
+// bytes would become it: where no reader could read it before, every reader would
+// read the save's bytes as that value. The save refuses in words and changes no byte.
+// A value far past the end stays unreadable after the save, as it was: it is written.
+TEST_F(TIFFRewrite, ValueThatAppendedBlocksWouldBecomeIsRefused) {
+  struct Case {
+    const char* name;
+    uint32_t textAt, stripLength;
+    int status;
+    const char* software;  // what exiftool reads as IFD0:Software afterwards
+  };
+  const Case cases[] = {
+      {"sound", 138, 4, 0, "A program that wrote this small file"},
+      {"a text a little past the end", 160, 4, kTIFFErrValuePastEnd, ""},
+      {"a strip a little past the end", 138, 60, kTIFFErrValuePastEnd, "A program that wrote this small file"},
+      {"a text far past the end", 1u << 24, 4, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = sktest::MakeTempDir("past") + "/small.tif";
+    const std::string original = SmallTIFF(c.textAt, c.stripLength);
+    ASSERT_EQ(original.size(), 178u);
+    sktest::WriteFile(path, original);
+    chmod(path.c_str(), 0644);
+    ASSERT_EQ(Read(path), 0);
+    EXPECT_EQ(Update("A caption for the small file"), c.status);
+    EXPECT_EQ(Exiftool(path, "IFD0:Software"), c.software);
+    if (c.status) {
+      EXPECT_TRUE(sktest::ReadFile(path) == original) << "a refusal changed the file";
+      const std::string words = KIVStatusText(c.status);
+      EXPECT_NE(words.find("points past the end of the file"), std::string::npos) << words;
+    } else {
+      // (exiftool stops reading IFD0 at a value it cannot read: the program reads it back.)
+      ASSERT_EQ(Read(path), 0);
+      IPTCRec read;
+      ASSERT_EQ(KIVLoadIPTC(&prefs, rec, &read, false, nullptr), 0);
+      EXPECT_EQ(read.caption, "A caption for the small file");
+      // Only the link to IFD0 changes of the former bytes: the rest is appended.
+      EXPECT_TRUE(sktest::ReadFile(path).substr(8, 170) == original.substr(8));
+    }
+  }
 }
 
 struct DeleteCase {
