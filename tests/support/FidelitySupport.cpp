@@ -221,12 +221,41 @@ Dump Exiv2Dump(const std::string& path, bool* ok) {
   return d;
 }
 
+namespace {
+
+// exiftool shows a binary value as "(Binary data N bytes, use -b option to extract)",
+// but after some files of a run (a CRW with a large JpgFromRaw) shows a short one of
+// printable bytes as its text: the same N bytes either way, as far as the dump tells.
+bool SameBinary(const std::string& a, const std::string& b) {
+  const std::string ka = KeyOf(a);
+  if (ka != KeyOf(b) || a.size() <= ka.size() + 2 || b.size() <= ka.size() + 2) return false;
+  const std::string va = a.substr(ka.size() + 2), vb = b.substr(ka.size() + 2);
+  auto sizeShown = [](const std::string& v) -> long {
+    static const std::regex shown("^\\(Binary data ([0-9]+) bytes, use -b option to extract\\)$");
+    std::smatch m;
+    return std::regex_match(v, m, shown) ? std::stol(m[1]) : -1;
+  };
+  const long na = sizeShown(va), nb = sizeShown(vb);
+  return (na >= 0 && nb < 0 && size_t(na) == vb.size()) || (nb >= 0 && na < 0 && size_t(nb) == va.size());
+}
+
+}  // namespace
+
 Differences Compare(const Dump& was, const Dump& now) {
   Differences d;
   std::set_difference(was.entries.begin(), was.entries.end(), now.entries.begin(), now.entries.end(),
                       std::back_inserter(d.lost));
   std::set_difference(now.entries.begin(), now.entries.end(), was.entries.begin(), was.entries.end(),
                       std::back_inserter(d.gained));
+  for (auto lost = d.lost.begin(); lost != d.lost.end();) {
+    auto same = std::find_if(d.gained.begin(), d.gained.end(), [&](const std::string& g) { return SameBinary(*lost, g); });
+    if (same == d.gained.end()) {
+      ++lost;
+      continue;
+    }
+    d.gained.erase(same);
+    lost = d.lost.erase(lost);
+  }
   return d;
 }
 
@@ -406,6 +435,7 @@ std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths) {
       }
   }
   return dumps;
+}
 
 std::set<std::string> ExiftoolAllWarnings(const std::string& path) {
   std::set<std::string> out;
