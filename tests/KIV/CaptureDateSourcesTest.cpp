@@ -176,3 +176,31 @@ TEST(CaptureDateSources, TheIIMTimeShowsOnlyWhatTheBlockHolds) {
     EXPECT_EQ(dates, c.shown) << r.out;
   }
 }
+
+// sktool exif's DateTimeOriginal is the shot's own: a blank one with IFD0 DateTime
+// standing in for it prints none.
+TEST(CaptureDateSources, TheExifVerbNamesOnlyTheShotsOwnDate) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* dateTimeOriginal;
+    const char* shown;  // sktool exif's line, "" for none
+  } cases[] = {
+      {"0000:00:00 00:00:00", ""},
+      {"2009:06:24 09:41:07", "DateTimeOriginal: 2009:06:24 09:41:07\n"},
+  };
+  const std::string dir = sktest::MakeTempDir("exif-dto");
+  const std::string base = sktest::ReadFile(sktest::FixturePath("jpeg/small.jpg"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dateTimeOriginal);
+    const std::string path = dir + "/photo.jpg";
+    sktest::WriteFile(path, base);
+    const sktest::RunResult made =
+        sktest::Run({"exiftool", "-q", "-overwrite_original", "-IFD0:ModifyDate=2010:07:14 03:38:26",
+                     std::string("-ExifIFD:DateTimeOriginal=") + c.dateTimeOriginal, path});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "exif", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const size_t at = r.out.find("DateTimeOriginal:");
+    EXPECT_EQ(at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) - at + 1), c.shown) << r.out;
+  }
+}
