@@ -40,6 +40,13 @@ int ScanFixed(const std::string& text, size_t width, const char* format, T*... o
   return std::sscanf(head.c_str(), format, out...);
 }
 
+// "hh:mm" not followed by a digit or by ":" (the seconds of a longer form).
+bool IsHourMinute(const std::string& t) {
+  auto digit = [&](size_t i) { return i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); };
+  return digit(0) && digit(1) && t.size() >= 5 && t[2] == ':' && digit(3) && digit(4) &&
+         (t.size() == 5 || (!digit(5) && t[5] != ':'));
+}
+
 }  // namespace
 
 VTDateTime::ZoneProvider VTDateTime::sZoneProvider = [](int16_t* h, int16_t* m) {
@@ -225,6 +232,8 @@ bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
     pos = 8;
   else if (ScanFixed(rest, 6, "%02d%02d%02d", &h, &mi, &s) == 3)
     pos = 6;
+  else if (IsHourMinute(rest) && ScanFixed(rest, 5, "%02d:%02d", &h, &mi) == 2)
+    pos = 5;  // XMP's hh:mm form, seconds left out
   else
     return true;
   hour = static_cast<uint16_t>(h);
@@ -248,6 +257,12 @@ bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
     }
   }
 
+  if (pos < rest.size() && (rest[pos] == 'Z' || rest[pos] == 'z')) {
+    // UTC: a zone of its own, not the absence of one.
+    hasZone = true;
+    zoneHours = zoneMinutes = 0;
+    return true;
+  }
   if (pos < rest.size() && (rest[pos] == '+' || rest[pos] == '-')) {
     bool negative = rest[pos] == '-';
     std::string zone = rest.substr(pos + 1);

@@ -147,7 +147,8 @@ int GetImageInfoLocked(KIVPrefs* prefs, KIVLocalImageInfoRec* local, int mode) {
 
     KIVUpdateCropLinking(prefs, local);
     if (PreloadIPTC(local, prefs, file.file)) KIVReadIPTCXMPPrefs(prefs, local);
-    if (!local->captureDateFromExif && IPTCHasDateCreated(local->iptc))
+    // The shot's EXIF date, else the created date the file states, else the last edit's.
+    if ((!local->captureDateFromExif || local->captureDateIsEditDate) && IPTCHasDateCreated(local->iptc))
       IPTCGetDateCreated(local->iptc, local->captureDate);
     file.Close();
 
@@ -183,6 +184,7 @@ int KIVLocalImageInfoRec::InitImageInfo(KIVPrefs* prefs, uint32_t type, const st
     DiskUtils::GetFileTypeAndCreator(path, &finderType, &finderCreator);
     ResetModuleWorkData();
     captureDateFromExif = false;
+    captureDateIsEditDate = false;
     hasImagePrefs = false;
     isUntouchedCameraFile = false;
     bigEndian = makerNoteBigEndian = true;

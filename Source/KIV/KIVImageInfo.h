@@ -255,6 +255,15 @@ struct KIVModuleWorkData {
   bool hasArtistEntry = false;
   uint32_t dateTimeValuePositions[8] = {};
   uint16_t dateTimeValueCount = 0;
+  // The sub-seconds and zone EXIF gives the last edit's date (0: SubSecTime,
+  // OffsetTime) and the shot's (1: SubSecTimeOriginal, OffsetTimeOriginal), kept as
+  // met so that they join their date in whichever order the IFD lists them.
+  struct ExifDateParts {
+    bool hasFraction = false, hasZone = false;
+    uint16_t fraction = 0;
+    int16_t zoneHours = 0, zoneMinutes = 0;
+  };
+  ExifDateParts exifDateParts[2];
   int16_t orientationEntryCount = 0;            // at most 4
   uint32_t orientationValuePositions[4] = {};
   bool orientationBigEndian[4] = {};
@@ -370,6 +379,9 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
   uint32_t finderCreator = kKIVUnknownType;
   uint32_t finderType = kKIVUnknownType;
   bool captureDateFromExif = false;
+  // The EXIF date is only IFD0 DateTime, the last edit's: a created date the file
+  // states (IIM, XMP) goes before it.
+  bool captureDateIsEditDate = false;
   time_t xmpSidecarDate = 0;
   uint64_t xmpSidecarSize = 0;
   bool hasImagePrefs = false;

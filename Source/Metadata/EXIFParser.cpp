@@ -117,6 +117,8 @@ class IFDWalk {
   void HandleExposure(const Entry& e);
   void HandleDate(const Entry& e);
   void HandleSubSeconds(const Entry& e);
+  void HandleOffsetTime(const Entry& e);
+  void ApplyDateParts(bool zoneOnly);
   void HandleBlocks(const Entry& e);
   void HandleColorSpace(const Entry& e);
   void ParseGPS(uint32_t gpsOffset);
@@ -285,6 +287,9 @@ bool IFDWalk::Handle(const Entry& e) {
       return true;
     case 37520: case 37521:
       HandleSubSeconds(e);
+      return true;
+    case 36880: case 36881:
+      HandleOffsetTime(e);
       return true;
     case 700: case 701: case 33723: case 33725: case 34310: case 34377: case 34666:
     case 34675: case 34676: case 37500:
@@ -795,7 +800,13 @@ bool ParseExifDate(const char* s, int* out) {
 void IFDWalk::HandleDate(const Entry& e) {
   if (e.type != kEXIFTypeASCII || e.count < 20 || e.value == 0) return;
   KIVLocalImageInfoRec& L = *mLocal;
-  if (e.tag != 36868 && (mIsRaw || !mReduced || !L.captureDateFromExif)) {
+  const bool shot = e.tag == 36867;
+  // The shot's date is never replaced by the last edit's (IFD0 DateTime), which
+  // stands in only while no shot's date was read.
+  const bool take = shot ? (mIsRaw || !mReduced || !L.captureDateFromExif || L.captureDateIsEditDate)
+                         : e.tag == 306 && (!L.captureDateFromExif ||
+                                            (L.captureDateIsEditDate && (mIsRaw || !mReduced)));
+  if (take) {
     char text[21] = {};
     int f[6];
     if (EXIFReadAt(mFile, e.offset, text, 20) == 0 && ParseExifDate(text, f)) {
@@ -812,7 +823,9 @@ void IFDWalk::HandleDate(const Entry& e) {
       d.zoneHours = d.zoneMinutes = 0;
       d.hasTime = false;
       d.time = 0;
+      d.dateOnly = false;
       L.captureDateFromExif = true;
+      L.captureDateIsEditDate = !shot;
       if (SKLogIsActiveFor(SKDebug::ALWAYS_WRITE_TIME_ZONE)) {
         int16_t zh = 0, zm = 0;
         VTDateTime::CallAdjustHook(&zh, &zm);
@@ -820,10 +833,32 @@ void IFDWalk::HandleDate(const Entry& e) {
         d.zoneMinutes = zm;
         d.hasZone = true;
       }
+      ApplyDateParts(false);
     }
   }
   if (mType != kTypeCRW && !mIsMovie && L.dateTimeValueCount < 8)
     L.dateTimeValuePositions[L.dateTimeValueCount++] = static_cast<uint32_t>(e.offset);
+}
+
+// The parts of the date the capture date came from, where EXIF gave them; with
+// `zoneOnly` only its zone (over a maker note's).
+void IFDWalk::ApplyDateParts(bool zoneOnly) {
+  const KIVLocalImageInfoRec& L = *mLocal;
+  if (!L.captureDateFromExif) return;
+  const KIVModuleWorkData::ExifDateParts& p = L.exifDateParts[L.captureDateIsEditDate ? 0 : 1];
+  VTDateTime& d = mRec->captureDate;
+  if (p.hasFraction && !zoneOnly) {
+    d.hasFraction = true;
+    d.fraction = p.fraction;
+    d.hasTime = false;
+  }
+  if (p.hasZone) {
+    d.hasZone = true;
+    d.zoneHours = p.zoneHours;
+    d.zoneMinutes = p.zoneMinutes;
+    d.hasTime = false;
+    d.time = 0;
+  }
 }
 
 void IFDWalk::HandleSubSeconds(const Entry& e) {
@@ -841,10 +876,30 @@ void IFDWalk::HandleSubSeconds(const Entry& e) {
   static const uint32_t kDivisor[] = {10, 100, 1000, 10000};
   const size_t n = text.size();
   const uint32_t frac = n <= 4 ? v * kScale[n] : (v + kDivisor[n - 5] / 2) / kDivisor[n - 5];
+  KIVModuleWorkData::ExifDateParts& p = mLocal->exifDateParts[e.tag == 37521 ? 1 : 0];
   // Rounding 9999.5 up would leave the four digits.
-  mRec->captureDate.fraction = static_cast<uint16_t>(std::min<uint32_t>(frac, 9999));
-  mRec->captureDate.hasFraction = true;
-  mRec->captureDate.hasTime = false;
+  p.fraction = static_cast<uint16_t>(std::min<uint32_t>(frac, 9999));
+  p.hasFraction = true;
+  ApplyDateParts(false);
+}
+
+// "+HH:MM" or "-HH:MM"; the blank or unknown form ("   :  ") gives no zone.
+void IFDWalk::HandleOffsetTime(const Entry& e) {
+  if (e.type != kEXIFTypeASCII) return;
+  std::string text;
+  if (!ReadText(e, text)) return;
+  TrimTrailing(text);
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return;
+  for (int i : {1, 2, 4, 5})
+    if (text[i] < '0' || text[i] > '9') return;
+  const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+  const int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+  if (hours > 14 || minutes > 59) return;
+  KIVModuleWorkData::ExifDateParts& p = mLocal->exifDateParts[e.tag == 36881 ? 1 : 0];
+  p.hasZone = true;
+  p.zoneHours = static_cast<int16_t>(text[0] == '-' ? -hours : hours);
+  p.zoneMinutes = static_cast<int16_t>(minutes);
+  ApplyDateParts(true);
 }
 
 void IFDWalk::HandleBlocks(const Entry& e) {
@@ -895,6 +950,7 @@ void IFDWalk::HandleBlocks(const Entry& e) {
       L.makerNoteOffset = static_cast<uint32_t>(std::min<uint64_t>(e.offset, UINT32_MAX));
       L.makerNoteLength = e.count;
       EXIFMakerParser(mFile, mBase, e.value, mBE, mRec);
+      ApplyDateParts(true);  // the zone EXIF states goes before the maker note's
       break;
     default:
       // 701, 33725, 34666 and 34676 have no place in the record yet.

@@ -91,6 +91,8 @@ std::string DateText(const IPTCRec* record) {
 
 std::string TimeText(const IPTCRec* record) {
   std::string text;
+  // A date created without a time has no hour, minute or second to give.
+  if (record && record->dateCreated.dateOnly) return text;
   IPTCGetDataSet(record, kIPTCTimeCreated, 1, true, text);
   return text;
 }

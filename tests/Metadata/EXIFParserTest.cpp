@@ -166,6 +166,58 @@ TEST_P(EXIFParserBothOrders, DateTimeOriginalWinsAndSubSecondsScale) {
   }
 }
 
+// Each date takes its own sub-seconds and zone (SubSecTime and OffsetTime go with
+// IFD0 DateTime, the ...Original ones with DateTimeOriginal) wherever they stand in
+// the IFD, and the last edit's date never replaces the shot's.
+TEST_P(EXIFParserBothOrders, EachDateTakesItsOwnSubSecondsAndZoneInAnyOrder) {
+  struct Entry {
+    bool exifIFD;
+    uint16_t tag;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;  // in the order the IFDs list them
+    const char* capture;
+    bool editDate;
+  } cases[] = {
+      {"sub-seconds and zone before the date",
+       {{true, 37521, "046"}, {true, 36881, "+08:00"}, {true, 36867, "2024:05:07 09:33:04"}},
+       "2024-05-07T09:33:04.046+08:00", false},
+      {"the edit's parts stay off the shot's date",
+       {{false, 306, "2024:05:08 10:00:00"}, {true, 36867, "2024:05:07 09:33:04"}, {true, 36880, "+01:00"},
+        {true, 37520, "99"}},
+       "2024-05-07T09:33:04", false},
+      {"the edit date with its own parts",
+       {{false, 306, "2010:07:14 03:38:26"}, {true, 36880, "-05:00"}, {true, 36881, "+08:00"},
+        {true, 37520, "5"}, {true, 37521, "046"}},
+       "2010-07-14T03:38:26.50-05:00", true},
+      {"a later edit date does not replace the shot's",
+       {{true, 36867, "2009:03:07 04:05:06"}, {true, 306, "2011:01:01 01:01:01"}, {true, 36881, "-03:30"}},
+       "2009-03-07T04:05:06-03:30", false},
+      {"the digitized date and a blank or bad zone give nothing",
+       {{true, 36868, "2009:03:07 04:05:07"}, {true, 36882, "+02:00"}, {true, 36867, "2009:03:07 04:05:06"},
+        {true, 36881, "   :  "}, {true, 37522, "77"}},
+       "2009-03-07T04:05:06", false},
+      {"zones out of range are no zones",
+       {{true, 36867, "2009:03:07 04:05:06"}, {true, 36881, "+15:00"}, {true, 36881, "+05:60"},
+        {true, 36881, "05:00"}},
+       "2009-03-07T04:05:06", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    const int exif = b.AddIFD();
+    b.Pointer(0, 34665, exif);
+    for (const Entry& e : c.entries) b.Ascii(e.exifIFD ? exif : 0, e.tag, e.text);
+    Parsed p = ParseBuilt(b, kTIFF);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.rec->captureDate.ToISOString(), c.capture);
+    EXPECT_TRUE(p.rec->captureDateFromExif);
+    EXPECT_EQ(p.rec->captureDateIsEditDate, c.editDate);
+  }
+}
+
 TEST_P(EXIFParserBothOrders, TextsExposureAndMendedLengths) {
   TIFFBuilder b(GetParam());
   const int exif = b.AddIFD();

@@ -58,7 +58,9 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
   std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
                                                   vtfclose);
-  if (rec.captureDateFromExif && IFDHasTag(file.get(), exifIFD, rec.bigEndian, 36867)) {
+  // Only the shot's own date, not IFD0 DateTime standing in for an unreadable one.
+  if (rec.captureDateFromExif && !rec.captureDateIsEditDate &&
+      IFDHasTag(file.get(), exifIFD, rec.bigEndian, 36867)) {
     char date[20];
     EXIFFormatDateTime(rec.captureDate, date);
     Line("DateTimeOriginal", date);

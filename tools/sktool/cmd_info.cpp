@@ -29,7 +29,8 @@ std::string Quoted(const std::string& text) {
 void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(&rec);
   std::string capture = "-";
-  if (rec.captureDate.year != 0) capture = rec.captureDate.ToISOString();
+  // A date the file gives without a time shows without one.
+  if (rec.captureDate.year != 0) capture = rec.captureDate.ToISOString(rec.captureDate.dateOnly);
   std::string camera = rec.cameraMake.str();
   if (!rec.cameraModel.str().empty()) camera += (camera.empty() ? "" : " ") + rec.cameraModel.str();
   std::string exif = "-", iptc = "-", xmp = "-", thumb = "-", preview = "-";

@@ -140,17 +140,18 @@ SKTOOL_COMMAND(cmd_iptc, "iptc",
   }
   if (iim.empty()) return sktool::Fail(pos[0] + ": the IPTC block is empty");
   IPTCRec rec;
-  // The blank record's date must not show as if the file held one.
-  rec.dateCreated = VTDateTime();
-  rec.dateCreated.month = 0;
+  // The blank record's date (and time) must not show as if the file held one.
+  IPTCClearDateCreated(&rec);
   int status = IPTCUnpackRecFromBinary(&prefs, reinterpret_cast<const uint8_t*>(iim.data()),
                                        static_cast<uint32_t>(iim.size()), false, &rec);
   if (status != 0) return sktool::Fail("reading the IPTC block failed: " + KIVStatusText(status));
   for (const FieldName& f : kFields) {
     std::string value;
     if (f.id == kIPTCDateCreated && rec.dateCreated.month == 0) continue;
-    if (f.id == kIPTCTimeCreated && rec.dateCreated.month == 0) continue;
+    if (f.id == kIPTCTimeCreated && (rec.dateCreated.month == 0 || rec.dateCreated.dateOnly)) continue;
     if (!IPTCGetDataSet(&rec, f.id, f.occurrence, false, value) || value.empty()) continue;
+    // A time the block gives without its zone shows without one.
+    if (f.id == kIPTCTimeCreated && !rec.dateCreated.hasZone) value = value.substr(0, 6);
     PrintValue(f.name, value);
   }
   if (!rec.colorClassText.empty()) PrintValue("colorClass", rec.colorClassText);
