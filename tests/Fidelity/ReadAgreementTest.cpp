@@ -634,6 +634,85 @@ TEST(ReadAgreement, IIMText) { Judge({"iim"}, kIIM, {IIMFamily}); }
 
 TEST(ReadAgreement, XMPAndLabels) { Judge({"xmp", "labels"}, kInfo | kXMP, {XMPFamilies}); }
 
+// The photo's orientation is IFD0's, never the thumbnail IFD1's, and a mirrored one
+// reads as its flip and turns; exiftool writes each case on a copy.
+TEST(ReadAgreement, OrientationIsIFD0s) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Canon_EOS_350D.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  struct Case {
+    int ifd0, ifd1;
+    const char* shows;
+  };
+  for (const Case& c : std::vector<Case>{{6, 1, "rotation=1 mirror=0"}, {1, 6, "rotation=0 mirror=0"},
+                                         {8, 3, "rotation=3 mirror=0"}, {5, 1, "rotation=3 mirror=1"},
+                                         {2, 8, "rotation=0 mirror=1"}, {7, 1, "rotation=1 mirror=1"},
+                                         {4, 6, "rotation=2 mirror=1"}}) {
+    const std::string copy = sktest::CopyTestData(photo, "o.jpg");
+    const auto set = sktest::Run({"exiftool", "-q", "-overwrite_original", "-n", "-IFD0:Orientation=" + std::to_string(c.ifd0),
+                                  "-IFD1:Orientation=" + std::to_string(c.ifd1), copy});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    ASSERT_EQ(sktest::ExiftoolValue(copy, "IFD1:Orientation", {"-n"}), std::to_string(c.ifd1));
+    const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+    EXPECT_NE(line.find(std::string(" ") + c.shows + " "), std::string::npos) << c.ifd0 << "/" << c.ifd1 << ": " << line;
+  }
+}
+
+// A turn the user stores on a mirrored photo keeps the mirror under it: the file's
+// orientation names the flip and the new quarter turns.
+TEST(ReadAgreement, ATurnKeepsTheMirror) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/orientation/landscape_5.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  for (const auto& [turns, orientation] : std::vector<std::pair<int, const char*>>{{0, "2"}, {1, "7"}, {2, "4"}, {3, "5"}}) {
+    const std::string copy = sktest::CopyTestData(photo, "m.jpg");
+    const auto set = sktest::Run({sktest::SktoolPath(), "item-state", copy, "--set-rotation", std::to_string(turns)});
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    EXPECT_EQ(sktest::ExiftoolValue(copy, "IFD0:Orientation", {"-n"}), orientation) << turns << " turns";
+    const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+    EXPECT_NE(line.find(" rotation=" + std::to_string(turns) + " mirror=1 "), std::string::npos) << line;
+  }
+}
+
+// Every orientation of the same picture shows upright: the image cache's loader gives
+// the picture (mirrored where the file says), the sheet turns it by the quarter turns
+// the record holds. landscape_N stores it so that orientation N makes landscape_1 (each
+// bears its own number, so the match is the nearest of the candidates, not an equality).
+TEST(ReadAgreement, EveryOrientationShowsUpright) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  if (sktest::TestDataPath("jpeg/orientation/landscape_1.jpg").empty()) SK_MISSING("the orientation photos");
+  const std::string out = sktest::MakeTempDir("thumbs");
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, paths;
+  for (int n = 1; n <= 8; ++n) paths.push_back(sktest::TestDataPath("jpeg/orientation/landscape_" + std::to_string(n) + ".jpg"));
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  for (const char* a : {"--size", "64", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const auto made = sktest::Run(argv);
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  std::vector<std::string> info{sktest::SktoolPath(), "info"};
+  info.insert(info.end(), paths.begin(), paths.end());
+  std::istringstream lines(sktest::Run(info).out);
+  std::string line;
+  std::vector<int> turns;
+  while (std::getline(lines, line)) turns.push_back(std::atoi(InfoTokens(line.substr(line.find(' '))).at("rotation").c_str()));
+  ASSERT_EQ(turns.size(), 8u);
+  const std::string upright = out + "/landscape_1.jpg";
+  // The mean grey difference from the upright picture of thumbnail n shown with `extra`.
+  auto distance = [&](int n, const std::vector<std::string>& extra) {
+    std::vector<std::string> c{"convert", upright, "(", out + "/landscape_" + std::to_string(n) + ".jpg", "-rotate",
+                               std::to_string(90 * turns[n - 1])};
+    c.insert(c.end(), extra.begin(), extra.end());
+    for (const char* a : {")", "-compose", "difference", "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
+      c.push_back(a);
+    return std::atof(sktest::Run(c).out.c_str());
+  };
+  for (int n = 2; n <= 8; ++n) {
+    const double shown = distance(n, {});
+    EXPECT_LT(shown, distance(n, {"-flop"})) << "landscape_" << n << " shows mirrored";
+    EXPECT_LT(shown, distance(n, {"-rotate", "180"})) << "landscape_" << n << " shows upside down";
+  }
+}
+
 // The normalisation itself, on the forms each side writes.
 TEST(ReadAgreement, OneFormForBothSides) {
   struct Case {
