@@ -307,6 +307,8 @@ int KIVBasicJPEGUpdateWrittenFile(KIVPrefs* prefs, const char* path, KIVImageInf
   KIVLocalImageInfoRec* L = status == kKIVOK ? KIVGetLocalImageInfo(rec) : nullptr;
   if (status == kKIVOK && !L) status = kKIVBadArgument;
   if (L) {
+    // The written pixels are upright and unmirrored: orientation 1.
+    rec->mirrored = false;
     KIVSetRotation(&P, rec, 0);
     // The orientation write changed the file; read it again so the prefs save below
     // does not re-initialise the record and lose the crop set here.

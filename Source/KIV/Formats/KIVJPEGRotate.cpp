@@ -65,11 +65,15 @@ bool FinishWorkFile(const std::string& photo, const std::string& work) {
 
 // The rotated JPEG in `out`. 0, or 10 when the transform fails or only warns: a
 // damaged photo is never replaced by a rotation of what the decoder guessed.
-int Transform(const std::vector<uint8_t>& jpeg, int16_t rotation, std::vector<uint8_t>& out) {
+// A mirrored photo's flip goes with the turns: the result is upright as shown.
+int Transform(const std::vector<uint8_t>& jpeg, int16_t rotation, bool mirrored, std::vector<uint8_t>& out) {
   tjhandle handle = tjInitTransform();
   if (!handle) return kKIVOutOfMemory;
   tjtransform t{};
-  t.op = rotation == 1 ? TJXOP_ROT90 : rotation == 2 ? TJXOP_ROT180 : TJXOP_ROT270;
+  if (mirrored)
+    t.op = rotation == 1 ? TJXOP_TRANSVERSE : rotation == 2 ? TJXOP_VFLIP : rotation == 3 ? TJXOP_TRANSPOSE : TJXOP_HFLIP;
+  else
+    t.op = rotation == 1 ? TJXOP_ROT90 : rotation == 2 ? TJXOP_ROT180 : TJXOP_ROT270;
   t.options = TJXOPT_TRIM;
   unsigned char* result = nullptr;
   unsigned long resultSize = 0;
@@ -127,7 +131,7 @@ int KIVBasicJPEGLosslessRotate(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapB
 
     std::vector<uint8_t> source, rotated;
     if (!ReadFrom(path, L->soiOffset, source)) return fail(kKIVFileError, false);
-    if (int status = Transform(source, rec->rotation, rotated)) return fail(status, false);
+    if (int status = Transform(source, rec->rotation, rec->mirrored, rotated)) return fail(status, false);
     source.clear();
     source.shrink_to_fit();
     if (!WriteWhole(tempPath, rotated.data(), rotated.size())) return fail(kKIVFileError, true);
