@@ -713,6 +713,61 @@ TEST(ReadAgreement, EveryOrientationShowsUpright) {
   }
 }
 
+// The mean grey difference between two pictures of one size, the second after the
+// ImageMagick operations given; 1 when they do not compare.
+double Distance(const std::string& upright, const std::string& image, const std::vector<std::string>& ops) {
+  std::vector<std::string> c{"convert", upright, "(", image};
+  c.insert(c.end(), ops.begin(), ops.end());
+  for (const char* a : {")", "-compose", "difference", "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
+    c.push_back(a);
+  const auto r = sktest::Run(c);
+  return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : 1.0;
+}
+
+// A lossless rotation and a Save As write every orientation's picture upright as it
+// is shown, its flip included, and say orientation 1.
+TEST(ReadAgreement, WrittenUprightAsShown) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string upright = sktest::TestDataPath("jpeg/orientation/landscape_1.jpg");
+  if (upright.empty()) SK_MISSING("the orientation photos");
+  for (const char* how : {"batch rotate", "save-as"}) {
+    const std::string in = sktest::MakeTempDir("in"), out = sktest::MakeTempDir("out");
+    std::vector<std::string> copies;
+    for (int n = 3; n <= 8; ++n) {
+      const std::string name = "landscape_" + std::to_string(n) + ".jpg";
+      copies.push_back(in + "/" + name);
+      sktest::WriteFile(copies.back(), sktest::ReadFile(sktest::TestDataPath("jpeg/orientation/" + name)));
+    }
+    std::vector<std::string> argv{sktest::SktoolPath()}, written = copies;
+    if (std::string(how) == "save-as") {
+      argv.insert(argv.end(), {"save-as", in, out, "--type", "jpeg", "--quality", "95"});
+    } else {
+      argv.insert(argv.end(), {"batch", "rotate"});
+      argv.insert(argv.end(), copies.begin(), copies.end());
+    }
+    const auto r = sktest::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << how << ": " << r.out << r.err;
+    if (std::string(how) == "save-as") {
+      written.clear();
+      for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().string());
+      ASSERT_EQ(written.size(), copies.size()) << r.out;
+    }
+    for (const std::string& w : written) {
+      const std::string o = sktest::ExiftoolValue(w, "Orientation", {"-n"});
+      EXPECT_TRUE(o.empty() || o == "1") << how << ": " << w << " says orientation " << o;
+      // A lossless turn trims the partial blocks at an edge: landscape, within a block.
+      int width = 0, height = 0;
+      std::sscanf(sktest::Run({"identify", "-format", "%w %h", w}).out.c_str(), "%d %d", &width, &height);
+      EXPECT_TRUE(width > 600 - 16 && width <= 600 && height > 450 - 16 && height <= 450)
+          << how << ": " << w << " is " << width << "x" << height;
+      const double d = Distance(upright, w, {"-resize", "600x450!"});
+      EXPECT_LT(d, Distance(upright, w, {"-resize", "600x450!", "-flop"})) << how << ": " << w << " is mirrored";
+      EXPECT_LT(d, Distance(upright, w, {"-resize", "600x450!", "-rotate", "180"})) << how << ": " << w << " is upside down";
+    }
+  }
+}
+
 // The normalisation itself, on the forms each side writes.
 TEST(ReadAgreement, OneFormForBothSides) {
   struct Case {
