@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "Foundation/OrientedCopy32.h"
 #include "KIV/KIVBitmapSeams.h"
@@ -159,6 +160,15 @@ void KIVBitmapBase::Rotate(int quarterTurns) {
   if (quarterTurns == 0) return;
   std::unique_ptr<KIVBitmapBase> made(NewRotated(quarterTurns));
   Swap(*made);
+}
+
+void KIVBitmapBase::MirrorLeftRight() {
+  if (!firstChannel || width <= 1 || height <= 0) return;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = firstChannel + int64_t(y) * rowBytes;
+    for (int32_t a = 0, b = width - 1; a < b; ++a, --b)
+      for (int c = 0; c < 3; ++c) std::swap(row[a * pixelStride + c * channelStep], row[b * pixelStride + c * channelStep]);
+  }
 }
 
 void KIVBitmapBase::ScaleToFit(int32_t longestSide, bool highQuality) {

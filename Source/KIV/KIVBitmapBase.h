@@ -82,6 +82,9 @@ class KIVBitmapBase {
 
   // In place; on a throw the bitmap is unchanged. Pointers into the old pixels die.
   virtual void Rotate(int quarterTurns);
+  // Mirrors the picture left to right in place (the first step of a mirrored EXIF
+  // orientation).
+  void MirrorLeftRight();
   virtual void ScaleToFit(int32_t longestSide, bool highQuality);
   virtual void Scale(int32_t width, int32_t height, bool highQuality);
   virtual void Crop(const KIVNormalizedCrop& crop, int rotation);

@@ -121,6 +121,10 @@ struct KIVImageInfoFields {
   int32_t imageWidth = 0, imageHeight = 0;
   int32_t previewWidth = 0, previewHeight = 0;
   int16_t rotation = 0;            // quarter turns clockwise
+  // The file's pixels are mirrored left to right before the quarter turns (EXIF
+  // orientations 2, 4, 5 and 7); the stored turns go on top of the flip.
+  bool mirrored = false;
+  bool orientationFromEXIF = false;  // IFD0 gave it: XMP's tiff:Orientation stands in only without
   uint32_t exifVersion = 0;
   InternedString cameraMake, cameraModel, serialNumber, ownerName, artist, copyright,
       imageDescription, userComment, software;
@@ -170,6 +174,22 @@ class KIVRecordLock {
   std::mutex mMutex;
   std::atomic<uint64_t> mOwner{0};
 };
+
+// The EXIF orientation (1-8) of quarter turns clockwise after an optional left-right
+// flip: a write keeps the file's mirror under the turns it stores.
+inline uint16_t KIVOrientationFor(int rotation, bool mirrored) {
+  static const uint16_t kPlain[4] = {1, 6, 3, 8}, kMirrored[4] = {2, 7, 4, 5};
+  return (mirrored ? kMirrored : kPlain)[rotation & 3];
+}
+
+// An EXIF orientation 1-8 as the record's quarter turns and mirror; false for others.
+inline bool KIVSetFromOrientation(KIVImageInfoFields& info, int orientation) {
+  if (orientation < 1 || orientation > 8) return false;
+  static const int16_t kTurns[9] = {0, 0, 0, 2, 2, 3, 1, 1, 3};
+  info.rotation = kTurns[orientation];
+  info.mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+  return true;
+}
 
 // The portable part of an image-info record.
 class KIVImageInfoRec : public KIVImageInfoFields {

@@ -133,10 +133,6 @@ int IIMDatesToShift(KIVPrefs* prefs, KIVImageInfoRec* rec, int64_t shift, int* s
   return count;
 }
 
-uint16_t OrientationFor(unsigned rotation) {
-  static const uint16_t kOrientation[4] = {1, 6, 3, 8};
-  return kOrientation[rotation & 3];
-}
 
 }  // namespace
 
@@ -431,7 +427,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
       const uint64_t pos = L->orientationValuePositions[i];
       const bool be = L->orientationBigEndian[i];
       if (pos && EntryAt(f, pos, be, 274, kEXIFTypeShort, nullptr))
-        patches.push_back({pos, U16(OrientationFor(rotation), be)});
+        patches.push_back({pos, U16(KIVOrientationFor(rotation, rec->mirrored), be)});
     }
     vtfclose(f);
     return KIVWritePatchesInPlace(path, patches);

@@ -6,6 +6,8 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVBitmapBase.h"
+#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 
 namespace {
@@ -16,6 +18,13 @@ bool Module(KIVImageInfoRec* rec, const KIVPluginInfo** info, const KIVPluginPro
 
 // Reads the image info when the record has not been read yet.
 int ReadInfo(KIVPrefs* prefs, KIVImageInfoRec* rec) { return KIVGetImageInfo(prefs, rec, 0); }
+
+// A mirrored orientation's flip, on every picture a module decodes (the photo, its
+// thumbnail and preview): the quarter turns then go on top, as for any photo.
+int AsTheFileSays(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int status) {
+  if (status == kKIVOK && rec->mirrored && !(bitmap->flags & kKIVBitmapIsErrorTile)) bitmap->MirrorLeftRight();
+  return status;
+}
 
 }  // namespace
 
@@ -42,7 +51,7 @@ int KIVLoadFileThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* b
     if (!rec || !bitmap || !Module(rec, nullptr, &procs)) return kKIVBadArgument;
     if (int status = ReadInfo(prefs, rec)) return status;
     if (!procs->LoadThumbnail) return kKIVBadArgument;
-    return procs->LoadThumbnail(prefs, rec, bitmap, targetSize);
+    return AsTheFileSays(rec, bitmap, procs->LoadThumbnail(prefs, rec, bitmap, targetSize));
   }
   KIV_ENTRY_GUARD("KIVLoadFileThumbnail")
 }
@@ -55,10 +64,10 @@ int KIVLoadFileHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBi
     if (int status = ReadInfo(prefs, rec)) return status;
     if (procs->LoadHighQualityThumbnail) {
       const int status = procs->LoadHighQualityThumbnail(prefs, rec, bitmap, targetSize);
-      if (status != kKIVBadArgument) return status;
+      if (status != kKIVBadArgument) return AsTheFileSays(rec, bitmap, status);
     }
     if (!procs->LoadImageScaled) return kKIVBadArgument;
-    return procs->LoadImageScaled(prefs, rec, bitmap, targetSize, true);
+    return AsTheFileSays(rec, bitmap, procs->LoadImageScaled(prefs, rec, bitmap, targetSize, true));
   }
   KIV_ENTRY_GUARD("KIVLoadFileThumbnail")
 }
@@ -130,7 +139,7 @@ int KIVLoadFileAsBitmap(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bi
     if (!rec || !bitmap || !Module(rec, nullptr, &procs)) return kKIVBadArgument;
     if (int status = ReadInfo(prefs, rec)) return status;
     if (!procs->LoadImage) return kKIVBadArgument;
-    return procs->LoadImage(prefs, rec, bitmap, eightBit);
+    return AsTheFileSays(rec, bitmap, procs->LoadImage(prefs, rec, bitmap, eightBit));
   }
   KIV_ENTRY_GUARD("KIVLoadFileAsBitmap")
 }
@@ -142,7 +151,7 @@ int KIVLoadFileScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitm
     if (!rec || !bitmap || !Module(rec, nullptr, &procs)) return kKIVBadArgument;
     if (int status = ReadInfo(prefs, rec)) return status;
     if (!procs->LoadImageScaled) return kKIVBadArgument;
-    return procs->LoadImageScaled(prefs, rec, bitmap, targetSize, eightBit);
+    return AsTheFileSays(rec, bitmap, procs->LoadImageScaled(prefs, rec, bitmap, targetSize, eightBit));
   }
   KIV_ENTRY_GUARD("KIVCanPreview")
 }

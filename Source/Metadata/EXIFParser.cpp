@@ -436,13 +436,9 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
         L.orientationBigEndian[L.orientationEntryCount] = mBE;
         ++L.orientationEntryCount;
       }
-      switch (e.value) {
-        case 1: mRec->rotation = 0; break;
-        case 3: mRec->rotation = 2; break;
-        case 6: mRec->rotation = 1; break;
-        case 8: mRec->rotation = 3; break;
-        default: break;
-      }
+      // The photo's orientation is IFD0's: IFD1 and the others describe their own
+      // images (a thumbnail's 1 must not undo the photo's 6).
+      if (mIFD0 && KIVSetFromOrientation(*mRec, int(e.value))) mRec->orientationFromEXIF = true;
       break;
     case 277:
       if (mMain) L.samplesPerPixel = static_cast<uint16_t>(e.value);

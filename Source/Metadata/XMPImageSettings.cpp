@@ -509,6 +509,13 @@ bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
       auto r = std::from_chars(b, b + std::strlen(b), n);
       if (r.ec == std::errc() && n >= INT32_MIN && n <= INT32_MAX) info->imageNumber = static_cast<int32_t>(n);
     }
+    // Without IFD0's orientation, XMP's stands in (a PNG or a converted file keeps it
+    // there); a turn already stored by the program stays.
+    if (!info->orientationFromEXIF && info->rotation == 0 && !info->mirrored &&
+        GetText(tree, kXMPNS_tiff, "Orientation", &text)) {
+      auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (r.ec == std::errc() && n >= 1 && n <= 8) KIVSetFromOrientation(*info, int(n));
+    }
     if (info->camera.lensModel.empty() && GetText(tree, kXMPNS_aux, "Lens", &text) && !text.empty())
       info->camera.lensModel = text;
     if (info->serialNumber.str().empty() && GetText(tree, kXMPNS_aux, "SerialNumber", &text) && !text.empty())

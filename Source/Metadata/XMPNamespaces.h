@@ -28,6 +28,7 @@ inline constexpr const char kXMPNS_xmpRights[] = "http://ns.adobe.com/xap/1.0/ri
 inline constexpr const char kXMPNS_Iptc4xmpCore[] = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
 inline constexpr const char kXMPNS_exif[] = "http://ns.adobe.com/exif/1.0/";
 inline constexpr const char kXMPNS_aux[] = "http://ns.adobe.com/exif/1.0/aux/";
+inline constexpr const char kXMPNS_tiff[] = "http://ns.adobe.com/tiff/1.0/";
 inline constexpr const char kXMPNS_crs[] = "http://ns.adobe.com/camera-raw-settings/1.0/";
 
 // Identifiers of stationery flag lists for supplemental categories 1..3.

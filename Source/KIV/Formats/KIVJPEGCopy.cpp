@@ -257,14 +257,18 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
             vtfclose(f);
           }
       } else {
+        // The pixels are written as shown: upright and unmirrored.
         const int16_t rotation = source->rotation;
+        const bool mirrored = source->mirrored;
         source->rotation = 0;
+        source->mirrored = false;
         uint8_t* block = nullptr;
         size_t length = 0;
         if (KIVBasicJPEGBuildExif(&P, source, &block, &length) == kKIVOK && block)
           exif.assign(reinterpret_cast<char*>(block), length);
         std::free(block);
         source->rotation = rotation;
+        source->mirrored = mirrored;
       }
     }
 

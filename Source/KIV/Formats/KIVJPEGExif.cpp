@@ -137,8 +137,7 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   const std::string make = rec->cameraMake.str(), model = rec->cameraModel.str(), software = rec->software.str();
   if (!make.empty() && make.size() <= 63) AddText(ifd0, b, 271, make, kMake);
   if (!model.empty() && model.size() <= 63) AddText(ifd0, b, 272, model, kModel);
-  static const uint16_t kOrientation[4] = {1, 6, 3, 8};
-  ifd0.push_back(Builder::Number(274, kEXIFTypeShort, 1, kOrientation[rec->rotation & 3]));
+  ifd0.push_back(Builder::Number(274, kEXIFTypeShort, 1, KIVOrientationFor(rec->rotation, rec->mirrored)));
   b.Rational(kXRes, uint32_t(std::max<int>(0, prefs.saveAsResolution)), 1);
   b.Rational(kYRes, uint32_t(std::max<int>(0, prefs.saveAsResolution)), 1);
   ifd0.push_back(Builder::At(282, kEXIFTypeRational, 1, kXRes));
@@ -314,6 +313,8 @@ int KIVBasicJPEGUpdateWrittenFile(KIVPrefs* prefs, const char* path, KIVImageInf
   KIVLocalImageInfoRec* L = status == kKIVOK ? KIVGetLocalImageInfo(rec) : nullptr;
   if (status == kKIVOK && !L) status = kKIVBadArgument;
   if (L) {
+    // The written pixels are upright and unmirrored: orientation 1.
+    rec->mirrored = false;
     KIVSetRotation(&P, rec, 0);
     // The orientation write changed the file; read it again so the prefs save below
     // does not re-initialise the record and lose the crop set here.

@@ -929,8 +929,8 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   auto setEntries = [&](uint32_t iptcPos, uint32_t xmpPos, uint32_t captionPos, uint32_t bylinePos, uint32_t gpsPos,
                         uint32_t psPos) {
     if (needOrientation) {
-      static const uint16_t kOrientation[4] = {1, 6, 3, 8};
-      KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagOrientation, kEXIFTypeShort, 1, kOrientation[rec->rotation & 3], be);
+      KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagOrientation, kEXIFTypeShort, 1,
+                              KIVOrientationFor(rec->rotation, rec->mirrored), be);
     }
     if (writeIPTC) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagIPTC, iptcType, iptcCount, iptcPos, be);
     if (writePS) KIVBasicTIFFSetIFDEntry(ifd, kTIFFTagPhotoshop, psType, uint32_t(psBlock.size()), psPos, be);

@@ -1,0 +1,822 @@
+// What the program reads of every camera file agrees with exiftool's reading, field
+// family by family: sktool's info, exif, iptc and read-xmp against expected.tsv and
+// exiftool's full dump. Each value is brought to one form on both sides (dates,
+// rationals, orientation numbers, GPS degrees) before it is compared. A difference
+// fails unless it is a judged convention (below, each with its reason) or a fault on
+// the open list, which the mends take off.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/FidelitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skfidelity::Dump;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+bool Starts(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// ---- The files and both readings ----
+
+// Every file but the GPS logs and colour profiles, which are not photos.
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> files;
+  const std::string root = sktest::TestDataPath("");
+  if (root.empty() || !fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.find('/') == std::string::npos || Starts(rel, "gps/") || Starts(rel, "icc/")) continue;
+    files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsDamaged(const std::string& r) { return Starts(r, "damaged/") || Starts(r, "regress/"); }
+bool IsJPEG(const std::string& r) {
+  const std::string e = Lower(fs::path(r).extension().string());
+  return e == ".jpg" || e == ".jpeg";
+}
+
+// "key: value" lines, or info's "key=value" tokens (a value in quotes may hold blanks).
+using Fields = std::map<std::string, std::string>;
+
+Fields ColonLines(const std::string& text) {
+  Fields f;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t c = line.find(": ");
+    if (c == std::string::npos || c == 0 || line.find(' ') < c) continue;
+    f[line.substr(0, c)] = line.substr(c + 2);
+  }
+  return f;
+}
+
+Fields InfoTokens(const std::string& line) {
+  Fields f;
+  size_t i = line.find(" type=");
+  if (i == std::string::npos) return f;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t eq = line.find('=', i);
+    if (eq == std::string::npos) break;
+    const std::string key = line.substr(i, eq - i);
+    std::string value;
+    size_t j = eq + 1;
+    if (j < line.size() && line[j] == '"') {
+      const size_t close = line.find("\" ", j + 1);
+      const size_t end = close == std::string::npos ? line.size() - 1 : close;
+      value = line.substr(j + 1, end - j - 1);
+      j = end + 1;
+    } else {
+      const size_t sp = line.find(' ', j);
+      value = line.substr(j, sp == std::string::npos ? std::string::npos : sp - j);
+      j = sp == std::string::npos ? line.size() : sp;
+    }
+    f[key] = value;
+    i = j;
+  }
+  return f;
+}
+
+struct Reading {
+  std::string file;
+  const sktest::ExpectedRow* expected = nullptr;
+  Dump exiftool;
+  Fields info, exif, iptc, xmp;
+  std::string infoError;  // the words of a refusal
+};
+
+// sktool's output of one command per file, several files at once.
+std::vector<std::string> SktoolEach(const std::vector<std::string>& paths, const std::vector<std::string>& command) {
+  std::vector<std::string> out(paths.size());
+  std::mutex m;
+  size_t next = 0;
+  auto work = [&] {
+    for (;;) {
+      size_t k;
+      {
+        std::lock_guard<std::mutex> hold(m);
+        if (next >= paths.size()) return;
+        k = next++;
+      }
+      std::vector<std::string> argv{sktest::SktoolPath()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      argv.insert(argv.begin() + 2, paths[k]);
+      out[k] = sktest::Run(argv).out;
+    }
+  };
+  std::vector<std::future<void>> pool;
+  for (int t = 0; t < 4; ++t) pool.push_back(std::async(std::launch::async, work));
+  for (auto& p : pool) p.get();
+  return out;
+}
+
+enum Need { kInfo = 1, kExif = 2, kIIM = 4, kXMP = 8 };
+
+std::vector<Reading> ReadAll(int need) {
+  std::vector<Reading> all;
+  const std::vector<std::string> files = AllFiles();
+  static const std::vector<sktest::ExpectedRow> table = sktest::ExpectedTable();
+  std::vector<std::string> paths;
+  for (const std::string& f : files) {
+    Reading& r = all.emplace_back();
+    r.file = f;
+    for (const auto& row : table)
+      if (row.file == f) r.expected = &row;
+    paths.push_back(sktest::TestDataPath(f));
+  }
+  const std::vector<Dump> dumps = skfidelity::ExiftoolArgsDumps(paths);
+  for (size_t k = 0; k < all.size(); ++k) all[k].exiftool = dumps[k];
+  if (need & kInfo) {
+    std::vector<std::string> argv{sktest::SktoolPath(), "info"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    std::istringstream in(sktest::Run(argv).out);
+    std::string line;
+    while (std::getline(in, line))
+      for (size_t k = 0; k < all.size(); ++k)
+        if (Starts(line, paths[k] + " ")) {
+          const std::string rest = line.substr(paths[k].size() + 1);
+          if (Starts(rest, "error: ")) all[k].infoError = rest.substr(7);
+          else all[k].info = InfoTokens(line.substr(paths[k].size()));
+        }
+  }
+  auto each = [&](int bit, const std::vector<std::string>& command, Fields Reading::*into, bool jpegOnly) {
+    if (!(need & bit)) return;
+    std::vector<std::string> some;
+    std::vector<size_t> which;
+    for (size_t k = 0; k < all.size(); ++k)
+      if (!jpegOnly || IsJPEG(all[k].file) || fs::path(all[k].file).extension() == ".xmp") {
+        some.push_back(paths[k]);
+        which.push_back(k);
+      }
+    const std::vector<std::string> outs = SktoolEach(some, command);
+    for (size_t i = 0; i < which.size(); ++i) all[which[i]].*into = ColonLines(outs[i]);
+  };
+  each(kExif, {"exif"}, &Reading::exif, false);
+  // The IIM and XMP commands read JPEGs and sidecars; the other formats' blocks are
+  // held to account through info's block places.
+  each(kIIM, {"iptc"}, &Reading::iptc, true);
+  each(kXMP, {"read-xmp", "--info", "1", "1"}, &Reading::xmp, true);
+  return all;
+}
+
+// ---- One form for both sides ----
+
+std::string Value(const Dump& d, const std::vector<std::string>& keys) {
+  for (const std::string& k : keys)
+    if (d.Has(k) && !Trim(d.Value(k)).empty()) return Trim(d.Value(k));
+  return "";
+}
+std::string Tsv(const std::string& v) { return v == "-" ? "" : v; }
+
+// A number as written by either side (a rational "a/b" too); NaN if none.
+double Number(const std::string& s) {
+  if (s.empty()) return NAN;
+  const size_t slash = s.find('/');
+  char* end = nullptr;
+  if (slash != std::string::npos) {
+    const double a = std::strtod(s.c_str(), nullptr), b = std::strtod(s.c_str() + slash + 1, nullptr);
+    return b == 0 ? NAN : a / b;
+  }
+  const double v = std::strtod(s.c_str(), &end);
+  return end == s.c_str() ? NAN : v;
+}
+
+// A date in one form: "YYYY-MM-DD HH:MM:SS", the sub-seconds and the zone "+HH:MM"
+// apart; "" parts when the text has none.
+struct When {
+  std::string at, sub, zone;
+};
+When ParseWhen(std::string s) {
+  When w;
+  s = Trim(s);
+  int Y, M, D, h = 0, m = 0, sec = 0, n = 0;
+  if (std::sscanf(s.c_str(), "%4d%*[:-]%2d%*[:-]%2d%n", &Y, &M, &D, &n) < 3 || n < 8) return w;
+  size_t i = n;
+  bool time = false;
+  if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
+    int k = 0;
+    if (std::sscanf(s.c_str() + i + 1, "%2d:%2d%n", &h, &m, &k) == 2) {
+      time = true;
+      i += 1 + k;
+      if (i < s.size() && s[i] == ':' && std::sscanf(s.c_str() + i + 1, "%2d%n", &sec, &k) == 1) i += 1 + k;
+      if (i < s.size() && s[i] == '.') {
+        const size_t b = ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        w.sub = s.substr(b, i - b);
+      }
+    }
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", Y, M, D, h, m, sec);
+  w.at = time ? buf : std::string(buf).substr(0, 10);
+  const std::string z = s.substr(std::min(i, s.size()));
+  if (z == "Z") w.zone = "+00:00";
+  else if (z.size() >= 5 && (z[0] == '+' || z[0] == '-'))
+    w.zone = z.substr(0, 3) + ":" + z.substr(z.size() - 2);
+  return w;
+}
+
+// An IIM date "YYYYMMDD" or exiftool's "YYYY:MM:DD" as digits; a time as "HHMMSS+HHMM".
+std::string Digits(const std::string& s) {
+  std::string d;
+  for (char c : s)
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-') d += c;
+  return d;
+}
+
+// Orientation 1-8 as quarter turns clockwise and a mirror ("1", "2m").
+std::string Turns(int orientation) {
+  static const char* k[] = {"0", "0", "0m", "2", "2m", "3m", "1", "1m", "3"};
+  return orientation >= 1 && orientation <= 8 ? k[orientation] : "0";
+}
+
+// Our four-character type codes and exiftool's type names.
+std::string TypeName(const std::string& code) {
+  static const std::map<std::string, std::string> k = {
+      {"JPEG", "JPEG"}, {"TIFF", "TIFF"}, {"APSD", "PSD"},  {"PNGf", "PNG"},  {"GIFf", "GIF"},  {"WBMP", "BMP"},
+      {"ADNG", "DNG"},  {"CCR2", "CR2"},  {"CCRW", "CRW"},  {"FRAF", "RAF"},  {"FX3F", "X3F"},  {"LMOS", "MOS"},
+      {"MPG4", "MP4"},  {"MooV", "MOV"},  {"NNEF", "NEF"},  {"P1IQ", "IIQ"},  {"PEF", "PEF"},   {"PRW2", "RW2"},
+      {"SARW", "ARW"},  {"WAVI", "AVI"},  {"PRXY", "proxy"}};
+  auto it = k.find(code);
+  return it == k.end() ? code : it->second;
+}
+
+// ---- The comparison ----
+
+bool Near(const std::string& a, const std::string& b, double rel) {
+  const double x = Number(a), y = Number(b);
+  return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) <= rel * std::max(std::fabs(x), std::fabs(y)) + 1e-9;
+}
+
+
+struct Difference {
+  std::string family, file, field, ours, theirs;
+  std::string Words() const { return field + ": ours \"" + ours + "\", exiftool \"" + theirs + "\""; }
+};
+
+struct Tally {
+  std::map<std::string, std::pair<int, int>> byFamily;  // agreeing, compared
+  std::vector<Difference> differences;
+};
+
+// A difference that is right by the program's rules.
+struct Convention {
+  const char* name;
+  const char* reason;
+  std::function<bool(const Reading&, const Difference&)> holds;
+};
+
+bool HasKeyEnding(const Dump& d, const std::string& tail) {
+  return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) {
+    return kv.first.size() > tail.size() && kv.first.compare(kv.first.size() - tail.size(), tail.size(), tail) == 0;
+  });
+}
+
+const std::vector<Convention>& Conventions() {
+  static const std::vector<Convention> k = {
+      {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
+       [](const Reading&, const Difference& d) {
+         // Sidecars, notes and sounds are no photos either.
+         static const std::set<std::string> unlisted = {"CR3", "PSB", "BTF", "MRW", "XMP", "XML", "TXT", "WAV"};
+         return d.field == "type" && d.ours == "proxy" && unlisted.count(d.theirs);
+       }},
+      {"damaged refused", "a file exiftool itself finds broken may be refused in words",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "type" && Starts(d.ours, "refused") && IsDamaged(r.file) &&
+                (r.exiftool.Has("ExifTool:Error") || r.exiftool.Has("ExifTool:Warning"));
+       }},
+      {"fraction", "the program keeps sub-seconds to ten-thousandths of a second",
+       [](const Reading&, const Difference& d) {
+         return d.field == "subseconds" && !d.ours.empty() && d.theirs.size() > 4 && Near("0." + d.ours, "0." + d.theirs, 5e-5);
+       }},
+      {"text ends at NUL", "an EXIF text ends at its first NUL; exiftool shows the bytes after it too",
+       [](const Reading&, const Difference& d) {
+         return (d.field == "make" || d.field == "model") && !d.ours.empty() && Starts(d.theirs, d.ours + ",");
+       }},
+      {"file date", "with no date in the file the capture date is the file's modification date",
+       [](const Reading&, const Difference& d) { return d.field == "capture" && d.theirs.empty(); }},
+      {"camera zone", "the zone the camera's maker note records is the capture zone",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "zone" && d.theirs.empty() && HasKeyEnding(r.exiftool, ":TimeZone");
+       }},
+  };
+  return k;
+}
+
+void Compare(Tally& t, const Reading& r, const std::string& family, const std::string& field, const std::string& ours,
+             const std::string& theirs, const std::function<bool(const std::string&, const std::string&)>& same = nullptr) {
+  if (ours.empty() && theirs.empty()) return;
+  auto& [agree, compared] = t.byFamily[family];
+  ++compared;
+  if (!ours.empty() && !theirs.empty() && (ours == theirs || (same && same(ours, theirs)))) {
+    ++agree;
+    return;
+  }
+  const Difference d{family, r.file, field, ours, theirs};
+  for (const Convention& c : Conventions())
+    if (c.holds(r, d)) {
+      ++agree;
+      return;
+    }
+  t.differences.push_back(d);
+}
+
+void HeaderFamilies(Tally& t, const Reading& r) {
+  const sktest::ExpectedRow* e = r.expected;
+  const std::string ours = !r.infoError.empty() ? "refused: " + r.infoError
+                           : r.info.count("type")   ? TypeName(r.info.at("type"))
+                                                    : "";
+  Compare(t, r, "type", "type", ours, e ? Tsv(e->fileType) : Value(r.exiftool, {"File:FileType"}));
+  if (r.info.empty()) return;
+  // A proxy's card stands for a file the program does not read: its frame is the card's.
+  if (r.info.count("type") && r.info.at("type") == "PRXY") return;
+  // exiftool's size of the main image, else the first one it finds.
+  std::string size = Value(r.exiftool, {"Composite:ImageSize"});
+  std::replace(size.begin(), size.end(), ' ', 'x');
+  if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
+  Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
+  const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
+  const std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
+  Compare(t, r, "orientation", "orientation", r.info.count("rotation") ? r.info.at("rotation") + m : "", theirs);
+  // Embedded images: the thumbnail's and the preview's byte counts.
+  auto length = [&](const std::string& key) {
+    if (!r.info.count(key) || r.info.at(key) == "-") return std::string();
+    const std::string v = r.info.at(key);
+    const size_t a = v.find(':'), b = v.find(':', a + 1);
+    return a == std::string::npos ? std::string() : v.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+  };
+  if (e) {
+    // The EXIF thumbnail, else the one of the Photoshop resources.
+    std::string thumb = Tsv(e->thumbnailBytes);
+    const std::string ps = Value(r.exiftool, {"Photoshop:PhotoshopThumbnail"});
+    if (thumb.empty() && Starts(ps, "(Binary data ")) thumb = std::to_string(std::atol(ps.c_str() + 13));
+    Compare(t, r, "embedded", "thumbnail", length("thumb"), thumb);
+    const std::string preview = length("preview");
+    const std::string theirsPreview =
+        preview == Tsv(e->jpgFromRawBytes) ? preview : Tsv(e->previewBytes).empty() ? Tsv(e->jpgFromRawBytes) : Tsv(e->previewBytes);
+    Compare(t, r, "embedded", "preview", preview, theirsPreview);
+  }
+}
+
+// A date of the calendar: a zero or impossible one is no date.
+bool Calendar(const std::string& v) {
+  int Y = 0, M = 0, D = 0, h = 0, m = 0, s = 0;
+  const int n = std::sscanf(v.c_str(), "%d%*[:-]%d%*[:-]%d%*[ T]%d:%d:%d", &Y, &M, &D, &h, &m, &s);
+  return n >= 3 && Y > 0 && M >= 1 && M <= 12 && D >= 1 && D <= 31 && h < 24 && m < 60 && s < 60;
+}
+
+// The capture date by the order the program follows, from exiftool's fields.
+When TheirCapture(const Dump& d) {
+  for (const auto& keys : std::vector<std::vector<std::string>>{
+           {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal"},
+           {"XMP-exif:DateTimeOriginal"},
+           {"XMP-photoshop:DateCreated"}}) {
+    const std::string v = Value(d, keys);
+    if (Calendar(v)) {
+      When w = ParseWhen(v);
+      if (w.zone.empty() && keys[0][0] == 'C') w.zone = ParseWhen("2000:01:01 00:00:00" + Value(d, {"ExifIFD:OffsetTimeOriginal"})).zone;
+      return w;
+    }
+  }
+  const std::string iimDate = Value(d, {"IPTC:DateCreated"});
+  if (Calendar(iimDate)) {
+    const std::string time = Value(d, {"IPTC:TimeCreated"});
+    return ParseWhen(iimDate + (time.empty() ? "" : " " + time));
+  }
+  for (const auto& keys : std::vector<std::vector<std::string>>{
+           {"Composite:SubSecCreateDate", "ExifIFD:CreateDate"},
+           {"XMP-xmp:CreateDate"},
+           {"IFD0:ModifyDate"},
+           {"QuickTime:CreateDate", "RIFF:DateTimeOriginal"}}) {
+    const std::string v = Value(d, keys);
+    if (Calendar(v)) return ParseWhen(v);
+  }
+  return {};
+}
+
+void DateFamily(Tally& t, const Reading& r) {
+  if (r.info.empty() || !r.info.count("capture") || r.info.at("capture") == "-") return;
+  const When ours = ParseWhen(r.info.at("capture")), theirs = TheirCapture(r.exiftool);
+  // A date without a time compares as the date alone.
+  const std::string oursAt = theirs.at.size() == 10 ? ours.at.substr(0, 10) : ours.at;
+  Compare(t, r, "date", "capture", oursAt, theirs.at);
+  if (theirs.at.empty()) return;
+  Compare(t, r, "date", "subseconds", ours.sub, theirs.sub,
+          [](const std::string& a, const std::string& b) { return Near("0." + a, "0." + b, 1e-9); });
+  Compare(t, r, "date", "zone", ours.zone, theirs.zone);
+}
+
+void CameraFamilies(Tally& t, const Reading& r) {
+  const Dump& d = r.exiftool;
+  auto ours = [&](const char* k) { return r.exif.count(k) ? Trim(r.exif.at(k)) : std::string(); };
+  const sktest::ExpectedRow* e = r.expected;
+  if (!r.info.empty() && r.infoError.empty()) {
+    const std::string make = e ? Tsv(e->make) : "", model = e ? Tsv(e->model) : "";
+    Compare(t, r, "camera", "make", ours("Make"), make);
+    Compare(t, r, "camera", "model", ours("Model"), model);
+  }
+  const auto near = [](const std::string& a, const std::string& b) { return Near(a, b, 0.01); };
+  Compare(t, r, "exposure", "FNumber", ours("FNumber"), Value(d, {"ExifIFD:FNumber", "IFD0:FNumber"}), near);
+  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), Value(d, {"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
+          near);
+  Compare(t, r, "exposure", "ISO", ours("ISO"), Value(d, {"ExifIFD:ISO", "IFD0:ISO"}), near);
+  Compare(t, r, "exposure", "FocalLength", ours("FocalLength"), Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"}),
+          near);
+  const auto degrees = [](const std::string& a, const std::string& b) {
+    const double x = Number(a), y = Number(b);
+    // sktool prints eight digits: within half a metre.
+    return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) < 5e-6;
+  };
+  Compare(t, r, "gps", "GPSLatitude", ours("GPSLatitude"), Value(d, {"Composite:GPSLatitude"}), degrees);
+  Compare(t, r, "gps", "GPSLongitude", ours("GPSLongitude"), Value(d, {"Composite:GPSLongitude"}), degrees);
+}
+
+// The IIM fields `sktool iptc` shows and exiftool's names of them.
+const std::vector<std::pair<std::string, std::string>> kIIMFields = {
+    {"dateCreated", "DateCreated"},      {"timeCreated", "TimeCreated"},
+    {"city", "City"},                    {"provinceState", "Province-State"},
+    {"countryName", "Country-PrimaryLocationName"}, {"countryCode", "Country-PrimaryLocationCode"},
+    {"objectName", "ObjectName"},        {"category", "Category"},
+    {"keywords", "Keywords"},            {"editStatus", "EditStatus"},
+    {"byline", "By-line"},               {"bylineTitle", "By-lineTitle"},
+    {"credit", "Credit"},                {"source", "Source"},
+    {"writerEditor", "Writer-Editor"},   {"caption", "Caption-Abstract"},
+    {"headline", "Headline"},            {"specialInstructions", "SpecialInstructions"},
+    {"transmissionReference", "OriginalTransmissionReference"}, {"urgency", "Urgency"},
+    {"copyrightNotice", "CopyrightNotice"}, {"sublocation", "Sub-location"},
+    {"supplementalCategory", "SupplementalCategories"},
+    // Shown nowhere yet: counted, so that reading them shows.
+    {"", "ObjectAttributeReference"},    {"", "SubjectReference"},
+};
+
+// Line ends as each side writes them, and a list's items joined by ", ".
+std::string Text(std::string s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      out += '\n';
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return Trim(out);
+}
+
+void IIMFamily(Tally& t, const Reading& r) {
+  if (!IsJPEG(r.file)) return;
+  for (const auto& [ours, theirs] : kIIMFields) {
+    std::string o;
+    if (ours == "supplementalCategory") {
+      for (const char* n : {"supplementalCategory1", "supplementalCategory2", "supplementalCategory3"})
+        if (r.iptc.count(n)) o += (o.empty() ? "" : ", ") + r.iptc.at(n);
+    } else if (!ours.empty() && r.iptc.count(ours)) {
+      o = Text(r.iptc.at(ours));
+    }
+    std::string th = Text(Value(r.exiftool, {"IPTC:" + theirs}));
+    if (theirs == "DateCreated" || theirs == "TimeCreated") {
+      o = Digits(o);
+      th = Digits(th);
+    }
+    Compare(t, r, "iim", ours.empty() ? theirs : ours, o, th);
+  }
+}
+
+// The XMP fields `sktool read-xmp` shows and exiftool's keys of them (the first found).
+const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields = {
+    {"dateCreated", {"XMP-photoshop:DateCreated"}},  {"city", {"XMP-photoshop:City"}},
+    {"provinceState", {"XMP-photoshop:State"}},      {"countryName", {"XMP-photoshop:Country"}},
+    {"countryCode", {"XMP-iptcCore:CountryCode"}},   {"objectName", {"XMP-dc:Title"}},
+    {"keywords", {"XMP-dc:Subject"}},                {"byline", {"XMP-dc:Creator"}},
+    {"bylineTitle", {"XMP-photoshop:AuthorsPosition"}}, {"credit", {"XMP-photoshop:Credit"}},
+    {"source", {"XMP-photoshop:Source"}},            {"writerEditor", {"XMP-photoshop:CaptionWriter"}},
+    {"caption", {"XMP-dc:Description"}},             {"headline", {"XMP-photoshop:Headline"}},
+    {"specialInstructions", {"XMP-photoshop:Instructions"}},
+    {"transmissionReference", {"XMP-photoshop:TransmissionReference"}},
+    {"urgency", {"XMP-photoshop:Urgency"}},          {"copyrightNotice", {"XMP-dc:Rights"}},
+    {"sublocation", {"XMP-iptcCore:Location"}},      {"scene", {"XMP-iptcCore:Scene"}},
+    {"subjectCode", {"XMP-iptcCore:SubjectCode"}},   {"intellectualGenre", {"XMP-iptcCore:IntellectualGenre"}},
+    {"usageTerms", {"XMP-xmpRights:UsageTerms"}},    {"webStatement", {"XMP-xmpRights:WebStatement"}},
+    {"contactAddress", {"XMP-iptcCore:CreatorAddress"}}, {"contactCity", {"XMP-iptcCore:CreatorCity"}},
+    {"contactRegion", {"XMP-iptcCore:CreatorRegion"}}, {"contactPostalCode", {"XMP-iptcCore:CreatorPostalCode"}},
+    {"contactCountry", {"XMP-iptcCore:CreatorCountry"}}, {"contactEmail", {"XMP-iptcCore:CreatorWorkEmail"}},
+    {"contactPhone", {"XMP-iptcCore:CreatorWorkTelephone"}}, {"contactURL", {"XMP-iptcCore:CreatorWorkURL"}},
+    {"personInImage", {"XMP-iptcExt:PersonInImage"}}, {"organisationInImageName", {"XMP-iptcExt:OrganisationInImageName"}},
+    {"organisationInImageCode", {"XMP-iptcExt:OrganisationInImageCode"}}, {"event", {"XMP-iptcExt:Event"}},
+    {"modelReleaseID", {"XMP-plus:ModelReleaseID"}}, {"propertyReleaseID", {"XMP-plus:PropertyReleaseID"}},
+    {"imageSupplierName", {"XMP-plus:ImageSupplierName"}}, {"imageSupplierID", {"XMP-plus:ImageSupplierID"}},
+    {"imageSupplierImageID", {"XMP-plus:ImageSupplierImageID"}}, {"rating", {"XMP-xmp:Rating"}},
+    // IPTC Extension fields no reading shows yet: counted, so that reading them shows.
+    {"", {"XMP-plus:LicensorName"}},                 {"", {"XMP-iptcExt:AltTextAccessibility"}},
+    {"", {"XMP-iptcExt:ExtDescrAccessibility"}},     {"", {"XMP-iptcExt:DigitalImageGUID"}},
+    {"", {"XMP-iptcExt:Genre"}},                     {"", {"XMP-iptcExt:EventId"}},
+};
+
+void XMPFamilies(Tally& t, const Reading& r) {
+  if (!IsJPEG(r.file) && fs::path(r.file).extension() != ".xmp") return;
+  for (const auto& [ours, keys] : kXMPFields) {
+    std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
+    std::string th = Text(Value(r.exiftool, keys));
+    const std::string family = ours == "rating" ? "labels" : "xmp";
+    if (ours == "rating" && o == "0" && th.empty()) continue;
+    if (ours == "dateCreated") {
+      const When a = ParseWhen(o), b = ParseWhen(th);
+      o = a.at.empty() ? o : a.at + a.zone;
+      th = b.at.empty() ? th : b.at + b.zone;
+    }
+    Compare(t, r, family, ours.empty() ? keys[0] : ours, o, th);
+  }
+  // A colour label and a rating from the contact sheet's record.
+  if (!r.info.empty() && r.info.count("color")) {
+    const bool ours = r.info.at("color") != "0";
+    const bool theirs = !Value(r.exiftool, {"XMP-xmp:Label"}).empty();
+    if (ours || theirs) Compare(t, r, "labels", "label", ours ? "set" : "none", theirs ? "set" : "none");
+  }
+}
+
+// ---- The open faults and the run ----
+
+struct OpenFault {
+  const char* family;
+  const char* file;
+  const char* words;
+};
+const OpenFault kOpenFaults[] = {
+#include "ReadAgreementOpenFaults.inc"
+};
+
+std::map<std::string, std::pair<int, int>>& RunTable() {
+  static std::map<std::string, std::pair<int, int>> table;
+  return table;
+}
+
+void Judge(const std::set<std::string>& families, int need,
+           const std::vector<std::function<void(Tally&, const Reading&)>>& steps) {
+  if (AllFiles().empty()) SK_MISSING("the camera test files");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  Tally t;
+  for (const Reading& r : ReadAll(need))
+    for (const auto& step : steps) step(t, r);
+  std::set<const OpenFault*> met;
+  for (const Difference& d : t.differences) {
+    const OpenFault* open = nullptr;
+    for (const OpenFault& o : kOpenFaults)
+      if (d.family == o.family && d.file == o.file && d.Words().find(o.words) != std::string::npos) open = &o;
+    if (open) {
+      met.insert(open);
+      continue;
+    }
+    ADD_FAILURE() << d.family << " on " << d.file << ": " << d.Words();
+  }
+  for (const OpenFault& o : kOpenFaults)
+    if (families.count(o.family) && !met.count(&o))
+      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.family << " on " << o.file << ": " << o.words;
+  for (const auto& [family, counts] : t.byFamily) {
+    RunTable()[family] = counts;
+    std::printf("agreement %-12s %4d / %4d  %5.1f %%\n", family.c_str(), counts.first, counts.second,
+                counts.second ? 100.0 * counts.first / counts.second : 100.0);
+  }
+}
+
+// The table of every family this process compared, at the end of the run.
+class TableAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (RunTable().empty()) return;
+    int a = 0, c = 0;
+    std::printf("\nfamily        agree / compared\n");
+    for (const auto& [family, counts] : RunTable()) {
+      std::printf("%-12s  %5d / %5d  %5.1f %%\n", family.c_str(), counts.first, counts.second,
+                  counts.second ? 100.0 * counts.first / counts.second : 100.0);
+      a += counts.first, c += counts.second;
+    }
+    std::printf("%-12s  %5d / %5d  %5.1f %%\n", "all", a, c, c ? 100.0 * a / c : 100.0);
+  }
+};
+const auto* const kTable = ::testing::AddGlobalTestEnvironment(new TableAtEnd);
+
+TEST(ReadAgreement, TypeSizeOrientationAndEmbeddedImages) {
+  Judge({"type", "size", "orientation", "embedded"}, kInfo, {HeaderFamilies});
+}
+
+TEST(ReadAgreement, CaptureDateCameraExposureAndGPS) {
+  Judge({"date", "camera", "exposure", "gps"}, kInfo | kExif, {DateFamily, CameraFamilies});
+}
+
+TEST(ReadAgreement, IIMText) { Judge({"iim"}, kIIM, {IIMFamily}); }
+
+TEST(ReadAgreement, XMPAndLabels) { Judge({"xmp", "labels"}, kInfo | kXMP, {XMPFamilies}); }
+
+// The photo's orientation is IFD0's, never the thumbnail IFD1's, and a mirrored one
+// reads as its flip and turns; exiftool writes each case on a copy.
+TEST(ReadAgreement, OrientationIsIFD0s) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Canon_EOS_350D.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  struct Case {
+    int ifd0, ifd1;
+    const char* shows;
+  };
+  for (const Case& c : std::vector<Case>{{6, 1, "rotation=1 mirror=0"}, {1, 6, "rotation=0 mirror=0"},
+                                         {8, 3, "rotation=3 mirror=0"}, {5, 1, "rotation=3 mirror=1"},
+                                         {2, 8, "rotation=0 mirror=1"}, {7, 1, "rotation=1 mirror=1"},
+                                         {4, 6, "rotation=2 mirror=1"}}) {
+    const std::string copy = sktest::CopyTestData(photo, "o.jpg");
+    const auto set = sktest::Run({"exiftool", "-q", "-overwrite_original", "-n", "-IFD0:Orientation=" + std::to_string(c.ifd0),
+                                  "-IFD1:Orientation=" + std::to_string(c.ifd1), copy});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    ASSERT_EQ(sktest::ExiftoolValue(copy, "IFD1:Orientation", {"-n"}), std::to_string(c.ifd1));
+    const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+    EXPECT_NE(line.find(std::string(" ") + c.shows + " "), std::string::npos) << c.ifd0 << "/" << c.ifd1 << ": " << line;
+  }
+}
+
+// A turn the user stores on a mirrored photo keeps the mirror under it: the file's
+// orientation names the flip and the new quarter turns.
+TEST(ReadAgreement, ATurnKeepsTheMirror) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/orientation/landscape_5.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  for (const auto& [turns, orientation] : std::vector<std::pair<int, const char*>>{{0, "2"}, {1, "7"}, {2, "4"}, {3, "5"}}) {
+    const std::string copy = sktest::CopyTestData(photo, "m.jpg");
+    const auto set = sktest::Run({sktest::SktoolPath(), "item-state", copy, "--set-rotation", std::to_string(turns)});
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    EXPECT_EQ(sktest::ExiftoolValue(copy, "IFD0:Orientation", {"-n"}), orientation) << turns << " turns";
+    const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+    EXPECT_NE(line.find(" rotation=" + std::to_string(turns) + " mirror=1 "), std::string::npos) << line;
+  }
+}
+
+// Every orientation of the same picture shows upright: the image cache's loader gives
+// the picture (mirrored where the file says), the sheet turns it by the quarter turns
+// the record holds. landscape_N stores it so that orientation N makes landscape_1 (each
+// bears its own number, so the match is the nearest of the candidates, not an equality).
+TEST(ReadAgreement, EveryOrientationShowsUpright) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  if (sktest::TestDataPath("jpeg/orientation/landscape_1.jpg").empty()) SK_MISSING("the orientation photos");
+  const std::string out = sktest::MakeTempDir("thumbs");
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, paths;
+  for (int n = 1; n <= 8; ++n) paths.push_back(sktest::TestDataPath("jpeg/orientation/landscape_" + std::to_string(n) + ".jpg"));
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  for (const char* a : {"--size", "64", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const auto made = sktest::Run(argv);
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  std::vector<std::string> info{sktest::SktoolPath(), "info"};
+  info.insert(info.end(), paths.begin(), paths.end());
+  std::istringstream lines(sktest::Run(info).out);
+  std::string line;
+  std::vector<int> turns;
+  while (std::getline(lines, line)) turns.push_back(std::atoi(InfoTokens(line.substr(line.find(' '))).at("rotation").c_str()));
+  ASSERT_EQ(turns.size(), 8u);
+  const std::string upright = out + "/landscape_1.jpg";
+  // The mean grey difference from the upright picture of thumbnail n shown with `extra`.
+  auto distance = [&](int n, const std::vector<std::string>& extra) {
+    std::vector<std::string> c{"convert", upright, "(", out + "/landscape_" + std::to_string(n) + ".jpg", "-rotate",
+                               std::to_string(90 * turns[n - 1])};
+    c.insert(c.end(), extra.begin(), extra.end());
+    for (const char* a : {")", "-compose", "difference", "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
+      c.push_back(a);
+    return std::atof(sktest::Run(c).out.c_str());
+  };
+  for (int n = 2; n <= 8; ++n) {
+    const double shown = distance(n, {});
+    EXPECT_LT(shown, distance(n, {"-flop"})) << "landscape_" << n << " shows mirrored";
+    EXPECT_LT(shown, distance(n, {"-rotate", "180"})) << "landscape_" << n << " shows upside down";
+  }
+}
+
+// The mean grey difference between two pictures of one size, the second after the
+// ImageMagick operations given; 1 when they do not compare.
+double Distance(const std::string& upright, const std::string& image, const std::vector<std::string>& ops) {
+  std::vector<std::string> c{"convert", upright, "(", image};
+  c.insert(c.end(), ops.begin(), ops.end());
+  for (const char* a : {")", "-compose", "difference", "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
+    c.push_back(a);
+  const auto r = sktest::Run(c);
+  return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : 1.0;
+}
+
+// A Save As writes every orientation's picture upright as it is shown, its flip
+// included, and says orientation 1; so does a lossless rotation, which leaves a
+// mirrored one (a flip it does not make) as it was and names it with the reason.
+TEST(ReadAgreement, WrittenUprightAsShown) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string upright = sktest::TestDataPath("jpeg/orientation/landscape_1.jpg");
+  if (upright.empty()) SK_MISSING("the orientation photos");
+  for (const char* how : {"batch rotate", "save-as"}) {
+    const std::string in = sktest::MakeTempDir("in"), out = sktest::MakeTempDir("out");
+    std::vector<std::string> copies;
+    for (int n = 3; n <= 8; ++n) {
+      const std::string name = "landscape_" + std::to_string(n) + ".jpg";
+      copies.push_back(in + "/" + name);
+      sktest::WriteFile(copies.back(), sktest::ReadFile(sktest::TestDataPath("jpeg/orientation/" + name)));
+    }
+    std::vector<std::string> argv{sktest::SktoolPath()}, written = copies;
+    if (std::string(how) == "save-as") {
+      argv.insert(argv.end(), {"save-as", in, out, "--type", "jpeg", "--quality", "95"});
+    } else {
+      argv.insert(argv.end(), {"batch", "rotate"});
+      argv.insert(argv.end(), copies.begin(), copies.end());
+    }
+    const auto r = sktest::Run(argv);
+    if (std::string(how) == "batch rotate") {
+      EXPECT_NE(r.exitCode, 0) << how << ": " << r.out << r.err;
+      std::vector<std::string> turned;
+      for (const std::string& w : written) {
+        const std::string name = fs::path(w).filename().string();
+        const bool mirrored = name == "landscape_4.jpg" || name == "landscape_5.jpg" || name == "landscape_7.jpg";
+        if (!mirrored) {
+          turned.push_back(w);
+          continue;
+        }
+        EXPECT_EQ(sktest::ReadFile(w), sktest::ReadFile(sktest::TestDataPath("jpeg/orientation/" + name))) << w;
+        EXPECT_NE((r.out + r.err).find(name + ": its orientation asks for a mirror image"), std::string::npos)
+            << r.out << r.err;
+      }
+      written = turned;
+    } else {
+      ASSERT_EQ(r.exitCode, 0) << how << ": " << r.out << r.err;
+    }
+    if (std::string(how) == "save-as") {
+      written.clear();
+      for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().string());
+      ASSERT_EQ(written.size(), copies.size()) << r.out;
+    }
+    for (const std::string& w : written) {
+      const std::string o = sktest::ExiftoolValue(w, "Orientation", {"-n"});
+      EXPECT_TRUE(o.empty() || o == "1") << how << ": " << w << " says orientation " << o;
+      // A lossless turn trims the partial blocks at an edge: landscape, within a block.
+      int width = 0, height = 0;
+      std::sscanf(sktest::Run({"identify", "-format", "%w %h", w}).out.c_str(), "%d %d", &width, &height);
+      EXPECT_TRUE(width > 600 - 16 && width <= 600 && height > 450 - 16 && height <= 450)
+          << how << ": " << w << " is " << width << "x" << height;
+      const double d = Distance(upright, w, {"-resize", "600x450!"});
+      EXPECT_LT(d, Distance(upright, w, {"-resize", "600x450!", "-flop"})) << how << ": " << w << " is mirrored";
+      EXPECT_LT(d, Distance(upright, w, {"-resize", "600x450!", "-rotate", "180"})) << how << ": " << w << " is upside down";
+    }
+  }
+}
+
+// The normalisation itself, on the forms each side writes.
+TEST(ReadAgreement, OneFormForBothSides) {
+  struct Case {
+    const char* text;
+    const char* at;
+    const char* sub;
+    const char* zone;
+  };
+  for (const Case& c : std::vector<Case>{{"2011:04:25 01:55:30.00", "2011-04-25 01:55:30", "00", ""},
+                                         {"2011-04-25T01:55:30.5+09:00", "2011-04-25 01:55:30", "5", "+09:00"},
+                                         {"2007:04:19 11:03:15-06:00", "2007-04-19 11:03:15", "", "-06:00"},
+                                         {"2020-01-02T03:04:05Z", "2020-01-02 03:04:05", "", "+00:00"},
+                                         {"2007:04:19", "2007-04-19", "", ""},
+                                         {"20070419 110315-0600", "", "", ""}}) {
+    const When w = ParseWhen(c.text);
+    EXPECT_EQ(w.at, c.at) << c.text;
+    EXPECT_EQ(w.sub, c.sub) << c.text;
+    EXPECT_EQ(w.zone, c.zone) << c.text;
+  }
+  EXPECT_EQ(Turns(1), "0");
+  EXPECT_EQ(Turns(6), "1");
+  EXPECT_EQ(Turns(4), "2m");
+  EXPECT_EQ(Turns(5), "3m");
+  EXPECT_EQ(Turns(7), "1m");
+  EXPECT_NEAR(Number("28/10"), 2.8, 1e-9);
+  EXPECT_TRUE(Calendar("2011:04:25 01:55:30.00+09:00"));
+  EXPECT_TRUE(Calendar("2009:06:24"));
+  EXPECT_FALSE(Calendar("0000:00:00 00:00:00"));
+  EXPECT_FALSE(Calendar("2017:08:21 15:08:70"));
+  EXPECT_EQ(Digits("11:03:15-06:00"), Digits("110315-0600"));
+  EXPECT_EQ(InfoTokens(" type=JPEG camera=\"NIKON D90\" rating=0").at("camera"), "NIKON D90");
+}
+
+}  // namespace
