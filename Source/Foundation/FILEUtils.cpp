@@ -318,8 +318,10 @@ void FILEWorkCopy::Abandon() {
 
 int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
   if (!path) return kFILEParamErr;
-  // A span this small is one write of one page or two; larger ones take the work file.
-  constexpr int64_t kInPlaceLimit = 65536;
+  // Only a span inside one disk sector is written in place: the kernel never cuts a
+  // write inside one page, and a disk writes a sector whole. A wider write cut by a
+  // kill or a power loss would leave a photo part old, part new: it takes the work file.
+  constexpr int64_t kSector = 512;
   int fd = -1;
   try {
     int64_t lo = INT64_MAX, hi = 0;
@@ -344,7 +346,7 @@ int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
       for (const FILEPatch& p : patches)
         if (!p.bytes.empty()) span.replace(static_cast<size_t>(p.offset - lo), p.bytes.size(), p.bytes);
     const bool unchanged = span == old;
-    if (status == kFILENoErr && !unchanged && hi - lo > kInPlaceLimit) {
+    if (status == kFILENoErr && !unchanged && lo / kSector != (hi - 1) / kSector) {
       close(fd);
       fd = -1;
       return FILEReplaceDataInFile(path, lo, static_cast<uint32_t>(span.size()), static_cast<uint32_t>(span.size()),

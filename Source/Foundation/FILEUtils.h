@@ -60,8 +60,9 @@ int FILERewriteFile(const char* path, const std::vector<FILEPatch>& patches, int
                     uint32_t newLength, const void* newBytes);
 
 // Puts every patch into the file so that it is either wholly old or wholly new: the
-// span from the first patch to the end of the last is written in one write, and put
-// back when that write fails; a span above 64 KiB goes through FILEReplaceDataInFile.
+// span from the first patch to the end of the last, when it lies in one 512-byte
+// sector, is written in one write and put back when that write fails; a wider span
+// goes through FILEReplaceDataInFile, so that no kill or power loss can cut it.
 // 0; kFILEParamErr for a patch outside the file; kFILEWriteErr when the write failed
 // (the old bytes are back); kFILESyncErr when the new bytes are written but their
 // sync to disk failed; the open and read errors.
