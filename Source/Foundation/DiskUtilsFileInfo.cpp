@@ -19,6 +19,7 @@
 #include "Foundation/FileLayerInternal.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/StringUtils.h"
+#include "Foundation/VTFileIO.h"
 
 namespace DiskUtils {
 
@@ -183,7 +184,7 @@ bool GetFileSizesAndDates(const std::string& path, int64_t* creationTime, int64_
   // Only sizes and times are answered: the access bits, and the access() calls they
   // take, are not needed.
   FileInfo info;
-  if (!StatInto(info, path, 0)) return false;
+  if (!StatInto(info, VTFileRedirected(path.c_str()), 0)) return false;
   if (creationTime) *creationTime = info.creationTime;
   if (modificationTime) *modificationTime = info.modificationTime;
   if (dataSize) *dataSize = info.dataSize;

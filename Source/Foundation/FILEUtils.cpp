@@ -233,10 +233,95 @@ int FILERewriteFile(const char* path, const std::vector<FILEPatch>& patches, int
   return status;
 }
 
+FILEWorkCopy::~FILEWorkCopy() { Abandon(); }
+
+int FILEWorkCopy::Open(const char* path) {
+  Abandon();
+  if (!path) return kFILEParamErr;
+  int status = kFILENoErr;
+  try {
+    char* resolved = realpath(path, nullptr);
+    if (!resolved) return kFILESourceErr;
+    mTarget = resolved;
+    free(resolved);
+    DiskUtils::FileInfo info;
+    if (!DiskUtils::GetFileInfo(info, mTarget)) return kFILESourceErr;
+    mSource = open(mTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (mSource < 0 || fstat(mSource, &st) != 0 || !S_ISREG(st.st_mode)) {
+      status = kFILESourceErr;
+    } else {
+      mCreationTime = info.creationTime;
+      mModificationTime = st.st_mtim.tv_sec;
+      mMode = st.st_mode & 0777;
+      mOwner = st.st_uid;
+      mGroup = st.st_gid;
+      FileLayer::RemoveLeftoverWorkFiles(PathUtils::GetParentPath(mTarget));
+      mWork = FileLayer::CreateWorkFile(PathUtils::GetParentPath(mTarget), ".%ld_replace_temp.tmp", 0600, mWorkPath);
+      if (mWork < 0) status = kFILECreateErr;
+    }
+    if (status == kFILENoErr) {
+      CopyBlock block;
+      block.needed = static_cast<int64_t>(st.st_size);
+      status = CopyRange(mSource, mWork, 0, st.st_size, block);
+    }
+  } catch (...) {
+    FL_LOG("Unexpected exception in FILEWorkCopy::Open()");
+    status = kFILEExceptionErr;
+  }
+  if (status != kFILENoErr) Abandon();
+  return status;
+}
+
+int FILEWorkCopy::Write(int64_t offset, const std::string& bytes, bool truncate) {
+  if (mWork < 0 || offset < 0) return kFILEParamErr;
+  if (!bytes.empty() && !FileLayer::WriteAllAt(mWork, bytes.data(), bytes.size(), offset)) return kFILEWriteErr;
+  if (truncate && ftruncate(mWork, static_cast<off_t>(offset + static_cast<int64_t>(bytes.size()))) != 0)
+    return kFILEWriteErr;
+  return kFILENoErr;
+}
+
+int FILEWorkCopy::Commit() {
+  if (mWork < 0) return kFILEParamErr;
+  int status = kFILENoErr;
+  // Another owner's file stays theirs where the system lets us; otherwise it becomes ours.
+  if (fchown(mWork, mOwner, mGroup) != 0) (void)!fchown(mWork, static_cast<uid_t>(-1), mGroup);
+  if (fchmod(mWork, static_cast<mode_t>(mMode)) != 0 || !FileLayer::CopyUserAttributes(mSource, mWork))
+    status = kFILEWriteErr;
+  // The new bytes must be on disk before the name points at them.
+  if (status == kFILENoErr && CurrentSync(mWork) != 0) status = kFILEWriteErr;
+  // Renamed while still open: its lock keeps another run's clean-up away until then.
+  if (status == kFILENoErr && rename(mWorkPath.c_str(), mTarget.c_str()) != 0) {
+    FL_LOG("FILEWorkCopy::Commit(): renaming '%s' failed with errno: %d", mWorkPath.c_str(), errno);
+    status = kFILERenameErr;
+  }
+  if (status != kFILENoErr) {
+    Abandon();
+    return status;
+  }
+  mWorkPath.clear();
+  const int closed = close(mWork);
+  mWork = -1;
+  FileLayer::SyncParentFolder(mTarget);
+  if (mCreationTime != mModificationTime) DiskUtils::SetCreationDate(mTarget, mCreationTime);
+  Abandon();
+  return closed == 0 ? kFILENoErr : kFILEWriteErr;
+}
+
+void FILEWorkCopy::Abandon() {
+  if (mWork >= 0) close(mWork);
+  if (mSource >= 0) close(mSource);
+  if (!mWorkPath.empty()) unlink(mWorkPath.c_str());
+  mWork = mSource = -1;
+  mWorkPath.clear();
+}
+
 int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
   if (!path) return kFILEParamErr;
-  // A span this small is one write of one page or two; larger ones take the work file.
-  constexpr int64_t kInPlaceLimit = 65536;
+  // Only a span inside one disk sector is written in place: the kernel never cuts a
+  // write inside one page, and a disk writes a sector whole. A wider write cut by a
+  // kill or a power loss would leave a photo part old, part new: it takes the work file.
+  constexpr int64_t kSector = 512;
   int fd = -1;
   try {
     int64_t lo = INT64_MAX, hi = 0;
@@ -261,7 +346,7 @@ int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
       for (const FILEPatch& p : patches)
         if (!p.bytes.empty()) span.replace(static_cast<size_t>(p.offset - lo), p.bytes.size(), p.bytes);
     const bool unchanged = span == old;
-    if (status == kFILENoErr && !unchanged && hi - lo > kInPlaceLimit) {
+    if (status == kFILENoErr && !unchanged && lo / kSector != (hi - 1) / kSector) {
       close(fd);
       fd = -1;
       return FILEReplaceDataInFile(path, lo, static_cast<uint32_t>(span.size()), static_cast<uint32_t>(span.size()),

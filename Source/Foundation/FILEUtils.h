@@ -60,12 +60,47 @@ int FILERewriteFile(const char* path, const std::vector<FILEPatch>& patches, int
                     uint32_t newLength, const void* newBytes);
 
 // Puts every patch into the file so that it is either wholly old or wholly new: the
-// span from the first patch to the end of the last is written in one write, and put
-// back when that write fails; a span above 64 KiB goes through FILEReplaceDataInFile.
+// span from the first patch to the end of the last, when it lies in one 512-byte
+// sector, is written in one write and put back when that write fails; a wider span
+// goes through FILEReplaceDataInFile, so that no kill or power loss can cut it.
 // 0; kFILEParamErr for a patch outside the file; kFILEWriteErr when the write failed
 // (the old bytes are back); kFILESyncErr when the new bytes are written but their
 // sync to disk failed; the open and read errors.
 int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches);
+
+// A private copy of a file beside it, written at will and then put in the file's
+// place in one rename: several changes that each read the last one's result still
+// leave, at every moment, the whole old file or the whole new one at the path. A
+// copy given up, or of a write that died, goes as a work file of our own.
+class FILEWorkCopy {
+ public:
+  FILEWorkCopy() = default;
+  ~FILEWorkCopy();
+  FILEWorkCopy(const FILEWorkCopy&) = delete;
+  FILEWorkCopy& operator=(const FILEWorkCopy&) = delete;
+  // Copies the file at `path`; 0, or the open, create, read and write errors.
+  int Open(const char* path);
+  // The copy's own name, for reading it.
+  const std::string& WorkPath() const { return mWorkPath; }
+  // Puts `bytes` at `offset` of the copy; with `truncate`, the copy ends after them.
+  int Write(int64_t offset, const std::string& bytes, bool truncate);
+  // Syncs the copy, gives it the file's mode, owner and user attributes and renames
+  // it over the file. 0, or the write and rename errors (the file is then unchanged).
+  int Commit();
+  // Removes the copy; the file stays as it was.
+  void Abandon();
+
+ private:
+  int mSource = -1;
+  int mWork = -1;
+  std::string mTarget;
+  std::string mWorkPath;
+  int64_t mCreationTime = 0;
+  int64_t mModificationTime = 0;
+  uint32_t mMode = 0;
+  uint32_t mOwner = 0;
+  uint32_t mGroup = 0;
+};
 
 // This platform keeps no resource forks: 0, and nothing is created.
 int FILECopyResourceFork(const char* source, const char* destination);

@@ -335,8 +335,22 @@ bool VTFILE::vtfread_lowlevel(void* destination, uint32_t n, uint32_t* delivered
 
 // ---- Operations ----
 
+namespace {
+thread_local std::string tRedirectFrom, tRedirectTo;
+}  // namespace
+
+const char* VTFileRedirected(const char* path) {
+  return path && !tRedirectFrom.empty() && tRedirectFrom == path ? tRedirectTo.c_str() : path;
+}
+
+void VTFileRedirectForThread(const std::string& path, const std::string& to) {
+  tRedirectFrom = to.empty() ? std::string() : path;
+  tRedirectTo = to;
+}
+
 VTFILE* do_vtfopen(const char* path, const char* mode) {
   try {
+    path = VTFileRedirected(path);
     // Close-on-exec: a child process must never inherit a photo's descriptor.
     std::string fullMode = std::string(mode) + "e";
     FILE* stream = fopen(path, fullMode.c_str());

@@ -132,6 +132,13 @@ bool vtfwritezeros(VTFILE* file, uint64_t offset, uint32_t count);
 bool vtfprintf(VTFILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool vtfputs(VTFILE* file, const char* text);
 
+// While set, this thread's vtfopen, VTFileGetSize and DiskUtils::GetFileSizesAndDates
+// of `path` reach `to` instead: a writer reads its private work copy under the
+// photo's own name. An empty `to` clears it.
+void VTFileRedirectForThread(const std::string& path, const std::string& to);
+// The path those calls reach for `path`.
+const char* VTFileRedirected(const char* path);
+
 // Data size of the file at `path`; false when it cannot be examined.
 bool VTFileGetSize(const char* path, int64_t* size);
 // Truncates (or extends with zeros) the file at `path` to `length`.

@@ -38,6 +38,8 @@ struct KillCase {
   const char* name;
   std::vector<std::string> photos;  // camera files copied into the folder
   std::vector<std::vector<std::string>> setup;  // sktool runs before, once
+  // sktool runs on the photos before the command, as an earlier save ("{}" as there)
+  std::vector<std::vector<std::string>> before;
   std::vector<std::string> command;  // "{}" the first photo, "{files}" every one
   std::string tag;                   // exiftool's name of the asked field
   std::string value;
@@ -46,23 +48,26 @@ struct KillCase {
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kCity = "Kill Town";
+const std::string kEarlierCity = "Earlier Town";
 const std::string kHeadline = "Killed Headline";
 
 const std::vector<KillCase>& Cases() {
+  const std::vector<std::string> saveCity = {"iptc-info", "{}", "--edit", "City=" + kCity, "--press", "ok"};
+  const std::vector<std::string> saveEarlierCity = {"iptc-info", "{}", "--edit", "City=" + kEarlierCity, "--press",
+                                                    "ok"};
   static const std::vector<KillCase> cases = {
-      {"JPEGIPTC", {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg"}, {}, {"jpeg-write-iptc", "{}", "city=" + kCity}, "City",
-       kCity},
-      {"TIFFIPTC", {"tiff/ExifTool_BE.tif"}, {}, {"iptc-info", "{}", "--edit", "City=" + kCity, "--press", "ok"},
+      {"JPEGIPTC", {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg"}, {}, {}, {"jpeg-write-iptc", "{}", "city=" + kCity},
        "City", kCity},
-      {"DNGIPTC",
-       {"raw/dng/Canon_EOS_350D_converted_stub.dng"},
-       {},
-       {"iptc-info", "{}", "--edit", "City=" + kCity, "--press", "ok"},
-       "City",
+      {"TIFFIPTC", {"tiff/ExifTool_BE.tif"}, {}, {}, saveCity, "City", kCity},
+      {"DNGIPTC", {"raw/dng/Canon_EOS_350D_converted_stub.dng"}, {}, {}, saveCity, "City", kCity},
+      // A second save first takes the earlier one back: both land in one rename.
+      {"TIFFIPTCSavedBefore", {"tiff/ExifTool_BE.tif"}, {}, {saveEarlierCity}, saveCity, "City", kCity},
+      {"DNGIPTCSavedBefore", {"raw/dng/Canon_EOS_350D_converted_stub.dng"}, {}, {saveEarlierCity}, saveCity, "City",
        kCity},
       {"StationeryApply",
        {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", "tiff/ExifTool_BE.tif", "raw/dng/Canon_EOS_350D_converted_stub.dng"},
        {{"stationery", "set", "Headline=" + kHeadline}},
+       {},
        {"stationery", "apply", "{files}", "--answer", "yes"},
        "Headline",
        kHeadline},
@@ -87,9 +92,10 @@ Listing List(const std::string& dir) {
   return l;
 }
 
-std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir) {
+std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir,
+                                   const std::vector<std::string>& command) {
   std::vector<std::string> argv{sktest::SktoolPath()};
-  for (const std::string& a : c.command) {
+  for (const std::string& a : command) {
     if (a == "{}") {
       argv.push_back(dir + "/" + fs::path(c.photos[0]).filename().string());
     } else if (a == "{files}") {
@@ -100,6 +106,8 @@ std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir) {
   }
   return argv;
 }
+
+std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir) { return CommandIn(c, dir, c.command); }
 
 // Starts the command in the process group `group` (0: a new one of its own); with
 // `stopAt` > 0 it stops for good at that moment of its changes of `dir` (with `log`,
@@ -255,10 +263,19 @@ TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
   const std::string work = sktest::MakeTempDir("kill-" + std::string(c.name));
+  // The photos as the command finds them: copied, and saved before where the case says.
+  const std::string start = work + "/start";
+  fs::create_directories(start);
+  for (const std::string& p : c.photos)
+    sktest::WriteFile(start + "/" + fs::path(p).filename().string(), sktest::ReadFile(sktest::TestDataPath(p)));
+  for (const auto& earlier : c.before) {
+    const sktest::RunResult r = sktest::Run(CommandIn(c, start, earlier));
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
   auto fill = [&](const std::string& dir) {
     fs::create_directories(dir);
-    for (const std::string& p : c.photos)
-      sktest::WriteFile(dir + "/" + fs::path(p).filename().string(), sktest::ReadFile(sktest::TestDataPath(p)));
+    // With what an earlier save made beside them (a sidecar).
+    for (const auto& [name, bytes] : List(start).files) sktest::WriteFile(dir + "/" + name, bytes);
   };
 
   // The whole run, its moments listed: what a finished command leaves.

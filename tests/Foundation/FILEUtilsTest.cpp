@@ -98,17 +98,27 @@ ssize_t HalfThenFailOnce(int fd, const void* data, size_t count) {
   return -1;
 }
 
+// A write that lands half its bytes and then the process dies: nothing after it
+// reaches the file.
+ssize_t HalfThenDie(int fd, const void* data, size_t count) {
+  if (!gFailedOnce && ::write(fd, data, count / 2) < 0) return -1;
+  gFailedOnce = true;
+  errno = EIO;
+  return -1;
+}
+
 }  // namespace
 
 // Patches land as one span: a write that fails part way (the old bytes put back),
-// a failed sync (reported as such, the new bytes there), a span too wide for one
-// write (through the work file) and a patch past the end (nothing written).
+// a failed sync (reported as such, the new bytes there), a span over more than one
+// sector (through the work file: a write that dies half way leaves the file old)
+// and a patch past the end (nothing written).
 TEST_F(FILEUtilsTest, WritePatchesLeavesTheFileOldOrNew) {
   const std::string original(200000, 'o');
   const struct {
     const char* name;
     std::vector<FILEPatch> patches;
-    int writesAllowed;  // -1: no hook; -2: half a write, then one failure
+    int writesAllowed;  // -1: no hook; -2: half a write, then one failure; -3: half a write, then none
     bool failSync;
     int status;
     bool changed;
@@ -116,6 +126,8 @@ TEST_F(FILEUtilsTest, WritePatchesLeavesTheFileOldOrNew) {
       {"in place", {{10, "ab"}, {300, "cd"}}, -1, false, kFILENoErr, true},
       {"write fails half way", {{10, "ab"}, {300, "cd"}}, -2, false, kFILEWriteErr, false},
       {"sync fails", {{10, "ab"}, {300, "cd"}}, -1, true, kFILESyncErr, true},
+      {"two sectors", {{500, "ab"}, {520, "cd"}}, -1, false, kFILENoErr, true},
+      {"two sectors, the write dies half way", {{500, "ab"}, {520, "cd"}}, -3, false, kFILEWriteErr, false},
       {"wide span", {{10, "ab"}, {150000, "cd"}}, -1, false, kFILENoErr, true},
       {"wide span, write fails", {{10, "ab"}, {150000, "cd"}}, 1, false, kFILEWriteErr, false},
       {"past the end", {{10, "ab"}, {199999, "cd"}}, -1, false, kFILEParamErr, false},
@@ -126,6 +138,7 @@ TEST_F(FILEUtilsTest, WritePatchesLeavesTheFileOldOrNew) {
     sktest::WriteFile(path, original);
     gFailedOnce = false;
     if (c.writesAllowed == -2) FILESetWriteFunctionForTesting(&HalfThenFailOnce);
+    if (c.writesAllowed == -3) FILESetWriteFunctionForTesting(&HalfThenDie);
     if (c.writesAllowed >= 0) {
       gWritesAllowed = c.writesAllowed;
       FILESetWriteFunctionForTesting(&FailingWrite);

@@ -127,6 +127,58 @@ int ReadSpan(VTFILE* f, uint64_t at, uint64_t n, std::string& out) {
   return EXIFReadAt(f, at, out.data(), uint32_t(n)) ? kKIVFileError : kKIVOK;
 }
 
+// A save whose changes go to a private copy of the photo, renamed over it once at
+// the end: its undo of an earlier save and its new version, each read back by the
+// next step, reach the photo together. This thread's reads of the photo see the copy.
+class WorkCopySession {
+ public:
+  explicit WorkCopySession(const std::string& path) : mPath(path) {}
+  ~WorkCopySession() { End(); }
+  WorkCopySession(const WorkCopySession&) = delete;
+  WorkCopySession& operator=(const WorkCopySession&) = delete;
+  int Begin() {
+    if (mCopy.Open(mPath.c_str())) return kKIVFileError;
+    VTFileRedirectForThread(mPath, mCopy.WorkPath());
+    tCurrent = this;
+    return kKIVOK;
+  }
+  // The photo takes the copy's bytes, when they changed; the copy goes.
+  int Finish() {
+    End();
+    if (!mChanged) {
+      mCopy.Abandon();
+      return kKIVOK;
+    }
+    return mCopy.Commit() ? kKIVFileError : kKIVOK;
+  }
+  // The photo stays as it was.
+  void Abandon() {
+    End();
+    mCopy.Abandon();
+  }
+  // The session writing `path` on this thread, or null.
+  static WorkCopySession* For(const std::string& path) {
+    return tCurrent && tCurrent->mPath == path ? tCurrent : nullptr;
+  }
+  int Write(int64_t at, const std::string& bytes, bool truncate) {
+    mChanged = true;
+    return mCopy.Write(at, bytes, truncate) ? kKIVFileError : kKIVOK;
+  }
+
+ private:
+  void End() {
+    if (tCurrent != this) return;
+    VTFileRedirectForThread(mPath, std::string());
+    tCurrent = nullptr;
+  }
+  static thread_local WorkCopySession* tCurrent;
+  std::string mPath;
+  FILEWorkCopy mCopy;
+  bool mChanged = false;
+};
+
+thread_local WorkCopySession* WorkCopySession::tCurrent = nullptr;
+
 // The spans written over the file's bytes and, when `replaceTail`, [tailStart,
 // tailStart + oldTailLength) replaced by `tail`, all in one rewrite of the file
 // beside itself and one rename: a kill leaves the old file or the new one, never a
@@ -156,15 +208,24 @@ int Rewrite(const std::string& path, const std::vector<std::pair<uint64_t, std::
     if (!bytes.empty()) patches.push_back({int64_t(from), std::move(bytes)});
     k = last;
   }
+  if (WorkCopySession* session = WorkCopySession::For(path)) {
+    // The copy is private: its bytes change where they stand.
+    if (tailStart + oldTailLength > uint64_t(size)) return kKIVFileError;
+    for (const FILEPatch& p : patches)
+      if (uint64_t(p.offset) + p.bytes.size() > tailStart) return kKIVFileError;
+    std::string rest;
+    if (replaceTail) {
+      OpenFile f(path, "rb");
+      if (!f.get() || ReadSpan(f.get(), tailStart + oldTailLength, uint64_t(size) - tailStart - oldTailLength, rest))
+        return kKIVFileError;
+    }
+    for (const FILEPatch& p : patches)
+      if (int s = session->Write(p.offset, p.bytes, false)) return s;
+    return replaceTail ? session->Write(int64_t(tailStart), tail + rest, true) : kKIVOK;
+  }
   const int s = FILERewriteFile(path.c_str(), patches, int64_t(tailStart), uint32_t(oldTailLength),
                                 uint32_t(replaceTail ? tail.size() : 0), tail.data());
   return s == kFILENoErr ? kKIVOK : kKIVFileError;
-}
-
-int Rollback(const std::string& path, const FileJournal& j) {
-  const int status = Rewrite(path, j.oldInPlace, j.tailReplaced, j.tailStart, j.newTailLength, j.oldTail);
-  if (status) SKLog("KIVBasicTIFF: a failed rewrite of \"%s\" could not be undone", path.c_str());
-  return status;
 }
 
 // Applies the plan in one step, so that the file holds its old structure or the new
@@ -201,11 +262,6 @@ int Commit(const std::string& path, const FilePlan& plan, FileJournal& j) {
 struct Committed {
   FileJournal journal;
 };
-
-void RollbackAll(const std::string& path, std::vector<Committed>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) Rollback(path, it->journal);
-  done.clear();
-}
 
 // ---- The in-memory IFD ----
 
@@ -1196,6 +1252,9 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
     if (!writable.ok()) return kKIVCannotMakeWritable;
     GateHold gate;
     std::vector<Committed> journals;
+    // The undo and the new version go to one copy and reach the photo in one rename.
+    WorkCopySession session(path);
+    if (int s = session.Begin()) return s;
     // Start from the file as it was before any earlier revertible rewrite, so that
     // repeated saves do not pile up.
     KIVImagePrefsStash stash(rec);
@@ -1212,9 +1271,15 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
       status = UpdateUnrewritten(P, rec, L, iptc, std::move(packet), havePacket, iptcNow, xmpNow, inFile, grow,
                                  journals);
     }
-    if (status != kKIVOK && !journals.empty()) {
-      // The file goes back to the bytes it had, the record to what it described.
-      RollbackAll(path, journals);
+    bool readCopy = !journals.empty();
+    if (status == kKIVOK) {
+      status = session.Finish();
+      readCopy = readCopy || status != kKIVOK;
+    } else {
+      session.Abandon();
+    }
+    if (status != kKIVOK && readCopy) {
+      // The file kept the bytes it had; the record goes back to what it described.
       if (KIVReloadImageInfo(prefs, rec, rec->typeCode) == kKIVOK) KIVGetImageInfo(prefs, rec, 1);
       stash.Restore(rec);
     }
