@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -325,8 +326,34 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
 // The plain route: the file itself under a unique name, never replacing one.
 bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
                  const std::string& folder, std::string& name) {
-  const bool final = !name.empty();
-  const std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  bool final = !name.empty();
+  std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  // A file the image library cannot describe is renamed too, by what the template
+  // can take from its path; it keeps its own extension.
+  if (!final && request.rename) {
+    KIVImageInfoRec own;
+    KIVImageInfoRec* info = request.info;
+    if (!info) {
+      own.SetPath(request.sourcePath);
+      info = &own;
+    }
+    std::string made = request.renameTemplate;
+    ::ExpandVariablesForImage(prefs, request.sequence, info, nullptr, false, false, false, false, nullptr, true, made);
+    const std::string extension = PathUtils::GetExtension(request.sourcePath);
+    if (!extension.empty()) {
+      std::string dotted = "." + extension;
+      if (GetFileHandlingSettings().useUppercaseExtensions)
+        std::transform(dotted.begin(), dotted.end(), dotted.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      made += dotted;
+    }
+    PathUtils::MakeLegalHFSFileName(made, '-');
+    if (made.size() > CopyFile::MaxNameBytes(folder) || PathUtils::RemoveExtension(made).empty()) {
+      SKLog("CopyFile::DoPlainCopy(): ERROR the template gives '%s' no usable name", request.sourcePath.c_str());
+      return false;
+    }
+    wanted = made;
+    final = false;
+  }
   if (!request.move) {
     std::string unique = wanted;
     if (!CopyFile::GetUniqueNameEx(folder, unique, request.companionExtensions, final)) return false;
