@@ -297,13 +297,11 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
   HoldingOpenFaults("rename-photos", group, [&] {
     const std::string src = Fill(sources, "rename");
     const sktest::RunResult r = sktest::Run({sktool, "rename-photos", src, "--template", "R_{filenamebase}"});
-    // A rename is all or nothing: the old names stay when it refused.
-    const bool refused = r.exitCode != 0;
-    CheckOutcome({"rename-photos", r}, sources, src,
-                 refused ? Placer([](const Source&) { return std::vector<std::string>{}; }) : renamed(src, "R_"), true,
-                 false);
-    if (refused) {
-      for (const Source& s : sources) EXPECT_EQ(sktest::ReadFile(src + "/" + s.name), s.bytes) << s.name << " not restored";
+    // Each photo is renamed, or keeps its old name whole and is named with why.
+    CheckOutcome({"rename-photos", r}, sources, src, renamed(src, "R_"), true, false);
+    for (const Source& s : sources) {
+      if (!Renamed(src, "R_", s.name).empty()) continue;
+      EXPECT_EQ(sktest::ReadFile(src + "/" + s.name), s.bytes) << s.name << " neither renamed nor kept whole";
     }
   });
   HoldingOpenFaults("ingest", group, [&] {
