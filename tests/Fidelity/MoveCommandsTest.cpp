@@ -125,18 +125,23 @@ struct Outcome {
 using Allowance = std::function<bool(const std::string& key, const Dump& before, const Dump& after,
                                      const skfidelity::Differences& d)>;
 
-void ExpectOnly(const std::string& was, const std::string& now, const Allowance& allowed) {
-  for (const auto& [peer, dumps] :
-       std::vector<std::pair<std::string, std::pair<Dump, Dump>>>{
-           {"exiftool", {skfidelity::ExiftoolJSONDump(was), skfidelity::ExiftoolJSONDump(now)}},
-           {"exiv2", {skfidelity::Exiv2Dump(was), skfidelity::Exiv2Dump(now)}}}) {
-    const skfidelity::Differences d = skfidelity::Compare(dumps.first, dumps.second);
+// Both peers' dumps of one file.
+struct Dumps {
+  Dump exiftool, exiv2;
+};
+Dumps DumpsOf(const std::string& path) { return {skfidelity::ExiftoolJSONDump(path), skfidelity::Exiv2Dump(path)}; }
+
+void ExpectOnly(const Dumps& was, const std::string& now, const Allowance& allowed) {
+  const Dumps after = DumpsOf(now);
+  for (const auto& [peer, dumps] : std::vector<std::pair<std::string, std::pair<const Dump*, const Dump*>>>{
+           {"exiftool", {&was.exiftool, &after.exiftool}}, {"exiv2", {&was.exiv2, &after.exiv2}}}) {
+    const skfidelity::Differences d = skfidelity::Compare(*dumps.first, *dumps.second);
     for (const std::string& e : d.lost)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first, dumps.second, d)) << peer << ": changed or lost: " << e;
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": changed or lost: " << e;
     for (const std::string& e : d.gained)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first, dumps.second, d)) << peer << ": new: " << e;
-    for (const std::string& w : dumps.second.warnings)
-      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first.warnings.count(w))
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": new: " << e;
+    for (const std::string& w : dumps.second->warnings)
+      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first->warnings.count(w))
         ADD_FAILURE() << peer << ": new warning: " << w;
   }
 }
@@ -146,9 +151,6 @@ bool FileSystemFact(const std::string& key, const Dump&, const Dump&, const skfi
   return key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "Xmp.video.FileName";
 }
 
-// The ingest copy: the pad's headline, what an IIM write brings, and the places of
-// embedded images that move with the blocks before them, a new Photoshop block's
-// resolution and the program's own settings chunk of a PNG.
 // The in-place writers' rules, for the same writer: exiv2 shows IIM text as its
 // bytes, so a block written anew as marked UTF-8 shows other bytes for the same text
 // (exiftool's dump holds the text to account); exiv2 shows a maker note whole, which
@@ -214,6 +216,9 @@ bool SameWriterRules(const std::string& key, const Dump& before, const Dump& aft
   return key.rfind("Exif.", 0) == 0 && ChangedOnlyInsideIIM(before.Value(key), after.Value(key));
 }
 
+// The ingest copy: the pad's headline, what an IIM write brings, and the places of
+// embedded images that move with the blocks before them, a new Photoshop block's
+// resolution and the program's own settings chunk of a PNG.
 bool IngestMayChange(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
   if (SameWriterRules(key, before, after, d)) return true;
   if (skfidelity::NewBlockCompanion(key, before) || skfidelity::ToolkitRewrite(key, before) || key == "PNG:XMLcomvantrellxip")
@@ -261,19 +266,29 @@ void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const st
     if (moved) {
       EXPECT_FALSE(fs::exists(source)) << "moved, but still in the source folder";
     }
+    // Only a place whose bytes differ from the source is dumped (equality is the
+    // stronger check), the source's dumps are taken once, and a place byte-equal to
+    // one already checked needs no second look.
+    std::string was, wasPixels;
+    Dumps wasDumps;
+    std::vector<std::string> checked;
     for (const std::string& p : at) {
       const std::string bytes = sktest::ReadFile(p);
-      if (bytes == s.bytes) continue;
+      if (bytes == s.bytes || std::find(checked.begin(), checked.end(), bytes) != checked.end()) continue;
+      checked.push_back(bytes);
+      if (was.empty()) {
+        was = sktest::MakeTempDir("was") + "/" + s.name;
+        sktest::WriteFile(was, s.bytes);
+        wasDumps = DumpsOf(was);
+      }
       if (!ingest || IsSidecar(s.relative)) {
         ADD_FAILURE() << "not byte for byte: " << p;
-        sktest::WriteFile(p + ".was", s.bytes);
-        ExpectOnly(p + ".was", p, FileSystemFact);
+        ExpectOnly(wasDumps, p, FileSystemFact);
         continue;
       }
-      const std::string was = sktest::MakeTempDir("was") + "/" + s.name;
-      sktest::WriteFile(was, s.bytes);
-      ExpectOnly(was, p, IngestMayChange);
-      EXPECT_EQ(skfidelity::PixelDigest(p), skfidelity::PixelDigest(was)) << "the pixels changed: " << p;
+      ExpectOnly(wasDumps, p, IngestMayChange);
+      if (wasPixels.empty()) wasPixels = skfidelity::PixelDigest(was);
+      EXPECT_EQ(skfidelity::PixelDigest(p), wasPixels) << "the pixels changed: " << p;
     }
   }
 }
