@@ -349,9 +349,13 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
                  const std::string& folder, std::string& name) {
   bool final = !name.empty();
   std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
-  // A file the image library cannot describe is renamed too, by what the template
-  // can take from its path; it keeps its own extension.
-  if (!final && request.rename) {
+  // A photo the image library only lists (a proxy record: a sound) or cannot read is
+  // renamed too, by what the template takes from its path, and keeps its extension;
+  // a file of no known photo type keeps its name.
+  bool known = false;
+  if (!final && request.rename && !request.info)
+    known = KIVIsKnownExtension(request.sourcePath.c_str(), &known) == 0 && known;
+  if (!final && request.rename && (request.info || known)) {
     KIVImageInfoRec own;
     KIVImageInfoRec* info = request.info;
     if (!info) {

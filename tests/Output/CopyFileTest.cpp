@@ -256,8 +256,9 @@ TEST_F(CopyFileTest, OverwriteReplacesOnlyOnTheImageRoute) {
   KIVCloseImage(&rec);
 }
 
-// A file the image library only copies (no image record) is renamed by the template
-// too, keeping its own extension, whether copied or moved.
+// A file the image library only lists (a proxy record) is renamed by the template
+// too, keeping its own extension, whether copied or moved, and so is a photo without
+// a record; a file of no photo type keeps its name.
 TEST_F(CopyFileTest, ARenameAppliesToFilesWithoutAnImageRecord) {
   VariablesInstall();
   GetFileHandlingSettings().useUppercaseExtensions = true;
@@ -271,14 +272,32 @@ TEST_F(CopyFileTest, ARenameAppliesToFilesWithoutAnImageRecord) {
     request.rename = true;
     request.renameTemplate = "C_{filenamebase}";
     request.move = move;
+    KIVImageInfoRec* proxy = nullptr;
+    ASSERT_EQ(KIVGetDescription(&prefs, request.sourcePath.c_str(), kKIVProxyType, &proxy), 0);
+    request.info = proxy;
     std::string name;
     ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, name)) << move;
+    KIVCloseImage(&proxy);
     EXPECT_EQ(name, "C_memo1.WAV") << move;
     EXPECT_EQ(Listing(dest), (std::vector<std::string>{"C_memo.WAV", "C_memo1.WAV"})) << move;
     EXPECT_EQ(sktest::ReadFile(dest + "/C_memo1.WAV"), "RIFF") << move;
     EXPECT_EQ(sktest::ReadFile(dest + "/C_memo.WAV"), "taken") << move;
     EXPECT_EQ(fs::exists(request.sourcePath), !move) << move;
   }
+  const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
+  sktest::WriteFile(folder + "/NOTES.TXT", "notes");
+  CopyFile::Request request;
+  request.sourcePath = folder + "/NOTES.TXT";
+  request.destinationFolder = dest;
+  request.rename = true;
+  request.renameTemplate = "C_{filenamebase}";
+  std::string name;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, name));
+  sktest::WriteFile(folder + "/cut.jpg", "not a photo");
+  request.sourcePath = folder + "/cut.jpg";
+  std::string photo;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, photo));
+  EXPECT_EQ(Listing(dest), (std::vector<std::string>{"C_cut.JPG", "NOTES.TXT"}));
 }
 
 TEST_F(CopyFileTest, ANameOverTheFileSystemLimitIsRefusedBeforeCopying) {
