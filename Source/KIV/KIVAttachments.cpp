@@ -167,6 +167,16 @@ int KIVAddExtensionVTString(std::string& name, const char* referencePath, uint32
   int status = KIVHasExtension(name.c_str(), referencePath, type, &has);
   if (status != kKIVOK || has) return status;
   std::string ext;
+  // The file's own extension stays when it is one of its type's (a ".tiff" is not
+  // made a ".TIF" by a rename); otherwise the type's first one.
+  bool ownFits = false;
+  if (referencePath && type != kKIVProxyType && !PathUtils::GetExtension(referencePath).empty() &&
+      KIVHasExtension(referencePath, referencePath, type, &ownFits) == kKIVOK && ownFits) {
+    ext = "." + PathUtils::GetExtension(referencePath);
+    if (upperCase) ToUpperCase(ext);
+    name += ext;
+    return kKIVOK;
+  }
   status = KIVGetExtension(referencePath, type, ext, upperCase);
   if (status == kKIVOK) name += ext;
   return status;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -111,11 +112,27 @@ std::vector<FamilyMember> Family(const CopyFile::Request& request, const std::st
   return family;
 }
 
+// The files the metadata write made beside the work copy (a new sidecar): they go
+// with it to its final name, or away with it.
+void AddMadeFiles(std::vector<FamilyMember>& family, const std::string& folder, const std::string& workName) {
+  const std::string prefix = PathUtils::RemoveExtension(workName) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file == workName || file.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = PathUtils::AppendPathComponent(folder, file);
+    if (std::any_of(family.begin(), family.end(), [&](const FamilyMember& m) { return m.work == path; })) continue;
+    family.push_back({"", path, file.substr(prefix.size() - 1)});
+  }
+  ::closedir(dir);
+}
+
 // After a failed copy: a moved file goes back where it was, a copy is deleted.
 void Restore(const std::vector<FamilyMember>& family, bool move) {
   for (const FamilyMember& member : family) {
     if (!DiskUtils::PathExists(member.work)) continue;
-    if (move && !DiskUtils::PathExists(member.source)) {
+    if (move && !member.source.empty() && !DiskUtils::PathExists(member.source)) {
       if (DiskUtils::MoveFile(member.work, member.source))
         SKLog("CopyFile: moved '%s' back to '%s'", member.work.c_str(), member.source.c_str());
       else
@@ -243,7 +260,10 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
     SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() called KIVCopyFile(), result = %ld", static_cast<long>(ok));
   std::vector<FamilyMember> family = Family(request, folder, workName);
   if (ok && !request.move) ok = services.CheckWorkCopy(request.sourcePath, work);
-  if (ok && iptc) ok = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true) == 0;
+  if (ok && iptc) {
+    ok = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true) == 0;
+    AddMadeFiles(family, folder, workName);
+  }
   if (!ok) {
     Restore(family, request.move);
     return false;
@@ -281,7 +301,9 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
     record.rec = IPTCNewRecord();
     if (!record.rec) {
       writeIPTC = false;
-    } else if (haveIPTC) {
+    } else if (haveIPTC || request.applyStationery) {
+      // Read as the writer reads the file before it: the EXIF texts that stand in
+      // for missing IPTC are then no edit, and the copy keeps them.
       KIVLoadIPTCForImage(prefs, info, record.rec, false);
     } else {
       // The file's creation time is no date of the photo.
@@ -325,8 +347,38 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
 // The plain route: the file itself under a unique name, never replacing one.
 bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
                  const std::string& folder, std::string& name) {
-  const bool final = !name.empty();
-  const std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  bool final = !name.empty();
+  std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
+  // A photo the image library only lists (a proxy record: a sound) or cannot read is
+  // renamed too, by what the template takes from its path, and keeps its extension;
+  // a file of no known photo type keeps its name.
+  bool known = false;
+  if (!final && request.rename && !request.info)
+    known = KIVIsKnownExtension(request.sourcePath.c_str(), &known) == 0 && known;
+  if (!final && request.rename && (request.info || known)) {
+    KIVImageInfoRec own;
+    KIVImageInfoRec* info = request.info;
+    if (!info) {
+      own.SetPath(request.sourcePath);
+      info = &own;
+    }
+    std::string made = request.renameTemplate;
+    ::ExpandVariablesForImage(prefs, request.sequence, info, nullptr, false, false, false, false, nullptr, true, made);
+    const std::string extension = PathUtils::GetExtension(request.sourcePath);
+    if (!extension.empty()) {
+      std::string dotted = "." + extension;
+      if (GetFileHandlingSettings().useUppercaseExtensions)
+        std::transform(dotted.begin(), dotted.end(), dotted.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      made += dotted;
+    }
+    PathUtils::MakeLegalHFSFileName(made, '-');
+    if (made.size() > CopyFile::MaxNameBytes(folder) || PathUtils::RemoveExtension(made).empty()) {
+      SKLog("CopyFile::DoPlainCopy(): ERROR the template gives '%s' no usable name", request.sourcePath.c_str());
+      return false;
+    }
+    wanted = made;
+    final = false;
+  }
   if (!request.move) {
     std::string unique = wanted;
     if (!CopyFile::GetUniqueNameEx(folder, unique, request.companionExtensions, final)) return false;

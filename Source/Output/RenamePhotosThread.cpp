@@ -1,5 +1,6 @@
 #include "Output/RenamePhotosThread.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "Cache/SKCache.h"
@@ -156,7 +157,12 @@ void RenamePhotosThread::operator()() {
       fillSequence(0);
       const bool computed = ComputeNewNames(records, error);
       const bool unique = computed && CheckDuplicateNames(records);
-      if (!unique) {
+      const bool anyToRename =
+          std::any_of(records.begin(), records.end(), [](const RenameRecord& r) { return r.leftWhy.empty(); });
+      if (unique && !anyToRename) {
+        ProgressDialogSetErrorCode(m_dialog, 5);
+        ReportLeft(records);
+      } else if (!unique) {
         if (!ProgressDialogDidUserAbort(m_dialog)) {
           ProgressDialogSetErrorCode(m_dialog, 5);
           std::string message;
@@ -195,6 +201,10 @@ void RenamePhotosThread::operator()() {
           RestoreTemporaryNames(records);
           RestoreOldNames(records);
           ReportUnrestored(records);
+        } else if (std::any_of(records.begin(), records.end(),
+                               [](const RenameRecord& r) { return !r.leftWhy.empty(); })) {
+          ProgressDialogSetErrorCode(m_dialog, 5);
+          ReportLeft(records);
         }
       }
     }
@@ -215,13 +225,19 @@ void RenamePhotosThread::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-bool RenamePhotosThread::ComputeNewNames(std::vector<RenameRecord>& records, std::string& error) {
+bool RenamePhotosThread::ComputeNewNames(std::vector<RenameRecord>& records, std::string&) {
   for (size_t i = 0; i < records.size(); ++i) {
     ProgressDialogSetPercent(m_dialog, Percent(i, records.size(), 100));
     if (ProgressDialogDidUserAbort(m_dialog)) return false;
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
     m_currentPhotoName = SKDoc_ItemName(m_document, static_cast<uint32_t>(m_cells[i]));
-    if (!PrepareItem(i, records[i], error)) return false;
+    // A photo whose new name cannot be made keeps its old one and is named at the end;
+    // the others are still renamed.
+    std::string why;
+    if (!PrepareItem(i, records[i], why)) {
+      records[i].oldName = m_currentPhotoName;
+      records[i].leftWhy = why.empty() ? std::string("Its new name could not be made.") : why;
+    }
     m_currentPhotoName.clear();
   }
   return true;
@@ -246,6 +262,7 @@ bool RenamePhotosThread::PrepareItem(size_t index, RenameRecord& record, std::st
 bool RenamePhotosThread::CheckDuplicateNames(const std::vector<RenameRecord>& records) {
   std::unordered_map<std::string, int> counts(100);
   for (const RenameRecord& record : records) {
+    if (!record.leftWhy.empty()) continue;
     m_currentPhotoName = record.newName;
     if (counts[record.newName]++ > 7) return false;
     m_currentPhotoName.clear();
@@ -256,7 +273,7 @@ bool RenamePhotosThread::CheckDuplicateNames(const std::vector<RenameRecord>& re
 bool RenamePhotosThread::RenameToTemporaryNames(std::vector<RenameRecord>& records) {
   for (size_t a = 0; a < records.size(); ++a) {
     RenameRecord& record = records[a];
-    if (record.state != 0) continue;
+    if (record.state != 0 || !record.leftWhy.empty()) continue;
     ProgressDialogSetPercent(m_dialog, Percent(a, records.size(), 50));
     if (ProgressDialogDidUserAbort(m_dialog)) return false;
     ProgressDialogSetMessage(m_dialog, "Preparing " + record.oldName + " for rename");
@@ -315,6 +332,22 @@ void RenamePhotosThread::ReportUnrestored(const std::vector<RenameRecord>& recor
   if (!names.empty())
     AppUtils::MessageBoxFromAnyThread("These photos could not be given back their original filenames:" + names,
                                       kErrorStyle, 0);
+}
+
+// The photos left under their old names, each with why, in one message.
+void RenamePhotosThread::ReportLeft(const std::vector<RenameRecord>& records) {
+  std::string names;
+  size_t left = 0;
+  for (const RenameRecord& record : records) {
+    if (record.leftWhy.empty()) continue;
+    ++left;
+    SKLog("RenamePhotosThread: left \"%s\": %s", record.oldName.c_str(), record.leftWhy.c_str());
+    names += "\n\"" + record.oldName + "\" was not renamed. " + record.leftWhy;
+  }
+  if (left == 0) return;
+  AppUtils::MessageBoxFromAnyThread(std::to_string(left) + " of " + std::to_string(records.size()) +
+                                        " photos kept their original filenames:" + names,
+                                    kErrorStyle, 0);
 }
 
 int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,

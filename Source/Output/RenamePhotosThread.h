@@ -1,7 +1,9 @@
 // The Rename job: gives each chosen photo of a contact sheet a new file name built
 // from one template, in two phases (every photo to a temporary name, then every
 // photo to its new name), so a photo may take the old name of another one of the
-// batch. On a failure, a cancel or an exception every photo gets its old name back.
+// batch. A photo whose new name cannot be made (unreadable, empty expansion) keeps
+// its old name and is named with why; the others are renamed. On a failure of a
+// rename, a cancel or an exception every photo gets its old name back.
 // All renames go through the document, which moves attached files and companions.
 //
 // Threads: made on the main thread; the body runs on its own copy on a thread of
@@ -26,6 +28,7 @@ struct RenameRecord {
   std::string oldName;
   std::string temporaryName;
   std::string newName;
+  std::string leftWhy;  // why the photo keeps its old name; "" when it is renamed
 };
 
 class RenamePhotosThread : public CProgressInfo {
@@ -48,6 +51,7 @@ class RenamePhotosThread : public CProgressInfo {
   void RestoreTemporaryNames(std::vector<RenameRecord>& records);
   void RestoreOldNames(std::vector<RenameRecord>& records);
   void ReportUnrestored(const std::vector<RenameRecord>& records);
+  void ReportLeft(const std::vector<RenameRecord>& records);
 
   CSKDoc* m_document;
   std::unique_ptr<std::thread> m_thread;
@@ -64,8 +68,8 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
 bool RenameItemToNewName(CSKDoc* document, unsigned long cell, std::string& newName);
 
 // Runs the job behind the progress window with the busy counter raised, stores the
-// template and the sequence; answers 0 (renamed or cancelled), 5 (failed, the user
-// was told) or 8 (exception).
+// template and the sequence; answers 0 (renamed or cancelled), 5 (failed or some
+// photos left, the user was told) or 8 (exception).
 int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                    const std::string& renameTemplate);
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,32 +122,105 @@ struct Outcome {
 
 // The peers' differences between a file and what was made of it, field by field,
 // beyond what `allowed` lets change.
-void ExpectOnly(const std::string& was, const std::string& now,
-                const std::function<bool(const std::string&, const Dump&)>& allowed) {
-  for (const auto& [peer, dumps] :
-       std::vector<std::pair<std::string, std::pair<Dump, Dump>>>{
-           {"exiftool", {skfidelity::ExiftoolJSONDump(was), skfidelity::ExiftoolJSONDump(now)}},
-           {"exiv2", {skfidelity::Exiv2Dump(was), skfidelity::Exiv2Dump(now)}}}) {
-    const skfidelity::Differences d = skfidelity::Compare(dumps.first, dumps.second);
+using Allowance = std::function<bool(const std::string& key, const Dump& before, const Dump& after,
+                                     const skfidelity::Differences& d)>;
+
+// Both peers' dumps of one file.
+struct Dumps {
+  Dump exiftool, exiv2;
+};
+Dumps DumpsOf(const std::string& path) { return {skfidelity::ExiftoolJSONDump(path), skfidelity::Exiv2Dump(path)}; }
+
+void ExpectOnly(const Dumps& was, const std::string& now, const Allowance& allowed) {
+  const Dumps after = DumpsOf(now);
+  for (const auto& [peer, dumps] : std::vector<std::pair<std::string, std::pair<const Dump*, const Dump*>>>{
+           {"exiftool", {&was.exiftool, &after.exiftool}}, {"exiv2", {&was.exiv2, &after.exiv2}}}) {
+    const skfidelity::Differences d = skfidelity::Compare(*dumps.first, *dumps.second);
     for (const std::string& e : d.lost)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first)) << peer << ": changed or lost: " << e;
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": changed or lost: " << e;
     for (const std::string& e : d.gained)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), dumps.first)) << peer << ": new: " << e;
-    for (const std::string& w : dumps.second.warnings)
-      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first.warnings.count(w))
+      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": new: " << e;
+    for (const std::string& w : dumps.second->warnings)
+      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first->warnings.count(w))
         ADD_FAILURE() << peer << ": new warning: " << w;
   }
 }
 
 // A byte-for-byte copy: only the file system's own facts may differ.
-bool FileSystemFact(const std::string& key, const Dump&) {
+bool FileSystemFact(const std::string& key, const Dump&, const Dump&, const skfidelity::Differences&) {
   return key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "Xmp.video.FileName";
+}
+
+// The in-place writers' rules, for the same writer: exiv2 shows IIM text as its
+// bytes, so a block written anew as marked UTF-8 shows other bytes for the same text
+// (exiftool's dump holds the text to account); exiv2 shows a maker note whole, which
+// moves with an offset before it; a binary value may change only inside the copy of
+// the IIM it holds.
+bool ValidUTF8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!n || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::vector<int> ValueBytes(const std::string& value) {
+  std::istringstream in(value);
+  std::string type;
+  size_t n = 0;
+  if (!(in >> type >> n) || (type != "Undefined" && type != "Byte")) return {};
+  std::vector<int> bytes;
+  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
+  return bytes.size() == n ? bytes : std::vector<int>();
+}
+
+size_t IIMRunEnd(const std::vector<int>& b, size_t at) {
+  size_t p = at;
+  while (p + 5 <= b.size() && b[p] == 0x1C && !(b[p + 3] & 0x80)) p += 5 + size_t((b[p + 3] << 8) | b[p + 4]);
+  if (p == at || p > b.size()) return 0;
+  while (p < b.size() && b[p] == 0) ++p;
+  return p;
+}
+
+bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now) {
+  const std::vector<int> a = ValueBytes(was), b = ValueBytes(now);
+  if (a.empty() || a.size() != b.size()) return false;
+  size_t first = 0, last = a.size();
+  while (first < a.size() && a[first] == b[first]) ++first;
+  if (first == a.size()) return false;
+  while (a[last - 1] == b[last - 1]) --last;
+  for (size_t at = first + 1; at-- > 0 && first - at < 65536;) {
+    if (a[at] != 0x1C || b[at] != 0x1C) continue;
+    const size_t end = IIMRunEnd(a, at);
+    if (end && end == IIMRunEnd(b, at) && end >= last) return true;
+  }
+  return false;
+}
+
+bool SameWriterRules(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
+  const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
+    const std::string k = skfidelity::KeyOf(e);
+    return (Matches("Exif.*Offset", k) || Matches("Exif.*ImageStart", k)) && k.rfind("Exif.Photo.", 0) != 0;
+  });
+  if (offsetMoved && key == "Exif.Photo.MakerNote") return true;
+  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
+                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
+  if (recoded && key.rfind("Iptc.Application2.", 0) == 0) {
+    const std::string was = before.Value(key), now = after.Value(key);
+    if (!was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now)) return true;
+  }
+  return key.rfind("Exif.", 0) == 0 && ChangedOnlyInsideIIM(before.Value(key), after.Value(key));
 }
 
 // The ingest copy: the pad's headline, what an IIM write brings, and the places of
 // embedded images that move with the blocks before them, a new Photoshop block's
 // resolution and the program's own settings chunk of a PNG.
-bool IngestMayChange(const std::string& key, const Dump& before) {
+bool IngestMayChange(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
+  if (SameWriterRules(key, before, after, d)) return true;
   if (skfidelity::NewBlockCompanion(key, before) || skfidelity::ToolkitRewrite(key, before) || key == "PNG:XMLcomvantrellxip")
     return true;
   for (const char* p : {"System:*", "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
@@ -192,19 +266,29 @@ void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const st
     if (moved) {
       EXPECT_FALSE(fs::exists(source)) << "moved, but still in the source folder";
     }
+    // Only a place whose bytes differ from the source is dumped (equality is the
+    // stronger check), the source's dumps are taken once, and a place byte-equal to
+    // one already checked needs no second look.
+    std::string was, wasPixels;
+    Dumps wasDumps;
+    std::vector<std::string> checked;
     for (const std::string& p : at) {
       const std::string bytes = sktest::ReadFile(p);
-      if (bytes == s.bytes) continue;
+      if (bytes == s.bytes || std::find(checked.begin(), checked.end(), bytes) != checked.end()) continue;
+      checked.push_back(bytes);
+      if (was.empty()) {
+        was = sktest::MakeTempDir("was") + "/" + s.name;
+        sktest::WriteFile(was, s.bytes);
+        wasDumps = DumpsOf(was);
+      }
       if (!ingest || IsSidecar(s.relative)) {
         ADD_FAILURE() << "not byte for byte: " << p;
-        sktest::WriteFile(p + ".was", s.bytes);
-        ExpectOnly(p + ".was", p, FileSystemFact);
+        ExpectOnly(wasDumps, p, FileSystemFact);
         continue;
       }
-      const std::string was = sktest::MakeTempDir("was") + "/" + s.name;
-      sktest::WriteFile(was, s.bytes);
-      ExpectOnly(was, p, IngestMayChange);
-      EXPECT_EQ(skfidelity::PixelDigest(p), skfidelity::PixelDigest(was)) << "the pixels changed: " << p;
+      ExpectOnly(wasDumps, p, IngestMayChange);
+      if (wasPixels.empty()) wasPixels = skfidelity::PixelDigest(was);
+      EXPECT_EQ(skfidelity::PixelDigest(p), wasPixels) << "the pixels changed: " << p;
     }
   }
 }
@@ -297,13 +381,11 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
   HoldingOpenFaults("rename-photos", group, [&] {
     const std::string src = Fill(sources, "rename");
     const sktest::RunResult r = sktest::Run({sktool, "rename-photos", src, "--template", "R_{filenamebase}"});
-    // A rename is all or nothing: the old names stay when it refused.
-    const bool refused = r.exitCode != 0;
-    CheckOutcome({"rename-photos", r}, sources, src,
-                 refused ? Placer([](const Source&) { return std::vector<std::string>{}; }) : renamed(src, "R_"), true,
-                 false);
-    if (refused) {
-      for (const Source& s : sources) EXPECT_EQ(sktest::ReadFile(src + "/" + s.name), s.bytes) << s.name << " not restored";
+    // Each photo is renamed, or keeps its old name whole and is named with why.
+    CheckOutcome({"rename-photos", r}, sources, src, renamed(src, "R_"), true, false);
+    for (const Source& s : sources) {
+      if (!Renamed(src, "R_", s.name).empty()) continue;
+      EXPECT_EQ(sktest::ReadFile(src + "/" + s.name), s.bytes) << s.name << " neither renamed nor kept whole";
     }
   });
   HoldingOpenFaults("ingest", group, [&] {
@@ -323,7 +405,13 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
       const std::string copy = Renamed(primary, "I_", s.name);
       if (copy.empty() || IsSidecar(s.relative) || sktest::ReadFile(copy) == s.bytes) continue;
       SCOPED_TRACE("ingest on " + s.relative + "\n");
-      EXPECT_EQ(sktest::ExiftoolValues(copy, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
+      // A copy that holds no XMP of its own (a raw) has it in the sidecar beside it.
+      std::string xmp = copy;
+      if (sktest::ExiftoolOutput({"-XMP:all", copy}).empty())
+        for (const auto& e : fs::directory_iterator(primary))
+          if (e.path().stem() == fs::path(copy).stem() && Lower(e.path().extension().string()) == ".xmp")
+            xmp = e.path().string();
+      EXPECT_EQ(sktest::ExiftoolValues(xmp, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
           << "not the pad's headline: " << copy;
     }
     // Incremental: run again, nothing is copied a second time.

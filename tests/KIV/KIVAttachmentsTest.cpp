@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <tuple>
+#include <vector>
 
 #include <thread>
 
@@ -180,4 +182,12 @@ TEST(KIVExtensions, BuildAndStripExtensions) {
   name = "photo.tif";
   KIVRemoveExtensionVTString(name, &removed, nullptr, kKIVJPEGType);
   EXPECT_EQ(name, "photo.tif");
+  // A new name takes the photo's own extension when it is one of the type's.
+  for (const auto& [reference, upper, made] : std::vector<std::tuple<const char*, bool, const char*>>{
+           {"/a/b.tiff", true, "photo.TIFF"}, {"/a/b.tiff", false, "photo.tiff"}, {"/a/b.Tif", true, "photo.TIF"},
+           {"/a/b.jpeg", true, "photo.TIF"}, {"/a/b", true, "photo.TIF"}}) {
+    name = "photo";
+    KIVAddExtensionVTString(name, reference, KIVFourCC("TIFF"), upper);
+    EXPECT_EQ(name, made) << reference;
+  }
 }

@@ -13,6 +13,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKSortCache.h"
+#include "Variables/VariablesInstall.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +254,50 @@ TEST_F(CopyFileTest, OverwriteReplacesOnlyOnTheImageRoute) {
   EXPECT_EQ(image, "IMG_4.JPG");
   EXPECT_EQ(sktest::ReadFile(dest + "/IMG_4.JPG"), sktest::ReadFile(source));
   KIVCloseImage(&rec);
+}
+
+// A file the image library only lists (a proxy record) is renamed by the template
+// too, keeping its own extension, whether copied or moved, and so is a photo without
+// a record; a file of no photo type keeps its name.
+TEST_F(CopyFileTest, ARenameAppliesToFilesWithoutAnImageRecord) {
+  VariablesInstall();
+  GetFileHandlingSettings().useUppercaseExtensions = true;
+  for (const bool move : {false, true}) {
+    const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
+    sktest::WriteFile(folder + "/memo.wav", "RIFF");
+    sktest::WriteFile(dest + "/C_memo.WAV", "taken");
+    CopyFile::Request request;
+    request.sourcePath = folder + "/memo.wav";
+    request.destinationFolder = dest;
+    request.rename = true;
+    request.renameTemplate = "C_{filenamebase}";
+    request.move = move;
+    KIVImageInfoRec* proxy = nullptr;
+    ASSERT_EQ(KIVGetDescription(&prefs, request.sourcePath.c_str(), kKIVProxyType, &proxy), 0);
+    request.info = proxy;
+    std::string name;
+    ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, name)) << move;
+    KIVCloseImage(&proxy);
+    EXPECT_EQ(name, "C_memo1.WAV") << move;
+    EXPECT_EQ(Listing(dest), (std::vector<std::string>{"C_memo.WAV", "C_memo1.WAV"})) << move;
+    EXPECT_EQ(sktest::ReadFile(dest + "/C_memo1.WAV"), "RIFF") << move;
+    EXPECT_EQ(sktest::ReadFile(dest + "/C_memo.WAV"), "taken") << move;
+    EXPECT_EQ(fs::exists(request.sourcePath), !move) << move;
+  }
+  const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
+  sktest::WriteFile(folder + "/NOTES.TXT", "notes");
+  CopyFile::Request request;
+  request.sourcePath = folder + "/NOTES.TXT";
+  request.destinationFolder = dest;
+  request.rename = true;
+  request.renameTemplate = "C_{filenamebase}";
+  std::string name;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, name));
+  sktest::WriteFile(folder + "/cut.jpg", "not a photo");
+  request.sourcePath = folder + "/cut.jpg";
+  std::string photo;
+  ASSERT_TRUE(CopyFile::FileCopyEx(&prefs, request, photo));
+  EXPECT_EQ(Listing(dest), (std::vector<std::string>{"C_cut.JPG", "NOTES.TXT"}));
 }
 
 TEST_F(CopyFileTest, ANameOverTheFileSystemLimitIsRefusedBeforeCopying) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Document/SKDocAccess.h"
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/CProgressInfo.h"
 #include "OutputJobFixture.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -98,6 +99,50 @@ TEST_F(RenamePhotosThreadTest, AnEmptyExpansionStopsBeforeAnyRename) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Run(doc, Cells(doc), "{model}"), 5);
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+// A photo whose new name cannot be made keeps its old name and is named with why;
+// the others of the selection are renamed.
+class KeptBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    asked += text + "\n";
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::string asked;
+};
+
+TEST_F(RenamePhotosThreadTest, APhotoThatCannotBeNamedIsLeftAndNamedTheOthersAreRenamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::string renameTemplate;
+    std::vector<std::string> after;
+    std::vector<std::string> said;  // in the message, "" when none is given
+  };
+  const std::vector<Case> cases{
+      {"unreadable in the middle", {"a.jpg", "b.jpg:not a photo", "c.jpg"}, "R_{filenamebase}",
+       {"R_a.JPG", "R_c.JPG", "b.jpg"}, {"1 of 3 photos", "\"b.jpg\" was not renamed", "could not be read"}},
+      {"only unreadable ones", {"b.jpg:not a photo", "d.jpg:"}, "R_{filenamebase}", {"b.jpg", "d.jpg"},
+       {"2 of 2 photos", "\"b.jpg\"", "\"d.jpg\"", "could not be read"}},
+      {"all readable", {"a.jpg", "c.jpg"}, "R_{filenamebase}", {"R_a.JPG", "R_c.JPG"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string folder;
+    CSKDoc* doc = MakeDocument(c.files, &folder);
+    ASSERT_NE(doc, nullptr) << c.what;
+    KeptBoxes boxes;
+    SetAfxMessageBoxSeam(&boxes);
+    const int code = Run(doc, Cells(doc), c.renameTemplate);
+    SetAfxMessageBoxSeam(nullptr);
+    EXPECT_EQ(code, c.said.empty() ? 0 : 5) << c.what;
+    EXPECT_EQ(Listing(folder), c.after) << c.what;
+    for (const std::string& words : c.said) EXPECT_NE(boxes.asked.find(words), std::string::npos) << c.what << ": " << boxes.asked;
+    if (c.said.empty()) EXPECT_EQ(boxes.asked, "") << c.what;
+  }
 }
 
 TEST_F(RenamePhotosThreadTest, FailuresCancelAndExceptionsRestoreEveryNameLastFirst) {

@@ -21,6 +21,7 @@
 #include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Sktool.h"
+#include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/CSequence.h"
@@ -126,6 +127,7 @@ SKTOOL_COMMAND(cmd_upload_template, "upload-template",
       skipped += s;
       errors += e;
       if (result == 0) std::printf("%s\n", queue->GetLogPath().c_str());
+      if (e > 0) sktool::PrintUploadErrors(queue->GetLogPath());
     }
     if (result == 0) std::printf("OK %d, SKIPPED %d, ERROR %d\n", ok, skipped, errors);
     if (errors > 0) result = 1;

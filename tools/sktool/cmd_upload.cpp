@@ -20,6 +20,7 @@
 #include "Ingest/IngestFileCopy.h"
 #include "Cache/CCachedImageServices.h"
 #include "Sktool.h"
+#include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
@@ -116,6 +117,7 @@ SKTOOL_COMMAND(cmd_upload, "upload",
       skipped += s;
       errors += e;
       std::printf("%s\n", queue->GetLogPath().c_str());
+      if (e > 0) sktool::PrintUploadErrors(queue->GetLogPath());
     }
     std::printf("OK %d, SKIPPED %d, ERROR %d\n", ok, skipped, errors);
     if (errors > 0) status = 1;
