@@ -876,7 +876,7 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
 
 // ---- The cases: the files in small groups, every command on each ----
 
-constexpr size_t kFilesPerCase = 3;
+constexpr size_t kFilesPerCase = 6;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;
