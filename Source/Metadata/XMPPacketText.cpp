@@ -48,8 +48,10 @@ XMPTextEncoding XMPPacketEncoding(const char* bytes, size_t length) {
   }
   if (b(0) == 0xFE && b(1) == 0xFF) return XMPTextEncoding::kUTF16BE;
   if (b(0) == 0xFF && b(1) == 0xFE) return XMPTextEncoding::kUTF16LE;
-  if (b(0) == 0 && b(1) != 0) return XMPTextEncoding::kUTF16BE;
-  if (b(0) != 0 && b(1) == 0) return XMPTextEncoding::kUTF16LE;
+  // Without a mark, two characters show the pattern: a zero byte before a packet's
+  // text is no UTF-16 (the text then ends there).
+  if (b(0) == 0 && b(1) != 0 && b(2) == 0) return XMPTextEncoding::kUTF16BE;
+  if (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0) return XMPTextEncoding::kUTF16LE;
   return XMPTextEncoding::kUTF8;
 }
 

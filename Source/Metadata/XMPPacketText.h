@@ -13,7 +13,7 @@ namespace IPTC_XMP_Utils {
 enum class XMPTextEncoding { kUTF8, kUTF16BE, kUTF16LE, kUTF32BE, kUTF32LE };
 
 // What the first bytes say, as XML tells an entity's encoding: a byte order mark,
-// else where the zero bytes of the first character ('<' or a blank) fall.
+// else where the zero bytes of the first two characters ('<' or blanks) fall.
 XMPTextEncoding XMPPacketEncoding(const char* bytes, size_t length);
 
 // The packet's text in UTF-8, without a byte order mark; an XML declaration that
