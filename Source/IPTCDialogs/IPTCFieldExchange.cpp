@@ -56,6 +56,16 @@ void ReadTable(const CIPTCTableField& table, std::vector<T>& list, bool& changed
 
 }  // namespace
 
+// The items of a list field's text; the file's own keywords that hold the separator
+// stay one item each.
+static void ItemsOf(const IPTCRec* record, IPTCFieldID item, const std::string& text,
+                    std::vector<std::string>& items) {
+  if (item == kIPTCKeywords && record)
+    IPTCGetRepeatableItemsKeeping(text, record->wholeKeywords, items);
+  else
+    IPTCGetRepeatableItemsAsVector(text, items);
+}
+
 void SetFieldText(const IPTCRec* record, IPTCFieldID item, uint8_t occurrence, int mode, CIPTCEditField& control) {
   std::string value;
   if (!IPTCGetDataSet(record, item, occurrence, true, value)) return;
@@ -67,13 +77,13 @@ void SetRepeatableFieldText(const IPTCRec* record, IPTCFieldID item, uint8_t occ
   std::string value;
   if (!IPTCGetDataSet(record, item, occurrence, true, value)) return;
   std::vector<std::string> recordItems;
-  IPTCGetRepeatableItemsAsVector(value, recordItems);
+  ItemsOf(record, item, value, recordItems);
   if ((mode & ~4) == 1 && !value.empty()) {
     std::string current = edit.text;
     TrimString(current, " \t\r\n,");
     edit.text = current;
     std::vector<std::string> items;
-    IPTCGetRepeatableItemsAsVector(current, items);
+    ItemsOf(record, item, current, items);
     for (const std::string& candidate : recordItems)
       if (!IPTCItemExistsInVector(candidate, items)) items.push_back(candidate);
     edit.text = JoinItems(items);
@@ -95,8 +105,8 @@ void GetRepeatableFieldText(IPTCRec* record, const CIPTCEditField& edit, IPTCFie
   std::string old;
   IPTCGetDataSet(record, item, occurrence, true, old);
   std::vector<std::string> oldItems, newItems;
-  IPTCGetRepeatableItemsAsVector(old, oldItems);
-  IPTCGetRepeatableItemsAsVector(edit.text, newItems);
+  ItemsOf(record, item, old, oldItems);
+  ItemsOf(record, item, edit.text, newItems);
   const std::string joined = JoinItems(newItems);
   if (oldItems.size() != newItems.size() || JoinItems(oldItems) != joined) changed = true;
   for (const std::string& candidate : newItems)

@@ -53,10 +53,15 @@ std::string KeywordsWorker::PhotoName(uint32_t cell) const {
 }
 
 std::string KeywordsWorker::NewKeywords(const std::string& existingText, const std::string& text, bool add) {
+  return NewKeywords(existingText, {}, text, add);
+}
+
+std::string KeywordsWorker::NewKeywords(const std::string& existingText, const std::vector<std::string>& whole,
+                                        const std::string& text, bool add) {
   if (!add) return text;
   const std::string separator(1, IPTCGetFieldSeparator());
   std::vector<std::string> existing, added;
-  TokenizeString(existing, existingText, separator.c_str());
+  IPTCGetRepeatableItemsKeeping(existingText, whole, existing);
   TokenizeString(added, text, separator.c_str());
   for (const std::string& piece : added)
     if (std::find(existing.begin(), existing.end(), piece) == existing.end()) existing.push_back(piece);
@@ -98,7 +103,7 @@ bool KeywordsWorker::UpdatePhoto(uint32_t cell) {
       const std::string why = WhyUnreadable(cell);
       NoteRefusal(why.empty() ? "its metadata could not be read" : "the file could not be read: " + why);
     } else if (!IPTCGetDataSet(rec, kIPTCKeywords, 1, false, existing) ||
-               !IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, m_text, m_add))) {
+               !IPTCSetDataSet(rec, kIPTCKeywords, 1, NewKeywords(existing, rec->wholeKeywords, m_text, m_add))) {
       NoteRefusal("its keywords could not be read or set");
     } else {
       CodeReplacement::ReplaceCodesInIPTCRecord(rec);

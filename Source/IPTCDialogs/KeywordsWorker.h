@@ -31,8 +31,11 @@ class KeywordsWorker : public CWorker {
   // photo left as it was on a line of its own: its name and why; else "".
   std::string FailureMessage() const;
 
-  // The keywords text a photo holding `existing` gets.
+  // The keywords text a photo holding `existing` gets. The typed text is split by the
+  // separator; the photo's own keywords in `whole` stay one keyword each.
   static std::string NewKeywords(const std::string& existing, const std::string& text, bool add);
+  static std::string NewKeywords(const std::string& existing, const std::vector<std::string>& whole,
+                                 const std::string& text, bool add);
 
  protected:
   // The document's photos; tests replace them.

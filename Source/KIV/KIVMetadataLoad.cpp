@@ -124,7 +124,11 @@ void KeepIIMBinaryState(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageIn
   if (!block) return;
   if (LoadIIMBlock(procs, prefs, rec, block, file) == kKIVOK) {
     IPTCCopyBinaryState(out, block);
-    if (fill) FillEmptyFieldsFrom(*block, out);
+    if (fill) {
+      FillEmptyFieldsFrom(*block, out);
+      // Keywords the IIM and the packet disagree on are shown (and written) together.
+      IPTCUniteKeywords(*block, *out, out);
+    }
   }
   IPTCDisposeRecord(&block);
 }
@@ -541,6 +545,8 @@ int LoadXMPMetadataForIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* si
         status = kKIVBadJPEGData;
       } else if (mergeOnly) {
         out->copyXmpOnlyFields(*scratch);
+        // The packet's keywords that the IIM lacks come after the IIM's.
+        IPTCUniteKeywords(*out, *scratch, out);
       }
     }
     std::free(packet);

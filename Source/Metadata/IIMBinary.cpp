@@ -131,7 +131,13 @@ void KeepExtraDataSet(IPTCRec& rec, IPTCFieldID id, const uint8_t* data, uint32_
 void NormaliseList(IPTCRec& rec, IPTCFieldID id) {
   std::string text, joined;
   if (!IPTCGetDataSet(&rec, id, 0, true, text) || text.empty()) return;
-  IPTCGetRepeatableItemsAsString(text, joined, true);
+  if (id == kIPTCKeywords) {
+    std::vector<std::string> items;
+    IPTCGetKeywordItems(&rec, items);
+    IPTCFormatVectorAsString(items, joined, true);
+  } else {
+    IPTCGetRepeatableItemsAsString(text, joined, true);
+  }
   IPTCSetDataSet(&rec, id, 0, joined);
 }
 
@@ -265,7 +271,10 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
           continue;
         }
         std::vector<std::string> items;
-        IPTCGetRepeatableItemsAsVector(text, items);
+        if (id == kIPTCKeywords)
+          IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
+        else
+          IPTCGetRepeatableItemsAsVector(text, items);
         for (std::string& item : items) {
           if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
           bool itemCut = false;
@@ -353,7 +362,10 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
             if (n == 0) {
               current.clear();
             } else {
-              if (id == kIPTCKeywords) iptc_detail::ExpandKeywordHierarchy(text);
+              if (id == kIPTCKeywords) {
+                iptc_detail::ExpandKeywordHierarchy(text);
+                IPTCNoteWholeKeyword(rec, text);
+              }
               if (!current.empty()) current += separator;
               current += text;
             }
@@ -428,7 +440,8 @@ std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, c
     std::string text;
     if (!bound || !IPTCGetDataSet(rec, id, occurrence, false, text) || text.empty()) continue;
     std::vector<std::string> items;
-    if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetRepeatableItemsAsVector(text, items);
+    if (id == kIPTCKeywords) IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
+    else if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetRepeatableItemsAsVector(text, items);
     else items.push_back(text);
     bool cut = false;
     for (std::string& item : items) {

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,87 @@ void IPTCGetRepeatableItemsAsVector(const std::string& input, std::vector<std::s
     }
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTCGetRepeatableItemsAsVector()");
+  }
+}
+
+void IPTCGetRepeatableItemsKeeping(const std::string& input, const std::vector<std::string>& whole,
+                                   std::vector<std::string>& items) {
+  try {
+    using namespace iptc_detail;
+    std::string text = input;
+    NormalizeLineEndings(text);
+    const char sep = gFieldSeparator.load();
+    auto isBreak = [&](char c) { return c == sep || c == '\n'; };
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    // The whole items that hold a break, longest first: "a, b, c" before "a, b".
+    std::vector<std::string> kept;
+    for (std::string w : whole) {
+      TrimLeadingChars(w, kItemTrim);
+      TrimTrailingChars(w, kItemTrim);
+      if (std::any_of(w.begin(), w.end(), isBreak)) kept.push_back(w);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    size_t run = 0;  // the start of the text not taken yet
+    for (size_t at = 0; at <= text.size();) {
+      size_t start = at;
+      while (start < text.size() && isBlank(text[start])) ++start;
+      bool took = false;
+      for (const std::string& w : kept) {
+        if (text.compare(start, w.size(), w) != 0) continue;
+        size_t end = start + w.size();
+        while (end < text.size() && isBlank(text[end])) ++end;
+        if (end < text.size() && !isBreak(text[end])) continue;
+        IPTCGetRepeatableItemsAsVector(text.substr(run, at - run), items);
+        if (!IPTCItemExistsInVector(w, items)) items.push_back(w);
+        at = run = end < text.size() ? end + 1 : text.size() + 1;
+        took = true;
+        break;
+      }
+      if (took) continue;
+      size_t next = at;
+      while (next < text.size() && !isBreak(text[next])) ++next;
+      at = next + 1;
+    }
+    if (run < text.size()) IPTCGetRepeatableItemsAsVector(text.substr(run), items);
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTCGetRepeatableItemsKeeping()");
+  }
+}
+
+void IPTCGetKeywordItems(const IPTCRec* rec, std::vector<std::string>& items) {
+  if (!rec) return;
+  IPTCGetRepeatableItemsKeeping(rec->keywords, rec->wholeKeywords, items);
+}
+
+void IPTCNoteWholeKeyword(IPTCRec* rec, const std::string& keyword) {
+  if (!rec) return;
+  std::string w = keyword;
+  TrimLeadingChars(w, kItemTrim);
+  iptc_detail::TrimTrailingChars(w, kItemTrim);
+  if (w.find(gFieldSeparator.load()) == std::string::npos && w.find('\n') == std::string::npos) return;
+  if (std::find(rec->wholeKeywords.begin(), rec->wholeKeywords.end(), w) == rec->wholeKeywords.end())
+    rec->wholeKeywords.push_back(w);
+}
+
+void IPTCUniteKeywords(const IPTCRec& first, const IPTCRec& second, IPTCRec* out) {
+  if (!out) return;
+  try {
+    // Either side's whole keywords stay whole in both texts.
+    std::vector<std::string> whole = first.wholeKeywords;
+    for (const std::string& w : second.wholeKeywords)
+      if (std::find(whole.begin(), whole.end(), w) == whole.end()) whole.push_back(w);
+    std::vector<std::string> items, more;
+    IPTCGetRepeatableItemsKeeping(first.keywords, whole, items);
+    IPTCGetRepeatableItemsKeeping(second.keywords, whole, more);
+    for (const std::string& k : more)
+      if (!IPTCItemExistsInVector(k, items)) items.push_back(k);
+    std::string joined;
+    IPTCFormatVectorAsString(items, joined, true);
+    out->keywords = joined;
+    out->wholeKeywords = whole;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTCUniteKeywords()");
   }
 }
 

@@ -27,6 +27,17 @@ char IPTCSetFieldSeparator(char separator);
 
 // Appends the trimmed, de-duplicated (ignoring case) items of `text` to `items`.
 void IPTCGetRepeatableItemsAsVector(const std::string& text, std::vector<std::string>& items);
+// The same, where each of `whole` that the text shows between separators (or at
+// its ends) is one item, the separator it holds kept.
+void IPTCGetRepeatableItemsKeeping(const std::string& text, const std::vector<std::string>& whole,
+                                   std::vector<std::string>& items);
+// The record's keywords one by one: its whole keywords are not split.
+void IPTCGetKeywordItems(const IPTCRec* rec, std::vector<std::string>& items);
+// Notes a keyword the file holds as one item when it holds the separator (or a line break).
+void IPTCNoteWholeKeyword(IPTCRec* rec, const std::string& keyword);
+// The keywords of `first`, then those of `second` it lacks, into `out` (which may be
+// either): where the IIM and the XMP of a file disagree, a write keeps both sides'.
+void IPTCUniteKeywords(const IPTCRec& first, const IPTCRec& second, IPTCRec* out);
 bool IPTCItemExistsInVector(const std::string& item, const std::vector<std::string>& items);
 void IPTCFormatVectorAsString(const std::vector<std::string>& items, std::string& out,
                               bool blankAfterSeparator);

@@ -16,6 +16,7 @@
 #include "Metadata/IPTCVocabulary.h"
 #include "Metadata/XMPImageSettings.h"
 #include "Metadata/XMPNamespaces.h"
+#include "Metadata/XMPPacketText.h"
 #include "Metadata/XMPQWCustom.h"
 #include "Metadata/XMPToolkit.h"
 
@@ -508,7 +509,10 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
     auto addKeywords = [&](const char* ns, const std::string& path, int32_t count) {
       for (int32_t i = 1; i <= count; ++i) {
         std::string item;
-        if (tree->GetArrayItem(ns, path, i, &item)) AddUniqueItem(keywords, SpaceHierarchySeparators(FromXMP(item)));
+        if (!tree->GetArrayItem(ns, path, i, &item)) continue;
+        const std::string keyword = SpaceHierarchySeparators(FromXMP(item));
+        AddUniqueItem(keywords, keyword);
+        IPTCNoteWholeKeyword(rec, keyword);
       }
       IPTCSetDataSet(rec, kIPTCKeywords, 0, JoinItems(keywords));
       Flag(rec, setFlags, kIPTCKeywords);
@@ -659,7 +663,9 @@ bool LoadXMPMetadata(const char* text, size_t length, KIVImageInfoRec* info, boo
   if (!text || (!info && !rec)) return false;
   try {
     if (!InitXMP()) return false;
-    std::string copy(text, length);
+    // A UTF-16 or UTF-32 packet is read as its UTF-8 text.
+    std::string copy;
+    if (!XMPPacketToUTF8(text, length, copy)) return false;
     SanitizeUTF8(copy);
     XMPMeta tree;
     tree.ParseFromBuffer(copy.data(), copy.size());

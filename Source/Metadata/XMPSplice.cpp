@@ -11,6 +11,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "Metadata/IPTCInternal.h"
+#include "Metadata/XMPPacketText.h"
 #include "Metadata/XMPToolkit.h"
 
 namespace IPTC_XMP_Utils {
@@ -578,32 +579,6 @@ bool AdjustPadding(std::string& s, long change) {
   return true;
 }
 
-// The packet's character encoding: XMP may come as UTF-16 too.
-enum class Encoding { kUTF8, kUTF16BE, kUTF16LE };
-
-Encoding EncodingOf(const std::string& s) {
-  if (s.size() < 4) return Encoding::kUTF8;
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  if ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) != 0 && b(2) == 0)) return Encoding::kUTF16BE;
-  if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0)) return Encoding::kUTF16LE;
-  return Encoding::kUTF8;
-}
-
-bool Decode(const std::string& s, Encoding e, std::string& out) {
-  if (e == Encoding::kUTF8) {
-    out = s;
-    return true;
-  }
-  if (s.size() % 2) return false;
-  std::u16string units(s.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    const auto hi = static_cast<unsigned char>(s[2 * i + (e == Encoding::kUTF16BE ? 0 : 1)]);
-    const auto lo = static_cast<unsigned char>(s[2 * i + (e == Encoding::kUTF16BE ? 1 : 0)]);
-    units[i] = char16_t((hi << 8) | lo);
-  }
-  return UTF16ToUTF8(units, out);
-}
-
 // The toolkit's parse gives every item of a two-item language alternative the
 // "x-default" text: the other language is put back from the packet's own XML
 // (top-level properties, which is where they occur).
@@ -739,15 +714,7 @@ namespace {
 // NUL is no character of XML in any encoding: the toolkit reads past it, but other
 // readers stop there, and a packet written back from what the toolkit read would
 // not be the file's. NULs after the packet's last character are padding.
-bool HasNULInside(const char* text, size_t length) {
-  std::string bytes(text, length), decoded;
-  const Encoding encoding = EncodingOf(bytes);
-  if (encoding != Encoding::kUTF8) {
-    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0')
-      bytes.resize(bytes.size() - 2);
-    if (!Decode(bytes, encoding, decoded)) return false;  // the toolkit's parse judges it
-    bytes.swap(decoded);
-  }
+bool HasNULInside(const std::string& bytes) {
   const size_t last = bytes.find_last_not_of('\0');
   return last != std::string::npos && bytes.find('\0') < last;
 }
@@ -755,13 +722,15 @@ bool HasNULInside(const char* text, size_t length) {
 }  // namespace
 
 bool XMPParsePacketText(XMPMeta& tree, const char* text, size_t length) {
-  if (text && HasNULInside(text, length)) return false;
+  // A wide packet is read as its UTF-8 text, which is what a write puts back.
+  std::string utf8;
+  if (!XMPPacketToUTF8(text, length, utf8) || HasNULInside(utf8)) return false;
   try {
-    tree.ParseFromBuffer(text, length);
+    tree.ParseFromBuffer(utf8.data(), utf8.size());
   } catch (const XMPError&) {
     return false;
   }
-  RepairLanguageAlternatives(tree, text, length);
+  RepairLanguageAlternatives(tree, utf8.data(), utf8.size());
   return true;
 }
 
@@ -785,7 +754,7 @@ bool XMPSplicePacket(const std::string& packet, const XMPPropertyTexts& before, 
     // segment) takes it.
     std::string text, bytes;
     std::optional<XMPPropertyTexts> afterTexts;
-    if (!Decode(packet, EncodingOf(packet), text) || !Splice(text, before, after, afterTexts, bytes)) return false;
+    if (!XMPPacketToUTF8(packet.data(), packet.size(), text) || !Splice(text, before, after, afterTexts, bytes)) return false;
     if (targetSize > 0 && !AdjustPadding(bytes, long(targetSize) - long(bytes.size()))) return false;
     // What the new text reads as must be exactly what was asked for.
     XMPMeta check;

@@ -382,7 +382,10 @@ void AddKeywordsAsBagArrayToXMP(const IPTCRec* rec, IPTCFieldID field, bool only
     if (!FieldText(rec, field, 0, text)) return;
     if (onlyFlagged && !Flagged(rec, field)) return;
     std::vector<std::string> items;
-    IPTCGetRepeatableItemsAsVector(text, items);
+    if (field == kIPTCKeywords)
+      IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
+    else
+      IPTCGetRepeatableItemsAsVector(text, items);
     const std::string path = Q(ns, name);
     bool any = false;
     for (std::string keyword : items) {

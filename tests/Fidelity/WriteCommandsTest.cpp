@@ -193,6 +193,35 @@ std::vector<std::string> IPTCAllowed(const std::vector<std::string>& fields) {
   return a;
 }
 
+// The items of exiftool's JSON value of a list (["a","b"], JSON-escaped), or the one value.
+std::vector<std::string> ListItems(const std::string& value) {
+  if (value.size() < 2 || value.front() != '[' || value.back() != ']') {
+    if (value.empty()) return {};
+    return {value};
+  }
+  std::vector<std::string> items;
+  std::string item;
+  bool inside = false;
+  for (size_t i = 1; i + 1 < value.size(); ++i) {
+    const char ch = value[i];
+    if (!inside) {
+      if (ch == '"') inside = true;
+      continue;
+    }
+    if (ch == '\\' && i + 2 < value.size()) {
+      const char e = value[++i];
+      item += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+    } else if (ch == '"') {
+      items.push_back(item);
+      item.clear();
+      inside = false;
+    } else {
+      item += ch;
+    }
+  }
+  return items;
+}
+
 // Seconds since the epoch of an EXIF-style date ("YYYY:MM:DD HH:MM:SS"); -1 if none.
 long long DateSeconds(const std::string& v) {
   std::tm t{};
@@ -268,12 +297,30 @@ std::vector<Command> Commands() {
                  a.insert(a.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
                  return a;
                }(),
-               nullptr, {}, "", [](const Dump&, const Dump& after) {
-                 // A raw file or a movie keeps the XMP copy only, in its sidecar.
-                 if (after.Has("IPTC:Keywords")) {
-                   EXPECT_NE(after.Value("IPTC:Keywords").find(kText), std::string::npos) << after.Value("IPTC:Keywords");
+               nullptr, {}, "", [](const Dump& before, const Dump& after) {
+                 // Added to: every keyword the file had, in the IIM or the XMP, is still
+                 // an item of its own in both (which the write makes equal), beside the
+                 // new one. A raw file or a movie keeps the XMP copy only, in its sidecar.
+                 std::vector<std::string> had = ListItems(before.Value("IPTC:Keywords"));
+                 for (const std::string& k : ListItems(before.Value("XMP-dc:Subject"))) had.push_back(k);
+                 had.push_back(kText);
+                 std::vector<const char*> keys = {"XMP-dc:Subject"};
+                 if (after.Has("IPTC:Keywords")) keys.push_back("IPTC:Keywords");
+                 for (const char* key : keys) {
+                   const std::vector<std::string> now = ListItems(after.Value(key));
+                   const bool iim = std::string(key).rfind("IPTC", 0) == 0;
+                   for (const std::string& k : had)
+                     if (!k.empty()) {
+                       // Where the XMP holds the whole keyword, the IIM copy is cut to the
+                       // 64 bytes IIM allows.
+                       const bool cut = iim && k.size() > 64 && std::any_of(now.begin(), now.end(), [&](const std::string& n) {
+                         return !n.empty() && n.size() <= 64 && k.rfind(n, 0) == 0;
+                       });
+                       EXPECT_TRUE(cut || std::find(now.begin(), now.end(), k) != now.end())
+                           << "keyword lost from " << key << ": " << k << " (before: IIM " << before.Value("IPTC:Keywords")
+                           << ", XMP " << before.Value("XMP-dc:Subject") << "; after: " << after.Value(key) << ")";
+                     }
                  }
-                 EXPECT_NE(after.Value("XMP-dc:Subject").find(kText), std::string::npos) << after.Value("XMP-dc:Subject");
                }});
   // Find and Replace over a headline the set-up wrote.
   // (The headline is applied to each copy alone: an apply over the group stops at
