@@ -38,6 +38,16 @@ bool IsMovie(const KIVImageInfoRec* rec) {
   return KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie;
 }
 
+// A movie without a packet of its own reads as the other files do (its EXIF texts).
+bool HasOwnPacket(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
+  if (!procs->LoadXMPPacket) return false;
+  uint8_t* packet = nullptr;
+  uint32_t length = 0;
+  const bool has = procs->LoadXMPPacket(prefs, rec, &packet, &length, file) == kKIVOK && packet && length > 0;
+  std::free(packet);
+  return has;
+}
+
 // Big-endian reads that refuse to look past the end of the fork.
 bool ReadU16(const uint8_t* p, uint64_t size, uint64_t at, uint16_t* out) {
   if (at > size || size - at < 2) return false;
@@ -280,7 +290,7 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
             } else {
               result = status;
             }
-          } else if (IsMovie(rec) && procs->LoadXMPPacket &&
+          } else if (IsMovie(rec) && HasOwnPacket(procs, &P, rec, source.Get()) &&
                      LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, source.Get()) == kKIVOK) {
             // Until it has a sidecar, a movie says what its own packet says (the
             // sidecar's first write starts from it).
