@@ -24,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using skfidelity::ChangedOnlyInsideIIM;
+using skfidelity::ValidUTF8;
 using skfidelity::Dump;
 using skfidelity::Matches;
 
@@ -156,51 +158,6 @@ bool FileSystemFact(const std::string& key, const Dump&, const Dump&, const skfi
 // (exiftool's dump holds the text to account); exiv2 shows a maker note whole, which
 // moves with an offset before it; a binary value may change only inside the copy of
 // the IIM it holds.
-bool ValidUTF8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!n || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::vector<int> ValueBytes(const std::string& value) {
-  std::istringstream in(value);
-  std::string type;
-  size_t n = 0;
-  if (!(in >> type >> n) || (type != "Undefined" && type != "Byte")) return {};
-  std::vector<int> bytes;
-  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
-  return bytes.size() == n ? bytes : std::vector<int>();
-}
-
-size_t IIMRunEnd(const std::vector<int>& b, size_t at) {
-  size_t p = at;
-  while (p + 5 <= b.size() && b[p] == 0x1C && !(b[p + 3] & 0x80)) p += 5 + size_t((b[p + 3] << 8) | b[p + 4]);
-  if (p == at || p > b.size()) return 0;
-  while (p < b.size() && b[p] == 0) ++p;
-  return p;
-}
-
-bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now) {
-  const std::vector<int> a = ValueBytes(was), b = ValueBytes(now);
-  if (a.empty() || a.size() != b.size()) return false;
-  size_t first = 0, last = a.size();
-  while (first < a.size() && a[first] == b[first]) ++first;
-  if (first == a.size()) return false;
-  while (a[last - 1] == b[last - 1]) --last;
-  for (size_t at = first + 1; at-- > 0 && first - at < 65536;) {
-    if (a[at] != 0x1C || b[at] != 0x1C) continue;
-    const size_t end = IIMRunEnd(a, at);
-    if (end && end == IIMRunEnd(b, at) && end >= last) return true;
-  }
-  return false;
-}
-
 bool SameWriterRules(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
   const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
     const std::string k = skfidelity::KeyOf(e);

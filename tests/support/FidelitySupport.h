@@ -79,4 +79,13 @@ std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths);
 // JSON holds only the first of several.
 std::set<std::string> ExiftoolAllWarnings(const std::string& path);
 
+// True when the text is well-formed UTF-8.
+bool ValidUTF8(const std::string& s);
+
+// A binary value (exiv2's "Undefined N b0 b1 ..." of a maker note, a part of one) of
+// the same size whose bytes changed only inside a run of IIM datasets it holds, the
+// run in its own place before and after: the copy of the IIM a raw converter keeps in
+// its edit data, which exiftool reads (IPTC2) and holds to account.
+bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now);
+
 }  // namespace skfidelity
