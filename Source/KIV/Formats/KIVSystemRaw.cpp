@@ -669,6 +669,14 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
     if (!KIVMacRawIdentifierAllows(rec, uti, kKIVMacRawRulesVersion, &restoreIFDLink)) return false;
     if (rec->cameraModel.size() > kKIVMacRawMaxModelLength) return false;
     const std::string key = KIVMacRawKey(rec);
+    // LibRaw copies the make and model into fixed buffers with unchecked string
+    // calls: a text of bytes no camera writes (a damaged header) is not given to it.
+    for (const std::string& text : {rec->cameraMake.str(), rec->cameraModel.str()})
+      for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+          SKLog("ImageIOCheckModelAndMaxDim failed to handle %s: its camera make or model is damaged", key.c_str());
+          return false;
+        }
     {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
       auto found = SizeCache().find(key);
