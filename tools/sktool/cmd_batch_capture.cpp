@@ -69,7 +69,9 @@ int Rotate(const sktool::Args&, Session& session) {
   LosslessRotationReport report;
   CLosslessJPEGRotation(&session.sheet).Run(&report);
   bool allDone = report.ran && !report.threw && !report.cancelled;
-  for (const auto& [path, turn] : photos) {
+  for (const auto& photo : photos) {
+    const auto& path = photo.first;
+    const auto& turn = photo.second;
     const auto left = std::find_if(report.left.begin(), report.left.end(),
                                    [&](const LosslessRotationReport::Left& l) { return l.path == path; });
     if (left != report.left.end()) {
