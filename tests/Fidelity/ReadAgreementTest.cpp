@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <ctime>
+
 #include "tests/support/FidelitySupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -421,11 +424,24 @@ When TheirCapture(const Dump& d) {
   return {};
 }
 
+// A file's modification time in local time, as the program shows a capture date.
+std::string FileDate(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  struct tm tm {};
+  localtime_r(&st.st_mtime, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
+  return b;
+}
+
 void DateFamily(Tally& t, const Reading& r) {
   if (r.info.empty() || !r.info.count("capture") || r.info.at("capture") == "-") return;
   const When ours = ParseWhen(r.info.at("capture")), theirs = TheirCapture(r.exiftool);
   // A date without a time compares as the date alone.
-  const std::string oursAt = theirs.at.size() == 10 ? ours.at.substr(0, 10) : ours.at;
+  std::string oursAt = theirs.at.size() == 10 ? ours.at.substr(0, 10) : ours.at;
+  // The file's own date changes with every copy of the test files: named, not shown.
+  if (ours.at == FileDate(sktest::TestDataPath(r.file))) oursAt = "the file's date";
   Compare(t, r, "date", "capture", oursAt, theirs.at);
   if (theirs.at.empty()) return;
   Compare(t, r, "date", "subseconds", ours.sub, theirs.sub,
