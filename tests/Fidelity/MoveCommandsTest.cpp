@@ -19,6 +19,7 @@
 
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -31,28 +32,11 @@ using skfidelity::Matches;
 
 const std::string kHeadline = "Zürich – Ünïcödé 東京";
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
-// Every file of the shared test data but the GPS logs and colour profiles.
-std::vector<std::string> AllFiles() {
-  std::vector<std::string> files;
-  const std::string root = sktest::TestDataPath("");
-  if (root.empty() || !fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.find('/') == std::string::npos || rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
-    files.push_back(rel);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using skfidelity::IsDamaged;
+using skfidelity::Lower;
+std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 
 bool IsSidecar(const std::string& r) { return Lower(fs::path(r).extension().string()) == ".xmp"; }
-bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
 
 // Words that say why a photo was left (a bare status number does not).
 bool SaysWhy(const std::string& text) {
@@ -265,31 +249,12 @@ const OpenFault kOpenFaults[] = {
 // Runs `body`; failures on the open list are noted, others fail, and an entry of the
 // list for the group that did not occur fails too.
 void HoldingOpenFaults(const std::string& command, const std::vector<std::string>& group, const std::function<void()>& body) {
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter hold(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                                                     &failures);
-    body();
-  }
-  std::set<const OpenFault*> met;
-  for (int i = 0; i < failures.size(); ++i) {
-    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
-    const std::string text = f.message();
-    const OpenFault* open = nullptr;
-    for (const OpenFault& o : kOpenFaults)
-      if (*o.command && command == o.command && text.find(std::string(" on ") + o.file + "\n") != std::string::npos &&
-          text.find(o.words) != std::string::npos)
-        open = &o;
-    if (open) {
-      met.insert(open);
-      continue;
-    }
-    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
-  }
+  std::vector<skfidelity::OpenEntry> open;
   for (const OpenFault& o : kOpenFaults)
-    if (*o.command && command == o.command && std::find(group.begin(), group.end(), o.file) != group.end() &&
-        !met.count(&o) && !IsDamaged(o.file))
-      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": " << o.words;
+    if (*o.command && command == o.command && std::find(group.begin(), group.end(), o.file) != group.end())
+      open.push_back({std::string(" on ") + o.file + "\n", o.words,
+                      std::string(o.command) + " on " + o.file + ": " + o.words, IsDamaged(o.file)});
+  skfidelity::HoldOpenFaults(open, body);
 }
 
 // ---- The cases ----

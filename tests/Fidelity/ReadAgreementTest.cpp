@@ -25,6 +25,7 @@
 #include <ctime>
 
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -32,10 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using skfidelity::Dump;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
+using skfidelity::IsDamaged;
+using skfidelity::IsJPEG;
+using skfidelity::Lower;
 bool Starts(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
@@ -44,26 +44,7 @@ std::string Trim(const std::string& s) {
 
 // ---- The files and both readings ----
 
-// Every file but the GPS logs and colour profiles, which are not photos.
-std::vector<std::string> AllFiles() {
-  std::vector<std::string> files;
-  const std::string root = sktest::TestDataPath("");
-  if (root.empty() || !fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.find('/') == std::string::npos || Starts(rel, "gps/") || Starts(rel, "icc/")) continue;
-    files.push_back(rel);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool IsDamaged(const std::string& r) { return Starts(r, "damaged/") || Starts(r, "regress/"); }
-bool IsJPEG(const std::string& r) {
-  const std::string e = Lower(fs::path(r).extension().string());
-  return e == ".jpg" || e == ".jpeg";
-}
+std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 
 // "key: value" lines, or info's "key=value" tokens (a value in quotes may hold blanks).
 using Fields = std::map<std::string, std::string>;

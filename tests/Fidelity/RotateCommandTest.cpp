@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -182,30 +183,11 @@ TEST_P(RotateCommand, ChangesOnlyWhatARotationChanges) {
   for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   std::vector<std::string> group;
   for (size_t i = GetParam(); i < files.size(); i += kCases) group.push_back(files[i]);
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter hold(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    RunCase(group, int(GetParam() % 3) + 1);
-  }
-  std::set<const OpenFault*> met;
-  for (int i = 0; i < failures.size(); ++i) {
-    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
-    const std::string text = f.message();
-    const OpenFault* open = nullptr;
-    for (const OpenFault& o : kOpenFaults)
-      if (text.find(std::string("rotate on ") + o.file + "\n") != std::string::npos &&
-          text.find(o.words) != std::string::npos)
-        open = &o;
-    if (open) {
-      met.insert(open);
-      continue;
-    }
-    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
-  }
+  std::vector<skfidelity::OpenEntry> open;
   for (const OpenFault& o : kOpenFaults)
-    if (std::find(group.begin(), group.end(), o.file) != group.end() && !met.count(&o))
-      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.file << ": " << o.words;
+    if (std::find(group.begin(), group.end(), o.file) != group.end())
+      open.push_back({std::string("rotate on ") + o.file + "\n", o.words, std::string(o.file) + ": " + o.words});
+  skfidelity::HoldOpenFaults(open, [&] { RunCase(group, int(GetParam() % 3) + 1); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, RotateCommand, ::testing::Range<size_t>(0, kCases));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -28,32 +29,11 @@ namespace fs = std::filesystem;
 using skfidelity::Dump;
 using skfidelity::Matches;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
-std::string Ext(const std::string& r) { return Lower(fs::path(r).extension().string()); }
-
-// Every file of the shared test data but the GPS logs and colour profiles; Save As
-// meets other files in a folder too and must refuse them in words.
-std::vector<std::string> AllFiles() {
-  std::vector<std::string> files;
-  const std::string root = sktest::TestDataPath("");
-  if (root.empty() || !fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.find('/') == std::string::npos) continue;
-    if (rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
-    files.push_back(rel);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
-bool IsRaw(const std::string& r) { return r.rfind("raw/", 0) == 0; }
+using skfidelity::Ext;
+using skfidelity::IsDamaged;
+using skfidelity::IsRaw;
+using skfidelity::Lower;
+std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 
 // ---- What Save As may change, per output type ----
 
@@ -473,10 +453,14 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }
 
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter hold(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+  // A damaged file is read under time limits: its faults may or may not show.
+  const std::set<std::string> inGroup(group.begin(), group.end());
+  std::vector<skfidelity::OpenEntry> open;
+  for (const OpenFault& o : kOpenFaults)
+    if (inGroup.count(o.file))
+      open.push_back({std::string("--type ") + o.type + " on " + o.file + "\n", o.words,
+                      std::string(o.type) + " on " + o.file + ": " + o.words, IsDamaged(o.file)});
+  skfidelity::HoldOpenFaults(open, [&] {
     std::map<std::string, std::vector<std::string>> lossless;
     for (const OutputType& type : kTypes) {
       const std::string out = dir + "/out-" + type.name;
@@ -486,26 +470,7 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
       for (const Source& s : sources) Judge(type, s, run, out, lossless);
     }
     ExpectSamePixels(lossless);
-  }
-  std::set<const OpenFault*> met;
-  for (int i = 0; i < failures.size(); ++i) {
-    const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
-    const std::string text = r.message();
-    const OpenFault* open = nullptr;
-    for (const OpenFault& o : kOpenFaults)
-      if (text.find(std::string("--type ") + o.type + " on " + o.file + "\n") != std::string::npos &&
-          text.find(o.words) != std::string::npos)
-        open = &o;
-    if (open) {
-      met.insert(open);
-      continue;
-    }
-    ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << text;
-  }
-  // A damaged file is read under time limits: its faults may or may not show.
-  for (const OpenFault& o : kOpenFaults)
-    if (std::find(group.begin(), group.end(), o.file) != group.end() && !met.count(&o) && !IsDamaged(o.file))
-      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.type << " on " << o.file << ": " << o.words;
+  });
 }
 
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -36,38 +37,18 @@ const std::string kText = "Zürich – Ünïcödé 東京";
 
 // ---- The files ----
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
+using skfidelity::Ext;
+using skfidelity::IsDamaged;
+using skfidelity::IsJPEG;
+using skfidelity::IsMovie;
+using skfidelity::IsRaw;
+using skfidelity::Lower;
+std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 
-std::string Ext(const std::string& relative) { return Lower(fs::path(relative).extension().string()); }
-
-// Every file of the shared test data but the GPS logs and colour profiles (which are
-// not photos); the commands meet such files in a folder and must refuse them.
-std::vector<std::string> AllFiles() {
-  std::vector<std::string> files;
-  const std::string root = sktest::TestDataPath("");
-  if (root.empty() || !fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.find('/') == std::string::npos) continue;  // the folder's own notes
-    if (rel.rfind("gps/", 0) == 0 || rel.rfind("icc/", 0) == 0) continue;
-    files.push_back(rel);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool IsJPEG(const std::string& r) { return Ext(r) == ".jpg" || Ext(r) == ".jpeg"; }
 bool IsTIFF(const std::string& r) { return Ext(r) == ".tif" || Ext(r) == ".tiff"; }
 bool IsPSD(const std::string& r) { return Ext(r) == ".psd" || Ext(r) == ".psb"; }
 bool IsPNG(const std::string& r) { return Ext(r) == ".png"; }
-bool IsRaw(const std::string& r) { return r.rfind("raw/", 0) == 0; }
-bool IsDamaged(const std::string& r) { return r.rfind("damaged/", 0) == 0 || r.rfind("regress/", 0) == 0; }
 // Movies keep their metadata in a sidecar.
-bool IsMovie(const std::string& r) { return r.rfind("video/", 0) == 0; }
 bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsPNG(r) || IsRaw(r) || IsMovie(r); }
 
 // ---- The commands and what each may change ----
@@ -841,34 +822,15 @@ const OpenFault kOpenFaults[] = {
 // Runs the command on the group; failures on the open list are noted, every other
 // one fails the case, and an entry of the list that did not occur fails it too.
 void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>& relatives, Originals& originals) {
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter hold(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    RunGroup(c, relatives, originals);
-  }
-  std::set<const OpenFault*> met;
-  for (int i = 0; i < failures.size(); ++i) {
-    const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
-    const std::string text = f.message();
-    const OpenFault* open = nullptr;
-    for (const OpenFault& o : kOpenFaults)
-      if (c.name == o.command && text.find(std::string(" on ") + o.file + "\n") != std::string::npos &&
-          text.find(o.words) != std::string::npos)
-        open = &o;
-    if (open) {
-      met.insert(open);
-      continue;
-    }
-    ADD_FAILURE_AT(f.file_name() ? f.file_name() : "?", f.line_number()) << text;
-  }
   // A damaged or imperfect file's faults may or may not show, as its reading is
   // bounded in time.
+  std::vector<skfidelity::OpenEntry> open;
   for (const OpenFault& o : kOpenFaults)
-    if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end() &&
-        !met.count(&o) && !IsDamaged(o.file) && !Imperfect(originals.Of(o.file).exiftool))
-      ADD_FAILURE() << "mended, take it off the list of open faults: " << o.command << " on " << o.file << ": "
-                    << o.words;
+    if (c.name == o.command && std::find(relatives.begin(), relatives.end(), o.file) != relatives.end())
+      open.push_back({std::string(" on ") + o.file + "\n", o.words,
+                      std::string(o.command) + " on " + o.file + ": " + o.words,
+                      IsDamaged(o.file) || Imperfect(originals.Of(o.file).exiftool)});
+  skfidelity::HoldOpenFaults(open, [&] { RunGroup(c, relatives, originals); });
 }
 
 // ---- The cases: the files in small groups, every command on each ----

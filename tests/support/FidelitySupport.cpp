@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "TestSupport.h"
+
+#include <unistd.h>
 
 namespace skfidelity {
 
@@ -182,9 +187,73 @@ Dump ExiftoolJSONDump(const std::string& path) {
   return d;
 }
 
+namespace {
+
+uint64_t Fnv64(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A peer's reading of a file depends only on the program, its arguments, the file's
+// bytes and the extension of its name: the same reading is run once per process, and
+// once per test run where SK_PEER_CACHE names a folder (scripts/test makes one per
+// run, so nothing read under one run's load outlives it). The cached result keeps the
+// exit code and the output, not what went to stderr.
+sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& path) {
+  const std::string bytes = sktest::ReadFile(path);
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::string call;
+  for (const std::string& a : argv) call += a + '\0';
+  // (The library's hash, built optimised: a loop of our own runs unoptimised here.)
+  const std::string_view all(bytes), back = all.substr(all.size() / 2);
+  char key[128];
+  std::snprintf(key, sizeof key, "%016llx%016zx%016zx-%zu%s", (unsigned long long)Fnv64(call),
+                std::hash<std::string_view>()(all), std::hash<std::string_view>()(back), bytes.size(), ext.c_str());
+  static std::mutex lock;
+  static std::map<std::string, sktest::RunResult> memo;
+  {
+    std::lock_guard<std::mutex> held(lock);
+    auto it = memo.find(key);
+    if (it != memo.end()) return it->second;
+  }
+  const char* folder = getenv("SK_PEER_CACHE");
+  const std::string stored = folder && *folder ? std::string(folder) + "/" + key : std::string();
+  sktest::RunResult r;
+  bool found = false;
+  if (!stored.empty() && fs::exists(stored)) {
+    const std::string text = sktest::ReadFile(stored);
+    const size_t eol = text.find('\n');
+    if (eol != std::string::npos) {
+      r.exitCode = std::atoi(text.substr(0, eol).c_str());
+      r.out = text.substr(eol + 1);
+      found = true;
+    }
+  }
+  if (!found) {
+    argv.push_back(path);
+    r = sktest::Run(argv);
+    r.err.clear();
+    if (!stored.empty()) {
+      // Written whole under a name of its own, then renamed: a reader in another
+      // process never sees half of it.
+      const std::string work = stored + ".w" + std::to_string(::getpid());
+      sktest::WriteFile(work, std::to_string(r.exitCode) + "\n" + r.out);
+      std::error_code ec;
+      fs::rename(work, stored, ec);
+    }
+  }
+  std::lock_guard<std::mutex> held(lock);
+  memo.emplace(key, r);
+  return r;
+}
+
+}  // namespace
+
 Dump Exiv2Dump(const std::string& path, bool* ok) {
   Dump d;
-  const sktest::RunResult r = sktest::Run({"timeout", "10", "exiv2", "-q", "-pa", path});
+  const sktest::RunResult r = PeerRunOnce({"timeout", "10", "exiv2", "-q", "-pa"}, path);
   if (ok) *ok = r.exitCode == 0 || r.exitCode == 253;  // 253: read, but no metadata
   // "Key  Type  Count  Value", the blanks folded; a value with line breaks goes on in
   // lines of its own, which stay with its key.
@@ -270,7 +339,7 @@ void ExpectOnlyAllowedChanges(const Dump& was, const Dump& now, const std::funct
 }
 
 std::string PixelHash(const std::string& path) {
-  const sktest::RunResult r = sktest::Run({"identify", "-quiet", "-format", "%#", path});
+  const sktest::RunResult r = PeerRunOnce({"identify", "-quiet", "-format", "%#"}, path);
   return r.exitCode == 0 ? r.out : std::string();
 }
 
