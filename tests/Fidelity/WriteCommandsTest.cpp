@@ -683,7 +683,9 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
   const bool setUp = !c.setup.empty() && !c.setupIsPart;
   for (Copy& f : files) {
     f.bytes = setUp ? sktest::ReadFile(f.path) : sktest::ReadFile(sktest::TestDataPath(f.relative));
-    if (setUp) f.setUp = DumpBefore(f.path);
+    // (A set-up that left the file as it was leaves it read as the original.)
+    if (setUp)
+      f.setUp = f.bytes == sktest::ReadFile(sktest::TestDataPath(f.relative)) ? originals.Of(f.relative) : DumpBefore(f.path);
     if (!c.setupIsPart) takeSidecars(f);
   }
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);

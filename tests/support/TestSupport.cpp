@@ -124,10 +124,32 @@ std::string FixturePath(const std::string& relative) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // One allocation of the file's size: the harnesses read every photo many times, and
+  // a stream's growing buffer copies it over and over.
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size) + 1);
+  char chunk[65536];
+  for (;;) {
+    const size_t have = bytes.size();
+    if (bytes.capacity() > have) {
+      // Straight into the string while it has room.
+      bytes.resize(bytes.capacity());
+      const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+      bytes.resize(have + (n > 0 ? size_t(n) : 0));
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk, size_t(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
