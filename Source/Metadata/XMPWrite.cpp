@@ -793,6 +793,12 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
+      // The packet's date without a time is the record's date: the time the record
+      // has beside it (from the IIM) is no edit to bring into the packet.
+      const VTDateTime& mine = rec->dateCreated;
+      if (againstPacket && read.dateCreated.dateOnly && !mine.dateOnly && read.dateCreated.year == mine.year &&
+          read.dateCreated.month == mine.month && read.dateCreated.day == mine.day)
+        read.dateCreated = info->iptc ? info->iptc->dateCreated : mine;
       before = &read;
     }
     XMPMeta was, now;
