@@ -444,6 +444,10 @@ void CIPTCInfo::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOn
     value.zoneHours = photo.zoneHours;
     value.zoneMinutes = photo.zoneMinutes;
   }
+  // A photo's date without a time gets none from a time field the user left empty.
+  if (hasDate && photo.dateOnly && m_timeControl.value.dateOnly && m_dateCombo.GetCurSel() == 0 &&
+      value.hour == photo.hour && value.minute == photo.minute && value.second == photo.second)
+    value.dateOnly = true;
   IPTCSetDateCreated(record, value);
 }
 

@@ -548,10 +548,13 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
         parsed = date.FromISOString(text, &gotTime);
         if (parsed) {
           Flag(rec, setFlags, kIPTCDateCreated);
-          if (gotTime)
+          if (gotTime) {
             IPTCSetDateCreated(rec, date);
-          else
+          } else {
             IPTCSetDateCreatedDateOnly(rec, date);
+            // The packet states no time: whatever time the record held is not the photo's.
+            rec->dateCreated.dateOnly = true;
+          }
         }
       }
     } catch (...) {

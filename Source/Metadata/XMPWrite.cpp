@@ -1,5 +1,6 @@
 #include "Metadata/XMPWrite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,125 @@ void CopyProperty(const XMPMeta& from, XMPMeta& to, const TopProperty& p) {
     if (!xmp_set_property(to.edit(), ns.c_str(), path.c_str(), form ? "" : value.c_str(), form))
       throw XMPError(xmp_get_error(), "xmp_set_property");
   }
+}
+
+// ---- Locations: the members the program does not read stay ----
+
+// A location holds more than the six members the program reads and writes (an
+// identifier, a name, its GPS position, other programs' own members): where the
+// user's edit rewrites the list of locations, each location keeps those of its own.
+bool IsLocationList(const TopProperty& p) {
+  static const std::string created = Q(kXMPNS_Iptc4xmpExt, "LocationCreated"),
+                           shown = Q(kXMPNS_Iptc4xmpExt, "LocationShown");
+  return p.ns == kXMPNS_Iptc4xmpExt && (p.path == created || p.path == shown);
+}
+
+struct LocationItem {
+  std::string path;
+  std::string texts[6];
+  bool paired = false;
+};
+
+std::vector<LocationItem> LocationItems(const XMPMeta& t, const std::string& array) {
+  std::vector<LocationItem> items;
+  const int32_t count = t.CountArrayItems(kXMPNS_Iptc4xmpExt, array);
+  for (int32_t i = 1; i <= count; ++i) {
+    LocationItem& item = items.emplace_back();
+    item.path = XMPComposeArrayItemPath(array, i);
+    for (int m = 0; m < 6; ++m)
+      t.GetSimpleProperty(kXMPNS_Iptc4xmpExt,
+                          XMPComposeStructFieldPath(item.path, kXMPNS_Iptc4xmpExt, kLocationFields[m]),
+                          &item.texts[m]);
+  }
+  return items;
+}
+
+bool NoneRead(const LocationItem& item) {
+  for (const std::string& t : item.texts)
+    if (!t.empty()) return false;
+  return true;
+}
+
+int SharedMembers(const LocationItem& a, const LocationItem& b) {
+  int n = 0;
+  for (int m = 0; m < 6; ++m) n += !a.texts[m].empty() && a.texts[m] == b.texts[m];
+  return n;
+}
+
+// Copies the members below `fromItem` onto `toItem`: all of them, or only those the
+// program does not read.
+void CopyItemMembers(const XMPMeta& from, const std::string& fromItem, XMPMeta& to, const std::string& toItem,
+                     bool all) {
+  static const std::vector<std::string> read = [] {
+    std::vector<std::string> names;
+    for (const char* f : kLocationFields) names.push_back(Q(kXMPNS_Iptc4xmpExt, f));
+    return names;
+  }();
+  XMPIterator it(from, kXMPNS_Iptc4xmpExt, fromItem.c_str(), 0);
+  std::string ns, path, value;
+  uint32_t options = 0;
+  while (it.Next(&ns, &path, &value, &options)) {
+    // The item itself, and its qualifiers, are the new item's.
+    if (path.size() <= fromItem.size() + 1 || path.compare(0, fromItem.size(), fromItem) != 0 ||
+        path[fromItem.size()] != '/' || path[fromItem.size() + 1] == '?')
+      continue;
+    const std::string rest = path.substr(fromItem.size());
+    const std::string member = rest.substr(1, rest.find_first_of("/[", 1) - 1);
+    if (!all && std::find(read.begin(), read.end(), member) != read.end()) continue;
+    const uint32_t form = options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_ARRAY_FORM_MASK);
+    if (!xmp_set_property(to.edit(), kXMPNS_Iptc4xmpExt, (toItem + rest).c_str(), form ? "" : value.c_str(), form))
+      throw XMPError(xmp_get_error(), "xmp_set_property");
+  }
+}
+
+// `tree` holds the new list of locations written over `old`'s: each new location
+// takes the unread members of the old one it stands for (the same texts, else the
+// most texts in common, else the same place in an equally long list), and an old
+// location the program could not read (no member of the six, or past the first
+// location created) stays whole.
+void KeepUnreadLocationMembers(const XMPMeta& old, XMPMeta& tree, const TopProperty& p) {
+  static const std::string created = Q(kXMPNS_Iptc4xmpExt, "LocationCreated");
+  std::vector<LocationItem> was = LocationItems(old, p.path), now = LocationItems(tree, p.path);
+  std::vector<LocationItem*> unread;
+  std::vector<LocationItem*> shown;
+  for (size_t i = 0; i < was.size(); ++i) {
+    if (NoneRead(was[i]) || (p.path == created && i > 0))
+      unread.push_back(&was[i]);
+    else
+      shown.push_back(&was[i]);
+  }
+  std::vector<std::pair<LocationItem*, LocationItem*>> pairs;
+  auto pair = [&](LocationItem* a, LocationItem& b) {
+    a->paired = b.paired = true;
+    pairs.push_back({a, &b});
+  };
+  for (LocationItem& n : now)
+    for (LocationItem* w : shown)
+      if (!w->paired && !n.paired && std::equal(std::begin(w->texts), std::end(w->texts), std::begin(n.texts)))
+        pair(w, n);
+  for (;;) {
+    LocationItem *bestWas = nullptr, *bestNow = nullptr;
+    int best = 0;
+    for (LocationItem& n : now)
+      for (LocationItem* w : shown)
+        if (!w->paired && !n.paired && SharedMembers(*w, n) > best) {
+          best = SharedMembers(*w, n);
+          bestWas = w;
+          bestNow = &n;
+        }
+    if (!bestWas) break;
+    pair(bestWas, *bestNow);
+  }
+  std::vector<LocationItem*> leftWas, leftNow;
+  for (LocationItem* w : shown)
+    if (!w->paired) leftWas.push_back(w);
+  for (LocationItem& n : now)
+    if (!n.paired) leftNow.push_back(&n);
+  if (leftWas.size() == leftNow.size())
+    for (size_t i = 0; i < leftWas.size(); ++i) pair(leftWas[i], *leftNow[i]);
+  for (const auto& [w, n] : pairs) CopyItemMembers(old, w->path, tree, n->path, false);
+  for (const LocationItem* w : unread)
+    CopyItemMembers(old, w->path, tree, AppendStructItem(&tree, kXMPNS_Iptc4xmpExt, p.path, kBag), true);
 }
 
 // A registered namespace keeps its prefix for the process, so these names are made once.
@@ -673,6 +793,12 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     const IPTCRec* before = againstPacket ? nullptr : info->iptc;
     if (!before || before == rec) {
       ReadIPTCFromXMPTree(&tree, false, false, &read);
+      // The packet's date without a time is the record's date: the time the record
+      // has beside it (from the IIM) is no edit to bring into the packet.
+      const VTDateTime& mine = rec->dateCreated;
+      if (againstPacket && read.dateCreated.dateOnly && !mine.dateOnly && read.dateCreated.year == mine.year &&
+          read.dateCreated.month == mine.month && read.dateCreated.day == mine.day)
+        read.dateCreated = info->iptc ? info->iptc->dateCreated : mine;
       before = &read;
     }
     XMPMeta was, now;
@@ -743,8 +869,12 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         if (treeText(p) == mine) return;
         changed = true;
         touched.insert({p.ns, p.path});
+        XMPMeta old;
+        const bool location = IsLocationList(p) && tree.DoesPropertyExist(p.ns.c_str(), p.path);
+        if (location) CopyProperty(tree, old, p);
         tree.DeleteProperty(p.ns.c_str(), p.path);
         if (!mine.empty()) CopyProperty(now, tree, p);
+        if (location) KeepUnreadLocationMembers(old, tree, p);
         // A date created the user changed is the capture date too, where the packet has one.
         std::string date;
         static const std::string original = Q(kXMPNS_exif, "DateTimeOriginal"),

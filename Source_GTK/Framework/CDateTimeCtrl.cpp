@@ -20,7 +20,7 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-Gtk::SpinButton* MakeField(int lower, int upper, int digits, bool wraps) {
+Gtk::SpinButton* MakeField(int lower, int upper, int digits, bool wraps, const bool* blank) {
   auto* field = Gtk::manage(new Gtk::SpinButton(Gtk::Adjustment::create(lower, lower, upper, 1, 10, 0)));
   field->set_numeric(true);
   field->set_wrap(wraps);
@@ -29,7 +29,12 @@ Gtk::SpinButton* MakeField(int lower, int upper, int digits, bool wraps) {
   field->set_update_policy(Gtk::UPDATE_IF_VALID);
   // Two-digit fields keep their leading zero, as a clock shows them.
   field->signal_output().connect(
-      [field, digits] {
+      [field, digits, blank] {
+        // A picker showing no value keeps its fields empty when GTK shows them again.
+        if (*blank) {
+          field->set_text("");
+          return true;
+        }
         char text[16];
         std::snprintf(text, sizeof text, "%0*d", digits, field->get_value_as_int());
         field->set_text(text);
@@ -54,9 +59,11 @@ SKDatePicker::SKDatePicker(Elements elements)
   get_style_context()->add_class("sk-date-picker");
   const bool date = elements == Elements::kYearMonthDay;
   if (date) {
-    m_fields = {MakeField(1, 9999, 4, false), MakeField(1, 12, 2, true), MakeField(1, 31, 2, true)};
+    m_fields = {MakeField(1, 9999, 4, false, &m_blank), MakeField(1, 12, 2, true, &m_blank),
+                MakeField(1, 31, 2, true, &m_blank)};
   } else {
-    m_fields = {MakeField(0, 23, 2, true), MakeField(0, 59, 2, true), MakeField(0, 59, 2, true)};
+    m_fields = {MakeField(0, 23, 2, true, &m_blank), MakeField(0, 59, 2, true, &m_blank),
+                MakeField(0, 59, 2, true, &m_blank)};
   }
   char fontSize[32];
   std::snprintf(fontSize, sizeof fontSize, "%.2f", ControlSizeFontPoints(SKControlSize::kSmall));
@@ -130,8 +137,16 @@ void SKDatePicker::GetDateValue(int& year, int& month, int& day, int& hour, int&
   second = m_second;
 }
 
+void SKDatePicker::ShowBlank() {
+  m_filling = true;
+  m_blank = true;
+  for (Gtk::SpinButton* field : m_fields) field->set_text("");
+  m_filling = false;
+}
+
 void SKDatePicker::ShowValue() {
   m_filling = true;
+  m_blank = false;
   const bool date = m_elements == Elements::kYearMonthDay;
   if (date) m_fields[2]->set_range(1, DaysInMonth(m_year, m_month));
   const int values[3] = {date ? m_year : m_hour, date ? m_month : m_minute, date ? m_day : m_second};

@@ -36,6 +36,10 @@ class SKDatePicker : public Gtk::Box {
   // moves on with the clock. False, and nothing changed, when they name no time.
   bool SetDateValue(int year, int month, int day, int hour, int minute, int second);
   void GetDateValue(int& year, int& month, int& day, int& hour, int& minute, int& second) const;
+  // Empty fields, for a date without a time: the value stays, and shows again when
+  // set or typed.
+  void ShowBlank();
+  bool IsBlank() const { return m_blank; }
   // The three number fields, in the order shown.
   const std::array<Gtk::SpinButton*, 3>& Fields() const { return m_fields; }
   // The calendar of a date picker's pop-over; null for a time picker.
@@ -59,6 +63,7 @@ class SKDatePicker : public Gtk::Box {
   Gtk::Calendar m_calendar;
   Glib::RefPtr<Gtk::CssProvider> m_css;
   bool m_filling = false;
+  bool m_blank = false;
   sigc::signal<void> m_changed;
   sigc::connection m_activeWatch;
 };

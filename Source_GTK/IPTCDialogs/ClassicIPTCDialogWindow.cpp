@@ -265,6 +265,8 @@ void ClassicIPTCDialogWindow::BindDates() {
       date.value.hour = h;
       date.value.minute = mi;
       date.value.second = se;
+      // A time typed is the photo's time from now on.
+      if (picker->GetElements() == SKDatePicker::Elements::kHourMinuteSecond) date.value.dateOnly = false;
       date.hasDate = true;
     });
   };
@@ -455,9 +457,15 @@ void ClassicIPTCDialogWindow::ShowValues() {
     picker->set_sensitive(date.enabled);
     if (!date.hasDate) return;
     const VTDateTime& v = date.value;
+    // A date without a time shows no time.
+    if (v.dateOnly && picker->GetElements() == SKDatePicker::Elements::kHourMinuteSecond) {
+      if (!picker->IsBlank()) picker->ShowBlank();
+      return;
+    }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
     picker->GetDateValue(y, mo, d, h, mi, se);
-    if (y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute || se != v.second)
+    if (picker->IsBlank() || y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute ||
+        se != v.second)
       picker->SetDateValue(v.year, v.month, v.day, v.hour, v.minute, v.second);
   };
   showDate(m_datePicker, m_dialog->m_dateControl);

@@ -793,10 +793,14 @@ void IPTCDialogWindow::SyncBoundControls() {
   }
   for (auto& [date, picker] : m_dates) {
     const VTDateTime& v = date->value;
-    if (date->hasDate) {
+    const bool noTime = v.dateOnly && picker->GetElements() == SKDatePicker::Elements::kHourMinuteSecond;
+    if (date->hasDate && noTime) {
+      if (!picker->IsBlank()) picker->ShowBlank();
+    } else if (date->hasDate) {
       int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
       picker->GetDateValue(y, mo, d, h, mi, se);
-      if (y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute || se != v.second)
+      if (picker->IsBlank() || y != v.year || mo != v.month || d != v.day || h != v.hour || mi != v.minute ||
+          se != v.second)
         picker->SetDateValue(v.year, v.month, v.day, v.hour, v.minute, v.second);
     }
     picker->set_sensitive(date->enabled);
@@ -816,6 +820,8 @@ void IPTCDialogWindow::BindDate(SKDatePicker& picker, CIPTCDateField& date) {
     date.value.hour = h;
     date.value.minute = mi;
     date.value.second = se;
+    // A time typed is the photo's time from now on.
+    if (picker.GetElements() == SKDatePicker::Elements::kHourMinuteSecond) date.value.dateOnly = false;
     date.hasDate = true;
     if (afterAction) afterAction();
   });

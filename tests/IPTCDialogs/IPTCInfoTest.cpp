@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
 #include "CameraCardVolume.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
@@ -199,6 +204,84 @@ TEST_F(IPTCInfoTest, DateModesAndAPhotoWithoutADate) {
   EXPECT_TRUE(dialog->m_modal.Ended());
   EXPECT_EQ(Exif(1, "IPTC:Headline"), "Undated");
   EXPECT_EQ(Exif(1, "IPTC:DateCreated"), "");
+}
+
+// A Date Created without a time, as other programs write it in the XMP: an edit
+// elsewhere or of the date alone writes no time the user did not give.
+TEST_F(IPTCInfoTest, ADateWithoutATimeGetsNoneUnlessTheUserGivesOne) {
+  struct Case {
+    const char* name;
+    std::function<void(CIPTCInfo&)> edit;
+    const char* xmp;  // exiftool's reading of the written XMP date
+  } cases[] = {
+      {"an edit elsewhere", [](CIPTCInfo& d) { d.m_headlineEdit.text = "Elsewhere"; }, "2009:06:24"},
+      {"the day edited", [](CIPTCInfo& d) { d.m_dateControl.value.day = 25; }, "2009:06:25"},
+      {"a time given", [](CIPTCInfo& d) { d.m_timeControl.value.hour = 10; }, "2009:06:24 10:00:00"},
+  };
+  Open(1);
+  const std::string original = folder + "original.jpg";
+  std::filesystem::copy_file(Path(0), original);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::copy_file(original, Path(0), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-all=", "-XMP-photoshop:DateCreated=2009:06:24",
+                           Path(0)})
+                  .exitCode,
+              0);
+    doc->Rescan(true);
+    ASSERT_TRUE(Run(0));
+    EXPECT_FALSE(dialog->HasChanges());
+    c.edit(*dialog);
+    dialog->OnBnClickedOk();
+    EXPECT_TRUE(dialog->m_modal.Ended());
+    EXPECT_EQ(Exif(0, "XMP-photoshop:DateCreated").rfind(c.xmp, 0), 0u) << Exif(0, "XMP-photoshop:DateCreated");
+    if (std::string(c.xmp).size() == 10) {
+      EXPECT_EQ(Exif(0, "XMP-photoshop:DateCreated"), c.xmp);
+      EXPECT_EQ(Exif(0, "IPTC:TimeCreated"), "");
+    }
+  }
+}
+
+// The IPTC Extension and PLUS fields the program does not read, on the IPTC's own
+// example photos with more of them added, stay as they were through an edit of the
+// location created (whose own identifier, name and position it does not read either).
+TEST_F(IPTCInfoTest, AnEditOfTheLocationKeepsTheFieldsItDoesNotRead) {
+  Open(1);
+  for (const char* example : {"jpeg/iptc/iptc-agency-photographer-example.jpg",
+                              "jpeg/iptc/iptc-staff-photographer-example.jpg"}) {
+    SCOPED_TRACE(example);
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(example));
+    std::filesystem::copy_file(sktest::TestDataPath(example), Path(0), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP-iptcExt:LocationCreatedLocationId=id-created",
+                           "-XMP-iptcExt:LocationCreatedLocationName=Grounds",
+                           "-XMP-iptcExt:LocationCreatedGPSLatitude=38.889",
+                           "-XMP-iptcExt:LocationShown+={City=Extra,LocationId=id-extra}",
+                           "-XMP-iptcExt:DigitalImageGUID=guid-1", "-XMP-iptcExt:EventId=event-1",
+                           "-XMP-iptcExt:ImageRegion={RId=r1,Name=Statue}", "-XMP-iptcExt:Genre={CvTermName=Feature}",
+                           Path(0)})
+                  .exitCode,
+              0);
+    auto fields = [&] {
+      const std::string out =
+          sktest::Run({"exiftool", "-G1", "-a", "-s", "-XMP-iptcExt:all", "-XMP-plus:all", Path(0)}).out;
+      std::vector<std::string> lines;
+      std::istringstream in(out);
+      for (std::string line; std::getline(in, line);)
+        if (line.find(" LocationCreatedCity ") == std::string::npos) lines.push_back(line);
+      // A structure's members have no order.
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    const std::vector<std::string> before = fields();
+    ASSERT_GT(before.size(), 20u);
+    doc->Rescan(true);
+    ASSERT_TRUE(Run(0));
+    dialog->m_locationCityEdit.text = "Georgetown";
+    dialog->OnBnClickedOk();
+    EXPECT_TRUE(dialog->m_modal.Ended());
+    EXPECT_EQ(Exif(0, "XMP-iptcExt:LocationCreatedCity"), "Georgetown");
+    EXPECT_EQ(fields(), before);
+  }
 }
 
 TEST_F(IPTCInfoTest, UnicodeQuestionAndMacRomanText) {

@@ -111,6 +111,12 @@ TEST(XMPRead, PacketTable) {
          EXPECT_EQ(r.dateCreated.second, 7);
          EXPECT_EQ(r.dateCreated.zoneHours, 2);
        }},
+      // The record held today's midnight: a packet without a time does not keep it.
+      {"a date without a time is the date alone", Simple("photoshop:DateCreated", "2009-06-24"),
+       [](const IPTCRec& r) {
+         EXPECT_TRUE(r.dateCreated.dateOnly);
+         EXPECT_EQ(r.dateCreated.ToISOString(r.dateCreated.dateOnly), "2009-06-24");
+       }},
       {"TimeCreated with a date-only date",
        Simple("photoshop:DateCreated", "2020-12-31") + Simple("skarda:TimeCreated", "101112-0530"),
        [](const IPTCRec& r) {
@@ -122,6 +128,7 @@ TEST(XMPRead, PacketTable) {
          EXPECT_TRUE(r.dateCreated.hasZone);
          EXPECT_EQ(r.dateCreated.zoneHours, -5);
          EXPECT_EQ(r.dateCreated.zoneMinutes, 30);
+         EXPECT_FALSE(r.dateCreated.dateOnly);
        }},
       {"TimeCreated ignored when the date has a time",
        Simple("xmp:CreateDate", "2020-12-31T01:02:03") + Simple("skarda:TimeCreated", "101112+0000"),

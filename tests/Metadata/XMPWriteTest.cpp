@@ -3,8 +3,10 @@
 // same packet as exiftool reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -225,6 +227,116 @@ TEST_F(XMPWrite, UpdateKeepsTheFileRatingUnlessTheEditChangesIt) {
     Tree t(out);
     EXPECT_EQ(t.Simple(kXMPNS_photoshop, "City"), "New");
     EXPECT_EQ(t.Simple(kXMPNS_xmp, "Rating"), c.expected);
+  }
+}
+
+// Locations as other programs write them: members beyond the six the program reads
+// (an identifier, a name, a GPS position), a location with none of the six, a second
+// location created; and IPTC Extension fields the program does not read at all.
+const char kLocations[] =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'"
+    " xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:plus='http://ns.useplus.org/ldf/xmp/1.0/'"
+    " xmlns:Iptc4xmpExt='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'>"
+    "<photoshop:Headline>Old</photoshop:Headline>"
+    "<Iptc4xmpExt:LocationCreated><rdf:Bag>"
+    "<rdf:li rdf:parseType='Resource'><Iptc4xmpExt:City>Watseka</Iptc4xmpExt:City>"
+    "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id-created</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId>"
+    "<Iptc4xmpExt:LocationName><rdf:Alt><rdf:li xml:lang='x-default'>Moore farm</rdf:li></rdf:Alt>"
+    "</Iptc4xmpExt:LocationName><exif:GPSLatitude>40,46.6N</exif:GPSLatitude></rdf:li>"
+    "<rdf:li rdf:parseType='Resource'><Iptc4xmpExt:City>Second</Iptc4xmpExt:City>"
+    "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id-second</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId></rdf:li>"
+    "</rdf:Bag></Iptc4xmpExt:LocationCreated>"
+    "<Iptc4xmpExt:LocationShown><rdf:Bag>"
+    "<rdf:li rdf:parseType='Resource'><Iptc4xmpExt:City>Boston</Iptc4xmpExt:City>"
+    "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id-a</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId></rdf:li>"
+    "<rdf:li rdf:parseType='Resource'><Iptc4xmpExt:Sublocation>Farm</Iptc4xmpExt:Sublocation>"
+    "<Iptc4xmpExt:City>Watseka</Iptc4xmpExt:City>"
+    "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id-b</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId>"
+    "<Iptc4xmpExt:LocationName><rdf:Alt><rdf:li xml:lang='x-default'>The farm</rdf:li></rdf:Alt>"
+    "</Iptc4xmpExt:LocationName><exif:GPSLatitude>40,46.6N</exif:GPSLatitude></rdf:li>"
+    "<rdf:li rdf:parseType='Resource'>"
+    "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id-c</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId></rdf:li>"
+    "</rdf:Bag></Iptc4xmpExt:LocationShown>"
+    "<plus:Licensor><rdf:Seq><rdf:li rdf:parseType='Resource'><plus:LicensorName>Big Newspaper Group"
+    "</plus:LicensorName></rdf:li></rdf:Seq></plus:Licensor>"
+    "<Iptc4xmpExt:DigitalImageGUID>guid-1</Iptc4xmpExt:DigitalImageGUID>"
+    "<Iptc4xmpExt:EventId><rdf:Bag><rdf:li>event-1</rdf:li></rdf:Bag></Iptc4xmpExt:EventId>"
+    "<Iptc4xmpExt:AltTextAccessibility><rdf:Alt><rdf:li xml:lang='x-default'>A farmer</rdf:li></rdf:Alt>"
+    "</Iptc4xmpExt:AltTextAccessibility>"
+    "<Iptc4xmpExt:ImageRegion><rdf:Bag><rdf:li rdf:parseType='Resource'><Iptc4xmpExt:rId>r1</Iptc4xmpExt:rId>"
+    "</rdf:li></rdf:Bag></Iptc4xmpExt:ImageRegion>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+
+// Each location of the list as "city: first identifier / name / latitude".
+std::vector<std::string> LocationsOf(const Tree& t, const char* list) {
+  const char* ns = kXMPNS_Iptc4xmpExt;
+  const std::string path = XMPComposeQualifiedName(ns, list);
+  std::vector<std::string> out;
+  for (int i = 1; i <= t.meta.CountArrayItems(ns, path); ++i) {
+    const std::string item = XMPComposeArrayItemPath(path, i);
+    std::string city, id, name, latitude;
+    t.meta.GetSimpleProperty(ns, XMPComposeStructFieldPath(item, ns, "City"), &city);
+    t.meta.GetArrayItem(ns, XMPComposeStructFieldPath(item, ns, "LocationId"), 1, &id);
+    t.meta.GetDefaultLocalizedText(ns, XMPComposeStructFieldPath(item, ns, "LocationName"), &name);
+    t.meta.GetSimpleProperty(ns, XMPComposeStructFieldPath(item, kXMPNS_exif, "GPSLatitude"), &latitude);
+    out.push_back(city + ": " + id + " / " + name + " / " + latitude);
+  }
+  std::sort(out.begin(), out.end());  // both lists are bags
+  return out;
+}
+
+TEST_F(XMPWrite, UpdateKeepsTheLocationMembersAndExtensionFieldsItDoesNotRead) {
+  const std::string created = "Watseka: id-created / Moore farm / 40,46.6N", second = "Second: id-second /  / ";
+  struct Case {
+    const char* name;
+    std::function<void(IPTCRec&)> edit;
+    std::vector<std::string> shown, created;
+  } cases[] = {
+      {"an edit elsewhere", [](IPTCRec& r) { r.headline = "New"; },
+       {": id-c /  / ", "Boston: id-a /  / ", "Watseka: id-b / The farm / 40,46.6N"}, {second, created}},
+      {"a location edited in place", [](IPTCRec& r) { r.locationsShown[1].city = "Watseka Town"; },
+       {": id-c /  / ", "Boston: id-a /  / ", "Watseka Town: id-b / The farm / 40,46.6N"}, {second, created}},
+      {"a location taken away", [](IPTCRec& r) { r.locationsShown.erase(r.locationsShown.begin()); },
+       {": id-c /  / ", "Watseka: id-b / The farm / 40,46.6N"}, {second, created}},
+      {"a location added and one edited",
+       [](IPTCRec& r) {
+         r.locationsShown[1].sublocation = "Field";
+         IPTCLocation added;
+         added.city = "Chicago";
+         r.locationsShown.push_back(added);
+       },
+       {": id-c /  / ", "Boston: id-a /  / ", "Chicago:  /  / ", "Watseka: id-b / The farm / 40,46.6N"},
+       {second, created}},
+      {"every location taken away", [](IPTCRec& r) { r.locationsShown.clear(); }, {": id-c /  / "},
+       {second, created}},
+      {"the location created edited", [](IPTCRec& r) { r.locationCreated.city = "Iroquois"; },
+       {": id-c /  / ", "Boston: id-a /  / ", "Watseka: id-b / The farm / 40,46.6N"},
+       {"Iroquois: id-created / Moore farm / 40,46.6N", second}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPTCRec rec;
+    ASSERT_TRUE(LoadXMPMetadata(kLocations, sizeof kLocations - 1, nullptr, false, false, &rec));
+    ASSERT_EQ(rec.locationsShown.size(), 2u);
+    c.edit(rec);
+    std::string out;
+    ASSERT_TRUE(Update(kLocations, rec, out));
+    Tree t(out);
+    EXPECT_EQ(LocationsOf(t, "LocationShown"), c.shown);
+    EXPECT_EQ(LocationsOf(t, "LocationCreated"), c.created);
+    const char* ext = kXMPNS_Iptc4xmpExt;
+    std::string v;
+    const std::string licensor = XMPComposeArrayItemPath(XMPComposeQualifiedName(kXMPNS_plus, "Licensor"), 1);
+    EXPECT_TRUE(t.meta.GetSimpleProperty(kXMPNS_plus, XMPComposeStructFieldPath(licensor, kXMPNS_plus, "LicensorName"), &v));
+    EXPECT_EQ(v, "Big Newspaper Group");
+    EXPECT_EQ(t.Simple(ext, "DigitalImageGUID"), "guid-1");
+    EXPECT_EQ(t.Items(ext, "EventId"), std::vector<std::string>{"event-1"});
+    EXPECT_EQ(t.Default(ext, "AltTextAccessibility"), "A farmer");
+    EXPECT_TRUE(t.meta.GetSimpleProperty(
+        ext, XMPComposeStructFieldPath(XMPComposeArrayItemPath(XMPComposeQualifiedName(ext, "ImageRegion"), 1), ext, "rId"),
+        &v));
+    EXPECT_EQ(v, "r1");
   }
 }
 

@@ -102,7 +102,7 @@ std::string Join(IPTCTextStruct& s) {
 
 void PrintRecord(IPTCRec& rec) {
   const VTDateTime& d = rec.dateCreated;
-  if (d.month != 0) PrintValue("dateCreated", d.ToISOString());
+  if (d.month != 0) PrintValue("dateCreated", d.ToISOString(d.dateOnly));
   for (const FieldName& f : kTextFields) {
     std::string value;
     if (IPTCGetDataSet(&rec, f.id, f.occurrence, true, value)) PrintIfSet(f.name, value);

@@ -752,6 +752,40 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
 }
 
+// A photo whose Date Created has no time, as other programs write it: IPTC Info
+// shows the date and an empty time, and a caption typed and OK write no time.
+TEST_F(IPTCWindowsWalkTest, ADateWithoutATimeShowsNoTimeAndAnEditWritesNone) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder(false, [&] {
+    sktest::Run({"exiftool", "-q", "-overwrite_original", "-all=", "-XMP-photoshop:DateCreated=2009:06:24", first});
+  })) << sktest::LastMissingTestData();
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(FocusOnFirstPhoto());
+  ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    ASSERT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for Nikon_D90.jpg"; }));
+    SKDatePicker* date = w.DateOf(dialog.m_dateControl);
+    SKDatePicker* time = w.DateOf(dialog.m_timeControl);
+    ASSERT_TRUE(date && time);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    date->GetDateValue(y, mo, d, h, mi, se);
+    EXPECT_EQ(std::to_string(y) + "-" + std::to_string(mo) + "-" + std::to_string(d), "2009-6-24");
+    EXPECT_FALSE(date->IsBlank());
+    EXPECT_TRUE(time->IsBlank());
+    for (Gtk::SpinButton* field : time->Fields()) EXPECT_EQ(field->get_text(), "");
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == w.TextViewOf(dialog.m_captionEdit); }));
+    Type(info, "Dated");
+    EXPECT_EQ(dialog.m_captionEdit.text, "Dated");
+    EXPECT_TRUE(time->IsBlank());
+    sktest::ClickButton(info, "OK");
+  }));
+  EXPECT_EQ(ExifCaption(first), "Dated\n");
+  EXPECT_EQ(ExifCaption(first, "-XMP-photoshop:DateCreated"), "2009:06:24\n");
+  EXPECT_EQ(ExifCaption(first, "-IPTC:TimeCreated"), "");
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
 // A photo whose XMP packet does not parse: OK in IPTC Info and the pad's Apply to
 // Selected each say in their box that the photo was left unchanged and why, and the
 // file keeps every byte.
