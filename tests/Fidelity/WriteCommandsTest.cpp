@@ -837,7 +837,7 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
 
 // ---- The cases: the files in small groups, every command on each ----
 
-constexpr size_t kFilesPerCase = 6;
+constexpr size_t kFilesPerCase = 12;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;
