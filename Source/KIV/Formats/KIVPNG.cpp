@@ -226,11 +226,11 @@ bool DecodeRawProfileText(const std::string& text, std::string& name, std::strin
   return out.size() == length;
 }
 
-// The bytes of an EXIF raw-profile text. The hex lines are taken whole whatever the
+// The bytes of an EXIF or XMP raw-profile text. The hex lines are taken whole whatever the
 // length header claims (converters write wrong ones; the TIFF block bounds itself, and
 // exiftool reads them so too); a character that is neither a hex digit nor a line or
 // blank break means damage that would shift every byte after it: false then.
-bool DecodeEXIFProfileText(const std::string& text, std::string& out) {
+bool DecodeWholeProfileText(const std::string& text, std::string& out) {
   out.clear();
   size_t at = text.find('\n', 1);
   if (text.size() < 2 || text[0] != '\n' || at == std::string::npos) return false;
@@ -287,6 +287,13 @@ bool FindIIMInResources(const std::string& block, std::string& iim) {
 // Which raw profile a text chunk's data holds, by its exact keyword.
 enum class RawKind { kNone, kIPTC, kResources };
 
+// A text chunk whose keyword names a raw profile that may hold XMP.
+bool MayHoldXMP(const std::string& data) {
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return false;
+  return data.compare(0, nul, kKIVPNGXMPProfileKeyword) == 0 || data.compare(0, nul, kKIVPNGAPP1Keyword) == 0;
+}
+
 // A text chunk whose keyword names a raw profile that may hold EXIF.
 bool MayHoldEXIF(const std::string& data) {
   const size_t nul = data.find('\0');
@@ -322,11 +329,15 @@ int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
   KIVPNGChunk chunk;
-  if (KIVPNGReadChunkHeader(file, L->xmpPacketOffset, size, &chunk) || !chunk.Is("iTXt")) return kKIVFileError;
+  if (KIVPNGReadChunkHeader(file, L->xmpPacketOffset, size, &chunk)) return kKIVFileError;
   std::string bytes;
-  if (!KIVPNGReadChunkData(file, chunk, bytes) || !KIVPNGStartsWith(bytes, kKIVPNGXMPKeyword)) return kKIVFileError;
+  if (!KIVPNGReadChunkData(file, chunk, bytes)) return kKIVFileError;
   std::string text;
-  if (int status = KIVPNGExtractITXtText(bytes, text)) return status;
+  if (chunk.Is("iTXt") && KIVPNGStartsWith(bytes, kKIVPNGXMPKeyword)) {
+    if (int status = KIVPNGExtractITXtText(bytes, text)) return status;
+  } else if (int status = KIVPNGChunkRawXMP(chunk, bytes, text)) {
+    return status;
+  }
   auto* out = static_cast<uint8_t*>(std::malloc(std::max<size_t>(text.size(), 1)));
   if (!out) return kKIVOutOfMemory;
   std::memcpy(out, text.data(), text.size());
@@ -354,9 +365,16 @@ void ScanChunks(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file) {
     std::string data;
     if ((chunk.Is("iTXt") || chunk.Is("tEXt") || chunk.Is("zTXt")) && KIVPNGReadChunkData(file, chunk, data)) {
       const RawKind kind = RawProfileKind(data);
+      std::string packet;
       if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGXMPKeyword)) {
         L->xmpPacketOffset = uint32_t(chunk.offset);
         L->xmpPacketLength = chunk.length;
+      } else if (MayHoldXMP(data) && KIVPNGChunkRawXMP(chunk, data, packet) == kKIVOK) {
+        // The first, where the file has no XMP chunk of its own (which goes first).
+        if (!L->xmpPacketLength) {
+          L->xmpPacketOffset = uint32_t(chunk.offset);
+          L->xmpPacketLength = chunk.length;
+        }
       } else if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGPrefsKeyword)) {
         std::string text;
         // Unreadable XML leaves the preferences as they were.
@@ -568,7 +586,7 @@ int KIVPNGChunkEXIF(const KIVPNGChunk& chunk, const std::string& data, std::stri
     std::string text, name;
     bool compressed = false;
     if (int status = TextChunkText(chunk, data, nul, text, &compressed)) return status;
-    if (!DecodeEXIFProfileText(text, bytes)) return kKIVFileError;
+    if (!DecodeWholeProfileText(text, bytes)) return kKIVFileError;
     if (app1 && bytes.compare(0, 4, "Exif") != 0) return kKIVFileError;
   }
   // Programs that copy a JPEG's APP1 data keep its "Exif\0\0" in front.
@@ -577,6 +595,31 @@ int KIVPNGChunkEXIF(const KIVPNGChunk& chunk, const std::string& data, std::stri
                                                 (bytes.compare(0, 4, std::string("II*\0", 4)) == 0));
   if (!tiffHeader) return kKIVFileError;
   tiff.swap(bytes);
+  return kKIVOK;
+}
+
+int KIVPNGChunkRawXMP(const KIVPNGChunk& chunk, const std::string& data, std::string& packet) {
+  packet.clear();
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return kKIVFileError;
+  const std::string keyword = data.substr(0, nul);
+  const bool app1 = keyword == kKIVPNGAPP1Keyword;
+  if (!app1 && keyword != kKIVPNGXMPProfileKeyword) return kKIVFileError;
+  std::string text, bytes;
+  bool compressed = false;
+  if (int status = TextChunkText(chunk, data, nul, text, &compressed)) return status;
+  if (!DecodeWholeProfileText(text, bytes)) return kKIVFileError;
+  // An APP1 profile keeps the JPEG segment's namespace in front of the packet.
+  static const char kNamespace[] = "http://ns.adobe.com/xap/1.0/";
+  const bool named = bytes.compare(0, sizeof kNamespace, std::string(kNamespace, sizeof kNamespace)) == 0;
+  if (app1 && !named) return kKIVFileError;
+  if (named) bytes.erase(0, sizeof kNamespace);
+  // A packet is XML: it starts at its first "<" (some writers leave blanks before it).
+  const size_t start = bytes.find('<');
+  if (start == std::string::npos || (bytes.find("x:xmpmeta") == std::string::npos &&
+                                        bytes.find("rdf:RDF") == std::string::npos))
+    return kKIVFileError;
+  packet = bytes.substr(start);
   return kKIVOK;
 }
 

@@ -4,7 +4,8 @@
 //
 // Per-file values live in the record's local part: the IPTC chunk in
 // `iptcDataOffset`/`iptcDataLength` (offset of the chunk's length field, data length
-// N), the XMP chunk in `xmpPacketOffset`/`xmpPacketLength`, the read-failed flags in
+// N), the XMP chunk in `xmpPacketOffset`/`xmpPacketLength` (the iTXt one, else an
+// XMP raw profile), the read-failed flags in
 // `iptcUnreadable`/`xmpUnreadable`, so the shared HaveIPTC procedure answers for it.
 // The chunk the EXIF is read from (an eXIf chunk, else a "Raw profile type exif" or
 // "APP1" text chunk) is in `exifBlockOffset`/`exifBlockLength` the same way; only the
@@ -94,6 +95,12 @@ inline constexpr char kKIVPNGAPP1Keyword[] = "Raw profile type APP1";
 // such a chunk, hex with other characters among it, or no TIFF header; 10; the
 // inflate codes.
 int KIVPNGChunkEXIF(const KIVPNGChunk& chunk, const std::string& data, std::string& tiff);
+// The keyword of the raw profile of an XMP packet; an "APP1" profile holds one after
+// the XMP namespace of a JPEG segment.
+inline constexpr char kKIVPNGXMPProfileKeyword[] = "Raw profile type xmp";
+// The XMP packet of a raw-profile text chunk of those keywords, read as above. 0; 5
+// not such a chunk, damaged hex or no packet in it; 10; the inflate codes.
+int KIVPNGChunkRawXMP(const KIVPNGChunk& chunk, const std::string& data, std::string& packet);
 // Reads the EXIF of the chunk the record's scan noted (see above) into the record's
 // values: camera, exposure, dates, GPS, orientation, the thumbnail's size and place.
 // 0, also when the file has no EXIF chunk; 1 without local part; 5 when the chunk

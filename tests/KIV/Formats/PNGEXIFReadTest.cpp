@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
 #include "TestSupport.h"
 
 namespace {
@@ -257,6 +260,73 @@ TEST_F(PNGEXIFRead, EveryFormReadsAsExiftoolReadsIt) {
     for (size_t i = 0; i < std::size(names); ++i)
       EXPECT_NEAR(Number(ours[names[i]]), Number(theirs[3 + i]), 1e-5 * std::fabs(Number(theirs[3 + i])) + 1e-6)
           << names[i];
+  }
+}
+
+// An XMP packet kept as a raw profile ("xmp", or "APP1" behind the JPEG segment's
+// namespace) is the file's XMP where it has no XMP chunk of its own; the iTXt chunk
+// goes first; damaged hex gives no packet, and the file stays readable.
+TEST(PNGRawXMP, ReadsThePacketOfEachForm) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string stub = sktest::TestDataPath("png/PNG_stub.png");
+  SK_SKIP_WITHOUT_TESTDATA(stub);
+  const std::string png = sktest::ReadFile(stub);
+  std::string packet;
+  for (const Chunk& c : Chunks(png))
+    if (c.type == "iTXt" && c.data.rfind("XML:com.adobe.xmp", 0) == 0) packet = c.data.substr(c.data.find('<'));
+  ASSERT_NE(packet.find("x:xmpmeta"), std::string::npos);
+  const std::string ns = std::string("http://ns.adobe.com/xap/1.0/") + '\0';
+  struct Case {
+    const char* name;
+    std::string chunk;  // the raw profile's chunk, or "" for none
+    bool keepITXt;      // the file keeps its own XMP chunk too
+    bool read;          // the profile's packet is the one read
+  } cases[] = {
+      {"xmp profile, zTXt",
+       KIVPNGBuildChunk("zTXt", std::string("Raw profile type xmp") + std::string(2, '\0') +
+                                    Deflate(ProfileText("xmp", packet, packet.size()))),
+       false, true},
+      {"APP1 profile, tEXt",
+       KIVPNGBuildChunk("tEXt", std::string("Raw profile type APP1") + '\0' +
+                                    ProfileText("APP1", ns + packet, ns.size() + packet.size())),
+       false, true},
+      {"beside the file's own chunk",
+       KIVPNGBuildChunk("tEXt", std::string("Raw profile type xmp") + '\0' + ProfileText("xmp", "<x:xmpmeta/>", 12)),
+       true, false},
+      {"damaged hex",
+       KIVPNGBuildChunk("tEXt", std::string("Raw profile type xmp") + '\0' + "\nxmp\n4\n3c3q3e3c\n"), false, false},
+  };
+  const std::string dir = sktest::MakeTempDir("xmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = png.substr(0, 8);
+    for (const Chunk& k : Chunks(png)) {
+      if (k.type == "IDAT") out += c.chunk;
+      if (k.type == "iTXt" && !c.keepITXt) continue;
+      out += KIVPNGBuildChunk(k.type.c_str(), k.data);
+    }
+    const std::string path = dir + "/" + std::to_string(&c - cases) + ".png";
+    sktest::WriteFile(path, out);
+    KIVLocalImageInfoRec rec;
+    rec.SetPath(path);
+    rec.typeCode = KIVFourCC("PNGf");
+    KIVPrefs prefs;
+    ASSERT_EQ(KIVPNGGetImageInfo(&prefs, &rec, nullptr), 0) << "the file stays readable";
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    const int status = KIVPNGLoadXMPPacket(&prefs, &rec, &data, &length, nullptr);
+    const std::string read = data ? std::string(reinterpret_cast<char*>(data), length) : "";
+    std::free(data);
+    const std::string creator = sktest::ExiftoolValue(path, "XMP-dc:Creator");
+    if (c.read) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(read, packet);
+      EXPECT_EQ(creator, "Phil Harvey") << "exiftool reads the profile too";
+    } else if (c.keepITXt) {
+      EXPECT_EQ(read, packet) << "the file's own XMP chunk goes first";
+    } else {
+      EXPECT_EQ(rec.xmpPacketLength, 0u) << "damaged hex gave a packet";
+    }
   }
 }
 
