@@ -1,7 +1,8 @@
 // Fuzz target of the PNG module on arbitrary bytes: describing the file (libpng
-// header, chunk scan, prefs chunks), reading its IPTC (also from a raw-profile text
-// chunk), XMP and ICC chunks, a reduced decode, and a metadata rewrite of the scratch
-// file (chunk copy and replacement).
+// header, chunk scan, prefs chunks, the EXIF of an eXIf or raw-profile chunk), reading
+// its IPTC (also from a raw-profile text chunk), XMP (also from one) and ICC chunks, a
+// reduced decode, and a metadata rewrite of the scratch file (chunk copy and
+// replacement).
 // The readers work on files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <cstdlib>
@@ -29,13 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KIVPNGExtractITXtText(raw, text);
   // The raw-profile decoder (a profile's name, length and hex lines) on the bytes as
   // the data of each kind of text chunk.
-  for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "eXIf"}) {
     KIVPNGChunk chunk;
     std::memcpy(chunk.type, type, 4);
     chunk.length = uint32_t(size);
     KIVPNGRawProfile profile;
-    std::string iim;
+    std::string iim, tiff;
     if (KIVPNGDecodeRawProfile(chunk, raw, profile) == 0) KIVPNGRawProfileIIM(profile, iim);
+    // The EXIF or XMP of such a chunk (a TIFF block is walked by the file read below).
+    KIVPNGChunkEXIF(chunk, raw, tiff);
+    KIVPNGChunkRawXMP(chunk, raw, tiff);
   }
 
   KIVPrefs prefs;

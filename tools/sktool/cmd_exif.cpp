@@ -1,12 +1,14 @@
 // sktool exif: the main EXIF values of a file, named and formatted as exiftool -n -s
 // shows them, one "Name: value" line each; values the file lacks are left out.
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVPNG.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
@@ -36,6 +38,13 @@ bool IFDHasTag(VTFILE* file, uint64_t ifd, bool be, uint16_t wanted) {
   return false;
 }
 
+// PNG files hold EXIF in chunks only their module reads.
+bool IsPNG(const std::string& path) {
+  std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false), vtfclose);
+  uint8_t head[8] = {};
+  return file && EXIFReadAt(file.get(), 0, head, 8) == 0 && std::memcmp(head, kKIVPNGSignature, 8) == 0;
+}
+
 void Line(const char* name, const std::string& value) {
   std::printf("%s: %s\n", name, value.c_str());
 }
@@ -51,20 +60,27 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   KIVInit();  // the type queries need the module registry
   KIVLocalImageInfoRec rec;
   uint64_t exifIFD = 0;
-  const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
-  if (err) return sktool::Fail(path + ": cannot read its EXIF: " + KIVStatusText(err, KIVStatusFrom::kEXIFFileReader));
+  const bool png = IsPNG(path);
+  if (png) rec.SetPath(path);
+  const int err = png ? KIVPNGGetImageInfo(&KIVPrefs::GetGlobalKIVPrefs(), &rec, nullptr)
+                      : EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
+  if (err)
+    return sktool::Fail(path + ": cannot read its EXIF: " +
+                        (png ? KIVStatusText(err) : KIVStatusText(err, KIVStatusFrom::kEXIFFileReader)));
 
   if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
   if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
   std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
                                                   vtfclose);
   // Only the shot's own date, not IFD0 DateTime standing in for an unreadable one.
+  // (A PNG's block may be a decoded profile, which has no places in the file.)
   if (rec.captureDateFromExif && !rec.captureDateIsEditDate &&
-      IFDHasTag(file.get(), exifIFD, rec.bigEndian, 36867)) {
+      (png || IFDHasTag(file.get(), exifIFD, rec.bigEndian, 36867))) {
     char date[20];
     EXIFFormatDateTime(rec.captureDate, date);
     Line("DateTimeOriginal", date);
   }
+  if (png && rec.orientationFromEXIF) Line("Orientation", std::to_string(KIVOrientationFor(rec.rotation, rec.mirrored)));
   if (rec.orientationEntryCount > 0) {
     // The record keeps quarter turns; the tag's own value is read back from its place.
     uint16_t orientation = 0;

@@ -1,6 +1,8 @@
 #include "KIV/Formats/KIVPNG.h"
 
 #include <png.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFParser.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
 
@@ -223,6 +226,41 @@ bool DecodeRawProfileText(const std::string& text, std::string& name, std::strin
   return out.size() == length;
 }
 
+// The bytes of an EXIF or XMP raw-profile text. The hex lines are taken whole whatever the
+// length header claims (converters write wrong ones; the TIFF block bounds itself, and
+// exiftool reads them so too); a character that is neither a hex digit nor a line or
+// blank break means damage that would shift every byte after it: false then.
+bool DecodeWholeProfileText(const std::string& text, std::string& out) {
+  out.clear();
+  size_t at = text.find('\n', 1);
+  if (text.size() < 2 || text[0] != '\n' || at == std::string::npos) return false;
+  ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
+  const size_t digits = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits) return false;
+  out.reserve((text.size() - at) / 2);
+  int high = -1;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    const int v = HexValue(c);
+    if (v < 0) {
+      if (c == '\n' || c == '\r' || c == ' ' || c == '\t') continue;
+      // A NUL ends the text as some writers leave it.
+      if (c == '\0') break;
+      out.clear();
+      return false;
+    }
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(char((high << 4) | v));
+      high = -1;
+    }
+  }
+  return !out.empty();
+}
+
 // The IIM data of a Photoshop resource block (resource 0x0404); false when absent.
 bool FindIIMInResources(const std::string& block, std::string& iim) {
   uint64_t at = 0;
@@ -248,6 +286,20 @@ bool FindIIMInResources(const std::string& block, std::string& iim) {
 
 // Which raw profile a text chunk's data holds, by its exact keyword.
 enum class RawKind { kNone, kIPTC, kResources };
+
+// A text chunk whose keyword names a raw profile that may hold XMP.
+bool MayHoldXMP(const std::string& data) {
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return false;
+  return data.compare(0, nul, kKIVPNGXMPProfileKeyword) == 0 || data.compare(0, nul, kKIVPNGAPP1Keyword) == 0;
+}
+
+// A text chunk whose keyword names a raw profile that may hold EXIF.
+bool MayHoldEXIF(const std::string& data) {
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return false;
+  return data.compare(0, nul, kKIVPNGEXIFKeyword) == 0 || data.compare(0, nul, kKIVPNGAPP1Keyword) == 0;
+}
 
 RawKind RawProfileKind(const std::string& data) {
   const size_t nul = data.find('\0');
@@ -277,11 +329,15 @@ int ReadXMPChunk(KIVLocalImageInfoRec* L, VTFILE* file, uint8_t** data, uint32_t
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
   KIVPNGChunk chunk;
-  if (KIVPNGReadChunkHeader(file, L->xmpPacketOffset, size, &chunk) || !chunk.Is("iTXt")) return kKIVFileError;
+  if (KIVPNGReadChunkHeader(file, L->xmpPacketOffset, size, &chunk)) return kKIVFileError;
   std::string bytes;
-  if (!KIVPNGReadChunkData(file, chunk, bytes) || !KIVPNGStartsWith(bytes, kKIVPNGXMPKeyword)) return kKIVFileError;
+  if (!KIVPNGReadChunkData(file, chunk, bytes)) return kKIVFileError;
   std::string text;
-  if (int status = KIVPNGExtractITXtText(bytes, text)) return status;
+  if (chunk.Is("iTXt") && KIVPNGStartsWith(bytes, kKIVPNGXMPKeyword)) {
+    if (int status = KIVPNGExtractITXtText(bytes, text)) return status;
+  } else if (int status = KIVPNGChunkRawXMP(chunk, bytes, text)) {
+    return status;
+  }
   auto* out = static_cast<uint8_t*>(std::malloc(std::max<size_t>(text.size(), 1)));
   if (!out) return kKIVOutOfMemory;
   std::memcpy(out, text.data(), text.size());
@@ -296,22 +352,41 @@ void ScanChunks(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file) {
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) throw PNGFailure("Couldn't read PNG chunk");
   bool haveIPTCProfile = false;
+  bool haveEXIFChunk = false;  // an eXIf chunk, which goes before any raw profile
   for (uint64_t at = 8;; ) {
     KIVPNGChunk chunk;
     if (KIVPNGReadChunkHeader(file, at, size, &chunk)) throw PNGFailure("Couldn't read PNG chunk");
     if (chunk.Is("IEND")) return;
+    if (chunk.Is("eXIf") && !haveEXIFChunk) {
+      haveEXIFChunk = true;
+      L->exifBlockOffset = uint32_t(chunk.offset);
+      L->exifBlockLength = chunk.length;
+    }
     std::string data;
     if ((chunk.Is("iTXt") || chunk.Is("tEXt") || chunk.Is("zTXt")) && KIVPNGReadChunkData(file, chunk, data)) {
       const RawKind kind = RawProfileKind(data);
+      std::string packet;
       if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGXMPKeyword)) {
         L->xmpPacketOffset = uint32_t(chunk.offset);
         L->xmpPacketLength = chunk.length;
+      } else if (MayHoldXMP(data) && KIVPNGChunkRawXMP(chunk, data, packet) == kKIVOK) {
+        // The first, where the file has no XMP chunk of its own (which goes first).
+        if (!L->xmpPacketLength) {
+          L->xmpPacketOffset = uint32_t(chunk.offset);
+          L->xmpPacketLength = chunk.length;
+        }
       } else if (chunk.Is("iTXt") && KIVPNGStartsWith(data, kKIVPNGPrefsKeyword)) {
         std::string text;
         // Unreadable XML leaves the preferences as they were.
         if (KIVPNGExtractITXtText(data, text) == kKIVOK && !text.empty()) {
           KIVXMLImagePrefsImporter importer;
           importer.ImportImagePrefsFromBuffer(rec, text);
+        }
+      } else if (MayHoldEXIF(data)) {
+        std::string tiff;
+        if (!haveEXIFChunk && !L->exifBlockLength && KIVPNGChunkEXIF(chunk, data, tiff) == kKIVOK) {
+          L->exifBlockOffset = uint32_t(chunk.offset);
+          L->exifBlockLength = chunk.length;
         }
       } else if (kind != RawKind::kNone) {
         // The "iptc" profile is the record; a Photoshop block's IPTC resource
@@ -443,14 +518,13 @@ int KIVPNGExtractITXtText(const std::string& data, std::string& text) {
   return kKIVOK;
 }
 
-int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KIVPNGRawProfile& out) {
-  out = KIVPNGRawProfile();
-  const RawKind kind = RawProfileKind(data);
-  if (kind == RawKind::kNone) return kKIVFileError;
-  const size_t nul = data.find('\0');
-  out.type = chunk.type;
-  out.keyword = data.substr(0, nul);
-  std::string text;
+namespace {
+
+// The text of a text chunk (tEXt, zTXt, iTXt) whose keyword ends at `nul`, inflated
+// where it is compressed. 0; 5; 10; the inflate codes.
+int TextChunkText(const KIVPNGChunk& chunk, const std::string& data, size_t nul, std::string& text,
+                  bool* compressed) {
+  *compressed = false;
   if (chunk.Is("tEXt")) {
     text = data.substr(nul + 1);
   } else if (chunk.Is("zTXt")) {
@@ -462,13 +536,27 @@ int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KI
     if (!inflated) return kKIVFileError;
     text.assign(reinterpret_cast<const char*>(inflated), length);
     std::free(inflated);
-    out.compressed = true;
+    *compressed = true;
   } else if (chunk.Is("iTXt")) {
-    out.compressed = nul + 1 < data.size() && data[nul + 1] != 0;
+    *compressed = nul + 1 < data.size() && data[nul + 1] != 0;
     if (int status = KIVPNGExtractITXtText(data, text)) return status;
   } else {
     return kKIVFileError;
   }
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KIVPNGRawProfile& out) {
+  out = KIVPNGRawProfile();
+  const RawKind kind = RawProfileKind(data);
+  if (kind == RawKind::kNone) return kKIVFileError;
+  const size_t nul = data.find('\0');
+  out.type = chunk.type;
+  out.keyword = data.substr(0, nul);
+  std::string text;
+  if (int status = TextChunkText(chunk, data, nul, text, &out.compressed)) return status;
   std::string name;
   if (DecodeRawProfileText(text, name, out.payload)) {
     out.name = name;
@@ -482,6 +570,169 @@ int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KI
     return kKIVOK;
   }
   return kKIVFileError;
+}
+
+int KIVPNGChunkEXIF(const KIVPNGChunk& chunk, const std::string& data, std::string& tiff) {
+  tiff.clear();
+  std::string bytes;
+  if (chunk.Is("eXIf")) {
+    bytes = data;
+  } else {
+    const size_t nul = data.find('\0');
+    if (nul == std::string::npos) return kKIVFileError;
+    const std::string keyword = data.substr(0, nul);
+    const bool app1 = keyword == kKIVPNGAPP1Keyword;
+    if (!app1 && keyword != kKIVPNGEXIFKeyword) return kKIVFileError;
+    std::string text, name;
+    bool compressed = false;
+    if (int status = TextChunkText(chunk, data, nul, text, &compressed)) return status;
+    if (!DecodeWholeProfileText(text, bytes)) return kKIVFileError;
+    if (app1 && bytes.compare(0, 4, "Exif") != 0) return kKIVFileError;
+  }
+  // Programs that copy a JPEG's APP1 data keep its "Exif\0\0" in front.
+  if (bytes.compare(0, 6, std::string("Exif\0\0", 6)) == 0) bytes.erase(0, 6);
+  const bool tiffHeader = bytes.size() >= 8 && ((bytes.compare(0, 4, "MM\0*", 4) == 0) ||
+                                                (bytes.compare(0, 4, std::string("II*\0", 4)) == 0));
+  if (!tiffHeader) return kKIVFileError;
+  tiff.swap(bytes);
+  return kKIVOK;
+}
+
+int KIVPNGChunkRawXMP(const KIVPNGChunk& chunk, const std::string& data, std::string& packet) {
+  packet.clear();
+  const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return kKIVFileError;
+  const std::string keyword = data.substr(0, nul);
+  const bool app1 = keyword == kKIVPNGAPP1Keyword;
+  if (!app1 && keyword != kKIVPNGXMPProfileKeyword) return kKIVFileError;
+  std::string text, bytes;
+  bool compressed = false;
+  if (int status = TextChunkText(chunk, data, nul, text, &compressed)) return status;
+  if (!DecodeWholeProfileText(text, bytes)) return kKIVFileError;
+  // An APP1 profile keeps the JPEG segment's namespace in front of the packet.
+  static const char kNamespace[] = "http://ns.adobe.com/xap/1.0/";
+  const bool named = bytes.compare(0, sizeof kNamespace, std::string(kNamespace, sizeof kNamespace)) == 0;
+  if (app1 && !named) return kKIVFileError;
+  if (named) bytes.erase(0, sizeof kNamespace);
+  // A packet is XML: it starts at its first "<" (some writers leave blanks before it).
+  const size_t start = bytes.find('<');
+  if (start == std::string::npos || (bytes.find("x:xmpmeta") == std::string::npos &&
+                                        bytes.find("rdf:RDF") == std::string::npos))
+    return kKIVFileError;
+  packet = bytes.substr(start);
+  return kKIVOK;
+}
+
+namespace {
+
+// A read handle over bytes the file does not hold as they are (a decoded profile), for
+// the EXIF reader, which reads through file handles: an anonymous memory file.
+class BytesFile {
+ public:
+  explicit BytesFile(const std::string& bytes) {
+    mDescriptor = memfd_create("skarda-png-exif", MFD_CLOEXEC);
+    if (mDescriptor < 0) return;
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(mDescriptor, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += size_t(n);
+    }
+    mPath = "/proc/self/fd/" + std::to_string(mDescriptor);
+    mFile = vtfopen(mPath.c_str(), "rb", false, false);
+  }
+  ~BytesFile() {
+    if (mFile) vtfclose(mFile);
+    if (mDescriptor >= 0) ::close(mDescriptor);
+  }
+  BytesFile(const BytesFile&) = delete;
+  BytesFile& operator=(const BytesFile&) = delete;
+  VTFILE* get() const { return mFile; }
+
+ private:
+  int mDescriptor = -1;
+  std::string mPath;
+  VTFILE* mFile = nullptr;
+};
+
+// The EXIF's values from the record it was read into; none of its places, which are
+// of a chunk's bytes that may not be written in place.
+void TakeEXIFValues(KIVLocalImageInfoRec& from, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L) {
+  for (auto [source, target] : {std::pair{&from.cameraMake, &rec->cameraMake}, {&from.cameraModel, &rec->cameraModel},
+                                {&from.serialNumber, &rec->serialNumber}, {&from.artist, &rec->artist},
+                                {&from.copyright, &rec->copyright}, {&from.imageDescription, &rec->imageDescription},
+                                {&from.userComment, &rec->userComment}, {&from.software, &rec->software}})
+    if (!source->empty()) *target = *source;
+  if (!from.imageUniqueID.empty()) rec->imageUniqueID = from.imageUniqueID;
+  if (from.exifVersion) rec->exifVersion = from.exifVersion;
+  if (from.imageNumber >= 0) rec->imageNumber = from.imageNumber;
+  rec->camera = from.camera;
+  if (from.orientationFromEXIF) {
+    rec->rotation = from.rotation;
+    rec->mirrored = from.mirrored;
+    rec->orientationFromEXIF = true;
+  }
+  if (from.captureDateFromExif) {
+    rec->captureDate = from.captureDate;
+    rec->captureZoneFromCamera = from.captureZoneFromCamera;
+    L->captureDateFromExif = true;
+    L->captureDateIsEditDate = from.captureDateIsEditDate;
+    L->exifDateParts[0] = from.exifDateParts[0];
+    L->exifDateParts[1] = from.exifDateParts[1];
+  }
+  if (from.gps && from.gps->valid) {
+    if (KIVGPSInfo* gps = rec->GetGPSInfo()) *gps = *from.gps;
+  }
+}
+
+}  // namespace
+
+int KIVPNGReadEXIF(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!L->exifBlockLength) return kKIVOK;
+  try {
+    uint64_t size = 0;
+    if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
+    KIVPNGChunk chunk;
+    if (KIVPNGReadChunkHeader(file, L->exifBlockOffset, size, &chunk)) return kKIVFileError;
+    std::string data, tiff;
+    if (!KIVPNGReadChunkData(file, chunk, data) || KIVPNGChunkEXIF(chunk, data, tiff)) return kKIVFileError;
+    // An eXIf chunk's block is read where it stands, so that its thumbnail has a place
+    // in the file; a decoded profile's from memory.
+    const bool inPlace = chunk.Is("eXIf");
+    const uint64_t base = chunk.offset + 8 + (data.size() - tiff.size());
+    std::unique_ptr<BytesFile> bytes;
+    if (!inPlace) {
+      bytes = std::make_unique<BytesFile>(tiff);
+      if (!bytes->get()) return kKIVFileError;
+    }
+    VTFILE* from = inPlace ? file : bytes->get();
+    const uint64_t at = inPlace ? base : 0;
+    KIVLocalImageInfoRec scratch;
+    scratch.typeCode = rec->typeCode;
+    // Bounds the walk to the block: nothing outside the chunk is EXIF.
+    scratch.dataForkSize = at + tiff.size();
+    const bool be = tiff[0] == 'M';
+    const uint32_t ifd0 = EXIFGetULong(reinterpret_cast<const uint8_t*>(tiff.data()) + 4, be);
+    uint32_t exifIFD = 0, next = 0;
+    if (EXIFParseExifIFD(prefs, from, at, ifd0, be, &scratch, &exifIFD, &next, true, false) == 0) {
+      if (exifIFD) EXIFParseExifIFD(prefs, from, at, exifIFD, be, &scratch, nullptr, nullptr, true, false);
+      if (next && next != ifd0) EXIFParseExifIFD(prefs, from, at, next, be, &scratch, nullptr, nullptr, false, true);
+    }
+    TakeEXIFValues(scratch, rec, L);
+    if (scratch.thumbJPEGLength && scratch.thumbJPEGOffset >= at &&
+        uint64_t(scratch.thumbJPEGOffset) + scratch.thumbJPEGLength <= at + tiff.size()) {
+      L->thumbJPEGOffset = inPlace ? scratch.thumbJPEGOffset : 0;
+      L->thumbJPEGLength = scratch.thumbJPEGLength;
+      L->thumbWidth = scratch.thumbWidth;
+      L->thumbHeight = scratch.thumbHeight;
+    }
+    return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    return kKIVFileError;
+  }
 }
 
 bool KIVPNGRawProfileIIM(const KIVPNGRawProfile& profile, std::string& iim) {
@@ -530,6 +781,7 @@ int KIVPNGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
       rec->profileKind = 0;
       L->iptcDataLength = 0;
       L->xmpPacketLength = 0;
+      L->exifBlockOffset = L->exifBlockLength = 0;
       KIVInitNormalizedCrops(prefs, rec);
       if (png_get_valid(r.png, r.info, PNG_INFO_iCCP)) {
         png_charp name = nullptr;
@@ -542,6 +794,8 @@ int KIVPNGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
       }
     }
     ScanChunks(rec, L, use.get());
+    // EXIF that cannot be read leaves the photo readable, as in the other formats.
+    KIVPNGReadEXIF(prefs, rec, use.get());
     status = kKIVOK;
   } catch (const PNGFailure& failure) {
     SKLog("%s", failure.what());

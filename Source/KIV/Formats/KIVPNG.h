@@ -4,8 +4,15 @@
 //
 // Per-file values live in the record's local part: the IPTC chunk in
 // `iptcDataOffset`/`iptcDataLength` (offset of the chunk's length field, data length
-// N), the XMP chunk in `xmpPacketOffset`/`xmpPacketLength`, the read-failed flags in
+// N), the XMP chunk in `xmpPacketOffset`/`xmpPacketLength` (the iTXt one, else an
+// XMP raw profile), the read-failed flags in
 // `iptcUnreadable`/`xmpUnreadable`, so the shared HaveIPTC procedure answers for it.
+// The chunk the EXIF is read from (an eXIf chunk, else a "Raw profile type exif" or
+// "APP1" text chunk) is in `exifBlockOffset`/`exifBlockLength` the same way; only the
+// EXIF's values reach the record, never places of them, since no place inside such a
+// chunk may be written in place (its CRC, its compression). A thumbnail that lies in
+// the file as it is (an eXIf chunk) has its file place; one of a decoded profile has
+// offset 0 and its length, which no shared loader takes for a place.
 //
 // No state of its own. Any thread, one record per caller at a time; a decode holds
 // KIVDecodeLock from start to end.
@@ -77,6 +84,28 @@ int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KI
 // The IIM datasets a profile holds (its own bytes, or the IPTC resource of a
 // Photoshop block); false when it holds none.
 bool KIVPNGRawProfileIIM(const KIVPNGRawProfile& profile, std::string& iim);
+
+// The keywords of the raw profiles that hold EXIF: "exif", and "APP1" when its bytes
+// start with "Exif" (the XMP of an APP1 profile is not EXIF).
+inline constexpr char kKIVPNGEXIFKeyword[] = "Raw profile type exif";
+inline constexpr char kKIVPNGAPP1Keyword[] = "Raw profile type APP1";
+// The TIFF block of a chunk that holds EXIF: an eXIf chunk's data, or the profile of a
+// raw-profile text chunk of the keywords above, either without an "Exif\0\0" header in
+// front. The profile's hex is taken whole whatever its length line claims. 0; 5 not
+// such a chunk, hex with other characters among it, or no TIFF header; 10; the
+// inflate codes.
+int KIVPNGChunkEXIF(const KIVPNGChunk& chunk, const std::string& data, std::string& tiff);
+// The keyword of the raw profile of an XMP packet; an "APP1" profile holds one after
+// the XMP namespace of a JPEG segment.
+inline constexpr char kKIVPNGXMPProfileKeyword[] = "Raw profile type xmp";
+// The XMP packet of a raw-profile text chunk of those keywords, read as above. 0; 5
+// not such a chunk, damaged hex or no packet in it; 10; the inflate codes.
+int KIVPNGChunkRawXMP(const KIVPNGChunk& chunk, const std::string& data, std::string& packet);
+// Reads the EXIF of the chunk the record's scan noted (see above) into the record's
+// values: camera, exposure, dates, GPS, orientation, the thumbnail's size and place.
+// 0, also when the file has no EXIF chunk; 1 without local part; 5 when the chunk
+// cannot be read or holds no TIFF block (the record keeps what it had).
+int KIVPNGReadEXIF(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
 
 // Accepts the PNG signature. 1 null arguments; 5 the first 8 bytes are unreadable.
 int KIVPNGProbeFile(KIVPrefs* prefs, VTFILE* file, const char* path, bool* accepts);
