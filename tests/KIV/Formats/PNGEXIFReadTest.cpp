@@ -21,33 +21,14 @@
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "tests/support/PNGChunks.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Chunk {
-  std::string type, data;
-};
-
-std::vector<Chunk> Chunks(const std::string& png) {
-  std::vector<Chunk> out;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const auto* p = reinterpret_cast<const uint8_t*>(png.data()) + at;
-    const size_t n = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-    if (at + 12 + n > png.size()) break;
-    out.push_back({png.substr(at + 4, 4), png.substr(at + 8, n)});
-    at += n + 12;
-  }
-  return out;
-}
-
-std::string Deflate(const std::string& text) {
-  std::string out(compressBound(uLong(text.size())), '\0');
-  uLongf n = uLongf(out.size());
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()));
-  out.resize(n);
-  return out;
-}
+using sktest::png::Chunk;
+using sktest::png::Chunks;
+using sktest::png::Deflate;
 
 // A raw-profile text as ImageMagick writes it: name, length, hex in lines of 72.
 std::string ProfileText(const std::string& name, const std::string& bytes, size_t claimed) {

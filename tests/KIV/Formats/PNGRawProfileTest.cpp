@@ -19,9 +19,15 @@
 #include "Foundation/MD5.h"
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
+#include "tests/support/PNGChunks.h"
 #include "TestSupport.h"
 
 namespace {
+
+using sktest::png::Chunk;
+using sktest::png::Chunks;
+using sktest::png::Inflate;
+using sktest::png::Deflate;
 
 namespace fs = std::filesystem;
 
@@ -67,39 +73,6 @@ std::vector<std::string> Exiv2Dump(const std::string& path) {
 }
 
 std::string PixelHash(const std::string& path) { return sktest::Run({"identify", "-quiet", "-format", "%#", path}).out; }
-
-struct Chunk {
-  std::string type, data;
-};
-
-std::vector<Chunk> Chunks(const std::string& png) {
-  std::vector<Chunk> out;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const auto* p = reinterpret_cast<const uint8_t*>(png.data()) + at;
-    const size_t n = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-    if (at + 12 + n > png.size()) break;
-    out.push_back({png.substr(at + 4, 4), png.substr(at + 8, n)});
-    at += n + 12;
-  }
-  return out;
-}
-
-std::string Inflate(const std::string& z) {
-  std::string out(z.size() * 20 + 64, '\0');
-  uLongf n = uLongf(out.size());
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())))
-    return {};
-  out.resize(n);
-  return out;
-}
-
-std::string Deflate(const std::string& text) {
-  std::string out(compressBound(uLong(text.size())), '\0');
-  uLongf n = uLongf(out.size());
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()));
-  out.resize(n);
-  return out;
-}
 
 // ImageMagick's file with its raw profiles re-stored: `form` gives the chunk type of
 // the "iptc" profile (tEXt, iTXt, zTXt, or "" to drop it); `keepResources` keeps the

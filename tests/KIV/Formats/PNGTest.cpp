@@ -21,9 +21,12 @@
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "tests/support/PNGChunks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using sktest::png::Deflate;
 
 int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
   rec.SetPath(path);
@@ -139,14 +142,6 @@ void WriteVariant(const std::string& path, const Image& v, uint32_t w, uint32_t 
 // The file with `chunks` put just before its IEND chunk.
 std::string WithChunksBeforeIEND(const std::string& png, const std::string& chunks) {
   return png.substr(0, png.size() - 12) + chunks + png.substr(png.size() - 12);
-}
-
-std::string Deflate(const std::string& in) {
-  uLongf n = compressBound(uLong(in.size()));
-  std::string out(n, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()));
-  out.resize(n);
-  return out;
 }
 
 std::string SmallPNG(const std::string& dir) {

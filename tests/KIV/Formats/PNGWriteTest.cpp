@@ -19,34 +19,13 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "tests/support/PNGChunks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-struct Chunk {
-  std::string type;
-  std::string data;
-  std::string whole;
-  bool crcOK;
-};
-
-// The chunk list of PNG bytes (stops at IEND or at damage).
-std::vector<Chunk> Chunks(const std::string& png) {
-  std::vector<Chunk> out;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const auto* p = reinterpret_cast<const uint8_t*>(png.data()) + at;
-    const size_t n = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-    if (at + 12 + n > png.size()) break;
-    Chunk c{png.substr(at + 4, 4), png.substr(at + 8, n), png.substr(at, n + 12), false};
-    const auto* q = p + 8 + n;
-    const uint32_t stored = uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
-    c.crcOK = stored == uint32_t(crc32(0, p + 4, uInt(n + 4)));
-    out.push_back(c);
-    at += n + 12;
-    if (c.type == "IEND") break;
-  }
-  return out;
-}
+using sktest::png::Chunk;
+using sktest::png::Chunks;
 
 bool IsMetadata(const Chunk& c) {
   return (c.type == "iTXt" && (KIVPNGStartsWith(c.data, kKIVPNGXMPKeyword) ||
