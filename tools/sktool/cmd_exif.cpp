@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVMovieMetadata.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
@@ -52,6 +53,22 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   KIVLocalImageInfoRec rec;
   uint64_t exifIFD = 0;
   const int err = EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
+  uint32_t type = kKIVUnknownType;
+  bool movie = false;
+  if (err && KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), &type, true, true) == kKIVOK &&
+      KIVIsMovieType(type, &movie) == kKIVOK && movie) {
+    // A movie states its camera and place in its own boxes, as the contact sheet reads them.
+    KIVMovieFacts facts;
+    if (int status = KIVMovieLoadFacts(path, &facts))
+      return sktool::Fail(path + ": cannot read it: " + KIVStatusText(status));
+    if (!facts.make.empty()) Line("Make", facts.make);
+    if (!facts.model.empty()) Line("Model", facts.model);
+    if (facts.hasPosition) {
+      Line("GPSLatitude", FloatText(float(facts.latitude)));
+      Line("GPSLongitude", FloatText(float(facts.longitude)));
+    }
+    return 0;
+  }
   if (err) return sktool::Fail(path + ": cannot read its EXIF: " + KIVStatusText(err, KIVStatusFrom::kEXIFFileReader));
 
   if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
