@@ -126,12 +126,17 @@ struct Walker {
   bool Next(uint64_t pos, uint64_t limit, bool container(uint32_t), KIVMovieBox* box, bool* cut) {
     *cut = false;
     if (KIVReadMovieBox(read, pos, limit, box)) return true;
-    uint8_t h[8];
+    uint8_t h[16];
     if (pos > limit || limit - pos < 8 || !read(pos, h, 8)) return false;
-    const uint32_t size = BE32(h);
-    if (size < 8 || !container(BE32(h + 4))) return false;
+    uint64_t size = BE32(h), header = 8;
+    if (size == 1) {
+      if (limit - pos < 16 || !read(pos + 8, h + 8, 8)) return false;
+      size = (uint64_t(BE32(h + 8)) << 32) | BE32(h + 12);
+      header = 16;
+    }
+    if (size < header || !container(BE32(h + 4))) return false;
     box->start = pos;
-    box->body = pos + 8;
+    box->body = pos + header;
     box->end = limit;
     box->type = BE32(h + 4);
     *cut = true;

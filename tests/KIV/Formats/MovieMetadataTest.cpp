@@ -108,6 +108,8 @@ TEST(MovieMetadata, QuickTimeBoxesStateTheShot) {
        "- make=PENTAX DIGITAL CAMERA model="},
       {"a moov cut short keeps what it holds", kFtyp + BE32(4000) + "moov" + Mvhd(kTime) + udta,
        "2005-08-11T14:03:54+00:00 (file time) make=Canon model=EOS R6 at 51.4169,-0.0806"},
+      {"a moov of 64-bit size cut short", kFtyp + BE32(1) + "moov" + BE32(0) + BE32(9000) + Mvhd(kTime) + udta,
+       "2005-08-11T14:03:54+00:00 (file time) make=Canon model=EOS R6 at 51.4169,-0.0806"},
       {"a damaged box ends its level, not what came before",
        kFtyp + Box("moov", Mvhd(kTime) + Box("udta", UserText("\xA9mak", "Canon") + BE32(3) + "\xA9mod" + "EOS")),
        "2005-08-11T14:03:54+00:00 (file time) make=Canon model="},
