@@ -1,8 +1,11 @@
-// Fuzz target of the movie packet finder on arbitrary bytes: the box walk over the
-// input as a whole file, and the read of the packet it names.
+// Fuzz target of the movie box and chunk readers on arbitrary bytes: the packet
+// finder's walk over the input as a whole file and the read of the packet it names,
+// then the walk that reads the shot's date, camera and place.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "KIV/Formats/KIVMovieMetadata.h"
 #include "KIV/Formats/KIVMovieXMP.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,5 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (offset > size || size - offset < length) __builtin_trap();
     if (length) std::memcpy(sink, data + offset, length < sizeof sink ? length : sizeof sink);
   }
+  KIVMovieFacts facts;
+  KIVReadMovieFacts(read, size, &facts);
+  // A date is a calendar date, a place a point on the globe, a name plain text.
+  const VTDateTime& d = facts.capture;
+  if (d.year && (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
+                 d.second > 59))
+    __builtin_trap();
+  if (facts.hasPosition && !(std::fabs(facts.latitude) <= 90 && std::fabs(facts.longitude) <= 180)) __builtin_trap();
+  for (const std::string* s : {&facts.make, &facts.model})
+    for (char c : *s)
+      if (uint8_t(c) < 0x20) __builtin_trap();
   return 0;
 }

@@ -380,6 +380,10 @@ bool Calendar(const std::string& v) {
 When TheirCapture(const Dump& d) {
   for (const auto& keys : std::vector<std::vector<std::string>>{
            {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal"},
+           // A movie's own statements of its shot: Apple's key, the user data's, AVI's.
+           {"Keys:CreationDate"},
+           {"UserData:ContentCreateDate", "ItemList:ContentCreateDate"},
+           {"RIFF:DateTimeOriginal"},
            {"XMP-exif:DateTimeOriginal"},
            {"XMP-photoshop:DateCreated"}}) {
     const std::string v = Value(d, keys);
@@ -398,9 +402,14 @@ When TheirCapture(const Dump& d) {
            {"Composite:SubSecCreateDate", "ExifIFD:CreateDate"},
            {"XMP-xmp:CreateDate"},
            {"IFD0:ModifyDate"},
-           {"QuickTime:CreateDate", "RIFF:DateTimeOriginal"}}) {
+           {"QuickTime:CreateDate"},
+           {"RIFF:DateCreated"}}) {
     const std::string v = Value(d, keys);
-    if (Calendar(v)) return ParseWhen(v);
+    if (!Calendar(v)) continue;
+    When w = ParseWhen(v);
+    // QuickTime keeps the movie header's time in UTC; exiftool shows it without the zone.
+    if (keys[0] == "QuickTime:CreateDate" && w.zone.empty()) w.zone = "+00:00";
+    return w;
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVMovieMetadata.h"
 #include "KIV/KIV.h"
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/KIVImageInfo.h"
@@ -64,6 +65,22 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   if (png) rec.SetPath(path);
   const int err = png ? KIVPNGGetImageInfo(&KIVPrefs::GetGlobalKIVPrefs(), &rec, nullptr)
                       : EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec, &exifIFD);
+  uint32_t type = kKIVUnknownType;
+  bool movie = false;
+  if (err && !png && KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), &type, true, true) == kKIVOK &&
+      KIVIsMovieType(type, &movie) == kKIVOK && movie) {
+    // A movie states its camera and place in its own boxes, as the contact sheet reads them.
+    KIVMovieFacts facts;
+    if (int status = KIVMovieLoadFacts(path, &facts))
+      return sktool::Fail(path + ": cannot read it: " + KIVStatusText(status));
+    if (!facts.make.empty()) Line("Make", facts.make);
+    if (!facts.model.empty()) Line("Model", facts.model);
+    if (facts.hasPosition) {
+      Line("GPSLatitude", FloatText(float(facts.latitude)));
+      Line("GPSLongitude", FloatText(float(facts.longitude)));
+    }
+    return 0;
+  }
   if (err)
     return sktool::Fail(path + ": cannot read its EXIF: " +
                         (png ? KIVStatusText(err) : KIVStatusText(err, KIVStatusFrom::kEXIFFileReader)));

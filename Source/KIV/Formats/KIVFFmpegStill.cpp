@@ -13,6 +13,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVFFmpegLibrary.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVMovieMetadata.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -349,6 +350,11 @@ int QTGetMovieImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demux
   rec->imageWidth = rec->previewWidth = w;
   rec->imageHeight = rec->previewHeight = h;
   rec->isColor = true;
+  // An MPEG stream has no boxes or chunks that state the shot.
+  if (std::strcmp(demuxer, kKIVFFmpegMPEG) != 0) {
+    KIVMovieFacts facts;
+    if (KIVMovieLoadFacts(rec->GetFullPath(), &facts) == kKIVOK) KIVApplyMovieFacts(facts, rec);
+  }
   FinishInfo(prefs, rec, false);
   return kKIVOK;
 }

@@ -17,29 +17,10 @@ constexpr int kMaxBoxes = 100000;
 
 uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
-struct Box {
-  uint64_t start = 0, body = 0, end = 0;
-  uint32_t type = 0;
-};
+using Box = KIVMovieBox;
 
-// The box at `pos` inside [pos, limit); false when its header or size does not fit.
 bool ReadBox(const KIVMovieRead& read, uint64_t pos, uint64_t limit, Box* box) {
-  uint8_t h[16];
-  if (pos + 8 > limit || !read(pos, h, 8)) return false;
-  uint64_t size = BE32(h);
-  box->type = BE32(h + 4);
-  box->start = pos;
-  box->body = pos + 8;
-  if (size == 1) {
-    if (pos + 16 > limit || !read(pos + 8, h + 8, 8)) return false;
-    size = (uint64_t(BE32(h + 8)) << 32) | BE32(h + 12);
-    box->body = pos + 16;
-  } else if (size == 0) {
-    size = limit - pos;  // to the end of its container
-  }
-  if (size < box->body - pos || size > limit - pos) return false;
-  box->end = pos + size;
-  return true;
+  return KIVReadMovieBox(read, pos, limit, box);
 }
 
 bool Take(uint64_t from, uint64_t to, uint64_t* offset, uint32_t* length) {
@@ -52,6 +33,25 @@ bool Take(uint64_t from, uint64_t to, uint64_t* offset, uint32_t* length) {
 constexpr uint32_t FourCC(const char (&s)[5]) { return KIVFourCC(s); }
 
 }  // namespace
+
+bool KIVReadMovieBox(const KIVMovieRead& read, uint64_t pos, uint64_t limit, KIVMovieBox* box) {
+  uint8_t h[16];
+  if (!box || pos > limit || limit - pos < 8 || !read(pos, h, 8)) return false;
+  uint64_t size = BE32(h);
+  box->type = BE32(h + 4);
+  box->start = pos;
+  box->body = pos + 8;
+  if (size == 1) {
+    if (limit - pos < 16 || !read(pos + 8, h + 8, 8)) return false;
+    size = (uint64_t(BE32(h + 8)) << 32) | BE32(h + 12);
+    box->body = pos + 16;
+  } else if (size == 0) {
+    size = limit - pos;  // to the end of its container
+  }
+  if (size < box->body - pos || size > limit - pos) return false;
+  box->end = pos + size;
+  return true;
+}
 
 bool KIVFindMovieXMP(const KIVMovieRead& read, uint64_t size, uint64_t* offset, uint32_t* length) {
   if (!offset || !length) return false;

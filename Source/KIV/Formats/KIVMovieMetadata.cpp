@@ -1,0 +1,591 @@
+#include "KIV/Formats/KIVMovieMetadata.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Foundation/VTFileIO.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVStatus.h"
+
+namespace {
+
+// A damaged file can chain empty boxes without end, or nest them deeply.
+constexpr int kMaxBoxes = 100000;
+constexpr int kMaxDepth = 8;
+// No text value these facts come from is longer; a longer one is not read.
+constexpr uint32_t kMaxText = 1024;
+// Seconds from 1904-01-01 (QuickTime's epoch) to 1970-01-01, both UTC.
+constexpr uint64_t k1904To1970 = 2082844800ull;
+// The last second of the year 9999.
+constexpr int64_t kLastSecond = 253402300799ll;
+
+constexpr uint32_t FourCC(const char (&s)[5]) {
+  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+         uint32_t(uint8_t(s[3]));
+}
+constexpr uint32_t kCopy = 0xA9u << 24;  // the © that starts the user-data text types
+constexpr uint32_t Copyright(const char (&s)[4]) {
+  return kCopy | (uint32_t(uint8_t(s[0])) << 16) | (uint32_t(uint8_t(s[1])) << 8) | uint32_t(uint8_t(s[2]));
+}
+
+uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t LE32(const uint8_t* p) { return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]; }
+
+// UTF-8 without control characters: what a make, model, date or place can hold.
+bool PlainText(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = uint8_t(s[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || (more == 1 && c < 0xC2) || s.size() - i <= size_t(more)) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+    i += 1 + more;
+  }
+  return true;
+}
+
+// The text without its padding (NULs, spaces); empty when it is not plain text.
+std::string Clean(std::string s) {
+  const size_t nul = s.find('\0');
+  if (nul != std::string::npos) s.resize(nul);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  size_t lead = 0;
+  while (lead < s.size() && s[lead] == ' ') ++lead;
+  s.erase(0, lead);
+  return PlainText(s) ? s : std::string();
+}
+
+// Seconds since 1970 (UTC) as the calendar fields, without the process's zone.
+void SetUTC(int64_t t, VTDateTime* out) {
+  int64_t days = t / 86400, secs = t % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Days to civil date (proleptic Gregorian).
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2);
+  *out = VTDateTime();
+  out->year = int16_t(y);
+  out->month = uint16_t(m);
+  out->day = uint16_t(d);
+  out->hour = uint16_t(secs / 3600);
+  out->minute = uint16_t(secs / 60 % 60);
+  out->second = uint16_t(secs % 60);
+  out->hasZone = true;  // QuickTime keeps its times in UTC
+  out->time = t;
+  out->hasTime = true;
+}
+
+bool ValidCalendar(const VTDateTime& d) {
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= kDays[d.month - 1] && d.hour < 24 &&
+         d.minute < 60 && d.second < 60;
+}
+
+// An ISO 8601 date with at least the day ("2019-02-12T15:27:12+0800"); a year alone
+// (a release year, as iTunes writes ©day) is no capture date.
+bool ParseISODate(const std::string& text, VTDateTime* out) {
+  VTDateTime d;
+  if (text.size() < 10 || !d.FromISOString(text) || !ValidCalendar(d)) return false;
+  *out = d;
+  return true;
+}
+
+struct Walker {
+  explicit Walker(const KIVMovieRead& r) : read(r) {}
+  const KIVMovieRead& read;
+  int boxes = 0;
+  // In the order they rank: Apple's creation date, the user data's, the header's.
+  VTDateTime appleDate, dayDate, headerDate;
+  std::string appleMake, appleModel, udtaMake, udtaModel, itemMake, itemModel, makerMake;
+  bool applePlace = false, udtaPlace = false;
+  double place[2][3] = {};
+  bool placeAltitude[2] = {};
+
+  bool Bytes(uint64_t pos, uint64_t n, std::string* out) {
+    if (n > kMaxText) return false;
+    out->assign(size_t(n), '\0');
+    return n == 0 || read(pos, reinterpret_cast<uint8_t*>(out->data()), uint32_t(n));
+  }
+
+  // The box at `pos` in [pos, limit). A container that claims more than its parent
+  // holds is read up to the parent's end (a cut file keeps what it has), and `cut`
+  // says that nothing follows it.
+  bool Next(uint64_t pos, uint64_t limit, bool container(uint32_t), KIVMovieBox* box, bool* cut) {
+    *cut = false;
+    if (KIVReadMovieBox(read, pos, limit, box)) return true;
+    uint8_t h[16];
+    if (pos > limit || limit - pos < 8 || !read(pos, h, 8)) return false;
+    uint64_t size = BE32(h), header = 8;
+    if (size == 1) {
+      if (limit - pos < 16 || !read(pos + 8, h + 8, 8)) return false;
+      size = (uint64_t(BE32(h + 8)) << 32) | BE32(h + 12);
+      header = 16;
+    }
+    if (size < header || !container(BE32(h + 4))) return false;
+    box->start = pos;
+    box->body = pos + header;
+    box->end = limit;
+    box->type = BE32(h + 4);
+    *cut = true;
+    return true;
+  }
+
+  static bool IsContainer(uint32_t type) {
+    return type == FourCC("moov") || type == FourCC("udta") || type == FourCC("meta") || type == FourCC("ilst");
+  }
+
+  void Top(uint64_t size) {
+    KIVMovieBox box;
+    bool cut = false;
+    for (uint64_t pos = 0; pos < size && ++boxes < kMaxBoxes; pos = box.end) {
+      if (!Next(pos, size, IsContainer, &box, &cut)) return;
+      if (box.type == FourCC("moov")) Movie(box, 1);
+      if (cut || box.end <= pos) return;
+    }
+  }
+
+  template <class F>
+  void Children(const KIVMovieBox& parent, uint64_t from, int depth, F&& each) {
+    if (depth > kMaxDepth) return;
+    KIVMovieBox box;
+    bool cut = false;
+    for (uint64_t pos = from; pos < parent.end && ++boxes < kMaxBoxes; pos = box.end) {
+      if (!Next(pos, parent.end, IsContainer, &box, &cut)) return;
+      each(box);
+      if (cut || box.end <= pos) return;
+    }
+  }
+
+  void Movie(const KIVMovieBox& moov, int depth) {
+    Children(moov, moov.body, depth, [&](const KIVMovieBox& b) {
+      if (b.type == FourCC("mvhd")) Header(b);
+      else if (b.type == FourCC("udta")) UserData(b, depth + 1);
+      else if (b.type == FourCC("meta")) Meta(b, depth + 1);
+    });
+  }
+
+  void Header(const KIVMovieBox& b) {
+    uint8_t h[12];
+    if (b.end - b.body < 12 || !read(b.body, h, 12)) return;
+    uint64_t t = 0;
+    if (h[0] == 0) t = BE32(h + 4);
+    else if (h[0] == 1) t = (uint64_t(BE32(h + 4)) << 32) | BE32(h + 8);
+    else return;
+    // A zero time is none; one past the calendar's end is damage.
+    if (t == 0 || t > uint64_t(kLastSecond) + k1904To1970) return;
+    SetUTC(int64_t(t) - int64_t(k1904To1970), &headerDate);
+  }
+
+  // A user-data text: its length, a language code and the bytes; or, as some
+  // writers store it, a 'data' box as in an item list.
+  std::string UserText(const KIVMovieBox& b) {
+    uint8_t h[8];
+    const uint64_t n = b.end - b.body;
+    if (n >= 4 && read(b.body, h, 4)) {
+      const uint32_t length = (uint32_t(h[0]) << 8) | h[1];
+      if (length && length + 4 <= n) {
+        std::string s;
+        return Bytes(b.body + 4, length, &s) ? Clean(s) : std::string();
+      }
+    }
+    if (n >= 16 && read(b.body + 4, h, 4) && BE32(h) == FourCC("data")) return ItemText(b);
+    return {};
+  }
+
+  void UserData(const KIVMovieBox& udta, int depth) {
+    Children(udta, udta.body, depth, [&](const KIVMovieBox& b) {
+      if (b.type == Copyright("day")) {
+        VTDateTime d;
+        if (!dayDate.year && ParseISODate(UserText(b), &d)) dayDate = d;
+      } else if (b.type == Copyright("mak")) {
+        if (udtaMake.empty()) udtaMake = UserText(b);
+      } else if (b.type == Copyright("mod")) {
+        if (udtaModel.empty()) udtaModel = UserText(b);
+      } else if (b.type == Copyright("xyz")) {
+        if (!udtaPlace)
+          udtaPlace = KIVParseISO6709(UserText(b), &place[1][0], &place[1][1], &place[1][2], &placeAltitude[1]);
+      } else if (b.type == FourCC("TAGS")) {
+        MakerTags(b);
+      } else if (b.type == FourCC("meta")) {
+        Meta(b, depth + 1);
+      }
+    });
+  }
+
+  // Pentax's TAGS atom starts with the make in 24 bytes, ended by a NUL.
+  void MakerTags(const KIVMovieBox& b) {
+    std::string s;
+    if (!makerMake.empty() || b.end - b.body < 24 || !Bytes(b.body, 24, &s)) return;
+    if (s.compare(0, 6, "PENTAX") != 0 || s.find('\0') == std::string::npos) return;
+    makerMake = Clean(s);
+  }
+
+  // The first 'data' box of an item: a UTF-8 text, or empty.
+  std::string ItemText(const KIVMovieBox& item) {
+    std::string text;
+    Children(item, item.body, 1, [&](const KIVMovieBox& b) {
+      if (!text.empty() || b.type != FourCC("data") || b.end - b.body < 8) return;
+      uint8_t h[8];
+      if (!read(b.body, h, 8)) return;
+      const uint32_t kind = BE32(h);
+      // Well-known types 1 (UTF-8) and 4 (UTF-8 for sorting).
+      if (kind != 1 && kind != 4) return;
+      std::string s;
+      if (Bytes(b.body + 8, b.end - b.body - 8, &s)) text = Clean(s);
+    });
+    return text;
+  }
+
+  // QuickTime's meta holds its boxes at once; ISO's is a full box, 4 bytes later.
+  void Meta(const KIVMovieBox& meta, int depth) {
+    uint8_t h[12];
+    uint64_t from = meta.body;
+    if (meta.end - meta.body >= 12 && read(meta.body, h, 12) && BE32(h + 4) != FourCC("hdlr") &&
+        (BE32(h + 8) == FourCC("hdlr") || BE32(h) == 0))
+      from += 4;
+    std::vector<std::string> keys;
+    Children(meta, from, depth, [&](const KIVMovieBox& b) {
+      if (b.type == FourCC("keys")) Keys(b, &keys);
+    });
+    Children(meta, from, depth, [&](const KIVMovieBox& b) {
+      if (b.type == FourCC("ilst")) Items(b, keys, depth + 1);
+    });
+  }
+
+  // The key names in order: version and flags, a count, then size + namespace + name.
+  void Keys(const KIVMovieBox& b, std::vector<std::string>* keys) {
+    uint8_t h[8];
+    if (!keys->empty() || b.end - b.body < 8 || !read(b.body, h, 8)) return;
+    const uint32_t count = BE32(h + 4);
+    uint64_t pos = b.body + 8;
+    for (uint32_t i = 0; i < count && ++boxes < kMaxBoxes; ++i) {
+      if (b.end - pos < 8 || !read(pos, h, 8)) return;
+      const uint32_t size = BE32(h);
+      if (size < 8 || size > b.end - pos) return;
+      std::string name;
+      if (BE32(h + 4) != FourCC("mdta") || !Bytes(pos + 8, size - 8, &name)) name.clear();
+      keys->push_back(name);
+      pos += size;
+    }
+  }
+
+  void Items(const KIVMovieBox& ilst, const std::vector<std::string>& keys, int depth) {
+    Children(ilst, ilst.body, depth, [&](const KIVMovieBox& item) {
+      const uint32_t t = item.type;
+      std::string key;
+      if (t >= 1 && t <= keys.size()) key = keys[t - 1];
+      if (key == "com.apple.quicktime.creationdate") {
+        VTDateTime d;
+        if (!appleDate.year && ParseISODate(ItemText(item), &d)) appleDate = d;
+      } else if (key == "com.apple.quicktime.make") {
+        if (appleMake.empty()) appleMake = ItemText(item);
+      } else if (key == "com.apple.quicktime.model") {
+        if (appleModel.empty()) appleModel = ItemText(item);
+      } else if (key == "com.apple.quicktime.location.ISO6709") {
+        if (!applePlace)
+          applePlace = KIVParseISO6709(ItemText(item), &place[0][0], &place[0][1], &place[0][2], &placeAltitude[0]);
+      } else if (!key.empty() || t < 256) {
+        // A key of no interest, or an index past the key list.
+      } else if (t == Copyright("day")) {
+        VTDateTime d;
+        if (!dayDate.year && ParseISODate(ItemText(item), &d)) dayDate = d;
+      } else if (t == Copyright("mak")) {
+        if (itemMake.empty()) itemMake = ItemText(item);
+      } else if (t == Copyright("mod")) {
+        if (itemModel.empty()) itemModel = ItemText(item);
+      } else if (t == Copyright("xyz")) {
+        if (!udtaPlace)
+          udtaPlace = KIVParseISO6709(ItemText(item), &place[1][0], &place[1][1], &place[1][2], &placeAltitude[1]);
+      }
+    });
+  }
+
+  static const std::string& First(const std::string& a, const std::string& b, const std::string& c,
+                                  const std::string& d) {
+    return !a.empty() ? a : !b.empty() ? b : !c.empty() ? c : d;
+  }
+
+  void Into(KIVMovieFacts* out) {
+    if (appleDate.year) out->capture = appleDate;
+    else if (dayDate.year) out->capture = dayDate;
+    else if (headerDate.year) {
+      out->capture = headerDate;
+      out->captureIsFileTime = true;
+    }
+    static const std::string none;
+    out->make = First(appleMake, udtaMake, itemMake, makerMake);
+    out->model = First(appleModel, udtaModel, itemModel, none);
+    const int which = applePlace ? 0 : udtaPlace ? 1 : -1;
+    if (which >= 0) {
+      out->hasPosition = true;
+      out->latitude = place[which][0];
+      out->longitude = place[which][1];
+      out->altitude = place[which][2];
+      out->hasAltitude = placeAltitude[which];
+    }
+  }
+};
+
+// One signed ISO 6709 coordinate of `degreeDigits` whole-degree digits (2 for
+// latitude, 3 for longitude), in degrees, DDMM or DDMMSS form; `pos` moves past it.
+bool Coordinate(const std::string& s, size_t* pos, int degreeDigits, double* out) {
+  size_t i = *pos;
+  if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
+  const bool negative = s[i++] == '-';
+  const size_t start = i;
+  while (i < s.size() && std::isdigit(uint8_t(s[i]))) ++i;
+  const size_t whole = i - start;
+  double fraction = 0;
+  if (i < s.size() && s[i] == '.') {
+    double scale = 0.1;
+    ++i;
+    const size_t f = i;
+    for (; i < s.size() && std::isdigit(uint8_t(s[i])); ++i) {
+      fraction += (s[i] - '0') * scale;
+      scale /= 10;
+    }
+    if (i == f) return false;
+  }
+  auto number = [&](size_t from, size_t n) {
+    double v = 0;
+    for (size_t k = 0; k < n; ++k) v = v * 10 + (s[start + from + k] - '0');
+    return v;
+  };
+  double v = 0;
+  const size_t d = size_t(degreeDigits);
+  if (whole == d) {
+    v = number(0, d) + fraction;
+  } else if (whole == d + 2) {
+    const double m = number(d, 2) + fraction;
+    if (m >= 60) return false;
+    v = number(0, d) + m / 60;
+  } else if (whole == d + 4) {
+    const double m = number(d, 2), sec = number(d + 2, 2) + fraction;
+    if (m >= 60 || sec >= 60) return false;
+    v = number(0, d) + m / 60 + sec / 3600;
+  } else {
+    return false;
+  }
+  *out = negative ? -v : v;
+  *pos = i;
+  return true;
+}
+
+bool Digits(const std::string& s, size_t pos, size_t n, int* out) {
+  if (pos + n > s.size()) return false;
+  int v = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (!std::isdigit(uint8_t(s[pos + k]))) return false;
+    v = v * 10 + (s[pos + k] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+int MonthOf(const std::string& word) {
+  static const char* kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (word.size() < 3) return 0;
+  for (int m = 0; m < 12; ++m)
+    if (std::tolower(uint8_t(word[0])) == kMonths[m][0] && std::tolower(uint8_t(word[1])) == kMonths[m][1] &&
+        std::tolower(uint8_t(word[2])) == kMonths[m][2])
+      return m + 1;
+  return 0;
+}
+
+// "HH:MM[:SS]" at the start of `s`.
+bool ClockTime(const std::string& s, int* h, int* m, int* sec) {
+  *sec = 0;
+  if (!Digits(s, 0, 2, h) || s.size() < 5 || s[2] != ':' || !Digits(s, 3, 2, m)) return false;
+  if (s.size() >= 8 && s[5] == ':' && !Digits(s, 6, 2, sec)) return false;
+  return true;
+}
+
+struct RIFFWalker {
+  explicit RIFFWalker(const KIVMovieRead& r) : read(r) {}
+  const KIVMovieRead& read;
+  int chunks = 0;
+  VTDateTime original, created;
+
+  std::string Text(uint64_t pos, uint32_t size) {
+    std::string s(size < 64 ? size : 64, '\0');
+    if (!s.empty() && !read(pos, reinterpret_cast<uint8_t*>(s.data()), uint32_t(s.size()))) return {};
+    return Clean(s);
+  }
+
+  // The chunks in [from, to): id, little-endian size, data padded to an even length.
+  void Walk(uint64_t from, uint64_t to, int depth) {
+    if (depth > kMaxDepth) return;
+    uint8_t h[12];
+    for (uint64_t pos = from; to - pos >= 8 && ++chunks < kMaxBoxes;) {
+      if (!read(pos, h, 8)) return;
+      const uint32_t id = BE32(h);
+      uint64_t size = LE32(h + 4);
+      const uint64_t body = pos + 8;
+      const bool list = id == FourCC("LIST") || id == FourCC("RIFF");
+      bool cut = false;
+      if (size > to - body) {
+        // A list cut short keeps what it holds; nothing can follow it.
+        if (!list) return;
+        size = to - body;
+        cut = true;
+      }
+      if (list && size >= 4 && read(body, h + 8, 4) && BE32(h + 8) != FourCC("movi")) {
+        Walk(body + 4, body + size, depth + 1);
+      } else if (id == FourCC("IDIT")) {
+        VTDateTime d;
+        if (!original.year && KIVParseRIFFDate(Text(body, uint32_t(size)), &d)) original = d;
+      } else if (id == FourCC("ICRD")) {
+        VTDateTime d;
+        if (!created.year && KIVParseRIFFDate(Text(body, uint32_t(size)), &d)) created = d;
+      }
+      if (cut) return;
+      pos = body + size + (size & 1);
+      if (pos > to) return;
+    }
+  }
+};
+
+}  // namespace
+
+bool KIVParseISO6709(const std::string& text, double* latitude, double* longitude, double* altitude,
+                     bool* hasAltitude) {
+  size_t pos = 0;
+  double lat = 0, lon = 0, alt = 0;
+  if (!Coordinate(text, &pos, 2, &lat) || !Coordinate(text, &pos, 3, &lon)) return false;
+  if (std::fabs(lat) > 90 || std::fabs(lon) > 180) return false;
+  bool withAltitude = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    char* end = nullptr;
+    const std::string rest = text.substr(pos);
+    alt = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || !std::isfinite(alt)) return false;
+    pos += size_t(end - rest.c_str());
+    withAltitude = true;
+  }
+  // What may follow: the coordinate reference system and the closing '/'.
+  if (pos < text.size() && text[pos] != '/' && text.compare(pos, 3, "CRS") != 0) return false;
+  *latitude = lat;
+  *longitude = lon;
+  *altitude = alt;
+  *hasAltitude = withAltitude;
+  return true;
+}
+
+bool KIVParseRIFFDate(const std::string& raw, VTDateTime* out) {
+  std::string s = raw;
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  VTDateTime d;
+  int Y = 0, M = 0, D = 0, h = 0, m = 0, sec = 0;
+  bool time = false;
+  if (Digits(s, 0, 4, &Y)) {
+    // Year first, any separators: 2009/10/27 12:14:34, 2003:03:10 15:04, 2020-08-28.
+    if (s.size() < 10 || std::isdigit(uint8_t(s[4])) || !Digits(s, 5, 2, &M) || std::isdigit(uint8_t(s[7])) ||
+        !Digits(s, 8, 2, &D) || s[4] != s[7])
+      return false;
+    if (s.size() > 10) {
+      if ((s[10] != ' ' && s[10] != 'T') || !ClockTime(s.substr(11), &h, &m, &sec)) return false;
+      time = true;
+    }
+  } else {
+    // The C library's form, the weekday optional: "Mon Mar 10 15:04:43 2003".
+    std::vector<std::string> words;
+    for (size_t i = 0; i < s.size();) {
+      while (i < s.size() && s[i] == ' ') ++i;
+      const size_t b = i;
+      while (i < s.size() && s[i] != ' ') ++i;
+      if (i > b) words.push_back(s.substr(b, i - b));
+    }
+    if (words.size() == 5) words.erase(words.begin());
+    if (words.size() != 4 || !(M = MonthOf(words[0])) || words[1].size() > 2 ||
+        !Digits(words[1], 0, words[1].size(), &D) || !ClockTime(words[2], &h, &m, &sec) || words[3].size() != 4 ||
+        !Digits(words[3], 0, 4, &Y))
+      return false;
+    time = true;
+  }
+  d.year = int16_t(Y);
+  d.month = uint16_t(M);
+  d.day = uint16_t(D);
+  d.hour = uint16_t(h);
+  d.minute = uint16_t(m);
+  d.second = uint16_t(sec);
+  d.dateOnly = !time;
+  if (!ValidCalendar(d)) return false;
+  *out = d;
+  return true;
+}
+
+void KIVReadQuickTimeFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {
+  if (!out) return;
+  *out = KIVMovieFacts();
+  Walker w(read);
+  w.Top(size);
+  w.Into(out);
+}
+
+void KIVReadRIFFFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {
+  if (!out) return;
+  *out = KIVMovieFacts();
+  uint8_t h[12];
+  if (size < 12 || !read(0, h, 12) || std::memcmp(h, "RIFF", 4) != 0) return;
+  RIFFWalker w(read);
+  w.Walk(0, size, 0);
+  if (w.original.year) out->capture = w.original;
+  else if (w.created.year) out->capture = w.created;
+}
+
+void KIVReadMovieFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {
+  uint8_t h[4];
+  if (size >= 4 && read(0, h, 4) && std::memcmp(h, "RIFF", 4) == 0) KIVReadRIFFFacts(read, size, out);
+  else KIVReadQuickTimeFacts(read, size, out);
+}
+
+int KIVMovieLoadFacts(const std::string& path, KIVMovieFacts* out) {
+  if (!out) return kKIVBadArgument;
+  *out = KIVMovieFacts();
+  VTFILE* f = vtfopen(path.c_str(), "rb");
+  if (!f) return kKIVFileError;
+  int64_t size = 0;
+  const bool sized = vtfseek(f, 0, SEEK_END) && vtftell(f, &size) && size >= 0;
+  auto read = [f](uint64_t pos, uint8_t* bytes, uint32_t n) {
+    uint32_t got = 0;
+    return vtfseek(f, int64_t(pos), SEEK_SET) && vtfread(f, bytes, n, &got) && got == n;
+  };
+  if (sized) KIVReadMovieFacts(read, uint64_t(size), out);
+  vtfclose(f);
+  return sized ? kKIVOK : kKIVFileError;
+}
+
+void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec) {
+  if (!rec) return;
+  if (!facts.make.empty()) rec->cameraMake = facts.make;
+  if (!facts.model.empty()) rec->cameraModel = facts.model;
+  if (facts.capture.year) {
+    rec->captureDate = facts.capture;
+    if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
+      L->captureDateFromExif = true;
+      L->captureDateIsEditDate = facts.captureIsFileTime;
+    }
+  }
+  if (facts.hasPosition) {
+    KIVGPSInfo* gps = rec->GetGPSInfo();
+    *gps = KIVGPSInfo();
+    gps->valid = true;
+    gps->latitude = float(facts.latitude);
+    gps->longitude = float(facts.longitude);
+    gps->hasAltitude = facts.hasAltitude;
+    gps->altitude = float(facts.altitude);
+  }
+}

@@ -1,0 +1,246 @@
+// What a movie says about its shot: the capture date, camera and place read from its
+// boxes (QuickTime, MP4) or chunks (AVI) where the peers read them, in UTC where the
+// format keeps UTC, and never past a box's end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KIV/Formats/KIVMovieMetadata.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string BE32(uint64_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string LE32(uint64_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Box(const std::string& type, const std::string& body) { return BE32(8 + body.size()) + type + body; }
+std::string LargeBox(const std::string& type, const std::string& body) {
+  return BE32(1) + type + BE32(0) + BE32(16 + body.size()) + body;
+}
+// A movie header of version 0 (32-bit times) or 1 (64-bit).
+std::string Mvhd(uint64_t created, int version = 0) {
+  if (version == 1)
+    return Box("mvhd", std::string("\x01\0\0\0", 4) + BE32(created >> 32) + BE32(created) + std::string(96, '\0'));
+  return Box("mvhd", std::string(4, '\0') + BE32(created) + BE32(created) + std::string(88, '\0'));
+}
+// A QuickTime user-data text: length, language, bytes.
+std::string UserText(const std::string& type, const std::string& text) {
+  return Box(type, std::string{char(text.size() >> 8), char(text.size())} + "\x55\xC4" + text);
+}
+std::string Hdlr(const std::string& kind) { return Box("hdlr", std::string(8, '\0') + kind + std::string(12, '\0')); }
+std::string Data(const std::string& value, uint32_t kind = 1) { return Box("data", BE32(kind) + BE32(0) + value); }
+// Apple's metadata: a keys box naming each item of the list by its place.
+std::string AppleMeta(const std::vector<std::pair<std::string, std::string>>& items, bool fullBox = false) {
+  std::string keys = BE32(0) + BE32(items.size()), list;
+  for (size_t i = 0; i < items.size(); ++i) {
+    keys += Box("mdta", items[i].first);
+    list += BE32(8 + Data(items[i].second).size()) + BE32(i + 1) + Data(items[i].second);
+  }
+  return Box("meta", (fullBox ? BE32(0) : "") + Hdlr("mdta") + Box("keys", keys) + Box("ilst", list));
+}
+const std::string kFtyp = Box("ftyp", std::string("qt  \0\0\0\0qt  ", 12));
+const std::string kMdat = Box("mdat", std::string(64, '\x11'));
+// 2005-08-11 14:03:54 UTC in seconds since 1904.
+constexpr uint64_t kTime = 3206613834ull;
+
+std::string Facts(const std::string& file) {
+  auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
+    if (pos > file.size() || file.size() - pos < n) return false;
+    std::memcpy(out, file.data() + pos, n);
+    return true;
+  };
+  KIVMovieFacts f;
+  KIVReadMovieFacts(read, file.size(), &f);
+  std::string s = f.capture.year ? f.capture.ToISOString(f.capture.dateOnly) : "-";
+  if (f.captureIsFileTime) s += " (file time)";
+  s += " make=" + f.make + " model=" + f.model;
+  if (f.hasPosition) {
+    char b[80];
+    std::snprintf(b, sizeof b, " at %.4f,%.4f", f.latitude, f.longitude);
+    s += b;
+    if (f.hasAltitude) s += " alt " + std::to_string(int(std::lround(f.altitude)));
+  }
+  return s;
+}
+
+TEST(MovieMetadata, QuickTimeBoxesStateTheShot) {
+  const std::string apple = AppleMeta({{"com.apple.quicktime.make", "Apple"},
+                                       {"com.apple.quicktime.model", "iPhone X"},
+                                       {"com.apple.quicktime.creationdate", "2019-02-12T15:27:12+0800"},
+                                       {"com.apple.quicktime.location.ISO6709", "+27.1281+100.2508+000.000/"}});
+  const std::string appleFacts = "2019-02-12T15:27:12+08:00 make=Apple model=iPhone X at 27.1281,100.2508 alt 0";
+  const std::string udta = Box("udta", UserText("\xA9mak", "Canon") + UserText("\xA9mod", "EOS R6") +
+                                           UserText("\xA9xyz", "+51.4169-000.0806/"));
+  struct Case {
+    const char* what;
+    std::string file, facts;
+  } cases[] = {
+      {"the movie header's time, in UTC", kFtyp + Box("moov", Mvhd(kTime)) + kMdat,
+       "2005-08-11T14:03:54+00:00 (file time) make= model="},
+      {"a version 1 header's 64-bit time", kFtyp + Box("moov", Mvhd(kTime, 1)),
+       "2005-08-11T14:03:54+00:00 (file time) make= model="},
+      {"a zero time is none", kFtyp + Box("moov", Mvhd(0)), "- make= model="},
+      {"moov after a media box of 64-bit size", kFtyp + LargeBox("mdat", std::string(40, '\0')) + Box("moov", Mvhd(kTime)),
+       "2005-08-11T14:03:54+00:00 (file time) make= model="},
+      {"Apple's keys before the header's time", kFtyp + Box("moov", Mvhd(kTime) + apple), appleFacts},
+      {"Apple's keys in an ISO full-box meta", kFtyp + Box("moov", Mvhd(kTime) + AppleMeta({{"com.apple.quicktime.make", "Apple"},
+                                                                                        {"com.apple.quicktime.model", "iPhone X"},
+                                                                                        {"com.apple.quicktime.creationdate", "2019-02-12T15:27:12+0800"},
+                                                                                        {"com.apple.quicktime.location.ISO6709", "+27.1281+100.2508+000.000/"}},
+                                                                                       true)),
+       appleFacts},
+      {"the user data's make, model and place", kFtyp + Box("moov", Mvhd(kTime) + udta),
+       "2005-08-11T14:03:54+00:00 (file time) make=Canon model=EOS R6 at 51.4169,-0.0806"},
+      {"the user data's date before the header's",
+       kFtyp + Box("moov", Mvhd(kTime) + Box("udta", UserText("\xA9" "day", "2011-07-26T14:30:00Z"))),
+       "2011-07-26T14:30:00+00:00 make= model="},
+      {"a release year is no capture date", kFtyp + Box("moov", Mvhd(kTime) + Box("udta", UserText("\xA9" "day", "2017"))),
+       "2005-08-11T14:03:54+00:00 (file time) make= model="},
+      {"an item list in the user data",
+       kFtyp + Box("moov", Box("udta", Box("meta", BE32(0) + Hdlr("mdir") +
+                                                       Box("ilst", Box("\xA9mak", Data("GoPro")) + Box("\xA9mod", Data("HERO9")) +
+                                                                       Box("\xA9" "day", Data("2021-03-04T05:06:07Z")))))),
+       "2021-03-04T05:06:07+00:00 make=GoPro model=HERO9"},
+      {"Pentax's TAGS atom names the make",
+       kFtyp + Box("moov", Box("udta", Box("TAGS", std::string("PENTAX DIGITAL CAMERA\0\0\0", 24) + std::string(40, '\x01')))),
+       "- make=PENTAX DIGITAL CAMERA model="},
+      {"a moov cut short keeps what it holds", kFtyp + BE32(4000) + "moov" + Mvhd(kTime) + udta,
+       "2005-08-11T14:03:54+00:00 (file time) make=Canon model=EOS R6 at 51.4169,-0.0806"},
+      {"a moov of 64-bit size cut short", kFtyp + BE32(1) + "moov" + BE32(0) + BE32(9000) + Mvhd(kTime) + udta,
+       "2005-08-11T14:03:54+00:00 (file time) make=Canon model=EOS R6 at 51.4169,-0.0806"},
+      {"a damaged box ends its level, not what came before",
+       kFtyp + Box("moov", Mvhd(kTime) + Box("udta", UserText("\xA9mak", "Canon") + BE32(3) + "\xA9mod" + "EOS")),
+       "2005-08-11T14:03:54+00:00 (file time) make=Canon model="},
+      {"a text longer than its box is not read",
+       kFtyp + Box("moov", Box("udta", Box("\xA9mak", std::string("\x01\x00\x55\xC4", 4) + "Canon"))), "- make= model="},
+      {"control characters are no make", kFtyp + Box("moov", Box("udta", UserText("\xA9mak", "Ca\x01non"))),
+       "- make= model="},
+      {"an item past the key list is not read",
+       kFtyp + Box("moov", Box("meta", Hdlr("mdta") + Box("keys", BE32(0) + BE32(1) + Box("mdta", "com.apple.quicktime.make")) +
+                                           Box("ilst", BE32(8 + Data("X").size()) + BE32(2) + Data("X")))),
+       "- make= model="},
+      {"a place off the globe is none", kFtyp + Box("moov", Box("udta", UserText("\xA9xyz", "+91.0000+010.0000/"))),
+       "- make= model="},
+      {"no boxes", "", "- make= model="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Facts(c.file), c.facts) << c.what;
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + LE32(body.size()) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string List(const std::string& type, const std::string& body) { return Chunk("LIST", type + body); }
+std::string Riff(const std::string& body) { return Chunk("RIFF", "AVI " + body); }
+
+TEST(MovieMetadata, AVIChunksStateTheShot) {
+  const std::string idit = Chunk("IDIT", std::string("Mon Mar 10 15:04:43 2003\n\0", 26));
+  struct Case {
+    const char* what;
+    std::string file, facts;
+  } cases[] = {
+      {"IDIT in the header list", Riff(List("hdrl", Chunk("avih", std::string(56, '\0')) + idit)),
+       "2003-03-10T15:04:43 make= model="},
+      {"the INFO list's date alone", Riff(List("INFO", Chunk("ICRD", std::string("2020-08-28\0", 11)))),
+       "2020-08-28 make= model="},
+      {"IDIT before ICRD", Riff(List("INFO", Chunk("ICRD", "2020-08-28")) + List("hdrl", idit)),
+       "2003-03-10T15:04:43 make= model="},
+      {"a list cut short keeps what it holds", Riff("").substr(0, 4) + LE32(4000) + "AVI " + "LIST" + LE32(3000) + "hdrl" + idit,
+       "2003-03-10T15:04:43 make= model="},
+      {"the media list is not walked", Riff(List("movi", idit)), "- make= model="},
+      {"not a RIFF file", "RIFX" + LE32(4) + "AVI ", "- make= model="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Facts(c.file), c.facts) << c.what;
+}
+
+TEST(MovieMetadata, ISO6709Points) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double lat, lon;
+  } cases[] = {
+      {"+27.1281+100.2508+000.000/", true, 27.1281, 100.2508},
+      {"+51.4169-000.0806/", true, 51.4169, -0.0806},
+      {"+4042.12-07400.55/", true, 40.702, -74.00917},
+      {"-334212+1511237/", true, -33.70333, 151.21028},
+      {"+35.6895+139.6917CRS:WGS_84/", true, 35.6895, 139.6917},
+      {"27.1281+100.2508/", false, 0, 0},
+      {"+27.1281/", false, 0, 0},
+      {"+4072.12-07400.55/", false, 0, 0},
+      {"+27.1281+100.2508x", false, 0, 0},
+      {"+27.1+190.0/", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double lat = 0, lon = 0, alt = 0;
+    bool hasAlt = false;
+    EXPECT_EQ(KIVParseISO6709(c.text, &lat, &lon, &alt, &hasAlt), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_NEAR(lat, c.lat, 1e-4) << c.text;
+    EXPECT_NEAR(lon, c.lon, 1e-4) << c.text;
+  }
+}
+
+TEST(MovieMetadata, AVIDates) {
+  struct Case {
+    const char* text;
+    const char* date;  // "" when it is none
+  } cases[] = {
+      {"Mon Mar 10 15:04:43 2003\n", "2003-03-10T15:04:43"},
+      {"Mar  9 07:08 2011", "2011-03-09T07:08:00"},
+      {"2009/10/27 12:14:34", "2009-10-27T12:14:34"},
+      {"2003:03:10 15:04", "2003-03-10T15:04:00"},
+      {"2020-08-28", "2020-08-28"},
+      {"2003:02:30 10:00:00", ""},
+      {"2003-03/10 10:00:00", ""},
+      {"10/27/2009 12:14", ""},
+      {"Mon Foo 10 15:04:43 2003", ""},
+      {"1998", ""},
+  };
+  for (const Case& c : cases) {
+    VTDateTime d;
+    const bool ok = KIVParseRIFFDate(c.text, &d);
+    EXPECT_EQ(ok ? d.ToISOString(d.dateOnly) : "", c.date) << c.text;
+  }
+}
+
+// A movie another program tagged: the contact sheet's line and the camera values
+// show what exiftool reads from it.
+TEST(MovieMetadata, WhatAnotherProgramWroteShows) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* source;
+    std::vector<std::string> tags;
+    const char* capture;
+    const char* camera;
+    const char* exif;
+  } cases[] = {
+      {"video/small_video.mp4",
+       {"-Keys:Make=Fujifilm", "-Keys:Model=X-T5", "-Keys:CreationDate=2023:05:06 07:08:09+02:00",
+        "-Keys:GPSCoordinates=-33.8568, 151.2153, 12", "-QuickTime:CreateDate=2023:05:06 05:08:30"},
+       "capture=2023-05-06T07:08:09+02:00", "camera=\"Fujifilm X-T5\"",
+       "Make: Fujifilm\nModel: X-T5\nGPSLatitude: -33.8568\nGPSLongitude: 151.2153\n"},
+      {"video/sample_640x360.mov",
+       {"-UserData:Make=Canon", "-UserData:Model=EOS R6", "-UserData:GPSCoordinates=48.8584, -2.2945",
+        "-QuickTime:CreateDate=2021:11:12 13:14:15"},
+       "capture=2021-11-12T13:14:15+00:00", "camera=\"Canon EOS R6\"",
+       "Make: Canon\nModel: EOS R6\nGPSLatitude: 48.8584\nGPSLongitude: -2.2945\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string original = sktest::TestDataPath(c.source);
+    SK_SKIP_WITHOUT_TESTDATA(original);
+    const std::string source = c.source;
+    const std::string copy = sktest::CopyTestData(source, "tagged" + source.substr(source.rfind('.')));
+    std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+    argv.insert(argv.end(), c.tags.begin(), c.tags.end());
+    argv.push_back(copy);
+    ASSERT_EQ(sktest::Run(argv).exitCode, 0);
+    const std::string info = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+    EXPECT_NE(info.find(c.capture), std::string::npos) << info;
+    EXPECT_NE(info.find(c.camera), std::string::npos) << info;
+    EXPECT_EQ(sktest::Run({sktest::SktoolPath(), "exif", copy}).out, c.exif);
+  }
+}
+
+}  // namespace
