@@ -398,7 +398,7 @@ bool Calendar(const std::string& v) {
 // The capture date by the order the program follows, from exiftool's fields.
 When TheirCapture(const Dump& d) {
   for (const auto& keys : std::vector<std::vector<std::string>>{
-           {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal"},
+           {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal", "CanonRaw:DateTimeOriginal"},
            {"XMP-exif:DateTimeOriginal"},
            {"XMP-photoshop:DateCreated"}}) {
     const std::string v = Value(d, keys);
@@ -459,10 +459,18 @@ void CameraFamilies(Tally& t, const Reading& r) {
     Compare(t, r, "camera", "model", ours("Model"), model);
   }
   const auto near = [](const std::string& a, const std::string& b) { return Near(a, b, 0.01); };
-  Compare(t, r, "exposure", "FNumber", ours("FNumber"), Value(d, {"ExifIFD:FNumber", "IFD0:FNumber"}), near);
-  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), Value(d, {"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
+  // A CRW keeps them in its own records, which exiftool reads as Canon's.
+  const bool crw = Starts(Value(d, {"File:FileType"}), "CRW");
+  Compare(t, r, "exposure", "FNumber", ours("FNumber"),
+          Value(d, crw ? std::vector<std::string>{"Canon:FNumber"} : std::vector<std::string>{"ExifIFD:FNumber", "IFD0:FNumber"}),
           near);
-  Compare(t, r, "exposure", "ISO", ours("ISO"), Value(d, {"ExifIFD:ISO", "IFD0:ISO"}), near);
+  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"),
+          Value(d, crw ? std::vector<std::string>{"Canon:ExposureTime"}
+                       : std::vector<std::string>{"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
+          near);
+  Compare(t, r, "exposure", "ISO", ours("ISO"),
+          Value(d, crw ? std::vector<std::string>{"CanonRaw:BaseISO"} : std::vector<std::string>{"ExifIFD:ISO", "IFD0:ISO"}),
+          near);
   Compare(t, r, "exposure", "FocalLength", ours("FocalLength"), Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"}),
           near);
   const auto degrees = [](const std::string& a, const std::string& b) {
