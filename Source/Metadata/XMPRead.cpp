@@ -164,7 +164,7 @@ void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
   bool labelMatched = false;
   try {
     if (GetSimple(tree, kXMPNS_xmp, "Label", &text)) {
-      int fromLabel = IPTCColorClassFromName(text);
+      int fromLabel = IPTCColorClassFromLabel(text);
       if (fromLabel >= 1 && fromLabel <= 8) {
         IPTCSetColorClassNumber(rec, fromLabel);
         labelMatched = true;

@@ -564,6 +564,12 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields =
 };
 
 void XMPFamilies(Tally& t, const Reading& r) {
+  // A colour label from the contact sheet's record, of every type that carries XMP.
+  if (!r.info.empty() && r.info.count("color")) {
+    const bool ours = r.info.at("color") != "0";
+    const bool theirs = !Value(r.exiftool, {"XMP-xmp:Label"}).empty();
+    if (ours || theirs) Compare(t, r, "labels", "label", ours ? "set" : "none", theirs ? "set" : "none");
+  }
   if (!IsJPEG(r.file) && fs::path(r.file).extension() != ".xmp") return;
   for (const auto& [ours, keys] : kXMPFields) {
     std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
@@ -576,12 +582,6 @@ void XMPFamilies(Tally& t, const Reading& r) {
       th = b.at.empty() ? th : b.at + b.zone;
     }
     Compare(t, r, family, ours.empty() ? keys[0] : ours, o, th);
-  }
-  // A colour label and a rating from the contact sheet's record.
-  if (!r.info.empty() && r.info.count("color")) {
-    const bool ours = r.info.at("color") != "0";
-    const bool theirs = !Value(r.exiftool, {"XMP-xmp:Label"}).empty();
-    if (ours || theirs) Compare(t, r, "labels", "label", ours ? "set" : "none", theirs ? "set" : "none");
   }
 }
 
