@@ -267,6 +267,14 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   if (r.model.size() > 6) r.canonModel = r.model.substr(6);
   r.families = FamiliesOf(r.make, r.model, r.canonModel);
   r.fileSize = EXIFGetFileSize(file, record);
+  // An Olympus model none of the lists names ("E-20,E-20N,E-20P", "u760,S760")
+  // still says by its note's header which layout it has.
+  uint8_t olympus[8] = {};
+  if (!(r.families & (kNewOlympus | kOldOlympus | kOlympusCompact)) && StartsWith(r.make, "OLYMPUS") &&
+      r.BytesAt(r.note, olympus, sizeof olympus)) {
+    if (std::memcmp(olympus, "OLYMPUS\0", 8) == 0) r.families |= kNewOlympus;
+    else if (std::memcmp(olympus, "OLYMP\0", 6) == 0) r.families |= kOldOlympus;
+  }
   FindTrailerPreviewPlaces(r);
   if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;

@@ -120,4 +120,22 @@ TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
   EXPECT_GT(compared, 20);
 }
 
+// Serials the maker note keeps where the lists of models do not look: an Olympus
+// model named with its siblings, the old layout's own entry and the Equipment IFD.
+TEST(MakerNotesCameraFiles, SerialsOfEveryLayout) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("README.md"));
+  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  KIVInit();
+  for (const char* rel : {"jpeg/exif/Olympus_E-20.jpg", "jpeg/exif/Olympus_S760.jpg", "jpeg/exif/Olympus_E-P3.jpg",
+                          "raw/canon/Canon_EOS_D30.crw", "raw/canon/Canon_DigitalRebel_stub.crw"}) {
+    SCOPED_TRACE(rel);
+    const std::string path = sktest::TestDataPath(rel);
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec), 0);
+    const std::string theirs = sktest::ExiftoolValue(path, "SerialNumber");
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(rec.serialNumber.str(), theirs);
+  }
+}
+
 }  // namespace
