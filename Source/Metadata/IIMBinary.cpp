@@ -399,6 +399,7 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 
     NormaliseList(*rec, kIPTCKeywords);
     NormaliseList(*rec, kIPTCWriterEditor);
+    NormaliseList(*rec, kIPTCByline);
     return 0;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");

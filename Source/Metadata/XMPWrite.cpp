@@ -348,7 +348,11 @@ void AddFieldToXMPSingleSeq(const IPTCRec* rec, IPTCFieldID field, bool onlyFlag
   try {
     std::string text;
     if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
-    tree->AppendArrayItem(ns, Q(ns, name), kSeq, text);
+    // A repeatable field's items are the list's items.
+    std::vector<std::string> items;
+    if (IPTCIsRepeatableField(field)) IPTCGetRepeatableItemsAsVector(text, items);
+    if (items.empty()) items.push_back(text);
+    for (const std::string& item : items) tree->AppendArrayItem(ns, Q(ns, name), kSeq, item);
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddFieldToXMPSingleSeq()");
   }

@@ -159,7 +159,8 @@ TEST(XMPRead, PacketTable) {
            Simple("photoshop:WebStatement", "http://w") + Simple("skarda:CountryCode", "NOR") +
            Simple("Iptc4xmpCore:Location", "Pier"),
        [](const IPTCRec& r) {
-         EXPECT_EQ(r.byline, "Ann");
+         // Every creator of the list, not the first alone.
+         EXPECT_EQ(r.byline, "Ann, Bob");
          EXPECT_EQ(r.objectName, "Title");
          EXPECT_EQ(r.copyrightNotice, "(c) me");
          EXPECT_EQ(r.copyrightInfoURL, "http://w");

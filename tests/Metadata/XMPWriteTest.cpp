@@ -218,6 +218,17 @@ TEST_F(XMPWrite, AnotherProgramsLabelFollowsTheClass) {
   }
 }
 
+// Each photographer of the By-line is an item of dc:creator, as read.
+TEST_F(XMPWrite, EveryCreatorIsAnItem) {
+  IPTCRec rec;
+  rec.byline = "Ann Lee, Bo Yu";
+  const Tree t(Build(rec, false));
+  EXPECT_EQ(t.Items(kXMPNS_dc, "creator"), (std::vector<std::string>{"Ann Lee", "Bo Yu"}));
+  IPTCRec back;
+  ASSERT_TRUE(ReadIPTCFromXMPTree(&t.meta, false, false, &back));
+  EXPECT_EQ(back.byline, rec.byline);
+}
+
 // xmp:Rating is a Real another program may spell "1.0": an update that does not
 // change the rating leaves the file's text, one it cannot read too; a changed
 // rating (a rejection too) is written.
