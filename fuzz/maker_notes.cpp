@@ -39,6 +39,7 @@ const Maker kMakers[] = {
     {"Minolta Co., Ltd.", "DiMAGE A1"}, {"KONICA MINOLTA", "DYNAX 7D"},
     // Olympus models no list names: the note's header picks the layout.
     {"OLYMPUS OPTICAL CO.,LTD", "E-20,E-20N,E-20P"}, {"OLYMPUS IMAGING CORP.", "u760,S760"},
+    {"PENTAX Corporation", "PENTAX *ist D"},
 };
 
 }  // namespace

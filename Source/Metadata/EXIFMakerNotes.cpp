@@ -135,6 +135,7 @@ uint32_t FamiliesOf(const std::string& make, const std::string& model,
   if (StartsWith(make, "SIGMA")) f |= kSigma;
   if (StartsWith(make, "SONY")) f |= kSony;
   if (StartsWith(make, "FUJIFILM")) f |= kFujifilm;
+  if (StartsWith(make, "PENTAX") || StartsWith(make, "RICOH IMAGING")) f |= kPentax;
   return f;
 }
 
@@ -151,6 +152,7 @@ Table TableOf(uint32_t f) {
   if (f & kSigma) return Table::kSigma;
   if (f & kFujifilm) return Table::kFujifilm;
   if (f & kLeicaM) return Table::kLeicaM;
+  if (f & kPentax) return Table::kPentax;
   return Table::kNone;
 }
 
@@ -167,6 +169,7 @@ void Dispatch(NoteReader& r, const NoteEntry& e) {
     case Table::kSigma: SigmaEntry(r, e); break;
     case Table::kFujifilm: FujifilmEntry(r, e); break;
     case Table::kLeicaM: LeicaEntry(r, e); break;
+    case Table::kPentax: PentaxEntry(r, e); break;
     case Table::kNone: break;
   }
 }
@@ -231,6 +234,21 @@ bool Layout(NoteReader& r, uint64_t* countPos, int* err) {
     if (!header(5) || std::memcmp(h, "LEICA", 5) != 0) return false;
     *countPos = r.note + 8;
     r.reference = r.base;
+    return true;
+  }
+  if (r.Has(kPentax)) {
+    // "AOC\0" and the byte order, offsets from the TIFF header; "PENTAX \0" and the
+    // byte order, offsets from the note. A note without either is an older kind.
+    if (!header(10)) return false;
+    const bool aoc = std::memcmp(h, "AOC\0", 4) == 0, named = std::memcmp(h, "PENTAX \0", 8) == 0;
+    if (!aoc && !named) return false;
+    const uint8_t* order = h + (aoc ? 4 : 8);
+    if (std::memcmp(order, "II", 2) == 0) r.be = false;
+    else if (std::memcmp(order, "MM", 2) == 0) r.be = true;
+    else if (!aoc || (order[0] != ' ' && order[0] != 0)) return false;  // "AOC\0  ": the file's order
+    r.local->makerNoteBigEndian = r.be;
+    *countPos = r.note + (aoc ? 6 : 10);
+    r.reference = aoc ? r.base : r.note;
     return true;
   }
   if (r.Has(kNikon)) {
