@@ -496,8 +496,7 @@ const std::vector<std::pair<std::string, std::string>> kIIMFields = {
     {"transmissionReference", "OriginalTransmissionReference"}, {"urgency", "Urgency"},
     {"copyrightNotice", "CopyrightNotice"}, {"sublocation", "Sub-location"},
     {"supplementalCategory", "SupplementalCategories"},
-    // Shown nowhere yet: counted, so that reading them shows.
-    {"", "ObjectAttributeReference"},    {"", "SubjectReference"},
+    {"objectAttributeReference", "ObjectAttributeReference"}, {"subjectReference", "SubjectReference"},
 };
 
 // Line ends as each side writes them, and a list's items joined by ", ".
