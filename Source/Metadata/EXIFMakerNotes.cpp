@@ -135,7 +135,6 @@ uint32_t FamiliesOf(const std::string& make, const std::string& model,
   if (StartsWith(make, "SIGMA")) f |= kSigma;
   if (StartsWith(make, "SONY")) f |= kSony;
   if (StartsWith(make, "FUJIFILM")) f |= kFujifilm;
-  if (StartsWith(make, "PENTAX") || StartsWith(make, "RICOH IMAGING")) f |= kPentax;
   return f;
 }
 
@@ -293,6 +292,11 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
     if (std::memcmp(olympus, "OLYMPUS\0", 8) == 0) r.families |= kNewOlympus;
     else if (std::memcmp(olympus, "OLYMP\0", 6) == 0) r.families |= kOldOlympus;
   }
+  // Pentax notes of the two layouts read; an older kind without a header is not.
+  uint8_t pentax[8] = {};
+  if ((StartsWith(r.make, "PENTAX") || StartsWith(r.make, "RICOH IMAGING")) && r.BytesAt(r.note, pentax, sizeof pentax) &&
+      (std::memcmp(pentax, "AOC\0", 4) == 0 || std::memcmp(pentax, "PENTAX \0", 8) == 0))
+    r.families |= kPentax;
   FindTrailerPreviewPlaces(r);
   if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;
