@@ -37,6 +37,9 @@ const Maker kMakers[] = {
     {"Phase One", "IQ180"},             {"SIGMA", "SIGMA DP1"},
     {"SONY", "DSC-H9"},                 {"FUJIFILM", "FinePix F40fd"},
     {"Minolta Co., Ltd.", "DiMAGE A1"}, {"KONICA MINOLTA", "DYNAX 7D"},
+    // Olympus models no list names: the note's header picks the layout.
+    {"OLYMPUS OPTICAL CO.,LTD", "E-20,E-20N,E-20P"}, {"OLYMPUS IMAGING CORP.", "u760,S760"},
+    {"PENTAX Corporation", "PENTAX *ist D"},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVCRW.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
@@ -297,6 +298,12 @@ int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoR
     // Containers with no module of their own yet: the type stays as it was.
     if (std::memcmp(magic + 4, "ftypcrx ", 8) == 0) return ParseCR3(prefs, file.get(), record, size, exifPos);
     if (std::memcmp(magic, "\0MRM", 4) == 0) return ParseMRW(prefs, file.get(), record, exifPos);
+    // CRW: a CIFF heap, not TIFF; its records hold what a TIFF raw keeps in EXIF.
+    if (std::memcmp(magic, "II\x1A\0\0\0HEAPCCDR", 12) == 0 && size > 26) {
+      record->typeCode = KIVFourCC("CCRW");
+      const int err = KIVCRWParseHeap(file.get(), record, 26, uint64_t(size) - 26, false);
+      return err == 0 ? 0 : err == kKIVFileError ? kEXIFFileReadFailed : kEXIFFileUnknownFormat;
+    }
   }
   const uint32_t type = EXIFSniffFileType(file.get(), path);
   if (!type) return kEXIFFileUnknownFormat;

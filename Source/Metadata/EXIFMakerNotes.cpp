@@ -151,6 +151,7 @@ Table TableOf(uint32_t f) {
   if (f & kSigma) return Table::kSigma;
   if (f & kFujifilm) return Table::kFujifilm;
   if (f & kLeicaM) return Table::kLeicaM;
+  if (f & kPentax) return Table::kPentax;
   return Table::kNone;
 }
 
@@ -167,6 +168,7 @@ void Dispatch(NoteReader& r, const NoteEntry& e) {
     case Table::kSigma: SigmaEntry(r, e); break;
     case Table::kFujifilm: FujifilmEntry(r, e); break;
     case Table::kLeicaM: LeicaEntry(r, e); break;
+    case Table::kPentax: PentaxEntry(r, e); break;
     case Table::kNone: break;
   }
 }
@@ -233,6 +235,21 @@ bool Layout(NoteReader& r, uint64_t* countPos, int* err) {
     r.reference = r.base;
     return true;
   }
+  if (r.Has(kPentax)) {
+    // "AOC\0" and the byte order, offsets from the TIFF header; "PENTAX \0" and the
+    // byte order, offsets from the note. A note without either is an older kind.
+    if (!header(10)) return false;
+    const bool aoc = std::memcmp(h, "AOC\0", 4) == 0, named = std::memcmp(h, "PENTAX \0", 8) == 0;
+    if (!aoc && !named) return false;
+    const uint8_t* order = h + (aoc ? 4 : 8);
+    if (std::memcmp(order, "II", 2) == 0) r.be = false;
+    else if (std::memcmp(order, "MM", 2) == 0) r.be = true;
+    else if (!aoc || (order[0] != ' ' && order[0] != 0)) return false;  // "AOC\0  ": the file's order
+    r.local->makerNoteBigEndian = r.be;
+    *countPos = r.note + (aoc ? 6 : 10);
+    r.reference = aoc ? r.base : r.note;
+    return true;
+  }
   if (r.Has(kNikon)) {
     if (!header(5)) return false;
     if (std::memcmp(h, "Nikon", 5) == 0) {
@@ -267,6 +284,19 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   if (r.model.size() > 6) r.canonModel = r.model.substr(6);
   r.families = FamiliesOf(r.make, r.model, r.canonModel);
   r.fileSize = EXIFGetFileSize(file, record);
+  // An Olympus model none of the lists names ("E-20,E-20N,E-20P", "u760,S760")
+  // still says by its note's header which layout it has.
+  uint8_t olympus[8] = {};
+  if (!(r.families & (kNewOlympus | kOldOlympus | kOlympusCompact)) && StartsWith(r.make, "OLYMPUS") &&
+      r.BytesAt(r.note, olympus, sizeof olympus)) {
+    if (std::memcmp(olympus, "OLYMPUS\0", 8) == 0) r.families |= kNewOlympus;
+    else if (std::memcmp(olympus, "OLYMP\0", 6) == 0) r.families |= kOldOlympus;
+  }
+  // Pentax notes of the two layouts read; an older kind without a header is not.
+  uint8_t pentax[8] = {};
+  if ((StartsWith(r.make, "PENTAX") || StartsWith(r.make, "RICOH IMAGING")) && r.BytesAt(r.note, pentax, sizeof pentax) &&
+      (std::memcmp(pentax, "AOC\0", 4) == 0 || std::memcmp(pentax, "PENTAX \0", 8) == 0))
+    r.families |= kPentax;
   FindTrailerPreviewPlaces(r);
   if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;

@@ -40,5 +40,9 @@ void CanonSetLensName(KIVImageInfoRec* record, uint16_t lensType);
 // The name of a Canon lens-type number, or null when the table lacks it.
 const char* CanonLensName(uint16_t lensType);
 
+// The name of a Pentax lens type (its series and number), or null when the table
+// lacks it.
+const char* PentaxLensName(uint8_t series, uint8_t number);
+
 // "%.0f" for a number without tenths, else "%.1f" (C locale).
 void EXIFFormatNumber(std::string& out, float value);

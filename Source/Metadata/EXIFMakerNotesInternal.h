@@ -31,11 +31,12 @@ enum Family : uint32_t {
   kSigma = 1u << 12,
   kSony = 1u << 13,
   kFujifilm = 1u << 14,
+  kPentax = 1u << 15,
 };
 
 // The entry table an entry is handed to.
 enum class Table { kNone, kNikon, kOldCanon, kCanon1D, kNewCanon, kPowerShot, kOlympus,
-                   kOlympusCompact, kPanasonic, kSamsungNX, kSigma, kFujifilm, kLeicaM };
+                   kOlympusCompact, kPanasonic, kSamsungNX, kSigma, kFujifilm, kLeicaM, kPentax };
 
 // One decoded 12-byte entry; `at` is the value's position (reference + value).
 struct NoteEntry {
@@ -129,6 +130,7 @@ void OlympusCompactEntry(NoteReader& r, const NoteEntry& e);
 void OlympusFinish(NoteReader& r);
 void PanasonicEntry(NoteReader& r, const NoteEntry& e);
 void FujifilmEntry(NoteReader& r, const NoteEntry& e);
+void PentaxEntry(NoteReader& r, const NoteEntry& e);
 void SigmaEntry(NoteReader& r, const NoteEntry& e);
 void SigmaFinish(NoteReader& r);
 void SamsungEntry(NoteReader& r, const NoteEntry& e);

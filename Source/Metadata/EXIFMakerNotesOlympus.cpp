@@ -176,6 +176,12 @@ void OlympusEntry(NoteReader& r, const NoteEntry& e) {
     case 8224: CameraSettings(r, e); break;
     case 8208: Equipment(r, e); break;
     case 256: LargePreview(r, e); break;
+    case 4122: {
+      // The old layout keeps the body's serial in the note itself.
+      std::string text;
+      if (e.type == kEXIFTypeASCII && r.rec->serialNumber.str().empty() && r.Trimmed(e, text)) r.SetSerial(text);
+      break;
+    }
     default: break;
   }
 }

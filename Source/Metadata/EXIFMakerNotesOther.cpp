@@ -1,4 +1,4 @@
-// Maker notes of Panasonic, Fujifilm, Sigma, Samsung NX, Leica M and Phase One.
+// Maker notes of Panasonic, Fujifilm, Sigma, Samsung NX, Leica M, Pentax and Phase One.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -53,6 +53,51 @@ void PanasonicEntry(NoteReader& r, const NoteEntry& e) {
     default:
       break;
   }
+}
+
+namespace {
+
+// Pentax lens types, the series and the number in it, each checked against
+// exiftool's reading of a file carrying it. A number Pentax shares with other
+// makers' lenses has no name here.
+struct PentaxLens {
+  uint8_t series, number;
+  const char* name;
+};
+constexpr PentaxLens kPentaxLenses[] = {
+    {3, 17, "smc PENTAX-FA SOFT 85mm F2.8"},
+    {3, 19, "smc PENTAX-F 24-50mm F4"},
+    {3, 20, "smc PENTAX-F 35-80mm F4-5.6"},
+    {3, 21, "smc PENTAX-F 80-200mm F4.7-5.6"},
+    {3, 22, "smc PENTAX-F FISH-EYE 17-28mm F3.5-4.5"},
+    {4, 1, "smc PENTAX-FA SOFT 28mm F2.8"},
+    {4, 2, "smc PENTAX-FA 80-320mm F4.5-5.6"},
+    {4, 3, "smc PENTAX-FA 43mm F1.9 Limited"},
+    {4, 6, "smc PENTAX-FA 35-80mm F4-5.6"},
+    {4, 12, "smc PENTAX-FA 50mm F1.4"},
+    {4, 15, "smc PENTAX-FA 28-105mm F4-5.6 [IF]"},
+    {4, 20, "smc PENTAX-FA 28-80mm F3.5-5.6"},
+    {4, 23, "smc PENTAX-FA 20-35mm F4 AL"},
+    {4, 24, "smc PENTAX-FA 77mm F1.8 Limited"},
+};
+
+}  // namespace
+
+const char* PentaxLensName(uint8_t series, uint8_t number) {
+  for (const PentaxLens& l : kPentaxLenses)
+    if (l.series == series && l.number == number) return l.name;
+  return nullptr;
+}
+
+void PentaxEntry(NoteReader& r, const NoteEntry& e) {
+  // LensType: the series and the number, bytes (later bodies add more after them).
+  if (e.tag != 0x003F || e.count < 2 || (e.type != kEXIFTypeByte && e.type != kEXIFTypeUndefined)) return;
+  uint8_t id[2] = {};
+  if (e.count <= 4) std::memcpy(id, e.raw + 8, 2);
+  else if (!r.BytesAt(e.at, id, 2)) return;
+  KIVCameraSettings& c = r.rec->camera;
+  c.lensTypeNumber = uint16_t(id[0] << 8 | id[1]);
+  if (const char* name = PentaxLensName(id[0], id[1]); name && c.lensModel.empty()) c.lensModel = name;
 }
 
 void FujifilmEntry(NoteReader& r, const NoteEntry& e) {

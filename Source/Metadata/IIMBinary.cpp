@@ -399,11 +399,24 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 
     NormaliseList(*rec, kIPTCKeywords);
     NormaliseList(*rec, kIPTCWriterEditor);
+    NormaliseList(*rec, kIPTCByline);
     return 0;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTCUnpackRecFromBinary()");
     return kIPTCErrException;
   }
+}
+
+std::vector<std::string> IPTCKeptDataSetTexts(const IPTCRec* rec, IPTCFieldID id, const std::string& encoding) {
+  std::vector<std::string> out;
+  if (!rec) return out;
+  for (uint32_t i = 0; i < rec->extraCount && i < kIPTCMaxExtraDataSets; ++i) {
+    if (rec->extraIDs[i] != id || !rec->extraData[i]) continue;
+    std::string text(reinterpret_cast<const char*>(rec->extraData[i]), rec->extraLengths[i]);
+    if (encoding != "UTF-8") IPTCConvertEncoding(text, encoding, "UTF-8");
+    if (!text.empty()) out.push_back(text);
+  }
+  return out;
 }
 
 int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec) {

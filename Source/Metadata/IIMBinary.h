@@ -66,6 +66,11 @@ int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* da
 // dataset the record models, together).
 std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* data, size_t length);
 
+// The texts of a dataset the record keeps whole, as the record's own fields are
+// not (2:04 Object Attribute Reference, 2:12 Subject Reference), in block order and
+// in UTF-8 from `encoding` (the block's, IIMBlockTextEncoding).
+std::vector<std::string> IPTCKeptDataSetTexts(const IPTCRec* rec, IPTCFieldID id, const std::string& encoding);
+
 // Every line break of `in` (CR LF, LF CR, CR, LF) in the form of `style`.
 void FixLineEndings(const std::string& in, std::string& out, int16_t style);
 

@@ -1,8 +1,14 @@
 #include "Metadata/IPTCLabels.h"
 
+#include <glib.h>
+
 #include <atomic>
+#include <cstring>
+#include <limits>
 
 #include "Foundation/ColorClasses.h"
+#include "Settings/PreferencePresets.h"
+#include "Settings/PreferencesGeneral.h"
 
 namespace {
 
@@ -41,6 +47,37 @@ void SetChoice(std::string& stored, bool& storedApply, const std::string& text, 
   storedApply = apply;
 }
 
+// Equal by Unicode case folding; text that is not UTF-8 by ASCII case only.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  if (!g_utf8_validate(a.data(), a.size(), nullptr) || !g_utf8_validate(b.data(), b.size(), nullptr))
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+  gchar* fa = g_utf8_casefold(a.data(), a.size());
+  gchar* fb = g_utf8_casefold(b.data(), b.size());
+  const bool same = std::strcmp(fa, fb) == 0;
+  g_free(fa);
+  g_free(fb);
+  return same;
+}
+
+// The class whose colour is nearest `color` (packed: red 31-24, green 23-16, blue 7-0).
+int NearestColorClass(uint32_t color) {
+  auto part = [](uint32_t c, int shift) { return int((c >> shift) & 0xFF); };
+  int best = -1;
+  long bestDistance = std::numeric_limits<long>::max();
+  for (int c = 1; c <= 8; ++c) {
+    const uint32_t mine = GetColorClassColor(c);
+    long d = 0;
+    for (int shift : {24, 16, 0}) {
+      const long diff = part(mine, shift) - part(color, shift);
+      d += diff * diff;
+    }
+    if (d < bestDistance) bestDistance = d, best = c;
+  }
+  return best;
+}
+
 }  // namespace
 
 void IPTCSetColorClassNameFunction(IPTCColorClassNameFunction fn) {
@@ -56,6 +93,29 @@ int IPTCColorClassFromName(const std::string& text) {
   if (text.empty()) return -1;
   for (int c = 1; c <= 8; ++c)
     if (IPTCColorClassName(c) == text) return c;
+  return -1;
+}
+
+int IPTCColorClassFromLabel(const std::string& text) {
+  if (text.empty()) return -1;
+  if (int exact = IPTCColorClassFromName(text); exact > 0) return exact;
+  for (int c = 1; c <= 8; ++c)
+    if (SameIgnoringCase(IPTCColorClassName(c), text)) return c;
+  // A label this program wrote before the class was renamed; a class renamed to
+  // something else is found by its new name only.
+  for (int c = 1; c <= 8; ++c)
+    if (SameIgnoringCase(GetDefaultColorClassLabel(c), text) &&
+        SameIgnoringCase(IPTCColorClassName(c), GetDefaultColorClassLabel(c)))
+      return c;
+  // Other programs' labels stand for colours, and their classes are numbered
+  // otherwise: the colour decides.
+  for (const std::string& name : BuiltInColorClassPresetNames()) {
+    ColorClassPresetValues preset;
+    if (!BuiltInColorClassPreset(name, preset)) continue;
+    for (int n = 0; n < 8; ++n)
+      if (SameIgnoringCase(preset.labels[n], text) && !SameIgnoringCase(preset.labels[n], GetDefaultColorClassLabel(n + 1)))
+        return NearestColorClass(preset.colors[n]);
+  }
   return -1;
 }
 

@@ -15,6 +15,11 @@ void IPTCSetColorClassNameFunction(IPTCColorClassNameFunction fn);
 std::string IPTCColorClassName(int colorClass);
 // 1-8 when `text` equals the label of that class byte for byte, else -1.
 int IPTCColorClassFromName(const std::string& text);
+// The class an xmp:Label names, 1-8, else -1: the class whose label it is, in any
+// case; else the class whose default label it is, unless that class has a label of
+// its own now; else, for a label other programs give by default ("Red", "Approved"),
+// the class painted nearest the colour that program gives it.
+int IPTCColorClassFromLabel(const std::string& text);
 
 // Each -1 first (also for null); then from a label name or one digit 0-8, one digit
 // 0-5, and "0" or "1".

@@ -164,7 +164,7 @@ void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
   bool labelMatched = false;
   try {
     if (GetSimple(tree, kXMPNS_xmp, "Label", &text)) {
-      int fromLabel = IPTCColorClassFromName(text);
+      int fromLabel = IPTCColorClassFromLabel(text);
       if (fromLabel >= 1 && fromLabel <= 8) {
         IPTCSetColorClassNumber(rec, fromLabel);
         labelMatched = true;
@@ -489,7 +489,8 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
     // 3. Fields with a fallback source.
     CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_dc, "description", rec, kIPTCCaption, setFlags);
     if (IsEmptyField(rec, kIPTCCaption)) CopyXMPFieldToIPTCRecord(tree, ps, "Caption", rec, kIPTCCaption, setFlags);
-    CopyXMPFieldToIPTCRecord(tree, kXMPNS_dc, "creator[1]", rec, kIPTCByline, setFlags);
+    // Every creator of the list, as the IIM's repeated By-line.
+    CopyXMPBagArrayToIPTCRecord(tree, kXMPNS_dc, "creator", rec, kIPTCByline, setFlags);
     if (IsEmptyField(rec, kIPTCByline)) CopyXMPFieldToIPTCRecord(tree, ps, "Author", rec, kIPTCByline, setFlags);
     CopyXMPAltDefaultFieldToIPTCRecord(tree, kXMPNS_dc, "title", rec, kIPTCObjectName, setFlags);
     if (IsEmptyField(rec, kIPTCObjectName)) CopyXMPFieldToIPTCRecord(tree, ps, "Title", rec, kIPTCObjectName, setFlags);

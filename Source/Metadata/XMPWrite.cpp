@@ -340,7 +340,13 @@ bool IsShiftedDate(const std::string& ns, const std::string& path) {
   return false;
 }
 
-bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromName(label) >= 1; }
+bool IsColorClassLabel(const std::string& label) { return IPTCColorClassFromLabel(label) >= 1; }
+
+// Another program's name of the class written ("Red" for the red one) is not the
+// user's edit to undo: it stays unless the preference says to always rewrite it.
+bool KeepsClassLabel(const KIVPrefs* prefs, const std::string& label, int colorClass) {
+  return !(prefs && prefs->alwaysUpdateXMPLabel) && colorClass >= 1 && IPTCColorClassFromLabel(label) == colorClass;
+}
 
 void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, const IPTCRec* rec,
                 bool withStationery) {
@@ -368,7 +374,7 @@ void WriteMarks(const KIVPrefs* prefs, XMPMeta* tree, KIVImageInfoRec* info, con
       std::string label;
       const bool has = tree->GetSimpleProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Label"), &label);
       const bool always = prefs && prefs->alwaysUpdateXMPLabel;
-      if (always || !has || label.empty() || IsColorClassLabel(label)) {
+      if (always || !has || label.empty() || (IsColorClassLabel(label) && !KeepsClassLabel(prefs, label, colorClass))) {
         const std::string name = IPTCColorClassName(colorClass);
         if (!name.empty()) SetSimple(tree, kXMPNS_xmp, "Label", name);
       }
@@ -462,7 +468,11 @@ void AddFieldToXMPSingleSeq(const IPTCRec* rec, IPTCFieldID field, bool onlyFlag
   try {
     std::string text;
     if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
-    tree->AppendArrayItem(ns, Q(ns, name), kSeq, text);
+    // A repeatable field's items are the list's items.
+    std::vector<std::string> items;
+    if (IPTCIsRepeatableField(field)) IPTCGetRepeatableItemsAsVector(text, items);
+    if (items.empty()) items.push_back(text);
+    for (const std::string& item : items) tree->AppendArrayItem(ns, Q(ns, name), kSeq, item);
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddFieldToXMPSingleSeq()");
   }
@@ -854,6 +864,12 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
           // info, which was read from the file: compared with the file's own.
           if (mine.empty()) return;
           if (IsLabel(p) && KeepsOwnLabel(prefs, tree)) return;
+          if (IsLabel(p)) {
+            std::string label, written;
+            if (tree.GetSimpleProperty(kXMPNS_xmp, p.path, &label) && now.GetSimpleProperty(kXMPNS_xmp, p.path, &written) &&
+                KeepsClassLabel(prefs, label, IPTCColorClassFromName(written)))
+              return;
+          }
           // No rating is rating 0: a file without one does not get one invented.
           std::string simple;
           // The image number comes from the camera's files, not from the user.

@@ -379,7 +379,7 @@ bool Calendar(const std::string& v) {
 // The capture date by the order the program follows, from exiftool's fields.
 When TheirCapture(const Dump& d) {
   for (const auto& keys : std::vector<std::vector<std::string>>{
-           {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal"},
+           {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal", "CanonRaw:DateTimeOriginal"},
            // A movie's own statements of its shot: Apple's key, the user data's, AVI's.
            {"Keys:CreationDate"},
            {"UserData:ContentCreateDate", "ItemList:ContentCreateDate"},
@@ -449,10 +449,18 @@ void CameraFamilies(Tally& t, const Reading& r) {
     Compare(t, r, "camera", "model", ours("Model"), model);
   }
   const auto near = [](const std::string& a, const std::string& b) { return Near(a, b, 0.01); };
-  Compare(t, r, "exposure", "FNumber", ours("FNumber"), Value(d, {"ExifIFD:FNumber", "IFD0:FNumber"}), near);
-  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), Value(d, {"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
+  // A CRW keeps them in its own records, which exiftool reads as Canon's.
+  const bool crw = Starts(Value(d, {"File:FileType"}), "CRW");
+  Compare(t, r, "exposure", "FNumber", ours("FNumber"),
+          Value(d, crw ? std::vector<std::string>{"Canon:FNumber"} : std::vector<std::string>{"ExifIFD:FNumber", "IFD0:FNumber"}),
           near);
-  Compare(t, r, "exposure", "ISO", ours("ISO"), Value(d, {"ExifIFD:ISO", "IFD0:ISO"}), near);
+  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"),
+          Value(d, crw ? std::vector<std::string>{"Canon:ExposureTime"}
+                       : std::vector<std::string>{"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
+          near);
+  Compare(t, r, "exposure", "ISO", ours("ISO"),
+          Value(d, crw ? std::vector<std::string>{"CanonRaw:BaseISO"} : std::vector<std::string>{"ExifIFD:ISO", "IFD0:ISO"}),
+          near);
   Compare(t, r, "exposure", "FocalLength", ours("FocalLength"), Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"}),
           near);
   const auto degrees = [](const std::string& a, const std::string& b) {
@@ -478,8 +486,7 @@ const std::vector<std::pair<std::string, std::string>> kIIMFields = {
     {"transmissionReference", "OriginalTransmissionReference"}, {"urgency", "Urgency"},
     {"copyrightNotice", "CopyrightNotice"}, {"sublocation", "Sub-location"},
     {"supplementalCategory", "SupplementalCategories"},
-    // Shown nowhere yet: counted, so that reading them shows.
-    {"", "ObjectAttributeReference"},    {"", "SubjectReference"},
+    {"objectAttributeReference", "ObjectAttributeReference"}, {"subjectReference", "SubjectReference"},
 };
 
 // Line ends as each side writes them, and a list's items joined by ", ".
@@ -546,6 +553,12 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields =
 };
 
 void XMPFamilies(Tally& t, const Reading& r) {
+  // A colour label from the contact sheet's record, of every type that carries XMP.
+  if (!r.info.empty() && r.info.count("color")) {
+    const bool ours = r.info.at("color") != "0";
+    const bool theirs = !Value(r.exiftool, {"XMP-xmp:Label"}).empty();
+    if (ours || theirs) Compare(t, r, "labels", "label", ours ? "set" : "none", theirs ? "set" : "none");
+  }
   if (!IsJPEG(r.file) && fs::path(r.file).extension() != ".xmp") return;
   for (const auto& [ours, keys] : kXMPFields) {
     std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
@@ -558,12 +571,6 @@ void XMPFamilies(Tally& t, const Reading& r) {
       th = b.at.empty() ? th : b.at + b.zone;
     }
     Compare(t, r, family, ours.empty() ? keys[0] : ours, o, th);
-  }
-  // A colour label and a rating from the contact sheet's record.
-  if (!r.info.empty() && r.info.count("color")) {
-    const bool ours = r.info.at("color") != "0";
-    const bool theirs = !Value(r.exiftool, {"XMP-xmp:Label"}).empty();
-    if (ours || theirs) Compare(t, r, "labels", "label", ours ? "set" : "none", theirs ? "set" : "none");
   }
 }
 

@@ -105,6 +105,9 @@ const PackCase kPackCases[] = {
      }},
     {"keyword_items", "MACROMAN", false, [](IPTCRec& r) { r.keywords = "a, b | c, A"; },
      [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 25, "a") + DS(2, 25, "b|c"); }},
+    // IIM repeats By-line, one photographer each.
+    {"byline_items", "MACROMAN", false, [](IPTCRec& r) { r.byline = "Ann Lee, Bo Yu"; },
+     [](const IPTCRec& r) { return kVersion + DateTimeDataSets(r) + DS(2, 80, "Ann Lee") + DS(2, 80, "Bo Yu"); }},
     {"invalid_urgency_and_country_code_dropped", "MACROMAN", false,
      [](IPTCRec& r) {
        r.urgency = "10";
@@ -216,6 +219,15 @@ TEST(IIMBinary, UnpacksWhatWasPacked) {
   EXPECT_EQ(back.dateCreated.zoneMinutes, 30);
   EXPECT_FALSE(back.isUTF8);
   EXPECT_EQ(back.extraCount, 0u);
+}
+
+// Every By-line of a block is kept, not the last alone.
+TEST(IIMBinary, RepeatedBylinesAllRead) {
+  IPTCCodingPrefs prefs;
+  IPTCRec rec;
+  ASSERT_EQ(Unpack(kVersion + DS(2, 80, "Ann Lee") + DS(2, 85, "Staff") + DS(2, 80, "Bo Yu"), rec, prefs), 0);
+  EXPECT_EQ(rec.byline, "Ann Lee, Bo Yu");
+  EXPECT_EQ(rec.bylineTitle, "Staff");
 }
 
 TEST(IIMBinary, Utf8MarkOverridesTheReadEncoding) {

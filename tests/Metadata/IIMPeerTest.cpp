@@ -119,6 +119,38 @@ TEST(IIMPeerTest, ReadsWhatExiftoolWrites) {
   EXPECT_NE(r.out.find("utf8: 1\n"), std::string::npos);
 }
 
+// The references and the repeated By-line exiftool writes read back as it reads
+// them, in a block marked UTF-8 and in an unmarked one.
+TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
+  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  const std::string dir = sktest::MakeTempDir("refs");
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked);
+    const std::string path = dir + (marked ? "/marked.jpg" : "/plain.jpg");
+    sktest::WriteFile(path, TinyJPEG());
+    std::vector<std::string> argv{"exiftool", "-q", "-m", "-overwrite_original"};
+    if (marked) argv.push_back("-codedcharacterset=utf8");
+    for (const std::string& a : {std::string("-IPTC:ObjectAttributeReference=IPTC:001:Current"),
+                                 std::string("-IPTC:ObjectAttributeReference=IPTC:010:Obituary"),
+                                 std::string("-IPTC:SubjectReference=IPTC:15000000:Sport:Ski") + (marked ? "\xC3\xA9" : ""),
+                                 std::string("-IPTC:By-line=Ann Lee"), std::string("-IPTC:By-line=Bo Yu")})
+      argv.push_back(a);
+    argv.push_back(path);
+    auto w = sktest::Run(argv);
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    auto r = sktest::Run({sktest::SktoolPath(), "iptc", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* tag : {"ObjectAttributeReference", "SubjectReference", "By-line"}) {
+      const std::string theirs = sktest::ExiftoolValue(path, std::string("IPTC:") + tag, {"-sep", ", "});
+      ASSERT_FALSE(theirs.empty()) << tag;
+      const std::string name = std::string(tag) == "By-line" ? "byline"
+                               : std::string(tag) == "SubjectReference" ? "subjectReference"
+                                                                         : "objectAttributeReference";
+      EXPECT_NE(r.out.find(name + ": " + theirs + "\n"), std::string::npos) << tag << "\n" << r.out;
+    }
+  }
+}
+
 TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
   if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
   std::string dir = sktest::MakeTempDir("pack");

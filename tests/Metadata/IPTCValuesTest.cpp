@@ -1,6 +1,7 @@
 // Label texts, news-agency custom fields and vocabulary values of a record.
 #include <gtest/gtest.h>
 
+#include "Foundation/ColorClasses.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCQWCustom.h"
 #include "Metadata/IPTCVocabulary.h"
@@ -47,6 +48,35 @@ TEST(IPTCLabelsTest, NumbersFromTexts) {
   EXPECT_EQ(IPTCColorClassName(9), "");
   IPTCSetColorClassNameFunction(nullptr);
   EXPECT_EQ(IPTCColorClassName(1), "Winner");
+}
+
+// Labels other programs write name their own colour classes: each maps to the class
+// of that name, else of that colour; a renamed class answers to its new name.
+TEST(IPTCLabelsTest, ClassFromAnotherProgramsLabel) {
+  const struct Case {
+    const char* label;
+    int byDefault, renamed;
+  } cases[] = {
+      {"Winner", 1, -1},  {"winner ALT", 2, 2}, {"Trash", 8, -1},   {"Red", 2, 1},       {"RED", 2, 1},
+      {"yellow", 4, 3},   {"Green", 5, 4},      {"Blue", 7, 5},    {"purple", 1, 6},    {"Approved", 5, 5},
+      {"Select", 2, 2},   {"Orange", 3, 3},     {"pink", -1, 7},   {"Verde", -1, -1},   {"", -1, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IPTCColorClassFromLabel(c.label), c.byDefault) << c.label;
+  // The test's names rename every class but 2, which keeps its default label in another case.
+  IPTCSetColorClassNameFunction([](int c) -> std::string {
+    return c == 2 ? "Winner Alt" : TestNames(c);
+  });
+  for (const Case& c : cases) EXPECT_EQ(IPTCColorClassFromLabel(c.label), c.renamed) << c.label << " renamed";
+  IPTCSetColorClassNameFunction(nullptr);
+  // The colour the user paints a class decides where another program's label goes.
+  const uint32_t red = GetColorClassColor(2), cyan = GetColorClassColor(6);
+  SetColorClassColor(cyan, 2);
+  SetColorClassColor(red, 6);
+  EXPECT_EQ(IPTCColorClassFromLabel("Red"), 6);
+  EXPECT_EQ(IPTCColorClassFromLabel("Winner alt"), 2);
+  SetColorClassColor(red, 2);
+  SetColorClassColor(cyan, 6);
+  EXPECT_EQ(IPTCColorClassFromName("red"), -1) << "the record's own texts still match byte for byte";
 }
 
 TEST(IPTCLabelsTest, ChoiceForms) {

@@ -109,7 +109,7 @@ TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
       for (const auto& w : Words(theirs["Lens"]))
         EXPECT_NE(lens.find(NumberText(w)), std::string::npos) << lens << " lacks " << w;
       ++compared;
-    } else if (theirs.count("LensType")) {
+    } else if (StartsWith(rec.cameraMake.str(), "Canon") && theirs.count("LensType")) {
       const char* name = CanonLensName(uint16_t(std::stoi(theirs["LensType"])));
       if (name) {
         EXPECT_EQ(lens, name);
@@ -118,6 +118,64 @@ TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
     }
   }
   EXPECT_GT(compared, 20);
+}
+
+// Serials the maker note keeps where the lists of models do not look: an Olympus
+// model named with its siblings, the old layout's own entry and the Equipment IFD.
+TEST(MakerNotesCameraFiles, SerialsOfEveryLayout) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("README.md"));
+  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  KIVInit();
+  for (const char* rel : {"jpeg/exif/Olympus_E-20.jpg", "jpeg/exif/Olympus_S760.jpg", "jpeg/exif/Olympus_E-P3.jpg",
+                          "raw/canon/Canon_EOS_D30.crw", "raw/canon/Canon_DigitalRebel_stub.crw"}) {
+    SCOPED_TRACE(rel);
+    const std::string path = sktest::TestDataPath(rel);
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec), 0);
+    const std::string theirs = sktest::ExiftoolValue(path, "SerialNumber");
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(rec.serialNumber.str(), theirs);
+  }
+}
+
+// A Pentax lens type names its lens as exiftool names it: each id written into a
+// copy of a Pentax photo; an id Pentax shares with other makers' lenses, or one
+// nobody names, gives no name.
+TEST(MakerNotesCameraFiles, PentaxLensTypesByName) {
+  const std::string photo = sktest::TestDataPath("jpeg/exif/Pentax_istD.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  KIVInit();
+  const std::vector<std::pair<int, int>> ids = {{3, 17}, {3, 19}, {3, 20}, {3, 21}, {3, 22}, {4, 1},  {4, 2}, {4, 3},
+                                                {4, 6},  {4, 12}, {4, 15}, {4, 20}, {4, 23}, {4, 24}, {4, 4}, {4, 5}};
+  const std::string dir = sktest::MakeTempDir("pentax");
+  // One exiftool for every copy: each command's options stand before it.
+  std::vector<std::string> write{"exiftool"}, copies;
+  for (const auto& [series, number] : ids) {
+    copies.push_back(dir + "/" + std::to_string(series) + "_" + std::to_string(number) + ".jpg");
+    sktest::WriteFile(copies.back(), sktest::ReadFile(photo));
+    if (copies.size() > 1) write.push_back("-execute");
+    for (const std::string& a : {std::string("-q"), std::string("-n"), std::string("-overwrite_original"),
+                                 "-Pentax:LensType=" + std::to_string(series) + " " + std::to_string(number), copies.back()})
+      write.push_back(a);
+  }
+  const auto w = sktest::Run(write);
+  ASSERT_EQ(w.exitCode, 0) << w.err;
+  std::vector<std::string> read{"exiftool", "-q", "-p", "${Pentax:LensType}"};
+  read.insert(read.end(), copies.begin(), copies.end());
+  std::istringstream names(sktest::Run(read).out);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(copies[i]);
+    std::string theirs;
+    std::getline(names, theirs);
+    ASSERT_FALSE(theirs.empty());
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), copies[i], &rec), 0);
+    const bool named = theirs.find(" or ") == std::string::npos && theirs.find('?') == std::string::npos &&
+                       theirs.rfind("Unknown", 0) != 0;
+    EXPECT_EQ(rec.camera.lensModel, named ? theirs : "") << ids[i].first << " " << ids[i].second;
+    EXPECT_EQ(rec.camera.lensTypeNumber, (ids[i].first << 8) | ids[i].second);
+  }
 }
 
 }  // namespace

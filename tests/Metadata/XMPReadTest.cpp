@@ -77,6 +77,13 @@ TEST(XMPRead, PacketTable) {
        [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, "-1"); }},
       {"label over colour class", Simple("xmp:Label", label3) + Simple("skarda:ColorClass", "5"),
        [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "3"); }},
+      // Another program's labels name colours: the class painted that colour.
+      {"another program's colour name", Simple("xmp:Label", "red") + Simple("skarda:ColorClass", "5"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "2"); }},
+      {"another program's default label", Simple("xmp:Label", "Approved"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "5"); }},
+      {"a label of the user's own is no class", Simple("xmp:Label", "Verde"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, ""); }},
       {"colour class and tag of the program", Simple("skarda:ColorClass", "5") + Simple("skarda:Tagged", "True"),
        [](const IPTCRec& r) {
          EXPECT_EQ(r.colorClassText, "5");
@@ -159,7 +166,8 @@ TEST(XMPRead, PacketTable) {
            Simple("photoshop:WebStatement", "http://w") + Simple("skarda:CountryCode", "NOR") +
            Simple("Iptc4xmpCore:Location", "Pier"),
        [](const IPTCRec& r) {
-         EXPECT_EQ(r.byline, "Ann");
+         // Every creator of the list, not the first alone.
+         EXPECT_EQ(r.byline, "Ann, Bob");
          EXPECT_EQ(r.objectName, "Title");
          EXPECT_EQ(r.copyrightNotice, "(c) me");
          EXPECT_EQ(r.copyrightInfoURL, "http://w");

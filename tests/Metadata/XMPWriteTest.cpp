@@ -199,6 +199,38 @@ TEST_F(XMPWrite, UpdateKeepsForeignPropertiesAndReplacesOwnOnes) {
   EXPECT_FALSE(Tree(out).Has(kXMPNS_exif, "DateTimeOriginal"));
 }
 
+// Another program's name of a class ("Red") stays while the class stays; a class
+// changed or taken away takes it with it, and the preference rewrites it always.
+TEST_F(XMPWrite, AnotherProgramsLabelFollowsTheClass) {
+  const std::string packet = std::string(kForeign).replace(std::string(kForeign).find("Client picks"), 12, "Red");
+  const struct Case {
+    int colorClass;
+    bool always;
+    std::string label;  // "" for none
+  } cases[] = {{2, false, "Red"}, {5, false, IPTCColorClassName(5)}, {0, false, ""}, {2, true, IPTCColorClassName(2)}};
+  for (const Case& c : cases) {
+    IPTCRec rec;
+    rec.city = "New";
+    IPTCSetColorClassNumber(&rec, c.colorClass);
+    std::string out;
+    ASSERT_TRUE(Update(packet, rec, out, false, 0, c.always));
+    Tree t(out);
+    EXPECT_EQ(t.Has(kXMPNS_xmp, "Label") ? t.Simple(kXMPNS_xmp, "Label") : "", c.label) << c.colorClass << c.always;
+    EXPECT_EQ(t.Simple(kXMPNS_photoshop, "City"), "New");
+  }
+}
+
+// Each photographer of the By-line is an item of dc:creator, as read.
+TEST_F(XMPWrite, EveryCreatorIsAnItem) {
+  IPTCRec rec;
+  rec.byline = "Ann Lee, Bo Yu";
+  const Tree t(Build(rec, false));
+  EXPECT_EQ(t.Items(kXMPNS_dc, "creator"), (std::vector<std::string>{"Ann Lee", "Bo Yu"}));
+  IPTCRec back;
+  ASSERT_TRUE(ReadIPTCFromXMPTree(&t.meta, false, false, &back));
+  EXPECT_EQ(back.byline, rec.byline);
+}
+
 // xmp:Rating is a Real another program may spell "1.0": an update that does not
 // change the rating leaves the file's text, one it cannot read too; a changed
 // rating (a rejection too) is written.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KIV/KIVStatus.h"
@@ -159,6 +160,15 @@ SKTOOL_COMMAND(cmd_iptc, "iptc",
   if (!rec.tagText.empty()) PrintValue("tag", rec.tagText);
   if (rec.imageNumber != -1) std::printf("imageNumber: %d\n", rec.imageNumber);
   std::printf("utf8: %d\n", rec.isUTF8 ? 1 : 0);
+  // The references the record keeps whole, read as text.
+  const std::string encoding =
+      IIMBlockTextEncoding(prefs, reinterpret_cast<const uint8_t*>(iim.data()), iim.size());
+  for (const auto& [name, id] : {std::pair<const char*, IPTCFieldID>{"objectAttributeReference", 0x0204},
+                                 std::pair<const char*, IPTCFieldID>{"subjectReference", 0x020C}}) {
+    std::string joined;
+    for (const std::string& item : IPTCKeptDataSetTexts(&rec, id, encoding)) joined += (joined.empty() ? "" : ", ") + item;
+    if (!joined.empty()) PrintValue(name, joined);
+  }
   for (uint32_t i = 0; i < rec.extraCount; ++i)
     std::printf("kept: %u:%u %u bytes\n", rec.extraIDs[i] >> 8, rec.extraIDs[i] & 0xFF, rec.extraLengths[i]);
   return 0;
@@ -169,8 +179,8 @@ SKTOOL_COMMAND(cmd_iptc_pack, "iptc-pack",
                "      to stdout. REC.TXT holds one 'field=value' line per field; blank lines and lines\n"
                "      starting with '#' are skipped; in values \\n is a line break and \\\\ a backslash.\n"
                "      Fields: dateCreated (YYYYMMDD), timeCreated (HHMMSS+HHMM), objectName, editStatus,\n"
-               "      urgency, category, supplementalCategory1..3, keywords and writerEditor (items\n"
-               "      separated by commas; a repeated line adds items), specialInstructions, byline,\n"
+               "      urgency, category, supplementalCategory1..3, keywords, byline and writerEditor (items\n"
+               "      separated by commas; a repeated line adds items), specialInstructions,\n"
                "      bylineTitle, city, sublocation, provinceState, countryCode, countryName,\n"
                "      transmissionReference, headline, credit, source, copyrightNotice, caption,\n"
                "      colorClass, rating, tag, imageNumber. Without dateCreated the date is today.\n"

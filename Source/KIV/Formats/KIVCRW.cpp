@@ -3,7 +3,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Foundation/DiskUtils.h"
@@ -41,6 +44,9 @@ struct HeapWalk {
   bool bigEndian;
   uint64_t fileSize;
   uint32_t entriesLeft = kKIVCRWMaxEntries;
+  // Read after the walk, which may meet them before the camera's name.
+  bool hasSerial = false;
+  uint32_t serial = 0;
 };
 
 int SeekTo(VTFILE* file, uint64_t offset) { return vtfseek(file, int64_t(offset), SEEK_SET) ? kKIVOK : kKIVFileError; }
@@ -51,6 +57,91 @@ bool FileSize(VTFILE* file, uint64_t* size) {
   vtfseek(file, here, SEEK_SET);
   *size = uint64_t(end);
   return true;
+}
+
+// The value of a record: in the heap at `p`, or (storage bits 01) in the
+// directory entry's own eight bytes. False when it is shorter than `n` bytes or
+// runs past the end of the file.
+bool ReadValue(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size, void* out, uint32_t n) {
+  if ((EXIFGetUShort(entry, w.bigEndian) & 0xC000) == 0x4000) {
+    if (n > 8) return false;
+    std::memcpy(out, entry + 2, n);
+    return true;
+  }
+  if (size < n || p > w.fileSize || w.fileSize - p < n) return false;
+  return SeekTo(w.file, p) == kKIVOK && vtfread(w.file, out, n);
+}
+
+// Canon's exposure steps in 32nds, where 12 and 20 stand for a third and two thirds.
+double CanonEv(int16_t value) {
+  const int sign = value < 0 ? -1 : 1;
+  int v = std::abs(int(value));
+  const int frac = v & 0x1F;
+  v -= frac;
+  const double part = frac == 0x0C ? 32.0 / 3 : frac == 0x14 ? 64.0 / 3 : frac;
+  return sign * (v + part) / 32.0;
+}
+
+// The shot's record: aperture (element 21) and exposure time (22) as steps.
+void ReadShotInfo(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size) {
+  uint8_t b[46];
+  if (!ReadValue(w, entry, p, size, b, sizeof b)) return;
+  const int16_t aperture = int16_t(EXIFGetUShort(b + 42, w.bigEndian));
+  const int16_t exposure = int16_t(EXIFGetUShort(b + 44, w.bigEndian));
+  KIVCameraSettings& c = w.rec->camera;
+  // 0 is no reading; far outside any lens or shutter is a damaged record.
+  if (aperture > 0 && aperture < 32 * 16) c.fNumber = float(std::exp2(CanonEv(aperture) / 2));
+  if (exposure != 0 && exposure > -32 * 16 && exposure < 32 * 32) c.exposureTime = float(std::exp2(-CanonEv(exposure)));
+}
+
+// Seconds from 1970 on the camera's clock, which keeps local time.
+void ReadCapturedTime(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size) {
+  uint8_t b[4];
+  if (!ReadValue(w, entry, p, size, b, sizeof b)) return;
+  const time_t seconds = time_t(EXIFGetULong(b, w.bigEndian));
+  struct tm t {};
+  if (seconds == 0 || !gmtime_r(&seconds, &t)) return;
+  VTDateTime& d = w.rec->captureDate;
+  d.year = int16_t(t.tm_year + 1900);
+  d.month = uint16_t(t.tm_mon + 1);
+  d.day = uint16_t(t.tm_mday);
+  d.hour = uint16_t(t.tm_hour);
+  d.minute = uint16_t(t.tm_min);
+  d.second = uint16_t(t.tm_sec);
+  d.hasFraction = false;
+  d.fraction = 0;
+  d.hasZone = false;
+  d.zoneHours = d.zoneMinutes = 0;
+  d.hasTime = false;
+  d.time = 0;
+  d.dateOnly = false;
+  w.rec->captureDateFromExif = true;
+  w.rec->captureDateIsEditDate = false;
+}
+
+void ReadText(HeapWalk& w, uint64_t p, uint32_t size, InternedString& into) {
+  char text[33] = {};
+  const uint32_t n = std::min<uint32_t>(size, 32);
+  if (n == 0 || p > w.fileSize || w.fileSize - p < n || SeekTo(w.file, p) != kKIVOK || !vtfread(w.file, text, n)) return;
+  std::string value(text, strnlen(text, n));
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  if (!value.empty()) into = value;
+}
+
+// As the body's label shows it: the EOS D30 counts in two halves, the first in hex;
+// the later EOS bodies in ten digits.
+void SetSerial(HeapWalk& w) {
+  if (!w.hasSerial || w.serial == 0) return;
+  const std::string model = w.rec->cameraModel.str();
+  const bool d30 = model.size() >= 7 && model.compare(model.size() - 7, 7, "EOS D30") == 0;
+  char text[24];
+  if (d30)
+    std::snprintf(text, sizeof text, "%04" PRIx32 "-%05" PRIu32, w.serial >> 16, w.serial & 0xFFFF);
+  else if (model.find("EOS") != std::string::npos)
+    std::snprintf(text, sizeof text, "%010" PRIu32, w.serial);
+  else
+    std::snprintf(text, sizeof text, "%" PRIu32, w.serial);
+  w.rec->serialNumber = std::string(text);
 }
 
 int ReadMakeModel(HeapWalk& w, uint64_t p) {
@@ -76,6 +167,18 @@ int ReadImageInfo(HeapWalk& w, uint64_t p) {
   if (int status = KIVCRWReadShort(w.file, w.bigEndian, &degrees)) return status;
   if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270) w.rec->rotation = int16_t(degrees / 90);
   return kKIVOK;
+}
+
+// The small JPEG the camera makes for its own screen.
+void ReadThumbnail(HeapWalk& w, uint64_t p, uint32_t size) {
+  uint16_t width = 0, height = 0;
+  if (size == 0 || p >= w.fileSize || p > UINT32_MAX) return;
+  if (KIVBasicJPEGGetSize(w.file, p, &width, &height) != kKIVOK || !width || !height) return;
+  KIVLocalImageInfoRec* L = w.rec;
+  L->thumbJPEGOffset = uint32_t(p);
+  L->thumbJPEGLength = uint32_t(std::min<uint64_t>(size, w.fileSize - p));
+  L->thumbWidth = int16_t(std::min<uint16_t>(width, INT16_MAX));
+  L->thumbHeight = int16_t(std::min<uint16_t>(height, INT16_MAX));
 }
 
 void ReadPreview(HeapWalk& w, uint64_t p, uint32_t size) {
@@ -123,6 +226,23 @@ int WalkHeap(HeapWalk& w, uint64_t start, uint64_t length, int depth) {
     } else if ((tag >= 0x2800 && tag <= 0x28FF) || (tag >= 0x3000 && tag <= 0x30FF)) {
       if (uint64_t(offset) + size > length) return kKIVBadFormat;
       status = WalkHeap(w, p, size, depth + 1);
+    } else if ((tag & 0xC000) != 0x4000 && uint64_t(offset) + size > length) {
+      // A record that runs out of its heap is passed over: its bytes are another's.
+    } else if (tag == 0x2008) {
+      ReadThumbnail(w, p, size);
+    } else if ((tag & 0x3FFF) == 0x180E) {
+      ReadCapturedTime(w, entry, p, size);
+    } else if ((tag & 0x3FFF) == 0x180B) {
+      uint8_t b[4];
+      if (ReadValue(w, entry, p, size, b, sizeof b)) w.serial = EXIFGetULong(b, w.bigEndian), w.hasSerial = true;
+    } else if ((tag & 0x3FFF) == 0x101C) {
+      uint8_t b[2];
+      const uint16_t iso = ReadValue(w, entry, p, size, b, sizeof b) ? EXIFGetUShort(b, w.bigEndian) : 0;
+      if (iso >= 1) w.rec->camera.isoSpeed = iso;
+    } else if ((tag & 0x3FFF) == 0x102A) {
+      ReadShotInfo(w, entry, p, size);
+    } else if (tag == 0x0810) {
+      ReadText(w, p, size, w.rec->ownerName);
     }
     if (status != kKIVOK) return status;
   }
@@ -274,7 +394,9 @@ int KIVCRWParseHeap(VTFILE* file, KIVImageInfoRec* rec, uint64_t start, uint64_t
   if (!L || !file) return kKIVBadArgument;
   HeapWalk walk{file, L, bigEndian, 0};
   if (!FileSize(file, &walk.fileSize)) return kKIVFileError;
-  return WalkHeap(walk, start, length, 0);
+  const int status = WalkHeap(walk, start, length, 0);
+  if (status == kKIVOK) SetSerial(walk);
+  return status;
 }
 
 int KIVCRWGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
@@ -300,9 +422,23 @@ int KIVCRWHasPreview(KIVPrefs*, KIVImageInfoRec* rec, bool* has) {
 int KIVCRWLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !bitmap) return kKIVBadArgument;
+  // Without the large JPEG, the camera's small one serves.
+  if (!HasPreview(L) && L->thumbJPEGOffset && L->thumbJPEGLength) {
+    const std::string path = rec->GetFullPath();
+    return KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, bitmap, targetSize);
+  }
   if (!HasPreview(L)) return kKIVNoThumbnail;
   return DecodePreview(rec, L, bitmap, targetSize);
 }
+
+namespace {
+int HasThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* has) {
+  const int status = KIVCRWHasPreview(prefs, rec, has);
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (status == kKIVOK && !*has) *has = L->thumbJPEGOffset && L->thumbJPEGLength;
+  return status;
+}
+}  // namespace
 
 int KIVCRWCanPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* can) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
@@ -371,7 +507,7 @@ int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->OpenImage = KIVPluginGenericOpenImage;
   procs->GetImageInfo = KIVCRWGetImageInfo;
   procs->SaveImagePrefs = KIVCRWSaveImagePrefs;
-  procs->HaveThumbnail = KIVCRWHasPreview;
+  procs->HaveThumbnail = HasThumbnail;
   procs->LoadThumbnail = KIVCRWLoadThumbnail;
   procs->LoadHighQualityThumbnail = KIVCRWLoadThumbnail;
   procs->CanPreview = KIVCRWCanPreview;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,25 @@ TEST(CRW, RealFilesAgreeWithExiftool) {
     EXPECT_EQ(std::to_string(rec.imageHeight), row.height);
     EXPECT_TRUE(rec.isColor);
     EXPECT_TRUE(rec.isUntouchedCameraFile);
+    // The shot's records: its date, exposure, ISO, serial and owner as exiftool reads them.
+    char date[20];
+    std::snprintf(date, sizeof date, "%04d:%02d:%02d %02d:%02d:%02d", rec.captureDate.year, rec.captureDate.month,
+                  rec.captureDate.day, rec.captureDate.hour, rec.captureDate.minute, rec.captureDate.second);
+    EXPECT_EQ(date, row.dateTimeOriginal);
+    EXPECT_TRUE(rec.captureDateFromExif);
+    std::istringstream shot(sktest::ExiftoolValues(sktest::TestDataPath(row.file),
+                                                   {"FNumber", "ExposureTime", "ISO", "SerialNumber", "OwnerName"}, {"-n"}));
+    double fNumber = 0, exposure = 0;
+    uint32_t iso = 0;
+    std::string serial, owner;
+    shot >> fNumber >> exposure >> iso >> serial;
+    std::getline(shot >> std::ws, owner);
+    EXPECT_NEAR(rec.camera.fNumber, fNumber, 0.01 * fNumber);
+    EXPECT_NEAR(rec.camera.exposureTime, exposure, 0.01 * exposure);
+    EXPECT_EQ(rec.camera.isoSpeed, iso);
+    EXPECT_EQ(rec.ownerName.str(), owner);
+    EXPECT_EQ(rec.serialNumber.str(), sktest::ExiftoolValue(sktest::TestDataPath(row.file), "SerialNumber"));
+    EXPECT_FALSE(serial.empty());
     KIVPrefs prefs;
     KIVMacBitmap thumb;
     if (row.jpgFromRawBytes == "-") {
@@ -268,6 +288,83 @@ TEST(CRW, HeadersHeapsAndPreviews) {
     EXPECT_EQ(KIVCRWHasPreview(&prefs, &bad, &answer), 0);
     EXPECT_FALSE(answer);
   }
+}
+
+// The shot's records of a CIFF heap, in the heap or (storage bits 01) in the directory
+// entry itself; a record too short for its value is passed over.
+TEST(CRW, ShotRecords) {
+  const std::string dir = sktest::MakeTempDir("shot");
+  auto shorts = [](std::vector<std::pair<int, int16_t>> at, size_t count) {
+    std::string v(2 * count, '\0');
+    for (auto [i, x] : at) Put16(v, 2 * i, uint16_t(x));
+    return v;
+  };
+  std::string time(12, '\0'), serial(4, '\0'), iso(2, '\0');
+  Put32(time, 0, 1068485966);  // 2003-11-10 17:39:26 on the camera's clock
+  Put32(serial, 0, 0x123509AA);
+  Put16(iso, 0, 200);
+  const std::string thumb = SmallJPEG(40, 30);
+  const std::string owner = std::string("Jane Roe") + std::string(24, '\0');
+  // Aperture 4 2/3 steps (f/5.0), exposure -2 1/3 steps (5 s).
+  const std::string shot = shorts({{21, 0x94}, {22, -76}}, 25);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* date;
+    float fNumber, exposure;
+    uint32_t iso;
+    const char* serial;
+    bool thumb;
+  } cases[] = {
+      {"all.crw",
+       CIFF(Heap({{0x300A, Heap({{0x180E, time}, {0x2807, Heap({{0x0810, owner}, {0x3004, Heap({{0x180B, serial}, {0x101C, iso}})}})},
+                                 {0x080A, MakeModel("Canon", "Canon EOS D30")}})},
+                  {0x300B, Heap({{0x102A, shot}})},
+                  {0x2008, thumb}})),
+       "2003-11-10 17:39:26", 5.04f, 5.04f, 200, "1235-02474", true},
+      {"later.crw", CIFF(Heap({{0x180B, serial}, {0x080A, MakeModel("Canon", "Canon EOS 10D")}})), "", 0, 0, 0,
+       "0305465770", false},
+      {"compact.crw", CIFF(Heap({{0x180B, serial}, {0x080A, MakeModel("Canon", "Canon PowerShot G1")}})), "", 0, 0, 0,
+       "305465770", false},
+      {"short.crw", CIFF(Heap({{0x180E, "\x01\x02"}, {0x102A, shorts({{21, 0x94}}, 22)}, {0x101C, ""}, {0x180B, "\x01"}})),
+       "", 0, 0, 0, "", false},
+      {"zero.crw", CIFF(Heap({{0x180E, std::string(12, '\0')}, {0x102A, shorts({}, 25)}})), "", 0, 0, 0, "", false},
+      {"nojpeg.crw", CIFF(Heap({{0x2008, std::string(64, 'x')}})), "", 0, 0, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(Describe(rec, Write(dir, c.name, c.bytes)), 0);
+    char date[20] = "";
+    if (rec.captureDate.year)
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", rec.captureDate.year, rec.captureDate.month,
+                    rec.captureDate.day, rec.captureDate.hour, rec.captureDate.minute, rec.captureDate.second);
+    EXPECT_EQ(std::string(date), c.date);
+    EXPECT_EQ(rec.captureDateFromExif, *c.date != '\0');
+    EXPECT_NEAR(rec.camera.fNumber, c.fNumber, 0.01);
+    EXPECT_NEAR(rec.camera.exposureTime, c.exposure, 0.01);
+    EXPECT_EQ(rec.camera.isoSpeed, c.iso);
+    EXPECT_EQ(rec.serialNumber.str(), c.serial);
+    EXPECT_EQ(rec.thumbJPEGLength, c.thumb ? thumb.size() : 0u);
+    if (c.thumb) {
+      EXPECT_EQ(rec.thumbWidth, 40);
+      EXPECT_EQ(rec.thumbHeight, 30);
+      EXPECT_EQ(rec.ownerName.str(), "Jane Roe");
+      EXPECT_EQ(sktest::ReadFile(dir + "/" + c.name).substr(rec.thumbJPEGOffset, rec.thumbJPEGLength), thumb);
+      // With no large JPEG, the small one is the thumbnail.
+      KIVPrefs prefs;
+      KIVMacBitmap b;
+      ASSERT_EQ(KIVCRWLoadThumbnail(&prefs, &rec, &b, 20), 0);
+      EXPECT_EQ(b.width, 20);
+      EXPECT_EQ(b.height, 15);
+    }
+  }
+  // A record kept in its directory entry: ISO 400 in the entry's eight bytes.
+  std::string inRecord = Heap({{0x501C, std::string(8, '\0')}});
+  Put32(inRecord, inRecord.size() - 4 - 10 + 2, 400);
+  KIVLocalImageInfoRec rec;
+  ASSERT_EQ(Describe(rec, Write(dir, "inrecord.crw", CIFF(inRecord))), 0);
+  EXPECT_EQ(rec.camera.isoSpeed, 400u);
 }
 
 TEST_F(CRWLibrary, CompanionGivesExifAndTakesThePrefs) {
