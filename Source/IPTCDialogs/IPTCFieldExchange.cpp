@@ -56,14 +56,11 @@ void ReadTable(const CIPTCTableField& table, std::vector<T>& list, bool& changed
 
 }  // namespace
 
-// The items of a list field's text; the file's own keywords that hold the separator
-// stay one item each.
+// The items of a list field's text; the file's own keywords and By-lines that hold
+// the separator stay one item each.
 static void ItemsOf(const IPTCRec* record, IPTCFieldID item, const std::string& text,
                     std::vector<std::string>& items) {
-  if (item == kIPTCKeywords && record)
-    IPTCGetRepeatableItemsKeeping(text, record->wholeKeywords, items);
-  else
-    IPTCGetRepeatableItemsAsVector(text, items);
+  IPTCGetFieldItems(record, item, text, items);
 }
 
 void SetFieldText(const IPTCRec* record, IPTCFieldID item, uint8_t occurrence, int mode, CIPTCEditField& control) {

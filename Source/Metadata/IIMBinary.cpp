@@ -131,9 +131,9 @@ void KeepExtraDataSet(IPTCRec& rec, IPTCFieldID id, const uint8_t* data, uint32_
 void NormaliseList(IPTCRec& rec, IPTCFieldID id) {
   std::string text, joined;
   if (!IPTCGetDataSet(&rec, id, 0, true, text) || text.empty()) return;
-  if (id == kIPTCKeywords) {
+  if (id == kIPTCKeywords || id == kIPTCByline) {
     std::vector<std::string> items;
-    IPTCGetKeywordItems(&rec, items);
+    IPTCGetFieldItems(&rec, id, text, items);
     IPTCFormatVectorAsString(items, joined, true);
   } else {
     IPTCGetRepeatableItemsAsString(text, joined, true);
@@ -271,10 +271,7 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
           continue;
         }
         std::vector<std::string> items;
-        if (id == kIPTCKeywords)
-          IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
-        else
-          IPTCGetRepeatableItemsAsVector(text, items);
+        IPTCGetFieldItems(rec, id, text, items);
         for (std::string& item : items) {
           if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
           bool itemCut = false;
@@ -362,10 +359,8 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
             if (n == 0) {
               current.clear();
             } else {
-              if (id == kIPTCKeywords) {
-                iptc_detail::ExpandKeywordHierarchy(text);
-                IPTCNoteWholeKeyword(rec, text);
-              }
+              if (id == kIPTCKeywords) iptc_detail::ExpandKeywordHierarchy(text);
+              if (id == kIPTCKeywords || id == kIPTCByline) IPTCNoteWholeKeyword(rec, text);
               if (!current.empty()) current += separator;
               current += text;
             }
@@ -453,8 +448,7 @@ std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, c
     std::string text;
     if (!bound || !IPTCGetDataSet(rec, id, occurrence, false, text) || text.empty()) continue;
     std::vector<std::string> items;
-    if (id == kIPTCKeywords) IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
-    else if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetRepeatableItemsAsVector(text, items);
+    if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetFieldItems(rec, id, text, items);
     else items.push_back(text);
     bool cut = false;
     for (std::string& item : items) {

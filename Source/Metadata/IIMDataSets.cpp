@@ -290,6 +290,13 @@ void IPTCGetKeywordItems(const IPTCRec* rec, std::vector<std::string>& items) {
   IPTCGetRepeatableItemsKeeping(rec->keywords, rec->wholeKeywords, items);
 }
 
+void IPTCGetFieldItems(const IPTCRec* rec, IPTCFieldID id, const std::string& text, std::vector<std::string>& items) {
+  if (rec && (id == kIPTCKeywords || id == kIPTCByline))
+    IPTCGetRepeatableItemsKeeping(text, rec->wholeKeywords, items);
+  else
+    IPTCGetRepeatableItemsAsVector(text, items);
+}
+
 void IPTCNoteWholeKeyword(IPTCRec* rec, const std::string& keyword) {
   if (!rec) return;
   std::string w = keyword;

@@ -33,6 +33,9 @@ void IPTCGetRepeatableItemsKeeping(const std::string& text, const std::vector<st
                                    std::vector<std::string>& items);
 // The record's keywords one by one: its whole keywords are not split.
 void IPTCGetKeywordItems(const IPTCRec* rec, std::vector<std::string>& items);
+// The items of a list field's text: the file's own keywords and By-lines that hold
+// the separator stay one item each ("Doe, Jane" is one photographer).
+void IPTCGetFieldItems(const IPTCRec* rec, IPTCFieldID id, const std::string& text, std::vector<std::string>& items);
 // Notes a keyword the file holds as one item when it holds the separator (or a line break).
 void IPTCNoteWholeKeyword(IPTCRec* rec, const std::string& keyword);
 // The keywords of `first`, then those of `second` it lacks, into `out` (which may be

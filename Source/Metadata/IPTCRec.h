@@ -186,8 +186,8 @@ struct IPTCRecFields {
   std::string supplementalCategory2;
   std::string supplementalCategory3;
   std::string keywords;
-  // The file's own keywords that hold the separator: each stays one keyword where
-  // `keywords` still shows it (the file's items are not split again).
+  // The file's own keywords and By-lines that hold the separator: each stays one
+  // item where the field's text still shows it (the file's items are not split again).
   std::vector<std::string> wholeKeywords;
   std::string editStatus;
   std::string byline;

@@ -326,7 +326,10 @@ void CopyXMPBagArrayToIPTCRecord(const XMPMeta* tree, const char* ns, const char
     std::vector<std::string> list;
     for (int32_t i = 1; i <= count; ++i) {
       std::string item;
-      if (tree->GetArrayItem(ns, path, i, &item)) AddUniqueItem(list, FromXMP(item));
+      if (!tree->GetArrayItem(ns, path, i, &item)) continue;
+      AddUniqueItem(list, FromXMP(item));
+      // A photographer's name that holds the separator stays one.
+      if (field == kIPTCByline) IPTCNoteWholeKeyword(rec, FromXMP(item));
     }
     IPTCSetDataSet(rec, field, 0, JoinItems(list));
     Flag(rec, setFlags, field);

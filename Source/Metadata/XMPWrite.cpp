@@ -470,7 +470,7 @@ void AddFieldToXMPSingleSeq(const IPTCRec* rec, IPTCFieldID field, bool onlyFlag
     if (!FieldText(rec, field, 0, text) || !Wanted(rec, field, 0, onlyFlagged, text)) return;
     // A repeatable field's items are the list's items.
     std::vector<std::string> items;
-    if (IPTCIsRepeatableField(field)) IPTCGetRepeatableItemsAsVector(text, items);
+    if (IPTCIsRepeatableField(field)) IPTCGetFieldItems(rec, field, text, items);
     if (items.empty()) items.push_back(text);
     for (const std::string& item : items) tree->AppendArrayItem(ns, Q(ns, name), kSeq, item);
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,46 @@ TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
                                                                          : "objectAttributeReference";
       EXPECT_NE(r.out.find(name + ": " + theirs + "\n"), std::string::npos) << tag << "\n" << r.out;
     }
+  }
+}
+
+// A photographer named "Doe, Jane" in the file is one photographer: a write of
+// another field keeps the By-line and the XMP creator as they were, in the IIM alone,
+// the XMP alone and both.
+TEST(IIMPeerTest, ABylineHoldingTheSeparatorStaysOne) {
+  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  const std::string dir = sktest::MakeTempDir("byline");
+  struct Case {
+    const char* name;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"iim", {"-IPTC:By-line=Doe, Jane", "-IPTC:By-line=Bo Yu"}},
+      {"xmp", {"-XMP-dc:Creator=Doe, Jane", "-XMP-dc:Creator=Bo Yu"}},
+      {"both", {"-IPTC:By-line=Doe, Jane", "-XMP-dc:Creator=Doe, Jane"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".jpg";
+    sktest::WriteFile(path, TinyJPEG());
+    std::vector<std::string> argv{"exiftool", "-q", "-m", "-overwrite_original", "-sep", "|"};
+    argv.insert(argv.end(), c.tags.begin(), c.tags.end());
+    argv.push_back(path);
+    auto w = sktest::Run(argv);
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    const std::string iim = sktest::ExiftoolValue(path, "IPTC:By-line", {"-sep", "|"});
+    const std::string xmp = sktest::ExiftoolValue(path, "XMP-dc:Creator", {"-sep", "|"});
+    auto r = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "headline=Ski"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    ASSERT_EQ(sktest::ExiftoolValue(path, "IPTC:Headline"), "Ski");
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IPTC:By-line", {"-sep", "|"}), iim);
+    if (!xmp.empty()) EXPECT_EQ(sktest::ExiftoolValue(path, "XMP-dc:Creator", {"-sep", "|"}), xmp);
+    // Save As writes the record anew: the photographers are the file's, one by one.
+    const std::string in = dir + "/in-" + c.name, out = dir + "/out-" + c.name;
+    std::filesystem::create_directories(in);
+    std::filesystem::copy_file(path, in + "/p.jpg");
+    auto saved = sktest::Run({sktest::SktoolPath(), "save-as", in, out, "--type", "jpeg"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+    EXPECT_EQ(sktest::ExiftoolValue(out + "/p.JPG", "IPTC:By-line", {"-sep", "|"}), iim.empty() ? xmp : iim);
   }
 }
 
