@@ -232,6 +232,27 @@ uint32_t FieldOf(const std::vector<std::pair<uint16_t, size_t>>& fields, uint16_
 
 EXIFCarriedEntry Pointer(uint16_t tag) { return {tag, kEXIFTypeLong, 1, std::string(4, '\0')}; }
 
+// The data of a PNG's eXIf chunk: where it starts and ends.
+bool PNGExifChunk(const std::string& path, uint64_t* base, uint64_t* end) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return false;
+  uint64_t at = 8;
+  for (int chunks = 0; chunks < 100000; ++chunks) {
+    uint8_t head[8];
+    if (::fseeko(f.get(), off_t(at), SEEK_SET) != 0 || std::fread(head, 1, 8, f.get()) != 8) return false;
+    const uint32_t length = EXIFGetULong(head, true);
+    if (std::memcmp(head + 4, "eXIf", 4) == 0) {
+      *base = at + 8;
+      *end = at + 8 + length;
+      return length >= 8;
+    }
+    // (One behind the pixels counts too: some writers put it there.)
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return false;
+    at += 12 + uint64_t(length);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out) {
@@ -301,8 +322,15 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
       L->exifSegmentSize > 10)
     return EXIFReadCarriedTree(path, uint64_t(L->exifSegmentOffset) + 10,
                                uint64_t(L->exifSegmentOffset) + L->exifSegmentSize, out);
-  if (got >= 4 && std::memcmp(head, "8BPS", 4) == 0 && L->exifBlockOffset && L->exifBlockLength > 8)
-    return EXIFReadCarriedTree(path, L->exifBlockOffset, uint64_t(L->exifBlockOffset) + L->exifBlockLength, out);
+  // A Fuji raw file's EXIF is the Exif segment of its embedded JPEG.
+  if (got >= 8 && std::memcmp(head, "FUJIFILM", 8) == 0 && L->exifBlockOffset && L->exifBlockLength > 10)
+    return EXIFReadCarriedTree(path, uint64_t(L->exifBlockOffset) + 10,
+                               uint64_t(L->exifBlockOffset) + L->exifBlockLength, out);
+  // A PNG's is its eXIf chunk.
+  if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    uint64_t base = 0, end = 0;
+    return PNGExifChunk(path, &base, &end) && EXIFReadCarriedTree(path, base, end, out);
+  }
   return false;
 }
 

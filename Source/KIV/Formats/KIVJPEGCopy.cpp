@@ -20,6 +20,7 @@
 #include "KIV/Formats/KIVJPEGExif.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVGPS.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
@@ -179,6 +180,16 @@ int CopyWithEdits(KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, co
   return kKIVOK;
 }
 
+// Whether the record holds anything an EXIF segment would say of the photo: without
+// it a built segment would state only versions and defaults the photo never had.
+bool RecordHasExif(KIVImageInfoRec* rec) {
+  const KIVCameraSettings& c = rec->camera;
+  return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || c.exposureBias != 9999 ||
+         c.subjectDistance != 0 || c.meteringMode || c.lightSource || c.flash != 32767 || c.focalLength != 0 ||
+         !rec->userComment.empty() || !rec->cameraMake.empty() || !rec->cameraModel.empty() ||
+         !rec->software.empty() || KIVCaptureTimeIsStated(rec) || KIVHasGPSInfo(rec);
+}
+
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
 std::string CarriedExifSegment(KIVImageInfoRec* source) {
@@ -276,7 +287,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
           }
       } else if (const std::string carried = CarriedExifSegment(source); !carried.empty()) {
         exif = carried;
-      } else {
+      } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored.
         const int16_t rotation = source->rotation;
         const bool mirrored = source->mirrored;

@@ -403,12 +403,8 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(283, kEXIFTypeRational, 1, kYResolution);
   h.Entry(284, kEXIFTypeShort, 1, 1);
   h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
-  // The photo's own software and dates where they are carried.
-  if (!carried) {
-    char software[kSoftwareSize];
-    std::snprintf(software, sizeof software, "Skarda %d.%d", 5, 0);
-    h.Text(305, software, kSoftware, kSoftwareSize);
-  }
+  // The photo's own software (carried, or as the record read it), never this program's name.
+  if (!carried && !rec->software.empty()) h.Text(305, rec->software.str(), kSoftware, kSoftwareSize);
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
