@@ -177,3 +177,9 @@ bool KIVCaptureDateIsStated(KIVImageInfoRec* rec) {
   const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   return !L || L->captureDateFromExif || IPTCHasDateCreated(L->iptc);
 }
+
+bool KIVCaptureTimeIsStated(KIVImageInfoRec* rec) {
+  if (!rec) return false;
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  return !L || L->captureDateFromExif || (IPTCHasDateCreated(L->iptc) && !L->iptc->dateCreated.dateOnly);
+}

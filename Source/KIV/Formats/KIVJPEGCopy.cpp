@@ -20,12 +20,15 @@
 #include "KIV/Formats/KIVJPEGExif.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVGPS.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVSaveAsSource.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
@@ -177,6 +180,32 @@ int CopyWithEdits(KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, co
   return kKIVOK;
 }
 
+// Whether the record holds anything an EXIF segment would say of the photo: without
+// it a built segment would state only versions and defaults the photo never had.
+bool RecordHasExif(KIVImageInfoRec* rec) {
+  const KIVCameraSettings& c = rec->camera;
+  return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || c.exposureBias != 9999 ||
+         c.subjectDistance != 0 || c.meteringMode || c.lightSource || c.flash != 32767 || c.focalLength != 0 ||
+         !rec->userComment.empty() || !rec->cameraMake.empty() || !rec->cameraModel.empty() ||
+         !rec->software.empty() || KIVCaptureTimeIsStated(rec) || KIVHasGPSInfo(rec);
+}
+
+// The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
+// empty when it has none the reader knows or it does not fit a segment.
+std::string CarriedExifSegment(KIVImageInfoRec* source) {
+  EXIFCarriedTree tree;
+  if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
+  EXIFCarriedUpright(tree);
+  const std::string block = EXIFBuildCarriedBlock(tree);
+  const size_t length = block.size() + 8;
+  if (length > 65535) return std::string();
+  std::string segment = "\xFF\xE1";
+  segment += char((length >> 8) & 0xFF);
+  segment += char(length & 0xFF);
+  segment.append("Exif\0\0", 6);
+  return segment + block;
+}
+
 }  // namespace
 
 int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool writeMetadata,
@@ -256,7 +285,9 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
               exif = bytes;
             vtfclose(f);
           }
-      } else {
+      } else if (const std::string carried = CarriedExifSegment(source); !carried.empty()) {
+        exif = carried;
+      } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored.
         const int16_t rotation = source->rotation;
         const bool mirrored = source->mirrored;
@@ -284,21 +315,27 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
 
     std::string xmp;
     if (P.standardAddEmbeddedXMP && iptc) {
-      uint8_t* packet = nullptr;
-      uint32_t length = 0;
-      if (XMPUpdateIPTC(&P, &packet, &length, source, iptc, true, 0, true, true) && packet && length) {
-        const void* zero = std::memchr(packet, 0, length);
-        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - packet) : length;
-        if (n + 33 <= kMaxSegmentSize) {
-          xmp = "\xFF\xE1";
-          xmp += char(((n + 31) >> 8) & 0xFF);
-          xmp += char((n + 31) & 0xFF);
-          xmp.append(kXMPNamespace, 28);
-          xmp += '\0';
-          xmp.append(reinterpret_cast<char*>(packet), n);
+      // The photo's own packet with the record in it; a new one where it has none or it does not fit.
+      std::string packet = KIVNewFileXMPPacket(&P, source, iptc);
+      if (packet.size() + 33 > kMaxSegmentSize) {
+        uint8_t* fresh = nullptr;
+        uint32_t length = 0;
+        packet.clear();
+        if (XMPUpdateIPTC(&P, &fresh, &length, source, iptc, true, 0, true, true) && fresh && length) {
+          const void* zero = std::memchr(fresh, 0, length);
+          packet.assign(reinterpret_cast<char*>(fresh), zero ? size_t(static_cast<const uint8_t*>(zero) - fresh) : length);
         }
+        std::free(fresh);
       }
-      std::free(packet);
+      const size_t n = packet.size();
+      if (n && n + 33 <= kMaxSegmentSize) {
+        xmp = "\xFF\xE1";
+        xmp += char(((n + 31) >> 8) & 0xFF);
+        xmp += char((n + 31) & 0xFF);
+        xmp.append(kXMPNamespace, 28);
+        xmp += '\0';
+        xmp += packet;
+      }
     }
 
     std::string icc;

@@ -129,8 +129,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 19);
-  // Without a date the photo states, the record's date is the file's: never written as one.
-  const bool dated = KIVCaptureDateIsStated(rec);
+  // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
+  const bool dated = KIVCaptureTimeIsStated(rec);
 
   // IFD0.
   std::vector<Entry> ifd0;

@@ -17,8 +17,10 @@
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVSaveAsSource.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 
@@ -108,8 +110,8 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 20);  // 19 characters and the terminating zero
-  // Without a date the photo states, the record's date is the file's: never written as one.
-  if (KIVCaptureDateIsStated(rec)) {
+  // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
+  if (KIVCaptureTimeIsStated(rec)) {
     e.push_back({36867, kEXIFTypeASCII, 20, 0, {}, dateText});
     e.push_back({36868, kEXIFTypeASCII, 20, 0, {}, dateText});
   }
@@ -174,7 +176,17 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     const bool wideSource = bitmap->depth == 48 || bitmap->depth == 16;
     const uint32_t bits = sixteenBits && bitmap->depth == 48 ? 16 : 8;
 
-    const std::string exif = P.preserveExif ? KIVPSDBuildExifBlock(rec) : std::string();
+    // The photo's own EXIF where it has one the reader knows; else the record's values.
+    std::string exif;
+    if (P.preserveExif) {
+      EXIFCarriedTree tree;
+      if (EXIFReadSourceTree(rec, tree) && !tree.Empty()) {
+        EXIFCarriedUpright(tree);
+        exif = EXIFBuildCarriedBlock(tree);
+      } else {
+        exif = KIVPSDBuildExifBlock(rec);
+      }
+    }
 
     const uint8_t* profile = nullptr;
     uint32_t profileLength = 0;
@@ -202,6 +214,16 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     }
     std::unique_ptr<void, FreeDeleter> ownedResources(resources);
     ownedProfile.reset();
+    // The photo's XMP with the record in it, as resource 1060.
+    std::string xmpResource;
+    if (const std::string xmp = iptc ? KIVNewFileXMPPacket(&P, rec, iptc) : std::string(); !xmp.empty()) {
+      xmpResource.assign("8BIM", 4);
+      Put16(xmpResource, 1060);
+      Put16(xmpResource, 0);  // an empty name, padded
+      Put32(xmpResource, uint32_t(xmp.size()));
+      xmpResource += xmp;
+      if (xmp.size() & 1) xmpResource += '\0';
+    }
 
     std::string head("8BPS", 4);
     Put16(head, 1);
@@ -212,8 +234,9 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     Put16(head, bits);
     Put16(head, 3);
     Put32(head, 0);  // colour-mode data
-    Put32(head, resourcesLength);
+    Put32(head, resourcesLength + uint32_t(xmpResource.size()));
     if (resourcesLength) head.append(static_cast<const char*>(resources), resourcesLength);
+    head += xmpResource;
     Put32(head, 8);  // layer and mask section: no layers, no global mask
     Put32(head, 0);
     Put32(head, 0);

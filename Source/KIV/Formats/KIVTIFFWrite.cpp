@@ -18,9 +18,11 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVSaveAsSource.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
@@ -61,11 +63,12 @@ struct FreeDeleter {
 // The header block with its IFDs filled one entry at a time.
 class Header {
  public:
-  Header() : mBytes(kKIVTIFFWriteHeaderSize, 0) {}
+  explicit Header(bool bigEndian = true) : mBytes(kKIVTIFFWriteHeaderSize, 0), mBE(bigEndian) {}
+  bool bigEndian() const { return mBE; }
   uint8_t* at(uint32_t offset) { return mBytes.data() + offset; }
   const std::vector<uint8_t>& bytes() const { return mBytes; }
-  void Put16(uint32_t offset, uint32_t v) { EXIFPutUShort(at(offset), uint16_t(v), true); }
-  void Put32(uint32_t offset, uint32_t v) { EXIFPutULong(at(offset), v, true); }
+  void Put16(uint32_t offset, uint32_t v) { EXIFPutUShort(at(offset), uint16_t(v), mBE); }
+  void Put32(uint32_t offset, uint32_t v) { EXIFPutULong(at(offset), v, mBE); }
   void PutRational(uint32_t offset, uint32_t num, uint32_t den) {
     Put32(offset, num);
     Put32(offset + 4, den);
@@ -77,8 +80,15 @@ class Header {
     mIFD = offset;
     mCount = 0;
   }
+  // Entries of the photo's own to merge into the directory in tag order, their value
+  // fields as they stand; one the writer states itself replaces the photo's.
+  void Carry(std::vector<std::pair<uint16_t, std::string>> entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    mCarried = std::move(entries);
+  }
   void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    EXIFPackIFDEntry(at(mIFD + 2 + 12 * mCount), tag, type, count, value, true);
+    FlushCarried(tag);
+    EXIFPackIFDEntry(at(mIFD + 2 + 12 * mCount), tag, type, count, value, mBE);
     ++mCount;
   }
   // An entry whose value bytes stand in the value field.
@@ -98,15 +108,29 @@ class Header {
   }
   // Writes the count and the next-IFD link.
   void End(uint32_t next) {
+    FlushCarried(0xFFFF);
     Put16(mIFD, mCount);
     Put32(mIFD + 2 + 12 * mCount, next);
   }
   uint32_t NextLinkOffset() const { return mIFD + 2 + 12 * mCount; }
 
  private:
+  // The carried entries before `tag`; one of `tag` itself gives way to the writer's.
+  void FlushCarried(uint16_t tag) {
+    size_t i = 0;
+    for (; i < mCarried.size() && mCarried[i].first <= tag; ++i) {
+      if (mCarried[i].first == tag && tag != 0xFFFF) continue;
+      std::memcpy(at(mIFD + 2 + 12 * mCount), mCarried[i].second.data(), 12);
+      ++mCount;
+    }
+    mCarried.erase(mCarried.begin(), mCarried.begin() + ptrdiff_t(i));
+  }
+
   std::vector<uint8_t> mBytes;
+  bool mBE = true;
   uint32_t mIFD = 0;
   uint32_t mCount = 0;
+  std::vector<std::pair<uint16_t, std::string>> mCarried;
 };
 
 uint32_t Tenths(double v) { return uint32_t(std::fabs(v) * 10 + 0.5); }
@@ -169,14 +193,21 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
   h.End(0);
 }
 
+bool RecordHasExif(KIVImageInfoRec* rec, const std::string& date) {
+  const KIVCameraSettings& c = rec->camera;
+  return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || !date.empty() ||
+         c.exposureBias != 9999 || c.subjectDistance != 0 || c.meteringMode || c.lightSource || c.flash != 32767 ||
+         c.focalLength != 0 || !rec->userComment.empty();
+}
+
 void WriteGPSIFD(Header& h, const KIVGPSInfo& g) {
   h.Begin(kGPSIFD);
   h.InlineEntry(0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
   h.InlineEntry(1, kEXIFTypeASCII, 2, g.latitude >= 0 ? "N" : "S");
-  EXIFWriteGPSCoordinate(h.at(kGPSLatitude), std::fabs(g.latitude), true);
+  EXIFWriteGPSCoordinate(h.at(kGPSLatitude), std::fabs(g.latitude), h.bigEndian());
   h.Entry(2, kEXIFTypeRational, 3, kGPSLatitude);
   h.InlineEntry(3, kEXIFTypeASCII, 2, g.longitude >= 0 ? "E" : "W");
-  EXIFWriteGPSCoordinate(h.at(kGPSLongitude), std::fabs(g.longitude), true);
+  EXIFWriteGPSCoordinate(h.at(kGPSLongitude), std::fabs(g.longitude), h.bigEndian());
   h.Entry(4, kEXIFTypeRational, 3, kGPSLongitude);
   if (g.hasAltitude) {
     h.InlineEntry(5, kEXIFTypeByte, 1, std::string(1, char(g.altitude < 0 ? 1 : 0)));
@@ -246,7 +277,13 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   const uint64_t stripLength = rowLength * uint64_t(bitmap->height);
   if (stripLength > UINT32_MAX - 2 * uint64_t(kKIVTIFFWriteHeaderSize)) return kKIVFileError;
 
-  Header h;
+  // The photo's own EXIF where it has one the reader knows; else the record's values.
+  EXIFCarriedTree tree;
+  const bool carried = P.preserveExif && EXIFReadSourceTree(rec, tree) && !tree.Empty();
+  // What describes a JPEG's compression is no TIFF's.
+  EXIFCarriedRemove(tree.exif, 0x9101);
+  EXIFCarriedRemove(tree.exif, 0x9102);
+  Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
   std::vector<uint8_t> row;
   try {
@@ -288,8 +325,48 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   }
   if (!profile) profileLength = 0;
 
+  // The carried directories follow the profile (word aligned): IFD0's carried values,
+  // then the Exif and GPS directories.
+  const uint64_t tailStart = (uint64_t(S) + stripLength + profileLength + 1) / 2 * 2;
+  std::string tail;
+  uint32_t exifAt = 0, gpsAt = 0;
+  if (tailStart > UINT32_MAX / 2) return kKIVFileError;
+  // The photo's XMP with the record in it; behind the pixels when the header's area is too small.
+  const std::string xmp = iptc ? KIVNewFileXMPPacket(&P, rec, iptc) : std::string();
+  uint32_t xmpAt = 0;
+  if (!xmp.empty() && xmp.size() <= kXMPEntryCount) {
+    std::memcpy(h.at(kXMP), xmp.data(), xmp.size());
+    xmpAt = kXMP;
+  } else if (!xmp.empty()) {
+    xmpAt = uint32_t(tailStart);
+    tail = xmp;
+  }
+  if (carried) {
+    const bool be = tree.bigEndian;
+    std::vector<std::pair<uint16_t, std::string>> entries;
+    for (const EXIFCarriedEntry& e : tree.ifd0) {
+      std::string entry(12, '\0');
+      EXIFPutUShort(entry.data(), e.tag, be);
+      EXIFPutUShort(entry.data() + 2, e.type, be);
+      EXIFPutULong(entry.data() + 4, e.count, be);
+      if (e.tag == 274 && e.type == kEXIFTypeShort && e.count == 1) {
+        EXIFPutUShort(entry.data() + 8, 1, be);  // the turn is in the pixels
+      } else if (e.value.size() <= 4) {
+        std::memcpy(entry.data() + 8, e.value.data(), e.value.size());
+      } else {
+        if (tail.size() & 1) tail += '\0';
+        EXIFPutULong(entry.data() + 8, uint32_t(tailStart + tail.size()), be);
+        tail += e.value;
+      }
+      entries.push_back({e.tag, entry});
+    }
+    if (tail.size() & 1) tail += '\0';
+    tail += EXIFLayOutSubDirectories(tree, uint32_t(tailStart + tail.size()), &exifAt, &gpsAt);
+    h.Carry(std::move(entries));
+  }
+
   // The header, IFD0 first.
-  h.PutText(0, "MM");
+  h.PutText(0, h.bigEndian() ? "MM" : "II");
   h.Put16(2, 42);
   h.Put32(4, kIFD0);
   h.Begin(kIFD0);
@@ -301,9 +378,20 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(259, kEXIFTypeShort, 1, 1);
   h.Entry(262, kEXIFTypeShort, 1, 2);
   const std::string description = iptc && !iptc->caption.empty() ? iptc->caption : rec->imageDescription.str();
-  if (!description.empty()) h.Text(270, description, kDescription, kDescriptionSize);
-  if (!rec->cameraMake.empty()) h.Text(271, rec->cameraMake.str(), kMake, kShortTextSize);
-  if (!rec->cameraModel.empty()) h.Text(272, rec->cameraModel.str(), kModel, kShortTextSize);
+  // A text the photo's own entry already says is left as the photo has it.
+  auto stated = [&](uint16_t tag, const std::string& text) {
+    if (!carried) return false;
+    for (const EXIFCarriedEntry& e : tree.ifd0)
+      if (e.tag == tag && e.type == kEXIFTypeASCII) {
+        std::string own = e.value.substr(0, e.value.find('\0'));
+        own.erase(own.find_last_not_of(' ') + 1);
+        return own == text;
+      }
+    return false;
+  };
+  if (!description.empty() && !stated(270, description)) h.Text(270, description, kDescription, kDescriptionSize);
+  if (!carried && !rec->cameraMake.empty()) h.Text(271, rec->cameraMake.str(), kMake, kShortTextSize);
+  if (!carried && !rec->cameraModel.empty()) h.Text(272, rec->cameraModel.str(), kModel, kShortTextSize);
   h.Entry(273, kEXIFTypeLong, 1, S);
   h.Entry(277, kEXIFTypeShort, 1, 3);
   h.Entry(278, kEXIFTypeLong, 1, uint32_t(bitmap->height));
@@ -315,44 +403,41 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(283, kEXIFTypeRational, 1, kYResolution);
   h.Entry(284, kEXIFTypeShort, 1, 1);
   h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
-  char software[kSoftwareSize];
-  std::snprintf(software, sizeof software, "Skarda %d.%d", 5, 0);
-  h.Text(305, software, kSoftware, kSoftwareSize);
+  // The photo's own software (carried, or as the record read it), never this program's name.
+  if (!carried && !rec->software.empty()) h.Text(305, rec->software.str(), kSoftware, kSoftwareSize);
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
-  // Without a date the photo states, the record's date is the file's: never written as one.
-  const std::string dateText = KIVCaptureDateIsStated(rec) ? std::string(date) : std::string();
-  if (!dateText.empty()) {
+  // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
+  const std::string dateText = KIVCaptureTimeIsStated(rec) ? std::string(date) : std::string();
+  if (!carried && !dateText.empty()) {
     h.PutText(kDateTime, dateText);
     h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
   }
-  if (iptc && !iptc->byline.empty()) h.Text(315, iptc->byline, kArtist, kShortTextSize);
-  if (iptc && IPTCBuildPaddedXMPPacket(&P, rec, iptc, reinterpret_cast<char*>(h.at(kXMP)), kXMPArea))
-    h.Entry(700, kEXIFTypeByte, kXMPEntryCount, kXMP);
-  if (iptc && !iptc->copyrightNotice.empty()) h.Text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
+  if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) h.Text(315, iptc->byline, kArtist, kShortTextSize);
+  if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
+  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) h.Text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
   if (!iim.empty() && iim.size() <= kIPTCArea) {
     std::memcpy(h.at(kIPTC), iim.data(), iim.size());
     h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);
   }
-  if (iptc) {
-    uint32_t size = kPhotoshopArea;
-    // In buffer mode the buffer itself stands in the out argument.
-    void** out = reinterpret_cast<void**>(h.at(kPhotoshop));
-    if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateIntoBuffer, out, &size) == 0 &&
-        size > 0 && size <= kPhotoshopArea)
-      h.Entry(34377, kEXIFTypeByte, size, kPhotoshop);
-    else
-      std::memset(h.at(kPhotoshop), 0, kPhotoshopArea);
+  // (No Photoshop block: a TIFF's IIM stands in its own entry, and a second copy in
+  // the block is one readers call non-standard.)
+  // (Without a value of the record's there is no Exif directory: a version alone says nothing.)
+  const bool recordExif = !carried && P.preserveExif && RecordHasExif(rec, dateText);
+  if (carried) {
+    if (exifAt) h.Entry(34665, kEXIFTypeLong, 1, exifAt);
+  } else if (recordExif) {
+    h.Entry(34665, kEXIFTypeLong, 1, kExifIFD);
   }
-  if (P.preserveExif) h.Entry(34665, kEXIFTypeLong, 1, kExifIFD);
   if (profileLength) h.Entry(34675, kEXIFTypeUndefined, profileLength, S + uint32_t(stripLength));
-  const KIVGPSInfo* gps = P.preserveExif && KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
+  const KIVGPSInfo* gps = !carried && P.preserveExif && KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
   if (gps) h.Entry(34853, kEXIFTypeLong, 1, kGPSIFD);
+  if (gpsAt) h.Entry(34853, kEXIFTypeLong, 1, gpsAt);
   const uint32_t ifd0Link = h.NextLinkOffset();
   h.End(0);
 
-  if (P.preserveExif) {
-    WriteExifIFD(h, rec, dateText);
+  if (recordExif) WriteExifIFD(h, rec, dateText);
+  if (P.preserveExif && !carried) {
     if (gps) WriteGPSIFD(h, *gps);
   }
 
@@ -393,8 +478,8 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
       for (int c = 0; c < 3; ++c) {
         const uint32_t v = Channel(bitmap, p, c, wideSource);
         if (bits == 16) {
-          *out++ = uint8_t(v >> 8);
-          *out++ = uint8_t(v);
+          EXIFPutUShort(out, uint16_t(v), h.bigEndian());
+          out += 2;
         } else {
           *out++ = uint8_t(wideSource ? v >> 8 : v);
         }
@@ -403,6 +488,12 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     if (!vtfwrite(f, row.data(), uint32_t(row.size()))) status = kKIVFileError;
   }
   if (status == kKIVOK && profileLength && !vtfwrite(f, profile, profileLength)) status = kKIVFileError;
+  if (status == kKIVOK && !tail.empty()) {
+    const std::string pad(size_t(tailStart - (uint64_t(S) + stripLength + profileLength)), '\0');
+    if ((!pad.empty() && !vtfwrite(f, pad.data(), uint32_t(pad.size()))) ||
+        !vtfwrite(f, tail.data(), uint32_t(tail.size())))
+      status = kKIVFileError;
+  }
   if (status == kKIVOK && !vtfflush(f)) status = kKIVFileError;
   vtfclose(f);
   if (status != kKIVOK) FILEDeleteFile(path);

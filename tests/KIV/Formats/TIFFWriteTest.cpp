@@ -122,7 +122,8 @@ TEST_F(TIFFWrite, FileOpensInLibtiffWithPixelsAndMetadata) {
   EXPECT_EQ(Exiftool(path, "IFD0:Artist"), "Writer");
   EXPECT_EQ(Exiftool(path, "IFD0:Copyright"), "(c) Writer");
   EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Testmaker");
-  EXPECT_EQ(Exiftool(path, "IFD0:Software"), "Skarda 5.0");
+  // The photo states no software: the new file names none (never this program).
+  EXPECT_EQ(Exiftool(path, "IFD0:Software"), "");
   EXPECT_EQ(Exiftool(path, "ExifIFD:DateTimeOriginal"), "2021:06:05 10:20:30");
   EXPECT_EQ(Exiftool(path, "ICC_Profile:ProfileDescription").empty(), false);
   EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
@@ -179,7 +180,7 @@ TEST_F(TIFFWrite, HeaderLayoutTable) {
     }
     if (!c.withIPTC) {
       const std::vector<uint16_t> expected = {254, 256, 257, 258, 259, 262, 271, 272, 273, 277,
-                                              278, 279, 282, 283, 284, 296, 305, 306};
+                                              278, 279, 282, 283, 284, 296, 306};
       EXPECT_EQ(IFD0Tags(file), expected);
     }
     EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);

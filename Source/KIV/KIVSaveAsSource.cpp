@@ -1,0 +1,42 @@
+#include "KIV/KIVSaveAsSource.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVInternal.h"
+#include "KIV/KIVPrefs.h"
+#include "KIV/KIVStatus.h"
+#include "Metadata/XMPWrite.h"
+
+std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc) {
+  if (!source || !iptc) return std::string();
+  KIVPrefs defaults;
+  KIVPrefs& P = prefs ? *prefs : defaults;
+  uint8_t* packet = nullptr;
+  uint32_t length = 0;
+  const KIVPluginInfo* info = nullptr;
+  const KIVPluginProcs* procs = nullptr;
+  if (kiv_internal::FindModule(source->typeCode, nullptr, &info, &procs) && procs->LoadXMPPacket &&
+      (procs->LoadXMPPacket(&P, source, &packet, &length, nullptr) != kKIVOK || !packet || !length)) {
+    std::free(packet);
+    packet = nullptr;
+    length = 0;
+  }
+  std::string text;
+  // (A packet that does not parse gives way to a new one.)
+  bool ok = XMPUpdateIPTC(&P, &packet, &length, source, iptc, true, 0, true, true);
+  if (!ok && packet) {
+    std::free(packet);
+    packet = nullptr;
+    length = 0;
+    ok = XMPUpdateIPTC(&P, &packet, &length, source, iptc, true, 0, true, true);
+  }
+  if (ok && packet && length) {
+    const void* zero = std::memchr(packet, 0, length);
+    text.assign(reinterpret_cast<char*>(packet), zero ? size_t(static_cast<const uint8_t*>(zero) - packet) : length);
+  }
+  std::free(packet);
+  return text;
+}

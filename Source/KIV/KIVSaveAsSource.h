@@ -1,0 +1,15 @@
+// What a new file made of a photo's pixels (Save As) takes of the photo's own XMP:
+// its packet with the record's IPTC brought into it, as a copy keeps it, the camera
+// raw settings left out (they are in the new pixels already). Any thread; the
+// records are the caller's for the call.
+#pragma once
+
+#include <string>
+
+class KIVPrefs;
+class KIVImageInfoRec;
+class IPTCRec;
+
+// The packet's text (without a terminating zero): the photo's embedded packet with
+// `iptc` in it, else a new packet of `iptc`; empty when none can be made.
+std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc);

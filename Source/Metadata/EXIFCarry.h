@@ -1,0 +1,66 @@
+// The photo's own EXIF carried into a new file made of its pixels (Save As): the
+// metadata entries of IFD0 and the whole Exif, GPS and Interoperability directories
+// read from the source's TIFF structure, and laid out again wherever the new file
+// puts them. Entries that describe the old image's structure (its size, strips,
+// compression, sub-images, raw data) stay behind; a maker note whose values count
+// from the TIFF header has them moved with it. Stateless; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KIVImageInfoRec;
+
+// One entry with all its value bytes, in the tree's byte order.
+struct EXIFCarriedEntry {
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0;
+  std::string value;
+};
+
+struct EXIFCarriedTree {
+  bool bigEndian = true;
+  std::vector<EXIFCarriedEntry> ifd0, exif, gps, interop;
+  // The maker note's place in the source (counted from its TIFF header); whether its
+  // values count from the TIFF header (else, or when its layout is unknown, its bytes
+  // are copied as they are) and where its own directory starts inside it.
+  uint32_t makerNoteSource = 0, makerNoteDirectory = 0;
+  bool makerNoteRelative = false;
+  bool Empty() const { return ifd0.empty() && exif.empty() && gps.empty(); }
+};
+
+// The tree of the TIFF structure whose header stands at `base` of the file at `path`
+// (0 for a TIFF or a raw file of TIFF structure, the Exif segment's data in a JPEG),
+// reading no further than `end` (0: the file's end). False when no header is there
+// or IFD0 does not parse; a sub-directory that does not parse is left out.
+bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out);
+
+// The tree of the source photo of `rec` where it has a TIFF structure the reader
+// knows (TIFF and TIFF-structured raw files, a JPEG's Exif segment); false otherwise.
+bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);
+
+// Takes the entry `tag` out of `entries`; true when there was one.
+bool EXIFCarriedRemove(std::vector<EXIFCarriedEntry>& entries, uint16_t tag);
+// Sets `tag` to a value of `type` and `count` (bytes in the tree's order), replacing one there.
+void EXIFCarriedSet(std::vector<EXIFCarriedEntry>& entries, uint16_t tag, uint16_t type, uint32_t count,
+                    const std::string& value);
+
+// The directories laid out as bytes that will stand at `origin` (counted from the
+// TIFF header of the new file): IFD0 of `ifd0` (sorted; the pointers to the Exif and
+// GPS directories are added), then the Exif, Interoperability and GPS directories,
+// each with its values behind it, word aligned. `next` is IFD0's link to the next
+// directory. Its size depends only on the entries' sizes, not on their values.
+std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCarriedEntry>& ifd0, uint32_t origin,
+                           uint32_t next = 0);
+
+// The Exif (with its Interoperability directory) and GPS directories alone, laid out
+// at `origin`; where each begins (0: the tree has none) for IFD0's pointers.
+std::string EXIFLayOutSubDirectories(const EXIFCarriedTree& tree, uint32_t origin, uint32_t* exifAt, uint32_t* gpsAt);
+
+// The orientation, where the tree states one, made upright: the new file's pixels hold the turn.
+void EXIFCarriedUpright(EXIFCarriedTree& tree);
+
+// A standalone TIFF block (header, IFD0 and the rest) of the tree, as an EXIF
+// resource or an Exif segment holds it.
+std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree);

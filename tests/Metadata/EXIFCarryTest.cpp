@@ -1,0 +1,160 @@
+// The photo's own EXIF carried into a new file: read from the source's TIFF
+// structure and laid out again at another place, exiftool reads the same metadata
+// (and a maker note whose values count from the TIFF header still reads), while the
+// old image's structure stays behind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
+#include "TestSupport.h"
+
+namespace {
+
+// exiftool's "group:tag value" lines of the groups asked for, and its warnings.
+std::map<std::string, std::string> Tags(const std::string& path, const std::set<std::string>& groups,
+                                        std::string* warnings = nullptr) {
+  const sktest::RunResult r = sktest::Run({"exiftool", "-a", "-G1", "-s", "-n", "-e", path});
+  std::map<std::string, std::string> out;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t close = line.find(']'), colon = line.find(" : ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos) continue;
+    const std::string group = line.substr(1, close - 1);
+    std::string tag = line.substr(close + 1, colon - close - 1);
+    tag.erase(0, tag.find_first_not_of(' '));
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    if (group == "ExifTool" && tag == "Warning" && warnings) *warnings += line.substr(colon + 3) + "\n";
+    if (groups.count(group)) out[group + ":" + tag] = line.substr(colon + 3);
+  }
+  return out;
+}
+
+// A file of the tree laid out at `origin`, zeros before it: offsets far from the source's.
+std::string FileAt(const EXIFCarriedTree& tree, uint32_t origin) {
+  std::string file(tree.bigEndian ? "MM" : "II", 2);
+  file.append(6, '\0');
+  EXIFPutUShort(file.data() + 2, 42, tree.bigEndian);
+  EXIFPutULong(file.data() + 4, origin, tree.bigEndian);
+  file.resize(origin, '\0');
+  return file + EXIFLayOutTree(tree, tree.ifd0, origin);
+}
+
+// The TIFF header of a JPEG's Exif segment and the segment's end.
+bool ExifSegment(const std::string& jpeg, uint64_t* base, uint64_t* end) {
+  for (size_t at = 2; at + 10 < jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
+    const size_t size = (uint8_t(jpeg[at + 2]) << 8) | uint8_t(jpeg[at + 3]);
+    if (uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+      *base = at + 10;
+      *end = at + 2 + size;
+      return true;
+    }
+    at += 2 + size;
+  }
+  return false;
+}
+
+// (A value naming a place in the file, such as a preview's start, follows the new place.)
+std::map<std::string, std::string> WithoutPlaces(std::map<std::string, std::string> tags) {
+  for (auto it = tags.begin(); it != tags.end();)
+    it = it->first.find("Start") != std::string::npos || it->first.find("Offset") != std::string::npos ? tags.erase(it)
+                                                                                                        : std::next(it);
+  return tags;
+}
+
+const std::set<std::string> kCarried = {"IFD0", "ExifIFD", "GPS", "InteropIFD"};
+
+struct BuiltCase {
+  const char* name;
+  const char* order;  // tiffcp's byte-order option
+};
+
+TEST(EXIFCarry, ATIFFsMetadataIsCarriedAndItsStructureStaysBehind) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("tiffcp");
+  const std::string dir = sktest::MakeTempDir("carry");
+  for (const BuiltCase& c : {BuiltCase{"motorola", "-B"}, BuiltCase{"intel", "-L"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + c.name + ".tif";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "5x3", "xc:red", "-compress", "none", source + ".tmp.tif"}).exitCode, 0);
+    ASSERT_EQ(sktest::Run({"tiffcp", c.order, source + ".tmp.tif", source}).exitCode, 0);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-Model=Model One",
+                           "-Orientation#=6", "-Artist=Someone", "-Software=Other program", "-ExposureTime=0.004",
+                           "-ISO=200", "-DateTimeOriginal=2020:01:02 03:04:05", "-GPSLatitude=10.5",
+                           "-GPSLatitudeRef=N", "-GPSAltitude=12", "-InteropIndex=R98", "-UserComment=a comment",
+                           source})
+                  .exitCode, 0);
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(source, 0, 0, tree));
+    EXPECT_EQ(tree.bigEndian, std::string(c.order) == "-B");
+    for (const EXIFCarriedEntry& e : tree.ifd0) {
+      // The old image's size, strips and layout are no new file's.
+      EXPECT_TRUE(e.tag != 256 && e.tag != 257 && e.tag != 273 && e.tag != 279 && e.tag != 259 && e.tag != 34665)
+          << e.tag;
+    }
+    EXIFCarriedUpright(tree);
+    const std::string block = dir + "/" + c.name + "-block.tif";
+    const std::string far = dir + "/" + c.name + "-far.tif";
+    sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+    sktest::WriteFile(far, FileAt(tree, 70002));
+    std::map<std::string, std::string> want = Tags(source, kCarried);
+    for (const char* structure : {"ImageWidth", "ImageHeight", "BitsPerSample", "Compression", "StripOffsets",
+                                  "StripByteCounts", "RowsPerStrip", "SamplesPerPixel", "PhotometricInterpretation",
+                                  "PlanarConfiguration", "SubfileType", "FillOrder", "MinSampleValue",
+                                  "MaxSampleValue"})
+      want.erase(std::string("IFD0:") + structure);
+    ASSERT_EQ(want["IFD0:Orientation"], "6");
+    want["IFD0:Orientation"] = "1";  // the turn is in the new pixels
+    ASSERT_TRUE(want.count("GPS:GPSLatitude") && want.count("InteropIFD:InteropIndex") &&
+                want.count("ExifIFD:UserComment"));
+    for (const std::string& path : {block, far}) {
+      SCOPED_TRACE(path);
+      std::string warnings;
+      EXPECT_EQ(Tags(path, kCarried, &warnings), want);
+      EXPECT_EQ(warnings, "");
+    }
+  }
+}
+
+// Maker notes whose values count from the TIFF header (Canon's bare directory) and
+// ones with a header of their own: laid out far from their old place, they read the same.
+TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("carrynote");
+  const struct {
+    const char* file;
+    const char* group;
+  } cases[] = {{"jpeg/exif/Canon_EOS_350D.jpg", "Canon"},
+               {"jpeg/exif/Nikon_D40.jpg", "Nikon"},
+               {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    if (path.empty()) SK_MISSING(c.file);
+    const std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
+    ASSERT_NE(tree.makerNoteSource, 0u);
+    const std::map<std::string, std::string> want = Tags(path, {c.group});
+    ASSERT_GT(want.size(), 5u);
+    const std::string block = dir + "/block.tif", far = dir + "/far.tif";
+    sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+    sktest::WriteFile(far, FileAt(tree, 300000));
+    for (const std::string& out : {block, far}) {
+      SCOPED_TRACE(out);
+      std::string warnings;
+      EXPECT_EQ(WithoutPlaces(Tags(out, {c.group}, &warnings)), WithoutPlaces(want));
+      EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
+    }
+  }
+}
+
+}  // namespace
