@@ -268,6 +268,7 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   r.families = FamiliesOf(r.make, r.model, r.canonModel);
   r.fileSize = EXIFGetFileSize(file, record);
   FindTrailerPreviewPlaces(r);
+  FindJPEGMakerNotePreview(r);
   if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;
 
