@@ -366,7 +366,10 @@ void HeaderFamilies(Tally& t, const Reading& r) {
   if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
   Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
   const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
-  const std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
+  std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
+  // An X3F without EXIF data names its turn in its header, in degrees clockwise.
+  const std::string x3fTurn = Value(r.exiftool, {"SigmaRaw:Rotation"});
+  if ((!e || Tsv(e->orientation).empty()) && !x3fTurn.empty()) theirs = std::to_string(std::atoi(x3fTurn.c_str()) / 90 % 4);
   Compare(t, r, "orientation", "orientation", r.info.count("rotation") ? r.info.at("rotation") + m : "", theirs);
   // Embedded images: the thumbnail's and the preview's byte counts.
   auto length = [&](const std::string& key) {
