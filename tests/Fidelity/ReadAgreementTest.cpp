@@ -956,6 +956,21 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
   }
 }
 
+// A DNG under a name of its own (GoPro's GPR) is read by the DNG module, as exiftool
+// reads it, and not shown as a card.
+TEST(ReadAgreement, DNGUnderAnotherName) {
+  const std::string dng = "raw/dng/Canon_EOS_350D_converted_stub.dng";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(dng));
+  const std::string copy = sktest::CopyTestData(dng, "GOPR0001.GPR");
+  const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+  const Fields f = InfoTokens(line.substr(copy.size()));
+  ASSERT_TRUE(f.count("type")) << line;
+  EXPECT_EQ(f.at("type"), "ADNG") << line;
+  const std::string original = sktest::Run({sktest::SktoolPath(), "info", sktest::TestDataPath(dng)}).out;
+  const Fields o = InfoTokens(original.substr(sktest::TestDataPath(dng).size()));
+  for (const char* key : {"size", "camera", "capture", "preview"}) EXPECT_EQ(f.at(key), o.at(key)) << key;
+}
+
 // The normalisation itself, on the forms each side writes.
 TEST(ReadAgreement, OneFormForBothSides) {
   struct Case {
