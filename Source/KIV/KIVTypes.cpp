@@ -1,5 +1,6 @@
 // Type detection and the queries about a type or a record's type.
 #include <cstring>
+#include <vector>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
@@ -7,6 +8,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVInternal.h"
+#include "Metadata/EXIFByteOrder.h"
 
 namespace kiv_internal {
 
@@ -90,6 +92,26 @@ int BestCandidate(KIVPrefs* prefs, const char* path, ProbeFile& file, Match matc
   return best;
 }
 
+// A TIFF-structured file whose first IFD holds DNGVersion is a DNG whatever its
+// name (GoPro's GPR files are DNGs under their own extension).
+bool LooksLikeDNG(VTFILE* file) {
+  uint8_t h[8];
+  if (!file || EXIFReadAt(file, 0, h, sizeof h)) return false;
+  const bool be = h[0] == 'M';
+  if (!((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) || (be && h[1] == 'M' && h[2] == 0 && h[3] == 42)))
+    return false;
+  const uint32_t ifd = EXIFGetULong(h + 4, be);
+  uint8_t c[2];
+  if (ifd < 8 || EXIFReadAt(file, ifd, c, 2)) return false;
+  const uint16_t count = EXIFGetUShort(c, be);
+  if (count == 0 || count > 1000) return false;
+  std::vector<uint8_t> entries(size_t(count) * 12);
+  if (EXIFReadAt(file, uint64_t(ifd) + 2, entries.data(), uint32_t(entries.size()))) return false;
+  for (uint16_t i = 0; i < count; ++i)
+    if (EXIFGetUShort(entries.data() + 12 * i, be) == 50706) return true;
+  return false;
+}
+
 bool ReadFinderType(const char* path, uint32_t* type) {
   uint32_t creator = 0;
   return DiskUtils::GetFileTypeAndCreator(path, type, &creator) == 0;
@@ -131,6 +153,12 @@ int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProx
     }
     if (best >= 0) {
       *type = KIVGetPluginInfo(best)->typeCode;
+      return kKIVOK;
+    }
+    // A name no module claims: a DNG is known by its content, where its module reads.
+    int dng = -1;
+    if (FindModule(kKIVDNGType, &dng, nullptr, nullptr) && KIVGetPluginInfo(dng)->enabled && LooksLikeDNG(file.Get())) {
+      *type = kKIVDNGType;
       return kKIVOK;
     }
     if (allowProxy && KIVGetPluginCount() > kKIVProxyIndex) {

@@ -298,6 +298,7 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
       (std::memcmp(pentax, "AOC\0", 4) == 0 || std::memcmp(pentax, "PENTAX \0", 8) == 0))
     r.families |= kPentax;
   FindTrailerPreviewPlaces(r);
+  FindJPEGMakerNotePreview(r);
   if (!r.families) return 0;
   local->makerNoteBigEndian = bigEndian;
 

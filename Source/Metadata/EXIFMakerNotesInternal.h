@@ -138,6 +138,11 @@ void LeicaEntry(NoteReader& r, const NoteEntry& e);
 // Records the preview offsets of Minolta, Sony and Olympus notes (any model), which
 // writers must shift when the JPEG trailer moves.
 void FindTrailerPreviewPlaces(NoteReader& r);
+// The preview a Pentax or Casio note names in a JPEG, as the record's preview.
+void FindJPEGMakerNotePreview(const NoteReader& r);
+// Makes the JPEG at `at` a JPEG file's preview, unless it has one, the file is no
+// JPEG, or the place is no whole JPEG inside the file.
+bool OfferJPEGPreview(const NoteReader& r, uint64_t at, uint32_t length);
 // Phase One keeps its own directory at the note offset counted from the file start.
 void ParsePhaseOne(NoteReader& r, uint64_t block);
 

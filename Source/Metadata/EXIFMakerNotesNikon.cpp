@@ -15,6 +15,8 @@ namespace makernotes {
 
 namespace {
 
+// The preview IFD: a raw file's thumbnail; in a JPEG, whose IFD1 holds the
+// thumbnail, the larger preview.
 void Preview(NoteReader& r, const NoteEntry& e) {
   try {
     if (!(e.type == kEXIFTypeLong || e.type == 13) || e.count != 1) return;
@@ -22,15 +24,24 @@ void Preview(NoteReader& r, const NoteEntry& e) {
     uint64_t offset = 0;
     KIVLocalImageInfoRec& L = *r.local;
     const uint64_t ref = r.reference;
+    const bool asPreview = r.IsJPEGFile();
     r.Walk(ref + e.value, 100, ref, [&](const NoteEntry& s) {
       if (s.tag == 259) {
         jpeg = s.value == 6 || s.value == 7 || r.model == "NIKON D1X" || r.model == "NIKON D1H";
       } else if (s.tag == 513 && jpeg) {
         offset = ref + s.value;
-        L.thumbJPEGOffset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
+        if (!asPreview) L.thumbJPEGOffset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
       } else if (s.tag == 514 && jpeg && offset) {
         int32_t w = 0, h = 0;
-        if (offset < UINT32_MAX && r.JPEGSize(offset, &w, &h)) {
+        const bool found = offset < UINT32_MAX && r.JPEGSize(offset, &w, &h);
+        if (asPreview) {
+          if (!found) return;
+          L.previewOffset = static_cast<uint32_t>(offset);
+          L.previewLength = s.value;
+          L.previewJPEGWidth = w;
+          L.previewJPEGHeight = h;
+          L.previewFound = true;
+        } else if (found) {
           L.thumbJPEGLength = s.value;
           L.thumbWidth = static_cast<int16_t>(std::min(w, 32767));
           L.thumbHeight = static_cast<int16_t>(std::min(h, 32767));

@@ -56,9 +56,14 @@ void Scan(NoteReader& r, uint64_t countPos, uint64_t ref, bool be, uint16_t star
       Scan(r, ref + e.value, ref, be, 0x0101, 0x0102, 0);
     } else if (blobTag && e.tag == blobTag && e.type == kEXIFTypeUndefined && e.count > 4 && e.value) {
       Add(L, pos + 8, ref, e.value, be);
+      OfferJPEGPreview(r, ref + e.value, e.count);
     }
   }
-  if (startPos && start && length) Add(L, startPos, ref, start, be);
+  if (startPos && start && length) {
+    Add(L, startPos, ref, start, be);
+    // The same place is the photo's preview.
+    OfferJPEGPreview(r, ref + start, length);
+  }
 }
 
 }  // namespace

@@ -347,7 +347,10 @@ void HeaderFamilies(Tally& t, const Reading& r) {
   if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
   Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
   const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
-  const std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
+  std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
+  // An X3F without EXIF data names its turn in its header, in degrees clockwise.
+  const std::string x3fTurn = Value(r.exiftool, {"SigmaRaw:Rotation"});
+  if ((!e || Tsv(e->orientation).empty()) && !x3fTurn.empty()) theirs = std::to_string(std::atoi(x3fTurn.c_str()) / 90 % 4);
   Compare(t, r, "orientation", "orientation", r.info.count("rotation") ? r.info.at("rotation") + m : "", theirs);
   // Embedded images: the thumbnail's and the preview's byte counts.
   auto length = [&](const std::string& key) {
@@ -362,9 +365,12 @@ void HeaderFamilies(Tally& t, const Reading& r) {
     const std::string ps = Value(r.exiftool, {"Photoshop:PhotoshopThumbnail"});
     if (thumb.empty() && Starts(ps, "(Binary data ")) thumb = std::to_string(std::atol(ps.c_str() + 13));
     Compare(t, r, "embedded", "thumbnail", length("thumb"), thumb);
+    // exiftool's preview, or its JpgFromRaw where ours is that one; no preview of ours
+    // matches neither, so one exiftool finds and we miss shows.
     const std::string preview = length("preview");
-    const std::string theirsPreview =
-        preview == Tsv(e->jpgFromRawBytes) ? preview : Tsv(e->previewBytes).empty() ? Tsv(e->jpgFromRawBytes) : Tsv(e->previewBytes);
+    const std::string theirsPreview = !preview.empty() && preview == Tsv(e->jpgFromRawBytes) ? preview
+                                      : Tsv(e->previewBytes).empty()                          ? Tsv(e->jpgFromRawBytes)
+                                                                                              : Tsv(e->previewBytes);
     Compare(t, r, "embedded", "preview", preview, theirsPreview);
   }
 }
@@ -797,6 +803,169 @@ TEST(ReadAgreement, WrittenUprightAsShown) {
       EXPECT_LT(d, Distance(upright, w, {"-resize", "600x450!", "-rotate", "180"})) << how << ": " << w << " is upside down";
     }
   }
+}
+
+// info's thumb= or preview= place of each file, one sktool process for all.
+std::vector<std::string> Places(const std::vector<std::string>& paths, const std::string& key) {
+  std::vector<std::string> argv{sktest::SktoolPath(), "info"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const std::string out = sktest::Run(argv).out;
+  std::vector<std::string> places;
+  for (const std::string& p : paths) {
+    const size_t at = out.find(p + " ");
+    const size_t end = out.find('\n', at);
+    const Fields f = at == std::string::npos ? Fields() : InfoTokens(out.substr(at + p.size(), end - at - p.size()));
+    places.push_back(f.count(key) ? f.at(key) : "missing line");
+  }
+  return places;
+}
+
+// A thumbnail is judged by its own frame: it is offered where its shape is the
+// photo's, whatever the EXIF pixel size says (none, zero, or the size before a
+// resize that made the thumbnail anew); one of another shape only while that size
+// shows the frame unchanged or scaled; one turned against the photo never.
+TEST(ReadAgreement, ThumbnailJudgedByItsOwnFrame) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("thumbframe");
+  // A 300x200 photo; thumbnails of its shape, a camera's letterboxed 160x120, and turned.
+  for (const auto& [name, how] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"photo", {"-size", "300x200", "gradient:red-blue"}},
+           {"fits", {"-size", "150x100", "gradient:red-blue"}},
+           {"box", {"-size", "160x120", "xc:black", "-fill", "red", "-draw", "rectangle 0,7 159,112"}},
+           {"turned", {"-size", "100x150", "gradient:red-blue"}}}) {
+    std::vector<std::string> c{"convert"};
+    c.insert(c.end(), how.begin(), how.end());
+    c.push_back(dir + "/" + name + ".jpg");
+    ASSERT_EQ(sktest::Run(c).exitCode, 0) << name;
+  }
+  struct Case {
+    const char* name;
+    const char* thumb;
+    const char* pixelSize;  // the EXIF pixel size written, "" for none
+    bool offered;
+  };
+  const std::vector<Case> cases{
+      {"no pixel size, the photo's shape", "fits", "", true},
+      {"zero pixel size, the photo's shape", "fits", "0x0", true},
+      {"resized from 4:3, thumbnail made anew", "fits", "640x480", true},
+      {"the frame's pixel size, letterboxed", "box", "300x200", true},
+      {"scaled down by half, letterboxed", "box", "600x400", true},
+      {"cropped from 4:3, letterbox left stale", "box", "400x300", false},
+      {"no pixel size, letterboxed", "box", "", false},
+      {"turned against the frame", "turned", "300x200", false},
+      {"turned, no pixel size", "turned", "", false},
+  };
+  // Every case written by one exiftool run.
+  std::vector<std::string> paths;
+  std::string args;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string path = dir + "/case" + std::to_string(i) + ".jpg";
+    sktest::WriteFile(path, sktest::ReadFile(dir + "/photo.jpg"));
+    args += "-q\n-overwrite_original\n-n\n-ThumbnailImage<=" + dir + "/" + c.thumb + ".jpg\n";
+    if (*c.pixelSize) {
+      int w = 0, h = 0;
+      std::sscanf(c.pixelSize, "%dx%d", &w, &h);
+      args += "-ExifIFD:ExifImageWidth=" + std::to_string(w) + "\n-ExifIFD:ExifImageHeight=" + std::to_string(h) + "\n";
+    }
+    args += path + "\n-execute\n";
+    paths.push_back(path);
+  }
+  sktest::WriteFile(dir + "/args", args);
+  const auto r = sktest::Run({"exiftool", "-@", dir + "/args"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (size_t i = 0; i < cases.size(); ++i)
+    ASSERT_FALSE(sktest::ExiftoolValue(paths[i], "IFD1:ThumbnailLength").empty()) << cases[i].name;
+  const std::vector<std::string> thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string length = sktest::ExiftoolValue(paths[i], "IFD1:ThumbnailLength", {"-n"});
+    if (cases[i].offered)
+      EXPECT_NE(thumbs[i].find(":" + length + ":"), std::string::npos) << cases[i].name << ": thumb=" << thumbs[i];
+    else
+      EXPECT_EQ(thumbs[i], "-") << cases[i].name;
+  }
+}
+
+// The 12 bytes of an IFD entry of one LONG, in either byte order.
+std::string LongEntry(uint16_t tag, uint32_t value, bool bigEndian) {
+  std::string e(12, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) e[at + k] = char(bigEndian ? v >> (8 * (n - 1 - k)) : v >> (8 * k));
+  };
+  put(0, tag, 2);
+  put(2, 4, 2);
+  put(4, 1, 4);
+  put(8, value, 4);
+  return e;
+}
+
+// The larger preview a camera keeps in its JPEG's maker note is offered, at the
+// place exiftool finds; once its length runs past the end of the file it is not.
+TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* photo;
+    uint16_t lengthTag;  // the maker note's entry that gives the preview's length
+  };
+  const std::vector<Case> cases{{"jpeg/exif/Nikon_D90.jpg", 0x0202},
+                                {"jpeg/exif/Casio_EX-Z3.jpg", 0x0003},
+                                {"jpeg/exif/Pentax_istD.jpg", 0x0003}};
+  std::vector<std::string> paths, names;
+  for (const Case& c : cases) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(c.photo));
+    const std::string copy = sktest::CopyTestData(c.photo, "p.jpg");
+    const std::string start = sktest::ExiftoolValue(copy, "PreviewImageStart", {"-n"});
+    const std::string length = sktest::ExiftoolValue(copy, "PreviewImageLength", {"-n"});
+    ASSERT_FALSE(length.empty()) << c.photo;
+    paths.push_back(copy);
+    names.push_back(std::string(c.photo) + " as it is");
+    // The same photo whose note says the preview runs 1 byte past the file's end.
+    std::string bytes = sktest::ReadFile(copy);
+    const uint32_t n = uint32_t(std::stoul(length));
+    const uint32_t tooLong = uint32_t(bytes.size() - std::stoul(start) + 1);
+    bool patched = false;
+    for (bool be : {true, false}) {
+      const size_t at = bytes.find(LongEntry(c.lengthTag, n, be));
+      if (at == std::string::npos) continue;
+      bytes.replace(at, 12, LongEntry(c.lengthTag, tooLong, be));
+      patched = true;
+      break;
+    }
+    ASSERT_TRUE(patched) << c.photo;
+    const std::string cut = sktest::MakeTempDir("past") + "/past.jpg";
+    sktest::WriteFile(cut, bytes);
+    ASSERT_EQ(sktest::ExiftoolValue(cut, "PreviewImageLength", {"-n"}), std::to_string(tooLong)) << c.photo;
+    paths.push_back(cut);
+    names.push_back(std::string(c.photo) + " with the preview past the end");
+  }
+  const std::vector<std::string> previews = Places(paths, "preview"), thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i % 2 == 0) {
+      const std::string want = sktest::ExiftoolValue(paths[i], "PreviewImageStart", {"-n"}) + ":" +
+                               sktest::ExiftoolValue(paths[i], "PreviewImageLength", {"-n"}) + ":";
+      EXPECT_EQ(previews[i].rfind(want, 0), 0u) << names[i] << ": preview=" << previews[i];
+    } else {
+      EXPECT_EQ(previews[i], "-") << names[i];
+    }
+    // The EXIF thumbnail stays offered either way.
+    EXPECT_NE(thumbs[i], "-") << names[i];
+  }
+}
+
+// A DNG under a name of its own (GoPro's GPR) is read by the DNG module, as exiftool
+// reads it, and not shown as a card.
+TEST(ReadAgreement, DNGUnderAnotherName) {
+  const std::string dng = "raw/dng/Canon_EOS_350D_converted_stub.dng";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(dng));
+  const std::string copy = sktest::CopyTestData(dng, "GOPR0001.GPR");
+  const std::string line = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+  const Fields f = InfoTokens(line.substr(copy.size()));
+  ASSERT_TRUE(f.count("type")) << line;
+  EXPECT_EQ(f.at("type"), "ADNG") << line;
+  const std::string original = sktest::Run({sktest::SktoolPath(), "info", sktest::TestDataPath(dng)}).out;
+  const Fields o = InfoTokens(original.substr(sktest::TestDataPath(dng).size()));
+  for (const char* key : {"size", "camera", "capture", "preview"}) EXPECT_EQ(f.at(key), o.at(key)) << key;
 }
 
 // The normalisation itself, on the forms each side writes.

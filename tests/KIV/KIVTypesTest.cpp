@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "FakeModules.h"
 #include "Foundation/VTFileIO.h"
 #include "TestSupport.h"
@@ -96,6 +99,52 @@ TEST(KIVGetType, ProxyFallbackOnlyWhenAllowed) {
   bool could = false;
   EXPECT_EQ(KIVCouldRepresentWithProxy(&KIVPrefs::GetGlobalKIVPrefs(), "/a/b.xyz", &could), 0);
   EXPECT_TRUE(could);
+}
+
+// A name no module claims (a GoPro GPR) is a DNG when its first IFD holds DNGVersion;
+// any other TIFF, or the tag elsewhere, is not.
+TEST(KIVGetType, DNGKnownByItsContent) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  const std::string dir = sktest::MakeTempDir("dngcontent");
+  auto tiff = [](bool be, const std::vector<uint16_t>& ifd0, const std::vector<uint16_t>& ifd1) {
+    auto u16 = [be](uint16_t v) { return be ? std::string{char(v >> 8), char(v)} : std::string{char(v), char(v >> 8)}; };
+    auto u32 = [be](uint32_t v) {
+      return be ? std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}
+                : std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    std::string f = (be ? "MM" : "II") + u16(42) + u32(8);
+    const uint32_t next = uint32_t(8 + 2 + 12 * ifd0.size() + 4);
+    f += u16(uint16_t(ifd0.size()));
+    for (uint16_t tag : ifd0) f += u16(tag) + u16(1) + u32(4) + std::string("\1\4\0\0", 4);
+    f += u32(ifd1.empty() ? 0 : next);
+    if (!ifd1.empty()) {
+      f += u16(uint16_t(ifd1.size()));
+      for (uint16_t tag : ifd1) f += u16(tag) + u16(1) + u32(4) + std::string("\1\4\0\0", 4);
+      f += u32(0);
+    }
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* type;
+  };
+  const std::vector<Case> cases{
+      {"GOPR0001.GPR", tiff(false, {254, 256, 50706}, {}), "ADNG"},
+      {"big-endian.gpr", tiff(true, {50706}, {}), "ADNG"},
+      {"plain-tiff.gpr", tiff(false, {254, 256, 257}, {}), "PRXY"},
+      {"tag-in-ifd1.gpr", tiff(false, {256}, {50706}), "PRXY"},
+      {"cut-short.gpr", tiff(false, {256, 50706}, {}).substr(0, 20), "PRXY"},
+      {"not-tiff.gpr", "FOVb" + std::string(40, '\0'), "PRXY"},
+  };
+  for (const Case& c : cases) {
+    sktest::WriteFile(dir + "/" + c.name, c.bytes);
+    EXPECT_EQ(Type(dir + "/" + c.name, true), c.type) << c.name;
+  }
+  // Without the proxy a file that is no DNG is refused as before.
+  EXPECT_EQ(Type(dir + "/plain-tiff.gpr", false), "status 2");
+  EXPECT_EQ(Type(dir + "/GOPR0001.GPR", false), "ADNG");
 }
 
 TEST(KIVGetType, FileOfFourGiBIsProxyWithoutLookingAtItsName) {

@@ -167,25 +167,49 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   return kKIVOK;
 }
 
-// Embedded thumbnail and preview that no longer describe the frame are dropped.
-void CheckEmbeddedImages(KIVLocalImageInfoRec* R) {
+// Whether a picture of w x h is the frame W x H scaled: its sides are whole
+// pixels, so each may be off by rounding.
+bool SameShape(int64_t w, int64_t h, int64_t W, int64_t H) {
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return false;
+  // |h - w*H/W| <= 1.5 and |w - h*W/H| <= 1.5, in whole numbers.
+  return 2 * std::llabs(h * W - w * H) <= 3 * std::max(W, H);
+}
+
+// Embedded thumbnail and preview that no longer describe the frame are dropped. A
+// thumbnail is judged by its own frame: one turned against the photo's is stale;
+// one of the photo's shape is right whatever the EXIF pixel size says (software that
+// resizes a photo regenerates it, and may drop or zero that size); one of another
+// shape (a camera's letterboxed 160x120) is right only while the EXIF pixel size
+// shows the frame unchanged or only scaled.
+void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
   const int32_t W = R->imageWidth, H = R->imageHeight;
-  const bool portrait = H < W;
-  if (R->thumbJPEGOffset && ((R->thumbHeight < R->thumbWidth) != portrait)) {
+  const bool landscape = H < W;
+  // A place that runs past the end of the file holds no whole picture.
+  auto within = [&](uint64_t offset, uint64_t length) { return fileSize > 0 && offset + length <= uint64_t(fileSize); };
+  if (R->thumbJPEGOffset && !within(R->thumbJPEGOffset, R->thumbJPEGLength)) {
     R->thumbJPEGOffset = R->thumbJPEGLength = 0;
     R->thumbWidth = R->thumbHeight = 0;
   }
-  if (R->previewOffset && ((R->previewJPEGHeight < R->previewJPEGWidth) != portrait)) {
+  if (R->previewOffset && !within(R->previewOffset, R->previewLength)) {
+    R->previewOffset = R->previewLength = 0;
+    R->previewJPEGWidth = R->previewJPEGHeight = 0;
+  }
+  if (R->thumbJPEGOffset && ((R->thumbHeight < R->thumbWidth) != landscape)) {
+    R->thumbJPEGOffset = R->thumbJPEGLength = 0;
+    R->thumbWidth = R->thumbHeight = 0;
+  }
+  if (R->previewOffset && ((R->previewJPEGHeight < R->previewJPEGWidth) != landscape)) {
     R->previewOffset = R->previewLength = 0;
     R->previewJPEGWidth = R->previewJPEGHeight = 0;
   }
   const bool sameSize = W == R->mainWidth && H == R->mainHeight;
-  if (R->isUntouchedCameraFile && sameSize) return;
-  R->previewOffset = R->previewLength = 0;
-  if (!sameSize) {
+  const bool scaled = SameShape(W, H, R->mainWidth, R->mainHeight);
+  const bool thumbFits = SameShape(R->thumbWidth, R->thumbHeight, W, H);
+  if (R->thumbJPEGOffset && !sameSize && !scaled && !thumbFits) {
     R->thumbJPEGOffset = R->thumbJPEGLength = 0;
     R->thumbWidth = R->thumbHeight = 0;
   }
+  if (!(R->isUntouchedCameraFile && sameSize)) R->previewOffset = R->previewLength = 0;
 }
 
 // The walk over the segments from `P` up to the image data.
@@ -355,7 +379,7 @@ int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
   if (int status = ScanSegments(prefs, file, R, static_cast<uint64_t>(soi) + 2)) return status;
   if (!R->exifSegmentOffset) R->isUntouchedCameraFile = false;
   KIVGetColorSpaceInfo(prefs, rec, file);
-  if (!rec->writtenByLibrary) CheckEmbeddedImages(R);
+  if (!rec->writtenByLibrary) CheckEmbeddedImages(R, fileSize);
   KIVInitNormalizedCrops(prefs, rec);
   // A damaged prefs block leaves the record as the header gave it; the image reads on.
   KIVLoadEOFPrefs(rec, file, false);

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Foundation/FILEUtils.h"
@@ -25,6 +27,21 @@ std::string Label(const KIVImageInfoRec* rec) {
   const bool upper = GetFileHandlingSettings().useUppercaseExtensions;
   for (char& c : label) c = char(upper ? std::toupper(uint8_t(c)) : std::tolower(uint8_t(c)));
   return label;
+}
+
+// The photo types the peers read and the image library's format table does not list,
+// known by their first bytes; empty for any other file.
+std::string UnlistedPhotoType(const std::string& path) {
+  uint8_t h[12] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "";
+  const size_t n = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (n >= 12 && std::memcmp(h + 4, "ftypcrx ", 8) == 0) return "CR3";
+  if (n >= 6 && std::memcmp(h, "8BPS\0\2", 6) == 0) return "PSB";
+  if (n >= 4 && (std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0)) return "BigTIFF";
+  if (n >= 4 && std::memcmp(h, "\0MRM", 4) == 0) return "MRW";
+  return "";
 }
 
 }  // namespace
@@ -51,7 +68,9 @@ int KIVProxySaveImagePrefs(KIVPrefs*, KIVImageInfoRec*) { return kKIVOK; }
 
 int KIVProxyDrawPlaceholder(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   if (!rec || !bitmap) return kKIVBadArgument;
-  const std::string label = Label(rec);
+  // A photo of a type the program does not read says so, not only its extension.
+  const std::string unlisted = UnlistedPhotoType(rec->GetFullPath());
+  const std::string label = unlisted.empty() ? Label(rec) : unlisted + " photos are not supported";
   int32_t w = rec->imageWidth > 0 ? rec->imageWidth : kKIVProxyWidth;
   int32_t h = rec->imageHeight > 0 ? rec->imageHeight : kKIVProxyHeight;
   KIVFitSize(w, h, targetSize > 0 ? targetSize : kKIVProxyWidth);

@@ -3,8 +3,11 @@
 // "IMA2" sections hold the camera's JPEG renderings; the small one is the thumbnail,
 // the large one the preview whose EXIF data gives the camera data and raw size. The
 // system raw decoder is never asked, and no image prefs are kept in the file.
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
 
 #include "Foundation/StringUtils.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
@@ -94,13 +97,85 @@ int TakePreview(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint32_t
   return kKIVOK;
 }
 
+// The property list ("PROP"): pairs of UTF-16 texts, name and value, that older
+// cameras write in place of EXIF data. Only what EXIF data has not given is taken;
+// a list that does not hold together is passed over, never refused.
+constexpr uint32_t kMaxProperties = 512;
+constexpr uint32_t kMaxPropertyChars = 64 * 1024;
+
+void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint32_t length) {
+  uint8_t h[24];
+  if (length < sizeof h || EXIFReadAt(file, offset, h, sizeof h) != 0 || std::memcmp(h, "SECp", 4) != 0) return;
+  const uint32_t count = EXIFGetULong(h + 8, false), format = EXIFGetULong(h + 12, false);
+  const uint32_t chars = EXIFGetULong(h + 20, false);
+  if (format != 0 || count == 0 || count > kMaxProperties || chars == 0 || chars > kMaxPropertyChars) return;
+  const uint64_t need = sizeof h + 8ull * count + 2ull * chars;
+  if (need > length) return;
+  std::string bytes(size_t(need - sizeof h), '\0');
+  if (EXIFReadAt(file, uint64_t(offset) + sizeof h, bytes.data(), uint32_t(bytes.size())) != 0) return;
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* text = b + 8ull * count;
+  // The text from character `at` to its zero, as UTF-8.
+  auto textAt = [&](uint32_t at) {
+    std::string out;
+    for (uint32_t i = at; i < chars; ++i) {
+      const uint32_t c = EXIFGetUShort(text + 2ull * i, false);
+      if (c == 0) break;
+      if (c < 0x80) {
+        out += char(c);
+      } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+      } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+      }
+    }
+    SanitizeUTF8(out);
+    return out;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t name = EXIFGetULong(b + 8ull * i, false), value = EXIFGetULong(b + 8ull * i + 4, false);
+    if (name >= chars || value >= chars) continue;
+    const std::string key = textAt(name), v = textAt(value);
+    if (v.empty()) continue;
+    if (key == "CAMMANUF" && L->cameraMake.str().empty()) L->cameraMake = v;
+    else if (key == "CAMMODEL" && L->cameraModel.str().empty()) L->cameraModel = v;
+    else if (key == "CAMSERIAL" && L->serialNumber.str().empty()) L->serialNumber = v;
+    else if (key == "TIME" && !L->captureDateFromExif) {
+      // Seconds since 1970, the camera's clock as UTC: a date without a zone.
+      char* end = nullptr;
+      const long long t = std::strtoll(v.c_str(), &end, 10);
+      if (!end || *end || t <= 0) continue;
+      struct tm tm = {};
+      const time_t tt = time_t(t);
+      if (!gmtime_r(&tt, &tm)) continue;
+      VTDateTime& c = L->captureDate;
+      c = VTDateTime();
+      c.year = int16_t(tm.tm_year + 1900);
+      c.month = uint16_t(tm.tm_mon + 1);
+      c.day = uint16_t(tm.tm_mday);
+      c.hour = uint16_t(tm.tm_hour);
+      c.minute = uint16_t(tm.tm_min);
+      c.second = uint16_t(tm.tm_sec);
+      L->captureDateFromExif = true;
+    }
+  }
+}
+
 // One directory entry; image sections of other kinds, types or formats are skipped.
-int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t entryPos, int64_t fileSize) {
+int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t entryPos, int64_t fileSize,
+                std::pair<uint32_t, uint32_t>& properties) {
   uint8_t e[12];
   if (EXIFReadAt(file, entryPos, e, sizeof e) != 0) return kReadFailed;
-  if (std::memcmp(e + 8, "IMA2", 4) != 0) return kKIVOK;
   const uint32_t offset = EXIFGetULong(e, false);
   uint32_t length = EXIFGetULong(e + 4, false);
+  if (std::memcmp(e + 8, "PROP", 4) == 0) {
+    if (uint64_t(offset) + length <= uint64_t(fileSize)) properties = {offset, length};
+    return kKIVOK;
+  }
+  if (std::memcmp(e + 8, "IMA2", 4) != 0) return kKIVOK;
   if (offset == 0) return kReadFailed;
   uint8_t s[24];
   if (EXIFReadAt(file, offset, s, sizeof s) != 0) return kReadFailed;
@@ -132,10 +207,19 @@ int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   if (std::memcmp(d, "SECd", 4) != 0 || EXIFGetULong(d + 4, false) != kDirectoryVersion) return kKIVBadFormat;
   const uint32_t count = EXIFGetULong(d + 8, false);
   if (count > kMaxSections) return kKIVBadFormat;
+  std::pair<uint32_t, uint32_t> properties{0, 0};
   for (uint32_t i = 0; i < count; ++i)
-    if (int status = ReadSection(prefs, L, file, uint64_t(dir) + 12 + 12ull * i, fileSize)) return status;
+    if (int status = ReadSection(prefs, L, file, uint64_t(dir) + 12 + 12ull * i, fileSize, properties)) return status;
+  // After the renderings, whose EXIF data goes first.
+  if (properties.second) ReadProperties(L, file, properties.first, properties.second);
   L->bigEndian = false;
   L->isUntouchedCameraFile = true;
+  // Without a JPEG rendering whose EXIF data gives the raw size (older cameras keep
+  // only uncompressed ones), the header's size is the photo's.
+  if ((!L->mainWidth || !L->mainHeight) && L->imageWidth > 0 && L->imageHeight > 0) {
+    L->mainWidth = L->imageWidth;
+    L->mainHeight = L->imageHeight;
+  }
   if (!L->mainWidth || !L->mainHeight) return kKIVBadFormat;
   L->isColor = true;
   KIVGetColorSpaceInfo(prefs, L, file);

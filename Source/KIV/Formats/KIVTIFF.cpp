@@ -124,6 +124,16 @@ TIFF* OpenMemory(const KIVTIFFMemoryStream& stream) {
 
 // --- row converters ---
 
+// The rows of one band of tiles, per plane: a tiled file is read a band at a time
+// and handed to the converters row by row, as strips are.
+struct TileBand {
+  uint32_t tileWidth = 0, tileLength = 0;
+  tmsize_t tileRowBytes = 0, scanlineBytes = 0;
+  std::vector<uint8_t> tile;
+  std::vector<uint8_t> rows[3];
+  int64_t first[3] = {-1, -1, -1};  // the band's first row, -1 before any
+};
+
 // What every converter works from.
 struct RowJob {
   TIFF* handles[3] = {nullptr, nullptr, nullptr};
@@ -131,6 +141,7 @@ struct RowJob {
   const KIVLocalImageInfoRec* rec = nullptr;
   const uint32_t* palette = nullptr;  // packed 0xRRGGBB00 values
   int32_t width = 0;
+  TileBand* tiles = nullptr;  // set for a tiled file
 };
 
 using KIVTIFFRowConverter = int (*)(const RowJob& job, uint32_t sourceRow, KIVBitmapBase* target,
@@ -151,7 +162,34 @@ inline uint16_t Sample16(const uint8_t* p, size_t index) {
   return v;
 }
 
+// One band of tiles into the band's rows; a tile libtiff cannot read is damage.
+int ReadBand(const RowJob& job, TileBand& band, uint32_t first, int plane) {
+  TIFF* t = job.handles[plane];
+  const uint32_t width = uint32_t(job.width);
+  const size_t rowBytes = size_t(band.scanlineBytes);
+  band.rows[plane].assign(rowBytes * band.tileLength, 0);
+  for (uint32_t x = 0; x < width; x += band.tileWidth) {
+    if (TIFFReadTile(t, band.tile.data(), x, first, 0, uint16_t(plane)) < 0) return kKIVBadFormat;
+    // Bytes of the tile's columns that lie inside the image.
+    const size_t across = std::min<size_t>(size_t(band.tileRowBytes),
+                                           rowBytes - size_t(band.tileRowBytes) / band.tileWidth * x);
+    const size_t at = size_t(band.tileRowBytes) / band.tileWidth * x;
+    for (uint32_t r = 0; r < band.tileLength; ++r)
+      std::memcpy(band.rows[plane].data() + r * rowBytes + at, band.tile.data() + r * size_t(band.tileRowBytes), across);
+  }
+  band.first[plane] = first;
+  return kKIVOK;
+}
+
 int ReadRow(const RowJob& job, uint32_t row, int plane = 0) {
+  if (TileBand* band = job.tiles) {
+    const uint32_t first = row / band->tileLength * band->tileLength;
+    if (band->first[plane] != int64_t(first))
+      if (int status = ReadBand(job, *band, first, plane)) return status;
+    std::memcpy(job.scanline, band->rows[plane].data() + size_t(row - first) * size_t(band->scanlineBytes),
+                size_t(band->scanlineBytes));
+    return kKIVOK;
+  }
   return TIFFReadScanline(job.handles[plane], job.scanline, row, uint16_t(plane)) == 1 ? kKIVOK : kKIVBadFormat;
 }
 
@@ -351,7 +389,9 @@ bool SupportedVariant(const KIVLocalImageInfoRec& L) {
     case 3: return bits == 4 || bits == 8;
     case 5: return bits >= 8;
     case 6:
-      return L.ycbcrSubsampling[1] == 1 && (L.ycbcrSubsampling[0] == 1 || L.ycbcrSubsampling[0] == 2);
+      // libtiff's JPEG codec gives RGB whatever the subsampling.
+      return L.compression == 7 ||
+             (L.ycbcrSubsampling[1] == 1 && (L.ycbcrSubsampling[0] == 1 || L.ycbcrSubsampling[0] == 2));
     default: return false;
   }
 }
@@ -437,11 +477,20 @@ int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBi
     }
   }
 
+  // JPEG-compressed YCbCr comes out of libtiff's codec as RGB.
+  const bool jpegRGB = L->photometric == 6 && L->compression == 7;
+  if (jpegRGB)
+    for (TIFF* t : handles.h)
+      if (t && TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return kKIVUnsupportedVariant;
+
   KIVTIFFRowConverter convert = nullptr;
   if (L->photometric == 3) {
     convert = KIVTIFFConvertPaletteRow;
   } else if (L->isColor) {
-    if (L->photometric == 6) {
+    if (jpegRGB) {
+      if (L->bitsPerSample != 8 || planar) return kKIVUnsupportedVariant;
+      convert = KIVTIFFConvertRGBRow;
+    } else if (L->photometric == 6) {
       if (L->bitsPerSample != 8) return kKIVUnsupportedVariant;
       convert = KIVTIFFConvertYCbCrRow;
     } else if (planar) {
@@ -463,12 +512,40 @@ int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBi
   std::unique_ptr<uint8_t, decltype(&_TIFFfree)> scanline(static_cast<uint8_t*>(_TIFFmalloc(lineSize)), _TIFFfree);
   if (!scanline) return kKIVOutOfMemory;
 
+  TileBand band;
+  if (TIFFIsTiled(handles.h[0])) {
+    TIFF* t = handles.h[0];
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &band.tileWidth);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &band.tileLength);
+    band.tileRowBytes = TIFFTileRowSize(t);
+    band.scanlineBytes = lineSize;
+    const tmsize_t tileBytes = TIFFTileSize(t);
+    // Whole bytes per pixel, a tile row of the tile's width: what the band copy needs.
+    if (!band.tileWidth || !band.tileLength || band.tileLength > 16384 || band.tileRowBytes <= 0 || tileBytes <= 0 ||
+        band.tileRowBytes % band.tileWidth != 0 || tileBytes < band.tileRowBytes * tmsize_t(band.tileLength) ||
+        L->bitsPerSample < 8 ||
+        uint64_t(band.tileRowBytes / band.tileWidth) * uint64_t(width) != uint64_t(lineSize))
+      return kKIVUnsupportedVariant;
+    const uint32_t tiles = TIFFNumberOfTiles(t);
+    for (uint32_t i = 0; i < tiles; ++i) {
+      const uint64_t offset = TIFFGetStrileOffset(t, i);
+      const uint64_t count = TIFFGetStrileByteCount(t, i);
+      if (offset > uint64_t(dataSize) || count > uint64_t(dataSize) - offset) return kKIVBadFormat;
+    }
+    try {
+      band.tile.resize(size_t(tileBytes));
+    } catch (const std::bad_alloc&) {
+      return kKIVOutOfMemory;
+    }
+  }
+
   RowJob job;
   std::copy(std::begin(handles.h), std::end(handles.h), job.handles);
   job.scanline = scanline.get();
   job.rec = L;
   job.palette = palette.data();
   job.width = width;
+  if (!band.tile.empty()) job.tiles = &band;
 
   const int shift = 2 * Log2(factor);
   const uint32_t half = (1u << shift) >> 1;
@@ -592,8 +669,9 @@ int KIVTIFFGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
       rec->imageHeight = rec->previewHeight = L->mainHeight;
 
       if (rec->photometric == 6) {
-        const bool subsampled = L->ycbcrSubsampling[1] == 1 &&
-                                (L->ycbcrSubsampling[0] == 1 || L->ycbcrSubsampling[0] == 2);
+        // JPEG-compressed YCbCr of any subsampling is the codec's to undo.
+        const bool subsampled = L->compression == 7 || (L->ycbcrSubsampling[1] == 1 &&
+                                (L->ycbcrSubsampling[0] == 1 || L->ycbcrSubsampling[0] == 2));
         if (!subsampled) status = kKIVBadFormat;
         if (!L->ycbcrFactors[0] && !L->ycbcrFactors[1] && !L->ycbcrFactors[2] && !L->ycbcrFactors[3])
           std::copy(std::begin(kBT601Factors), std::end(kBT601Factors), L->ycbcrFactors);

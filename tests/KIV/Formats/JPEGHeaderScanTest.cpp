@@ -181,9 +181,20 @@ TEST(JPEGHeaderScan, ThumbnailThatNoLongerFitsTheFrameIsDropped) {
   ScanBytes(turned, WithSegments(portrait, ExifSegment(30, 40, thumb)));
   ASSERT_EQ(turned.status, 0);
   EXPECT_EQ(turned.rec.thumbJPEGOffset, 0u);
-  // Pixel size that disagrees with the frame, and none at all.
+  // A pixel size of another shape than the frame's (a crop) with a thumbnail of that
+  // old shape: the thumbnail shows what the crop took away.
+  Scan cropped;
+  const std::string wide = StripJFIF(EncodeGradient(32, 16));
+  ScanBytes(cropped, WithSegments(landscape, ExifSegment(400, 200, wide)));
+  ASSERT_EQ(cropped.status, 0);
+  EXPECT_EQ(cropped.rec.thumbJPEGOffset, 0u);
+  // A pixel size that disagrees with the frame but has its shape (a resize), or whose
+  // thumbnail has the frame's shape (made anew), keeps the thumbnail.
   ScanBytes(resized, WithSegments(landscape, ExifSegment(400, 300, thumb)));
-  EXPECT_EQ(resized.rec.thumbJPEGOffset, 0u);
+  EXPECT_EQ(resized.rec.thumbJPEGLength, thumb.size());
+  Scan remade;
+  ScanBytes(remade, WithSegments(landscape, ExifSegment(400, 200, thumb)));
+  EXPECT_EQ(remade.rec.thumbJPEGLength, thumb.size());
   // A JFIF or AppleMark segment makes the file no untouched camera file.
   std::string jfif = "JFIF";
   jfif += '\0';

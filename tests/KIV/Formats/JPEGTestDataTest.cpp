@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -70,12 +71,19 @@ TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
     if (row.file.rfind("jpeg/exif/", 0) == 0 && row.thumbnailBytes != "-") {
       EXPECT_NE(raw.thumbJPEGLength, 0u);
     }
-    // The scan keeps it exactly when it still describes the frame.
+    // The scan keeps it exactly when it still describes the frame: not turned against
+    // it, and either of the frame's shape itself (to its whole pixels) or with an EXIF
+    // pixel size that is the frame's or the frame's scaled.
     if (raw.thumbJPEGLength) {
       const bool sameOrientation =
           (raw.thumbHeight < raw.thumbWidth) == (checked.imageHeight < checked.imageWidth);
       const bool sameSize = checked.imageWidth == raw.mainWidth && checked.imageHeight == raw.mainHeight;
-      EXPECT_EQ(checked.thumbJPEGLength != 0, sameOrientation && sameSize);
+      auto shapeOf = [](double w, double h, double W, double H) {
+        return w > 0 && h > 0 && W > 0 && H > 0 && (std::fabs(h - w * H / W) <= 1.5 || std::fabs(w - h * W / H) <= 1.5);
+      };
+      const bool scaled = shapeOf(checked.imageWidth, checked.imageHeight, raw.mainWidth, raw.mainHeight);
+      const bool fits = shapeOf(raw.thumbWidth, raw.thumbHeight, checked.imageWidth, checked.imageHeight);
+      EXPECT_EQ(checked.thumbJPEGLength != 0, sameOrientation && (sameSize || scaled || fits));
       if (checked.thumbJPEGLength) {
         ++kept;
         KIVMacBitmap b;

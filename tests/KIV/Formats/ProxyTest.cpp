@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Foundation/DiskUtils.h"
 #include "KIV/Formats/KIVProxy.h"
@@ -32,9 +33,10 @@ class Proxy : public ::testing::Test {
     KIVTerminate();
   }
   // The card of a file of that name, through the library, at the target size.
-  std::string Card(const std::string& name, int32_t size, int32_t* w = nullptr, int32_t* h = nullptr) {
+  std::string Card(const std::string& name, int32_t size, int32_t* w = nullptr, int32_t* h = nullptr,
+                   const std::string& bytes = "not a picture", bool* placeholder = nullptr) {
     const std::string path = dir + "/" + name;
-    sktest::WriteFile(path, "not a picture");
+    sktest::WriteFile(path, bytes);
     uint32_t type = 0;
     EXPECT_EQ(KIVGetType(&prefs, path.c_str(), &type, true, true), 0);
     EXPECT_EQ(type, kKIVProxyType);
@@ -45,6 +47,7 @@ class Proxy : public ::testing::Test {
     EXPECT_EQ(KIVLoadFileThumbnail(&prefs, rec, &b, size), 0);
     if (w) *w = b.width;
     if (h) *h = b.height;
+    if (placeholder) *placeholder = (b.flags & kKIVBitmapIsPlaceholder) != 0;
     KIVCloseImage(&rec);
     uint8_t digest[16];
     b.GetPixelDigest(digest);
@@ -110,6 +113,34 @@ TEST_F(Proxy, CardSizeAndLabel) {
   EXPECT_EQ(full.height, 341);
   EXPECT_EQ(KIVProxyDrawPlaceholder(&prefs, rec, nullptr, 64), 1);
   KIVCloseImage(&rec);
+}
+
+// A photo of a type the format table does not list (known by its first bytes, not its
+// name) gets a card that says its type is not supported, marked as a placeholder.
+TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases{
+      {"a.cr3", std::string("\0\0\0\x18", 4) + "ftypcrx " + std::string(20, '\0')},
+      {"a.psb", std::string("8BPS\0\2", 6) + std::string(20, '\0')},
+      {"a.btf", std::string("II+\0\x08\0\0\0", 8) + std::string(20, '\0')},
+      {"a.mrw", std::string("\0MRM\0\0\0\x20", 8) + std::string(20, '\0')},
+  };
+  for (const Case& c : cases) {
+    bool placeholder = false;
+    int32_t w = 0;
+    const std::string said = Card(c.name, 256, &w, nullptr, c.bytes, &placeholder);
+    // The same name holding other bytes shows only its extension.
+    const std::string plain = Card(std::string("plain") + c.name, 256);
+    EXPECT_NE(said, plain) << c.name;
+    EXPECT_TRUE(placeholder) << c.name;
+    EXPECT_EQ(w, 256) << c.name;
+  }
+  // The message names the type: a BigTIFF under a .tif name says what a .btf says.
+  EXPECT_EQ(Card("b.tif", 256, nullptr, nullptr, cases[2].bytes), Card("c.btf", 256, nullptr, nullptr, cases[2].bytes));
+  EXPECT_NE(Card("d.tif", 256, nullptr, nullptr, cases[2].bytes), Card("e.tif", 256, nullptr, nullptr, cases[0].bytes));
 }
 
 TEST_F(Proxy, CopiesCarryNoPrefs) {

@@ -230,8 +230,8 @@ const Raw2Case kRealFiles[] = {
     {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", "PRW2", 0, 3656, 2742, "10785", "-"},
     {"raw/fujifilm/Fujifilm_S5Pro_stub.raf", "FRAF", 0, 1440, 960, "12167", "9362"},
     {"raw/sigma/Sigma_DP2_stub.x3f", "FX3F", 0, 2640, 1760, "2676", "20"},
-    // No JPEG rendering, so no raw size: refused, header size kept.
-    {"raw/sigma/Sigma_SD10_stub.x3f", "FX3F", 9, 2268, 1512, "-", "-"},
+    // No JPEG rendering: the header's size is the photo's.
+    {"raw/sigma/Sigma_SD10_stub.x3f", "FX3F", 0, 2268, 1512, "-", "-"},
 };
 
 TEST_F(RawModules2, RealFilesAgreeWithExiftool) {
@@ -274,9 +274,14 @@ TEST_F(RawModules2, CameraDataOfTheRealFiles) {
   EXPECT_EQ(Local()->sensorWidth, 3724);
   EXPECT_EQ(Local()->sensorHeight, 2754);
   EXPECT_FLOAT_EQ(Local()->whiteBalanceLevels[0], 570.0f);
-  ASSERT_EQ(Read(sktest::TestDataPath("raw/sigma/Sigma_SD10_stub.x3f")), 9);
+  ASSERT_EQ(Read(sktest::TestDataPath("raw/sigma/Sigma_SD10_stub.x3f")), 0);
   EXPECT_EQ(rec->rotation, 1);
   EXPECT_EQ(rec->camera.whiteBalance, "Sunlight");
+  // Its property list stands in for the EXIF data it has none of.
+  EXPECT_EQ(rec->cameraMake.str(), "SIGMA");
+  EXPECT_EQ(rec->cameraModel.str(), "SIGMA SD10");
+  EXPECT_EQ(rec->serialNumber.str(), "02001234");
+  EXPECT_EQ(rec->captureDate.ToISOString(), "2001-01-01T00:36:35");
   ASSERT_EQ(Read(sktest::TestDataPath("raw/fujifilm/Fujifilm_S5Pro_stub.raf")), 0);
   EXPECT_EQ(rec->cameraMake.str(), "FUJIFILM");
   EXPECT_NE(Local()->exifBlockOffset, 0u);
@@ -507,6 +512,62 @@ TEST_F(RawModules2, PanasonicRAWProbeAndPlaceholder) {
   EXPECT_EQ(Read(dir + "/f.rw2"), 9);
 }
 
+// An X3F's property list: pairs of UTF-16 texts give the camera and the date; one
+// whose counts or places do not hold together is passed over, the photo still read.
+TEST_F(RawModules2, X3FPropertyList) {
+  const std::string dir = sktest::MakeTempDir("x3fprop");
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  // A version 2.2 file: header, one PROP section, the directory naming it.
+  auto x3f = [&](const std::vector<std::pair<std::string, std::string>>& props, uint32_t countSaid, uint32_t charsExtra) {
+    std::string f = "FOVb" + le32(0x20002) + std::string(20, '\0') + le32(2268) + le32(1512) + le32(0);
+    f += std::string(64, '\0');
+    std::string text, offsets;
+    auto add = [&](const std::string& t) {
+      const uint32_t at = uint32_t(text.size() / 2);
+      for (char c : t) text += std::string{c, '\0'};
+      text += std::string(2, '\0');
+      return at;
+    };
+    for (const auto& [name, value] : props) {
+      const uint32_t n = add(name), v = add(value);
+      offsets += le32(n) + le32(v);
+    }
+    const uint32_t propAt = uint32_t(f.size());
+    std::string sec = "SECp" + le32(0x20000) + le32(countSaid) + le32(0) + le32(0) +
+                      le32(uint32_t(text.size() / 2) + charsExtra) + offsets + text;
+    f += sec;
+    const uint32_t dirAt = uint32_t(f.size());
+    f += "SECd" + le32(0x20000) + le32(1) + le32(propAt) + le32(uint32_t(sec.size())) + "PROP";
+    return f + le32(dirAt);
+  };
+  const std::vector<std::pair<std::string, std::string>> props{
+      {"CAMMANUF", "SIGMA"}, {"CAMMODEL", "SIGMA SD9"}, {"CAMSERIAL", "123"}, {"TIME", "1000000000"}};
+  sktest::WriteFile(dir + "/good.x3f", x3f(props, 4, 0));
+  ASSERT_EQ(Read(dir + "/good.x3f"), 0);
+  EXPECT_EQ(rec->cameraMake.str(), "SIGMA");
+  EXPECT_EQ(rec->cameraModel.str(), "SIGMA SD9");
+  EXPECT_EQ(rec->serialNumber.str(), "123");
+  EXPECT_EQ(rec->captureDate.ToISOString(), "2001-09-09T01:46:40");
+  EXPECT_EQ(rec->imageWidth, 2268);
+  struct Bad {
+    const char* name;
+    uint32_t countSaid, charsExtra;
+  };
+  for (const Bad& b : std::vector<Bad>{{"more pairs than the section holds", 400, 0},
+                                       {"more characters than the section holds", 4, 1000},
+                                       {"no pairs", 0, 0}}) {
+    sktest::WriteFile(dir + "/bad.x3f", x3f(props, b.countSaid, b.charsExtra));
+    ASSERT_EQ(Read(dir + "/bad.x3f"), 0) << b.name;
+    EXPECT_EQ(rec->cameraMake.str(), "") << b.name;
+    EXPECT_EQ(rec->imageWidth, 2268) << b.name;
+  }
+  // A date that is no number is no date.
+  sktest::WriteFile(dir + "/date.x3f", x3f({{"CAMMANUF", "SIGMA"}, {"TIME", "12ab"}}, 2, 0));
+  ASSERT_EQ(Read(dir + "/date.x3f"), 0);
+  EXPECT_EQ(rec->cameraMake.str(), "SIGMA");
+  EXPECT_FALSE(Local()->captureDateFromExif);
+}
+
 // Directory rules of X3F and the header rules of RAF on built files.
 TEST_F(RawModules2, X3FAndRAFStructureRules) {
   const std::string dir = sktest::MakeTempDir("x3f");
@@ -521,7 +582,7 @@ TEST_F(RawModules2, X3FAndRAFStructureRules) {
     return f + le32(dirAt);
   };
   sktest::WriteFile(dir + "/a.x3f", x3f(0x40000, 1));
-  EXPECT_EQ(Read(dir + "/a.x3f"), 9);  // no rendering, so no raw size
+  EXPECT_EQ(Read(dir + "/a.x3f"), 0);  // no rendering: the header's size
   EXPECT_EQ(Type(), "FX3F");
   EXPECT_EQ(rec->imageWidth, 3000);
   EXPECT_EQ(rec->imageHeight, 2000);

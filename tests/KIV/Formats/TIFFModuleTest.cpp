@@ -127,7 +127,8 @@ TEST(TIFFModule, DecodesLikeLibtiff) {
   } cases[] = {{"tiff/quad-lzw_BE.tiff", 0},          {"tiff/palette-1c-8b_BE.tiff", 0},
                {"tiff/Canon_5D3_iptc_icc_xmp.tif", 0}, {"tiff/GeoTiff.tif", 0},
                {"tiff/minisblack-1c-16b_BE.tiff", 1},  {"tiff/rgb-3c-16b_BE.tiff", 1},
-               {"tiff/ExifTool_BE.tif", 0}};
+               {"tiff/ExifTool_BE.tif", 0},            {"tiff/tiled_uncompressed_LE.tif", 0},
+               {"tiff/tiled_planar_16bit_RGB_LE.tiff", 1}, {"tiff/quad-tile-jpeg_LE.tiff", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -247,7 +248,11 @@ TEST(TIFFModule, TiledAndDamagedFilesEndInAStatus) {
     if (Describe(rec, sktest::TestDataPath(name)) != 0) continue;
     KIVMacBitmap b;
     const int status = KIVTIFFLoadImageScaled(nullptr, &rec, &b, 64, false);
-    if (std::string(name).find("tiled") != std::string::npos || std::string(name).find("pillow") != std::string::npos) {
+    // Tiles are read a band at a time; the damaged file's stay damage.
+    if (std::string(name).find("tiled") != std::string::npos) {
+      EXPECT_EQ(status, 0);
+    }
+    if (std::string(name).find("pillow") != std::string::npos) {
       EXPECT_EQ(status, kKIVBadFormat);
     }
     if (status == 0) {

@@ -1,0 +1,63 @@
+// The larger preview some cameras keep in the maker note of their JPEGs, beside the
+// EXIF thumbnail. Pentax ("AOC" notes) and Casio ("QVC" notes) name it by a start
+// and a length counted from the TIFF header; such a note is known by its header, not
+// by the camera's name, so renamed makes and new models read alike.
+#include <cstring>
+
+#include "KIV/KIVImageInfo.h"
+#include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFMakerNotesInternal.h"
+
+namespace makernotes {
+
+namespace {
+
+// Start and length tags of the preview in these notes.
+constexpr uint16_t kPreviewLengthTag = 3, kPreviewStartTag = 4;
+
+bool ReadPreview(const NoteReader& r, uint64_t countPos) {
+  uint32_t start = 0, length = 0;
+  const int err = r.Walk(countPos, 500, r.base, [&](const NoteEntry& e) {
+    if (e.type != kEXIFTypeLong || e.count != 1) return;
+    if (e.tag == kPreviewLengthTag) length = e.value;
+    if (e.tag == kPreviewStartTag) start = e.value;
+  });
+  return !err && start && length && OfferJPEGPreview(r, r.base + start, length);
+}
+
+}  // namespace
+
+bool OfferJPEGPreview(const NoteReader& r, uint64_t at, uint32_t length) {
+  KIVLocalImageInfoRec& L = *r.local;
+  if (!r.IsJPEGFile() || L.previewOffset || !length) return false;
+  // A place past the end of the file is no preview.
+  if (r.fileSize <= 0 || at + length > uint64_t(r.fileSize) || at > UINT32_MAX) return false;
+  int32_t w = 0, h = 0;
+  if (!r.JPEGSize(at, &w, &h)) return false;
+  L.previewOffset = static_cast<uint32_t>(at);
+  L.previewLength = length;
+  L.previewJPEGWidth = w;
+  L.previewJPEGHeight = h;
+  L.previewFound = true;
+  return true;
+}
+
+void FindJPEGMakerNotePreview(const NoteReader& r) {
+  uint8_t h[6] = {};
+  if (!r.IsJPEGFile() || !r.BytesAt(r.note, h, sizeof h)) return;
+  NoteReader q = r;
+  if (std::memcmp(h, "AOC\0", 4) == 0) {
+    // The note's own byte order follows its name; blanks keep the file's.
+    if (std::memcmp(h + 4, "MM", 2) == 0) q.be = true;
+    else if (std::memcmp(h + 4, "II", 2) == 0) q.be = false;
+    ReadPreview(q, r.note + 6);
+  } else if (std::memcmp(h, "QVC\0\0\0", 6) == 0) {
+    // No byte order is written: the file's, else the other where the count is absurd.
+    uint16_t count = 0;
+    if (!q.U16At(r.note + 6, &count)) return;
+    if (count == 0 || count > 500) q.be = !q.be;
+    ReadPreview(q, r.note + 6);
+  }
+}
+
+}  // namespace makernotes
