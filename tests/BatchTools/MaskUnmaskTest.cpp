@@ -14,6 +14,7 @@
 
 #include "BatchTools/MaskUnmaskDialog.h"
 #include "tests/BatchTools/BatchToolFixture.h"
+#include "tests/support/FidelitySupport.h"
 
 namespace sktest {
 namespace {
@@ -83,10 +84,9 @@ std::multiset<std::string> Exiv2Dump(const std::string& path) {
   return entries;
 }
 
-std::string PixelDigest(const std::string& path) {
-  const RunResult r = Run({"identify", "-quiet", "-format", "%#", path});
-  return r.exitCode == 0 ? r.out : std::string();
-}
+// A JPEG's decoder input (its scans and tables, which a mask leaves byte for byte),
+// else ImageMagick's digest of the decoded pixels.
+std::string PixelDigest(const std::string& path) { return skfidelity::PixelDigest(path); }
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
