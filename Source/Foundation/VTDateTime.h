@@ -16,6 +16,9 @@ class VTDateTime {
   virtual ~VTDateTime() = default;
 
   void SetFromTime(int64_t t);
+  // The calendar fields of `t` seconds counted from 1970-01-01 00:00 with no zone
+  // applied (a camera's count of its own clock, or UTC); zone and stored time unset.
+  static VTDateTime FieldsOfSeconds(int64_t t);
   void SetToNow();
   void SetToToday();
   void SetToNowPlusSeconds(int64_t seconds);

@@ -150,3 +150,31 @@ TEST(VTDateTime, NowPlusSeconds) {
 }
 
 }  // namespace
+
+// A count of seconds from 1970 as calendar fields, the same in every zone the process
+// runs in, before 1970, on leap days and to the last day of the calendar's range.
+TEST(VTDateTime, FieldsOfSecondsFromTheEpoch) {
+  struct Case {
+    int64_t seconds;
+    int year, month, day, hour, minute, second;
+  } cases[] = {
+      {0, 1970, 1, 1, 0, 0, 0},
+      {-1, 1969, 12, 31, 23, 59, 59},
+      {951782400, 2000, 2, 29, 0, 0, 0},
+      {4107542400, 2100, 3, 1, 0, 0, 0},
+      {1529054733, 2018, 6, 15, 9, 25, 33},
+      {253402300799, 9999, 12, 31, 23, 59, 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const VTDateTime d = VTDateTime::FieldsOfSeconds(c.seconds);
+    EXPECT_EQ(d.year, c.year);
+    EXPECT_EQ(d.month, c.month);
+    EXPECT_EQ(d.day, c.day);
+    EXPECT_EQ(d.hour, c.hour);
+    EXPECT_EQ(d.minute, c.minute);
+    EXPECT_EQ(d.second, c.second);
+    EXPECT_FALSE(d.hasZone);
+    EXPECT_FALSE(d.hasTime);
+  }
+}

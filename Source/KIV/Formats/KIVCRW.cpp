@@ -98,23 +98,9 @@ void ReadShotInfo(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t siz
 void ReadCapturedTime(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size) {
   uint8_t b[4];
   if (!ReadValue(w, entry, p, size, b, sizeof b)) return;
-  const time_t seconds = time_t(EXIFGetULong(b, w.bigEndian));
-  struct tm t {};
-  if (seconds == 0 || !gmtime_r(&seconds, &t)) return;
-  VTDateTime& d = w.rec->captureDate;
-  d.year = int16_t(t.tm_year + 1900);
-  d.month = uint16_t(t.tm_mon + 1);
-  d.day = uint16_t(t.tm_mday);
-  d.hour = uint16_t(t.tm_hour);
-  d.minute = uint16_t(t.tm_min);
-  d.second = uint16_t(t.tm_sec);
-  d.hasFraction = false;
-  d.fraction = 0;
-  d.hasZone = false;
-  d.zoneHours = d.zoneMinutes = 0;
-  d.hasTime = false;
-  d.time = 0;
-  d.dateOnly = false;
+  const uint32_t seconds = EXIFGetULong(b, w.bigEndian);
+  if (seconds == 0) return;
+  w.rec->captureDate = VTDateTime::FieldsOfSeconds(seconds);
   w.rec->captureDateFromExif = true;
   w.rec->captureDateIsEditDate = false;
 }

@@ -24,6 +24,9 @@
 
 namespace {
 
+// 9999-12-31 23:59:59 UTC: no later date is written in the calendar fields.
+constexpr long long kLastSecondOf9999 = 253402300799LL;
+
 constexpr int kX3FIndex = 33;
 constexpr uint32_t kDirectoryVersion = 0x20000;
 constexpr uint32_t kMaxSections = 10;
@@ -147,18 +150,8 @@ void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint
       // Seconds since 1970, the camera's clock as UTC: a date without a zone.
       char* end = nullptr;
       const long long t = std::strtoll(v.c_str(), &end, 10);
-      if (!end || *end || t <= 0) continue;
-      struct tm tm = {};
-      const time_t tt = time_t(t);
-      if (!gmtime_r(&tt, &tm)) continue;
-      VTDateTime& c = L->captureDate;
-      c = VTDateTime();
-      c.year = int16_t(tm.tm_year + 1900);
-      c.month = uint16_t(tm.tm_mon + 1);
-      c.day = uint16_t(tm.tm_mday);
-      c.hour = uint16_t(tm.tm_hour);
-      c.minute = uint16_t(tm.tm_min);
-      c.second = uint16_t(tm.tm_sec);
+      if (!end || *end || t <= 0 || t > kLastSecondOf9999) continue;
+      L->captureDate = VTDateTime::FieldsOfSeconds(t);
       L->captureDateFromExif = true;
     }
   }
