@@ -300,28 +300,35 @@ void VTDateTime::GetHundredthsString(std::string& out) const {
   if (hasFraction) out = StringPrintf("%02d", (fraction + 50) / 100);
 }
 
-VTDateTime VTDateTime::FieldsOfSeconds(int64_t t) {
-  int64_t days = t / 86400, secs = t % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  // Days to the civil date (proleptic Gregorian).
+void VTDateTime::CivilFromDays(int64_t days, int64_t& y, int64_t& m, int64_t& d) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t doe = days - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = yoe + era * 400 + (m <= 2);
-  VTDateTime out;
-  out.year = int16_t(y);
-  out.month = uint16_t(m);
-  out.day = uint16_t(d);
-  out.hour = uint16_t(secs / 3600);
-  out.minute = uint16_t(secs / 60 % 60);
-  out.second = uint16_t(secs % 60);
-  return out;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+bool VTDateTime::FieldsOfSeconds(int64_t t, VTDateTime* out) {
+  // Outside these the year would not fit its field (and no camera's clock reads so).
+  constexpr int64_t kFirst = -62135596800LL, kLast = 253402300799LL;  // 0001-01-01, 9999-12-31
+  if (!out || t < kFirst || t > kLast) return false;
+  int64_t days = t / 86400, secs = t % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  int64_t y = 0, m = 0, d = 0;
+  CivilFromDays(days, y, m, d);
+  *out = VTDateTime();
+  out->year = int16_t(y);
+  out->month = uint16_t(m);
+  out->day = uint16_t(d);
+  out->hour = uint16_t(secs / 3600);
+  out->minute = uint16_t(secs / 60 % 60);
+  out->second = uint16_t(secs % 60);
+  return true;
 }

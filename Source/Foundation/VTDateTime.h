@@ -18,7 +18,10 @@ class VTDateTime {
   void SetFromTime(int64_t t);
   // The calendar fields of `t` seconds counted from 1970-01-01 00:00 with no zone
   // applied (a camera's count of its own clock, or UTC); zone and stored time unset.
-  static VTDateTime FieldsOfSeconds(int64_t t);
+  // False, and `out` untouched, when the date falls outside the years 1 to 9999.
+  static bool FieldsOfSeconds(int64_t t, VTDateTime* out);
+  // The proleptic Gregorian date of `days` counted from 1970-01-01.
+  static void CivilFromDays(int64_t days, int64_t& y, int64_t& m, int64_t& d);
   void SetToNow();
   void SetToToday();
   void SetToNowPlusSeconds(int64_t seconds);

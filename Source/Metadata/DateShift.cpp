@@ -19,18 +19,6 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp + (mp < 10 ? 3 : -9);
-  y = yoe + era * 400 + (m <= 2);
-}
-
 int DaysInMonth(int64_t y, int64_t m) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -55,7 +43,7 @@ bool Move(Fields& f, int64_t seconds) {
   int64_t days = t / kDay, rest = t % kDay;
   if (rest < 0) rest += kDay, --days;
   Fields g;
-  CivilFromDays(days, g.y, g.mo, g.d);
+  VTDateTime::CivilFromDays(days, g.y, g.mo, g.d);
   g.h = rest / 3600, g.mi = rest / 60 % 60, g.s = rest % 60;
   if (!Valid(g)) return false;
   f = g;

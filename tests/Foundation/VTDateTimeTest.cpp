@@ -167,7 +167,8 @@ TEST(VTDateTime, FieldsOfSecondsFromTheEpoch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
-    const VTDateTime d = VTDateTime::FieldsOfSeconds(c.seconds);
+    VTDateTime d;
+    ASSERT_TRUE(VTDateTime::FieldsOfSeconds(c.seconds, &d));
     EXPECT_EQ(d.year, c.year);
     EXPECT_EQ(d.month, c.month);
     EXPECT_EQ(d.day, c.day);
@@ -176,5 +177,12 @@ TEST(VTDateTime, FieldsOfSecondsFromTheEpoch) {
     EXPECT_EQ(d.second, c.second);
     EXPECT_FALSE(d.hasZone);
     EXPECT_FALSE(d.hasTime);
+  }
+  // Past the calendar's ends the year would not fit: nothing is given.
+  for (int64_t t : {int64_t(253402300800), int64_t(-62135596801), INT64_MAX, INT64_MIN}) {
+    VTDateTime d;
+    d.year = 1234;
+    EXPECT_FALSE(VTDateTime::FieldsOfSeconds(t, &d)) << t;
+    EXPECT_EQ(d.year, 1234);
   }
 }

@@ -100,7 +100,7 @@ void ReadCapturedTime(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t
   if (!ReadValue(w, entry, p, size, b, sizeof b)) return;
   const uint32_t seconds = EXIFGetULong(b, w.bigEndian);
   if (seconds == 0) return;
-  w.rec->captureDate = VTDateTime::FieldsOfSeconds(seconds);
+  if (!VTDateTime::FieldsOfSeconds(seconds, &w.rec->captureDate)) return;
   w.rec->captureDateFromExif = true;
   w.rec->captureDateIsEditDate = false;
 }

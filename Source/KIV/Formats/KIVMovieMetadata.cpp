@@ -61,7 +61,7 @@ std::string Clean(std::string s) {
 
 // Seconds since 1970 (UTC) as the calendar fields, without the process's zone.
 void SetUTC(int64_t t, VTDateTime* out) {
-  *out = VTDateTime::FieldsOfSeconds(t);
+  if (!VTDateTime::FieldsOfSeconds(t, out)) return;
   out->hasZone = true;  // QuickTime keeps its times in UTC
   out->time = t;
   out->hasTime = true;

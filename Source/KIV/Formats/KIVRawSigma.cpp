@@ -24,9 +24,6 @@
 
 namespace {
 
-// 9999-12-31 23:59:59 UTC: no later date is written in the calendar fields.
-constexpr long long kLastSecondOf9999 = 253402300799LL;
-
 constexpr int kX3FIndex = 33;
 constexpr uint32_t kDirectoryVersion = 0x20000;
 constexpr uint32_t kMaxSections = 10;
@@ -150,8 +147,7 @@ void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint
       // Seconds since 1970, the camera's clock as UTC: a date without a zone.
       char* end = nullptr;
       const long long t = std::strtoll(v.c_str(), &end, 10);
-      if (!end || *end || t <= 0 || t > kLastSecondOf9999) continue;
-      L->captureDate = VTDateTime::FieldsOfSeconds(t);
+      if (!end || *end || t <= 0 || !VTDateTime::FieldsOfSeconds(t, &L->captureDate)) continue;
       L->captureDateFromExif = true;
     }
   }
