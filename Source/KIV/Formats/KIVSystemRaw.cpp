@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <libraw/libraw.h>
 #include <strings.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -445,6 +448,101 @@ Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_
   return Outcome::kDecodes;
 }
 
+// LibRaw copies texts of some headers into fixed buffers unchecked (a Hasselblad
+// model, for one), and a damaged file then aborts the process it runs in. Its parse
+// of a file runs first in a child process, so such a file fails alone: the child's
+// answer is the probe's, and a child that dies or overruns says the file is damaged.
+struct ProbeAnswer {
+  int32_t outcome = int32_t(Outcome::kFileFault);
+  int32_t width = 0, height = 0;
+};
+
+// Set by the sanitizers' runtime when there is one: a child's death is the parent's
+// finding to report, not the runtime's.
+extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
+
+[[noreturn]] void AnswerFromChild(int fd, Budget& budget, const std::string& path, int32_t declaredW,
+                                  int32_t declaredH) {
+  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) ::signal(s, SIG_DFL);
+  if (&__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
+  ProbeAnswer answer;
+  try {
+    answer.outcome = int32_t(Probe(budget, path, declaredW, declaredH, &answer.width, &answer.height));
+  } catch (...) {
+    answer.outcome = int32_t(Outcome::kFileFault);
+  }
+  const char* from = reinterpret_cast<const char*>(&answer);
+  size_t left = sizeof answer;
+  while (left > 0) {
+    const ssize_t put = ::write(fd, from, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    from += put;
+    left -= size_t(put);
+  }
+  ::_exit(0);
+}
+
+// Waits for the child's answer until the budget is spent (a cancel too), with a few
+// seconds more for a loaded machine; false when none came whole.
+bool ReadAnswer(int fd, const Budget& budget, ProbeAnswer* answer) {
+  char* into = reinterpret_cast<char*>(answer);
+  size_t got = 0;
+  std::chrono::steady_clock::time_point graceEnd{};
+  while (got < sizeof *answer) {
+    if (budget.Spent()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (graceEnd == std::chrono::steady_clock::time_point{}) graceEnd = now + std::chrono::seconds(5);
+      if (now >= graceEnd || budget.epoch != gCancelEpoch.load()) return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fd, into + got, sizeof *answer - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+Outcome ProbeApart(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
+                   int32_t* height) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Probe(budget, path, declaredW, declaredH, width, height);
+  budget.Start();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    AnswerFromChild(fds[1], budget, path, declaredW, declaredH);
+  }
+  ::close(fds[1]);
+  if (child < 0) {
+    ::close(fds[0]);
+    return Probe(budget, path, declaredW, declaredH, width, height);
+  }
+  ProbeAnswer answer;
+  const bool answered = ReadAnswer(fds[0], budget, &answer);
+  ::close(fds[0]);
+  if (!answered) ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+      SKLog("LibRaw stopped on the header of %s (signal %d): the file is damaged", path.c_str(), WTERMSIG(status));
+    else
+      SKLog("LibRaw gave no answer on %s in its time: the file is taken as damaged", path.c_str());
+    return Outcome::kFileFault;
+  }
+  if (answer.outcome < int32_t(Outcome::kDecodes) || answer.outcome > int32_t(Outcome::kFileFault))
+    return Outcome::kFileFault;
+  *width = answer.width;
+  *height = answer.height;
+  return Outcome(answer.outcome);
+}
+
 // LibRaw's processed picture into a new bitmap of its size, in the bitmap's own
 // channel layout. False when the picture is not 8-bit grey or RGB, or the bitmap
 // cannot be made (left as it was) or filled (disposed).
@@ -514,6 +612,13 @@ void ToImageProfile(KIVImageInfoRec* rec, KIVBitmapBase* bitmap) {
 
 bool Decode(Budget& budget, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   const std::string path = rec->GetFullPath();
+  {
+    // The header's parse is tried apart first: this process opens only a file whose
+    // parse a child survived.
+    Budget vetting = budget;
+    int32_t w = 0, h = 0;
+    if (ProbeApart(vetting, path, rec->imageWidth, rec->imageHeight, &w, &h) != Outcome::kDecodes) return false;
+  }
   DecoderLease raw(budget);
   SetOutput(*raw, false);
   if (Open(*raw, path) != LIBRAW_SUCCESS) return false;
@@ -705,7 +810,7 @@ bool ImageIOCheckModelAndMaxDim(KIVImageInfoRec* rec, const char* uti, int32_t* 
     }
     Budget budget;
     int32_t w = 0, h = 0;
-    const Outcome outcome = Probe(budget, path, rec->imageWidth, rec->imageHeight, &w, &h);
+    const Outcome outcome = ProbeApart(budget, path, rec->imageWidth, rec->imageHeight, &w, &h);
     if (outcome == Outcome::kDecodes && w > 0 && h > 0) {
       std::lock_guard<std::recursive_mutex> hold(SizeCacheLock());
       SizeCache()[key] = {w, h};

@@ -317,6 +317,33 @@ TEST_F(SystemRaw, CutAndDamagedRawFilesAreRefused) {
   }
 }
 
+// Headers on which LibRaw's own parse aborts the process it runs in (found by
+// fuzzing; the second passes every check of the texts that the modules read): the
+// file is refused, and the program goes on to read the next one.
+TEST_F(SystemRaw, AHeaderThatAbortsLibRawIsRefusedAlone) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kD30));
+  int n = 0;
+  for (const char* f : {"raw/hasselblad_model_without_end.iiq", "raw/hasselblad_model_past_its_buffer.iiq"}) {
+    SCOPED_TRACE(f);
+    KIVLocalImageInfoRec r;
+    r.SetPath(sktest::FixturePath(f));
+    r.cameraModel = "abort case " + std::to_string(n++);  // a key of its own
+    r.imageWidth = 2160;
+    r.imageHeight = 1440;
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(ImageIOCheckModelAndMaxDim(&r, kCRW, &w, &h));
+    KIVMacBitmap bitmap;
+    EXPECT_FALSE(KIVMacRawLoadImage(&r, &bitmap, 300));
+    EXPECT_EQ(bitmap.pixels, nullptr);
+  }
+  DescribeD30();
+  rec.cameraModel = "after the abort cases";
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(ImageIOCheckModelAndMaxDim(&rec, kCRW, &w, &h));
+  KIVMacBitmap bitmap;
+  EXPECT_TRUE(KIVMacRawLoadImage(&rec, &bitmap, 256));
+}
+
 // A decode whose budget is spent ends as a failure of that file, not of its camera;
 // a cancel stops only the decodes already under way.
 TEST_F(SystemRaw, ASpentBudgetEndsTheDecodeAndBlamesNoCamera) {
