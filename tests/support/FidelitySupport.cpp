@@ -338,7 +338,54 @@ void ExpectOnlyAllowedChanges(const Dump& was, const Dump& now, const std::funct
     }
 }
 
+namespace {
+
+// The TIFF with every directory's Orientation set to 1, or "" when none says
+// otherwise: ImageMagick decodes tiled and JPEG-compressed TIFFs through libtiff's
+// RGBA reader, which turns the pixels by the tag, and a digest is of the stored
+// pixels (the tag is metadata, compared in the dumps).
+std::string UprightTIFF(std::string bytes) {
+  if (bytes.size() < 8 || !(bytes.compare(0, 4, "II*\0", 4) == 0 || bytes.compare(0, 4, "MM\0*", 4) == 0))
+    return std::string();
+  const bool little = bytes[0] == 'I';
+  auto u16 = [&](size_t at) -> uint32_t {
+    const uint32_t a = uint8_t(bytes[at]), b = uint8_t(bytes[at + 1]);
+    return little ? a | b << 8 : a << 8 | b;
+  };
+  auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+  bool changed = false;
+  uint32_t ifd = u32(4);
+  for (int hops = 0; ifd != 0 && hops < 64 && size_t(ifd) + 2 <= bytes.size(); ++hops) {
+    const uint32_t count = u16(ifd);
+    if (size_t(ifd) + 2 + size_t(count) * 12 + 4 > bytes.size()) break;
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t e = size_t(ifd) + 2 + size_t(i) * 12;
+      if (u16(e) != 0x0112 || u16(e + 2) != 3 || u32(e + 4) != 1 || u16(e + 8) == 1) continue;
+      bytes[e + 8] = little ? 1 : 0;
+      bytes[e + 9] = little ? 0 : 1;
+      changed = true;
+    }
+    ifd = u32(size_t(ifd) + 2 + size_t(count) * 12);
+  }
+  return changed ? bytes : std::string();
+}
+
+}  // namespace
+
 std::string PixelHash(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext == ".tif" || ext == ".tiff") {
+    const std::string upright = UprightTIFF(sktest::ReadFile(path));
+    if (!upright.empty()) {
+      const std::string copy = sktest::MakeTempDir("upright") + "/upright" + ext;
+      sktest::WriteFile(copy, upright);
+      const sktest::RunResult r = PeerRunOnce({"identify", "-quiet", "-format", "%#"}, copy);
+      std::error_code ec;
+      fs::remove_all(fs::path(copy).parent_path(), ec);
+      return r.exitCode == 0 ? r.out : std::string();
+    }
+  }
   const sktest::RunResult r = PeerRunOnce({"identify", "-quiet", "-format", "%#"}, path);
   return r.exitCode == 0 ? r.out : std::string();
 }
