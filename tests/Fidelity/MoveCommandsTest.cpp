@@ -316,10 +316,24 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     const std::string primary = sktest::MakeTempDir("primary"), secondary = sktest::MakeTempDir("secondary");
     const std::vector<std::string> argv = {sktool, "ingest", "--src", src, "--primary", primary, "--secondary", secondary,
                                            "--rename", "I_{filenamebase}", "--stationery", "--incremental"};
+    // A file of no type the program reads has no photo to rename: it keeps its own
+    // name at each destination (made unique there).
+    std::set<std::string> untyped;
+    {
+      std::vector<std::string> info{sktool, "info"};
+      for (const Source& s : sources) info.push_back(src + "/" + s.name);
+      std::istringstream lines(sktest::Run(info).out);
+      for (std::string line; std::getline(lines, line);)
+        for (const Source& s : sources)
+          if (line.rfind(src + "/" + s.name + " type=PRXY ", 0) == 0) untyped.insert(s.name);
+    }
     const sktest::RunResult first = sktest::Run(argv);
     CheckOutcome({"ingest", first}, sources, src,
                  [&](const Source& s) {
-                   return std::vector<std::string>{Renamed(primary, "I_", s.name), Renamed(secondary, "I_", s.name)};
+                   std::vector<std::string> at{Renamed(primary, "I_", s.name), Renamed(secondary, "I_", s.name)};
+                   if (at[0].empty() && untyped.count(s.name))
+                     at = {Renamed(primary, "", s.name), Renamed(secondary, "", s.name)};
+                   return at;
                  },
                  false, true);
     // The pad's headline is in every photo copy that can hold it, as both peers read it.
