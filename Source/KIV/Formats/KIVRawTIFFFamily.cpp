@@ -3,6 +3,7 @@
 // header they accept, the roles of their IFDs and how they size the image, plus
 // their registrations and the Olympus full-decode procedures.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 #include <utility>
@@ -140,7 +141,11 @@ int NEFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   L->imageWidth = L->mainWidth;
   L->imageHeight = L->mainHeight;
   const bool cfa = L->photometric == kCFA;
-  if (cfa && L->cameraModel.str() == "NIKON D1X") L->imageHeight *= 2;
+  if (cfa && L->cameraModel.str() == "NIKON D1X") {
+    // Its sensor's rows are twice as tall as wide; no real height comes near the limit.
+    if (L->imageHeight > std::numeric_limits<int32_t>::max() / 2) return kKIVBadFormat;
+    L->imageHeight *= 2;
+  }
   L->isColor = true;
   L->applyEditRotation = cfa;
   L->editRotationAngle = EditAngle(L);
