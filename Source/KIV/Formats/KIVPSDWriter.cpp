@@ -106,7 +106,12 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
     e.push_back({34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535), {}, {}});
     e.push_back({34867, kEXIFTypeLong, 1, c.isoSpeed, {}, {}});
   }
-  e.push_back({36864, kEXIFTypeUndefined, 4, 0, "0221", {}});
+  // The version the photo's EXIF stated, else 2.21.
+  std::string version = "0221";
+  const uint32_t v = rec->exifVersion;
+  const std::string stated{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  if (std::all_of(stated.begin(), stated.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) version = stated;
+  e.push_back({36864, kEXIFTypeUndefined, 4, 0, version, {}});
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 20);  // 19 characters and the terminating zero
@@ -137,11 +142,24 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
       e.push_back({37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), 0, fraction, {}});
   }
 
+  // A record that knows nothing of the camera gets no block: a version alone would
+  // be EXIF the photo never had.
+  if (e.size() == 1) return {};
+
+  // The camera's values are EXIF-IFD tags: IFD0 points to that IFD, where every
+  // reader looks for them (in IFD0 itself they read as misplaced).
+  constexpr uint32_t kExifIFDAt = 8 + 2 + 12 + 4;
   std::string block("MM", 2);
   Put16(block, 42);
   Put32(block, 8);
+  Put16(block, 1);
+  Put16(block, 34665);
+  Put16(block, kEXIFTypeLong);
+  Put32(block, 1);
+  Put32(block, kExifIFDAt);
+  Put32(block, 0);
   Put16(block, uint32_t(e.size()));
-  uint32_t valueAt = uint32_t(8 + 2 + 12 * e.size() + 4);
+  uint32_t valueAt = uint32_t(kExifIFDAt + 2 + 12 * e.size() + 4);
   std::string values;
   for (const ExifEntry& x : e) {
     Put16(block, x.tag);

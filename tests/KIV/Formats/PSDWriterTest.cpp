@@ -135,9 +135,15 @@ TEST_F(PSDWriter, FileOpensInImageMagickAndReadsBack) {
   EXPECT_EQ(Exiftool(path, "IPTC:CopyrightNotice"), "(c) Writer");
   EXPECT_EQ(Exiftool(path, "Photoshop:CopyrightFlag"), "1");
   EXPECT_FALSE(Exiftool(path, "ICC_Profile:ProfileDescription").empty());
-  EXPECT_EQ(Exiftool(path, "ExposureTime"), "0.004");
-  EXPECT_EQ(Exiftool(path, "ISO"), "100");
-  EXPECT_EQ(Exiftool(path, "DateTimeOriginal"), "2021:06:05 10:20:30");
+  // The camera's values in the EXIF IFD, where the peers look for them, with no
+  // warning of a misplaced tag.
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ExposureTime"), "0.004");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ISO"), "100");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ExifVersion"), "0221");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:DateTimeOriginal"), "2021:06:05 10:20:30");
+  EXPECT_EQ(sktest::ExiftoolOutput({"-q", "-validate", "-warning", "-a", "-s3", path}), "OK\n");
+  const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-q", "-K", "Exif.Photo.ExposureTime", "-Pv", path});
+  EXPECT_EQ(exiv2.out, "10/2500\n");
 }
 
 // The EXIF block's values and sizes; without PreserveExif there is no 1058.
@@ -146,20 +152,36 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   rec.camera.isoSpeed = 100;
   rec.camera.exposureBias = -0.7f;
   const std::string block = KIVPSDBuildExifBlock(&rec);
+  // IFD0 holds only the pointer to the EXIF IFD, which follows it.
+  ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 1);
+  EXPECT_EQ(EXIFGetUShort(block.data() + 10, true), 34665);
+  const uint32_t ifd = EXIFGetULong(block.data() + 18, true);
+  ASSERT_EQ(ifd, 26u);
+  EXPECT_EQ(EXIFGetULong(block.data() + 22, true), 0u);
   // ExposureTime, two ISO entries, version, two dates, bias.
-  ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 7);
-  EXPECT_EQ(block.size(), 14u + 12 * 7 + 8 + 20 + 20 + 8);
-  const uint32_t exposure = EXIFGetULong(block.data() + 10 + 8, true);
+  ASSERT_EQ(EXIFGetUShort(block.data() + ifd, true), 7);
+  EXPECT_EQ(block.size(), 26u + 6 + 12 * 7 + 8 + 20 + 20 + 8);
+  const uint32_t exposure = EXIFGetULong(block.data() + ifd + 2 + 8, true);
   EXPECT_EQ(EXIFGetULong(block.data() + exposure, true), 10u);
   EXPECT_EQ(EXIFGetULong(block.data() + exposure + 4, true), 2500u);
-  const uint32_t bias = EXIFGetULong(block.data() + 10 + 12 * 6 + 8, true);
+  const uint32_t bias = EXIFGetULong(block.data() + ifd + 2 + 12 * 6 + 8, true);
   EXPECT_EQ(EXIFGetLong(block.data() + bias, true), -4);
   EXPECT_EQ(EXIFGetULong(block.data() + bias + 4, true), 6u);
+  // The version the photo stated, else 2.21.
+  EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12 * 3, true), 36864);
+  EXPECT_EQ(block.substr(ifd + 2 + 12 * 3 + 8, 4), "0221");
+  rec.exifVersion = 0x30323330;  // "0230"
+  EXPECT_EQ(KIVPSDBuildExifBlock(&rec).substr(ifd + 2 + 12 * 3 + 8, 4), "0230");
   rec.camera.exposureTime = 2;
   const std::string slow = KIVPSDBuildExifBlock(&rec);
-  const uint32_t at = EXIFGetULong(slow.data() + 10 + 8, true);
+  const uint32_t at = EXIFGetULong(slow.data() + ifd + 2 + 8, true);
   EXPECT_EQ(EXIFGetULong(slow.data() + at, true), 20u);
   EXPECT_EQ(EXIFGetULong(slow.data() + at + 4, true), 10u);
+
+  // Nothing known of the camera: no block, rather than a version alone.
+  KIVLocalImageInfoRec unknown;
+  unknown.SetPath(dir + "/unknown.bmp");
+  EXPECT_EQ(KIVPSDBuildExifBlock(&unknown), "");
 
   KIVMacBitmap bitmap;
   Fill(bitmap, 5, 3);
