@@ -14,6 +14,11 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVThumbnails.h"
+#include "Foundation/PathUtils.h"
+#include "Foundation/StringUtils.h"
+#include "IPTCDialogs/CIPTCBaseDialog.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Metadata/XMPNamespaces.h"
@@ -27,6 +32,36 @@
 namespace {
 
 int Ask(const char* text, int buttons) { return AppUtils::MessageBox(text, buttons, 0); }
+
+constexpr int kIPTCBoxOKCancel = 1;
+
+std::string FieldTitle(IPTCFieldID id) {
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+    if (row.item == id) return row.identifier;
+  char number[16];
+  snprintf(number, sizeof number, "%d:%d", id >> 8, id & 0xFF);
+  return number;
+}
+
+// IIM holds each field to its own length, XMP the whole text: the edits over the
+// IIM length are named before the save. False when the user goes back to edit.
+bool ConfirmIIMCuts(const IPTCRec& was, const IPTCRec& edited, const KIVPrefs& prefs, const std::string& path) {
+  const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
+  std::string lines;
+  for (const IIMCut& cut : IPTCIIMCuts(&coding, &edited)) {
+    std::string before, after;
+    IPTCGetDataSet(&was, cut.id, 1, false, before);
+    IPTCGetDataSet(&edited, cut.id, 1, false, after);
+    if (before == after) continue;  // a text the photo already had is not this edit's
+    lines += StringPrintf("\n\n%s is %u bytes long, more than the %u bytes of its IIM field: IIM keeps the first "
+                          "%u bytes, XMP the whole text.",
+                          FieldTitle(cut.id).c_str(), cut.length, IIMMaxDataLength(cut.id), cut.kept);
+  }
+  if (lines.empty()) return true;
+  const std::string text = "Some text of \"" + PathUtils::GetLastPathComponent(path) + "\" is too long for IIM." +
+                           lines + "\n\nSave it anyway?";
+  return Ask(text.c_str(), kIPTCBoxOKCancel) == kIPTCAnswerOK;
+}
 
 std::string DefaultReadEncoding() { return GetMetadataIOSettings().readEncoding; }
 std::string DefaultWriteEncoding() { return GetMetadataIOSettings().writeEncoding; }
@@ -230,6 +265,10 @@ bool CIPTCInfo::SaveCurrentPhoto() {
 
   KIVPrefs prefs = m_kivPrefs;
   if (!ChooseWriteEncoding(&edited, info.get(), prefs)) return false;
+  if (!ConfirmIIMCuts(*m_currentRecord, edited, prefs, info->GetFullPath())) {
+    m_mustSave = true;
+    return false;
+  }
   edited.colorClassText = std::to_string(info->colorClass);
   edited.ratingText = std::to_string(info->rating);
   edited.tagText = info->tag ? "1" : "0";

@@ -432,12 +432,13 @@ uint32_t IIMMaxDataLength(IPTCFieldID id) {
     case 0x0228: case 0x0269: return 256;
     case 0x022D: case 0x0246: return 10;
     case 0x0274: case 0x0276: return 128;
+    case 0x0278: return 2000;
     default: return 0;
   }
 }
 
-std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, const IPTCRec* rec) {
-  std::vector<IPTCFieldID> out;
+std::vector<IIMCut> IPTCIIMCuts(const IPTCCodingPrefs* prefs, const IPTCRec* rec) {
+  std::vector<IIMCut> out;
   if (!prefs || !rec) return out;
   const bool utf8 = rec->isUTF8 || prefs->iptcWriteEncoding == "UTF-8";
   uint8_t suppOccurrence = 0;
@@ -450,14 +451,29 @@ std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, c
     std::vector<std::string> items;
     if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetFieldItems(rec, id, text, items);
     else items.push_back(text);
-    bool cut = false;
+    IIMCut cut{id, 0, 0};
     for (std::string& item : items) {
       if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
+      std::string whole = item;
       bool itemCut = false;
-      if (ToBoundedWriteEncoding(item, utf8, prefs->iptcWriteEncoding, bound, &itemCut)) cut = cut || itemCut;
+      if (!ToWriteEncoding(whole, utf8, prefs->iptcWriteEncoding) ||
+          !ToBoundedWriteEncoding(item, utf8, prefs->iptcWriteEncoding, bound, &itemCut) || !itemCut)
+        continue;
+      if (whole.size() > cut.length) cut = {id, uint32_t(whole.size()), uint32_t(item.size())};
     }
-    if (cut && (out.empty() || out.back() != id)) out.push_back(id);
+    if (!cut.length) continue;
+    if (!out.empty() && out.back().id == id) {
+      if (cut.length > out.back().length) out.back() = cut;
+    } else {
+      out.push_back(cut);
+    }
   }
+  return out;
+}
+
+std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, const IPTCRec* rec) {
+  std::vector<IPTCFieldID> out;
+  for (const IIMCut& cut : IPTCIIMCuts(prefs, rec)) out.push_back(cut.id);
   return out;
 }
 

@@ -25,10 +25,17 @@ struct IPTCCodingPrefs {
   bool boundToIIMLengths = false;
 };
 
-// The IIM standard's maximum data length of a dataset, in bytes; 0 where this
-// program sets none (dates and times have their fixed forms, the caption keeps its
-// long form).
+// The IIM standard's maximum data length of a dataset, in bytes (2,000 for the
+// caption); 0 where this program sets none (dates and times have their fixed forms).
 uint32_t IIMMaxDataLength(IPTCFieldID id);
+// A field whose IIM copy a bounded packing cuts: its longest value's length in the
+// write encoding and the bytes IIM keeps of it (a whole-character prefix).
+struct IIMCut {
+  IPTCFieldID id = 0;
+  uint32_t length = 0;
+  uint32_t kept = 0;
+};
+std::vector<IIMCut> IPTCIIMCuts(const IPTCCodingPrefs* prefs, const IPTCRec* rec);
 // The fields whose IIM copy a bounded packing would cut (their text, in the write
 // encoding, is longer than IIMMaxDataLength), for the caller to tell the user.
 std::vector<IPTCFieldID> IPTCFieldsTooLongForIIM(const IPTCCodingPrefs* prefs, const IPTCRec* rec);

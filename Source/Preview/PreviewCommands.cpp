@@ -181,6 +181,7 @@ PreviewKeyResult PreviewKeyEquivalent(const PreviewKeyEvent& k, const PreviewCom
     *handled = true;
     return R(k.control ? C::kUpload : C::kFTPAs);
   }
-  if (k.control) *handled = true;
+  // Ctrl+Alt is also the Control key of a rating digit, which the key table takes.
+  if (k.control && !(k.character >= U'0' && k.character <= U'5')) *handled = true;
   return {};
 }

@@ -504,7 +504,7 @@ void CContactSheetView::DrawInstructions(cairo_t* context) {
 }
 
 void CContactSheetView::DrawSearchInProgress(cairo_t* context) {
-  DrawCenteredText(context, Localized("Spotlight Search in progress"));
+  DrawCenteredText(context, Localized("Search in progress"));
 }
 
 void CContactSheetView::DrawDeleteInProgress(cairo_t* context) {

@@ -461,7 +461,7 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
     b.Add(Localized("FTP As..."), "onContextFTPAs");
     b.Add(Localized("Upload..."), "onContextUpload");
   }
-  b.Add(Localized("Reveal in Finder"), "onContextRevealInFinder");
+  b.Add(Localized("Show in File Manager"), "onContextRevealInFinder");
   if (info && KIVHasGPSInfo(info.get())) b.Add("Show map", "onContextShowMap");
   return menu;
 }

@@ -453,7 +453,7 @@ Gtk::Menu* ContactSheetWindowController::menuForTabViewItem(CContactSheetView* i
       std::vector<std::string> paths = multi ? document->GetPaths() : std::vector<std::string>{document->PrimaryDocumentPath()};
       paths.erase(std::remove(paths.begin(), paths.end(), std::string()), paths.end());
       if (!paths.empty()) {
-        Gtk::MenuItem* reveal = add("Reveal in Finder", [] {});
+        Gtk::MenuItem* reveal = add("Show in File Manager", [] {});
         auto* submenu = Gtk::manage(new Gtk::Menu());
         for (const std::string& path : paths) {
           auto* pathItem = Gtk::manage(new Gtk::MenuItem(path));

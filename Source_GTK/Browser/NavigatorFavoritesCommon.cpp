@@ -133,7 +133,7 @@ void NavigatorFavoritesCommon::addFolderMenuItems(Gtk::Menu& menu, FileSysNode* 
                                                   NavigatorFolderMenuTarget* target) {
   using T = NavigatorFolderMenuTarget;
   AddFolderAction(menu, "New Folder", node, target, &T::newFolder);
-  AddFolderAction(menu, "Reveal in Finder", node, target, &T::revealInFinder);
+  AddFolderAction(menu, "Show in File Manager", node, target, &T::revealInFinder);
   addOpenMenuItems(menu, node, target);
   if (node->childrenCount() > 0) {
     AddFolderAction(menu, "Open Folder and Subfolders in new Contact Sheet", node, target,

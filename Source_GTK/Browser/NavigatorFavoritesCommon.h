@@ -81,7 +81,7 @@ class NavigatorFavoritesCommon {
   static void addColorLabelMenu(Gtk::Menu& menu, FileSysNode* node, NavigatorColorLabelTarget* target);
   // The two items that open the node in a new or the current contact sheet.
   static void addOpenMenuItems(Gtk::Menu& menu, FileSysNode* node, NavigatorFolderMenuTarget* target);
-  // A folder's items: New Folder, Reveal in Finder, the two opens, the two opens with
+  // A folder's items: New Folder, Show in File Manager, the two opens, the two opens with
   // the sub-folders when it has children, copying or moving the frontmost sheet's
   // selection here when it has one, and Refresh.
   static void addFolderMenuItems(Gtk::Menu& menu, FileSysNode* node, NavigatorFolderMenuTarget* target);

@@ -56,6 +56,12 @@ class CSKDocumentController {
   static std::string ConvertColonPath(const std::string& path);
   // False before 1 June 2012 (at the same time of day, local time).
   static bool SystemClockIsPlausible(time_t now);
+  // What start-up says when the clock at `now` is not plausible.
+  static std::string SystemClockMessage(time_t now);
+  // Every message start-up may show or post before the first window, in order.
+  static std::vector<std::string> StartupMessages(time_t now);
+  // Posts the desktop notice that the display has no colour profile; false when it has one.
+  static bool CheckDisplayProfile();
   // The variable engine's date and time formatters (system styles, serialised).
   static void FormatDateTimeString(const VTDateTime& dateTime, std::string* out, bool isDate);
   static void DateStringCallback(const VTDateTime& dateTime, std::string& out);

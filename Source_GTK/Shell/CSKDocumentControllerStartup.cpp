@@ -109,21 +109,28 @@ int ScreenDepth() {
   return visual ? gdk_visual_get_depth(visual) : 24;
 }
 
+constexpr char kSystemVersionMessage[] = "This version of Skarda requires a newer version of your Linux system.";
+
+constexpr char kScreenDepthMessage[] =
+    "Your screen is not set to 24-bit color (millions of colors). Skarda is not compatible with screen modes of "
+    "fewer colors: set your display to 24-bit color depth and start Skarda again. Skarda will now quit.";
+
 constexpr char kMissingDisplayProfileMessage[] =
     "Skarda was unable to obtain the color profile for your display.  This could be because no profile is currently "
     "assigned or that a previously assigned profile no longer exists.\n\nIf you have a color calibration device "
     "please use it to create and assign a profile to your display and then relaunch Skarda.\n\nIf you do not have a "
-    "way to profile your display, then open your System Preferences, click on the Displays icon,then click on the "
-    "Color tab and then pick one of the profiles in the list.\n\nSkarda will use a default profile in the meantime.";
+    "way to profile your display, then open your desktop's Settings, go to Color (Color Management on KDE Plasma), "
+    "choose your display and pick one of the profiles in its list.\n\nSkarda will use a default profile in the "
+    "meantime.";
 
 constexpr char kCacheFolderMessage[] =
-    "Your current Skarda cache path may be in a location that will be indexed by Spotlight thus reducing performance "
-    "significantly.  Skarda can reset your cache path to a location that is ignored by Spotlight.\n\nIf you wish to "
-    "continue using the current path, you should make sure that Spotlight is set to not index your current cache "
-    "path.  You can view your current cache path in the Skarda Preferences dialog under the 'Caching' tab.  You can "
-    "prevent Spotlight from indexing your cache folder by selecting the Privacy tab in the Spotlight System "
-    "Preferences control panel.  Add your cache folder by clicking the Add (+) button and choosing your cache "
-    "folder.\n\nWould you like to use the default cache path that is ignored by Spotlight?";
+    "Your current Skarda cache path may be in a location that the desktop's file search (Tracker on GNOME, Baloo "
+    "on KDE Plasma) indexes, thus reducing performance significantly.  Skarda can reset your cache path to a "
+    "location that is ignored by the file search.\n\nIf you wish to continue using the current path, you should make "
+    "sure that the file search is set to not index your current cache path.  You can view your current cache path "
+    "in the Skarda Preferences dialog under the 'Caching' tab.  You can keep the file search out of your cache "
+    "folder in your desktop's Settings: under Search (File Search on KDE Plasma), add your cache folder to the "
+    "folders it leaves out.\n\nWould you like to use the default cache path that is ignored by the file search?";
 
 }  // namespace
 
@@ -166,6 +173,29 @@ bool CSKDocumentController::SystemClockIsPlausible(time_t now) {
   time_t limitTime = mktime(&limit);
   // Whole days from now to the limit: above zero fails.
   return static_cast<long long>(difftime(limitTime, now)) / 86400 <= 0;
+}
+
+std::string CSKDocumentController::SystemClockMessage(time_t now) {
+  struct tm local;
+  localtime_r(&now, &local);
+  char message[512];
+  snprintf(message, sizeof message,
+           "Error: Your system date (%d/%d/%d) appears to be incorrect.  Skarda requires a correct date in order to "
+           "function properly.  Please use the Date & Time settings of your desktop to correct your system date.  "
+           "Skarda will now exit.",
+           local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return message;
+}
+
+std::vector<std::string> CSKDocumentController::StartupMessages(time_t now) {
+  return {kSystemVersionMessage, SystemClockMessage(now), kCacheFolderMessage, kScreenDepthMessage,
+          kMissingDisplayProfileMessage};
+}
+
+bool CSKDocumentController::CheckDisplayProfile() {
+  if (MainDisplayHasProfile()) return false;
+  SKPostDesktopNotice(kMissingDisplayProfileMessage);
+  return true;
 }
 
 void CSKDocumentController::FormatDateTimeString(const VTDateTime& dateTime, std::string* out, bool isDate) {
@@ -273,7 +303,7 @@ bool CSKDocumentController::DoStartup() {
   SKThemeInstallCSS();
 
   STARTUP_LOG("doStartup Checking OS requirements");
-  if (!IsSystemVersionAtLeast(10, 6, 1)) return QuitWithMessage("This version of Skarda requires Mac OS X 10.6.1 or higher.");
+  if (!IsSystemVersionAtLeast(10, 6, 1)) return QuitWithMessage(kSystemVersionMessage);
 
   STARTUP_LOG("doStartup initialize_ruby_bridge()");
   services.InitializeScriptingBridge();
@@ -286,18 +316,7 @@ bool CSKDocumentController::DoStartup() {
   InitializeCrashReporter();
 
   STARTUP_LOG("doStartup Checking for bad system clock date");
-  time_t now = time(nullptr);
-  if (!SystemClockIsPlausible(now)) {
-    struct tm local;
-    localtime_r(&now, &local);
-    char message[512];
-    snprintf(message, sizeof message,
-             "Error: Your system date (%d/%d/%d) appears to be incorrect.  Skarda requires a correct date in order to "
-             "function properly.  Please use the System Preferences Date & Time panel to correct your system date.  "
-             "Skarda will now exit.",
-             local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    return QuitWithMessage(message);
-  }
+  if (!SystemClockIsPlausible(time(nullptr))) return QuitWithMessage(SystemClockMessage(time(nullptr)).c_str());
 
   STARTUP_LOG("doStartup Checking for Spotlight conflicts");
   if (!CheckCacheFolder()) return CloseWithoutQuestions();
@@ -305,12 +324,11 @@ bool CSKDocumentController::DoStartup() {
   STARTUP_LOG("doStartup Checking for bad screen depth");
   if (ScreenDepth() <= 23)
     return QuitWithMessage(
-        "Your main screen mode is not set to Millions of colors. Due to a problem in Mac OS X, Skarda is not "
-        "compatible with screen modes less than Millions of colors. Skarda will now quit.");
+        kScreenDepthMessage);
 
   STARTUP_LOG("doStartup Checking for missing monitor profile");
   InstallDisplayProfileSource();
-  if (!MainDisplayHasProfile()) SKPostDesktopNotice(kMissingDisplayProfileMessage);
+  CheckDisplayProfile();
 
   STARTUP_LOG("doStartup FavoritesViewData sharedFavoritesViewData");
   FavoritesViewData::SetMultiFolderNameDialog(&RunMultiFolderNameDialog);

@@ -68,6 +68,12 @@ SKUndoManager* FocusedTextUndo(Gtk::MenuBar* bar) {
   return focus ? SKUndoManagerOf(focus->gobj()) : nullptr;
 }
 
+// Shows a key that the grid and the preview take themselves (a plain key, which as
+// an accelerator would beat buttons and lists to it) beside the item's title.
+void ShowKey(Gtk::MenuItem& item, guint key, Gdk::ModifierType mods = Gdk::ModifierType(0)) {
+  if (auto* label = dynamic_cast<Gtk::AccelLabel*>(item.get_child())) label->set_accel(key, mods);
+}
+
 std::function<void()> OnSheet(std::function<void(CContactSheetView&)> command) {
   return [command] {
     if (CContactSheetView* sheet = KeySheet()) command(*sheet);
@@ -112,7 +118,11 @@ void VORIzu::SetColorClassItemLook(Gtk::MenuItem& item, int colorClass) {
     if (item.get_child()) item.remove();
     box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     box->pack_start(*Gtk::manage(new Gtk::Image()), Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::manage(new Gtk::Label()), Gtk::PACK_SHRINK);
+    // An accelerator label that fills the row, so the item's key shows at its end.
+    auto* label = Gtk::manage(new Gtk::AccelLabel(""));
+    label->set_xalign(0);
+    label->set_accel_widget(item);
+    box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     item.add(*box);
   }
   std::vector<Gtk::Widget*> parts = box->get_children();
@@ -165,10 +175,11 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
     return item;
   };
   auto separator = [](Gtk::Menu& menu) { menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem())); };
-  // Eight items sending `prefix` + 1 … 8 to the key sheet.
-  auto colorClassMenu = [&](Gtk::Menu& menu, std::vector<Gtk::MenuItem*>& items, const std::string& prefix) {
+  // Eight items sending `prefix` + 1 … 8 to the key sheet; with `keys`, Ctrl+1 … 8.
+  auto colorClassMenu = [&](Gtk::Menu& menu, std::vector<Gtk::MenuItem*>& items, const std::string& prefix,
+                            bool keys) {
     for (int n = 1; n <= 8; ++n) {
-      Gtk::MenuItem* item = AddSheetItem(menu, "", prefix + std::to_string(n));
+      Gtk::MenuItem* item = AddSheetItem(menu, "", prefix + std::to_string(n), 0, keys ? GDK_KEY_0 + n : 0);
       SetColorClassItemLook(*item, n);
       items.push_back(item);
     }
@@ -200,8 +211,8 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*file, "_Live Ingest…", [&s] { s.RunLiveIngest(); });
   AddMenuItem(*file, "Ingest _Tasks", [&s] { s.ShowIngestTasks(true); });
   separator(*file);
-  AddMenuItem(*file, "_Upload…", [&s] { s.RunUpload(""); });
-  AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); });
+  AddMenuItem(*file, "_Upload…", [&s] { s.RunUpload(""); }, GDK_KEY_u, Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
+  AddMenuItem(*file, "_FTP As…", [&s] { s.RunUpload("FTP"); }, GDK_KEY_u);
   AddMenuItem(*file, "Upload to _PhotoShelter…", [&s] { s.RunUpload("PhotoShelter"); });
   AddSheetItem(*file, "Export _Web Gallery…", "runExportHTML");
   separator(*file);
@@ -236,7 +247,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddSheetItem(*edit, "Select RA_W Photos", "selectRawPhotos");
   AddSheetItem(*edit, "Select _Others", "selectOthers");
   Gtk::Menu* selectCC = submenu(*edit, "Select by _Color Class");
-  colorClassMenu(*selectCC, set.selectColorClass, "selectColorClass");
+  colorClassMenu(*selectCC, set.selectColorClass, "selectColorClass", false);
   separator(*selectCC);
   AddSheetItem(*selectCC, "No Color Class", "selectColorClassNone");
   AddSheetItem(*selectCC, "Any Color Class", "selectColorClassAny");
@@ -285,16 +296,18 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
 
   Gtk::Menu* image = submenu(*set.bar, "_Image");
   Gtk::Menu* setCC = submenu(*image, "Set _Color Class");
-  colorClassMenu(*setCC, set.setColorClass, "setColorClass");
+  // Ctrl+digit colours the selection, as in the preview; Ctrl+Alt+digit rates it.
+  colorClassMenu(*setCC, set.setColorClass, "setColorClass", true);
   separator(*setCC);
-  AddSheetItem(*setCC, "None", "setColorClassNone");
+  AddSheetItem(*setCC, "None", "setColorClassNone", 0, GDK_KEY_0);
   Gtk::Menu* setRating = submenu(*image, "Set _Rating");
   for (int stars = 0; stars <= 5; ++stars)
-    AddSheetItem(*setRating, kStarTitles[stars], "set" + std::to_string(stars) + "Stars");
+    AddSheetItem(*setRating, kStarTitles[stars], "set" + std::to_string(stars) + "Stars", 0, GDK_KEY_0 + stars,
+                 Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
   AddSheetItem(*image, "_Tag", "tagSelectedPhotos");
   AddSheetItem(*image, "U_ntag", "untagSelectedPhotos");
-  AddSheetItem(*image, "Rotate _Clockwise", "rotatePhotosCW");
-  AddSheetItem(*image, "Rotate Counter-Clockwise", "rotatePhotosCCW");
+  ShowKey(*AddSheetItem(*image, "Rotate _Clockwise", "rotatePhotosCW"), GDK_KEY_bracketright);
+  ShowKey(*AddSheetItem(*image, "Rotate Counter-Clockwise", "rotatePhotosCCW"), GDK_KEY_bracketleft);
   separator(*image);
   AddSheetItem(*image, "Take IPTC Snapshot", "takeIPTCSnapshot");
   AddSheetItem(*image, "Paste IPTC Snapshot", "pasteIPTCSnapshot");
@@ -309,20 +322,21 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*image, "Controlled _Vocabulary", [&s] { s.RunControlledVocabulary(); });
   AddMenuItem(*image, "Photo _Displayer…", [&s] { s.RunPhotoDisplayer(); });
 
-  // The grid's commands on the selected photos.
+  // The grid's commands on the selected photos, with the keys the grid gives them.
   Gtk::Menu* photos = submenu(*set.bar, "_Photos");
-  AddSheetItem(*photos, "_Preview", "runPreview");
-  AddSheetItem(*photos, "_Slideshow", "runSlideshow");
+  ShowKey(*AddSheetItem(*photos, "_Preview", "runPreview"), GDK_KEY_space);
+  AddSheetItem(*photos, "_Slideshow", "runSlideshow", 0, GDK_KEY_l, Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
   separator(*photos);
-  AddSheetItem(*photos, "_Rename Photos…", "runRenamePhotos");
-  AddSheetItem(*photos, "_Copy Photos…", "runCopyPhotos");
-  AddSheetItem(*photos, "Save Photos _As…", "runSavePhotosAs");
-  AddSheetItem(*photos, "_Delete Photos", "runDeletePhotos");
+  AddSheetItem(*photos, "_Rename Photos…", "runRenamePhotos", 0, GDK_KEY_m);
+  AddSheetItem(*photos, "_Copy Photos…", "runCopyPhotos", 0, GDK_KEY_y);
+  AddSheetItem(*photos, "Save Photos _As…", "runSavePhotosAs", 0, GDK_KEY_s);
+  AddSheetItem(*photos, "_Delete Photos", "runDeletePhotos", 0, GDK_KEY_BackSpace);
   AddSheetItem(*photos, "Send Photos via _Email…", "runSendPhotosViaEmail");
   AddSheetItem(*photos, "_Burn to Disc…", "burnSelectedPhotosToDisc");
   AddSheetItem(*photos, "Export _HTML…", "runExportHTML");
   separator(*photos);
-  AddSheetItem(*photos, "Rotate JPEGs _Losslessly", "runRotateJPEGsLosslessly");
+  AddSheetItem(*photos, "Rotate JPEGs _Losslessly", "runRotateJPEGsLosslessly", 0, GDK_KEY_r,
+               Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
   AddSheetItem(*photos, "Remove Crops", "runBatchRemoveCrops");
   AddSheetItem(*photos, "Embed ICC Profiles…", "runEmbedICCProfiles");
   AddSheetItem(*photos, "Extract Previews…", "runExtractPreviews");

@@ -181,4 +181,17 @@ TEST(PreviewCommands, CtrlUIsFTPAsAndCtrlAltUUpload) {
   EXPECT_FALSE(handled);
 }
 
+TEST(PreviewCommands, CtrlAltDigitReachesTheRatingThroughTheKeyEquivalents) {
+  for (char32_t digit : {U'0', U'3', U'5'}) {
+    PreviewKeyEvent key = Char(digit);
+    key.control = key.option = true;
+    bool handled = true;
+    EXPECT_EQ(PreviewKeyEquivalent(key, Ready(), &handled).command, C::kNone);
+    EXPECT_FALSE(handled) << char(digit);
+    const PreviewKeyResult r = PreviewKeyCommand(key, Ready());
+    EXPECT_EQ(r.command, C::kSetRating) << char(digit);
+    EXPECT_EQ(r.argument, int(digit - U'0'));
+  }
+}
+
 }  // namespace

@@ -61,10 +61,10 @@ TEST_F(ContactSheetContextMenuTest, ClickOnACellVersusOutside) {
   EXPECT_EQ(sheet->ContextDocumentCell(), sheet->VisibleCellToDocumentCell(0));
   std::vector<std::string> titles = Titles(*menu);
   for (const char* expected : {"Color Class", "Rating", "Apply IPTC Stationery", "Edit photo", "Edit photos",
-                               "Rename photos...", "Delete photos", "FTP Photos As...", "Reveal in Finder"})
+                               "Rename photos...", "Delete photos", "FTP Photos As...", "Show in File Manager"})
     EXPECT_NE(std::find(titles.begin(), titles.end(), expected), titles.end()) << expected;
   EXPECT_EQ(std::find(titles.begin(), titles.end(), "Rename photo..."), titles.end());
-  EXPECT_EQ(titles.back() == "Reveal in Finder" || titles.back() == "Show map", true);
+  EXPECT_EQ(titles.back() == "Show in File Manager" || titles.back() == "Show map", true);
   Gtk::MenuItem* color = Find(*menu, "Color Class");
   ASSERT_TRUE(color && color->get_submenu());
   std::vector<std::string> colorTitles = Titles(*color->get_submenu());

@@ -161,14 +161,14 @@ TEST_F(TabbedWindowControllerTest, TheTabMenuOffersWhatTheTabAllows) {
   WaitForSort(two);
 
   EXPECT_EQ(MenuTitles(controller->menuForTabViewItem(two)),
-            (std::vector<std::string>{"Close this tab", "Close ALL BUT this tab", "Add to Favorites", "Reveal in Finder"}));
+            (std::vector<std::string>{"Close this tab", "Close ALL BUT this tab", "Add to Favorites", "Show in File Manager"}));
   // A tab behind: no close-others, no favourites; copy and move only with a selection in front.
   EXPECT_EQ(MenuTitles(controller->menuForTabViewItem(one)),
-            (std::vector<std::string>{"Close this tab", "Reveal in Finder"}));
+            (std::vector<std::string>{"Close this tab", "Show in File Manager"}));
   two->SelectAll();
   EXPECT_EQ(MenuTitles(controller->menuForTabViewItem(one)),
             (std::vector<std::string>{"Close this tab", "Copy selected items here", "Move selected items here",
-                                      "Reveal in Finder"}));
+                                      "Show in File Manager"}));
   // The reveal submenu lists the folder.
   Gtk::Menu* menu = controller->menuForTabViewItem(one);
   auto* reveal = dynamic_cast<Gtk::MenuItem*>(menu->get_children().back());

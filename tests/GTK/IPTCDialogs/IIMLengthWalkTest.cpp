@@ -1,0 +1,173 @@
+// A caption longer than its IIM field, pasted into IPTC Info as a user does: OK
+// names the field and the bytes IIM keeps before anything is written; going on
+// writes the whole text to XMP and its first whole characters to IIM, going back
+// leaves the file as it was. exiftool reads the file back.
+#include <gtest/gtest.h>
+#include <gtkmm/clipboard.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using sktest::WaitFor;
+
+// Records the questions; answers from the queue (Cancel when it is empty).
+class ScriptedBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    if ((flags & 0xF) == 0) return 1;
+    if (answers.empty()) return 2;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+  std::deque<int> answers;
+};
+
+std::string Exif(const std::string& path, const char* tag) {
+  std::string out = sktest::Run({"exiftool", "-b", tag, path}).out;
+  return out;
+}
+
+class IIMLengthWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    ShellBrowserFixture::SetUp();
+    VariablesInstall();
+    IPTCDialogsInstall();
+    IPTCDialogsWindowsInstall();
+    CPreferences::GetPreferences();
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+  }
+  void TearDown() override {
+    SetAfxMessageBoxSeam(nullptr);
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+  }
+
+  // "I" on the selected photo opens IPTC Info; `action` runs while it is up.
+  bool RunInfo(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCInfo&)>& action) {
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& info) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(info, *current, dynamic_cast<CIPTCInfo&>(current->Dialog()));
+        },
+        60000);
+    sktest::PressKey(*window, GDK_KEY_i);
+    return shown;
+  }
+
+  ContactSheetWindow* window = nullptr;
+};
+
+TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "iimlength", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  const std::string photo = folder + "/Nikon_D90.jpg";
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn",
+                         "-XMP-dc:Description=Harbour at dawn", photo})
+                .exitCode,
+            0);
+  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode == 0);
+  ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+  ScriptedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+
+  // 2,101 bytes: the 2,000th byte is the first half of an "é".
+  std::string caption = "a";
+  for (int i = 0; i < 1050; ++i) caption += "\xC3\xA9";
+  const std::string before = Exif(photo, "-IPTC:Caption-Abstract");
+
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    SKTextView* text = w.TextViewOf(dialog.m_captionEdit);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == text; }, 20));
+    text->SelectText();
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(caption);
+    sktest::Xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(WaitFor([&] { return text->get_buffer()->get_text() == caption; }, 20));
+
+    // Going back to edit writes nothing and keeps the window.
+    sktest::ClickButton(info, "OK");
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    const std::string& warning = boxes.asked[0];
+    EXPECT_NE(warning.find("Nikon_D90.jpg"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("Description/Caption is 2101 bytes long, more than the 2000 bytes of its IIM field: "
+                           "IIM keeps the first 1999 bytes, XMP the whole text."),
+              std::string::npos)
+        << warning;
+    EXPECT_TRUE(info.get_visible());
+    EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), before);
+
+    boxes.answers = {1};
+    sktest::ClickButton(info, "OK");
+  }));
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  ASSERT_EQ(boxes.asked.size(), 2u);
+  EXPECT_EQ(boxes.asked[1], boxes.asked[0]);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
+  EXPECT_EQ(Exif(photo, "-XMP-dc:Description"), caption);
+  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), caption.substr(0, 1999));
+  if (!sktest::FindProgram("exiv2").empty()) {
+    EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", photo}).out,
+              caption.substr(0, 1999) + "\n");
+  }
+
+  // A caption within the IIM length saves without a word.
+  boxes.asked.clear();
+  EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
+    SKTextView* text = w.TextViewOf(dialog.m_captionEdit);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return info.get_focus() == text; }, 20));
+    text->SelectText();
+    sktest::Xdotool({"type", "--delay", "30", "Gull"});
+    ASSERT_TRUE(WaitFor([&] { return text->get_buffer()->get_text() == "Gull"; }, 20));
+    sktest::ClickButton(info, "OK");
+  }));
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
+  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Gull");
+  EXPECT_EQ(Exif(photo, "-XMP-dc:Description"), "Gull");
+}
+
+}  // namespace
