@@ -23,10 +23,18 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 
 namespace {
+
+// The saved preferences are written from the settings value, so the document
+// keeps that value (and the store, for readers of the key) up to date.
+void SetLastContactSheetPath(const std::string& path) {
+  GetApplicationSettings().contactSheetLastPath = path;
+  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetString("ContactSheetLastPath", path);
+}
 
 CSKDocHost gNullHost;
 CSKDocHost* gHost = &gNullHost;
@@ -220,7 +228,7 @@ bool CSKDoc::InternalSetDocumentPath(const std::string& path) {
   ClearAllDocumentPathsAndNotify();
   AddDocumentPath(path);
   gHost->NoteNewRecentDocument(PrimaryDocumentPath());
-  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetString("ContactSheetLastPath", path);
+  SetLastContactSheetPath(path);
   return true;
 }
 
@@ -295,10 +303,7 @@ void CSKDoc::DocumentPathChangedTo(const std::string& oldPathIn, const std::stri
         unlink((newPrimary + kLockFileName).c_str());
       }
       CreateLockFile();
-      if (CPreferences* prefs = CPreferences::GetPreferences()) {
-        const std::string last = prefs->GetString("ContactSheetLastPath", "");
-        if (WithSlash(last) == oldPrimary) prefs->SetString("ContactSheetLastPath", newPrimary);
-      }
+      if (WithSlash(GetApplicationSettings().contactSheetLastPath) == oldPrimary) SetLastContactSheetPath(newPrimary);
     }
   } catch (...) {
     SKLog("Unexpected exception in CSKDoc->documentPath:changedTo:");

@@ -392,6 +392,9 @@ void ContactSheetWindow::setupToolbar() {
   thumbSizeSliderItem = controlItem("ThumbSizeSliderIdentifier", "Set Thumbnail size", *m_thumbSizeSlider);
 
   m_sortPopup = Gtk::manage(new Gtk::ComboBoxText());
+  // One column drops the list below the control: centred on the chosen order, the
+  // toolkit's list ran off the top of the screen and scrolled the first orders away.
+  m_sortPopup->set_wrap_width(1);
   buildSortPopupMenu(*m_sortPopup);
   m_sortPopup->set_active(PrefInt("ContactSheetSortExtended", kSortByFilename));
   m_sortPopup->signal_changed().connect([this] {

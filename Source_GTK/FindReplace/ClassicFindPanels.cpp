@@ -14,6 +14,7 @@
 #include "Settings/PreferencesFind.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKPanelKeys.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -21,6 +22,13 @@ namespace {
 // Kept for the whole run: never destroyed after GTK has gone.
 ClassicFindPanelController* gControllers[2] = {};
 std::function<void()> gPanelBecameKey;
+
+// With nothing selected in the front sheet, "Selected photos" can find nothing:
+// the "In:" pop-up then offers all of them (the stored choice is kept until a search).
+void InAllPhotosWithoutSelection(Gtk::ComboBoxText* inWhat) {
+  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  if (inWhat && sheet && sheet->NumItemsSelected() == 0 && inWhat->get_active_row_number() <= 0) inWhat->set_active(1);
+}
 
 int Index(const Gtk::ComboBoxText* combo) {
   return combo && combo->get_active_row_number() > 0 ? combo->get_active_row_number() : 0;
@@ -225,9 +233,14 @@ ClassicFindPanelController::ClassicFindPanelController(const char* uiName, Class
   if (dialog->m_findDoFindButton) dialog->m_findDoFindButton->signal_clicked().connect([dialog] { dialog->OnBnClickedFind(); });
   window->property_is_active().signal_changed().connect([this, dialog] {
     if (!GetWindow()->is_active()) return;
+    InAllPhotosWithoutSelection(dialog->m_findInWhatCombo);
     dialog->UpdateControlStates();
     if (gPanelBecameKey) gPanelBecameKey();
   });
+  SKCloseOnEscape(*window);
+  if (dialog->m_findDoFindButton) SKSetDefaultButton(*window, *dialog->m_findDoFindButton);
+  for (Gtk::Entry* entry : {dialog->m_findEdit, dialog->m_replaceEdit})
+    if (entry) entry->set_activates_default(true);
   SKTheme::skinWindow(*window);
   dialog->OnInitDialog();
 }
@@ -242,6 +255,7 @@ void ClassicFindPanelController::Toggle() {
   }
   if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
     if (auto* top = dynamic_cast<Gtk::Window*>(sheet->get_toplevel())) window->set_transient_for(*top);
+  InAllPhotosWithoutSelection(Panel()->m_findInWhatCombo);
   Panel()->UpdateControlStates();
   window->show();
   window->present();

@@ -19,6 +19,7 @@
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CLabeledMultiColumnCheckboxTable.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKPanelKeys.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
@@ -46,6 +47,13 @@ bool HopBetweenTexts(GdkEventKey* event, Gtk::TextView* to) {
   auto buffer = to->get_buffer();
   buffer->select_range(buffer->begin(), buffer->end());
   return true;
+}
+
+// With nothing selected in the front sheet, "Selected photos" can find nothing:
+// the "In:" pop-up then offers all of them (the stored choice is kept until a search).
+void InAllPhotosWithoutSelection(Gtk::ComboBoxText* inWhat) {
+  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  if (inWhat && sheet && sheet->NumItemsSelected() == 0 && inWhat->get_active_row_number() <= 0) inWhat->set_active(1);
 }
 
 CustomFindPanelBase* Toggle(bool replacePanel) {
@@ -139,9 +147,12 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
   }
   window->property_is_active().signal_changed().connect([this] {
     if (!GetWindow()->is_active()) return;
+    InAllPhotosWithoutSelection(m_findInWhatCombo);
     UpdateControlStates();
     if (gPanelBecameKey) gPanelBecameKey();
   });
+  SKCloseOnEscape(*window);
+  if (m_findDoFindButton) SKSetDefaultButton(*window, *m_findDoFindButton);
   SKTheme::skinWindow(*window);
   UpdateControlStates();
 }
@@ -164,6 +175,7 @@ void CustomFindPanelBase::Toggle() {
   if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
     if (auto* top = dynamic_cast<Gtk::Window*>(sheet->get_toplevel())) window->set_transient_for(*top);
   RefreshRows();
+  InAllPhotosWithoutSelection(m_findInWhatCombo);
   UpdateControlStates();
   window->show();
   window->present();

@@ -10,6 +10,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/SKPanelKeys.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ IngestTasksDialogController::IngestTasksDialogController() : SKWindowController(
     abort->signal_clicked().connect([] { CIngestTasksDialog::OnAbort(); });
   if (auto* cleanup = Outlet<Gtk::Button>(*this, "cleanup"))
     cleanup->signal_clicked().connect([] { CIngestTasksDialog::OnCleanup(); });
+  if (GetWindow()) SKCloseOnEscape(*GetWindow());
   RestoreFrame();
   m_timer = Glib::signal_timeout().connect(
       [] {

@@ -13,6 +13,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "Source_GTK/Framework/SKPanelKeys.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 
@@ -131,6 +132,8 @@ SearchPanelController::SearchPanelController() {
   m_window.add(m_content);
   m_content.show_all();
   m_window.set_default(m_search);
+  m_name.set_activates_default(true);
+  SKCloseOnEscape(m_window);
   if (!SKRestoreWindowFrame(m_window, kFrameName)) m_window.move(0, 0);
   SKTheme::skinWindow(m_window);
 

@@ -36,6 +36,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -173,7 +174,10 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   EXPECT_TRUE(panel->m_findEdit->has_focus());
   EXPECT_EQ(panel->m_findEdit->get_buffer()->get_text().raw(), "leeks");
 
-  // No selection and "Selected photos": Replace waits for "All photos".
+  // No selection: the panel offers "All photos"; "Selected photos" makes Replace wait.
+  EXPECT_EQ(panel->m_findInWhatCombo->get_active_row_number(), 1);
+  EXPECT_TRUE(panel->m_findDoFindButton->get_sensitive());
+  panel->m_findInWhatCombo->set_active(0);
   EXPECT_FALSE(panel->m_findDoFindButton->get_sensitive());
   panel->m_findInWhatCombo->set_active(1);
   panel->m_selectionHandlingCombo->set_active(2);
@@ -206,6 +210,74 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
   EXPECT_EQ(find->m_findEdit->get_buffer()->get_text().raw(), "carrots");
   EXPECT_EQ(find->GetState().fields.size(), BuildFindFieldRows(GetFindLayout(), false, {}).size());
   EXPECT_EQ(find->m_findInWhatCombo->get_active_row_number(), 1);
+}
+
+// Escape with real keys on a panel's window closes it, as the close box does.
+void PressEscapeIn(Gtk::Window& window) {
+  ASSERT_TRUE(sktest::WaitFor([&] { return window.get_mapped(); }, 20));
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return window.has_toplevel_focus(); }, 20));
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(sktest::WaitFor([&] { return !window.get_visible(); }, 20)) << window.get_title() << " stayed open";
+}
+
+// A first Find with nothing selected searches all photos (the stored choice is the
+// selection); Return in the classic panel's text runs Find, and Escape closes every
+// find panel.
+TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeCloses) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  CContactSheetView* sheet = OpenFolder();
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->NumItemsSelected(), 0u);
+  ASSERT_EQ(g_FindSettings.findWhat, 0);
+
+  Choose("Find…");
+  CustomFindPanelBase* find = GetCustomFindPanel(false);
+  ASSERT_NE(find, nullptr);
+  Gtk::Window& window = *find->GetWindow();
+  ASSERT_TRUE(window.get_visible());
+  EXPECT_EQ(find->m_findInWhatCombo->get_active_text(), "All photos");
+  EXPECT_TRUE(find->m_findDoFindButton->get_sensitive());
+  EXPECT_EQ(window.get_default_widget(), find->m_findDoFindButton);
+  find->m_findEdit->get_buffer()->set_text("leeks");
+  sktest::ClickWidget(*find->m_findDoFindButton);
+  ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0 && sheet->NumItemsSelected() == 2; }, 60));
+  EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
+  EXPECT_EQ(g_FindSettings.findWhat, 1);
+  PressEscapeIn(window);
+
+  // With photos selected, the panel shows the choice the user made.
+  find->m_findInWhatCombo->set_active(0);
+  Choose("Find…");
+  ASSERT_TRUE(window.get_visible());
+  EXPECT_EQ(find->m_findInWhatCombo->get_active_text(), "Selected photos");
+  PressEscapeIn(window);
+
+  Choose("Find and Replace…");
+  CustomFindPanelBase* replace = GetCustomFindPanel(true);
+  ASSERT_NE(replace, nullptr);
+  PressEscapeIn(*replace->GetWindow());
+
+  // The classic panel: Return in the find text runs Find.
+  sheet->SelectNone();
+  sktest::PumpEvents(50);
+  GetAccessibilitySettings().useClassicIPTC = true;
+  Choose("Find…");
+  ClassicFindPanelController* classic = GetClassicFindPanel(false);
+  ASSERT_NE(classic, nullptr);
+  Gtk::Window& classicWindow = *classic->GetWindow();
+  ASSERT_TRUE(classicWindow.get_visible());
+  EXPECT_EQ(classic->Panel()->m_findInWhatCombo->get_active_row_number(), 1);
+  classic->Panel()->m_findEdit->set_text("carrots");
+  classic->Panel()->m_findEdit->grab_focus();
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(classicWindow)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return classicWindow.has_toplevel_focus(); }, 20));
+  sktest::Xdotool({"key", "Return"});
+  ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0 && sheet->NumItemsSelected() == 1; }, 60));
+  EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
+  PressEscapeIn(classicWindow);
 }
 
 // A field the IPTC Info layout hides has no row in either panel; one it disables

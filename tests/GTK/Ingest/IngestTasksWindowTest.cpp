@@ -23,6 +23,7 @@
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +140,27 @@ TEST_F(IngestTasksWindowTest, QuitIsRefusedWhileATaskRuns) {
     EXPECT_EQ(GetShellServices().RunningIngestCount(), 0);
   }
   SetShellBrowserSeam(nullptr);
+}
+
+// Escape on the window hides it, as the close box does; the task runs on and the
+// menu command shows the window again with its row.
+TEST_F(IngestTasksWindowTest, EscapeClosesTheWindowAndTheTaskRunsOn) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  GetApplicationSettings().alwaysShowIngestTasksDialog = true;
+  const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<FakeTaskSetup>(), KIVPrefs());
+  IngestTasksDialogController* window = IngestShell::GetTasksWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::Window& tasks = *window->GetWindow();
+  ASSERT_TRUE(sktest::WaitFor([&] { return tasks.get_visible() && tasks.get_mapped(); }, 20));
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return tasks.has_toplevel_focus(); }, 20));
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(sktest::WaitFor([&] { return !tasks.get_visible(); }, 20)) << "Escape left the Ingest Tasks window open";
+  EXPECT_EQ(GetShellServices().RunningIngestCount(), 1);
+  GetShellServices().ShowIngestTasks(true);
+  EXPECT_TRUE(sktest::WaitFor([&] { return tasks.get_visible(); }, 20));
+  EXPECT_EQ(TaskList()->get_model()->children().size(), 1u);
+  SetTaskFinished(id, true);
 }
 
 TEST(IngestTaskListCell, BarsStopAtOneHundredAndStatusZeroDrawsNoSquare) {

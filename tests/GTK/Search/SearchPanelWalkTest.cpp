@@ -6,6 +6,7 @@
 // editing; an unreadable saved search leaves one default row. With the debugging
 // setting "SKFrameClipViews" on, the panel's rules list shows its clip view's red frame.
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 
 #include <chrono>
 #include <filesystem>
@@ -272,6 +273,27 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->CanUndo());
   EXPECT_FALSE(history->CanRedo());
+}
+
+// Escape on the panel hides it, as its close box does; Return in the name field
+// is the Search button's.
+TEST_F(SearchPanelWalkTest, EscapeClosesThePanelAndSearchIsItsDefaultButton) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SearchPanelController::RunSearchPanel();
+  SearchPanelController& panel = SearchPanelController::Shared();
+  ASSERT_TRUE(sktest::WaitFor([&] { return panel.Window().get_mapped(); }, 20));
+  Gtk::Widget* search = panel.Window().get_default_widget();
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(dynamic_cast<Gtk::Button*>(search)->get_label(), "Search");
+  EXPECT_TRUE(panel.NameField().get_activates_default());
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return panel.Window().has_toplevel_focus(); }, 20));
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(sktest::WaitFor([&] { return !panel.Window().get_visible(); }, 20)) << "Escape left the Search panel open";
+  // Shown again, it is as it was left.
+  SearchPanelController::RunSearchPanel();
+  EXPECT_TRUE(panel.Window().get_visible());
+  EXPECT_EQ(panel.Rules().size(), 1u);
 }
 
 // The editors sit in tabless tab views whose empty area lets clicks through: a

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/VTDateTime.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -196,6 +198,9 @@ TEST_F(ControllerTest, LaunchActionWaitsForOpenedPaths) {
 
 TEST_F(ControllerTest, LastFolderThatIsGoneGivesAnUntitledSheet) {
   GetGeneralSettings().startupOperation = 4;
+  const std::string gone = Folder("gone");
+  std::filesystem::remove_all(gone);
+  GetApplicationSettings().contactSheetLastPath = gone;
   controller.ApplicationDidFinishLaunching();
   ASSERT_EQ(controller.Documents().size(), 1u);
   EXPECT_TRUE(controller.Documents()[0]->IsEmptyDocument());

@@ -1,0 +1,141 @@
+// The start-up choice "reopen the last contact sheet folder" with the real program:
+// the user opens a folder, quits with Ctrl+Q, and starts the program again without
+// a folder; the window that comes up shows that folder, not an untitled sheet
+// (a folder that is gone by then gives the untitled sheet: CSKDocumentControllerTest).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using sktest::BesideTest;
+
+bool WaitUntil(const std::function<bool()>& done, int seconds = 90) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+struct Program {
+  explicit Program(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  }
+  // The exit status, or -1 when it did not end in time (it is killed then).
+  int Wait(int seconds = 90) {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+      return -1;
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The program's visible top-level window, "" when none came up in time.
+  std::string Window() {
+    const sktest::RunResult found = sktest::Run(
+        {"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."});
+    return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+};
+
+std::string WindowName(const std::string& window) {
+  std::string name = sktest::Run({"xdotool", "getwindowname", window}).out;
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+class StartupLastFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SK_SKIP_WITHOUT_PROGRAM("xdotool");
+    program = BesideTest("Skarda");
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
+    const std::string prefs = std::string(getenv("XDG_CONFIG_HOME")) + "/Skarda";
+    log = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda/SK.log";
+    std::filesystem::create_directories(prefs);
+    sktest::WriteFile(prefs + "/SKDebug.txt", "STARTUP_LOGGING ON\n");
+    const std::string suppressions = sktest::MakeTempDir("lsan") + "/lsan.supp";
+    sktest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\nleak:libgio-2.0.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
+    // No second program may take the first one's place on a session bus.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
+    // What the user chose in Preferences: reopen the last folder, quit without asking.
+    for (const std::vector<std::string>& set :
+         {std::vector<std::string>{"prefs", "set-int", "StartupOperation", "4", "--flush"},
+          std::vector<std::string>{"prefs", "set-bool", "AskOnQuit", "false", "--flush"}}) {
+      std::vector<std::string> argv{sktest::SktoolPath()};
+      argv.insert(argv.end(), set.begin(), set.end());
+      const sktest::RunResult r = sktest::Run(argv);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+  }
+  // Log lines written since `from`.
+  std::string LogSince(size_t from) {
+    const std::string text = sktest::ReadFile(log);
+    return from < text.size() ? text.substr(from) : "";
+  }
+  // Starts the program with `arguments`, waits for its window and answers its name.
+  std::string StartAndQuit(const std::vector<std::string>& arguments, const std::string& tabFor) {
+    const size_t from = sktest::ReadFile(log).size();
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Program running(argv);
+    EXPECT_TRUE(WaitUntil([&] { return LogSince(from).find("browser: tab for '" + tabFor) != std::string::npos; }))
+        << LogSince(from);
+    const std::string window = running.Window();
+    EXPECT_FALSE(window.empty());
+    const std::string name = window.empty() ? "" : WindowName(window);
+    if (!window.empty()) {
+      sktest::Run({"xdotool", "windowactivate", "--sync", window});
+      sktest::Run({"xdotool", "key", "--window", window, "--clearmodifiers", "ctrl+q"});
+    }
+    EXPECT_EQ(running.Wait(), 0) << "Ctrl+Q did not end the program";
+    return name;
+  }
+  std::string program, log;
+};
+
+}  // namespace
+
+TEST_F(StartupLastFolder, AStartWithoutAFolderReopensTheFolderOpenAtQuit) {
+  const std::string folder = sktest::MakeTempDir("last") + "/Harbour";
+  std::filesystem::create_directories(folder);
+  sktest::WriteFile(folder + "/notes.txt", "not a photo");
+  EXPECT_EQ(StartAndQuit({folder}, folder), "Harbour");
+  // Started bare, the program opens the folder it showed when it quit.
+  EXPECT_EQ(StartAndQuit({}, folder), "Harbour") << LogSince(0);
+}
