@@ -183,6 +183,7 @@ void IngestCopyThread::operator()() {
     RunData run;
     if (scanForFiles(run)) {
       copyAllFiles(run);
+      SetTaskFileCounts(id(), run.filesCopied, run.filesListed - run.filesSkipped - run.filesCopied);
       if (syncDestinations())
         for (const std::string& source : run.sources) m_incremental.save(source, id(), m_setup->IncrementalIngest());
     }
@@ -411,6 +412,11 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   const bool secondary = m_setup->UseSecondaryDest();
   run.copiesTotal = static_cast<int>(m_copyList.size()) * (secondary ? 2 : 1);
   run.copiesDone = 0;
+  // An attached file (a sidecar) travels with its photo and is not counted alone.
+  auto filesOf = [](const FileCopySpec& entry) { return entry.item && entry.item->HasCompanion() ? 2 : 1; };
+  run.filesListed = run.filesSkipped = run.filesCopied = 0;
+  for (const FileCopySpec& entry : m_copyList)
+    if (!run.attached.count(Lower(entry.FullPath()))) run.filesListed += filesOf(entry);
   CopyingMessageCallback callback(id());
   IngestCopyServices::Scope scope(&callback, m_setup->EraseWhenDone());
 
@@ -424,6 +430,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
                                                                                     entry.size, entry.modificationTime));
       if (skip) {
         run.copiesDone += secondary ? 2 : 1;
+        if (!run.attached.count(Lower(full))) run.filesSkipped += filesOf(entry);
       } else {
         const CSequence kept = run.sequence;
         auto info = entry.GetImageInfo(&m_prefs);
@@ -460,6 +467,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           secondaryCompanion = companion2;
           ok = ok && ok2;
         }
+        if (ok) run.filesCopied += filesOf(entry);
         // Only a file that reached every destination counts as copied; its record is
         // kept at once, once its copies are on the disk, so a resumed ingest copies
         // only what is missing.

@@ -71,6 +71,11 @@ class IngestCopyThread : public IngestCopyThreadInterface {
     std::unordered_map<string_key, int, string_key_hash> volumeCounts{100};
     int copiesDone = 0;
     int copiesTotal = 0;
+    // Files of the copy list (a photo with its RAW twin is two), those an earlier
+    // ingest copied, and those that reached every destination.
+    int filesListed = 0;
+    int filesSkipped = 0;
+    int filesCopied = 0;
     // Volumes whose files were not all listed, or that could not be read: never erased.
     std::set<std::string> incompleteVolumes;
     // Volumes with at least one listed file.

@@ -1,5 +1,6 @@
 #include "Ingest/IngestTasks.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -40,6 +41,8 @@ struct IngestTaskInfo {
   std::string messages;
   unsigned percent = 0;
   int errorCount = 0;
+  int filesCopied = -1;  // -1: the copy thread did not say
+  int filesNotCopied = 0;
   std::atomic<bool> paused{false};
   std::atomic<bool> cancelled{false};
   bool finished = false;
@@ -138,7 +141,7 @@ void ProcessCopiedFiles(IngestTaskInfo& task) {
   const time_t now = Now();
   if (!task.changedFolders.empty() && now > task.lastRescan + 5) {
     if (mode != 2)
-      for (const std::string& folder : task.changedFolders) gFolderActions->Rescan(folder);
+      for (const std::string& folder : task.changedFolders) gFolderActions->Rescan(folder, false);
     task.changedFolders.clear();
     task.lastRescan = now;
   }
@@ -182,7 +185,7 @@ void FinishStep(IngestTaskInfo& task) {
   CIngestDialog::RemoveBusyPaths(sources);
   if (task.setup->GetOpenContactSheetsMode() != 2) {
     ProcessCopiedFiles(task);
-    for (const std::string& folder : task.openedFolders) gFolderActions->Rescan(folder);
+    for (const std::string& folder : task.openedFolders) gFolderActions->Rescan(folder, true);
   }
   task.done = true;
 }
@@ -190,7 +193,7 @@ void FinishStep(IngestTaskInfo& task) {
 }  // namespace
 
 void IngestFolderActions::Open(const std::string& folder) { AppUtils::OpenDocumentFile(folder); }
-void IngestFolderActions::Rescan(const std::string& folder) { AppUtils::RescanPath(folder, false); }
+void IngestFolderActions::Rescan(const std::string& folder, bool force) { AppUtils::RescanPath(folder, force); }
 void SetIngestFolderActions(IngestFolderActions* actions) {
   gFolderActions = actions ? actions : &gDefaultFolderActions;
 }
@@ -230,12 +233,27 @@ void SetTaskPercent(uint32_t id, int percent) {
   task->changed = true;
 }
 
+void SetTaskFileCounts(uint32_t id, int copied, int notCopied) {
+  WITH_TASK(id) return;
+  task->filesCopied = std::max(copied, 0);
+  task->filesNotCopied = std::max(notCopied, 0);
+}
+
+std::string IngestFinishedText(int errors, int copied, int notCopied) {
+  const std::string errorText =
+      errors > 0 ? " (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ")" : std::string();
+  // Without counts, or with nothing missing and nothing wrong, the short words.
+  if (copied < 0 || (notCopied <= 0 && errors <= 0)) return "Ingest complete." + errorText;
+  auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  if (notCopied <= 0) return "Ingest ended: " + files(copied) + " copied" + errorText;
+  return "Ingest ended: " + std::to_string(copied) + " of " + files(copied + notCopied) + " copied, " +
+         std::to_string(notCopied) + " not copied" + errorText;
+}
+
 void SetTaskFinished(uint32_t id, bool finished) {
   WITH_TASK(id) return;
   task->finished = finished;
-  task->statusText = "Ingest complete.";
-  if (task->errorCount > 0)
-    task->statusText += " (" + std::to_string(task->errorCount) + " error" + (task->errorCount == 1 ? "" : "s") + ")";
+  task->statusText = IngestFinishedText(task->errorCount, task->filesCopied, task->filesNotCopied);
   task->changed = true;
   task->justFinished = true;
   --RunningIngestCount;

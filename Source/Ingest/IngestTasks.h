@@ -30,7 +30,15 @@ void AddTaskError(uint32_t id, const std::string& text);
 void SetTaskStatusText(uint32_t id, const std::string& text);
 void AddCopiedFile(uint32_t id, const std::string& path);
 void SetTaskPercent(uint32_t id, int percent);
+// What the copy thread copied, before it finishes: files that reached every
+// destination, and files it meant to copy that did not. The finished text then
+// says both when some were not copied or errors were reported.
+void SetTaskFileCounts(uint32_t id, int copied, int notCopied);
 void SetTaskFinished(uint32_t id, bool finished);
+// The finished text: "Ingest complete." when nothing is missing (with the count of
+// errors, if any), else how many files were copied and how many were not. A
+// negative `copied` means no counts were given.
+std::string IngestFinishedText(int errors, int copied, int notCopied);
 bool IsTaskPaused(uint32_t id);
 bool IsTaskCancelled(uint32_t id);
 void SetSeqnAllocationDone(uint32_t id, bool done);
@@ -128,6 +136,8 @@ class IngestFolderActions {
  public:
   virtual ~IngestFolderActions() = default;
   virtual void Open(const std::string& folder);
-  virtual void Rescan(const std::string& folder);
+  // `force` when the task has finished: the sheet shows every copy at once
+  // rather than when its own interval between rescans ends.
+  virtual void Rescan(const std::string& folder, bool force);
 };
 void SetIngestFolderActions(IngestFolderActions* actions);

@@ -4,27 +4,74 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 // ---- TaskRow ----
 
+namespace {
+constexpr int kRowHeight = 30;
+constexpr double kTextInset = 40;  // the square's column and the margins
+}  // namespace
+
 TaskRow::TaskRow(const SKTaskInfo& info) : m_info(info) {
-  set_size_request(-1, 30);
+  set_size_request(-1, kRowHeight);
   set_name("TaskRow");
   get_accessible()->set_name(info.text);
 }
 
 void TaskRow::setTaskInfo(const SKTaskInfo& info) {
+  const bool resize = info.text != m_info.text;
   m_info = info;
   get_accessible()->set_name(info.text);
+  if (resize) queue_resize();
   queue_draw();
+}
+
+Glib::RefPtr<Pango::Layout> TaskRow::textLayout(int width) const {
+  Glib::RefPtr<Pango::Layout> text = const_cast<TaskRow*>(this)->create_pango_layout(m_info.text);
+  Pango::FontDescription font;
+  font.set_size(10 * PANGO_SCALE);
+  text->set_font_description(font);
+  text->set_width(static_cast<int>(std::max(1.0, width - kTextInset) * PANGO_SCALE));
+  text->set_wrap(Pango::WRAP_WORD_CHAR);
+  return text;
+}
+
+int TaskRow::extraHeight(const Glib::RefPtr<Pango::Layout>& text) const {
+  if (text->get_line_count() <= 1) return 0;
+  // The lines below the first push the one-line row's bars under the last line.
+  const SKTaskRowLayout one = SKTaskLayoutRow(0, 0, 100, kRowHeight, m_info.barPercentages);
+  const double barsTop = one.bars.empty() ? kRowHeight : one.bars.front().y;
+  int width = 0, height = 0;
+  text->get_pixel_size(width, height);
+  return std::max(0, static_cast<int>(std::ceil(height - barsTop)));
+}
+
+int TaskRow::heightForWidth(int width) const { return kRowHeight + extraHeight(textLayout(width)); }
+
+Gtk::SizeRequestMode TaskRow::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void TaskRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  // The pane's width decides; the text wraps to it.
+  minimum = natural = 0;
+}
+
+void TaskRow::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = kRowHeight; }
+
+void TaskRow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = heightForWidth(width);
 }
 
 bool TaskRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
-  const SKTaskRowLayout layout = SKTaskLayoutRow(0, 0, w, h, m_info.barPercentages);
+  Glib::RefPtr<Pango::Layout> text = textLayout(static_cast<int>(w));
+  const int extra = extraHeight(text);
+  // The one-line row's layout, moved down under the extra lines; the square stays centred.
+  SKTaskRowLayout layout = SKTaskLayoutRow(0, extra, w, std::max(0.0, h - extra), m_info.barPercentages);
+  layout.statusSquare.y = h / 2 - 12;
   double red = 0, green = 0, blue = 0;
   SKTaskStatusRGB(m_info.statusColor, &red, &green, &blue);
   cr->set_source_rgb(red, green, blue);
@@ -36,13 +83,7 @@ bool TaskRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   };
   auto* listRow = dynamic_cast<Gtk::ListBoxRow*>(get_parent());
   themed(listRow && listRow->is_selected() ? "TasksSelectedText" : "TasksText", 0.1, 0.1, 0.1);
-  Glib::RefPtr<Pango::Layout> text = create_pango_layout(m_info.text);
-  Pango::FontDescription font;
-  font.set_size(10 * PANGO_SCALE);
-  text->set_font_description(font);
-  text->set_width(static_cast<int>(std::max(0.0, layout.text.width) * PANGO_SCALE));
-  text->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-  cr->move_to(layout.text.x, layout.text.y);
+  cr->move_to(layout.text.x, 0);
   text->show_in_cairo_context(cr);
   for (size_t j = 0; j < layout.bars.size(); ++j) {
     const SKTaskRowRect& bar = layout.bars[j];

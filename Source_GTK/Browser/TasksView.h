@@ -9,6 +9,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
+#include <pangomm/layout.h>
 
 #include <memory>
 #include <string>
@@ -16,18 +17,30 @@
 #include "Document/BackgroundTaskList.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 
-// One row: the status square, the text and the task's bars.
+// One row: the status square, the text and the task's bars. The pane is narrow:
+// a text longer than its width wraps onto more lines and the row grows to show it
+// whole, the bars under the last line.
 class TaskRow : public Gtk::DrawingArea {
  public:
   explicit TaskRow(const SKTaskInfo& info);
   const SKTaskInfo& info() const { return m_info; }
   // Takes the record's new state and redraws.
   void setTaskInfo(const SKTaskInfo& info);
+  // The row's height at `width`: 30, and more for each line the text wraps onto.
+  int heightForWidth(int width) const;
+  // The text as the row lays it out at `width`.
+  Glib::RefPtr<Pango::Layout> textLayout(int width) const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
  private:
+  // How far the text's extra lines push the bars down.
+  int extraHeight(const Glib::RefPtr<Pango::Layout>& text) const;
   SKTaskInfo m_info;
 };
 

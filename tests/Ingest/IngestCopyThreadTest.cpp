@@ -59,12 +59,14 @@ class FakeVolumes : public IngestUnitServices {
 };
 
 // Counts the copies; the copy of the given number writes half a file and fails.
+// The card can also be pulled (moved away) just before the copy of another number.
 class CountingCopies : public IngestCopyServices {
  public:
   bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override {
     std::lock_guard<std::mutex> lock(mutex);
     sources.push_back(PathUtils::GetLastPathComponent(request.sourcePath));
     destinations.push_back(request.destinationFolder);
+    if (static_cast<int>(sources.size()) == pullAt) fs::rename(pullCard, pullCard + ".pulled");
     if (static_cast<int>(sources.size()) == failAt ||
         (!failFolder.empty() && request.destinationFolder.rfind(failFolder, 0) == 0)) {
       sktest::WriteFile(work, sktest::ReadFile(request.sourcePath).substr(0, 100));
@@ -76,6 +78,8 @@ class CountingCopies : public IngestCopyServices {
   std::vector<std::string> sources, destinations;
   int failAt = 0;
   std::string failFolder;
+  int pullAt = 0;
+  std::string pullCard;
 };
 
 class RecordingUI : public IngestTasksUI {
@@ -325,7 +329,9 @@ TEST_F(IngestCopyThreadTest, AFailedCopyLeavesNoFileNoRecordAndNoErase) {
   std::set<std::string> after = Files(card);
   after.erase(".skingest.dat");
   EXPECT_EQ(after, cardFiles);
-  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete. (1 error)");
+  const size_t copied = Files(primary).size();
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest ended: " + std::to_string(copied) + " of 48 files copied, " +
+                                                          std::to_string(48 - copied) + " not copied (1 error)");
   for (const std::string& f : Files(primary)) {
     EXPECT_FALSE(IngestCopyServices::IsWorkFileName(fs::path(f).filename().string())) << f;
     EXPECT_EQ(sktest::ReadFile(primary + "/" + f), sktest::ReadFile(card + "/" + f)) << f;
@@ -338,6 +344,26 @@ TEST_F(IngestCopyThreadTest, AFailedCopyLeavesNoFileNoRecordAndNoErase) {
   ASSERT_EQ(copies.sources.size(), 1u);  // only the file that failed
   EXPECT_EQ(copies.sources[0], failed);
   EXPECT_EQ(Files(primary).size(), 48u);
+}
+
+// A card pulled in the middle fails every later file with one error: the task's
+// words still say how many files reached the destination and how many did not.
+TEST_F(IngestCopyThreadTest, APulledCardSaysHowManyFilesWereCopiedAndHowManyWereNot) {
+  const std::string card = MakeCard(40);
+  copies.pullCard = card;
+  copies.pullAt = 10;
+  const uint32_t id = Run(Settings({card}));
+  const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
+  EXPECT_NE(messages.find("(the source volume is gone)"), std::string::npos) << messages;
+  EXPECT_EQ(CIngestTasksDialog::GetTaskErrorCount(id), 1) << messages;
+  const size_t copied = Files(primary).size();
+  EXPECT_GT(copied, 0u);
+  EXPECT_LT(copied, 48u);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest ended: " + std::to_string(copied) + " of 48 files copied, " +
+                                                          std::to_string(48 - copied) + " not copied (1 error)");
+  IngestTaskRow row;
+  ASSERT_TRUE(CIngestTasksDialog::GetTaskRow(id, row));
+  EXPECT_EQ(row.status, 2);
 }
 
 TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {

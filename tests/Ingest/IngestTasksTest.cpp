@@ -67,7 +67,9 @@ class UI : public IngestTasksUI {
 class Folders : public IngestFolderActions {
  public:
   void Open(const std::string& folder) override { log += "open " + folder + "\n"; }
-  void Rescan(const std::string& folder) override { log += "rescan " + folder + "\n"; }
+  void Rescan(const std::string& folder, bool force) override {
+    log += (force ? "rescan at once " : "rescan ") + folder + "\n";
+  }
   std::string log;
 };
 
@@ -155,6 +157,43 @@ TEST_F(IngestTasksTest, TheShowHideTableActsWhenTasksFinish) {
   }
 }
 
+TEST(IngestFinishedTextTest, SaysHowManyFilesWereCopiedAndHowManyWereNot) {
+  struct Case {
+    int errors, copied, notCopied;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, -1, 0, "Ingest complete."},
+      {1, -1, 0, "Ingest complete. (1 error)"},
+      {3, -1, 0, "Ingest complete. (3 errors)"},
+      {0, 0, 0, "Ingest complete."},
+      {0, 300, 0, "Ingest complete."},
+      {1, 44, 256, "Ingest ended: 44 of 300 files copied, 256 not copied (1 error)"},
+      {2, 0, 1, "Ingest ended: 0 of 1 file copied, 1 not copied (2 errors)"},
+      {0, 5, 2, "Ingest ended: 5 of 7 files copied, 2 not copied"},
+      {1, 20, 0, "Ingest ended: 20 files copied (1 error)"},
+      {1, 1, 0, "Ingest ended: 1 file copied (1 error)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IngestFinishedText(c.errors, c.copied, c.notCopied), c.text)
+        << c.errors << " " << c.copied << " " << c.notCopied;
+}
+
+TEST_F(IngestTasksTest, AFinishedTaskWithFilesLeftSaysHowManyInItsRowAndTheTasksPane) {
+  const uint32_t id = Start();
+  AddTaskError(id, "Error copying: /card/IMG_0045.JPG to: /dest/IMG_0045.JPG (the source volume is gone)");
+  SetTaskFileCounts(id, 44, 256);
+  SetTaskFinished(id, true);
+  CIngestTasksDialog::TimerStep();
+  EXPECT_EQ(ui.rows[id].text, "Ingest ended: 44 of 300 files copied, 256 not copied (1 error)");
+  EXPECT_EQ(ui.rows[id].status, 2);
+  std::vector<SKTaskInfo> panel;
+  SKTasks::GetTasks(&panel);
+  ASSERT_EQ(panel.size(), 1u);
+  EXPECT_EQ(panel[0].text, ui.rows[id].text);
+  EXPECT_EQ(panel[0].statusColor, kSKTaskColorFailed);
+}
+
 TEST_F(IngestTasksTest, FoldersOpenOnceAndRescanAtMostEveryFiveSeconds) {
   ASSERT_EQ(KIVInit(), 0);
   const std::string folder = sktest::MakeTempDir("dest") + "/";
@@ -185,7 +224,8 @@ TEST_F(IngestTasksTest, FoldersOpenOnceAndRescanAtMostEveryFiveSeconds) {
   folders.log.clear();
   SetTaskFinished(id, true);
   CIngestTasksDialog::TimerStep();
-  EXPECT_EQ(folders.log, "rescan " + folder + "\n");  // once more at the end
+  // Once more at the end, at once: the sheet shows every copy when the task says it is complete.
+  EXPECT_EQ(folders.log, "rescan at once " + folder + "\n");
 
   // Mode 1: only once finished; mode 2: never.
   folders.log.clear();
@@ -197,7 +237,7 @@ TEST_F(IngestTasksTest, FoldersOpenOnceAndRescanAtMostEveryFiveSeconds) {
   SetTaskFinished(later, true);
   SetTaskFinished(never, true);
   CIngestTasksDialog::TimerStep();
-  EXPECT_EQ(folders.log, "open " + folder + "\nrescan " + folder + "\n");
+  EXPECT_EQ(folders.log, "open " + folder + "\nrescan at once " + folder + "\n");
 }
 
 TEST_F(IngestTasksTest, CancelledTasksStayCancelledAndNoKeepsThemRunning) {
