@@ -36,7 +36,7 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <property name="default-width">260</property>
     <property name="default-height">440</property>
     <child><object class="GtkBox"><property name="visible">True</property><property name="orientation">vertical</property><property name="spacing">6</property><property name="margin">6</property>
-      <child><object class="GtkScrolledWindow" id="variablesScroll"><property name="visible">True</property><property name="hscrollbar-policy">never</property><property name="shadow-type">in</property>
+      <child><object class="GtkScrolledWindow" id="variablesScroll"><property name="visible">True</property><property name="hscrollbar-policy">never</property><property name="shadow-type">in</property><property name="min-content-height">120</property>
         <child><object class="GtkTreeView" id="variablesTable"><property name="visible">True</property><property name="headers-visible">False</property><property name="enable-search">False</property></object></child>
       </object><packing><property name="expand">True</property><property name="fill">True</property></packing></child>
       <child><object class="GtkScrolledWindow" id="descriptionScroll"><property name="visible">True</property><property name="hscrollbar-policy">never</property><property name="shadow-type">in</property><property name="height-request">90</property>
@@ -81,9 +81,17 @@ GtkWindow* ActiveProgramWindow() {
   return active;
 }
 
+// Without a window manager the keyboard follows the pointer, so the palette itself
+// can hold the focus: the program is still the active one then.
+bool PaletteIsActive() {
+  const PaletteState& s = State();
+  Gtk::Window* window = s.controller ? s.controller->GetWindow() : nullptr;
+  return window && window->get_visible() && gtk_window_is_active(window->gobj());
+}
+
 void CheckActivity() {
   PaletteState& s = State();
-  const bool active = ActiveProgramWindow() != nullptr;
+  const bool active = ActiveProgramWindow() != nullptr || PaletteIsActive();
   if (active == s.appActive) return;
   s.appActive = active;
   if (active)
@@ -155,6 +163,19 @@ VariablesPalettePanel::VariablesPalettePanel(BaseObjectType* object, const Glib:
   set_keep_above(true);
   set_skip_taskbar_hint(true);
   set_skip_pager_hint(true);
+}
+
+bool VariablesPalettePanel::on_key_press_event(GdkEventKey* event) {
+  // Keys reach the palette only when the pointer gives it the focus: Escape closes
+  // it, as the close box does; the rest go to the field being edited.
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval == GDK_KEY_Escape && mods == 0) {
+    if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->WindowShouldClose();
+    return true;
+  }
+  if (Gtk::Window* target = VariablesPaletteController::TargetWindow())
+    return gtk_window_propagate_key_event(target->gobj(), event) || gtk_window_activate_key(target->gobj(), event);
+  return Gtk::Window::on_key_press_event(event);
 }
 
 // ---- class operations

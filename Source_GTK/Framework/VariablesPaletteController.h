@@ -31,6 +31,9 @@ class VariablesPalettePanel : public Gtk::Window {
  public:
   VariablesPalettePanel(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
   bool canBecomeKeyWindow() const { return false; }
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
 };
 
 class VariablesPaletteController : public SKWindowController {

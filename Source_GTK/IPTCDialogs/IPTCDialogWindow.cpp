@@ -8,6 +8,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
@@ -113,10 +115,38 @@ Glib::RefPtr<Gtk::Builder> LoadFrame() {
 // One widget in the field box, as the layout code sees it.
 class IPTCDialogWindow::Control : public IPTCClusterControl {
  public:
+  // How the control follows a column made wider than the layout's: it keeps its
+  // place, grows with the column, or keeps its distance from the column's right end.
+  enum class Anchor { kFixed, kStretch, kRight };
   Control(Gtk::Fixed& fixed, Gtk::Widget& widget, Gtk::Widget& focusWidget, bool textView, bool editable,
           IPTCFieldsBox* box)
       : m_fixed(fixed), m_widget(widget), m_focus(focusWidget), m_textView(textView), m_editable(editable),
         m_box(box) {}
+  void SetAnchor(Anchor anchor) { m_anchor = anchor; }
+  Anchor GetAnchor() const { return m_anchor; }
+  // The place and width the layout gave; Widen() then adds `extra` to them.
+  void KeepLaidOutFrame() {
+    const IPTCClusterRect rect = GetWindowRect();
+    m_baseX = rect.left;
+    m_baseWidth = rect.Width() + 1;
+    m_widened = 0;
+  }
+  void Widen(int32_t extra) {
+    if (extra == m_widened || m_anchor == Anchor::kFixed) return;
+    m_widened = extra;
+    if (m_anchor == Anchor::kRight) {
+      int x = 0, y = 0;
+      gtk_container_child_get(GTK_CONTAINER(m_fixed.gobj()), m_widget.gobj(), "x", &x, "y", &y, nullptr);
+      m_fixed.move(m_widget, m_baseX + extra, y);
+      return;
+    }
+    int width = 0, height = 0;
+    m_widget.get_size_request(width, height);
+    if (auto* frame = dynamic_cast<SKTextViewFrame*>(&m_widget))
+      frame->SetFrameSize(m_baseWidth + extra, height);
+    else
+      m_widget.set_size_request(m_baseWidth + extra, height);
+  }
   IPTCClusterRect GetWindowRect() const override {
     int x = 0, y = 0, width = 0, height = 0;
     gtk_container_child_get(GTK_CONTAINER(m_fixed.gobj()), m_widget.gobj(), "x", &x, "y", &y, nullptr);
@@ -163,6 +193,10 @@ class IPTCDialogWindow::Control : public IPTCClusterControl {
   bool m_textView;
   bool m_editable;
   IPTCFieldsBox* m_box;
+  Anchor m_anchor = Anchor::kFixed;
+  int32_t m_baseX = 0;
+  int32_t m_baseWidth = 0;
+  int32_t m_widened = 0;
 };
 
 struct IPTCDialogWindow::TextBinding {
@@ -222,6 +256,8 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
     return;
   }
   window->set_title(stationeryPad ? "IPTC Stationery Pad" : "IPTC Info");
+  // The smallest window still shows some fields.
+  scroller->set_min_content_height(200);
   if (stationeryPad) {
     Gdk::Geometry limits{};
     limits.min_width = limits.max_width = kPadWidth;
@@ -276,6 +312,7 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
 }
 
 IPTCDialogWindow::~IPTCDialogWindow() {
+  m_widen.disconnect();
   for (auto& binding : m_texts)
     if (binding->tracker) binding->tracker->stopTracking();
 }
@@ -286,6 +323,12 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddControl(Gtk::Widget* widget, int
   widget->set_size_request(width, height);
   if (!widget->get_parent()) m_fixed->put(*widget, x, y);
   widget->show_all();
+  // The fixed box gives a widget no less than its theme's minimum: the layout
+  // counts with that size, so that nothing it places lies over another control.
+  Gtk::Requisition minimum, natural;
+  widget->get_preferred_size(minimum, natural);
+  if (minimum.width > width || minimum.height > height)
+    widget->set_size_request(std::max(width, minimum.width), std::max(height, minimum.height));
   if (!focus) focus = widget;
   if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget))
     if (Gtk::Widget* child = scroller->get_child()) focus = child;
@@ -304,7 +347,9 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddLabel(const std::string& text, i
     attributes.insert(bold);
     label->set_attributes(attributes);
   }
-  return AddControl(label, x, y, width, heading ? 18 : 16);
+  Control* control = AddControl(label, x, y, width, heading ? 18 : 16);
+  if (width >= kColumnWidth / 2) control->SetAnchor(Control::Anchor::kStretch);
+  return control;
 }
 
 IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field, int32_t x, int32_t y,
@@ -365,6 +410,7 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
   }
   m_texts.push_back(std::move(binding));
   ShowText(*m_texts.back(), false);
+  if (width >= kColumnWidth / 2) control->SetAnchor(Control::Anchor::kStretch);
   return control;
 }
 
@@ -372,7 +418,15 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddPopupButton(uint32_t controlID, 
   auto* button = Gtk::manage(new Gtk::MenuButton);
   button->set_focus_on_click(false);
   button->set_relief(Gtk::RELIEF_NONE);
+  // As high as the one-line field beside it, whatever the theme's button padding.
+  static const Glib::RefPtr<Gtk::CssProvider> compact = [] {
+    Glib::RefPtr<Gtk::CssProvider> css = Gtk::CssProvider::create();
+    css->load_from_data("button { padding: 0 2px; min-height: 0; min-width: 0; }");
+    return css;
+  }();
+  button->get_style_context()->add_provider(compact, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   Control* control = AddControl(button, x, y, kMenuButtonWidth, kLineHeight);
+  control->SetAnchor(Control::Anchor::kRight);
   // In military mode three fields keep their buttons but get no menus.
   if (m_popups.FieldOf(controlID) || m_popups.TableOf(controlID)) {
     auto popup = std::make_unique<CPopupMenuButton>();
@@ -455,10 +509,25 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddRowTitle(const std::string& iden
 void IPTCDialogWindow::AddMergeControl(CIPTCFieldCluster& cluster, const std::string& identifier) {
   auto* pad = dynamic_cast<CIPTCStationeryPad*>(&m_dialog);
   if (!pad) return;
+  // On the title line, ending where the column ends.
+  Control* control = nullptr;
   if (identifier == "Description/Caption")
-    cluster.AddControl(AddCombo(pad->m_captionMergeCombo, kColumnWidth - 206, -6, 206), 0);
+    control = AddCombo(pad->m_captionMergeCombo, kColumnWidth - 206, 0, 206);
   else if (CIPTCCheckField* merge = pad->MergeBox(identifier))
-    cluster.AddControl(AddCheck(*merge, "Add to existing", kColumnWidth - 136, 0, 136), 0);
+    control = AddCheck(*merge, "Add to existing", kColumnWidth - 136, 0, 136);
+  if (!control) return;
+  const IPTCClusterRect rect = control->GetWindowRect();
+  const int32_t x = kColumnWidth - (rect.Width() + 1);
+  control->MoveAndShow(x, rect.top);
+  control->SetAnchor(Control::Anchor::kRight);
+  cluster.AddControl(control, 0);
+  // The row's title ends before it.
+  if (auto* title = static_cast<Control*>(cluster.labelControl)) {
+    int width = 0, height = 0;
+    title->Widget().get_size_request(width, height);
+    const IPTCClusterRect at = title->GetWindowRect();
+    if (at.left + width > x - 4) title->Widget().set_size_request(std::max(1, x - 4 - at.left), height);
+  }
 }
 
 void IPTCDialogWindow::BuildDialogRows() {
@@ -478,12 +547,14 @@ void IPTCDialogWindow::BuildDialogRows() {
     cluster.SetControls(id, label, style, label);
     cluster.AddControl(label, 0);
     cluster.AddControl(style, 0);
-    cluster.AddControl(date, 0);
+    // Below the style: the next field starts after them.
+    cluster.AddControl(date, 1);
     if (info) {
       auto* timePicker = Gtk::manage(new SKDatePicker(SKDatePicker::Elements::kHourMinuteSecond));
-      cluster.AddControl(AddControl(timePicker, pickerX, pickerY + 30, 150, 26), 0);
+      cluster.AddControl(AddControl(timePicker, pickerX, pickerY + 30, 150, 26), 1);
       BindDate(*timePicker, info->m_timeControl);
     }
+    SeparateControls(cluster);
     m_clusters.push_back(cluster);
   }
   if (!pad) return;
@@ -504,6 +575,7 @@ void IPTCDialogWindow::BuildDialogRows() {
     cluster.AddControl(label, 0);
     cluster.AddControl(combo, 0);
     cluster.AddControl(eval, 0);
+    SeparateControls(cluster);
     m_clusters.push_back(cluster);
   }
 }
@@ -542,18 +614,25 @@ void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFiel
     for (size_t r : raw->view->SelectedRows()) raw->table->selectedRows.insert(r);
   });
   Control* field = AddControl(scroller, 0, y + 20, kColumnWidth, 100);
+  field->SetAnchor(Control::Anchor::kStretch);
   Control* label = AddRowTitle(row.identifier, row.identifier + std::string(":"), MergeTitleWidth(row.identifier));
   cluster.SetControls(row.identifier, label, field, label);
   cluster.AddControl(label, 0);
   cluster.AddControl(field, 0);
   const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(row);
   for (size_t c = 0; c < keys.size(); ++c)
-    cluster.AddControl(AddPopupButton(IPTCPopupControlID(row.number, static_cast<int>(c)),
-                                      static_cast<int32_t>(c) * (kMenuButtonWidth + 4), y + 124),
-                       1);
+  {
+    Control* popup = AddPopupButton(IPTCPopupControlID(row.number, static_cast<int>(c)),
+                                    static_cast<int32_t>(c) * (kMenuButtonWidth + 4), y + 124);
+    popup->SetAnchor(Control::Anchor::kFixed);
+    cluster.AddControl(popup, 1);
+  }
   if (const TableRowActions* actions = TableActionsOfRow(row.number)) {
-    const char* titles[] = {"Add", "Del"};
-    void (CIPTCBaseDialog::*handlers[])() = {actions->add, actions->del};
+    const char* titles[] = {"Del", "Add"};
+    void (CIPTCBaseDialog::*handlers[])() = {actions->del, actions->add};
+    // Right-aligned at their own widths, Add before Del.
+    int32_t right = kColumnWidth;
+    Control* buttons[2] = {};
     for (int i = 0; i < 2; ++i) {
       auto* button = Gtk::manage(new Gtk::Button(titles[i]));
       auto handler = handlers[i];
@@ -561,8 +640,16 @@ void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFiel
         RunAction([this, handler] { (m_dialog.*handler)(); });
         ShowTable(*raw);
       });
-      cluster.AddControl(AddControl(button, kColumnWidth - 100 + i * 50, y + 124, 46, 24), 1);
+      Control* control = AddControl(button, right - 46, y + 124, 46, 24);
+      const int32_t width = control->GetWindowRect().Width() + 1;
+      right -= width;
+      control->MoveAndShow(right, y + 124);
+      control->SetAnchor(Control::Anchor::kRight);
+      right -= 4;
+      buttons[i] = control;
     }
+    cluster.AddControl(buttons[1], 1);
+    cluster.AddControl(buttons[0], 1);
   }
   m_tables.push_back(std::move(binding));
   ShowTable(*m_tables.back());
@@ -579,6 +666,7 @@ void IPTCDialogWindow::BuildFields() {
     view->setStaticWnd(m_headers.back().get());
     m_headers.back()->SetWindowText(key.c_str());
     Control* heading = AddControl(view, 0, 0, kColumnWidth, 18);
+    heading->SetAnchor(Control::Anchor::kStretch);
     CIPTCFieldCluster cluster;
     cluster.SetControls(key, heading, heading, heading);
     cluster.AddControl(heading, 0);
@@ -647,9 +735,54 @@ void IPTCDialogWindow::BuildFields() {
       continue;
     }
     AddMergeControl(cluster, row.identifier);
+    SeparateControls(cluster);
     m_clusters.push_back(cluster);
   }
   BuildDialogRows();
+}
+
+void IPTCDialogWindow::SeparateControls(CIPTCFieldCluster& cluster) {
+  constexpr int32_t kGap = 2;
+  auto overlap = [](const IPTCClusterRect& a, const IPTCClusterRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+  };
+  // A control that lies over one above it moves down below it, and with it every
+  // control from its line down; a few rounds settle any cluster.
+  const size_t count = cluster.controls.size();
+  for (size_t round = 0; round < 2 * count + 2; ++round) {
+    bool moved = false;
+    for (size_t i = 0; i < count && !moved; ++i)
+      for (size_t j = 0; j < count && !moved; ++j) {
+        if (i == j) continue;
+        const IPTCClusterRect upper = cluster.controls[i]->GetWindowRect();
+        const IPTCClusterRect lower = cluster.controls[j]->GetWindowRect();
+        if (lower.top <= upper.top || !overlap(upper, lower)) continue;
+        const int32_t delta = upper.bottom + 1 + kGap - lower.top;
+        for (IPTCClusterControl* control : cluster.controls) {
+          const IPTCClusterRect rect = control->GetWindowRect();
+          if (rect.top >= lower.top) control->MoveAndShow(rect.left, rect.top + delta);
+        }
+        moved = true;
+      }
+    if (!moved) break;
+  }
+  const IPTCClusterRect anchor = cluster.anchor->GetWindowRect();
+  cluster.anchorOrigin = {anchor.left, anchor.top};
+  for (size_t i = 0; i < count; ++i) {
+    const IPTCClusterRect rect = cluster.controls[i]->GetWindowRect();
+    cluster.offsets[i] = {rect.left - anchor.left, rect.top - anchor.top};
+  }
+}
+
+void IPTCDialogWindow::WidenColumn(int32_t available) {
+  // One column (IPTC Info) grows with the window; the pad keeps its two.
+  const int32_t extra = m_stationeryPad ? 0 : std::max(0, available - (kColumnWidth + 24));
+  if (extra == m_extraWidth) return;
+  m_extraWidth = extra;
+  for (auto& control : m_controls) control->Widen(extra);
+  int width = 0, height = 0;
+  m_fieldsBox->get_size_request(width, height);
+  m_fieldsBox->set_size_request(kColumnWidth + 24 + extra, height);
 }
 
 void IPTCDialogWindow::LayOut() {
@@ -669,6 +802,22 @@ void IPTCDialogWindow::LayOut() {
     if (!combo->enabled) box->set_sensitive(false);
   }
   m_fieldsBox->Bind();
+  for (auto& control : m_controls) control->KeepLaidOutFrame();
+  // The column takes the width the window gives the fields, after each change of it.
+  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(GetOutlet("fieldsScroller")))
+    scroller->signal_size_allocate().connect([this, scroller](Gtk::Allocation& allocation) {
+      int available = allocation.get_width() - 4;
+      if (Gtk::Scrollbar* bar = scroller->get_vscrollbar(); bar && bar->get_visible())
+        available -= bar->get_allocated_width();
+      if (available == m_availableWidth) return;
+      m_availableWidth = available;
+      m_widen.disconnect();
+      // Sizes change after the allocation, never inside it.
+      m_widen = Glib::signal_idle().connect([this] {
+        WidenColumn(m_availableWidth);
+        return false;
+      });
+    });
 }
 
 void IPTCDialogWindow::SetupNextResponder(IPTCClusterControl* next, IPTCClusterControl* responder) {

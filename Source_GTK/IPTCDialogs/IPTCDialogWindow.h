@@ -144,6 +144,10 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   void SyncBoundControls();
   void AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFieldRow& row, CIPTCTableField& table, int32_t y);
   void LayOut();
+  // Moves the controls of a cluster that lie over one another apart, line by line.
+  void SeparateControls(CIPTCFieldCluster& cluster);
+  // The one column of IPTC Info as wide as `available`, never narrower than laid out.
+  void WidenColumn(int32_t available);
   void ShowValue(CIPTCControl& control);
   void ShowText(TextBinding& binding, bool asUserEdit);
   void ShowTable(TableBinding& binding);
@@ -184,6 +188,9 @@ class IPTCDialogWindow : public SKWindowController, public IPTCKeyViewLinker, pu
   IPTCDialogWindow* m_outer = nullptr;
   int m_endCode = 2;
   bool m_filling = false;
+  int32_t m_extraWidth = 0;
+  int32_t m_availableWidth = -1;
+  sigc::connection m_widen;
 };
 
 // Called with every window before it runs: the dialog kinds add their buttons,
