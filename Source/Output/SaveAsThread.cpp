@@ -124,6 +124,7 @@ bool SaveAsThread::SaveOne(uint32_t cell, uint32_t index) {
   ++m_report->failed;
   m_report->lines.push_back(m_itemName + " could not be saved: " +
                             (m_reason.empty() ? std::string("the new file could not be written") : m_reason) + ".");
+  SKLog("Save As: %s", m_report->lines.back().c_str());
   return false;
 }
 
@@ -186,8 +187,22 @@ bool SaveAsThread::GetDestPathForCell(uint32_t cell, std::string& folder) {
       const std::string base = s.destinationType == 1
                                    ? PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell))
                                    : s.saveToFolderRoot;
-      if (relative.empty() || base.empty()) return false;
-      folder = PathUtils::AppendPathComponent(base, relative);
+      if (base.empty()) {
+        Refuse("no destination folder is chosen in the Save As settings");
+        return false;
+      }
+      // The path inside the chosen folder is optional; without one the files go
+      // into the folder itself. A sub-folder must be named, or the files would
+      // land beside their originals.
+      if (relative.empty()) {
+        if (s.destinationType == 1) {
+          Refuse("the name of its sub-folder came out empty from \"" + s.createSubfolderPath + "\"");
+          return false;
+        }
+        folder = base;
+      } else {
+        folder = PathUtils::AppendPathComponent(base, relative);
+      }
       break;
     }
     default:

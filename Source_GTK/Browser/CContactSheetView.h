@@ -74,6 +74,8 @@ class ContactSheetViewWindowHooks {
   virtual void UpdateStatusSelected(CContactSheetView& view);
   // Puts the text into the window's status field and shows it at once.
   virtual void SetStatusText(ContactSheetWindow*, const std::string&) {}
+  // Whether the view is the tab in front of its window, whose status the field shows.
+  virtual bool IsFrontView(ContactSheetWindow*, CContactSheetView&) { return true; }
   // The program-wide cursor mode: 0 selection, 1 zoom.
   virtual unsigned CursorType() { return 0; }
   // The window's progress bar (0..100) while the grid sorts.

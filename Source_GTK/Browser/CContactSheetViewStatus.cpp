@@ -107,7 +107,10 @@ uint32_t CContactSheetView::NextSelectedCell(uint32_t documentCell) {
 
 void CContactSheetView::SetStatus(const std::string& text) {
   m_statusText = text;
-  CContactSheetViewGetWindowHooks().SetStatusText(m_contactSheetWindow, text);
+  // A tab behind the front one keeps its text for when it comes to the front; the
+  // window's field speaks of the tab the user sees.
+  ContactSheetViewWindowHooks& hooks = CContactSheetViewGetWindowHooks();
+  if (hooks.IsFrontView(m_contactSheetWindow, *this)) hooks.SetStatusText(m_contactSheetWindow, text);
 }
 
 void CContactSheetView::SetStatusSelected(uint32_t selected) {

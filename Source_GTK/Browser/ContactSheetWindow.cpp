@@ -92,6 +92,9 @@ class WindowHooks : public ContactSheetViewWindowHooks {
   void SetStatusText(ContactSheetWindow* window, const std::string& text) override {
     if (Alive(window)) window->statusText().set_text(text);
   }
+  bool IsFrontView(ContactSheetWindow* window, CContactSheetView& view) override {
+    return Alive(window) && window->selectedContactSheetView() == &view;
+  }
   unsigned CursorType() override { return s_services->CursorType(); }
   void SortProgress(ContactSheetWindow* window, double percent) override {
     if (!Alive(window)) return;

@@ -321,6 +321,7 @@ void SaveAsDialogController::Fill() {
   sensitive("subfolder_entry", c.destinationType == 1);
   sensitive("choose_button", c.destinationType == 2);
   sensitive("path_entry", c.destinationType == 2);
+  sensitive("path_label", c.destinationType == 2);
   sensitive("open_check", c.destinationType != 0);
   sensitive("tag_1", m_model.okEnabled);
   if (auto* hint = Find<Gtk::Label>(*this, "hint_label")) hint->set_text(m_model.hint);

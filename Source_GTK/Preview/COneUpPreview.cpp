@@ -35,6 +35,9 @@ void SetPacked(cairo_t* cr, uint32_t packed) {
 
 bool InfoRead(const SKImageInfoPtr& info) { return info && info->infoRead; }
 
+// The size the error tile of an unreadable file is asked for (the tile's largest).
+constexpr int32_t kErrorTileSize = 512;
+
 struct OverlayPictureSet {
   cairo_surface_t* tagUnchecked = nullptr;
   cairo_surface_t* tagChecked = nullptr;
@@ -363,14 +366,21 @@ uint32_t COneUpPreview::GetProfileID() const {
   return CColorManagement::GetColorManagement()->ProfileIDFromPoint(x, y);
 }
 
-KIVBitmapBasePtr COneUpPreview::ScaledPreviewForItem(uint32_t cell) const {
+int32_t COneUpPreview::RequestSizeForItem(uint32_t cell) const {
+  // Without a size to render at (a file the image library cannot render), the
+  // cache is still asked, and answers with the error tile that says why.
   const int32_t size = ScaleSizeForItem(cell);
+  return size > 0 || !m_document || cell == kPreviewNoCell ? size : kErrorTileSize;
+}
+
+KIVBitmapBasePtr COneUpPreview::ScaledPreviewForItem(uint32_t cell) const {
+  const int32_t size = RequestSizeForItem(cell);
   if (!size || !m_document) return {};
   return m_document->ItemPreviewBitmap(cell, size, 4, &KIVPrefs::GetGlobalKIVPrefs(), GetProfileID());
 }
 
 KIVBitmapBasePtr COneUpPreview::NearestScaledThumbnailForItem(uint32_t cell) const {
-  const int32_t size = ScaleSizeForItem(cell);
+  const int32_t size = RequestSizeForItem(cell);
   if (!size || !m_document) return {};
   return m_document->ItemThumbnailBitmap(cell, size, 4, &KIVPrefs::GetGlobalKIVPrefs(), GetProfileID());
 }
@@ -381,7 +391,7 @@ void COneUpPreview::PriorityItems(std::vector<DocumentItem>& items) {
   item.document = m_document;
   item.cell = m_item;
   item.priority = 0x02000000;
-  item.size = ScaleSizeForItem(m_item);
+  item.size = RequestSizeForItem(m_item);
   item.displayProfileID = GetProfileID();
   item.thumbnail = false;
   item.primary = true;
@@ -437,10 +447,12 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
   if (m_document && m_item != kPreviewNoCell) m_document->ItemShallowImageInfoPtr(m_item, info, false);
   // A movie waits for the movie view; an item without its record shows the background.
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  const bool drawPhoto = InfoRead(info) && !m_document->ItemIsAMovie(m_item, prefs);
+  const bool movie = InfoRead(info) && m_document->ItemIsAMovie(m_item, prefs);
+  const bool drawPhoto = InfoRead(info) && !movie;
   SetPacked(cr, m_doDrawSelectionFrame ? PrefColor("PreviewSelectedColor", 0xDCDC00DC)
                                        : PrefColor("PreviewBackgroundColor", 0x34340034));
   cairo_paint(cr);
+  bool drawn = false;
   if (drawPhoto) {
     KIVBitmapBasePtr bitmap = ScaledPreviewForItem(m_item);
     if (!bitmap || !bitmap->pixels) {
@@ -458,6 +470,7 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
       } else {
         imageRect = PreviewDrawFitted(cr, *bitmap, g, options);
       }
+      drawn = true;
       // The crop box over the image as shown (the bitmap is already turned); a drag
       // in progress draws the user's box, not the stored one.
       if (imageRect.right > imageRect.left && imageRect.bottom > imageRect.top) {
@@ -475,6 +488,13 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
         if (m_croppingRect->IsVisible()) m_croppingRect->Draw(cr, r);
       }
     }
+  }
+  // A file whose information could not be read shows the error tile that says
+  // why, as the filmstrip does.
+  if (!drawn && !InfoRead(info) && m_document && m_item != kPreviewNoCell) {
+    KIVBitmapBasePtr tile = m_document->ItemThumbnailBitmap(m_item, kErrorTileSize, 4, prefs, GetProfileID());
+    if (tile && (tile->flags & kKIVBitmapIsErrorTile) && tile->pixels && tile->width > 0 && tile->height > 0)
+      PreviewDrawFitted(cr, *tile, Geometry(), PreviewDrawOptions());
   }
   if (drawPhoto) DrawWidgets(cr);
   if (ShowsMovie()) {

@@ -145,6 +145,8 @@ class COneUpPreview : public Gtk::DrawingArea, public PreviewPane, public Previe
   // Geometry of the view as the arithmetic needs it (bounds, preferences, scale).
   PreviewViewGeometry Geometry() const;
   int32_t ScaleSizeForItem(uint32_t cell) const;
+  // The size the cache is asked for: the scale size, or the error tile's.
+  int32_t RequestSizeForItem(uint32_t cell) const;
   KIVBitmapBasePtr ScaledPreviewForItem(uint32_t cell) const;
   KIVBitmapBasePtr NearestScaledThumbnailForItem(uint32_t cell) const;
   uint32_t GetProfileID() const;

@@ -112,3 +112,39 @@ TEST_F(PreviewWindowGuiTest, SpaceOpensThePreviewWhichFollowsTheSheetAndClosesWi
   EXPECT_NE(GetFocusedDocumentAccessor(), preview.Container().OneUpViewA().Accessor());
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("PreviewMode", -1), 0);
 }
+
+// A photo the image library cannot render shows in the preview as it shows in the
+// contact sheet and the filmstrip: the error tile, whose words say why (black with
+// red letters), not an empty pane.
+TEST_F(PreviewWindowGuiTest, APhotoThatCannotBeRenderedShowsTheErrorTile) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  const std::string broken = sktest::TestDataPath("damaged/exiv2_issue_1833_poc.jpg");
+  if (broken.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string folder = sktest::MakeTempDir("unrenderable");
+  std::filesystem::copy_file(broken, folder + "/exiv2_issue_1833_poc.jpg");
+  OpenPreviewOn(folder, "Preview for exiv2_issue_1833_poc.jpg");
+  if (HasFatalFailure()) return;
+  COneUpPreview& view = PreviewWindowController::SharedPreviewWindowController().Container().OneUpViewA();
+  // Black and red pixels of the pane, as the screen shows it.
+  int black = 0, red = 0, width = 0;
+  auto look = [&] {
+    black = red = 0;
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view.gobj()));
+    const Gtk::Allocation a = view.get_allocation();
+    width = a.get_width();
+    if (!window || width < 100) return false;
+    GdkPixbuf* strip = gdk_pixbuf_get_from_window(window, a.get_x(), a.get_y(), width, a.get_height());
+    if (!strip) return false;
+    const guchar* pixels = gdk_pixbuf_get_pixels(strip);
+    const int stride = gdk_pixbuf_get_rowstride(strip), step = gdk_pixbuf_get_n_channels(strip);
+    for (int y = 0; y < gdk_pixbuf_get_height(strip); ++y)
+      for (int x = 0; x < gdk_pixbuf_get_width(strip); ++x) {
+        const guchar* p = pixels + y * stride + x * step;
+        if (p[0] < 16 && p[1] < 16 && p[2] < 16) ++black;
+        if (p[0] > 128 && p[1] < 64 && p[2] < 64) ++red;
+      }
+    g_object_unref(strip);
+    return black > width * a.get_height() / 8 && red > 200;
+  };
+  EXPECT_TRUE(WaitFor(look, 30)) << black << " black and " << red << " red pixels in a pane " << width << " wide";
+}
