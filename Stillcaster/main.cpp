@@ -1,7 +1,7 @@
 // skarda-stillcaster PATH TIME-VALUE TIME-SCALE
 //
-// Decodes the frame of the movie at PATH shown at TIME-VALUE / TIME-SCALE seconds
-// and writes "[Stillcaster]:", three native int32 values (0, width, height) and
+// Decodes the frame of the movie at PATH shown at TIME-VALUE / TIME-SCALE seconds,
+// turned as the track's display matrix (or "rotate" tag) asks, and writes "[Stillcaster]:", three native int32 values (0, width, height) and
 // width x height pixels of four bytes X, R, G, B, rows top to bottom, to standard
 // output. Nothing is written unless a whole frame is ready; the exit status is 0
 // on success and 1 otherwise, with the reason on standard error.
@@ -23,6 +23,8 @@ extern "C" {
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "KIV/KIVMovieTurn.h"
 
 namespace {
 
@@ -125,6 +127,14 @@ int DecodeFrameAt(Resources& r, int streamIndex, int64_t target, int64_t frameSt
   }
 }
 
+// The turn the track asks for: its display matrix, else its "rotate" tag.
+KIVMovieTurn StreamTurn(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "rotate", nullptr, 0);
+  return KIVMovieTurnOfStream(matrix, size, tag ? tag->value : nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +216,28 @@ int main(int argc, char** argv) {
   int strides[4] = {static_cast<int>(rowBytes), 0, 0, 0};
   if (sws_scale(r.scaler, f->data, f->linesize, 0, f->height, planes, strides) != height)
     return Fail("conversion failed");
+
+  // The picture as the track shows it: a phone's upright movie is stored on its side.
+  const KIVMovieTurn turn = StreamTurn(stream);
+  if (!turn.IsIdentity()) {
+    int32_t shownW = 0, shownH = 0;
+    turn.ShownSize(width, height, &shownW, &shownH);
+    std::vector<uint8_t> shown;
+    try {
+      shown.resize(pixels.size());
+    } catch (...) {
+      return Fail("out of memory");
+    }
+    for (int32_t y = 0; y < shownH; ++y)
+      for (int32_t x = 0; x < shownW; ++x) {
+        int32_t sx = 0, sy = 0;
+        turn.Source(width, height, x, y, &sx, &sy);
+        std::memcpy(&shown[(size_t(y) * shownW + x) * 4], &pixels[size_t(sy) * rowBytes + size_t(sx) * 4], 4);
+      }
+    pixels.swap(shown);
+    width = shownW;
+    height = shownH;
+  }
 
   const int32_t header[3] = {0, width, height};
   if (!WriteAll(kMarker, sizeof(kMarker) - 1) || !WriteAll(header, sizeof(header)) ||

@@ -472,13 +472,17 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
       }
       drawn = true;
       // The crop box over the image as shown (the bitmap is already turned); a drag
-      // in progress draws the user's box, not the stored one.
-      if (imageRect.right > imageRect.left && imageRect.bottom > imageRect.top) {
+      // in progress draws the user's box, not the stored one. The box is placed on
+      // the whole image, where the tool's presses are read: zoomed in, the part
+      // drawn is only what the view shows of it, and only that is shielded.
+      KIVRect2D whole;
+      int rotation = 0;
+      if (imageRect.right > imageRect.left && imageRect.bottom > imageRect.top && ImageRect(&whole, &rotation)) {
         const KIVRect2D r{{double(imageRect.left), double(imageRect.top)},
                           {double(imageRect.right), double(imageRect.bottom)}};
         KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
         if (!m_cropTool->InCropLoop() && m_cropTool->ItemHasCrop(&crop)) {
-          m_croppingRect->SetNormalizedCrop(crop, r, m_document->ItemRotation(m_item, prefs));
+          m_croppingRect->SetNormalizedCrop(crop, whole, rotation);
           m_croppingRect->SetConstraint(crop.hasRatio, crop.ratioWidth, crop.ratioHeight);
           m_croppingRect->SetEditing(m_cropTool->CurrentTool() == 1);
           m_croppingRect->SetVisible(true);

@@ -142,6 +142,14 @@ bool MoviePlayer::Open(const std::string& path) {
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<Shared>(m_shared), DeleteShared);
   g_object_set(playbin, "uri", uri, "video-sink", sink, nullptr);
   g_free(uri);
+  // A phone's upright movie is stored on its side with the turn in the track's
+  // matrix, which the demuxer hands on as the stream's orientation tag.
+  if (GstElement* flip = gst_element_factory_make("videoflip", nullptr)) {
+    gst_util_set_object_arg(G_OBJECT(flip), "video-direction", "auto");
+    g_object_set(playbin, "video-filter", flip, nullptr);
+  } else {
+    SKLog("MoviePlayer: videoflip is missing; turned movies play on their side");
+  }
   if (!AudioSinkName().empty())
     if (GstElement* audio = gst_element_factory_make(AudioSinkName().c_str(), nullptr))
       g_object_set(playbin, "audio-sink", audio, nullptr);

@@ -1,9 +1,10 @@
-// One movie file played by GStreamer for the preview: a playbin whose video goes
-// to an appsink as BGRx (only the newest frame is kept), opened from a file URI
-// only. Other sources and reference-movie redirects are refused, so a movie never
-// opens another file or a URL. The streaming threads hand frames over under a
-// lock; Poll, on the main thread, takes the newest one, reads the bus (errors, end
-// of stream) and says whether anything changed. Positions are nanoseconds.
+// One movie file played by GStreamer for the preview: a playbin whose video goes,
+// turned as the track's matrix asks, to an appsink as BGRx (only the newest frame
+// is kept), opened from a file URI only. Other sources and reference-movie
+// redirects are refused, so a movie never opens another file or a URL. The
+// streaming threads hand frames over under a lock; Poll, on the main thread, takes
+// the newest one, reads the bus (errors, end of stream) and says whether anything
+// changed. Positions are nanoseconds.
 #pragma once
 
 #include <cairo.h>

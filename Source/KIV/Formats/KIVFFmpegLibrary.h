@@ -12,6 +12,7 @@ extern "C" {
 // Every FFmpeg function the image library calls.
 #define KIV_FFMPEG_FUNCTIONS(X)                                                                                     \
   X(avutil, av_dict_free)                                                                                           \
+  X(avutil, av_dict_get)                                                                                            \
   X(avutil, av_dict_set)                                                                                            \
   X(avutil, av_frame_alloc)                                                                                         \
   X(avutil, av_frame_free)                                                                                          \

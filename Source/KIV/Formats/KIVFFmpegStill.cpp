@@ -19,6 +19,7 @@
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
+#include "KIV/KIVMovieTurn.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
@@ -317,8 +318,11 @@ int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t*
     const int64_t widened = FF().av_rescale(w, sar.num, sar.den);
     if (widened > 0 && widened <= kKIVMaxBitmapSide) w = widened;
   }
-  *width = int32_t(w);
-  *height = int32_t(h);
+  // And it turns the picture as the track asks: a phone's upright movie is portrait.
+  size_t size = 0;
+  const uint8_t* matrix = FF().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const AVDictionaryEntry* tag = FF().av_dict_get(stream->metadata, "rotate", nullptr, 0);
+  KIVMovieTurnOfStream(matrix, size, tag ? tag->value : nullptr).ShownSize(int32_t(w), int32_t(h), width, height);
   return kKIVOK;
 }
 

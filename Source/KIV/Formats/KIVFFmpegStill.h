@@ -62,7 +62,7 @@ int KIVFFmpegStillGetSize(const std::string& path, const char* demuxer, int32_t*
 int KIVFFmpegStillDecode(const std::string& path, const char* demuxer, int32_t width, int32_t height,
                          KIVBitmapBase* bitmap);
 // Displayed frame size of the movie's main video stream (non-square pixels widened
-// as players show them). 0; 5 when it cannot be read or has no video; 9 a size beyond
+// and the sides swapped for a quarter turn of the track, as players show them). 0; 5 when it cannot be read or has no video; 9 a size beyond
 // any bitmap.
 int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t* width, int32_t* height);
 

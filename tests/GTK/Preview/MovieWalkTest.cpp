@@ -34,6 +34,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
+#include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
@@ -43,6 +44,7 @@
 #include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -328,4 +330,98 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
 
   SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
   GetSaveAsSettings() = saved;
+}
+
+// Phone movies recorded upright are stored on their side with the turn in the
+// track's matrix. Three such clips, each blue on its left half as coded and red on
+// its right, in the browser: the cell's thumbnail and the preview's picture are
+// the turned picture, portrait for a quarter turn, with the blue half where the
+// turn puts it.
+TEST_F(MovieWalkTest, MoviesRecordedTurnedShowUprightInTheCellAndThePlayer) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  struct Case {
+    const char* name;
+    const char* rotation;  // clockwise, as exiftool writes the matrix
+    bool portrait;
+    double blueX, blueY, redX, redY;  // fractions of the shown picture
+  } cases[] = {
+      {"r090.mov", "90", true, 0.5, 0.25, 0.5, 0.75},
+      {"r180.mov", "180", false, 0.75, 0.5, 0.25, 0.5},
+      {"r270.mov", "270", true, 0.5, 0.75, 0.5, 0.25},
+  };
+  m_folder = sktest::MakeTempDir("Turned");
+  for (const Case& c : cases) {
+    const std::string path = m_folder + "/" + c.name;
+    const sktest::RunResult made = sktest::Run(
+        {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+         "color=c=red:s=160x96:r=10:d=2,drawbox=x=0:y=0:w=80:h=96:color=blue:t=fill", "-c:v", "mjpeg", path});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const sktest::RunResult turned =
+        sktest::Run({"exiftool", "-q", "-overwrite_original", std::string("-Rotation=") + c.rotation, path});
+    ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  }
+  OpenPreviewOn(m_folder, 3, cases[0].name);
+  if (HasFatalFailure()) return;
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  auto blueAt = [](int r, int g, int b) { return b > 150 && r < 100 && g < 100; };
+  auto redAt = [](int r, int g, int b) { return r > 150 && b < 100 && g < 100; };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (i > 0) {
+      ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+      std::string title;
+      ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(std::string("Preview for ") + c.name) == 0; },
+                          30))
+          << title;
+    }
+    const uint32_t cell = PreviewWindowController::SharedPreviewWindowController().Model().Container().PreviewItem();
+    // The cell's thumbnail, made from the movie's poster frame.
+    KIVBitmapBasePtr thumb;
+    ASSERT_TRUE(WaitFor([&] {
+      thumb = m_doc->ItemThumbnailBitmap(cell, 160, 4, prefs, 0);
+      return thumb && thumb->pixels && !(thumb->flags & kKIVBitmapIsReduced) && thumb->width > 32;
+    }, 30));
+    EXPECT_EQ(thumb->height > thumb->width, c.portrait) << thumb->width << "x" << thumb->height;
+    auto thumbRGB = [&](double fx, double fy, int rgb[3]) {
+      const int32_t x = int32_t(fx * thumb->width), y = int32_t(fy * thumb->height);
+      const uint8_t* p = thumb->firstChannel + ptrdiff_t(y) * thumb->rowBytes + ptrdiff_t(x) * thumb->pixelStride;
+      for (int k = 0; k < 3; ++k) rgb[k] = p[k * thumb->channelStep];
+    };
+    int rgb[3];
+    thumbRGB(c.blueX, c.blueY, rgb);
+    EXPECT_TRUE(blueAt(rgb[0], rgb[1], rgb[2])) << "thumbnail " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+    thumbRGB(c.redX, c.redY, rgb);
+    EXPECT_TRUE(redAt(rgb[0], rgb[1], rgb[2])) << "thumbnail " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+
+    // The player's picture, as the window shows it.
+    ASSERT_TRUE(WaitFor([&] { return Movie().Item() == cell && Movie().Player().Frame() != nullptr; }, 30));
+    EXPECT_EQ(Movie().Player().NaturalHeight() > Movie().Player().NaturalWidth(), c.portrait);
+    sktest::PumpEvents(100);
+    const MovieRect picture = Movie().Geometry().MovieBounds();
+    ASSERT_FALSE(picture.IsEmpty());
+    EXPECT_EQ(picture.h > picture.w, c.portrait) << picture.w << "x" << picture.h;
+    auto shown = [&](double fx, double fy, int out[3]) {
+      for (int k = 0; k < 3; ++k)
+        out[k] = sktest::ShownChannel(View(), int(picture.x + fx * picture.w), int(picture.y + fy * picture.h), k);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+      shown(c.blueX, c.blueY, rgb);
+      return blueAt(rgb[0], rgb[1], rgb[2]);
+    }, 10)) << "shown " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+    shown(c.redX, c.redY, rgb);
+    EXPECT_TRUE(redAt(rgb[0], rgb[1], rgb[2])) << "shown " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+    // Playing keeps the picture turned.
+    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return Movie().Player().Position() > kSecond / 2; }, 20));
+    Movie().StopPlayingMovie();
+    EXPECT_EQ(Movie().Player().NaturalHeight() > Movie().Player().NaturalWidth(), c.portrait);
+    EXPECT_TRUE(WaitFor([&] {
+      shown(c.blueX, c.blueY, rgb);
+      return blueAt(rgb[0], rgb[1], rgb[2]);
+    }, 10)) << "playing " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+  }
 }

@@ -3,7 +3,9 @@
 // ("ZOOM" in the title); the crop tool's drag stores a crop that another reader
 // of the file sees; Ctrl+click zooms; the counts of a drag come back; the wheel
 // steps through the photos, a drag pans the zoomed photo and a double-click closes
-// the preview. Keys and the pointer come through the X server (xdotool).
+// the preview; the crop box shown agrees with the crop stored, the filmstrip's mark
+// and Save As for every orientation and zoom. Keys and the pointer come through the
+// X server (xdotool).
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
@@ -26,11 +28,14 @@
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "PreviewGuiFixture.h"
+#include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,6 +50,44 @@ using sktest::XidOf;
 using Strings = std::vector<std::string>;
 
 sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
+
+// A box in widget coordinates; empty when nothing was found.
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+  bool Empty() const { return right < left || bottom < top; }
+};
+
+// The bounds of the pixels of the widget's rectangle (x, y, w, h) that `match`
+// takes, as the window shows them.
+Box ShownBounds(Gtk::Widget& widget, int x, int y, int w, int h, const std::function<bool(int, int, int)>& match) {
+  Box box{INT32_MAX, INT32_MAX, -1, -1};
+  Gtk::Widget* top = widget.get_toplevel();
+  GdkWindow* window = top ? gtk_widget_get_window(GTK_WIDGET(top->gobj())) : nullptr;
+  int wx = 0, wy = 0;
+  if (!window || w <= 0 || h <= 0 || !widget.translate_coordinates(*top, x, y, wx, wy)) return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, wx, wy, w, h);
+  if (!pixbuf) return {};
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), step = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int j = 0; j < gdk_pixbuf_get_height(pixbuf); ++j)
+    for (int i = 0; i < gdk_pixbuf_get_width(pixbuf); ++i) {
+      const guchar* p = pixels + j * stride + i * step;
+      if (!match(p[0], p[1], p[2])) continue;
+      box.left = std::min(box.left, x + i), box.right = std::max(box.right, x + i);
+      box.top = std::min(box.top, y + j), box.bottom = std::max(box.bottom, y + j);
+    }
+  g_object_unref(pixbuf);
+  return box.right < 0 ? Box{} : box;
+}
+
+// The crop tool's green handles over the photo: their bounds reach 6 points past
+// the box's corners.
+Box ShownCropHandles(COneUpPreview& view) {
+  return ShownBounds(view, 0, 0, view.get_allocated_width(), view.get_allocated_height(),
+                     [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; });
+}
 
 
 }  // namespace
@@ -208,4 +251,180 @@ TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickC
   ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !preview.GetWindow()->get_visible(); }, 30));
   EXPECT_EQ(PreviewTitle(100), "");
+}
+
+// A square dragged with the crop tool on a portrait photo, for each way a camera
+// stores one (EXIF orientations 1, 3, 6 and 8) and at 75 %, where the photo reaches
+// past the view: the box shown, the crop stored, the box shown at the fitted size,
+// the filmstrip's mark, the box shown after the preview is opened again and the
+// photo Save As writes are all square.
+TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAndZoom) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  struct Case {
+    const char* name;
+    int orientation;
+  } cases[] = {{"o1.jpg", 1}, {"o3.jpg", 3}, {"o6.jpg", 6}, {"o8.jpg", 8}};
+  m_folder = sktest::MakeTempDir("Portraits");
+  for (const Case& c : cases) {
+    // 900 x 1200 as shown: stored turned for 6 and 8. No green and no white in it.
+    const std::string path = m_folder + "/" + c.name;
+    const char* size = c.orientation >= 5 ? "1200x900" : "900x1200";
+    ASSERT_EQ(sktest::Run({"convert", "-size", size, "xc:rgb(150,60,150)", "-quality", "90", path}).exitCode, 0);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Orientation#=" + std::to_string(c.orientation),
+                           path})
+                  .exitCode,
+              0);
+  }
+  InstallPhotoOutput();
+  OpenPreviewOn(m_folder, 4, cases[0].name);
+  if (HasFatalFailure()) return;
+  const SaveAsSettings saved = GetSaveAsSettings();
+  GetSaveAsSettings() = SaveAsSettings();
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "saved";
+  GetSaveAsSettings().openDestination = false;
+  PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
+  // The window keeps its size, zoom and tool for the next case of this process.
+  int windowW = 0, windowH = 0;
+  preview.GetWindow()->get_size(windowW, windowH);
+  const PreviewZoomState zoomBefore = preview.ZoomState();
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  auto view = [&]() -> COneUpPreview& { return preview.Container().OneUpViewA(); };
+  auto zoom = [&](bool on) {
+    if (preview.ZoomState().on != on) ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return preview.ZoomState().on == on; }, 30));
+  };
+  // The photo shown, its size known and drawn.
+  auto showing = [&](size_t i) {
+    std::string title;
+    const std::string want = std::string("Preview for ") + cases[i].name + " (";
+    EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(want) == 0; }, 30)) << title;
+    const uint32_t cell = preview.Model().Container().PreviewItem();
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(WaitFor([&] { return m_doc->ItemMaxRenderImageSize(cell, &w, &h, true, true, prefs) && w > 0; }, 30));
+    sktest::PumpEvents(100);
+    return cell;
+  };
+  // The box shown is square, about `side` points (when given) from corner to corner.
+  auto shownSquare = [&](const char* when, int side) {
+    Box handles;
+    EXPECT_TRUE(WaitFor([&] {
+      handles = ShownCropHandles(view());
+      return !handles.Empty() && std::abs(handles.Width() - handles.Height()) <= 3 &&
+             (side == 0 || std::abs(handles.Width() - 12 - side) <= 4);
+    }, 10)) << when << ": the box shows " << handles.Width() - 12 << " x " << handles.Height() - 12;
+  };
+
+  preview.AdjustZoomTo(0.75);
+  zoom(true);
+  ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("75% ZOOM") != std::string::npos; }, 30)) << PreviewTitle();
+  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    if (i > 0) ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    const uint32_t cell = showing(i);
+    COneUpPreview& v = view();
+    ASSERT_EQ(v.CurrentTool(), 1);
+    const int cx = v.get_allocated_width() / 2, cy = v.get_allocated_height() / 2;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    v.translate_coordinates(*v.get_toplevel(), cx - 90, cy - 90, x0, y0);
+    v.translate_coordinates(*v.get_toplevel(), cx + 90, cy + 90, x1, y1);
+    const std::string xid = XidOf(v);
+    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0), "mousedown", "1"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return v.CropTool().InCropLoop(); }, 30));
+    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
+              0);
+    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return !v.CropTool().InCropLoop() && v.ItemHasCrop(); }, 30));
+    // Stored: a square of 240 pixels (180 points at 75 %) of the photo as stored.
+    KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
+    ASSERT_TRUE(m_doc->ItemNormalizedCrop(cell, true, prefs, &crop));
+    const double storedW = cases[i].orientation >= 5 ? 1200 : 900, storedH = cases[i].orientation >= 5 ? 900 : 1200;
+    EXPECT_NEAR((crop.right - crop.left) * storedW, 240, 6);
+    EXPECT_NEAR((crop.bottom - crop.top) * storedH, 240, 6);
+    shownSquare("dragged at 75 %", 180);
+    zoom(false);
+    shownSquare("fitted", 0);
+    zoom(true);
+    shownSquare("at 75 % again", 180);
+  }
+
+  // The filmstrip beside the preview marks each photo's crop as a square on its
+  // thumbnail (above the cell's label strip).
+  CGalleryView& strip = preview.AllGalleryView();
+  preview.GetWindow()->resize(1200, 1100);
+  Gtk::DrawingArea& area = strip.Area();
+  const int cellH = strip.Model().CellHeight(), side = int(strip.Model().ThumbSize());
+  ASSERT_TRUE(WaitFor([&] { return area.get_allocated_height() >= 4 * cellH - strip.Model().VisibleStart(); }, 10))
+      << area.get_allocated_height();
+  // The thumbnails are 3 : 4 and centred in their cells; inside them anything but
+  // the photo's colour is the mark (its lines blend with the photo).
+  const int thumbW = side * 3 / 4, thumbLeft = area.get_allocated_width() / 2 - thumbW / 2;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Box mark;
+    EXPECT_TRUE(WaitFor([&] {
+      const int top = int(int64_t(i) * cellH - strip.Model().VisibleStart()) + 6;
+      mark = ShownBounds(area, thumbLeft + 3, top + 3, thumbW - 6, side - 6, [](int r, int g, int b) {
+        return std::abs(r - 150) + std::abs(g - 60) + std::abs(b - 150) > 40;
+      });
+      return !mark.Empty() && std::abs(mark.Width() - mark.Height()) <= 2;
+    }, 10)) << "the strip's mark is " << mark.Width() << " x " << mark.Height();
+  }
+
+  // Closed and opened again, the preview shows the same boxes; Save As writes squares.
+  ASSERT_EQ(Xdotool({"key", "Escape"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return !preview.GetWindow()->is_visible(); }, 30));
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
+  m_sheet->SetFocus();
+  sktest::PumpEvents(100);
+  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_visible(); }, 30));
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    if (i > 0) ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    showing(i);
+    if (view().CurrentTool() != 1) ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
+    shownSquare("opened again", 0);
+    // Save photo as..., from the photo's menu.
+    COneUpPreview& v = view();
+    if (Gtk::Menu* old = v.ShownContextMenu()) old->popdown();
+    Gtk::Menu* before = v.ShownContextMenu();
+    int x = 0, y = 0;
+    v.translate_coordinates(*v.get_toplevel(), 40, v.get_allocated_height() / 2, x, y);
+    ASSERT_EQ(Xdotool({"mousemove", "--window", XidOf(v), std::to_string(x), std::to_string(y), "click", "3"}).exitCode, 0);
+    Gtk::Menu* menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = v.ShownContextMenu()) && menu != before && menu->get_mapped(); }, 20));
+    Gtk::MenuItem* save = sktest::FindMenuItem(*menu, "Save photo as...");
+    ASSERT_NE(save, nullptr);
+    menu->popdown();
+    sktest::WhenModal([](Gtk::Window& window) { sktest::ClickButton(window, "Save"); });
+    save->activate();
+    const std::string stem = std::string(cases[i].name).substr(0, 2);
+    std::string written;
+    EXPECT_TRUE(WaitFor([&] {
+      if (!std::filesystem::is_directory(m_folder + "/saved")) return false;
+      for (const auto& f : std::filesystem::directory_iterator(m_folder + "/saved"))
+        if (f.path().filename().string().rfind(stem, 0) == 0) written = f.path();
+      return !written.empty() && sktest::ExiftoolValue(written, "File:ImageWidth") != "";
+    }, 60));
+    if (written.empty()) continue;
+    const std::string shownSize = sktest::ExiftoolValues(written, {"File:ImageWidth", "File:ImageHeight"}, {"-n"});
+    const int w = std::atoi(shownSize.c_str()), h = std::atoi(shownSize.substr(shownSize.find('\n') + 1).c_str());
+    EXPECT_NEAR(w, 240, 6) << shownSize;
+    EXPECT_NEAR(h, 240, 6) << shownSize;
+  }
+  GetSaveAsSettings() = saved;
+  if (view().CurrentTool() == 1) ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 0; }, 30));
+  zoom(zoomBefore.on);
+  preview.AdjustZoomTo(zoomBefore.factor);
+  zoom(zoomBefore.on);
+  preview.GetWindow()->resize(windowW, windowH);
 }

@@ -182,6 +182,44 @@ TEST_F(QuickTimeModules, MadeMoviesGiveTheFrameAtTheRecordsTime) {
   }
 }
 
+// A phone records an upright movie on its side and states the turn in the track's
+// matrix: the record's size and the frame (the cell's thumbnail and the poster
+// frame) are the picture as ffmpeg shows it, turned.
+TEST_F(QuickTimeModules, TurnedMoviesGiveTheShownSizeAndAnUprightFrame) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("turned");
+  struct Case {
+    const char* name;
+    const char* rotation;  // clockwise, as exiftool writes the matrix
+    int32_t width, height;
+  } cases[] = {
+      {"r90.mov", "90", 64, 96},
+      {"r180.mp4", "180", 96, 64},
+      {"r270.mp4", "270", 64, 96},
+      {"r0.mov", "0", 96, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeMovie(dir + "/" + c.name, "mpeg4");
+    const auto turned = sktest::Run({"exiftool", "-q", "-overwrite_original", std::string("-Rotation=") + c.rotation, path});
+    ASSERT_EQ(turned.exitCode, 0) << turned.err;
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(path, &rec), 0);
+    EXPECT_EQ(rec->imageWidth, c.width);
+    EXPECT_EQ(rec->imageHeight, c.height);
+    rec->movieFrameTime.value = 15;
+    rec->movieFrameTime.scale = 10;
+    KIVMacBitmap frame;
+    ASSERT_EQ(Procs(rec->typeCode)->LoadImage(&prefs, rec, &frame, false), 0);
+    ASSERT_EQ(frame.width, c.width);
+    ASSERT_EQ(frame.height, c.height);
+    // ffmpeg turns the picture as the matrix asks.
+    const double same = MeanDifference(frame, PeerFrame(path, "1.5"));
+    EXPECT_LT(same, 2.0);
+    KIVCloseImage(&rec);
+  }
+}
+
 TEST_F(QuickTimeModules, DamagedFilesEndInAStatus) {
   const std::string poc = sktest::TestDataPath("damaged/exiv2_ghsa_crmj_poc.mov");
   SK_SKIP_WITHOUT_TESTDATA(poc);
