@@ -133,10 +133,13 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
     DrawInstructions(context);
   } else if (m_searchInProgress && m_countItems == 0) {
     DrawSearchInProgress(context);
-  } else if (!IsBusy()) {
+  } else if (!IsBusy() || m_modalOperationInProgress == kContactSheetBusyRenaming) {
+    // A GTK draw paints the whole area afresh: the photos around the rename field
+    // are drawn as they were, or the grid would show blank while the name is edited.
+    const bool renaming = m_modalOperationInProgress == kContactSheetBusyRenaming;
     CreateCachedRoundRects();
     CThumbnailView::DoDrawRect(context, dirty);
-    if (IsBusy()) return;
+    if (m_modalOperationInProgress & ~static_cast<uint32_t>(kContactSheetBusyRenaming)) return;
     if (m_dragSessionInProgress) {
       if (m_draggingArrangement) {
         // The insertion bar belongs to the arrangement drag, which places it.
@@ -150,7 +153,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
         cairo_restore(context);
       }
     }
-    if (!m_dragScrollTimerActive && m_cellButtonPressed == -1 && m_lastCellOver != kNoCell &&
+    if (!renaming && !m_dragScrollTimerActive && m_cellButtonPressed == -1 && m_lastCellOver != kNoCell &&
         m_lastCellOver < m_countItems && m_hoverButtonsEnabled) {
       PaintHoverButtons(context, m_lastCellOver, m_hoverButtonPressed);
     }
@@ -159,7 +162,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   } else if (m_modalOperationInProgress & kContactSheetBusyZoomedCell) {
     DrawZoomedCell(context, dirty);
   }
-  // Any other busy bit (sort, rename, batch edit) leaves what the view shows.
+  // Any other busy bit (sort, batch edit) leaves what the view shows.
 }
 
 void CContactSheetView::DrawZoomedCell(cairo_t* context, const SKViewRect& dirty) { DrawZoom(context, dirty); }

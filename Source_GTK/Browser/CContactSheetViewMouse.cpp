@@ -102,6 +102,10 @@ CContactSheetView::GridEvents::GridEvents(CContactSheetView* view) {
           return true;
         }
         view->m_gridEvents.clickCount = 1;
+        // A click gives the grid the keyboard, also from a text field, so that the
+        // keys that follow (Return, the single-key commands) act on the photos; an
+        // open rename field loses its focus here and closes without renaming.
+        if (!view->DrawingArea().has_focus()) view->DrawingArea().grab_focus();
         view->MouseDown(event->x, event->y, event->state, 1);
         return true;
       },

@@ -157,6 +157,9 @@ std::string SKTheme::BuildCSS() const {
   std::string css;
   css += ".sk-window { background-color: " + c("WindowBackground") + "; }\n";
   css += ".sk-window label, label.sk-label { color: " + c("LabelText") + "; }\n";
+  // Pop-up menus are drawn in the desktop's colours: their titles keep the menu's
+  // own, which greys a disabled item, instead of the window's label colour.
+  css += ".sk-window menu menuitem label { color: inherit; }\n";
   css += ".sk-window check, .sk-window radio { color: " + c("LabelText") + "; }\n";
   // A raised button keeps its own title colour (the label colour is for the window's
   // background, which a flat button shows); a toolbar shows the window's background.
