@@ -1,0 +1,760 @@
+// A photographer's first day in the real window, from the card's folder to
+// captioned and sent photos: open the folder, sort by capture time, rate, tag and
+// colour-class with keys, preview and zoom, caption in IPTC Info, a Stationery Pad
+// with variables over ten photos, a contact sheet printed to a PDF file, a web
+// gallery, and two preferences that hold after a restart. Pointer and keys come
+// through the X server (xdotool); exiftool reads the files back. Each step is one
+// function over the fixture, so that more steps of the day can be put in between.
+// The leak checker takes stacks by the frame pointers (the walk builds many large
+// windows): what GLib and GIO keep to the end (quarks, the content-type tables the
+// print dialog's file chooser reads) is then named by their libraries.
+#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1"
+#define SK_TEST_LSAN_SUPPRESSIONS \
+  "leak:g_quark_from_static_string\nleak:g_quark_from_string\nleak:g_intern_static_string\nleak:libgio-2.0.so\n"
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/treeview.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppDialogs/UpdateCheck.h"
+#include "Cache/SKCache.h"
+#include "Foundation/AppServiceSeams.h"
+#include "Document/CSKDoc.h"
+#include "IPTCDialogs/CIPTCInfo.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "KIV/KIVPrefs.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Print/PrintSettingsDialogController.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TemplateUploadTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sktest::WaitFor;
+
+// The day's folder: what a card holds after a shoot, picked from the test data by
+// what expected.tsv says of each file.
+struct CardFile {
+  const char* source;  // under the test data
+  bool photo;          // a JPEG that every step may write
+};
+const CardFile kCard[] = {
+    {"jpeg/exif/Kodak_DC240_exif-org.jpg", true},   // 1999, orientation 1
+    {"jpeg/exif/Ricoh_RDC-5300.jpg", true},         // 2000
+    {"jpeg/exif/Olympus_C960_exif-org.jpg", true},  // 2000
+    {"jpeg/exif/Nikon_E950_exif-org.jpg", true},    // 2001
+    {"jpeg/exif/Fujifilm_DX-10_exif-org.jpg", true},
+    {"jpeg/exif/JVC_GR-DV2000.jpg", true},
+    {"jpeg/exif/Canon_PowerShot_A85.jpg", true},      // orientation 8
+    {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", true},
+    {"jpeg/exif/Canon_EOS_1000D.jpg", true},          // orientation 6
+    {"jpeg/exif/Olympus_E-P3.jpg", true},
+    {"jpeg/orientation/landscape_3.jpg", false},      // orientation 3, no capture time
+    {"raw/canon/Canon_EOS_D30.crw", false},           // a whole raw file
+    {"raw/nikon/Nikon_D70_stub.nef", false},
+    {"video/small_video.mp4", false},                 // a movie
+    {"tiff/Canon_5D3_iptc_icc_xmp.tif", false},       // a TIFF with IPTC and XMP
+    {"damaged/broken1.jpg", false},                   // a damaged JPEG
+};
+constexpr size_t kCardSize = sizeof kCard / sizeof kCard[0];
+
+std::string Base(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string Exif(const std::string& path, const std::string& tag) {
+  return sktest::ExiftoolValue(path, tag, {"-charset", "iptc=UTF8"});
+}
+
+// Types the text with the real keyboard while the main loop runs: xdotool lends a
+// spare key each character outside the keyboard map for as long as it types it, so
+// the program must read each key while xdotool runs, not after.
+bool XdotoolWhileRunning(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args{"timeout", "60", sktest::FindProgram("xdotool")};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 70);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  sktest::PumpEvents(100);
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+bool TypeText(const std::string& text) { return XdotoolWhileRunning({"type", "--delay", "60", text}); }
+
+// The mapped pop-up menu attached to the widget (a combo box's list), or null.
+Gtk::Menu* MappedMenu(Gtk::Widget& widget) {
+  GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
+  for (GList* l = menus; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) return Glib::wrap(GTK_MENU(l->data));
+  return nullptr;
+}
+
+// Chooses the entry `title` of a pop-up button as a user does: a click opens its
+// list on the entry shown, the arrow keys move to the entry and Return chooses it.
+bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title) {
+  int row = -1, index = 0;
+  for (const Gtk::TreeRow& r : popup.get_model()->children()) {
+    Glib::ustring text;
+    r.get_value(0, text);
+    if (text == title) row = index;
+    ++index;
+  }
+  if (row < 0) {
+    ADD_FAILURE() << "the pop-up has no entry " << title;
+    return false;
+  }
+  if (popup.get_active_row_number() == row) return true;
+  sktest::ClickWidget(popup);
+  Gtk::Menu* menu = nullptr;
+  if (!WaitFor([&] { return (menu = MappedMenu(popup)) != nullptr; }, 10)) {
+    ADD_FAILURE() << "the list of the pop-up did not open";
+    return false;
+  }
+  // The list opens on the entry shown.
+  std::vector<Gtk::Widget*> items = menu->get_children();
+  const int from = std::max(0, popup.get_active_row_number());
+  WaitFor([&] { return from < static_cast<int>(items.size()) && menu->get_active() == items[from]; }, 5);
+  std::vector<std::string> keys{"key", "--delay", "40"};
+  for (int i = from; i < row; ++i) keys.push_back("Down");
+  for (int i = from; i > row; --i) keys.push_back("Up");
+  keys.push_back("Return");
+  sktest::Xdotool(keys);
+  return WaitFor([&] { return popup.get_active_text() == title && !MappedMenu(popup); }, 10);
+}
+
+// Chooses `menu` > `title` in the window's menu bar with the real pointer.
+bool ChooseFromMenuBar(Gtk::Window& window, const std::string& menu, const std::string& title) {
+  Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
+  Gtk::MenuItem* top = bar ? sktest::FindMenuItem(*bar, menu) : nullptr;
+  if (!top || !top->get_submenu()) return false;
+  sktest::ClickWidget(*top);
+  Gtk::Menu* opened = top->get_submenu();
+  if (!WaitFor([&] { return opened->get_mapped(); }, 10)) return false;
+  Gtk::MenuItem* item = sktest::FindMenuItem(*opened, title);
+  if (!item || !WaitFor([&] { return item->get_sensitive() && item->get_allocated_height() > 1; }, 10)) {
+    bar->cancel();
+    return false;
+  }
+  sktest::ClickWidget(*item);
+  return true;
+}
+
+// Runs `action` once a visible top-level window answers `match`; fails the test
+// when none shows within `seconds` (a guard, not a timing).
+void WhenWindow(std::function<bool(Gtk::Window&)> match, std::function<void(Gtk::Window&)> action, int seconds,
+                std::source_location where = std::source_location::current()) {
+  sktest::NoteStep("WhenWindow", where);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto pending = std::make_shared<std::pair<decltype(match), decltype(action)>>(std::move(match), std::move(action));
+  Glib::signal_timeout().connect(
+      [pending, deadline] {
+        for (Gtk::Window* w : sktest::VisibleWindows())
+          if (w->get_mapped() && pending->first(*w)) {
+            pending->second(*w);
+            return false;
+          }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "the window waited for did not show up";
+          return false;
+        }
+        return true;
+      },
+      20);
+}
+
+template <class T>
+T* Find(Gtk::Widget* root, const std::function<bool(T&)>& match) {
+  std::vector<T*> all;
+  sktest::CollectWidgets(root, all);
+  for (T* w : all)
+    if (match(*w)) return w;
+  return nullptr;
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = sktest::Run({"pdfinfo", pdf}).out;
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class PhotographersDayWalk : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "exiftool", "pdfinfo"})
+      if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
+    if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+    sktest::StartWithoutPreferences();
+    ShellBrowserFixture::SetUp();
+    // What the program's start-up installs for the commands of the day.
+    VariablesInstall();
+    IPTCDialogsInstall();
+    IPTCDialogsWindowsInstall();
+    InstallPreviewWindow();
+    CPreferences::GetPreferences();
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+    ASSERT_EQ(sktest::StartTemplateUploads(), "");
+    // The timer commits the settings as the program's does, so another start reads them.
+    UpdateCheck::InstallTimerHook();
+    StartApplicationTimer();
+    MakeCard();
+  }
+  void TearDown() override {
+    m_watch.disconnect();
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    sktest::PumpEvents(50);
+    PreviewWindowController::DeleteShared();
+    PrintSettingsDialogController::SetExportFileName("");
+    sktest::StopTemplateUploads();
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+    SKSeams::SetTimerHooks(nullptr);
+    if (m_restarted > 0) {
+      kill(m_restarted, SIGTERM);
+      int status = 0;
+      if (!sktest::WaitUntil([&] { return waitpid(m_restarted, &status, WNOHANG) == m_restarted; }, 60)) {
+        kill(m_restarted, SIGKILL);
+        waitpid(m_restarted, &status, 0);
+      }
+    }
+  }
+
+  // A scratch copy of the card's files; the originals are only read.
+  void MakeCard() {
+    folder = sktest::MakeTempDir("day") + "/Shoot";
+    fs::create_directories(folder);
+    for (const CardFile& f : kCard) {
+      const std::string source = sktest::TestDataPath(f.source);
+      if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+      const std::string copy = folder + "/" + Base(f.source);
+      fs::copy_file(source, copy);
+      fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+      if (f.photo) photos.push_back(copy);
+    }
+    for (const sktest::ExpectedRow& row : sktest::ExpectedTable())
+      if (row.dateTimeOriginal != "-" && row.dateTimeOriginal.rfind("0000", 0) != 0)
+        captureTimes[Base(row.file)] = row.dateTimeOriginal;
+  }
+
+  std::string NameOfVisibleCell(uint32_t visible) {
+    return Base(doc->ItemPathToFile(sheet->VisibleCellToDocumentCell(visible)));
+  }
+  uint32_t VisibleCellOf(const std::string& name) {
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v)
+      if (NameOfVisibleCell(v) == name) return v;
+    return UINT32_MAX;
+  }
+  // Clicks the cell with the real pointer (Ctrl held when `add`).
+  void ClickCell(uint32_t visible, bool add = false) {
+    sheet->MakeCellVisible(visible);
+    sktest::PumpEvents(50);
+    _UnsRect cell;
+    sheet->DrawingRectForCell(&cell, visible);
+    int originX = 0, originY = 0;
+    sheet->DrawingArea().get_window()->get_origin(originX, originY);
+    const std::string x = std::to_string(originX + (cell.left + cell.right) / 2);
+    const std::string y = std::to_string(originY + (cell.top + cell.bottom) / 2);
+    sktest::Xdotool({"mousemove", "--sync", x, y}, 50);
+    if (add) {
+      sktest::Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    } else {
+      sktest::Xdotool({"click", "1"});
+    }
+  }
+  std::string Status() { return window->statusText().get_text(); }
+  void FocusBrowser() {
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
+    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
+    sheet->SetFocus();
+  }
+
+  // ---- The steps of the day ----
+ public:
+  void OpenTheFolder();
+  void SortByCaptureTime();
+  void RateTagAndClassWithKeys();
+  void PreviewAndZoom();
+  void CaptionInIPTCInfo();
+  void StationeryPadOverTenPhotos();
+  void PrintAContactSheetToPDF();
+  void ExportAWebGallery();
+  void PreferencesHoldAfterARestart();
+  // A modal window still open two minutes into a step fails it and closes.
+  void WatchTheStep() {
+    m_watch.disconnect();
+    m_watch = WatchModalWindows(120);
+  }
+
+ protected:
+  std::string folder;
+  std::vector<std::string> photos;  // the JPEGs every step may write
+  std::map<std::string, std::string> captureTimes;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+  pid_t m_restarted = -1;
+
+ private:
+  sigc::connection m_watch;
+};
+
+// 1. The program opens the card's folder: a browser window named after it shows
+// every file.
+void PhotographersDayWalk::OpenTheFolder() {
+  ASSERT_TRUE(controller.ApplicationOpenFile(folder));
+  ASSERT_TRUE(WaitFor([&] { return (window = GetShellBrowserSeam().KeyContactSheetWindow()) != nullptr; }, 60));
+  ASSERT_TRUE(WaitFor([&] { return (sheet = window->selectedContactSheetView()) != nullptr; }, 30));
+  doc = window->selectedDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == kCardSize; }, 90))
+      << sheet->GetNumItems();
+  EXPECT_TRUE(WaitFor([&] { return window->get_title().find("Shoot") != std::string::npos; }, 10))
+      << window->get_title();
+  FocusBrowser();
+}
+
+// 2. The sort pop-up's Capture Time puts the dated photos in the order they were taken.
+void PhotographersDayWalk::SortByCaptureTime() {
+  Gtk::ComboBoxText* popup = window->sortPopup();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(ChooseInPopup(*popup, "Capture Time")) << popup->get_active_text();
+  std::vector<std::string> seen;
+  auto inOrder = [&] {
+    if (sheet->IsBusy()) return false;
+    seen.clear();
+    std::string last;
+    for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) {
+      const std::string name = NameOfVisibleCell(v);
+      auto t = captureTimes.find(name);
+      if (t == captureTimes.end()) continue;
+      seen.push_back(name + " " + t->second);
+      if (t->second < last) return false;
+      last = t->second;
+    }
+    return seen.size() >= 12;
+  };
+  std::string shown;
+  EXPECT_TRUE(WaitFor(inOrder, 60)) << [&] {
+    for (const std::string& s : seen) shown += s + "\n";
+    return shown;
+  }();
+  FocusBrowser();
+}
+
+// 3. Keys on a selected photo: T tags it, 2 gives colour class 2, Ctrl+Alt+4 four
+// stars; the next photo (Right) gets 5. The files say so to exiftool.
+void PhotographersDayWalk::RateTagAndClassWithKeys() {
+  const uint32_t first = VisibleCellOf(Base(photos[0]));
+  ASSERT_NE(first, UINT32_MAX);
+  ClickCell(first);
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 10));
+  EXPECT_EQ(Status().find("1 of 16 items selected"), 0u) << Status();
+  const uint32_t firstCell = sheet->VisibleCellToDocumentCell(first);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  sktest::Xdotool({"key", "t"});
+  sktest::Xdotool({"key", "2"});
+  sktest::Xdotool({"key", "ctrl+alt+4"});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !sheet->IsBusy() && doc->ItemTag(firstCell, prefs) && doc->ItemColorClass(firstCell, prefs) == 2 &&
+               doc->ItemRating(firstCell, prefs) == 4;
+      },
+      30));
+  EXPECT_TRUE(WaitFor([&] { return Exif(photos[0], "XMP:Rating") == "4"; }, 30)) << Exif(photos[0], "XMP:Rating");
+  EXPECT_EQ(Exif(photos[0], "XMP-skarda:ColorClass"), "2");
+  EXPECT_EQ(Exif(photos[0], "XMP-skarda:Tagged"), "True");
+  // Right moves to the next cell, a digit classes it.
+  sktest::Xdotool({"key", "Right"});
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1 && sheet->FirstSelectedCell() != firstCell; }, 10));
+  const std::string second = doc->ItemPathToFile(sheet->FirstSelectedCell());
+  sktest::Xdotool({"key", "5"});
+  EXPECT_TRUE(WaitFor([&] { return Exif(second, "XMP-skarda:ColorClass") == "5"; }, 30))
+      << Base(second) << ": " << Exif(second, "XMP-skarda:ColorClass");
+  EXPECT_EQ(Exif(second, "XMP:Rating"), "");
+}
+
+// 4. Space opens the preview on the selected photo; z zooms ("ZOOM" in the title);
+// Escape brings the browser back.
+void PhotographersDayWalk::PreviewAndZoom() {
+  const uint32_t first = VisibleCellOf(Base(photos[0]));
+  ClickCell(first);
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 10));
+  sktest::Xdotool({"key", "space"});
+  PreviewWindowController* preview = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        preview = PreviewWindowController::Exists() ? &PreviewWindowController::SharedPreviewWindowController() : nullptr;
+        return preview && preview->GetWindow() && preview->GetWindow()->get_mapped();
+      },
+      60));
+  Gtk::Window& shown = *preview->GetWindow();
+  EXPECT_TRUE(WaitFor([&] { return shown.get_title().find("Preview for " + Base(photos[0])) == 0; }, 30))
+      << shown.get_title();
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(shown)});
+  sktest::Xdotool({"key", "z"});
+  EXPECT_TRUE(WaitFor([&] { return shown.get_title().find("% ZOOM") != std::string::npos; }, 30)) << shown.get_title();
+  EXPECT_TRUE(preview->ZoomState().on);
+  sktest::Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !shown.get_mapped(); }, 30)) << "the preview stays open after Escape";
+  FocusBrowser();
+}
+
+// 5. I opens IPTC Info on the photo; a caption in several scripts and two
+// keywords typed, OK saves them into the file's IPTC and XMP.
+void PhotographersDayWalk::CaptionInIPTCInfo() {
+  const std::string photo = photos[1];
+  const std::string caption = "Zürich – Ünïcödé 東京";
+  ClickCell(VisibleCellOf(Base(photo)));
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 10));
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    shown = true;
+    IPTCDialogWindow* w = IPTCDialogWindow::Current();
+    ASSERT_NE(w, nullptr);
+    auto& dialog = dynamic_cast<CIPTCInfo&>(w->Dialog());
+    EXPECT_TRUE(WaitFor([&] { return info.get_title() == "IPTC Info for " + Base(photo); })) << info.get_title();
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(info)});
+    SKTextView* captionView = w->TextViewOf(dialog.m_captionEdit);
+    SKTextView* keywordsView = w->TextViewOf(dialog.m_keywordsEdit);
+    ASSERT_TRUE(captionView && keywordsView);
+    sktest::ClickWidget(*captionView);
+    ASSERT_TRUE(WaitFor([&] { return captionView->has_focus(); }, 10));
+    // A capital outside the keyboard map comes with Shift, as a user's layout gives it.
+    ASSERT_TRUE(TypeText("Zürich – "));
+    ASSERT_TRUE(XdotoolWhileRunning({"key", "shift+Udiaeresis"}));
+    ASSERT_TRUE(TypeText("nïcödé 東京"));
+    EXPECT_TRUE(WaitFor([&] { return captionView->get_buffer()->get_text() == caption; }, 20))
+        << captionView->get_buffer()->get_text();
+    sktest::ClickWidget(*keywordsView);
+    ASSERT_TRUE(WaitFor([&] { return keywordsView->has_focus(); }, 10));
+    ASSERT_TRUE(TypeText("Limmat, Brücke"));
+    EXPECT_TRUE(WaitFor([&] { return keywordsView->get_buffer()->get_text() == "Limmat, Brücke"; }, 20))
+        << keywordsView->get_buffer()->get_text();
+    Gtk::Button* ok = sktest::FindButton(&info, "OK");
+    ASSERT_NE(ok, nullptr);
+    sktest::ClickWidget(*ok);
+  });
+  sktest::Xdotool({"key", "i"});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  EXPECT_TRUE(WaitFor([&] { return Exif(photo, "IPTC:Caption-Abstract") == caption; }, 30))
+      << Exif(photo, "IPTC:Caption-Abstract");
+  EXPECT_EQ(Exif(photo, "XMP-dc:Description"), caption);
+  EXPECT_EQ(sktest::ExiftoolValues(photo, {"IPTC:Keywords"}, {"-charset", "iptc=UTF8", "-sep", "|"}), "Limmat|Brücke\n");
+  EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-dc:Subject"}, {"-sep", "|"}), "Limmat|Brücke\n");
+  FocusBrowser();
+}
+
+// 6. Ten photos selected with Ctrl-clicks; Ctrl+Shift+I opens the pad, a headline
+// with variables and OK keep it; Image > Apply IPTC Stationery writes each photo
+// its own expansion.
+void PhotographersDayWalk::StationeryPadOverTenPhotos() {
+  ClickCell(VisibleCellOf(Base(photos[0])));
+  for (size_t i = 1; i < photos.size(); ++i) ClickCell(VisibleCellOf(Base(photos[i])), true);
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == photos.size(); }, 10)) << sheet->NumItemsSelected();
+  EXPECT_EQ(Status().find("10 of 16 items selected"), 0u) << Status();
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& padWindow) {
+    shown = true;
+    EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
+    IPTCDialogWindow* w = IPTCDialogWindow::Current();
+    ASSERT_NE(w, nullptr);
+    auto& pad = dynamic_cast<CIPTCStationeryPad&>(w->Dialog());
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(padWindow)});
+    SKTextView* headline = w->TextViewOf(pad.m_headlineEdit);
+    ASSERT_NE(headline, nullptr);
+    sktest::ClickWidget(*headline);
+    ASSERT_TRUE(WaitFor([&] { return headline->has_focus(); }, 10));
+    ASSERT_TRUE(TypeText("Day one: {filename}"));
+    EXPECT_TRUE(WaitFor([&] { return headline->get_buffer()->get_text() == "Day one: {filename}"; }, 20))
+        << headline->get_buffer()->get_text();
+    Gtk::CheckButton* tick = w->CheckOf(*pad.ApplyBox("Headline"));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(tick->get_active());
+    Gtk::Button* ok = sktest::FindButton(&padWindow, "OK");
+    ASSERT_NE(ok, nullptr);
+    sktest::ClickWidget(*ok);
+  });
+  sktest::Xdotool({"key", "ctrl+shift+i"});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(SKModal::Depth(), 0);
+  ASSERT_TRUE(ChooseFromMenuBar(*window, "Image", "Apply IPTC Stationery"));
+  for (const std::string& photo : photos) {
+    const std::string want = "Day one: " + Base(photo);
+    EXPECT_TRUE(WaitFor([&] { return Exif(photo, "IPTC:Headline") == want; }, 60))
+        << Base(photo) << ": " << Exif(photo, "IPTC:Headline");
+    EXPECT_EQ(Exif(photo, "XMP-photoshop:Headline"), want) << Base(photo);
+  }
+  // The caption typed into IPTC Info stays: the pad wrote only its ticked row.
+  EXPECT_EQ(Exif(photos[1], "IPTC:Caption-Abstract"), "Zürich – Ünïcödé 東京");
+  FocusBrowser();
+}
+
+// 7. File > Print… with the ten photos selected, Print, and in the print dialog the
+// file printer: the PDF file is there and has pages.
+void PhotographersDayWalk::PrintAContactSheetToPDF() {
+  const std::string pdf = sktest::MakeTempDir("day-print") + "/contact sheet.pdf";
+  bool printDialog = false;
+  // GTK's print dialog: the file printer, the file's name, Print.
+  WhenWindow([](Gtk::Window& w) { return std::string(G_OBJECT_TYPE_NAME(w.gobj())) == "GtkPrintUnixDialog"; },
+             [&](Gtk::Window& dialog) {
+               printDialog = true;
+               bool printed = false;
+               [&] {
+               sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)});
+               Gtk::TreeView* printers = nullptr;
+               int fileRow = -1;
+               ASSERT_TRUE(WaitFor(
+                   [&] {
+                     std::vector<Gtk::TreeView*> lists;
+                     sktest::CollectWidgets(&dialog, lists);
+                     for (Gtk::TreeView* list : lists) {
+                       int row = 0;
+                       for (const Gtk::TreeRow& r : list->get_model()->children()) {
+                         Glib::ustring name;
+                         r.get_value(1, name);
+                         if (name == "Print to File") {
+                           printers = list;
+                           fileRow = row;
+                         }
+                         ++row;
+                       }
+                     }
+                     return printers != nullptr;
+                   },
+                   30));
+               ASSERT_TRUE(sktest::ClickTreeRow(*printers, fileRow, 1));
+               // The file printer's File button opens a chooser: the whole path, Return.
+               Gtk::Button* file = nullptr;
+               ASSERT_TRUE(WaitFor(
+                   [&] {
+                     file = Find<Gtk::Button>(&dialog, [](Gtk::Button& b) {
+                       return b.get_mapped() && b.get_label().find(".pdf") != Glib::ustring::npos;
+                     });
+                     return file != nullptr;
+                   },
+                   20));
+               bool chosen = false;
+               WhenWindow([](Gtk::Window& w) { return std::string(G_OBJECT_TYPE_NAME(w.gobj())) == "GtkFileChooserDialog"; },
+                          [&](Gtk::Window& chooser) {
+                            sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(chooser)});
+                            sktest::Xdotool({"key", "ctrl+a"});
+                            chosen = TypeText(pdf) && XdotoolWhileRunning({"key", "Return"});
+                          },
+                          30);
+               sktest::ClickWidget(*file);
+               ASSERT_TRUE(WaitFor([&] { return chosen && file->get_label().find("contact sheet.pdf") != Glib::ustring::npos; }, 30))
+                   << file->get_label();
+               Gtk::Button* print = Find<Gtk::Button>(&dialog, [](Gtk::Button& b) {
+                 return b.get_mapped() && (b.get_label() == "_Print" || b.get_label() == "Print");
+               });
+               ASSERT_NE(print, nullptr);
+               sktest::ClickWidget(*print);
+               printed = true;
+               }();
+               if (!printed) {
+                 std::vector<Gtk::Entry*> entries;
+                 sktest::CollectWidgets(&dialog, entries);
+                 for (Gtk::Entry* e : entries)
+                   ADD_FAILURE() << "entry '" << e->get_text() << "' mapped " << e->get_mapped();
+                 sktest::Run({"import", "-window", "root", "/tmp/daywalk-print.png"});
+                 gtk_dialog_response(GTK_DIALOG(dialog.gobj()), GTK_RESPONSE_CANCEL);
+               }
+             },
+             120);
+  // The program's own print window: the contact sheet tab, then Print.
+  ASSERT_TRUE(ChooseFromMenuBar(*window, "File", "Print…"));
+  PrintSettingsDialogController* settings = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (settings = PrintSettingsDialogController::Current()) != nullptr; }, 30));
+  auto* tabs = dynamic_cast<Gtk::Notebook*>(settings->Outlet("tabView"));
+  auto* printButton = dynamic_cast<Gtk::Button*>(settings->Outlet("printButton"));
+  ASSERT_TRUE(tabs && printButton);
+  EXPECT_EQ(tabs->get_current_page(), 0) << "the contact sheet tab comes first";
+  ASSERT_TRUE(WaitFor([&] { return printButton->get_mapped() && printButton->get_sensitive(); }, 20));
+  sktest::ClickWidget(*printButton);
+  EXPECT_TRUE(WaitFor([&] { return printDialog && fs::exists(pdf) && PdfPages(pdf) >= 1; }, 120))
+      << "no PDF at " << pdf;
+  EXPECT_TRUE(WaitFor([] { return PrintSettingsDialogController::LiveCount() == 0; }, 60));
+  EXPECT_GE(PdfPages(pdf), 1);
+  FocusBrowser();
+}
+
+// 8. File > Export Web Gallery… with the "Basic" template into a new folder: the
+// index page and the photos' pages and images are there.
+void PhotographersDayWalk::ExportAWebGallery() {
+  const std::string out = sktest::MakeTempDir("day-web") + "/gallery";
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.get_title(), "Export Web Gallery");
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)});
+    // The template pop-up shows Basic.
+    Gtk::ComboBoxText* templates = Find<Gtk::ComboBoxText>(&dialog, [](Gtk::ComboBoxText& c) {
+      for (const Gtk::TreeRow& r : c.get_model()->children()) {
+        Glib::ustring text;
+        r.get_value(0, text);
+        if (text == "Basic") return true;
+      }
+      return false;
+    });
+    ASSERT_NE(templates, nullptr);
+    if (templates->get_active_text() != "Basic") {
+      ASSERT_TRUE(ChooseInPopup(*templates, "Basic"));
+    }
+    std::vector<Gtk::Entry*> edits;
+    sktest::CollectWidgets(&dialog, edits);
+    ASSERT_FALSE(edits.empty());
+    Gtk::Entry* where = edits.back();  // the folder field is the last one
+    sktest::ClickWidget(*where);
+    sktest::Xdotool({"key", "ctrl+a"});
+    ASSERT_TRUE(TypeText(out));
+    ASSERT_TRUE(WaitFor([&] { return where->get_text() == out; }, 10)) << where->get_text();
+    Gtk::Button* exportButton = sktest::FindButton(&dialog, "Export");
+    ASSERT_NE(exportButton, nullptr);
+    sktest::ClickWidget(*exportButton);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar(*window, "File", "Export Web Gallery…"));
+  EXPECT_TRUE(WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(out + "/index.html"); }, 60)) << out;
+  size_t images = 0, pages = 0;
+  if (fs::is_directory(out))
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("image", 0) == 0 && e.path().extension() == ".jpg") ++images;
+      if (name.rfind("photo", 0) == 0 && e.path().extension() == ".html") ++pages;
+    }
+  EXPECT_EQ(images, photos.size());
+  EXPECT_EQ(pages, photos.size());
+  FocusBrowser();
+}
+
+// 9. Ctrl+, opens Preferences: at start-up open the last contact sheet's folder,
+// and the digit keys set ratings. OK, Ctrl+Q (Yes to its question): both are on
+// disk, and the program started again without a folder opens the day's folder.
+void PhotographersDayWalk::PreferencesHoldAfterARestart() {
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& prefs) {
+    shown = true;
+    EXPECT_EQ(prefs.get_title(), "Preferences");
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(prefs)});
+    auto named = [&](const std::string& name) {
+      return Find<Gtk::ComboBoxText>(&prefs, [&](Gtk::ComboBoxText& c) { return c.get_name() == name; });
+    };
+    Gtk::ComboBoxText* panes = named("PaneMenu");
+    ASSERT_NE(panes, nullptr);
+    ASSERT_TRUE(ChooseInPopup(*panes, "General"));
+    Gtk::ComboBoxText* startup = named("StartupOperation");
+    ASSERT_NE(startup, nullptr);
+    ASSERT_TRUE(ChooseInPopup(*startup, "Open the last contact sheet folder"));
+    ASSERT_TRUE(ChooseInPopup(*panes, "Accessibility"));
+    Gtk::ComboBoxText* digits = named("SingleKeyShortcutsAreColorClassCentric");
+    ASSERT_NE(digits, nullptr);
+    ASSERT_TRUE(ChooseInPopup(*digits, "Ratings"));
+    Gtk::Button* ok = sktest::FindButton(&prefs, "OK");
+    ASSERT_NE(ok, nullptr);
+    sktest::ClickWidget(*ok);
+  });
+  sktest::Xdotool({"key", "ctrl+comma"});
+  EXPECT_TRUE(WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
+  FocusBrowser();
+  // Quit (Ctrl+Q): the program asks first, Yes quits.
+  bool asked = false;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    std::vector<Gtk::Label*> labels;
+    sktest::CollectWidgets(&box, labels);
+    for (Gtk::Label* l : labels) asked = asked || l->get_text() == "Are you sure you want to quit Skarda?";
+    EXPECT_TRUE(asked) << box.get_title();
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
+    Gtk::Button* yes = sktest::FindButton(&box, "Yes");
+    ASSERT_NE(yes, nullptr);
+    sktest::ClickWidget(*yes);
+  });
+  sktest::Xdotool({"key", "ctrl+q"});
+  EXPECT_TRUE(asked);
+  // The program's main loop is the test's here: the windows go as its end takes them.
+  CloseAllWindows();
+  // The two choices are on disk for the next start.
+  auto stored = [](const char* key) {
+    // "type: int\nvalue: 4\n…"
+    const std::string out = sktest::Run({sktest::SktoolPath(), "prefs", "get", key}).out;
+    const size_t at = out.find("value: ");
+    return at == std::string::npos ? std::string() : out.substr(at + 7, out.find('\n', at) - at - 7);
+  };
+  EXPECT_TRUE(WaitFor([&] { return stored("StartupOperation") == "4"; }, 30)) << stored("StartupOperation");
+  EXPECT_TRUE(WaitFor([&] { return stored("SingleKeyShortcutsAreColorClassCentric") == "false" ||
+                             stored("SingleKeyShortcutsAreColorClassCentric") == "0"; }, 30))
+      << stored("SingleKeyShortcutsAreColorClassCentric");
+
+  // The program again, as the user starts it from the desktop: no folder given.
+  const std::string program = sktest::BesideTest("Skarda");
+  ASSERT_TRUE(fs::exists(program)) << program;
+  unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
+  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  // Ended by a signal below: its leaks are the launch tests' business.
+  setenv("ASAN_OPTIONS", "detect_leaks=0:use_sigaltstack=0", 1);
+  ASSERT_EQ(posix_spawn(&m_restarted, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  std::string browser;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        sktest::RunResult r = sktest::Run({"timeout", "20", sktest::FindProgram("xdotool"), "search", "--onlyvisible",
+                                           "--pid", std::to_string(m_restarted), "--name", "Shoot"});
+        browser = r.exitCode == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+        return !browser.empty();
+      },
+      120))
+      << "the restarted program did not open the last contact sheet's folder";
+}
+
+}  // namespace
+
+TEST_F(PhotographersDayWalk, FromTheCardToCaptionedAndSentPhotos) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (auto step : {&PhotographersDayWalk::OpenTheFolder, &PhotographersDayWalk::SortByCaptureTime,
+                    &PhotographersDayWalk::RateTagAndClassWithKeys, &PhotographersDayWalk::PreviewAndZoom,
+                    &PhotographersDayWalk::CaptionInIPTCInfo, &PhotographersDayWalk::StationeryPadOverTenPhotos,
+                    &PhotographersDayWalk::PrintAContactSheetToPDF, &PhotographersDayWalk::ExportAWebGallery,
+                    &PhotographersDayWalk::PreferencesHoldAfterARestart}) {
+    WatchTheStep();
+    (this->*step)();
+    if (HasFatalFailure()) return;
+  }
+}
