@@ -49,7 +49,17 @@ class WatchdogListener : public testing::EmptyTestEventListener {
   // watching thread still waits on it.
   explicit WatchdogListener(int seconds) : mState(new State(seconds)) {
     std::thread([state = mState] { Watch(*state); }).detach();
+    gWatchdog = this;
   }
+  ~WatchdogListener() override { gWatchdog = nullptr; }
+  // A walk of many steps in one case: each step gets the watchdog's whole time.
+  void Restart() {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    if (mState->test.empty()) return;
+    mState->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(mState->seconds);
+    mState->changed.notify_one();
+  }
+  static inline WatchdogListener* gWatchdog = nullptr;
   void OnTestStart(const testing::TestInfo& info) override {
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->test = std::string(info.test_suite_name()) + "." + info.name();
@@ -133,6 +143,14 @@ pid_t StartOwnDisplay() {
   unsetenv("XAUTHORITY");
   return pid;
 }
+
+}  // namespace
+
+void sktest::RestartWatchdog() {
+  if (WatchdogListener::gWatchdog) WatchdogListener::gWatchdog->Restart();
+}
+
+namespace {
 
 bool ListingOnly(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

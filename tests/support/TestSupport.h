@@ -108,6 +108,10 @@ bool WaitUntil(const std::function<bool()>& done, int seconds,
 // test runs past its watchdog (SK_TEST_WATCHDOG seconds, 0 for none), the program
 // ends with a message that names the test and the last step it noted.
 void NoteStep(const char* what, const std::source_location& where);
+
+// Gives the running case the watchdog's whole time again from now: for a walk whose
+// steps each stay within it while the whole walk may not.
+void RestartWatchdog();
 std::string LastStep();
 inline constexpr char kEnvironmentSkip[] = "environment: ";
 

@@ -320,6 +320,7 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
   void PreferencesHoldAfterARestart();
   // A modal window still open two minutes into a step fails it and closes.
   void WatchTheStep() {
+    sktest::RestartWatchdog();
     m_watch.disconnect();
     m_watch = WatchModalWindows(120);
   }
