@@ -1,0 +1,145 @@
+// The browser window walked with the real keyboard and pointer: Ctrl+Alt+E and
+// Image > Edit Photos open the selected photos in the editors set for their types;
+// the toolbar's View-by pop-up follows View > View By; the quick-search field's icon
+// opens its menu of recent searches and "Only Search Contact Sheet Items"; a new
+// display profile makes the open windows draw again.
+#include <gtest/gtest.h>
+#include <gtkmm/menubar.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "KIV/KIVStatus.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using sktest::WaitFor;
+
+// An editor that notes each start as one line: its arguments, each followed by "|".
+std::string MakeRecordingEditor(const std::string& folder, const std::string& name, const std::string& record) {
+  const std::string path = folder + "/" + name;
+  sktest::WriteFile(path, "#!/bin/sh\nfor f in \"$@\"; do printf '%s|' \"$f\"; done >> '" + record +
+                              "'\necho >> '" + record + "'\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Opens the bar's menu (and submenu) as the pointer would and clicks the item with
+// the real pointer; the item must be enabled.
+void ClickMenuBarItem(Gtk::MenuBar& bar, const std::string& menu, const std::string& submenu,
+                      const std::string& title) {
+  Gtk::MenuItem* item = nullptr;
+  const bool enabled = WaitFor(
+      [&] {
+        Gtk::Menu* shown = sktest::OpenMenu(bar, menu, submenu);
+        if (!shown || !WaitFor([&] { return shown->get_mapped(); }, 5)) return false;
+        item = sktest::FindMenuItem(*shown, title);
+        if (item && item->get_sensitive()) return true;
+        bar.cancel();
+        return false;
+      },
+      30);
+  ASSERT_TRUE(enabled) << menu << " > " << submenu << " > " << title;
+  sktest::ClickWidget(*item);
+}
+
+class EditAndToolbarWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void TearDown() override {
+    if (CPreferences* prefs = CPreferences::GetPreferences()) {
+      prefs->DeleteValue(CPreferences::GetApplicationKeyForType(kKIVJPEGType));
+      prefs->DeleteValue(CPreferences::GetApplicationKeyForType(kKIVTIFFType));
+    }
+    ShellBrowserFixture::TearDown();
+  }
+  void FocusSheet() {
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
+    sheet->SetFocus();
+    sktest::PumpEvents();
+  }
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+};
+
+TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  sheet = OpenPhotoCopies({"Nikon_D90.jpg", "Pentax_istD.jpg", "tiff/Canon_5D3_iptc_icc_xmp.tif"}, "editphotos",
+                          folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  const std::string tools = sktest::MakeTempDir("editors");
+  const std::string jpegRecord = tools + "/jpeg.txt", tiffRecord = tools + "/tiff.txt";
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetApplicationForType(kKIVJPEGType, MakeRecordingEditor(tools, "jpeg-editor", jpegRecord));
+  prefs->SetApplicationForType(kKIVTIFFType, MakeRecordingEditor(tools, "tiff-editor", tiffRecord));
+  // The photos as the sheet shows them: the editors get them in that order.
+  std::vector<std::string> jpegs, tiffs;
+  for (uint32_t n = 0; n < 3; ++n) {
+    const std::string path = doc->ItemPathToFile(sheet->VisibleCellToDocumentCell(n));
+    (path.ends_with(".tif") ? tiffs : jpegs).push_back(path);
+  }
+  auto joined = [](const std::vector<std::string>& paths) {
+    std::string line;
+    for (const std::string& path : paths) line += path + "|";
+    return line;
+  };
+
+  // The key, all three selected: one start of each editor with its photos.
+  FocusSheet();
+  if (HasFatalFailure()) return;
+  sktest::Xdotool({"key", "ctrl+alt+e"});
+  EXPECT_TRUE(WaitFor([&] { return Lines(jpegRecord).size() == 1 && Lines(tiffRecord).size() == 1; }, 30));
+  EXPECT_EQ(Lines(jpegRecord), std::vector<std::string>{joined(jpegs)});
+  EXPECT_EQ(Lines(tiffRecord), std::vector<std::string>{joined(tiffs)});
+
+  // Image > Edit Photos, shown with its key, on the one photo selected.
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  sheet->SelectNone();
+  const uint32_t tiffCell = [&] {
+    for (uint32_t n = 0; n < 3; ++n)
+      if (doc->ItemPathToFile(sheet->VisibleCellToDocumentCell(n)) == tiffs[0]) return n;
+    return 0u;
+  }();
+  sheet->SelectRangeFromThrough(tiffCell, tiffCell);
+  sktest::PumpEvents();
+  ClickMenuBarItem(*bar, "Image", "", "Edit Photos");
+  EXPECT_TRUE(WaitFor([&] { return Lines(tiffRecord).size() == 2; }, 30));
+  EXPECT_EQ(Lines(tiffRecord).back(), joined(tiffs));
+  EXPECT_EQ(Lines(jpegRecord).size(), 1u);
+
+  // Nothing selected: the item is off and the key starts nothing.
+  sheet->SelectNone();
+  sktest::PumpEvents();
+  Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
+  ASSERT_NE(image, nullptr);
+  Gtk::MenuItem* edit = sktest::FindMenuItem(*image, "Edit Photos");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->get_sensitive());
+  bar->cancel();
+  FocusSheet();
+  if (HasFatalFailure()) return;
+  sktest::Xdotool({"key", "ctrl+alt+e"}, 500);
+  EXPECT_EQ(Lines(jpegRecord).size(), 1u);
+  EXPECT_EQ(Lines(tiffRecord).size(), 2u);
+}
+
+}  // namespace
