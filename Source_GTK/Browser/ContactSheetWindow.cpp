@@ -124,6 +124,7 @@ void ContactSheetWindowServices::OnQuickSearch(CContactSheetView&, const std::st
 void ContactSheetWindowServices::BurnSelectedPhotosToDisc(CContactSheetView&) {}
 void ContactSheetWindowServices::RunUpload(CContactSheetView&) {}
 void ContactSheetWindowServices::PrintContactSheet(CContactSheetView&) {}
+int ContactSheetWindowServices::CurViewType(CContactSheetView& sheet) { return sheet.CurViewType(); }
 
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services) {
   s_services = services ? services : &s_nullServices;
@@ -533,7 +534,8 @@ void ContactSheetWindow::adjustViewByPopup() {
   CContactSheetView* sheet = selectedContactSheetView();
   if (!m_viewByPopup || !sheet) return;
   m_updatingControls = true;
-  m_viewByPopup->set_active_id(std::to_string(s_services->CurViewType(*sheet)));
+  // A colour-class view has no item here: the pop-up then names none.
+  if (!m_viewByPopup->set_active_id(std::to_string(s_services->CurViewType(*sheet)))) m_viewByPopup->set_active(-1);
   m_updatingControls = false;
 }
 

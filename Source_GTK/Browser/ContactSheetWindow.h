@@ -72,8 +72,8 @@ class ContactSheetWindowServices {
   virtual void BurnSelectedPhotosToDisc(CContactSheetView& sheet);
   virtual void RunUpload(CContactSheetView& sheet);
   virtual void PrintContactSheet(CContactSheetView& sheet);
-  // The sheet's view mode (the view-by popup's tag); 0 without the command.
-  virtual int CurViewType(CContactSheetView&) { return 0; }
+  // The sheet's view mode (the view-by popup's tag).
+  virtual int CurViewType(CContactSheetView& sheet);
 };
 // Installs (not owned; null restores the null services).
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services);

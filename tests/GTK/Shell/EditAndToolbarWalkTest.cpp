@@ -142,4 +142,28 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   EXPECT_EQ(Lines(tiffRecord).size(), 2u);
 }
 
+TEST_F(EditAndToolbarWalkTest, TheViewByPopupShowsTheViewModeChosenInTheViewMenu) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  sheet = OpenPhotoCopies({"Nikon_D90.jpg", "Pentax_istD.jpg"}, "viewby", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  Gtk::ComboBoxText* popup = window->viewByPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->get_active_text(), "All");
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  struct Row {
+    const char* item;
+    int viewType;
+    const char* shown;  // "" : the pop-up names none of its four
+  };
+  const Row rows[] = {{"Tagged", 2, "Tagged"},   {"Untagged", 3, "Untagged"}, {"Selected", 1, "Selected"},
+                      {"No Color Class", 100, ""}, {"All", 0, "All"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    ClickMenuBarItem(*bar, "View", "View By", row.item);
+    EXPECT_TRUE(WaitFor([&] { return sheet->CurViewType() == row.viewType; }, 10)) << sheet->CurViewType();
+    EXPECT_EQ(popup->get_active_text(), row.shown);
+  }
+}
+
 }  // namespace
