@@ -159,6 +159,7 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   Gtk::ToggleButton* cursorModeSegment(int segment) const;
   Gtk::ToolButton* printItem() const { return m_printItem; }
   Gtk::ToolButton* discBurnItem() const { return m_discBurnButtonItem; }
+  Gtk::ToolButton* uploadItem() const { return photoShelterButtonItem; }
   // Drops the toolbar control of the identifier (as a user's customisation would);
   // the adjust methods then leave it alone.
   void toolbarDidRemoveItem(const std::string& identifier);

@@ -173,6 +173,7 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
     CPreferences* prefs = CPreferences::GetPreferences();
     sheet.OnQuickSearch(text, prefs && prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));
   }
+  void RunUpload(CContactSheetView& sheet) override { sheet.RunUpload(); }
   void PrintContactSheet(CContactSheetView& sheet) override {
     PrintSettingsDialogController::runPrintSettingsForContactSheet(sheet);
   }
