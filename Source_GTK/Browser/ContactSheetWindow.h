@@ -12,6 +12,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -160,6 +161,14 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   Gtk::ToolButton* printItem() const { return m_printItem; }
   Gtk::ToolButton* discBurnItem() const { return m_discBurnButtonItem; }
   Gtk::ToolButton* uploadItem() const { return photoShelterButtonItem; }
+  Gtk::SearchEntry* searchField() const { return m_searchField; }
+  // The quick-search field's menu (its icon opens it): the recent searches, Clear,
+  // and "Only Search Contact Sheet Items". Built afresh each time it opens.
+  Gtk::Menu* searchMenu() const { return m_searchMenu.get(); }
+  void showSearchMenu(const GdkEventButton* event);
+  // Whether the quick search looks only in the sheet's folders (one setting for
+  // every window and the search itself).
+  static bool quickSearchOnlyContactSheetPaths();
   // Drops the toolbar control of the identifier (as a user's customisation would);
   // the adjust methods then leave it alone.
   void toolbarDidRemoveItem(const std::string& identifier);
@@ -273,6 +282,7 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   Gtk::ComboBoxText* m_viewByPopup = nullptr;
   Gtk::ToggleButton* m_cursorSegments[2] = {nullptr, nullptr};
   Gtk::SearchEntry* m_searchField = nullptr;
+  std::unique_ptr<Gtk::Menu> m_searchMenu;
   Glib::RefPtr<Gdk::Pixbuf> colorSpaceOnImage;
   Glib::RefPtr<Gdk::Pixbuf> colorSpaceOffImage;
   bool m_updatingControls = false;

@@ -4,6 +4,7 @@
 // opens its menu of recent searches and "Only Search Contact Sheet Items"; a new
 // display profile makes the open windows draw again.
 #include <gtest/gtest.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menubar.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "Document/CSKDoc.h"
 #include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -59,13 +61,23 @@ void ClickMenuBarItem(Gtk::MenuBar& bar, const std::string& menu, const std::str
   sktest::ClickWidget(*item);
 }
 
+std::vector<std::string> MenuTitles(Gtk::Menu& menu) {
+  std::vector<std::string> titles;
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) titles.push_back(item->get_label());
+  return titles;
+}
+
 class EditAndToolbarWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void TearDown() override {
     if (CPreferences* prefs = CPreferences::GetPreferences()) {
       prefs->DeleteValue(CPreferences::GetApplicationKeyForType(kKIVJPEGType));
       prefs->DeleteValue(CPreferences::GetApplicationKeyForType(kKIVTIFFType));
+      prefs->DeleteValue("ContactSheetRecentSearches");
+      prefs->DeleteValue("QuickSearchOnlyContactSheetPaths");
     }
+    GetNativeGeneralSettings().quickSearchOnlyContactSheetPaths = true;
     ShellBrowserFixture::TearDown();
   }
   void FocusSheet() {
@@ -164,6 +176,95 @@ TEST_F(EditAndToolbarWalkTest, TheViewByPopupShowsTheViewModeChosenInTheViewMenu
     EXPECT_TRUE(WaitFor([&] { return sheet->CurViewType() == row.viewType; }, 10)) << sheet->CurViewType();
     EXPECT_EQ(popup->get_active_text(), row.shown);
   }
+}
+
+TEST_F(EditAndToolbarWalkTest, TheSearchFieldsIconOpensTheRecentSearchesAndTheScopeSetting) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  // Without a stored choice the quick search keeps to the sheet's own folders.
+  prefs->DeleteValue("QuickSearchOnlyContactSheetPaths");
+  prefs->DeleteValue("ContactSheetRecentSearches");
+  GetNativeGeneralSettings().quickSearchOnlyContactSheetPaths = false;
+  LoadNativeGeneralPreferences();
+  EXPECT_TRUE(ContactSheetWindow::quickSearchOnlyContactSheetPaths());
+
+  ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("quicksearch"), nullptr), nullptr);
+  window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::SearchEntry* field = window->searchField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return field->get_mapped(); }, 10));
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  auto openMenu = [&]() -> Gtk::Menu* {
+    Gdk::Rectangle icon = field->get_icon_area(Gtk::ENTRY_ICON_PRIMARY);
+    if (icon.get_width() <= 0) return nullptr;
+    sktest::ClickAt(*field, icon.get_x() + icon.get_width() / 2, icon.get_y() + icon.get_height() / 2);
+    Gtk::Menu* menu = nullptr;
+    WaitFor([&] { return (menu = sktest::MappedMenuOf(*field)) != nullptr; }, 5);
+    return menu;
+  };
+  auto onlyItem = [](Gtk::Menu& menu) {
+    return dynamic_cast<Gtk::CheckMenuItem*>(sktest::FindMenuItem(menu, "Only Search Contact Sheet Items"));
+  };
+
+  // No search yet: only the setting, checked.
+  Gtk::Menu* menu = openMenu();
+  ASSERT_NE(menu, nullptr) << "the icon opened no menu";
+  EXPECT_EQ(MenuTitles(*menu), std::vector<std::string>{"Only Search Contact Sheet Items"});
+  ASSERT_NE(onlyItem(*menu), nullptr);
+  EXPECT_TRUE(onlyItem(*menu)->get_active());
+  sktest::Xdotool({"key", "Escape"});
+  ASSERT_TRUE(WaitFor([&] { return !menu->get_mapped(); }, 5));
+
+  // Searches of an earlier session, and one typed now: the newest first, each once.
+  prefs->SetStringArray("ContactSheetRecentSearches", {"beach", "harbour"});
+  sktest::ClickWidget(*field);
+  ASSERT_TRUE(WaitFor([&] { return field->has_focus(); }, 5));
+  sktest::Xdotool({"type", "--delay", "30", "harbour"});
+  ASSERT_TRUE(WaitFor([&] { return field->get_text() == "harbour"; }, 5)) << field->get_text();
+  sktest::Xdotool({"key", "Return"});
+  std::vector<std::string> stored;
+  EXPECT_TRUE(WaitFor([&] {
+    stored.clear();
+    prefs->GetStringArray("ContactSheetRecentSearches", stored);
+    return stored == std::vector<std::string>{"harbour", "beach"};
+  }, 10)) << ::testing::PrintToString(stored);
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MenuTitles(*menu), (std::vector<std::string>{"Recent Searches", "harbour", "beach", "", "Clear",
+                                                         "Only Search Contact Sheet Items"}));
+  EXPECT_FALSE(sktest::FindMenuItem(*menu, "Recent Searches")->get_sensitive());
+
+  // A recent search chosen fills the field again and runs.
+  sktest::ClickWidget(*sktest::FindMenuItem(*menu, "beach"));
+  EXPECT_TRUE(WaitFor([&] { return field->get_text() == "beach"; }, 5)) << field->get_text();
+  EXPECT_TRUE(WaitFor([&] {
+    stored.clear();
+    prefs->GetStringArray("ContactSheetRecentSearches", stored);
+    return stored == std::vector<std::string>{"beach", "harbour"};
+  }, 10)) << ::testing::PrintToString(stored);
+
+  // The setting flips for the search and is kept.
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  sktest::ClickWidget(*onlyItem(*menu));
+  EXPECT_TRUE(WaitFor([&] { return !ContactSheetWindow::quickSearchOnlyContactSheetPaths(); }, 5));
+  EXPECT_FALSE(prefs->GetBool("QuickSearchOnlyContactSheetPaths", true));
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(onlyItem(*menu)->get_active());
+
+  // Clear empties the list.
+  sktest::ClickWidget(*sktest::FindMenuItem(*menu, "Clear"));
+  EXPECT_TRUE(WaitFor([&] {
+    stored.clear();
+    prefs->GetStringArray("ContactSheetRecentSearches", stored);
+    return stored.empty();
+  }, 5));
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MenuTitles(*menu), std::vector<std::string>{"Only Search Contact Sheet Items"});
+  sktest::Xdotool({"key", "Escape"});
 }
 
 }  // namespace
