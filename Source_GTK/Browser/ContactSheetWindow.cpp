@@ -8,11 +8,13 @@
 #include <gtkmm/separatortoolitem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Document/BackgroundTaskList.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/SKLog.h"
+#include "KIV/CColorManagement.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesNative.h"
@@ -61,6 +63,24 @@ void NoteRecentSearch(const std::string& text) {
   recents.insert(recents.begin(), text);
   if (recents.size() > kMaxRecentSearches) recents.resize(kMaxRecentSearches);
   StoreRecentSearches(recents);
+}
+
+// A new display profile changes how every thumbnail and preview looks: the open
+// windows draw again a second later, once the colour daemon has settled.
+std::atomic<bool> s_profileRedrawPending{false};
+void RedrawForNewDisplayProfile() {
+  if (s_profileRedrawPending.exchange(true)) return;
+  g_timeout_add(
+      1000,
+      +[](gpointer) -> gboolean {
+        s_profileRedrawPending = false;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* w = toplevels; w; w = w->next)
+          if (gtk_widget_get_visible(GTK_WIDGET(w->data))) gtk_widget_queue_draw(GTK_WIDGET(w->data));
+        g_list_free(toplevels);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 // The layout keys, in the order import and export copy them.
@@ -162,6 +182,7 @@ ContactSheetWindowServices& ContactSheetWindowGetServices() { return *s_services
 
 ContactSheetWindow::ContactSheetWindow(ContactSheetWindowController* controller) : m_controller(controller) {
   CContactSheetViewSetWindowHooks(&s_hooks);
+  CColorManagement::AddDisplayProfilesChangedListener(&RedrawForNewDisplayProfile);
   s_windows.push_back(this);
   set_name("ContactSheetWindow");
   set_title("Skarda");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menubar.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,14 +14,20 @@
 #include <vector>
 
 #include "Document/CSKDoc.h"
+#include "KIV/CColorManagement.h"
 #include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -265,6 +272,58 @@ TEST_F(EditAndToolbarWalkTest, TheSearchFieldsIconOpensTheRecentSearchesAndTheSc
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(MenuTitles(*menu), std::vector<std::string>{"Only Search Contact Sheet Items"});
   sktest::Xdotool({"key", "Escape"});
+}
+
+// A colour daemon sets the test's own root property, as it sets _ICC_PROFILE.
+TEST_F(EditAndToolbarWalkTest, ANewDisplayProfileMakesTheOpenWindowDrawAgain) {
+  sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "profile", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  GdkDisplay* display = gdk_display_get_default();
+  ASSERT_TRUE(GDK_IS_X11_DISPLAY(display));
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  X11DisplayProfiles source("_SK_TEST_REDRAW_ICC_PROFILE_" + std::to_string(getpid()));
+  source.Start();
+  KIVSetDisplayProfileSource(&source);
+  // The grid's own draw handler ends the signal: an emission hook sees every draw.
+  struct Counter {
+    GtkWidget* area;
+    int draws = 0;
+  } counter{GTK_WIDGET(sheet->DrawingArea().gobj())};
+  const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      drawSignal, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* c = static_cast<Counter*>(data);
+        if (g_value_get_object(&params[0]) == c->area) ++c->draws;
+        return TRUE;
+      },
+      &counter, nullptr);
+  int& draws = counter.draws;
+  // The window at rest: no drawing for half a second.
+  int seen = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    if (sheet->IsBusy() || draws != seen) {
+      seen = draws;
+      sktest::PumpEvents(500);
+      return false;
+    }
+    return true;
+  }, 30));
+  const int before = draws;
+  const int readsBefore = source.Reads();
+  const std::string bytes = sktest::ReadFile(sktest::TestDataPath("icc/ProPhotoRGB.icc"));
+  ASSERT_FALSE(bytes.empty()) << sktest::LastMissingTestData();
+  const std::vector<uint8_t> profile(bytes.begin(), bytes.end());
+  const Atom atom = XInternAtom(x, source.AtomName(int(source.GetMainDisplayID())).c_str(), False);
+  XChangeProperty(x, DefaultRootWindow(x), atom, XA_CARDINAL, 8, PropModeReplace, profile.data(), int(profile.size()));
+  XFlush(x);
+  EXPECT_TRUE(WaitFor([&] { return source.Reads() > readsBefore; }, 10)) << "the change was not noticed";
+  EXPECT_TRUE(WaitFor([&] { return draws > before; }, 10)) << "the window did not draw again " << before;
+  g_signal_remove_emission_hook(drawSignal, hook);
+  XDeleteProperty(x, DefaultRootWindow(x), atom);
+  XFlush(x);
+  KIVSetDisplayProfileSource(nullptr);
+  CColorManagement::Shutdown();
 }
 
 }  // namespace
