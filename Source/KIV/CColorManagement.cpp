@@ -1,5 +1,6 @@
 #include "KIV/CColorManagement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -100,13 +101,30 @@ void CColorManagement::Shutdown() {
   gInstance = nullptr;
 }
 
+namespace {
+std::vector<void (*)()>& ChangeListeners() {
+  static std::vector<void (*)()> listeners;
+  return listeners;
+}
+}  // namespace
+
+void CColorManagement::AddDisplayProfilesChangedListener(void (*listener)()) {
+  std::vector<void (*)()>& listeners = ChangeListeners();
+  if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+    listeners.push_back(listener);
+}
+
 void CColorManagement::DisplayProfilesChanged() {
-  std::lock_guard<std::recursive_mutex> hold(gMutex);
-  if (!gInstance) return;
-  gInstance->m_displaysToProfiles.clear();
-  gInstance->m_retiredMainProfiles.push_back(gInstance->m_mainDisplayProfile);
-  gInstance->m_mainDisplayProfile = gInstance->GetProfileForMainDisplay();
-  gInstance->m_mainDisplayColorSpace.profile = gInstance->m_mainDisplayProfile;
+  {
+    std::lock_guard<std::recursive_mutex> hold(gMutex);
+    if (gInstance) {
+      gInstance->m_displaysToProfiles.clear();
+      gInstance->m_retiredMainProfiles.push_back(gInstance->m_mainDisplayProfile);
+      gInstance->m_mainDisplayProfile = gInstance->GetProfileForMainDisplay();
+      gInstance->m_mainDisplayColorSpace.profile = gInstance->m_mainDisplayProfile;
+    }
+  }
+  for (void (*listener)() : ChangeListeners()) listener();
 }
 
 CColorManagement::CColorManagement() {

@@ -64,9 +64,12 @@ class CColorManagement {
   // Destroys the instance; a later GetColorManagement makes a new one.
   static void Shutdown();
   // The source's profiles changed: displays are read again on their next use (with
-  // new profile IDs); the IDs handed out so far keep their profiles. Nothing when no
-  // instance exists.
+  // new profile IDs); the IDs handed out so far keep their profiles. Without an
+  // instance only the listeners hear of it.
   static void DisplayProfilesChanged();
+  // Called after every DisplayProfilesChanged, on its thread and outside the lock, so
+  // that windows can draw again for the new profiles. Main thread, at start-up.
+  static void AddDisplayProfilesChangedListener(void (*listener)());
 
   // Opens the main display's profile (the caller owns it); sRGB when the display
   // has none; null only when no profile can be opened.

@@ -509,6 +509,8 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   void SetGPSHome();
   // The droplet's file name inside the "DropletsPath" folder.
   void RunDroplet(const std::string& dropletName);
+  // The selection, in display order, each photo in the editor set for its type.
+  void EditImage();
   // Context commands act on m_contextDocumentCell and leave it at -1.
   void OnContextEdit();
   void OnContextEditPhotos();

@@ -184,6 +184,13 @@ void CContactSheetView::RunDroplet(const std::string& dropletName) {
   OpenDocumentItemsWithApplication(m_pDocument, ToCells(cells), DropletPath(dropletName), EditCompanion());
 }
 
+void CContactSheetView::EditImage() {
+  if (!m_pDocument) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  EditSelectedPhotos(m_pDocument, ToCells(cells), EditCompanion());
+}
+
 // ---- Context commands ----
 
 void CContactSheetView::OnContextEdit() {

@@ -147,6 +147,7 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       {"runDeletePhotos", &CContactSheetView::RunDeletePhotos},
       {"runFTPAs", &CContactSheetView::RunFTPAs},
       {"runUpload", &CContactSheetView::RunUpload},
+      {"editImage", &CContactSheetView::EditImage},
       {"runSlideshow", &CContactSheetView::RunSlideshow},
       {"runRotateJPEGsLosslessly", &CContactSheetView::RunRotateJPEGsLosslessly},
       {"onRevertQuickSearch", &CContactSheetView::OnRevertQuickSearch},

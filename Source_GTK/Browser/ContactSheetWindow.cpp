@@ -3,16 +3,21 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <atkmm/object.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/separatortoolitem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Document/BackgroundTaskList.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/SKLog.h"
+#include "KIV/CColorManagement.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
@@ -36,6 +41,47 @@ constexpr int kContactSheetMinWidth = 256;
 constexpr int kCascadeOffset = 22;
 
 CPreferences* Prefs() { return CPreferences::GetPreferences(); }
+
+constexpr const char* kRecentSearchesKey = "ContactSheetRecentSearches";
+constexpr size_t kMaxRecentSearches = 10;
+
+std::vector<std::string> RecentSearches() {
+  std::vector<std::string> recents;
+  if (CPreferences* prefs = Prefs()) prefs->GetStringArray(kRecentSearchesKey, recents);
+  return recents;
+}
+
+void StoreRecentSearches(const std::vector<std::string>& recents) {
+  if (CPreferences* prefs = Prefs()) prefs->SetStringArray(kRecentSearchesKey, recents);
+}
+
+// The newest search first, each text once.
+void NoteRecentSearch(const std::string& text) {
+  if (text.empty()) return;
+  std::vector<std::string> recents = RecentSearches();
+  recents.erase(std::remove(recents.begin(), recents.end(), text), recents.end());
+  recents.insert(recents.begin(), text);
+  if (recents.size() > kMaxRecentSearches) recents.resize(kMaxRecentSearches);
+  StoreRecentSearches(recents);
+}
+
+// A new display profile changes how every thumbnail and preview looks: the open
+// windows draw again a second later, once the colour daemon has settled.
+std::atomic<bool> s_profileRedrawPending{false};
+void RedrawForNewDisplayProfile() {
+  if (s_profileRedrawPending.exchange(true)) return;
+  g_timeout_add(
+      1000,
+      +[](gpointer) -> gboolean {
+        s_profileRedrawPending = false;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* w = toplevels; w; w = w->next)
+          if (gtk_widget_get_visible(GTK_WIDGET(w->data))) gtk_widget_queue_draw(GTK_WIDGET(w->data));
+        g_list_free(toplevels);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
 
 // The layout keys, in the order import and export copy them.
 struct LayoutKey {
@@ -127,6 +173,7 @@ void ContactSheetWindowServices::OnQuickSearch(CContactSheetView&, const std::st
 void ContactSheetWindowServices::BurnSelectedPhotosToDisc(CContactSheetView&) {}
 void ContactSheetWindowServices::RunUpload(CContactSheetView&) {}
 void ContactSheetWindowServices::PrintContactSheet(CContactSheetView&) {}
+int ContactSheetWindowServices::CurViewType(CContactSheetView& sheet) { return sheet.CurViewType(); }
 
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services) {
   s_services = services ? services : &s_nullServices;
@@ -138,6 +185,7 @@ ContactSheetWindowServices& ContactSheetWindowGetServices() { return *s_services
 
 ContactSheetWindow::ContactSheetWindow(ContactSheetWindowController* controller) : m_controller(controller) {
   CContactSheetViewSetWindowHooks(&s_hooks);
+  CColorManagement::AddDisplayProfilesChangedListener(&RedrawForNewDisplayProfile);
   s_windows.push_back(this);
   set_name("ContactSheetWindow");
   set_title("Skarda");
@@ -429,6 +477,13 @@ void ContactSheetWindow::setupToolbar() {
   m_searchField->signal_activate().connect([this] {
     SK_GUARD("ContactSheetWindow::onQuickSearch", [&] { onQuickSearch(); });
   });
+  // The search entry's magnifier is only a picture until it is made a button.
+  m_searchField->set_icon_activatable(true, Gtk::ENTRY_ICON_PRIMARY);
+  m_searchField->set_icon_sensitive(Gtk::ENTRY_ICON_PRIMARY, true);
+  m_searchField->set_icon_tooltip_text("Recent searches and search options", Gtk::ENTRY_ICON_PRIMARY);
+  m_searchField->signal_icon_press().connect([this](Gtk::EntryIconPosition where, const GdkEventButton* event) {
+    if (where == Gtk::ENTRY_ICON_PRIMARY) SK_GUARD("ContactSheetWindow::showSearchMenu", [&] { showSearchMenu(event); });
+  });
   simpleSearchItem = controlItem("SimpleSearchFieldIdentifier", "Quick Search", *m_searchField);
   m_discBurnButtonItem = imageItem("DiscBurningButtonIdentifier", "Burn To Disc", "Burn selected photos to disc",
                                    "DiscBurnIcon", &ContactSheetWindow::onDiscBurn);
@@ -539,7 +594,8 @@ void ContactSheetWindow::adjustViewByPopup() {
   CContactSheetView* sheet = selectedContactSheetView();
   if (!m_viewByPopup || !sheet) return;
   m_updatingControls = true;
-  m_viewByPopup->set_active_id(std::to_string(s_services->CurViewType(*sheet)));
+  // A colour-class view has no item here: the pop-up then names none.
+  if (!m_viewByPopup->set_active_id(std::to_string(s_services->CurViewType(*sheet)))) m_viewByPopup->set_active(-1);
   m_updatingControls = false;
 }
 
@@ -681,12 +737,57 @@ void ContactSheetWindow::onViewByPopup() {
 
 void ContactSheetWindow::onQuickSearch() {
   CContactSheetView* sheet = selectedContactSheetView();
-  if (sheet && m_searchField) s_services->OnQuickSearch(*sheet, m_searchField->get_text());
+  if (!sheet || !m_searchField) return;
+  NoteRecentSearch(m_searchField->get_text());
+  s_services->OnQuickSearch(*sheet, m_searchField->get_text());
+}
+
+bool ContactSheetWindow::quickSearchOnlyContactSheetPaths() {
+  return GetNativeGeneralSettings().quickSearchOnlyContactSheetPaths;
 }
 
 void ContactSheetWindow::onQuickSearchContactSheetPaths() {
+  // The loaded value is what the settings save writes back: both change together.
+  NativeGeneralSettings& settings = GetNativeGeneralSettings();
+  settings.quickSearchOnlyContactSheetPaths = !settings.quickSearchOnlyContactSheetPaths;
   if (CPreferences* prefs = Prefs())
-    prefs->SetBool("QuickSearchOnlyContactSheetPaths", !prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));
+    prefs->SetBool("QuickSearchOnlyContactSheetPaths", settings.quickSearchOnlyContactSheetPaths);
+}
+
+void ContactSheetWindow::showSearchMenu(const GdkEventButton* event) {
+  if (!m_searchField) return;
+  if (m_searchMenu && m_searchMenu->get_attach_widget()) m_searchMenu->detach();
+  m_searchMenu = std::make_unique<Gtk::Menu>();
+  Gtk::Menu& menu = *m_searchMenu;
+  const std::vector<std::string> recents = RecentSearches();
+  if (!recents.empty()) {
+    auto* title = Gtk::manage(new Gtk::MenuItem("Recent Searches"));
+    title->set_sensitive(false);
+    menu.append(*title);
+    for (const std::string& text : recents) {
+      auto* item = Gtk::manage(new Gtk::MenuItem(text));
+      item->signal_activate().connect([this, text] {
+        if (!m_searchField) return;
+        m_searchField->set_text(text);
+        SK_GUARD("ContactSheetWindow::onQuickSearch", [&] { onQuickSearch(); });
+      });
+      menu.append(*item);
+    }
+    menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+    auto* clear = Gtk::manage(new Gtk::MenuItem("Clear"));
+    clear->signal_activate().connect([] { StoreRecentSearches({}); });
+    menu.append(*clear);
+  }
+  auto* only = Gtk::manage(new Gtk::CheckMenuItem("Only Search Contact Sheet Items"));
+  only->set_active(quickSearchOnlyContactSheetPaths());
+  only->signal_toggled().connect([this] {
+    SK_GUARD("ContactSheetWindow::onQuickSearchContactSheetPaths", [&] { onQuickSearchContactSheetPaths(); });
+  });
+  menu.append(*only);
+  menu.attach_to_widget(*m_searchField);
+  menu.show_all();
+  if (event) menu.popup_at_pointer(reinterpret_cast<const GdkEvent*>(event));
+  else menu.popup_at_widget(m_searchField, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
 }
 
 void ContactSheetWindow::toggleColorSpace() {

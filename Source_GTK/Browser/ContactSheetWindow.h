@@ -12,6 +12,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -72,8 +73,8 @@ class ContactSheetWindowServices {
   virtual void BurnSelectedPhotosToDisc(CContactSheetView& sheet);
   virtual void RunUpload(CContactSheetView& sheet);
   virtual void PrintContactSheet(CContactSheetView& sheet);
-  // The sheet's view mode (the view-by popup's tag); 0 without the command.
-  virtual int CurViewType(CContactSheetView&) { return 0; }
+  // The sheet's view mode (the view-by popup's tag).
+  virtual int CurViewType(CContactSheetView& sheet);
 };
 // Installs (not owned; null restores the null services).
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services);
@@ -159,6 +160,15 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   Gtk::ToggleButton* cursorModeSegment(int segment) const;
   Gtk::ToolButton* printItem() const { return m_printItem; }
   Gtk::ToolButton* discBurnItem() const { return m_discBurnButtonItem; }
+  Gtk::ToolButton* uploadItem() const { return photoShelterButtonItem; }
+  Gtk::SearchEntry* searchField() const { return m_searchField; }
+  // The quick-search field's menu (its icon opens it): the recent searches, Clear,
+  // and "Only Search Contact Sheet Items". Built afresh each time it opens.
+  Gtk::Menu* searchMenu() const { return m_searchMenu.get(); }
+  void showSearchMenu(const GdkEventButton* event);
+  // Whether the quick search looks only in the sheet's folders (one setting for
+  // every window and the search itself).
+  static bool quickSearchOnlyContactSheetPaths();
   // Drops the toolbar control of the identifier (as a user's customisation would);
   // the adjust methods then leave it alone.
   void toolbarDidRemoveItem(const std::string& identifier);
@@ -272,6 +282,7 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   Gtk::ComboBoxText* m_viewByPopup = nullptr;
   Gtk::ToggleButton* m_cursorSegments[2] = {nullptr, nullptr};
   Gtk::SearchEntry* m_searchField = nullptr;
+  std::unique_ptr<Gtk::Menu> m_searchMenu;
   Glib::RefPtr<Gdk::Pixbuf> colorSpaceOnImage;
   Glib::RefPtr<Gdk::Pixbuf> colorSpaceOffImage;
   bool m_updatingControls = false;

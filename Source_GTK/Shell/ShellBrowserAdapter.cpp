@@ -170,9 +170,9 @@ class ShellBrowserAdapter : public ShellBrowserSeam, public ContactSheetWindowSe
     BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet);
   }
   void OnQuickSearch(CContactSheetView& sheet, const std::string& text) override {
-    CPreferences* prefs = CPreferences::GetPreferences();
-    sheet.OnQuickSearch(text, prefs && prefs->GetBool("QuickSearchOnlyContactSheetPaths", false));
+    sheet.OnQuickSearch(text, ContactSheetWindow::quickSearchOnlyContactSheetPaths());
   }
+  void RunUpload(CContactSheetView& sheet) override { sheet.RunUpload(); }
   void PrintContactSheet(CContactSheetView& sheet) override {
     PrintSettingsDialogController::runPrintSettingsForContactSheet(sheet);
   }

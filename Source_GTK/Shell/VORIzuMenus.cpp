@@ -309,6 +309,8 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   ShowKey(*AddSheetItem(*image, "Rotate _Clockwise", "rotatePhotosCW"), GDK_KEY_bracketright);
   ShowKey(*AddSheetItem(*image, "Rotate Counter-Clockwise", "rotatePhotosCCW"), GDK_KEY_bracketleft);
   separator(*image);
+  AddSheetItem(*image, "_Edit Photos", "editImage", 0, GDK_KEY_e, Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
+  separator(*image);
   AddSheetItem(*image, "Take IPTC Snapshot", "takeIPTCSnapshot");
   AddSheetItem(*image, "Paste IPTC Snapshot", "pasteIPTCSnapshot");
   AddSheetItem(*image, "Apply IPTC Stationery", "applyStationeryToSelectedPhotos");
