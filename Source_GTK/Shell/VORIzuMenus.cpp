@@ -1,6 +1,7 @@
 // The menu bar and the application-wide commands. GTK has no menu validation, so
 // each menu validates its items when it opens.
 #include <atkmm/object.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/box.h>
@@ -404,6 +405,12 @@ void VORIzu::ValidateMenus() {
       if (auto* check = dynamic_cast<Gtk::CheckMenuItem*>(entry.item)) check->set_active(checked);
     }
     set->updating = false;
+    // A droplet runs on the sheet's selected photos.
+    if (set->droplets) {
+      const bool enabled = sheet && sheet->ValidateMenuItem("runDroplet", nullptr);
+      std::vector<Gtk::Widget*> children = set->droplets->get_children();
+      for (size_t i = 2; i < children.size(); ++i) children[i]->set_sensitive(enabled);
+    }
   }
 }
 
@@ -487,14 +494,22 @@ std::vector<std::pair<std::string, std::string>> VORIzu::ListDroplets(const std:
   if (folder.empty() || !DiskUtils::PathExists(folder)) return droplets;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return droplets;
+  // A droplet here is a program the photos are handed to: an executable file, or
+  // a desktop entry of an application (listed without its ".desktop").
+  static const std::string kDesktop = ".desktop";
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    uint32_t type = 0, creator = 0;
-    if (DiskUtils::GetFileTypeAndCreator(PathUtils::AppendPathComponent(folder, name), &type, &creator) != 0)
-      continue;
-    if (type == FourCC("APPL") && (creator == FourCC("8BDR") || creator == FourCC("MxSA")))
+    if (name.empty() || name[0] == '.') continue;
+    const std::string path = PathUtils::AppendPathComponent(folder, name);
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+    if (name.size() > kDesktop.size() && name.compare(name.size() - kDesktop.size(), kDesktop.size(), kDesktop) == 0) {
+      if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str())) {
+        g_object_unref(info);
+        droplets.emplace_back(name.substr(0, name.size() - kDesktop.size()), name);
+      }
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE)) {
       droplets.emplace_back(name, name);
+    }
   }
   closedir(dir);
   return droplets;

@@ -1,0 +1,310 @@
+// The application menu's commands as a user meets them: the droplets folder's
+// programs are listed and get the selected photos as arguments, Open With lists
+// each editor once, and a modal window turns every command off.
+#include <gtest/gtest.h>
+#include <gtkmm/accellabel.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "Foundation/AppFolders.h"
+#include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Shell/HelpBookWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using sktest::WaitFor;
+using sktest::Xdotool;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  chmod(path.c_str(), 0755);
+}
+
+// A program that writes each of its arguments on a line of `out`.
+std::string ArgumentLogger(const std::string& out) {
+  return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + ".part'\nmv '" + out + ".part' '" +
+         out + "'\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Chooses the items of `path` with the real pointer: the menu bar's title, any
+// submenus, then the item; false when an item is missing, off or does not open.
+bool ClickMenuPath(Gtk::Window& window, const std::vector<std::string>& path) {
+  Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
+  if (!bar || path.size() < 2) return false;
+  if (Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode != 0) return false;
+  Gtk::MenuShell* shell = bar;
+  for (size_t i = 0; i < path.size(); ++i) {
+    Gtk::MenuItem* item = sktest::FindMenuItem(*shell, path[i]);
+    if (!item || !item->get_sensitive()) {
+      ADD_FAILURE() << "no enabled item " << path[i];
+      bar->cancel();
+      return false;
+    }
+    if (i + 1 == path.size()) {
+      sktest::ClickWidget(*item);
+      return true;
+    }
+    if (i == 0) sktest::ClickWidget(*item);
+    else sktest::MovePointerTo(*item, item->get_allocated_width() / 2, item->get_allocated_height() / 2);
+    Gtk::Menu* menu = item->get_submenu();
+    if (!menu || !WaitFor([&] { return menu->get_mapped(); }, 10)) {
+      ADD_FAILURE() << path[i] << " did not open";
+      bar->cancel();
+      return false;
+    }
+    sktest::PumpEvents(100);
+    shell = menu;
+  }
+  return false;
+}
+
+// The program windows' stacking, top first, as the X server holds it.
+std::vector<std::string> StackTopFirst() {
+  sktest::RunResult r = sktest::Run({"xwininfo", "-root", "-children"});
+  std::vector<std::string> ids;
+  static const std::regex line(R"(^\s+(0x[0-9a-f]+) )");
+  for (const std::string& text : Lines(r.out)) {
+    std::smatch m;
+    if (std::regex_search(text, m, line)) ids.push_back(std::to_string(std::stoul(m[1], nullptr, 16)));
+  }
+  return ids;
+}
+
+int StackIndex(const std::vector<std::string>& stack, const std::string& id) {
+  for (size_t i = 0; i < stack.size(); ++i)
+    if (stack[i] == id) return int(i);
+  return -1;
+}
+
+class AppMenuWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  // The grid's context menus list the editors and droplets, as start-up sets them.
+  void SetUp() override {
+    ShellBrowserFixture::SetUp();
+    ContactSheetContextMenuHooks hooks;
+    hooks.buildOpenWithMenu = [this](std::function<void(int)> action) {
+      return app.BuildOpenWithContextMenu(std::move(action));
+    };
+    hooks.buildDropletsMenu = [this](std::function<void(const std::string&)> action) {
+      return app.BuildDropletsContextMenu(std::move(action));
+    };
+    ContactSheetSetContextMenuHooks(hooks);
+  }
+  void TearDown() override {
+    ContactSheetSetContextMenuHooks({});
+    if (m_other > 0) kill(m_other, SIGTERM);
+    if (HelpBookWindow* help = HelpBookWindow::Existing()) help->hide();
+    GetApplicationSettings().dropletsPath.clear();
+    ShellBrowserFixture::TearDown();
+  }
+  GPid m_other = 0;
+};
+
+TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsArguments) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string base = sktest::MakeTempDir("droplets");
+  const std::string droplets = base + "/My Droplets";
+  std::filesystem::create_directories(droplets + "/A Folder");
+  const std::string outA = base + "/a.txt", outB = base + "/b.txt";
+  WriteExecutable(droplets + "/Log Args", ArgumentLogger(outA));
+  WriteExecutable(base + "/viewer", ArgumentLogger(outB));
+  std::ofstream(droplets + "/Web Viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Web Viewer\nExec=\"" << base << "/viewer\" %F\n";
+  std::ofstream(droplets + "/notes.txt") << "a plain document\n";
+  WriteExecutable(droplets + "/A Folder/Inside", ArgumentLogger(base + "/inside.txt"));
+  CPreferences::GetPreferences()->SetString("DropletsPath", droplets);
+  GetApplicationSettings().dropletsPath = droplets;
+  app.PreferencesChanged();
+
+  std::set<std::string> titles;
+  for (const auto& [title, name] : VORIzu::ListDroplets(droplets)) titles.insert(title + "=" + name);
+  EXPECT_EQ(titles, (std::set<std::string>{"Log Args=Log Args", "Web Viewer=Web Viewer.desktop"}));
+
+  // Photos whose names a shell would split or expand.
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "dropletphotos", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  sheet->SelectNone();
+  const std::string odd = folder + "/it's $(date) a.jpg";
+  std::filesystem::rename(folder + "/Nikon_D90.jpg", odd);
+  std::filesystem::copy_file(odd, folder + "/second photo.jpg");
+  doc->Rescan(true);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; }, 60));
+  sheet->SelectAll();
+  sktest::PumpEvents();
+
+  // The submenu keeps Refresh Droplets and its separator however often it is rebuilt.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ClickMenuPath(*window, {"Image", "Send to Droplet", "Refresh Droplets"}));
+  ASSERT_TRUE(ClickMenuPath(*window, {"Image", "Send to Droplet", "Log Args"}));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(outA); }, 30)) << "the droplet did not run";
+  std::vector<std::string> got = Lines(ReadText(outA));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{odd, folder + "/second photo.jpg"}));
+
+  Gtk::Menu* menu = sktest::OpenMenu(*sktest::FindMenuBar(window), "Image", "Send to Droplet");
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> items;
+  for (Gtk::Widget* child : menu->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child))
+      items.push_back(dynamic_cast<Gtk::SeparatorMenuItem*>(item) ? "-" : item->get_label());
+  sktest::FindMenuBar(window)->cancel();
+  std::sort(items.begin() + 2, items.end());
+  EXPECT_EQ(items, (std::vector<std::string>{"_Refresh Droplets", "-", "Log Args", "Web Viewer"}));
+
+  // The context menu's droplet on one photo: a desktop entry gets the file.
+  sheet->SelectNone();
+  sktest::PumpEvents();
+  _UnsRect cell;
+  sheet->DrawingRectForCell(&cell, 0);
+  const uint32_t first = sheet->VisibleCellToDocumentCell(0);
+  ASSERT_TRUE(sktest::ClickAt(sheet->DrawingArea(), (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 3));
+  Gtk::Menu* context = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (context = sktest::MappedMenuOf(sheet->DrawingArea())) != nullptr; }, 10));
+  Gtk::MenuItem* send = sktest::FindMenuItem(*context, "Send photo to Droplet");
+  ASSERT_NE(send, nullptr);
+  sktest::MovePointerTo(*send, send->get_allocated_width() / 2, send->get_allocated_height() / 2);
+  ASSERT_TRUE(WaitFor([&] { return send->get_submenu() && send->get_submenu()->get_mapped(); }, 10));
+  Gtk::MenuItem* viewer = sktest::FindMenuItem(*send->get_submenu(), "Web Viewer");
+  ASSERT_NE(viewer, nullptr);
+  sktest::PumpEvents(100);
+  sktest::ClickWidget(*viewer);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(outB); }, 30)) << "the desktop entry did not run";
+  EXPECT_EQ(Lines(ReadText(outB)), (std::vector<std::string>{doc->ItemPathToFile(first)}));
+}
+
+TEST_F(AppMenuWalkTest, OpenWithListsEachEditorOnceUnderItsNameAndOpensThePhotoInIt) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  uint32_t typeA = 0, typeB = 0;
+  ASSERT_EQ(KIVGetNthType(1, &typeA), 0);
+  ASSERT_EQ(KIVGetNthType(2, &typeB), 0);
+  const std::string base = sktest::MakeTempDir("openwith");
+  const std::string editor = base + "/Photo Tool.app", out = base + "/opened.txt";
+  WriteExecutable(editor, ArgumentLogger(out));
+  CPreferences* prefs = CPreferences::GetPreferences();
+  const std::string oldA = prefs->GetApplicationForType(typeA), oldB = prefs->GetApplicationForType(typeB);
+  prefs->SetApplicationForType(typeA, editor);
+  prefs->SetApplicationForType(typeB, editor);
+  std::vector<std::pair<std::string, int>> listed;
+  for (const auto& entry : VORIzu::ListOpenWithApplications())
+    if (entry.first == "Photo Tool") listed.push_back(entry);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, int>>{{"Photo Tool", 1}}));
+
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "openwithphotos", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  sheet->SelectNone();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode == 0);
+  _UnsRect cell;
+  sheet->DrawingRectForCell(&cell, 0);
+  ASSERT_TRUE(sktest::ClickAt(sheet->DrawingArea(), (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 3));
+  Gtk::Menu* context = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (context = sktest::MappedMenuOf(sheet->DrawingArea())) != nullptr; }, 10));
+  Gtk::MenuItem* openWith = sktest::FindMenuItem(*context, "Edit photo with");
+  ASSERT_NE(openWith, nullptr);
+  sktest::MovePointerTo(*openWith, openWith->get_allocated_width() / 2, openWith->get_allocated_height() / 2);
+  ASSERT_TRUE(WaitFor([&] { return openWith->get_submenu() && openWith->get_submenu()->get_mapped(); }, 10));
+  int named = 0;
+  Gtk::MenuItem* tool = nullptr;
+  for (Gtk::Widget* child : openWith->get_submenu()->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "Photo Tool") {
+      ++named;
+      tool = item;
+    }
+  EXPECT_EQ(named, 1);
+  ASSERT_NE(tool, nullptr);
+  sktest::PumpEvents(100);
+  sktest::ClickWidget(*tool);
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(out); }, 30)) << "the editor did not start";
+  EXPECT_EQ(Lines(ReadText(out)), (std::vector<std::string>{doc->ItemPathToFile(sheet->VisibleCellToDocumentCell(0))}));
+  prefs->SetApplicationForType(typeA, oldA);
+  prefs->SetApplicationForType(typeB, oldB);
+}
+
+TEST_F(AppMenuWalkTest, WhileAModalWindowIsUpEveryCommandIsOffButTheChecksFollowTheSettings) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string photos = sktest::MakeTempDir("modal");
+  ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  sigc::connection watchdog = WatchModalWindows(60);
+  bool ran = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    ran = true;
+    // The menus validate as they open: each command is off, each check mark shows its setting.
+    for (const char* title : {"Skarda", "File", "Edit", "View", "Image", "Tools", "Window", "Help"}) {
+      Gtk::Menu* menu = sktest::OpenMenu(*bar, title);
+      ASSERT_NE(menu, nullptr) << title;
+      for (Gtk::Widget* child : menu->get_children()) {
+        auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+        if (!item || item->get_submenu() || dynamic_cast<Gtk::CheckMenuItem*>(item) ||
+            dynamic_cast<Gtk::SeparatorMenuItem*>(item))
+          continue;
+        EXPECT_FALSE(item->get_sensitive()) << title << " > " << item->get_label();
+      }
+      if (std::string(title) == "View") {
+        auto* tips = dynamic_cast<Gtk::CheckMenuItem*>(sktest::FindMenuItem(*menu, "Show Info Tooltips"));
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(tips->get_active(), GetProxySettings().contactSheetShowTooltips);
+      }
+      bar->cancel();
+    }
+    // The keys of the commands do nothing either: Ctrl+N opens no sheet.
+    const size_t sheets = controller.Documents().size();
+    Xdotool({"key", "ctrl+n"});
+    EXPECT_EQ(controller.Documents().size(), sheets);
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  ASSERT_TRUE(ClickMenuPath(*window, {"Tools", "Set Sequence…"}));
+  EXPECT_TRUE(WaitFor([&] { return ran && SKModal::Depth() == 0; }, 30));
+  watchdog.disconnect();
+  // Once it is closed the commands are on again.
+  Gtk::Menu* tools = sktest::OpenMenu(*bar, "Tools");
+  ASSERT_NE(tools, nullptr);
+  EXPECT_TRUE(sktest::FindMenuItem(*tools, "Set Sequence…")->get_sensitive());
+  bar->cancel();
+}
+
+}  // namespace
