@@ -365,7 +365,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
-  AddMenuItem(*window, "_Bring All to Front", [] {});
+  AddMenuItem(*window, "_Bring All to Front", [this] { BringAllToFront(); });
 
   Gtk::Menu* help = submenu(*set.bar, "_Help");
   AddMenuItem(*help, "Skarda _Help", [this] { ShowHelp(); }, GDK_KEY_question, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
@@ -412,6 +412,19 @@ void VORIzu::ValidateMenus() {
       for (size_t i = 2; i < children.size(); ++i) children[i]->set_sensitive(enabled);
     }
   }
+}
+
+void VORIzu::BringAllToFront() {
+  // The active window goes last, so that it stays on top and keeps the keyboard.
+  Gtk::Window* active = nullptr;
+  std::vector<Gtk::Window*> windows;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (!window->get_visible() || window->get_window_type() != Gtk::WINDOW_TOPLEVEL) continue;
+    if (window->is_active() && !active) active = window;
+    else windows.push_back(window);
+  }
+  if (active) windows.push_back(active);
+  for (Gtk::Window* window : windows) window->present();
 }
 
 void VORIzu::PanelBecameKey() { SetCloseKeyEquivalents(false); }

@@ -1,6 +1,7 @@
-// The application menu's commands as a user meets them: the droplets folder's
-// programs are listed and get the selected photos as arguments, Open With lists
-// each editor once, and a modal window turns every command off.
+// The application menu's commands as a user meets them: Window > Bring All to
+// Front raises the program's windows over another program's, the droplets
+// folder's programs are listed and get the selected photos as arguments, Open
+// With lists each editor once, and a modal window turns every command off.
 #include <gtest/gtest.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menubar.h>
@@ -136,6 +137,56 @@ class AppMenuWalkTest : public sktest::ShellBrowserFixture {
   }
   GPid m_other = 0;
 };
+
+TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgram) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("xwininfo");
+  SK_SKIP_WITHOUT_PROGRAM("xmessage");
+  const std::string photos = sktest::MakeTempDir("front");
+  ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
+  ContactSheetWindow* first = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(first, nullptr);
+  sktest::MoveWindowTo(*first, 0, 0);
+  ASSERT_TRUE(ClickMenuPath(*first, {"File", "New Window"}));
+  ContactSheetWindow* second = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    second = GetShellBrowserSeam().KeyContactSheetWindow();
+    return second && second != first && second->get_mapped();
+  }, 30));
+  sktest::MoveWindowTo(*second, 420, 0);
+  sktest::PumpEvents(200);
+
+  // Another program's window over the lower parts of both.
+  std::vector<std::string> argv{sktest::FindProgram("xmessage"), "-name", "otherprogram", "-geometry",
+                                "900x500+100+250", "another program"};
+  std::vector<gchar*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  ASSERT_TRUE(g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &m_other,
+                            nullptr));
+  std::string otherId;
+  ASSERT_TRUE(WaitFor([&] {
+    sktest::RunResult r = sktest::Run({sktest::FindProgram("xdotool"), "search", "--classname", "otherprogram"});
+    std::vector<std::string> found = Lines(r.out);
+    if (found.empty()) return false;
+    otherId = found.back();
+    const std::vector<std::string> stack = StackTopFirst();
+    const int other = StackIndex(stack, otherId);
+    return other >= 0 && other < StackIndex(stack, sktest::XidOf(*first)) &&
+           other < StackIndex(stack, sktest::XidOf(*second));
+  }, 20)) << "the other program's window did not come over the program's";
+
+  ASSERT_TRUE(ClickMenuPath(*first, {"Window", "Bring All to Front"}));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> stack = StackTopFirst();
+    const int other = StackIndex(stack, otherId);
+    const int a = StackIndex(stack, sktest::XidOf(*first)), b = StackIndex(stack, sktest::XidOf(*second));
+    return other >= 0 && a >= 0 && b >= 0 && a < other && b < other;
+  }, 10)) << "both browser windows are above the other program's";
+  // The window the command came from stays on top.
+  const std::vector<std::string> stack = StackTopFirst();
+  EXPECT_LT(StackIndex(stack, sktest::XidOf(*first)), StackIndex(stack, sktest::XidOf(*second)));
+}
 
 TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsArguments) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
