@@ -31,6 +31,7 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/HelpBookWindow.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Preview/InfoTextDialog.h"
@@ -582,20 +583,7 @@ void VORIzu::RunIPTCStationeryPad() {
   if (key) browser.RedrawSelectedContactSheet(key);
 }
 
-void VORIzu::ShowHelp() {
-  std::string resources = GetResourcesFolder();
-  if (resources.empty()) return;
-  std::string index = resources + "help/index.html";
-  if (!DiskUtils::PathExists(index)) return;
-  char* uri = g_filename_to_uri(index.c_str(), nullptr, nullptr);
-  if (!uri) return;
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    SKLog("help: %s", error ? error->message : "cannot open");
-    if (error) g_error_free(error);
-  }
-  g_free(uri);
-}
+void VORIzu::ShowHelp() { HelpBookWindow::ShowPage(); }
 
 void VORIzu::LaunchDownloadTeamViewer() {
   std::string site;

@@ -1,7 +1,8 @@
 // The application menu's commands as a user meets them: Window > Bring All to
-// Front raises the program's windows over another program's, the droplets
-// folder's programs are listed and get the selected photos as arguments, Open
-// With lists each editor once, and a modal window turns every command off.
+// Front raises the program's windows over another program's, the help pages link
+// only to pages that exist and name the menus' keys, the droplets folder's programs
+// are listed and get the selected photos as arguments, Open With lists each
+// editor once, and a modal window turns every command off.
 #include <gtest/gtest.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menubar.h>
@@ -186,6 +187,95 @@ TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgra
   // The window the command came from stays on top.
   const std::vector<std::string> stack = StackTopFirst();
   EXPECT_LT(StackIndex(stack, sktest::XidOf(*first)), StackIndex(stack, sktest::XidOf(*second)));
+}
+
+// Every page of the help is reachable from its index, and every link of a page
+// leads to a page or a part of the help that exists.
+TEST_F(AppMenuWalkTest, TheHelpPagesLinkOnlyToPagesThatExist) {
+  const std::string index = HelpBookWindow::IndexPath();
+  ASSERT_FALSE(index.empty()) << "no help/index.html among the resources";
+  const std::filesystem::path folder = std::filesystem::path(index).parent_path();
+  std::set<std::string> pages, linked{"index.html"};
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".html") pages.insert(entry.path().filename().string());
+  static const std::regex link(R"re(<(?:a|link)\s[^>]*href="([^"#]*)(#[^"]*)?")re");
+  for (const std::string& page : pages) {
+    const std::string text = ReadText((folder / page).string());
+    EXPECT_NE(text.find("<title>"), std::string::npos) << page;
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+      const std::string target = (*it)[1];
+      if (target.rfind("http", 0) == 0 || target.empty()) continue;
+      EXPECT_TRUE(std::filesystem::exists(folder / target)) << page << " links to " << target;
+      if (page == "index.html") linked.insert(target);
+    }
+  }
+  for (const std::string& page : pages) EXPECT_TRUE(linked.count(page)) << page << " is not in the index";
+}
+
+// The keys page names every key the menu bar shows, with the item it belongs to.
+TEST_F(AppMenuWalkTest, TheKeysPageListsEveryKeyOfTheMenus) {
+  const std::string photos = sktest::MakeTempDir("keyspage");
+  ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  const std::string index = HelpBookWindow::IndexPath();
+  ASSERT_FALSE(index.empty());
+  const std::string keys = ReadText(std::filesystem::path(index).parent_path().string() + "/keys.html");
+  std::vector<std::string> rows;
+  for (size_t at = keys.find("<tr>"); at != std::string::npos; at = keys.find("<tr>", at + 1))
+    rows.push_back(keys.substr(at, keys.find("</tr>", at) - at));
+  auto unmnemonic = [](std::string title) {
+    title.erase(std::remove(title.begin(), title.end(), '_'), title.end());
+    return title;
+  };
+  int checked = 0;
+  std::function<void(Gtk::MenuShell&, const std::string&)> visit = [&](Gtk::MenuShell& shell,
+                                                                       const std::string& parent) {
+    for (Gtk::Widget* child : shell.get_children()) {
+      auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+      if (!item) continue;
+      const std::string title = item->get_label().empty() ? std::string(item->get_accessible()->get_name())
+                                                          : unmnemonic(item->get_label());
+      if (Gtk::Menu* sub = item->get_submenu()) {
+        visit(*sub, title);
+        continue;
+      }
+      std::vector<Gtk::AccelLabel*> labels;
+      sktest::CollectWidgets(item, labels);
+      guint key = 0;
+      Gdk::ModifierType mods{};
+      if (!labels.empty()) labels[0]->get_accel(key, mods);
+      GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(item->gobj()));
+      for (GList* l = closures; l && !key; l = l->next) {
+        auto* closure = static_cast<GClosure*>(l->data);
+        GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+        GtkAccelKey* found = group ? gtk_accel_group_find(
+                                         group, [](GtkAccelKey*, GClosure* c, gpointer d) -> gboolean { return c == d; },
+                                         closure)
+                                   : nullptr;
+        if (found && (found->accel_flags & GTK_ACCEL_VISIBLE)) {
+          key = found->accel_key;
+          mods = static_cast<Gdk::ModifierType>(found->accel_mods);
+        }
+      }
+      g_list_free(closures);
+      if (!key) continue;
+      gchar* shown = gtk_accelerator_get_label(key, static_cast<GdkModifierType>(mods));
+      const std::string kbd = std::string("<kbd>") + shown + "</kbd>";
+      g_free(shown);
+      ++checked;
+      bool listed = false;
+      for (const std::string& row : rows)
+        if (row.find(kbd) != std::string::npos &&
+            (row.find("&gt; " + title + "<") != std::string::npos || row.find("&gt; " + parent + " &gt;") != std::string::npos))
+          listed = true;
+      EXPECT_TRUE(listed) << kbd << " " << parent << " > " << title;
+    }
+  };
+  visit(*bar, "");
+  EXPECT_GT(checked, 20);
 }
 
 TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsArguments) {
