@@ -14,6 +14,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ColorClassFilterView.h"
@@ -30,10 +31,9 @@ std::vector<uint32_t> ToCells(const std::vector<unsigned long>& cells) {
   return std::vector<uint32_t>(cells.begin(), cells.end());
 }
 
+// The folder the droplets menus were listed from.
 std::string DropletPath(const std::string& dropletName) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  const std::string folder = prefs ? prefs->GetString("DropletsPath", "") : std::string();
-  return PathUtils::AppendPathComponent(folder, dropletName);
+  return PathUtils::AppendPathComponent(GetApplicationSettings().dropletsPath, dropletName);
 }
 
 // The application chosen by an Open With item's tag; false when the tag names no type.

@@ -69,6 +69,12 @@ void ShellServices::RunUpload(const std::string& templateName) {
   if (sheet) GetContactSheetCommandServices().FileUpload(sheet->Handle(), 0xFFFFFFFFu, templateName);
 }
 
+void ShellServices::RunDroplet(const std::string& dropletName) {
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
+  if (sheet) sheet->RunDroplet(dropletName);
+}
+
 void ShellServices::InitializeDiscBurnerStatus() { DiscBurnerStatus::initializeDiscBurnerStatus(); }
 void ShellServices::TerminateDiscBurnerStatus() { DiscBurnerStatus::terminateDiscBurnerStatus(); }
 bool ShellServices::IsDiscBurning() { return BurnPhotosToDiscDialog::isDiscBurning(); }

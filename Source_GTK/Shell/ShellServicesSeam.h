@@ -84,7 +84,9 @@ class ShellServices {
   virtual void RunCodeReplacements() { Unavailable("Code Replacements"); }
   virtual void ToggleKeywordsPanel();
   virtual void RunControlledVocabulary();
-  virtual void RunDroplet(const std::string& /*dropletName*/) { Unavailable("Droplets"); }
+  // Hands the selected photos of the key browser window's sheet to the droplet
+  // (a file name in the droplets folder).
+  virtual void RunDroplet(const std::string& dropletName);
   virtual void OpenWithApplication(int /*tag*/) { Unavailable("Open With"); }
   // The file type of custom editor slot 0..9; 0 when the slot has none.
   virtual uint32_t CustomEditorTypeCode(int slot);

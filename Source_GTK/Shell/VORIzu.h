@@ -99,6 +99,8 @@ class VORIzu {
   void ViewShowUnknownFiles();
   void ShowInfoTooltips();
   void ShowHelp();
+  // Raises every shown window of the program, the active one on top.
+  void BringAllToFront();
   void RunIPTCStationeryPad();
   void LaunchDownloadTeamViewer();
   // The dialogs of the Tools menu.

@@ -1,6 +1,7 @@
 // The menu bar and the application-wide commands. GTK has no menu validation, so
 // each menu validates its items when it opens.
 #include <atkmm/object.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/box.h>
@@ -30,6 +31,7 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/HelpBookWindow.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Preview/InfoTextDialog.h"
@@ -366,7 +368,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
-  AddMenuItem(*window, "_Bring All to Front", [] {});
+  AddMenuItem(*window, "_Bring All to Front", [this] { BringAllToFront(); });
 
   Gtk::Menu* help = submenu(*set.bar, "_Help");
   AddMenuItem(*help, "Skarda _Help", [this] { ShowHelp(); }, GDK_KEY_question, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
@@ -406,7 +408,26 @@ void VORIzu::ValidateMenus() {
       if (auto* check = dynamic_cast<Gtk::CheckMenuItem*>(entry.item)) check->set_active(checked);
     }
     set->updating = false;
+    // A droplet runs on the sheet's selected photos.
+    if (set->droplets) {
+      const bool enabled = sheet && sheet->ValidateMenuItem("runDroplet", nullptr);
+      std::vector<Gtk::Widget*> children = set->droplets->get_children();
+      for (size_t i = 2; i < children.size(); ++i) children[i]->set_sensitive(enabled);
+    }
   }
+}
+
+void VORIzu::BringAllToFront() {
+  // The active window goes last, so that it stays on top and keeps the keyboard.
+  Gtk::Window* active = nullptr;
+  std::vector<Gtk::Window*> windows;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (!window->get_visible() || window->get_window_type() != Gtk::WINDOW_TOPLEVEL) continue;
+    if (window->is_active() && !active) active = window;
+    else windows.push_back(window);
+  }
+  if (active) windows.push_back(active);
+  for (Gtk::Window* window : windows) window->present();
 }
 
 void VORIzu::PanelBecameKey() { SetCloseKeyEquivalents(false); }
@@ -489,14 +510,22 @@ std::vector<std::pair<std::string, std::string>> VORIzu::ListDroplets(const std:
   if (folder.empty() || !DiskUtils::PathExists(folder)) return droplets;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return droplets;
+  // A droplet here is a program the photos are handed to: an executable file, or
+  // a desktop entry of an application (listed without its ".desktop").
+  static const std::string kDesktop = ".desktop";
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    uint32_t type = 0, creator = 0;
-    if (DiskUtils::GetFileTypeAndCreator(PathUtils::AppendPathComponent(folder, name), &type, &creator) != 0)
-      continue;
-    if (type == FourCC("APPL") && (creator == FourCC("8BDR") || creator == FourCC("MxSA")))
+    if (name.empty() || name[0] == '.') continue;
+    const std::string path = PathUtils::AppendPathComponent(folder, name);
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+    if (name.size() > kDesktop.size() && name.compare(name.size() - kDesktop.size(), kDesktop.size(), kDesktop) == 0) {
+      if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str())) {
+        g_object_unref(info);
+        droplets.emplace_back(name.substr(0, name.size() - kDesktop.size()), name);
+      }
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE)) {
       droplets.emplace_back(name, name);
+    }
   }
   closedir(dir);
   return droplets;
@@ -556,20 +585,7 @@ void VORIzu::RunIPTCStationeryPad() {
   if (key) browser.RedrawSelectedContactSheet(key);
 }
 
-void VORIzu::ShowHelp() {
-  std::string resources = GetResourcesFolder();
-  if (resources.empty()) return;
-  std::string index = resources + "help/index.html";
-  if (!DiskUtils::PathExists(index)) return;
-  char* uri = g_filename_to_uri(index.c_str(), nullptr, nullptr);
-  if (!uri) return;
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    SKLog("help: %s", error ? error->message : "cannot open");
-    if (error) g_error_free(error);
-  }
-  g_free(uri);
-}
+void VORIzu::ShowHelp() { HelpBookWindow::ShowPage(); }
 
 void VORIzu::LaunchDownloadTeamViewer() {
   std::string site;
