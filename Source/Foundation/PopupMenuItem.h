@@ -11,4 +11,5 @@ struct PopupMenuItem {
   int32_t command = 0;  // the dialog's own code for the entry
   bool marked = false;     // shows a check mark
   bool separator = false;  // a separator line (it still counts in the entry indices)
+  bool disabled = false;   // shown greyed out; it cannot be chosen
 };

@@ -264,14 +264,16 @@ bool CIPTCInfo::SaveCurrentPhoto() {
   CodeReplacement::ReplaceCodesInIPTCRecord(&edited);
 
   KIVPrefs prefs = m_kivPrefs;
-  if (!ChooseWriteEncoding(&edited, info.get(), prefs)) return false;
+  if (!IsFixedLayoutForm() && !ChooseWriteEncoding(&edited, info.get(), prefs)) return false;
   if (!ConfirmIIMCuts(*m_currentRecord, edited, prefs, info->GetFullPath())) {
     m_mustSave = true;
     return false;
   }
-  edited.colorClassText = std::to_string(info->colorClass);
-  edited.ratingText = std::to_string(info->rating);
-  edited.tagText = info->tag ? "1" : "0";
+  if (!IsFixedLayoutForm()) {
+    edited.colorClassText = std::to_string(info->colorClass);
+    edited.ratingText = std::to_string(info->rating);
+    edited.tagText = info->tag ? "1" : "0";
+  }
   std::string why;
   if (!SKDoc_SaveItemIPTCRecord(&prefs, m_document, m_currentItem, &edited, &why)) {
     Ask(why.empty() ? kIPTCSaveError : (std::string(kIPTCSaveError) + "\n" + why).c_str(), kIPTCBoxOK);
@@ -316,7 +318,7 @@ void CIPTCInfo::MoveTo(unsigned index) {
   StopSounds();
   LoadCurrentPhoto();
   UpdateNavigationButtons();
-  OnChangeDateCombo();
+  if (!IsFixedLayoutForm()) OnChangeDateCombo();
 }
 
 void CIPTCInfo::GoPrevious() {
@@ -441,7 +443,7 @@ VTDateTime CIPTCInfo::DateFromControls() const {
 void CIPTCInfo::SetFieldsFromRecord(const IPTCRec* record, int mode) {
   CIPTCBaseDialog::SetFieldsFromRecord(record, mode);
   if (mode & 4) return;
-  const int d = InitialDateMode();
+  const int d = IsFixedLayoutForm() ? 0 : InitialDateMode();
   m_dateCombo.SetCurSel(d);
   m_dateMode = d;
   m_dateDefaulted = false;

@@ -125,6 +125,9 @@ class CIPTCInfo : public CIPTCBaseDialog {
   void ShowFileDate(KIVImageInfoRec* info);
   // The Unicode question at a save: false when cancelled; `prefs` gets the encoding.
   bool ChooseWriteEncoding(IPTCRec* record, KIVImageInfoRec* info, KIVPrefs& prefs);
+  // The fixed-layout form: no date mode, no Unicode question, and the photo's colour
+  // class, rating and tag stay out of the record it writes.
+  virtual bool IsFixedLayoutForm() const { return false; }
 
   std::string m_windowTitle;
   // The record's date mode (what OnChangeDateCombo switches from).

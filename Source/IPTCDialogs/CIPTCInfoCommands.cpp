@@ -72,7 +72,8 @@ void CIPTCInfo::ApplyStationeryPadToFields() {
   bool changed = false, dateOnly = false;
   GetFieldsIntoRecord(&record, changed, dateOnly);
   ApplyIPTCStationeryPad(&m_kivPrefs, &pad, &record, info.get(), nullptr, 1, 1, 1);
-  SetFieldsFromRecord(&record, 0);
+  // The fixed-layout form leaves a date the pad did not give as it is.
+  SetFieldsFromRecord(&record, IsFixedLayoutForm() ? 1 : 0);
 }
 
 void CIPTCInfo::CopyToStationery() {

@@ -53,6 +53,9 @@ class CIPTCClassicInfo : public CIPTCInfo {
   std::string GetPositionName() const override { return "IPTCClassicInfo"; }
   virtual bool IsMilitary() const { return false; }
   void ClearFields() override;
+
+ protected:
+  bool IsFixedLayoutForm() const override { return true; }
 };
 
 class CIPTCInfoMil : public CIPTCClassicInfo {

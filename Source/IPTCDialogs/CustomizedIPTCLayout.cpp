@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kCurrentVersion = 1.1;
 constexpr char kFieldPrefix[] = "Field_";
-// Rows beyond this make no sense in a dialog, and the layout code multiplies them.
-constexpr int32_t kMaxRows = 50;
 
 // The leading decimal number of the text as "%d" reads it; 0 when there is none.
 int32_t LeadingInt(const std::string& text) {
@@ -122,7 +120,6 @@ void ReadIPTCLayoutFromXML(XMLDocument& document, IPTCFieldLayout& layout, const
       field.visible = document.GetAttribute(node, "Visible") == "true";
       field.column = LeadingInt(document.GetAttribute(node, "Column"));
       if (field.numRows < 0) field.numRows = 0;
-      if (field.numRows > kMaxRows) field.numRows = kMaxRows;
       if (field.numRows == 0 && (field.identifier == "Rights Usage Terms" || field.identifier == "Additional Model Info"))
         field.numRows = 1;
       layout.push_back(std::move(field));

@@ -1,12 +1,18 @@
 #include "IPTCDialogs/IPTCFieldClusters.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
+// The tallest a field is made: a stored layout may ask for any number of rows, and
+// a window cannot be taller than this.
+constexpr int64_t kMaxFieldHeight = 30000;
+
 // Room a field of n text rows needs: 18 points a row and the frame.
 int32_t FieldHeight(const CIPTCFieldCluster& cluster, const IPTCClusterRect& field) {
-  return cluster.info.numRows > 0 ? cluster.info.numRows * 18 + 4 : field.Height();
+  if (cluster.info.numRows <= 0) return field.Height();
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{cluster.info.numRows} * 18 + 4, kMaxFieldHeight));
 }
 
 // How far the controls sitting below the field reach past its bottom.

@@ -173,5 +173,7 @@ void BuildTableColumnMenu(std::vector<PopupMenuItem>& items, const CIPTCTableFie
   items.clear();
   PopupMenuItem note = Item(table.rows.empty() ? kIPTCNoteAddRowFirst : kIPTCNoteSelectSingleRow, "",
                             IPTCPopupCommand::Note);
+  // It explains; there is nothing to choose.
+  note.disabled = true;
   items.push_back(note);
 }

@@ -91,6 +91,7 @@ void PopupMenuButton::WillPopupMenu() {
       const int index = static_cast<int>(i);
       menuItem->signal_activate().connect([this, index] { OnMenuItemChosen(index); });
     }
+    menuItem->set_sensitive(!item.disabled);
     menuItem->show();
     m_menu.append(*menuItem);
   }

@@ -1,4 +1,5 @@
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
+#include "Source_GTK/Framework/SKWindowFrames.h"
 
 #include <glibmm/main.h>
 #include <gspell/gspell.h>
@@ -104,7 +105,10 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
       m_pad(pad),
       m_dialog(pad ? static_cast<CIPTCBaseDialog*>(pad) : info),
       m_military(pad ? pad->IsMilitary() : info->IsMilitary()),
-      m_positionName(pad ? pad->GetPositionName() : info->GetPositionName()) {
+      m_positionName(pad ? pad->GetPositionName() : info->GetPositionName()),
+      // One layout serves the classic and the military forms; each keeps its own frame.
+      m_frameName(pad ? (m_military ? "IPTCStationeryPadMilitaryDialog" : "IPTCClassicStationeryPadDialog")
+                      : (m_military ? "IPTCInfoMilitaryDialog" : "IPTCClassicInfoDialog")) {
   Gtk::Window* window = GetWindow();
   if (!window) return;
   BindFields();
@@ -546,7 +550,7 @@ void ClassicIPTCDialogWindow::OnBnClickedCancel() {
 void ClassicIPTCDialogWindow::EndDialog(int code) {
   m_endCode = code;
   if (m_position) m_position->SaveWindowPosition();
-  SaveFrame();
+  if (Gtk::Window* window = GetWindow()) SKSaveWindowFrame(*window, m_frameName);
   if (Gtk::Window* window = GetWindow()) {
     SKModal::Abort(window);
     window->hide();
@@ -556,6 +560,7 @@ void ClassicIPTCDialogWindow::EndDialog(int code) {
 int ClassicIPTCDialogWindow::RunModal() {
   Gtk::Window* window = GetWindow();
   if (!window) return 2;
+  if (!SKRestoreWindowFrame(*window, m_frameName)) window->move(0, 0);
   m_position = std::make_unique<Position>(*window, m_positionName);
   m_position->RestoreWindowPosition();
   m_endCode = 2;

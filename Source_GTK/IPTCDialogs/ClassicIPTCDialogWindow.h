@@ -97,6 +97,7 @@ class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandl
   CIPTCBaseDialog* m_dialog;
   bool m_military;
   std::string m_positionName;
+  std::string m_frameName;
   std::map<std::string, std::unique_ptr<Binding>> m_fields;
   std::map<Gtk::Widget*, std::string> m_widgetIDs;
   std::vector<std::pair<Gtk::CheckButton*, CIPTCCheckField*>> m_boxes;

@@ -164,7 +164,10 @@ void COneUpPreview::SetPreviewItem(uint32_t cell) {
 
 void COneUpPreview::MakeDocumentCellVisible(uint32_t cell) {
   SetPreviewItem(cell);
-  if (m_container) m_container->SetSelectedPreview(*this, cell, true);
+  if (!m_container) return;
+  m_container->SetSelectedPreview(*this, cell, true);
+  // A photo already in the cache brings no load notice to retitle the window.
+  m_container->UpdateStatusMessage();
 }
 
 void COneUpPreview::SetDrawSelectionFrame(bool on) {

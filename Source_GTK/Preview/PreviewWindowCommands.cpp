@@ -16,6 +16,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVPrefs.h"
+#include "Preview/PreviewDocumentAccessor.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -429,7 +430,9 @@ void PreviewWindowController::DeletePreviewPhoto(COneUpPreview& view, bool ask) 
 void PreviewWindowController::RunIPTCInfo(COneUpPreview& view) {
   const uint32_t cell = view.PreviewItem();
   if (cell == kPreviewNoCell) return;
-  GetContactSheetCommandServices().RunIPTCInfo(m_model->ContactSheet(), cell, nullptr);
+  // Stepping in IPTC Info moves this preview along with it.
+  PreviewItemViewer viewer(&view);
+  GetContactSheetCommandServices().RunIPTCInfo(m_model->ContactSheet(), cell, &viewer);
   UpdatePreviewControls();
 }
 

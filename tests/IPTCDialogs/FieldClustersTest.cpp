@@ -168,6 +168,22 @@ TEST(FieldClusters, StacksFieldsByRowsDepthHiddenAndDisabled) {
   }
 }
 
+TEST(FieldClusters, ManyRowsAreLaidOutAsAskedUpToTheTallestAWindowTakes) {
+  struct Case {
+    int rows;
+    int32_t height;
+  } cases[] = {{51, 51 * 18 + 4}, {400, 400 * 18 + 4}, {2147483647, 30000}};
+  for (const Case& c : cases) {
+    Dialog d;
+    d.Field("A", 0);
+    d.Field("B", 300);
+    ApplyLayoutToFieldClusters(d.clusters, {Entry("A", c.rows), Entry("B")});
+    LayOutFieldClusters(d.clusters, {12, 16}, {482, 16});
+    EXPECT_EQ(d.Get("A").rect.Height(), c.height) << c.rows;
+    EXPECT_EQ(d.Get("B.label").rect.top, 16 + 20 + c.height + 6) << c.rows;
+  }
+}
+
 TEST(FieldClusters, LabelsAndHeadingsFollowTheLayout) {
   Dialog d;
   d.Field("Group Label 1", 0, false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -197,8 +198,9 @@ TEST(FieldLayouts, NumbersAndFlagsReadAsTheirTextsSay) {
       {"City", "x", "1", 0, false},
       {"Location", "", "", 0, false},
       {"Source", "-4", "true", 0, true},
-      {"Credit", "99999999999", "true", 50, true},
-      {"Event", "51", "true", 50, true},
+      {"Credit", "99999999999", "true", INT32_MAX, true},
+      {"Event", "51", "true", 51, true},
+      {"Copyright", "400", "true", 400, true},
   };
   std::string fields;
   int index = 0;

@@ -72,7 +72,7 @@ TEST_F(IPTCListsSktool, LayoutsPrintTheirDefaultsAndReadStoredTexts) {
   }
   const std::vector<std::string> read =
       Lines({"layout", "read", "stationery", sktest::FixturePath("iptc-layouts/stored/duplicates-stationery.xml")});
-  EXPECT_EQ(read, (std::vector<std::string>{"0\tCity\tCity:\t0\t0\ttrue\ttrue", "1\tHeadline\tTitel\t50\t0\tfalse\ttrue"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"0\tCity\tCity:\t0\t0\ttrue\ttrue", "1\tHeadline\tTitel\t2147483647\t0\tfalse\ttrue"}));
   EXPECT_EQ(Tool({"layout", "default", "other"}).exitCode, 2);
   EXPECT_EQ(Tool({"layout", "read", "info", "/nonexistent/layout.xml"}).exitCode, 2);
 }

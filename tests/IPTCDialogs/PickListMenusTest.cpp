@@ -18,7 +18,8 @@ namespace {
 
 namespace C = IPTCPopupCommand;
 
-// One entry as "title|value|command" with "*" for a check mark; "-" a separator.
+// One entry as "title|value|command" with "*" for a check mark and "~" for a greyed
+// entry; "-" a separator.
 std::vector<std::string> Shown(const std::vector<PopupMenuItem>& items) {
   std::vector<std::string> out;
   for (const PopupMenuItem& item : items) {
@@ -26,7 +27,8 @@ std::vector<std::string> Shown(const std::vector<PopupMenuItem>& items) {
       out.push_back(item.command == C::Separator && item.title.empty() && item.value.empty() ? "-" : "bad separator");
       continue;
     }
-    out.push_back(item.title + "|" + item.value + "|" + std::to_string(item.command) + (item.marked ? "*" : ""));
+    out.push_back(item.title + "|" + item.value + "|" + std::to_string(item.command) + (item.marked ? "*" : "") +
+                  (item.disabled ? "~" : ""));
   }
   return out;
 }
@@ -138,13 +140,13 @@ TEST(PickListMenus, TableColumnMenuNeedsExactlyOneSelectedRow) {
   table.SetColumns({"Name", "Identifier"});
   std::vector<PopupMenuItem> items;
   BuildTableColumnMenu(items, table, 1, "CAT_IMAGE_CREATORS_IDS");
-  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteAddRowFirst) + "||9998"}));
+  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteAddRowFirst) + "||9998~"}));
   table.rows = {{"Ann", "id1"}, {"Bob", "id2"}};
   BuildTableColumnMenu(items, table, 1, "CAT_IMAGE_CREATORS_IDS");
-  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteSelectSingleRow) + "||9998"}));
+  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteSelectSingleRow) + "||9998~"}));
   table.selectedRows = {0, 1};
   BuildTableColumnMenu(items, table, 1, "CAT_IMAGE_CREATORS_IDS");
-  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteSelectSingleRow) + "||9998"}));
+  EXPECT_EQ(Shown(items), (Lines{std::string(kIPTCNoteSelectSingleRow) + "||9998~"}));
   table.selectedRows = {0};
   BuildTableColumnMenu(items, table, 1, "CAT_IMAGE_CREATORS_IDS");
   EXPECT_EQ(Shown(items), (Lines{"Remove \"id1\"|id1|3", "Edit Image Creator Identifiers...||2", "-", "id1|id1|16"}));
