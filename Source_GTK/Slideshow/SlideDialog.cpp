@@ -4,7 +4,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/fontchooserdialog.h>
 #include <gtkmm/grid.h>
 #include <pangomm/fontdescription.h>
@@ -19,6 +18,7 @@
 #include "Foundation/SKLog.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Slideshow/SlideshowBitmap.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "Variables/CSequence.h"
@@ -33,6 +33,17 @@ namespace {
 SlideDialog* s_slideDialog = nullptr;
 PhotoDisplayerDialog* s_displayer = nullptr;
 constexpr int kStart = 1;
+// Under which the folder chooser remembers the last display folder.
+constexpr const char* kDisplayFolderChooserKey = "{4254368F-041D-415A-80B4-53675ED52AF9}";
+
+// Keeps the frame the user left the dialog at; a window never shown (the Alt start)
+// keeps the one saved before.
+void KeepFrame(Gtk::Dialog& window, SKWindowPlacement& placement) {
+  if (!placement.Restore()) window.set_position(Gtk::WIN_POS_CENTER);
+  window.signal_response().connect([&window, &placement](int) {
+    if (window.get_visible()) placement.Save();
+  });
+}
 
 Gdk::RGBA ToRGBA(uint32_t packed) {
   double r, g, b;
@@ -387,6 +398,12 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   Row(*grid, row++, nullptr, m_shuffle);
   auto* restart = Gtk::manage(new Gtk::Button("Restart from First Photo"));
   Row(*grid, row++, nullptr, *restart);
+  m_snapshotNative.set_name("displayerSnapshots");
+  m_snapshotNative.set_can_focus(false);
+  m_snapshotNative.set_halign(Gtk::ALIGN_START);
+  Row(*grid, row++, nullptr, m_snapshotNative);
+  choose->set_name("displayerChooseFolder");
+  m_folder.set_name("displayerFolder");
   m_window.get_content_area()->pack_start(*grid);
   m_window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   m_start = m_window.add_button("Start", kStart);
@@ -396,8 +413,13 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   restart->signal_clicked().connect([this] { RestartFromFirstPhoto(); });
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
   m_redisplay.signal_toggled().connect([this] { UpdateControlStates(); });
+  m_snapshotMenuButton.Attach(SKNativeObject(&m_snapshotNative));
+  m_snapshotMenuButton.SetSnapshotHandler(this, nullptr);
+  m_snapshotMenuButton.SetSnapshotFolder(kPhotoDisplayerSnapshotFolder);
+  m_snapshotMenuButton.m_snapshotID = 0;
   m_window.get_content_area()->show_all();
   SKTheme::skinWindow(m_window);
+  KeepFrame(m_window, m_placement);
   s_displayer = this;
 }
 
@@ -405,8 +427,9 @@ PhotoDisplayerDialog::~PhotoDisplayerDialog() {
   if (s_displayer == this) s_displayer = nullptr;
 }
 
-void PhotoDisplayerDialog::LoadPreferences() {
-  const PhotoDisplayerSettings s = LoadPhotoDisplayerSettings(*CPreferences::GetPreferences());
+void PhotoDisplayerDialog::LoadPreferences() { ApplySettings(LoadPhotoDisplayerSettings(*CPreferences::GetPreferences())); }
+
+void PhotoDisplayerDialog::ApplySettings(const PhotoDisplayerSettings& s) {
   m_folder.set_text(s.folder);
   m_fade.set_active(s.fade == 1);
   m_crop.set_active(s.crop == 1);
@@ -418,7 +441,9 @@ void PhotoDisplayerDialog::LoadPreferences() {
   m_shuffle.set_active(s.shuffle == 1);
 }
 
-void PhotoDisplayerDialog::SavePreferences() {
+void PhotoDisplayerDialog::SavePreferences() { SavePhotoDisplayerSettings(*CPreferences::GetPreferences(), CurrentSettings()); }
+
+PhotoDisplayerSettings PhotoDisplayerDialog::CurrentSettings() {
   PhotoDisplayerSettings s;
   s.folder = m_folder.get_text();
   s.fade = m_fade.get_active();
@@ -429,7 +454,22 @@ void PhotoDisplayerDialog::SavePreferences() {
   s.redisplay = m_redisplay.get_active();
   s.redisplaySeconds = m_redisplaySeconds.get_text();
   s.shuffle = m_shuffle.get_active();
-  SavePhotoDisplayerSettings(*CPreferences::GetPreferences(), s);
+  return s;
+}
+
+bool PhotoDisplayerDialog::WriteSnapshot(XMLDocument& document) {
+  WritePhotoDisplayerSnapshot(document, CurrentSettings());
+  return true;
+}
+
+bool PhotoDisplayerDialog::ReadSnapshot(XMLDocument& document) {
+  // Settings whose switch the snapshot leaves off keep what the controls show.
+  PhotoDisplayerSettings s = CurrentSettings();
+  if (ReadPhotoDisplayerSnapshot(document, s)) {
+    ApplySettings(s);
+    UpdateControlStates();
+  }
+  return true;
 }
 
 void PhotoDisplayerDialog::UpdateControlStates() {
@@ -445,13 +485,9 @@ void PhotoDisplayerDialog::UpdateControlStates() {
 }
 
 void PhotoDisplayerDialog::ChooseDisplayFolder() {
-  Gtk::FileChooserDialog chooser(m_window, "Choose display photos folder:", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-  chooser.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  chooser.add_button("Choose", Gtk::RESPONSE_OK);
-  chooser.set_create_folders(true);
-  if (!m_folder.get_text().empty() && m_folder.get_text() != kChooseFolderText) chooser.set_filename(m_folder.get_text());
-  if (chooser.run() != Gtk::RESPONSE_OK) return;
-  m_folder.set_text(chooser.get_filename());
+  std::string path = m_folder.get_text();
+  if (!DiskUtils::ChooseFolder(path, "Choose display photos folder:", kDisplayFolderChooserKey, true)) return;
+  m_folder.set_text(path);
   UpdateControlStates();
 }
 
