@@ -6,7 +6,10 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/fontchooserdialog.h>
 #include <gtkmm/grid.h>
+#include <pango/pangocairo.h>
 #include <pangomm/fontdescription.h>
+
+#include <strings.h>
 
 #include <cstdlib>
 
@@ -74,8 +77,46 @@ std::string SlideshowFakeFontComboBox::GetWindowText() const {
 
 std::string SlideshowFakeFontComboBox::GetFontFamilyName() const { return Pango::FontDescription(m_font).get_family(); }
 
+// The family of the font the system gives for the name.
+static std::string ResolvedFamily(PangoFontMap* map, PangoContext* context, const char* name) {
+  PangoFontDescription* wanted = pango_font_description_new();
+  pango_font_description_set_family(wanted, name);
+  pango_font_description_set_size(wanted, 12 * PANGO_SCALE);
+  std::string family;
+  if (PangoFont* font = pango_font_map_load_font(map, context, wanted)) {
+    PangoFontDescription* got = pango_font_describe(font);
+    if (const char* f = pango_font_description_get_family(got)) family = f;
+    pango_font_description_free(got);
+    g_object_unref(font);
+  }
+  pango_font_description_free(wanted);
+  return family;
+}
+
+// Whether the system has a font of that family: one installed under the name, or
+// one that stands in for it by the font configuration (Nimbus Sans for Helvetica).
+// A name that only falls back to the default sans-serif font counts as unknown.
+static bool FontFamilyExists(const std::string& name) {
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoFontFamily** families = nullptr;
+  int count = 0;
+  pango_font_map_list_families(map, &families, &count);
+  bool found = false;
+  for (int i = 0; i < count && !found; ++i)
+    found = strcasecmp(pango_font_family_get_name(families[i]), name.c_str()) == 0;
+  g_free(families);
+  if (found) return true;
+  PangoContext* context = pango_font_map_create_context(map);
+  const std::string family = ResolvedFamily(map, context, name.c_str());
+  found = !family.empty() && family != ResolvedFamily(map, context, "sans-serif");
+  g_object_unref(context);
+  return found;
+}
+
 void SlideshowFakeFontComboBox::SetFontByName(const std::string& name) {
-  if (name.empty()) return;
+  // A family the system does not have would show as some fallback font under the
+  // stored name; the sample keeps its font instead.
+  if (name.empty() || !FontFamilyExists(name)) return;
   Pango::FontDescription d;
   d.set_family(name);
   d.set_size(m_pointSize * PANGO_SCALE);
@@ -179,6 +220,7 @@ SlideDialog::SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells)
   m_colorButton->signal_clicked().connect([this] { ChooseColor(); });
   m_window.get_content_area()->show_all();
   SKTheme::skinWindow(m_window);
+  KeepFrame(m_window, m_placement);
   s_slideDialog = this;
 }
 

@@ -135,6 +135,7 @@ class SlideDialog : public SnapshotMenuHandler, public SlideshowData, public Sli
   Gtk::Button* m_colorButton = nullptr;
   Gtk::Button m_snapshotNative;
   CSnapshotMenuButton m_snapshotMenuButton;
+  SKWindowPlacement m_placement{m_window, "SlideDialog"};
 };
 
 class PhotoDisplayerDialog : public SnapshotMenuHandler, public SlideshowData, public SlideshowParams {
