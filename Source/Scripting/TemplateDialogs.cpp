@@ -286,6 +286,8 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     LastUploadSettings::Set(Arg(params, 1), isFTP);
     ++m_kickoffs;
     kickoff_upload(Arg(params, 1), isFTP, m_parent, m_document, m_cells);
+  } else if (name == "document_combines_raw_plus_jpeg?") {
+    results.emplace_back(SKDoc_CombinesRawPlusJPEG(m_document));
   } else if (name == "is_configure_only?") {
     results.emplace_back(m_configureOnly);
   } else if (name == "get_upload_timeout_enabled") {

@@ -190,3 +190,53 @@ bool ReadSlideShowSnapshot(XMLDocument& document, SlideDialogSettings& s) {
   s.crop = integer("ApplyCropCheckbox", 0);
   return true;
 }
+
+void WritePhotoDisplayerSnapshot(XMLDocument& document, const PhotoDisplayerSettings& s) {
+  xmlNodePtr root = document.CreateRootElement(kPhotoDisplayerSnapshotRoot);
+  if (!root) return;
+  document.AddTextChild(root, "DisplayFolder", s.folder);
+  document.AddIntChild(root, "FadeCheckbox", s.fade);
+  if (s.fade != 0) {
+    document.AddIntChild(root, "FadeSpeedSlider", s.fadeSpeed);
+    document.AddUnsignedChild(root, "FadeColor", s.fadeColor);
+  }
+  document.AddIntChild(root, "ApplyCropCheckbox", s.crop);
+  document.AddTextChild(root, "DelaySeconds", s.delaySeconds);
+  document.AddIntChild(root, "RedisplayPhotosCheckbox", s.redisplay);
+  if (s.redisplay != 0) {
+    document.AddTextChild(root, "RedisplaySeconds", s.redisplaySeconds);
+    document.AddIntChild(root, "RedisplayShuffleCheckbox", s.shuffle);
+  }
+}
+
+bool ReadPhotoDisplayerSnapshot(XMLDocument& document, PhotoDisplayerSettings& s) {
+  xmlNodePtr root = document.GetRootElement();
+  if (!root || document.GetNodeName(root) != kPhotoDisplayerSnapshotRoot) return false;
+  auto integer = [&](const char* name, int def) {
+    int32_t v = def;
+    xmlNodePtr node = document.FindChild(root, name);
+    if (!node || !XMLDocument::GetInt(node, v)) v = def;
+    return static_cast<int>(v);
+  };
+  auto text = [&](const char* name) {
+    xmlNodePtr node = document.FindChild(root, name);
+    return node ? XMLDocument::GetContent(node) : std::string();
+  };
+  s.folder = text("DisplayFolder");
+  s.fade = integer("FadeCheckbox", 1);
+  if (s.fade != 0) {
+    s.fadeSpeed = integer("FadeSpeedSlider", 2000);
+    uint32_t colour = 0;
+    xmlNodePtr node = document.FindChild(root, "FadeColor");
+    if (!node || !XMLDocument::GetUnsigned(node, colour)) colour = 0;
+    s.fadeColor = colour;
+  }
+  s.crop = integer("ApplyCropCheckbox", 1);
+  s.delaySeconds = text("DelaySeconds");
+  s.redisplay = integer("RedisplayPhotosCheckbox", 1);
+  if (s.redisplay != 0) {
+    s.shuffle = integer("RedisplayShuffleCheckbox", 1);
+    s.redisplaySeconds = text("RedisplaySeconds");
+  }
+  return true;
+}

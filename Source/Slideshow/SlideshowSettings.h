@@ -49,6 +49,15 @@ PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& preferences);
 void SavePhotoDisplayerSettings(CPreferences& preferences, const PhotoDisplayerSettings& settings);
 void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
 
+// The displayer's snapshots (root "PhotoDisplayerSettings", folder
+// "PhotoDisplayerDialogSettings"). The fade speed and colour are written and read
+// only with fading on, the redisplay seconds and shuffle only with redisplay on.
+// Reading a snapshot of another root changes nothing and answers false.
+inline constexpr const char* kPhotoDisplayerSnapshotRoot = "PhotoDisplayerSettings";
+inline constexpr const char* kPhotoDisplayerSnapshotFolder = "PhotoDisplayerDialogSettings";
+void WritePhotoDisplayerSnapshot(XMLDocument& document, const PhotoDisplayerSettings& settings);
+bool ReadPhotoDisplayerSnapshot(XMLDocument& document, PhotoDisplayerSettings& settings);
+
 // Installs both copies into the settings archive's table.
 void InstallSlideshowPreferencesTransfers();
 

@@ -36,6 +36,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Preview/InfoTextDialog.h"
 #include "Source_GTK/Shell/VORIzu.h"
+#include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Source_GTK/VariablesDialogs/AutocompleteSettingsDialogController.h"
 #include "Source_GTK/VariablesDialogs/CodeReplacementDialogController.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
@@ -369,6 +370,27 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
   AddMenuItem(*window, "_Bring All to Front", [this] { BringAllToFront(); });
+  // One item per upload queue window, so that a window put away with its close box
+  // can be shown again while its files are sent.
+  window->signal_show().connect([window] {
+    for (Gtk::Widget* child : window->get_children())
+      if (child->get_name() == "uploadWindowItem") window->remove(*child);
+    std::vector<FTPProgressDialogController*> uploads = OpenFTPProgressWindows();
+    if (uploads.empty()) return;
+    auto* separator = Gtk::manage(new Gtk::SeparatorMenuItem);
+    separator->set_name("uploadWindowItem");
+    window->append(*separator);
+    for (FTPProgressDialogController* upload : uploads) {
+      auto* item = Gtk::manage(new Gtk::MenuItem(upload->WindowTitle(), false));
+      item->set_name("uploadWindowItem");
+      item->signal_activate().connect([upload] {
+        for (FTPProgressDialogController* open : OpenFTPProgressWindows())
+          if (open == upload) open->Present();
+      });
+      window->append(*item);
+    }
+    window->show_all();
+  });
 
   Gtk::Menu* help = submenu(*set.bar, "_Help");
   AddMenuItem(*help, "Skarda _Help", [this] { ShowHelp(); }, GDK_KEY_question, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);

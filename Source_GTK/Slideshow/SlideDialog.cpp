@@ -4,10 +4,12 @@
 #include <gtkmm/button.h>
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/fontchooserdialog.h>
 #include <gtkmm/grid.h>
+#include <pango/pangocairo.h>
 #include <pangomm/fontdescription.h>
+
+#include <strings.h>
 
 #include <cstdlib>
 
@@ -19,6 +21,7 @@
 #include "Foundation/SKLog.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
 #include "Slideshow/SlideshowBitmap.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "Variables/CSequence.h"
@@ -33,6 +36,17 @@ namespace {
 SlideDialog* s_slideDialog = nullptr;
 PhotoDisplayerDialog* s_displayer = nullptr;
 constexpr int kStart = 1;
+// Under which the folder chooser remembers the last display folder.
+constexpr const char* kDisplayFolderChooserKey = "{4254368F-041D-415A-80B4-53675ED52AF9}";
+
+// Keeps the frame the user left the dialog at; a window never shown (the Alt start)
+// keeps the one saved before.
+void KeepFrame(Gtk::Dialog& window, SKWindowPlacement& placement) {
+  if (!placement.Restore()) window.set_position(Gtk::WIN_POS_CENTER);
+  window.signal_response().connect([&window, &placement](int) {
+    if (window.get_visible()) placement.Save();
+  });
+}
 
 Gdk::RGBA ToRGBA(uint32_t packed) {
   double r, g, b;
@@ -63,8 +77,46 @@ std::string SlideshowFakeFontComboBox::GetWindowText() const {
 
 std::string SlideshowFakeFontComboBox::GetFontFamilyName() const { return Pango::FontDescription(m_font).get_family(); }
 
+// The family of the font the system gives for the name.
+static std::string ResolvedFamily(PangoFontMap* map, PangoContext* context, const char* name) {
+  PangoFontDescription* wanted = pango_font_description_new();
+  pango_font_description_set_family(wanted, name);
+  pango_font_description_set_size(wanted, 12 * PANGO_SCALE);
+  std::string family;
+  if (PangoFont* font = pango_font_map_load_font(map, context, wanted)) {
+    PangoFontDescription* got = pango_font_describe(font);
+    if (const char* f = pango_font_description_get_family(got)) family = f;
+    pango_font_description_free(got);
+    g_object_unref(font);
+  }
+  pango_font_description_free(wanted);
+  return family;
+}
+
+// Whether the system has a font of that family: one installed under the name, or
+// one that stands in for it by the font configuration (Nimbus Sans for Helvetica).
+// A name that only falls back to the default sans-serif font counts as unknown.
+static bool FontFamilyExists(const std::string& name) {
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoFontFamily** families = nullptr;
+  int count = 0;
+  pango_font_map_list_families(map, &families, &count);
+  bool found = false;
+  for (int i = 0; i < count && !found; ++i)
+    found = strcasecmp(pango_font_family_get_name(families[i]), name.c_str()) == 0;
+  g_free(families);
+  if (found) return true;
+  PangoContext* context = pango_font_map_create_context(map);
+  const std::string family = ResolvedFamily(map, context, name.c_str());
+  found = !family.empty() && family != ResolvedFamily(map, context, "sans-serif");
+  g_object_unref(context);
+  return found;
+}
+
 void SlideshowFakeFontComboBox::SetFontByName(const std::string& name) {
-  if (name.empty()) return;
+  // A family the system does not have would show as some fallback font under the
+  // stored name; the sample keeps its font instead.
+  if (name.empty() || !FontFamilyExists(name)) return;
   Pango::FontDescription d;
   d.set_family(name);
   d.set_size(m_pointSize * PANGO_SCALE);
@@ -168,6 +220,7 @@ SlideDialog::SlideDialog(CSKDoc* document, const std::vector<int32_t>& cells)
   m_colorButton->signal_clicked().connect([this] { ChooseColor(); });
   m_window.get_content_area()->show_all();
   SKTheme::skinWindow(m_window);
+  KeepFrame(m_window, m_placement);
   s_slideDialog = this;
 }
 
@@ -387,6 +440,12 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   Row(*grid, row++, nullptr, m_shuffle);
   auto* restart = Gtk::manage(new Gtk::Button("Restart from First Photo"));
   Row(*grid, row++, nullptr, *restart);
+  m_snapshotNative.set_name("displayerSnapshots");
+  m_snapshotNative.set_can_focus(false);
+  m_snapshotNative.set_halign(Gtk::ALIGN_START);
+  Row(*grid, row++, nullptr, m_snapshotNative);
+  choose->set_name("displayerChooseFolder");
+  m_folder.set_name("displayerFolder");
   m_window.get_content_area()->pack_start(*grid);
   m_window.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   m_start = m_window.add_button("Start", kStart);
@@ -396,8 +455,13 @@ PhotoDisplayerDialog::PhotoDisplayerDialog()
   restart->signal_clicked().connect([this] { RestartFromFirstPhoto(); });
   m_fade.signal_toggled().connect([this] { UpdateControlStates(); });
   m_redisplay.signal_toggled().connect([this] { UpdateControlStates(); });
+  m_snapshotMenuButton.Attach(SKNativeObject(&m_snapshotNative));
+  m_snapshotMenuButton.SetSnapshotHandler(this, nullptr);
+  m_snapshotMenuButton.SetSnapshotFolder(kPhotoDisplayerSnapshotFolder);
+  m_snapshotMenuButton.m_snapshotID = 0;
   m_window.get_content_area()->show_all();
   SKTheme::skinWindow(m_window);
+  KeepFrame(m_window, m_placement);
   s_displayer = this;
 }
 
@@ -405,8 +469,9 @@ PhotoDisplayerDialog::~PhotoDisplayerDialog() {
   if (s_displayer == this) s_displayer = nullptr;
 }
 
-void PhotoDisplayerDialog::LoadPreferences() {
-  const PhotoDisplayerSettings s = LoadPhotoDisplayerSettings(*CPreferences::GetPreferences());
+void PhotoDisplayerDialog::LoadPreferences() { ApplySettings(LoadPhotoDisplayerSettings(*CPreferences::GetPreferences())); }
+
+void PhotoDisplayerDialog::ApplySettings(const PhotoDisplayerSettings& s) {
   m_folder.set_text(s.folder);
   m_fade.set_active(s.fade == 1);
   m_crop.set_active(s.crop == 1);
@@ -418,7 +483,9 @@ void PhotoDisplayerDialog::LoadPreferences() {
   m_shuffle.set_active(s.shuffle == 1);
 }
 
-void PhotoDisplayerDialog::SavePreferences() {
+void PhotoDisplayerDialog::SavePreferences() { SavePhotoDisplayerSettings(*CPreferences::GetPreferences(), CurrentSettings()); }
+
+PhotoDisplayerSettings PhotoDisplayerDialog::CurrentSettings() {
   PhotoDisplayerSettings s;
   s.folder = m_folder.get_text();
   s.fade = m_fade.get_active();
@@ -429,7 +496,22 @@ void PhotoDisplayerDialog::SavePreferences() {
   s.redisplay = m_redisplay.get_active();
   s.redisplaySeconds = m_redisplaySeconds.get_text();
   s.shuffle = m_shuffle.get_active();
-  SavePhotoDisplayerSettings(*CPreferences::GetPreferences(), s);
+  return s;
+}
+
+bool PhotoDisplayerDialog::WriteSnapshot(XMLDocument& document) {
+  WritePhotoDisplayerSnapshot(document, CurrentSettings());
+  return true;
+}
+
+bool PhotoDisplayerDialog::ReadSnapshot(XMLDocument& document) {
+  // Settings whose switch the snapshot leaves off keep what the controls show.
+  PhotoDisplayerSettings s = CurrentSettings();
+  if (ReadPhotoDisplayerSnapshot(document, s)) {
+    ApplySettings(s);
+    UpdateControlStates();
+  }
+  return true;
 }
 
 void PhotoDisplayerDialog::UpdateControlStates() {
@@ -445,13 +527,9 @@ void PhotoDisplayerDialog::UpdateControlStates() {
 }
 
 void PhotoDisplayerDialog::ChooseDisplayFolder() {
-  Gtk::FileChooserDialog chooser(m_window, "Choose display photos folder:", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-  chooser.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  chooser.add_button("Choose", Gtk::RESPONSE_OK);
-  chooser.set_create_folders(true);
-  if (!m_folder.get_text().empty() && m_folder.get_text() != kChooseFolderText) chooser.set_filename(m_folder.get_text());
-  if (chooser.run() != Gtk::RESPONSE_OK) return;
-  m_folder.set_text(chooser.get_filename());
+  std::string path = m_folder.get_text();
+  if (!DiskUtils::ChooseFolder(path, "Choose display photos folder:", kDisplayFolderChooserKey, true)) return;
+  m_folder.set_text(path);
   UpdateControlStates();
 }
 

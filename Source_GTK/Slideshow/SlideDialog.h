@@ -23,6 +23,7 @@
 #include "Slideshow/Slideshow.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
+#include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
 class CSKDoc;
@@ -134,9 +135,10 @@ class SlideDialog : public SnapshotMenuHandler, public SlideshowData, public Sli
   Gtk::Button* m_colorButton = nullptr;
   Gtk::Button m_snapshotNative;
   CSnapshotMenuButton m_snapshotMenuButton;
+  SKWindowPlacement m_placement{m_window, "SlideDialog"};
 };
 
-class PhotoDisplayerDialog : public SlideshowData, public SlideshowParams {
+class PhotoDisplayerDialog : public SnapshotMenuHandler, public SlideshowData, public SlideshowParams {
  public:
   PhotoDisplayerDialog();
   ~PhotoDisplayerDialog() override;
@@ -150,6 +152,17 @@ class PhotoDisplayerDialog : public SlideshowData, public SlideshowParams {
   void SavePreferences();
   void UpdateControlStates();
   PhotoDisplayerSource& source() { return m_source; }
+  PhotoDisplayerSettings CurrentSettings();
+  void ApplySettings(const PhotoDisplayerSettings& settings);
+  CSnapshotMenuButton& SnapshotButton() { return m_snapshotMenuButton; }
+
+  // SnapshotMenuHandler
+  bool LoadSnapshot(XMLDocument& document, int) override { return ReadSnapshot(document); }
+  bool SaveSnapshot(XMLDocument& document, int) override { return WriteSnapshot(document); }
+  std::string GetSnapshotTitle() override { return m_window.get_title(); }
+  void SetSnapshotTitle(const std::string& title) override { m_window.set_title(title); }
+  bool ReadSnapshot(XMLDocument& document);
+  bool WriteSnapshot(XMLDocument& document);
 
   int start_index() override { return m_source.start_index(); }
   int count() override { return m_source.count(); }
@@ -195,5 +208,8 @@ class PhotoDisplayerDialog : public SlideshowData, public SlideshowParams {
   Gtk::Label m_redisplayLabel{"Seconds without a new photo:"};
   Gtk::ColorButton m_fadeColor;
   Gtk::Button* m_start = nullptr;
+  Gtk::Button m_snapshotNative;
+  CSnapshotMenuButton m_snapshotMenuButton;
+  SKWindowPlacement m_placement{m_window, "PhotoDisplayerDialog"};
   bool m_folderGone = false;
 };

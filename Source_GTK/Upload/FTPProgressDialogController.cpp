@@ -221,9 +221,20 @@ void FTPProgressDialogController::CloseWindow() {
 }
 
 bool FTPProgressDialogController::WindowShouldClose() {
-  // The close box does what the Cancel / Close button does.
-  m_logic->OnBnClickedCancel();
+  // A finished queue closes as with Close. While files are still being sent the
+  // close box only puts the window away: the upload goes on, and the Window menu or
+  // the Tasks panel shows the window again.
+  if (GetCancelLabel() == "Close") {
+    m_logic->OnBnClickedCancel();
+  } else if (GetWindow()) {
+    SaveWhileShown();
+    GetWindow()->hide();
+  }
   return false;
+}
+
+std::string FTPProgressDialogController::WindowTitle() const {
+  return GetWindow() ? std::string(GetWindow()->get_title()) : std::string();
 }
 
 void OpenFTPProgressWindow(const std::shared_ptr<FTPQueue>& queue) {

@@ -43,6 +43,8 @@ class FTPProgressDialogController : public SKWindowController, public FTPProgres
   void CloseWindow() override;
 
   bool WindowShouldClose() override;
+  // "Upload:<destination>", as the Window menu lists the window.
+  std::string WindowTitle() const;
   // ---- CWindowPositionSize: "FTPProgress_Position" and "FTPProgress_Size" ----
   CWnd* GetPositionedWindow() override { return nullptr; }
   Gtk::Window* GetPositionedGtkWindow() override { return GetWindow(); }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "FakeChoosers.h"
+#include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateDialogs.h"
@@ -364,3 +365,20 @@ TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
 }
 
 }  // namespace
+
+TEST(TemplateUploadSpec, TheDialogAsksWhetherTheSheetPairsRawAndJpeg) {
+  std::vector<RubyQueryParam> results;
+  TemplateFileUploadDialog without(nullptr, {1}, "FTP", false);
+  EXPECT_TRUE(without.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].bool_value());
+  CSKDoc document;
+  for (bool pairs : {true, false}) {
+    document.SetCombinesRawPlusJPEG(pairs);
+    TemplateFileUploadDialog upload(&document, {1}, "FTP", false);
+    results.clear();
+    EXPECT_TRUE(upload.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].bool_value(), pairs);
+  }
+}

@@ -153,4 +153,64 @@ TEST(SlideshowSettings, SnapshotReadingDefaultsAndAnotherRoot) {
   }
 }
 
+TEST(SlideshowSettings, DisplayerSnapshotsKeepTheGroupsThatAreOff) {
+  struct Case {
+    const char* xml;
+    bool read;
+    std::string folder;
+    int fade, fadeSpeed, redisplay, shuffle;
+    std::string redisplaySeconds;
+  } cases[] = {
+      // No redisplay elements at all: redisplay and shuffle on, the seconds empty.
+      {"<PhotoDisplayerSettings><DisplayFolder>/p</DisplayFolder></PhotoDisplayerSettings>", true, "/p", 1, 2000, 1, 1,
+       ""},
+      // Fade and redisplay off: the speed, shuffle and seconds keep their values.
+      {"<PhotoDisplayerSettings><FadeCheckbox>0</FadeCheckbox><FadeSpeedSlider>900</FadeSpeedSlider>"
+       "<RedisplayPhotosCheckbox>0</RedisplayPhotosCheckbox><RedisplaySeconds>7</RedisplaySeconds>"
+       "</PhotoDisplayerSettings>",
+       true, "", 0, 4000, 0, 0, "45"},
+      {"<PhotoDisplayerSettings><FadeSpeedSlider>900</FadeSpeedSlider><RedisplaySeconds>7</RedisplaySeconds>"
+       "</PhotoDisplayerSettings>",
+       true, "", 1, 900, 1, 1, "7"},
+      // Another dialog's snapshot changes nothing.
+      {"<SlideShowSettings><FadeCheckbox>0</FadeCheckbox></SlideShowSettings>", false, "keep", 1, 4000, 0, 0, "45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    PhotoDisplayerSettings s;
+    s.folder = "keep";
+    s.fadeSpeed = 4000;
+    s.redisplaySeconds = "45";
+    XMLDocument d;
+    ASSERT_TRUE(d.LoadFromString(c.xml));
+    EXPECT_EQ(ReadPhotoDisplayerSnapshot(d, s), c.read);
+    EXPECT_EQ(s.folder, c.folder);
+    EXPECT_EQ(s.fade, c.fade);
+    EXPECT_EQ(s.fadeSpeed, c.fadeSpeed);
+    EXPECT_EQ(s.redisplay, c.redisplay);
+    EXPECT_EQ(s.shuffle, c.shuffle);
+    EXPECT_EQ(s.redisplaySeconds, c.redisplaySeconds);
+  }
+  // Written with fade and redisplay on, a snapshot reads back whole.
+  PhotoDisplayerSettings on;
+  on.folder = "/watched";
+  on.fadeSpeed = 3100;
+  on.fadeColor = 0x11220033u;
+  on.redisplay = 1;
+  on.redisplaySeconds = "9";
+  on.delaySeconds = "2.5";
+  XMLDocument d;
+  ASSERT_TRUE(d.NewDocument());
+  WritePhotoDisplayerSnapshot(d, on);
+  PhotoDisplayerSettings back;
+  back.redisplay = 0;
+  ASSERT_TRUE(ReadPhotoDisplayerSnapshot(d, back));
+  EXPECT_EQ(back.folder, "/watched");
+  EXPECT_EQ(back.fadeSpeed, 3100);
+  EXPECT_EQ(back.fadeColor, 0x11220033u);
+  EXPECT_EQ(back.redisplaySeconds, "9");
+  EXPECT_EQ(back.delaySeconds, "2.5");
+  EXPECT_EQ(back.shuffle, 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/XMLDocument.h"
 #include "GtkTestSupport.h"
+#include "GuiWalkSupport.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Slideshow/SlideDialog.h"
@@ -60,6 +61,15 @@ TEST_F(SlideDialogTest, TheAdaptersReadAndWriteTheFontSample) {
   // An empty name changes nothing.
   font.SetFontByName("");
   EXPECT_EQ(font.GetFontFamilyName(), "Serif");
+  // A family the system does not have leaves font and size as they were; one that
+  // the font configuration stands in for is taken.
+  font.SetFontByName("DejaVu Sans");
+  font.SetWindowText("40");
+  font.SetFontByName("No Such Family Qwxz");
+  EXPECT_EQ(font.GetFontFamilyName(), "DejaVu Sans");
+  EXPECT_EQ(font.GetWindowText(), "30");
+  font.SetFontByName("dejavu serif");
+  EXPECT_EQ(font.GetWindowText(), "40");
 }
 
 TEST_F(SlideDialogTest, TheSnapshotButtonSavesTheSettingsAndLoadsThemBack) {
@@ -107,6 +117,25 @@ TEST_F(SlideDialogTest, TheSnapshotButtonSavesTheSettingsAndLoadsThemBack) {
   EXPECT_EQ(back.delayRadio, 0);
   EXPECT_EQ(dialog.window().get_title(), "Slide Show : Quick");
   EXPECT_TRUE(dialog.wait_for_key());
+}
+
+TEST_F(SlideDialogTest, TheDialogReopensWhereTheUserLeftIt) {
+  {
+    SlideDialog dialog(nullptr, {});
+    dialog.window().show();
+    ASSERT_TRUE(sktest::WaitFor([&] { return dialog.window().get_mapped(); }, 10));
+    sktest::MoveWindowTo(dialog.window(), 173, 121);
+    // Cancel (or the close box) ends the dialog where it stands.
+    dialog.window().response(Gtk::RESPONSE_CANCEL);
+    dialog.window().hide();
+  }
+  SlideDialog again(nullptr, {});
+  again.window().show();
+  ASSERT_TRUE(sktest::WaitFor([&] { return again.window().get_mapped(); }, 10));
+  int x = -1, y = -1;
+  again.window().get_position(x, y);
+  EXPECT_EQ(x, 173);
+  EXPECT_EQ(y, 121);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Scripting/RubyBridge.h"
 #include "Scripting/RubyContext.h"
+#include "Scripting/TemplateUploadSpec.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -424,6 +425,62 @@ TEST_F(TemplateUploadWalkTest, CancelInTheQueueWindowStopsARunningUpload) {
   sktest::ClickButton(*queue->GetWindow(), "Close");
   sktest::PumpEvents(50);
   EXPECT_TRUE(OpenFTPProgressWindows().empty());
+}
+
+TEST_F(TemplateUploadWalkTest, PairedSheetsAskWhichFileGoesAndTheWindowMenuShowsAPutAwayQueue) {
+  if (!OpenTwo("tplpairs")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  GetShellServices().CleanupLeftoverUploadFiles();
+  // A sheet that shows RAW+JPEG pairs as one photo: the dialog asks which file goes.
+  doc->SetCombinesRawPlusJPEG(true);
+  sktest::PumpEvents(200);
+  std::vector<std::string> labels;
+  auto noteLabels = [&] {
+    std::vector<Gtk::Label*> found;
+    Collect(SKModal::InnermostWindow(), found);
+    for (Gtk::Label* label : found) labels.push_back(label->get_text());
+  };
+  size_t entries = 0;
+  // Port 1 is closed: the queue keeps trying and its files stay waiting.
+  EXPECT_EQ(FTPAs(1, entries, noteLabels), "Upload Photos");
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "RAW+JPEG pairs:"), labels.end());
+  auto spec = LastUploadSettings::ForTemplate("FTP");
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(spec->settings.fetch("combined_raw_jpeg_upload_setting").getstr(), "RAW");
+  ASSERT_TRUE(sktest::PumpUntil([] { return !OpenFTPProgressWindows().empty(); }, 30));
+  FTPProgressDialogController* queue = OpenFTPProgressWindows()[0];
+  Gtk::Window& queueWindow = *queue->GetWindow();
+  ASSERT_TRUE(sktest::PumpUntil([&] { return queueWindow.get_visible(); }, 10));
+  EXPECT_EQ(queue->GetCancelLabel(), "Cancel");
+
+  // The close box puts the window away without asking and without stopping the queue.
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(queueWindow.get_window()->gobj()));
+  close->any.send_event = TRUE;
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  sktest::PumpEvents(100);
+  EXPECT_FALSE(queueWindow.get_visible());
+  EXPECT_TRUE(FileTransferQueue::AnyTransfersPending());
+  ASSERT_EQ(OpenFTPProgressWindows().size(), 1u);
+
+  // Window > Upload:… shows it again.
+  const std::string title = queue->WindowTitle();
+  EXPECT_EQ(title.rfind("Upload:", 0), 0u) << title;
+  ChooseMenuItem(window, "Window", title);
+  EXPECT_TRUE(sktest::PumpUntil([&] { return queueWindow.get_visible(); }, 10));
+
+  // Unpaired, the dialog does not ask.
+  doc->SetCombinesRawPlusJPEG(false);
+  sktest::PumpEvents(200);
+  labels.clear();
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    noteLabels();
+    sktest::ClickButton(dialog, "Cancel");
+  });
+  ChooseMenuItem(window, "File", "FTP As…");
+  EXPECT_FALSE(labels.empty());
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "RAW+JPEG pairs:"), labels.end());
+  GetShellServices().TerminateAllTransferQueues();
 }
 
 TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
