@@ -56,6 +56,14 @@ PreferencesTransferFn TransferFunctionOf(int32_t kind) {
   return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
 }
 
+// The editors for file types are chosen from the Launching pane, so they travel with
+// its group.
+constexpr int32_t kLaunchingGroup = 5;
+void CopyEditorsWithLaunching(int32_t kind, CPreferences* from, CPreferences* to) {
+  if (kind != kLaunchingGroup) return;
+  if (const auto copy = GetPreferencesTransfer(PreferencesTransfer::ApplicationMapping)) copy(from, to);
+}
+
 const char* LayoutKeyOf(int32_t kind) {
   return kind == 44 ? "CustomizedIPTCInfoSettings" : kind == 45 ? "CustomizedIPTCStationerySettings" : nullptr;
 }
@@ -298,6 +306,7 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
     if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row)) continue;
     if (const auto save = GetSettingsGroupFunctions(row.kind).save) {
       save(doc);
+      CopyEditorsWithLaunching(row.kind, program, doc);
     } else if (const auto transfer = TransferFunctionOf(row.kind)) {
       transfer(program, doc);
     } else if (const char* layout = LayoutKeyOf(row.kind)) {
@@ -461,6 +470,7 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
   if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row) || !AskReplaceOnce()) return;
   if (const auto load = GetSettingsGroupFunctions(row.kind).load) {
     load(from);
+    CopyEditorsWithLaunching(row.kind, from, program);
     if (GroupNeedsRelaunch(row.kind)) needsRelaunch = true;
   } else if (const auto transfer = TransferFunctionOf(row.kind)) {
     transfer(from, program);
