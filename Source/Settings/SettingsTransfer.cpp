@@ -80,6 +80,12 @@ bool CanCarryGroup(const SettingsGroup& row) {
   return false;
 }
 
+// A chosen row that writes or takes a settings group; the archive row counts once
+// the lists offered it.
+bool CarriesGroup(const SettingsGroup& row) {
+  return (IsSettingsGroupKind(row.kind) || row.kind == kSettingsGroupArchive) && CanCarryGroup(row);
+}
+
 bool ExistsUnder(const std::string& folder, const std::string& relative) {
   return DiskUtils::PathExists(PathUtils::AppendPathComponent(folder, relative));
 }
@@ -232,7 +238,7 @@ SettingsTransferHooks& GetSettingsTransferHooks() {
   return hooks;
 }
 
-std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode) {
+std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode, bool catalogMode) {
   std::vector<SettingsGroup> rows;
   for (const SettingsGroup* row = SettingsGroupTable; !row->displayPath.empty(); ++row) {
     switch (row->kind) {
@@ -255,8 +261,10 @@ std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool m
         if (!militaryMode || !row->militaryName.empty()) rows.push_back(*row);
         break;
       case kSettingsGroupArchive:
+        if (catalogMode && CanCarryGroup(*row)) rows.push_back(*row);
+        break;
       case kSettingsGroupSavedSearches:
-        // Nothing travels for these two.
+        // Nothing travels for it.
         break;
       case kSettingsGroupExporterTemplates:
       case kSettingsGroupUploaderTemplates:
@@ -303,7 +311,7 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
       SettingsArchiveMarkGroup(doc, row, militaryMode);
       continue;
     }
-    if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row)) continue;
+    if (!CarriesGroup(row)) continue;
     if (const auto save = GetSettingsGroupFunctions(row.kind).save) {
       save(doc);
       CopyEditorsWithLaunching(row.kind, program, doc);
@@ -350,7 +358,8 @@ bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& a
   return WriteSettingsArchive(archivePath, prefsFolder, CollectExportMembers(rows, prefsFolder), prefsXML, error);
 }
 
-std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode) {
+std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode,
+                                          bool catalogMode) {
   std::vector<SettingsGroup> rows;
   CPreferences* prefs = archive.Prefs();
   if (!prefs) return rows;
@@ -383,6 +392,9 @@ std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, 
         AppendTemplateImportRows(*row, archive, rows);
         break;
       case kSettingsGroupArchive:
+        if (catalogMode && SettingsArchiveHasGroup(prefs, *row, militaryMode) && CanCarryGroup(*row))
+          rows.push_back(*row);
+        break;
       case kSettingsGroupSavedSearches:
         break;
       default:
@@ -467,7 +479,7 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
     default:
       break;
   }
-  if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row) || !AskReplaceOnce()) return;
+  if (!CarriesGroup(row) || !AskReplaceOnce()) return;
   if (const auto load = GetSettingsGroupFunctions(row.kind).load) {
     load(from);
     CopyEditorsWithLaunching(row.kind, from, program);
