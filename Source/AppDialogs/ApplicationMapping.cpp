@@ -1,9 +1,12 @@
 #include "AppDialogs/ApplicationMapping.h"
 
+#include <algorithm>
+
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
 
 namespace {
 
@@ -32,9 +35,24 @@ void CopyApplicationMappingPrefs(CPreferences* source, CPreferences* destination
   if (!source || !destination) return;
   std::vector<uint32_t> codes = FileTypes();
   for (unsigned slot = 0; slot < kCustomEditorCount; ++slot) codes.push_back(GetCustomEditorTypeCode(slot));
+  // A document source (old preferences, an archive) names its types itself: the old
+  // preferences are converted before the image library has registered any type.
+  std::vector<std::string> keys;
+  if (source->FindKeysEndingWith("_Application", keys))
+    for (const std::string& key : keys) {
+      constexpr size_t kKeyLength = sizeof "Type_XXXX_Application" - 1;
+      if (key.size() != kKeyLength || key.compare(0, 5, "Type_") != 0) continue;
+      uint32_t code = 0;
+      for (size_t i = 5; i < 9; ++i) code = (code << 8) | static_cast<unsigned char>(key[i]);
+      if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
   for (uint32_t code : codes)
     if (!source->IsApplicationForTypeUnset(code))
       destination->SetApplicationForType(code, source->GetApplicationForType(code));
+}
+
+void InstallApplicationMappingPreferencesTransfer() {
+  SetPreferencesTransfer(PreferencesTransfer::ApplicationMapping, &CopyApplicationMappingPrefs);
 }
 
 std::vector<ApplicationMappingRow> ApplicationMappingRows(CPreferences* prefs, size_t* typeRows) {

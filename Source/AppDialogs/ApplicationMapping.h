@@ -15,6 +15,8 @@ inline constexpr int kCustomEditorCount = 10;
 uint32_t GetCustomEditorTypeCode(unsigned slot);
 // Copies every non-empty application key from `source` to `destination`.
 void CopyApplicationMappingPrefs(CPreferences* source, CPreferences* destination);
+// Makes the copy above known to the settings transfers.
+void InstallApplicationMappingPreferencesTransfer();
 
 struct ApplicationMappingRow {
   uint32_t code = 0;

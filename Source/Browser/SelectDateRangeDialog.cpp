@@ -15,6 +15,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesGroupSeams.h"
 
 namespace {
 
@@ -161,6 +162,10 @@ void CSelectDateRangeDialog::ImportExportPreferences(CPreferences* source, CPref
   CSelectDateRangeDialog settings;
   settings.LoadSettings(source);
   settings.SaveSettings(target);
+}
+
+void CSelectDateRangeDialog::InstallPreferencesTransfer() {
+  SetPreferencesTransfer(PreferencesTransfer::SelectDateRange, &CSelectDateRangeDialog::ImportExportPreferences);
 }
 
 int CSelectDateRangeDialog::Kinds() const {

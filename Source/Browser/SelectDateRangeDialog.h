@@ -83,6 +83,8 @@ class CSelectDateRangeDialog {
   void SaveSettings(CPreferences* prefs) const;
   // Copies every key of the dialog from one store to another, each with its default.
   static void ImportExportPreferences(CPreferences* source, CPreferences* target);
+  // Makes the copy above known to the settings transfers.
+  static void InstallPreferencesTransfer();
 
   // 1 capture + 2 creation + 4 modification + 8 IPTC, for the boxes that are checked.
   int Kinds() const;

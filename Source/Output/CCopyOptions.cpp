@@ -12,6 +12,7 @@
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -374,3 +375,21 @@ bool OutputDialogHost::ChooseFolder(std::string& path, const std::string& prompt
 bool OutputDialogHost::IsOptionKeyDown() { return AppUtils::IsOptionKeyDown(); }
 
 void OutputDialogHost::RunStationeryPad() { AppUtils::RunStationeryPad(nullptr, 0); }
+
+void CopyOptions_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  if (!from || !to) return;
+  to->SetInt("CopyDestinationType", from->GetInt("CopyDestinationType", 3));
+  for (const char* key : {"CopyLastDestPath", "CopyCreateSubfolderPath", "CopyToParentFolderPath", "CopyToFolderPath"})
+    to->SetString(key, from->GetString(key, ""));
+  static constexpr struct {
+    const char* key;
+    bool initial;
+  } kChoices[] = {{"CopyApplyIPTC", false},        {"CopyRenameCopiedFiles", false},   {"CopyMoveFiles", false},
+                  {"CopyClearMoveSetting", true},  {"CopyOverwriteFiles", false},      {"CopyClearOverwriteSetting", true},
+                  {"CopyOpenDestination", false}};
+  for (const auto& choice : kChoices) to->SetBool(choice.key, from->GetBool(choice.key, choice.initial));
+}
+
+void InstallCopyOptionsPreferencesTransfer() {
+  SetPreferencesTransfer(PreferencesTransfer::CopyOptions, &CopyOptions_ImportExportPreferences);
+}

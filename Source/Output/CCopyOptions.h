@@ -12,6 +12,7 @@
 #include "KIV/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
+class CPreferences;
 class CSKDoc;
 class CWnd;
 class XMLDocument;
@@ -103,3 +104,10 @@ class CCopyOptions {
   bool m_namesCannotCollide = false;
   int m_lastJobCode = -1;
 };
+
+// Copies the copy and move dialog's twelve stored choices (the "Copy…" keys) from one
+// preferences instance to another, each with its dialog default; for the settings
+// export and import and the conversion of old preferences.
+void CopyOptions_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// Makes the copy above known to the settings transfers.
+void InstallCopyOptionsPreferencesTransfer();

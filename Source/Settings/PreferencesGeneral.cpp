@@ -47,6 +47,7 @@ void LoadGeneralPreferences(CPreferences* p) {
   }
   s.synchColorClassAndUrgency = p->GetBool("SynchColorClassAndUrgency", false);
   s.militaryMode = p->GetBool("MilitaryMode", false);
+  s.catalogMode = p->GetBool("CatalogMode", false);
   SetLatitudeLongitudeFormat(p->GetInt("LatitudeLongitudeFormat", 1));
   SetDistanceUnits(p->GetInt("DistanceUnits", 1));
 }

@@ -17,6 +17,9 @@ struct GeneralSettings {
   // "MilitaryMode": the military forms, pick lists and variables. Set up outside the
   // program, so it is read but never written.
   bool militaryMode = false;
+  // "CatalogMode": the archive features are present (their settings among the
+  // exportable ones). Set up outside the program like MilitaryMode: read, never written.
+  bool catalogMode = false;
 };
 GeneralSettings& GetGeneralSettings();
 

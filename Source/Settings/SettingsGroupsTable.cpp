@@ -196,8 +196,18 @@ bool SettingsArchiveMarkGroup(CPreferences* archive, const SettingsGroup& row, b
   return archive->SetString(key, kArchiveTrue);
 }
 
+namespace {
+SettingsGroupFunctions& ArchiveGroup() {
+  static SettingsGroupFunctions functions;
+  return functions;
+}
+}  // namespace
+
+void InstallArchivePreferencesGroup(SettingsGroupFunctions functions) { ArchiveGroup() = functions; }
+
 SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
   switch (kind) {
+    case kSettingsGroupArchive: return ArchiveGroup();
     case 1: return {&LoadGeneralPreferences, &SaveGeneralPreferences};
     case 2: return {&LoadContactSheetPreferences, &SaveContactSheetPreferences};
     case 3: return {&LoadFileHandlingPreferences, &SaveFileHandlingPreferences};

@@ -66,3 +66,6 @@ struct SettingsGroupFunctions {
   void (*save)(CPreferences*) = nullptr;
 };
 SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind);
+// The archive features install the loader and saver of "Preferences:Archive"; until
+// they do, that row carries nothing and is never offered.
+void InstallArchivePreferencesGroup(SettingsGroupFunctions functions);

@@ -56,6 +56,14 @@ PreferencesTransferFn TransferFunctionOf(int32_t kind) {
   return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
 }
 
+// The editors for file types are chosen from the Launching pane, so they travel with
+// its group.
+constexpr int32_t kLaunchingGroup = 5;
+void CopyEditorsWithLaunching(int32_t kind, CPreferences* from, CPreferences* to) {
+  if (kind != kLaunchingGroup) return;
+  if (const auto copy = GetPreferencesTransfer(PreferencesTransfer::ApplicationMapping)) copy(from, to);
+}
+
 const char* LayoutKeyOf(int32_t kind) {
   return kind == 44 ? "CustomizedIPTCInfoSettings" : kind == 45 ? "CustomizedIPTCStationerySettings" : nullptr;
 }
@@ -70,6 +78,12 @@ bool CanCarryGroup(const SettingsGroup& row) {
   if (TransferFunctionOf(row.kind)) return true;
   if (LayoutKeyOf(row.kind)) return GetSettingsTransferHooks().copyLayout != nullptr;
   return false;
+}
+
+// A chosen row that writes or takes a settings group; the archive row counts once
+// the lists offered it.
+bool CarriesGroup(const SettingsGroup& row) {
+  return (IsSettingsGroupKind(row.kind) || row.kind == kSettingsGroupArchive) && CanCarryGroup(row);
 }
 
 bool ExistsUnder(const std::string& folder, const std::string& relative) {
@@ -224,7 +238,7 @@ SettingsTransferHooks& GetSettingsTransferHooks() {
   return hooks;
 }
 
-std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode) {
+std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode, bool catalogMode) {
   std::vector<SettingsGroup> rows;
   for (const SettingsGroup* row = SettingsGroupTable; !row->displayPath.empty(); ++row) {
     switch (row->kind) {
@@ -247,8 +261,10 @@ std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool m
         if (!militaryMode || !row->militaryName.empty()) rows.push_back(*row);
         break;
       case kSettingsGroupArchive:
+        if (catalogMode && CanCarryGroup(*row)) rows.push_back(*row);
+        break;
       case kSettingsGroupSavedSearches:
-        // Nothing travels for these two.
+        // Nothing travels for it.
         break;
       case kSettingsGroupExporterTemplates:
       case kSettingsGroupUploaderTemplates:
@@ -295,9 +311,10 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
       SettingsArchiveMarkGroup(doc, row, militaryMode);
       continue;
     }
-    if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row)) continue;
+    if (!CarriesGroup(row)) continue;
     if (const auto save = GetSettingsGroupFunctions(row.kind).save) {
       save(doc);
+      CopyEditorsWithLaunching(row.kind, program, doc);
     } else if (const auto transfer = TransferFunctionOf(row.kind)) {
       transfer(program, doc);
     } else if (const char* layout = LayoutKeyOf(row.kind)) {
@@ -341,7 +358,8 @@ bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& a
   return WriteSettingsArchive(archivePath, prefsFolder, CollectExportMembers(rows, prefsFolder), prefsXML, error);
 }
 
-std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode) {
+std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode,
+                                          bool catalogMode) {
   std::vector<SettingsGroup> rows;
   CPreferences* prefs = archive.Prefs();
   if (!prefs) return rows;
@@ -374,6 +392,9 @@ std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, 
         AppendTemplateImportRows(*row, archive, rows);
         break;
       case kSettingsGroupArchive:
+        if (catalogMode && SettingsArchiveHasGroup(prefs, *row, militaryMode) && CanCarryGroup(*row))
+          rows.push_back(*row);
+        break;
       case kSettingsGroupSavedSearches:
         break;
       default:
@@ -458,9 +479,10 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
     default:
       break;
   }
-  if (!IsSettingsGroupKind(row.kind) || !CanCarryGroup(row) || !AskReplaceOnce()) return;
+  if (!CarriesGroup(row) || !AskReplaceOnce()) return;
   if (const auto load = GetSettingsGroupFunctions(row.kind).load) {
     load(from);
+    CopyEditorsWithLaunching(row.kind, from, program);
     if (GroupNeedsRelaunch(row.kind)) needsRelaunch = true;
   } else if (const auto transfer = TransferFunctionOf(row.kind)) {
     transfer(from, program);

@@ -55,7 +55,9 @@ struct SettingsTransferHooks {
 SettingsTransferHooks& GetSettingsTransferHooks();
 
 // The rows the export offers for this preferences folder, in table order.
-std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode);
+// "Preferences:Archive" only with `catalogMode` on.
+std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode,
+                                          bool catalogMode = false);
 // The archive's "prefs.xml" for the chosen rows, taken from the program's settings.
 bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMode, std::string& out);
 // The member paths the chosen rows carry, in catalog order.
@@ -66,7 +68,9 @@ bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& a
                     const std::string& prefsFolder, bool militaryMode, std::string& error);
 
 // The rows an opened archive offers this installation, in table order.
-std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode);
+// "Preferences:Archive" only with `catalogMode` on.
+std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode,
+                                          bool catalogMode = false);
 
 class SettingsImporter {
  public:

@@ -161,7 +161,7 @@ void ExportPreferences() {
   InstallSettingsTransferModules();
   const std::string folder = AppUtils::GetPreferencesFolderPath();
   const bool military = GetGeneralSettings().militaryMode;
-  CategoryWindow window("Export Settings", "Choose the settings to export:", ListExportRows(folder, military));
+  CategoryWindow window("Export Settings", "Choose the settings to export:", ListExportRows(folder, military, GetGeneralSettings().catalogMode));
   window.ok = [&](const std::vector<SettingsGroup>& chosen) {
     std::string path;
     if (!DiskUtils::ChooseSaveFile("", kSettingsArchiveFileTypes, "Choose a file name to export into",
@@ -191,7 +191,7 @@ void ImportPreferences() {
     return;
   }
   const bool military = GetGeneralSettings().militaryMode;
-  CategoryWindow window("Import Settings", "Choose the settings to import:", ListImportRows(reader, military));
+  CategoryWindow window("Import Settings", "Choose the settings to import:", ListImportRows(reader, military, GetGeneralSettings().catalogMode));
   Gtk::CheckButton merge("Merge with the local settings (off: replace them)");
   merge.set_name("DoMergeOnImport");
   merge.set_active(CPreferences::GetPreferences()->GetBool("DoMergeOnImport", true));

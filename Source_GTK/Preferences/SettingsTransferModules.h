@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "AppDialogs/ApplicationMapping.h"
+#include "Browser/SelectDateRangeDialog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "Keywords/ControlledVocabularyDataModel.h"
+#include "Output/CCopyOptions.h"
 #include "Scripting/TemplateSettingsAccessor.h"
 #include "Settings/SettingsTransfer.h"
+
+// The key-by-key copies of the dialogs that have no window module to install them;
+// before the first load, since the conversion of old preferences runs them too.
+inline void InstallPreferencesTransfersOfDialogs() {
+  InstallApplicationMappingPreferencesTransfer();
+  InstallCopyOptionsPreferencesTransfer();
+  CSelectDateRangeDialog::InstallPreferencesTransfer();
+}
 
 inline void InstallSettingsTransferModules() {
   SettingsTransferHooks& hooks = GetSettingsTransferHooks();
@@ -35,4 +46,6 @@ inline void InstallSettingsTransferModules() {
       model->LoadVocabulary(ControlledVocabularyDataModel::VocabularyFilePath(), false);
   };
   hooks.templateSettings = &MakeTemplateSettingsSource;
+  // The dialogs whose keys travel by a copy of their own.
+  InstallPreferencesTransfersOfDialogs();
 }

@@ -53,6 +53,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesNative.h"
+#include "Source_GTK/Preferences/SettingsTransferModules.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SKSortCache.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -275,6 +276,7 @@ bool CSKDocumentController::DoStartup() {
   SetKeywordsPanelToggler(&ShowIPTCKeywordsPanel);
   InstallIngestDialogPreferencesTransfer();
   InstallPrintSettingsPreferencesTransfer();
+  InstallPreferencesTransfersOfDialogs();
   InstallSlideshow();
   SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   InstallStructuredKeywords();

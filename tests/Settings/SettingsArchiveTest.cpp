@@ -338,3 +338,75 @@ TEST_F(SettingsArchive, AnUnreadableMemberFailsTheExportAndKeepsTheOldArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the archive features' settings group: one key.
+int gArchiveSetting = 0;
+void LoadArchiveSetting(CPreferences* p) { gArchiveSetting = p->GetInt("ArchiveTestSetting", 0); }
+void SaveArchiveSetting(CPreferences* p) { p->SetInt("ArchiveTestSetting", gArchiveSetting); }
+
+bool Lists(const std::vector<SettingsGroup>& rows, const std::string& title) {
+  const std::vector<std::string> titles = Titles(rows);
+  return std::find(titles.begin(), titles.end(), title) != titles.end();
+}
+
+}  // namespace
+
+TEST_F(SettingsArchive, TheArchiveRowTravelsOnlyInCatalogModeAndOnlyWithItsGroup) {
+  CPreferences::GetPreferences();
+  const std::string folder = PrefsFolder();
+  const std::string archive = sktest::MakeTempDir("catalog") + "/c.skx";
+  constexpr char kArchive[] = "Preferences:Archive";
+
+  // Without the archive features' group the row carries nothing, so neither mode lists it.
+  InstallArchivePreferencesGroup({});
+  EXPECT_FALSE(Lists(ListExportRows(folder, false, false), kArchive));
+  EXPECT_FALSE(Lists(ListExportRows(folder, false, true), kArchive));
+
+  InstallArchivePreferencesGroup({&LoadArchiveSetting, &SaveArchiveSetting});
+  EXPECT_FALSE(Lists(ListExportRows(folder, false, false), kArchive));
+  const std::vector<SettingsGroup> offered = ListExportRows(folder, false, true);
+  ASSERT_TRUE(Lists(offered, kArchive));
+  // In table order: after the contact sheet, before the files.
+  const std::vector<std::string> titles = Titles(offered);
+  const auto at = std::find(titles.begin(), titles.end(), kArchive) - titles.begin();
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(titles[at - 1], "Preferences:Contact Sheet");
+  EXPECT_EQ(titles[at + 1], "Preferences:Files");
+
+  gArchiveSetting = 42;
+  std::string error;
+  ASSERT_TRUE(ExportSettings(Rows({kArchive}), archive, folder, false, error)) << error;
+  const sktest::RunResult xml = sktest::Run({"unzip", "-p", archive, "prefs.xml"});
+  ASSERT_EQ(xml.exitCode, 0) << xml.err;
+  EXPECT_NE(xml.out.find("<HaveArchivePreferences>true</HaveArchivePreferences>"), std::string::npos) << xml.out;
+  EXPECT_NE(xml.out.find("ArchiveTestSetting"), std::string::npos) << xml.out;
+
+  gArchiveSetting = 0;
+  SettingsArchiveReader reader;
+  ASSERT_EQ(reader.Open(archive), SettingsArchiveReader::OpenResult::Ok);
+  EXPECT_EQ(Titles(ListImportRows(reader, false, false)), std::vector<std::string>{});
+  const std::vector<SettingsGroup> inArchive = ListImportRows(reader, false, true);
+  EXPECT_EQ(Titles(inArchive), std::vector<std::string>{kArchive});
+  SettingsImporter importer(reader, folder, false, nullptr, nullptr);
+  importer.Import(inArchive, false);
+  EXPECT_EQ(gArchiveSetting, 42);
+  EXPECT_FALSE(importer.NeedsRelaunch());
+  reader.Close();
+  InstallArchivePreferencesGroup({});
+  CPreferences::TerminatePreferences();
+}
+
+TEST_F(SettingsArchive, CatalogModeIsReadFromTheSettingsAndNeverWritten) {
+  CPreferences* prefs = CPreferences::GetPreferences();
+  for (const bool on : {true, false}) {
+    prefs->SetBool("CatalogMode", on);
+    LoadGeneralPreferences(prefs);
+    EXPECT_EQ(GetGeneralSettings().catalogMode, on);
+    prefs->DeleteValue("CatalogMode");
+    SaveGeneralPreferences(prefs);
+    EXPECT_EQ(prefs->GetInt("CatalogMode", -7), -7) << "the save wrote it";
+  }
+  CPreferences::TerminatePreferences();
+}

@@ -72,7 +72,8 @@ SKTOOL_COMMAND(cmd_settings_export, "settings-export",
   const std::string folder = AppUtils::GetPreferencesFolderPath();
   const bool military = GetGeneralSettings().militaryMode;
   const std::vector<SettingsGroup> rows =
-      Choose(ListExportRows(folder, military), sktool::Args(pos.begin() + 1, pos.end()));
+      Choose(ListExportRows(folder, military, GetGeneralSettings().catalogMode),
+             sktool::Args(pos.begin() + 1, pos.end()));
   std::string error;
   const bool ok = ExportSettings(rows, pos[0], folder, military, error);
   StopPreferences();
@@ -93,7 +94,8 @@ SKTOOL_COMMAND(cmd_settings_list, "settings-list",
     CPreferences::TerminatePreferences();
     return sktool::Fail(SettingsArchiveReader::MessageFor(result));
   }
-  for (const SettingsGroup& row : ListImportRows(reader, GetGeneralSettings().militaryMode))
+  const GeneralSettings& general = GetGeneralSettings();
+  for (const SettingsGroup& row : ListImportRows(reader, general.militaryMode, general.catalogMode))
     std::printf("%s\n", row.displayPath.c_str());
   reader.Close();
   CPreferences::TerminatePreferences();
@@ -115,7 +117,8 @@ SKTOOL_COMMAND(cmd_settings_import, "settings-import",
   }
   const bool military = GetGeneralSettings().militaryMode;
   const std::vector<SettingsGroup> rows =
-      Choose(ListImportRows(reader, military), sktool::Args(pos.begin() + 1, pos.end()));
+      Choose(ListImportRows(reader, military, GetGeneralSettings().catalogMode),
+             sktool::Args(pos.begin() + 1, pos.end()));
   SettingsImporter importer(reader, AppUtils::GetPreferencesFolderPath(), !sktool::Flag(args, "--replace"),
                             sktool::Flag(args, "--yes") ? &AnswerYes : &AnswerNo, nullptr);
   importer.Import(rows, military);
