@@ -22,6 +22,12 @@ std::string Format(const char* layout, unsigned long count) {
   return text;
 }
 
+std::string Format(const char* layout, unsigned long first, unsigned long second) {
+  char text[160];
+  std::snprintf(text, sizeof text, layout, first, second);
+  return text;
+}
+
 bool IsRaw(const SKDocImageInfoPtr& info) {
   bool raw = false;
   return info && KIVIsRawType(info->typeCode, &raw) == 0 && raw;
@@ -96,7 +102,9 @@ int ConvertRawToDngWorker::GetPercentComplete() {
 }
 
 void ConvertRawToDngWorker::GetProgressMessage(std::string& message) {
-  if (m_next < m_cells.size()) message = "Converting " + SKDoc_ItemName(m_document, m_cells[m_next]) + "...";
+  if (m_next < m_cells.size())
+    message = Format("Converting from RAW to DNG on %lu of %lu photos", static_cast<unsigned long>(m_next + 1),
+                     static_cast<unsigned long>(m_cells.size()));
 }
 
 int ConvertRawToDngWorker::ConvertOne(uint32_t cell) {

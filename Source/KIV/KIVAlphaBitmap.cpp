@@ -10,6 +10,8 @@
 #include <string>
 
 #include "Foundation/XMLDocument.h"
+#include "KIV/Formats/KIVAlphaDecode.h"
+#include "KIV/Formats/KIVFFmpegStill.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
@@ -76,17 +78,63 @@ cairo_surface_t* DecodeJPEG(const std::string& bytes) {
   return OpaqueCopy(bitmap);
 }
 
-// TIFF, GIF and Photoshop logos through their format modules, which decode them
-// without their transparency.
-cairo_surface_t* DecodeThroughModule(const char* path) {
+// A surface holding the decoded pixels (premultiplied ARGB32).
+cairo_surface_t* SurfaceOf(const KIVAlphaPixels& pixels) {
+  cairo_surface_t* surface = Checked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height));
+  if (!surface) return nullptr;
+  cairo_surface_flush(surface);
+  uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < pixels.height; ++y)
+    std::memcpy(data + ptrdiff_t(y) * stride, pixels.argb.data() + size_t(y) * size_t(pixels.width),
+                size_t(pixels.width) * 4);
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+// GIF through FFmpeg, which gives the transparent colour alpha 0.
+cairo_surface_t* DecodeGIF(const char* path) {
+  KIVAlphaPixels pixels;
+  std::vector<uint8_t> rgba;
+  if (QTLoadFileRGBA(path, kKIVFFmpegGIF, pixels.width, pixels.height, rgba) != kKIVOK) return nullptr;
+  pixels.argb.resize(size_t(pixels.width) * size_t(pixels.height));
+  for (size_t i = 0; i < pixels.argb.size(); ++i) {
+    const uint8_t* p = rgba.data() + i * 4;
+    const uint32_t a = p[3];
+    auto times = [a](uint32_t c) { return (c * a + 127) / 255; };
+    pixels.argb[i] = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+  }
+  return SurfaceOf(pixels);
+}
+
+// Photoshop logos whose composite carries no transparency, read opaque by their module.
+cairo_surface_t* DecodeOpaqueThroughModule(const char* path) {
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   uint32_t type = kKIVUnknownType;
-  if (KIVGetType(&prefs, path, &type, false, true) != kKIVOK) return nullptr;
-  if (type != kKIVTIFFType && type != KIVFourCC("GIFf") && type != KIVFourCC("APSD")) return nullptr;
+  if (KIVGetType(&prefs, path, &type, false, true) != kKIVOK || type != KIVFourCC("APSD")) return nullptr;
   int status = kKIVOK;
   std::unique_ptr<KIVMacBitmap> bitmap(KIVMacLoadImageFromPath(path, 0, &status));
   if (!bitmap || status != kKIVOK || (bitmap->flags & kKIVBitmapIsErrorTile)) return nullptr;
   return OpaqueCopy(*bitmap);
+}
+
+cairo_surface_t* DecodePSD(const char* path, const std::string& bytes) {
+  KIVAlphaPixels pixels;
+  switch (KIVDecodePSDWithAlpha(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels)) {
+    case KIVPSDAlphaResult::kDecoded: return SurfaceOf(pixels);
+    case KIVPSDAlphaResult::kNoAlpha: return DecodeOpaqueThroughModule(path);
+    case KIVPSDAlphaResult::kMalformed: return nullptr;
+  }
+  return nullptr;
+}
+
+cairo_surface_t* DecodeTIFF(const char* path) {
+  KIVAlphaPixels pixels;
+  return KIVDecodeTIFFWithAlpha(path, pixels) ? SurfaceOf(pixels) : nullptr;
+}
+
+bool StartsWith(const std::string& bytes, const char* magic, size_t n) {
+  return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
 
 }  // namespace
@@ -104,16 +152,24 @@ void KIVAlphaBitmap::Release() {
 bool KIVAlphaBitmap::Load(const char* path) {
   Release();
   if (!path || !*path) return false;
-  std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
   std::string bytes;
   if (!ReadFileToString(path, bytes)) return false;
   cairo_surface_t* surface = nullptr;
-  if (bytes.size() >= sizeof kPNGSignature && std::memcmp(bytes.data(), kPNGSignature, sizeof kPNGSignature) == 0)
-    surface = DecodePNG(bytes);
-  else if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8)
-    surface = DecodeJPEG(bytes);
-  else
-    surface = DecodeThroughModule(path);
+  if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
+    // FFmpeg's lock comes before the decode lock, as everywhere else; it takes both.
+    surface = DecodeGIF(path);
+  } else {
+    std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
+    if (StartsWith(bytes, reinterpret_cast<const char*>(kPNGSignature), sizeof kPNGSignature))
+      surface = DecodePNG(bytes);
+    else if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8)
+      surface = DecodeJPEG(bytes);
+    else if (StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4) || StartsWith(bytes, "II+\0", 4) ||
+             StartsWith(bytes, "MM\0+", 4))
+      surface = DecodeTIFF(path);
+    else if (StartsWith(bytes, "8BPS", 4))
+      surface = DecodePSD(path, bytes);
+  }
   if (!surface) return false;
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   if (w <= 0 || h <= 0) {

@@ -1,11 +1,12 @@
 // An image read from a file with its transparency, for drawing over a bitmap at an
 // opacity: the logo of the watermark renderer, which makes one per logo path and
 // keeps it. The image is a Cairo image surface (ARGB32 premultiplied when the file
-// has alpha, RGB24 otherwise). PNG and JPEG files are read directly, TIFF, GIF and
-// Photoshop files through their format modules (opaque: the modules decode no
-// transparency).
+// has alpha, RGB24 otherwise). PNG, JPEG, TIFF, GIF and Photoshop files keep their
+// transparency: a TIFF's alpha sample, a GIF's transparent colour, a Photoshop
+// composite's transparency channel.
 //
-// Threads: reading holds KIVDecodeLock, so any thread may make one. Drawing takes no
+// Threads: reading holds KIVDecodeLock (a GIF's FFmpeg's lock before it), so any
+// thread may make one. Drawing takes no
 // lock; the destination must not be used by another thread meanwhile.
 #pragma once
 

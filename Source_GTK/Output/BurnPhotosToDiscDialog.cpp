@@ -1,5 +1,6 @@
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/grid.h>
 
@@ -211,7 +212,26 @@ void BurnPhotosToDiscDialog::onSetSequence() {
   adjustControls();
 }
 
+void BurnPhotosToDiscDialog::fireShortcutKeyTimer() {
+  const bool down = AppUtils::IsOptionKeyDown();
+  if (down == m_shortCutKeyDown) return;
+  m_shortCutKeyDown = down;
+  m_setSequenceButton.set_label(down ? "Reset {seqn} variable" : "Set {seqn} variable...");
+}
+
 void BurnPhotosToDiscDialog::runBurnPhotos() {
+  // Alt turns the sequence button into the reset button while the dialog is up.
+  sigc::connection shortcutKeyTimer = Glib::signal_timeout().connect(
+      [this] {
+        fireShortcutKeyTimer();
+        return true;
+      },
+      200);
+  runDiscLoop();
+  shortcutKeyTimer.disconnect();
+}
+
+void BurnPhotosToDiscDialog::runDiscLoop() {
   while (true) {
     calculateBurnStatistics();
     adjustControls();

@@ -46,6 +46,9 @@ class BurnPhotosToDiscDialog {
   bool runSetupPanel(BurnDevice& device, bool& verify);
   void onSequenceToggled();
   void onSetSequence();
+  void runDiscLoop();
+  // Titles the sequence button after the Alt key.
+  void fireShortcutKeyTimer();
 
   CSKDoc* m_pDocument;
   BurnDiscRun m_run;
@@ -65,6 +68,7 @@ class BurnPhotosToDiscDialog {
   Gtk::Button* m_okButton = nullptr;
   SKWindowPlacement m_placement{m_window, "BurnPhotosToDiscDialog"};
   int m_syncing = 0;
+  bool m_shortCutKeyDown = false;
 };
 
 // Runs a dialog modally (SKModal) and answers its response; the placement, when

@@ -226,4 +226,70 @@ TEST(AlphaBitmapTest, ReadsTiffGifAndPhotoshopLogosThroughTheirModules) {
   EXPECT_FALSE(KIVAlphaBitmap(bmp.c_str()).image);
 }
 
+// A logo with a see-through part, written by ImageMagick in each format: what is
+// transparent leaves the photo as it was, the opaque part covers it, a half
+// transparent part (where the format has one) mixes the two.
+TEST(AlphaBitmapTest, TiffGifAndPhotoshopLogosKeepTheirTransparency) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  ASSERT_EQ(0, KIVInit());
+  // Columns: opaque red, transparent, half-transparent white.
+  std::vector<Pixel> pixels;
+  for (int i = 0; i < 6 * 4; ++i) {
+    const int column = i % 6;
+    pixels.push_back(column < 2 ? kRed : column < 4 ? Pixel{0, 0, 0, 0} : Pixel{255, 255, 255, 128});
+  }
+  const std::string png = WriteLogo("seethrough.png", 6, 4, pixels);
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool halfAlpha;  // GIF knows only transparent or not
+  };
+  const std::vector<Case> cases = {
+      {"logo.tif", {}, true},
+      {"logo-assoc.tif", {"-define", "tiff:alpha=associated"}, true},
+      {"logo-lzw.tif", {"-compress", "lzw"}, true},
+      {"logo.gif", {}, false},
+      {"logo.psd", {}, true},
+      {"logo-raw.psd", {"-compress", "none"}, true},
+      {"logo16.psd", {"-depth", "16"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = sktest::TempRoot() + "/" + c.name;
+    std::vector<std::string> argv{"convert", png};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(path);
+    const sktest::RunResult made = sktest::Run(argv);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    KIVAlphaBitmap logo(path.c_str());
+    ASSERT_EQ(6, logo.GetWidth());
+    ASSERT_EQ(4, logo.GetHeight());
+    KIVMacBitmap canvas(6, 4, 32, 0u);
+    Fill(canvas, {0, 0, 255});
+    logo.Draw(&canvas, 0, 0, 1.0);
+    EXPECT_LE(Distance({255, 0, 0}, GetRGB(canvas, 1, 1)), 2);
+    EXPECT_LE(Distance({0, 0, 255}, GetRGB(canvas, 2, 2)), 2);
+    EXPECT_LE(Distance({0, 0, 255}, GetRGB(canvas, 3, 1)), 2);
+    if (c.halfAlpha) {
+      EXPECT_LE(Distance({128, 128, 255}, GetRGB(canvas, 5, 2)), 3);
+    }
+  }
+  // A Photoshop file without layers whose fourth channel is a saved selection (all 0)
+  // draws opaque: only a negative layer count makes that channel the transparency.
+  std::string psd = "8BPS";
+  auto u16 = [&](uint32_t v) { psd += char(v >> 8), psd += char(v & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+  u16(1), psd.append(6, '\0'), u16(4), u32(4), u32(6), u16(8), u16(3);
+  u32(0), u32(0), u32(0), u16(0);  // no colour data, resources or layers; raw planes
+  for (uint8_t plane : {255, 255, 255, 0}) psd.append(6 * 4, char(plane));
+  const std::string selection = sktest::TempRoot() + "/selection.psd";
+  sktest::WriteFile(selection, psd);
+  KIVAlphaBitmap opaque(selection.c_str());
+  ASSERT_EQ(6, opaque.GetWidth());
+  KIVMacBitmap canvas(6, 4, 32, 0u);
+  Fill(canvas, {0, 0, 255});
+  opaque.Draw(&canvas, 0, 0, 1.0);
+  EXPECT_LE(Distance({255, 255, 255}, GetRGB(canvas, 2, 2)), 2);
+}
+
 }  // namespace

@@ -304,6 +304,35 @@ int KIVFFmpegStillDecode(const std::string& path, const char* demuxer, int32_t w
   return kKIVOK;
 }
 
+int QTLoadFileRGBA(const std::string& path, const char* demuxer, int32_t& width, int32_t& height,
+                   std::vector<uint8_t>& rgba) {
+  if (path.empty() || !demuxer) return kKIVBadArgument;
+  // Checked before the lock: a refusal may wait for its message box on the main thread.
+  if (!QTIsAvailable()) return kKIVFileError;
+  boost::recursive_mutex::scoped_lock holdQT(QTLock());
+  boost::recursive_mutex::scoped_lock holdDecode(KIVDecodeLock());
+  Session s;
+  if (int status = Open(s, path, demuxer)) return status;
+  if (int status = DecodeFirstFrame(s)) return status;
+  const AVFrame* f = s.frame;
+  if (!SizeFits(f->width, f->height)) return kKIVBadFormat;
+  s.scaler = FF().sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                 AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!s.scaler) return kKIVFileError;
+  const size_t rowBytes = size_t(f->width) * 4;
+  try {
+    rgba.assign(rowBytes * size_t(f->height), 0);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  }
+  uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {int(rowBytes), 0, 0, 0};
+  if (FF().sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return kKIVFileError;
+  width = f->width;
+  height = f->height;
+  return kKIVOK;
+}
+
 int KIVFFmpegMovieGetSize(const std::string& path, const char* demuxer, int32_t* width, int32_t* height) {
   if (!width || !height) return kKIVBadArgument;
   Session s;

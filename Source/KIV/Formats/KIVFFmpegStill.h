@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/thread/recursive_mutex.hpp>
 
@@ -88,6 +89,10 @@ int KIVFFmpegCopyICCProfile(const uint8_t* bytes, size_t size, uint8_t** data, u
 // decoded at the natural size and fitted by KIVScaleBitmap. 0, 1, 5, 7 or 9.
 int QTLoadFileScaled(const std::string& path, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
                      const char* demuxer);
+// The still file's first frame at its natural size as straight (not premultiplied)
+// RGBA rows, its transparency kept, under QTLock and KIVDecodeLock. 0, 1, 5, 7 or 9.
+int QTLoadFileRGBA(const std::string& path, const char* demuxer, int32_t& width, int32_t& height,
+                   std::vector<uint8_t>& rgba);
 // QTLoadFileScaled on the record's file; 1 without record or bitmap.
 int QTLoadImageScaled(KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool importerScaling,
                       const char* demuxer);

@@ -2,7 +2,8 @@
 // Losslessly on a soft-rotated JPEG (the file then decodes as jpegtran's lossless
 // rotation, orientation 1), Photos > Adjust Capture Times by an offset (exiftool
 // reads the new dates) and by its pickers, the Extract Previews and Convert RAW to
-// DNG dialogs, and Save As's Watermark… button opening the watermark dialog.
+// DNG dialogs (the progress counting the photos), Save As's Watermark… button opening
+// the watermark dialog, and Save As drawing a TIFF logo through its transparent part.
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/GuiWalkSupport.h"
+#include "BatchTools/Watermarker.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIVPrefs.h"
@@ -290,6 +292,49 @@ TEST_F(CaptureRawToolsWalkTest, ConvertToDngDialogRunsTheConverterWithTheChosenO
   EXPECT_EQ(prefs->GetString("ConvertDngPreviewSize", ""), "MEDIUM");
 }
 
+// The progress window counts the photos as the converter works through them.
+TEST_F(CaptureRawToolsWalkTest, ConvertToDngProgressCountsThePhotos) {
+  std::string folder;
+  CContactSheetView* sheet = OpenCopies(
+      {{"raw/canon/Canon_EOS_350D_stub.cr2", "A.CR2"}, {"raw/canon/Canon_EOS_350D_stub.cr2", "B.CR2"}}, folder);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("raw test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  // Each run of the converter waits (at most 60 s) until the test lets it go on.
+  const std::string converter = sktest::MakeTempDir("conv") + "/conv";
+  sktest::WriteFile(converter,
+                    "#!/bin/sh\nn=0\nwhile [ ! -e \"$0.go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                    "rm -f \"$0.go\"\necho \"$@\" >> \"$0.log\"\n");
+  fs::permissions(converter, fs::perms::owner_all);
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetString("ConvertDngConverterLocation", converter);
+  prefs->SetBool("ConvertDngToSourceFolder", true);
+  prefs->SetBool("ConvertDngAsCompressed", true);
+  prefs->SetBool("ConvertDngAsLinear", false);
+  prefs->SetBool("ConvertDngEmbedOriginal", false);
+  prefs->SetString("ConvertDngPreviewSize", "LARGE");
+  std::vector<std::string> seen;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        for (Gtk::Window* window : sktest::VisibleWindows())
+          for (const char* text : {"Converting from RAW to DNG on 1 of 2 photos",
+                                   "Converting from RAW to DNG on 2 of 2 photos"})
+            if (FindLabel(window, text) && (seen.empty() || seen.back() != text)) {
+              seen.push_back(text);
+              sktest::WriteFile(converter + ".go", "");
+            }
+        return true;
+      },
+      20);
+  sktest::WhenModal([&](Gtk::Window& window) { sktest::ClickButton(window, "Convert"); });
+  Choose("Convert RAW to DNG…");
+  ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+  watch.disconnect();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Converting from RAW to DNG on 1 of 2 photos",
+                                            "Converting from RAW to DNG on 2 of 2 photos"}));
+  EXPECT_EQ(sktest::ReadFile(converter + ".log"),
+            "-c -p2 " + folder + "/A.CR2\n-c -p2 " + folder + "/B.CR2\n");
+}
+
 TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   std::string folder;
   CContactSheetView* sheet = OpenFolder({"Canon_EOS_350D.jpg"}, folder);
@@ -367,6 +412,94 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   EXPECT_EQ(afterCancel, "");
   EXPECT_NE(afterOK.find("<Position>8</Position>"), std::string::npos) << afterOK;
   EXPECT_NE(afterOK.find("<Text>Copyright {copyright}</Text>"), std::string::npos) << afterOK;
+}
+
+// The mean red, green and blue (0-255) of a region of an image, as ImageMagick reads it.
+std::string MeanColour(const std::string& image, const WatermarkRect& r) {
+  return sktest::Run({"convert", image, "-crop",
+                      std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" +
+                          std::to_string(r.y),
+                      "+repage", "-format", "%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] %[fx:round(mean.b*255)]",
+                      "info:"})
+      .out;
+}
+
+// Save Photos As… with a TIFF logo whose right half is transparent: the left half
+// covers the photo in red, through the right half the photo shows as it does
+// without the watermark.
+TEST_F(CaptureRawToolsWalkTest, SaveAsDrawsATiffLogoThroughItsTransparentPart) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  // A small photo keeps the two saves cheap.
+  const std::string folder = sktest::MakeTempDir("walk") + "/photos";
+  fs::create_directories(folder);
+  ASSERT_EQ(sktest::Run({"convert", "-size", "300x200", "gradient:navy-gold", "-quality", "95", folder + "/photo.jpg"})
+                .exitCode,
+            0);
+  m_doc = controller.NewDocumentFromPath(folder, nullptr);
+  ASSERT_NE(m_doc, nullptr);
+  m_window = GetShellBrowserSeam().KeyContactSheetWindow();
+  CContactSheetView* sheet = m_window ? m_window->selectedContactSheetView() : nullptr;
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 60));
+  sheet->SelectAll();
+  sktest::PumpEvents();
+  InstallPhotoOutput();
+  const std::string logo = sktest::MakeTempDir("logo") + "/logo.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "40x20", "xc:none", "-fill", "red", "-draw", "rectangle 0,0 19,19", logo})
+                .exitCode,
+            0);
+  Watermarker mark;
+  mark.drawText = 0;
+  mark.drawImageLogo = 1;
+  mark.imageLogoPath = logo;
+  mark.imageLogoOpacity = 255;
+  mark.anchors[0] = 1;
+  std::string xml;
+  mark.SaveToXMLString(xml);
+  const SaveAsSettings saved = GetSaveAsSettings();
+  std::string outputs[2];
+  for (int marked = 0; marked < 2; ++marked) {
+    SaveAsSettings& settings = GetSaveAsSettings();
+    settings.destinationType = 1;
+    settings.createSubfolderPath = marked ? "marked" : "plain";
+    settings.openDestination = false;
+    settings.scaleType = 0;
+    settings.renderWatermark = marked != 0;
+    settings.watermarkData = xml;
+    sktest::WhenModal([&](Gtk::Window& saveAs) {
+      Gtk::Button* save = sktest::FindButton(&saveAs, "Save");
+      ASSERT_NE(save, nullptr);
+      // Off the button first: a pointer already in place makes the synced move wait.
+      sktest::Xdotool({"mousemove", "0", "0"}, 50);
+      sktest::ClickWidget(*save);
+    });
+    Choose("Save Photos As…");
+    ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().parent_path().filename() == (marked ? "marked" : "plain")) outputs[marked] = entry.path();
+  }
+  GetSaveAsSettings() = saved;
+  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
+  SetOpenSaveAsDestinations(nullptr);
+  SetOpenCopyDestinations(nullptr);
+  ASSERT_FALSE(outputs[0].empty());
+  ASSERT_FALSE(outputs[1].empty());
+  const std::string size = sktest::Run({"identify", "-format", "%w %h", outputs[1]}).out;
+  int width = 0, height = 0;
+  ASSERT_EQ(sscanf(size.c_str(), "%d %d", &width, &height), 2) << size;
+  WatermarkRect rects[9];
+  ASSERT_EQ(mark.LogoRects(width, height, 40, 20, rects), 1);
+  ASSERT_EQ(rects[0].w, 40);
+  // A pixel in from the halves' edges, past the JPEG blocks' ringing.
+  const WatermarkRect opaque{rects[0].x + 3, rects[0].y + 3, 14, 14}, clear{rects[0].x + 23, rects[0].y + 3, 14, 14};
+  int r = 0, g = 0, b = 0, pr = 0, pg = 0, pb = 0;
+  ASSERT_EQ(sscanf(MeanColour(outputs[1], opaque).c_str(), "%d %d %d", &r, &g, &b), 3);
+  EXPECT_TRUE(r >= 240 && g <= 16 && b <= 16) << r << " " << g << " " << b;
+  ASSERT_EQ(sscanf(MeanColour(outputs[1], clear).c_str(), "%d %d %d", &r, &g, &b), 3);
+  ASSERT_EQ(sscanf(MeanColour(outputs[0], clear).c_str(), "%d %d %d", &pr, &pg, &pb), 3);
+  EXPECT_LE(std::max({std::abs(r - pr), std::abs(g - pg), std::abs(b - pb)}), 4)
+      << r << " " << g << " " << b << " against " << pr << " " << pg << " " << pb;
 }
 
 TEST_F(CaptureRawToolsWalkTest, SendPhotosWatermarkButtonEditsTheDialogsWatermark) {

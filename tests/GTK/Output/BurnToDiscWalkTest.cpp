@@ -1,7 +1,8 @@
 // Burn to Disc as a user reaches it with the virtual burner: photos selected,
 // Photos > Burn to Disc…, OK in the options, "Disc image" in the set-up, Burn; the
 // image holds the photos under their folder and the run says it completed. The
-// windows of the run reopen where the user left them.
+// windows of the run reopen where the user left them. Alt held turns the sequence
+// button into the reset button, and a click then starts the disc's sequence over.
 #include <gtest/gtest.h>
 
 #include <gtkmm/comboboxtext.h>
@@ -159,6 +160,48 @@ TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
   ChooseMenuItem(window, "Photos", "Burn to Disc…");
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(140, 90));
   EXPECT_EQ(std::make_pair(filesX, filesY), std::make_pair(210, 160));
+}
+
+TEST_F(BurnToDiscWalkTest, AltTurnsTheSequenceButtonIntoReset) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Canon_EOS_1000D.jpg"}, "burnalt", folder, doc, window);
+  if (!sheet) SK_MISSING("camera test files " << sktest::LastMissingTestData());
+  CSequence::SetGlobalSequenceString("005");
+  std::vector<std::string> titles;
+  std::string before, after;
+  WhenModalTitled("Burn Photos to Disc", [&](Gtk::Window& options) {
+    Gtk::Button* sequence = sktest::FindButton(&options, "Set {seqn} variable...");
+    ASSERT_NE(sequence, nullptr);
+    auto shownSequence = [&] {
+      std::vector<Gtk::Label*> labels;
+      sktest::CollectWidgets(&options, labels);
+      for (Gtk::Label* label : labels)
+        if (label->get_text().find("seqn = ") == 0) return std::string(label->get_text());
+      return std::string();
+    };
+    before = shownSequence();
+    ASSERT_EQ(sktest::Xdotool({"keydown", "alt"}).exitCode, 0);
+    if (sktest::WaitFor([&] { return sequence->get_label() == "Reset {seqn} variable"; }, 10)) {
+      titles.push_back(sequence->get_label());
+      sktest::ClickWidget(*sequence);
+      sktest::WaitFor([&] { return shownSequence() != before; }, 10);
+      after = shownSequence();
+    }
+    ASSERT_EQ(sktest::Xdotool({"keyup", "alt"}).exitCode, 0);
+    if (sktest::WaitFor([&] { return sequence->get_label() == "Set {seqn} variable..."; }, 10))
+      titles.push_back(sequence->get_label());
+    sktest::ClickButton(options, "Cancel");
+  });
+  ChooseMenuItem(window, "Photos", "Burn to Disc…");
+  EXPECT_EQ(titles, (std::vector<std::string>{"Reset {seqn} variable", "Set {seqn} variable..."}));
+  EXPECT_EQ(before, "seqn = 005");
+  EXPECT_EQ(after, "seqn = 001");
+  // The dialog works on its own copy: the program's sequence stays where it was.
+  EXPECT_EQ(CSequence::GetSequenceString(nullptr), "005");
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace
