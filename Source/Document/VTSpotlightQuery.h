@@ -41,6 +41,9 @@ class VTSpotlightQuery {
   virtual size_t ResultCount() { return 0; }
   // The item-path attribute of a result; "" when it has none.
   virtual std::string ItemPathAtResultIndex(size_t /*index*/) { return std::string(); }
+  // The folders the last execution searched (its scope, or what stands for the
+  // whole computer); empty before one ran.
+  virtual std::vector<std::string> SearchedFolders() const { return {}; }
 
  private:
   VTSpotlightQueryDelegate* m_delegate = nullptr;
@@ -53,3 +56,9 @@ void SetVTSpotlightQueryFactory(VTSpotlightQueryFactory factory);
 std::unique_ptr<VTSpotlightQuery> MakeVTSpotlightQuery();
 // True when a query engine is installed.
 bool VTSpotlightQueryExists();
+
+// Folders named in a sentence: "/a", "/a and /b", "/a, /b and /c"; past three, the
+// first two and "N other folders".
+std::string VTFoldersInWords(const std::vector<std::string>& folders);
+// What a finished search that found nothing says: "No photos in … match this search."
+std::string VTNoMatchesText(const std::vector<std::string>& searched);

@@ -32,6 +32,11 @@ bool IsFolder(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::function<std::vector<std::string>()>& OpenFoldersSource() {
+  static std::function<std::vector<std::string>()> source;
+  return source;
+}
+
 }  // namespace
 
 // What the worker hands to the main loop; the owner is cleared when the query is
@@ -91,13 +96,42 @@ void SKMetadataQuery::SetClock(std::function<int64_t()> clock) { Clock() = std::
 
 int64_t SKMetadataQuery::Now() { return Clock() ? Clock()() : static_cast<int64_t>(std::time(nullptr)); }
 
+void SKMetadataQuery::SetOpenFoldersSource(std::function<std::vector<std::string>()> source) {
+  OpenFoldersSource() = std::move(source);
+}
+
+std::vector<std::string> SKMetadataQuery::OutermostFolders(const std::vector<std::string>& folders) {
+  std::vector<std::string> trimmed;
+  for (std::string folder : folders) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!folder.empty()) trimmed.push_back(folder);
+  }
+  // Inside another: that one's walk already visits it (component-wise, so /a/bc is not inside /a/b).
+  auto inside = [](const std::string& folder, const std::string& outer) {
+    if (outer == "/") return folder != "/";
+    return folder.size() > outer.size() && folder.compare(0, outer.size(), outer) == 0 && folder[outer.size()] == '/';
+  };
+  std::vector<std::string> out;
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    bool keep = std::find(out.begin(), out.end(), trimmed[i]) == out.end();
+    for (size_t j = 0; keep && j < trimmed.size(); ++j) keep = !inside(trimmed[i], trimmed[j]);
+    if (keep) out.push_back(trimmed[i]);
+  }
+  return out;
+}
+
 std::vector<std::string> SKMetadataQuery::DefaultScopeFolders() {
   std::vector<std::string> folders;
   if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->GetStringArray("SearchScopeFolders", folders);
-  if (!folders.empty()) return folders;
-  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-  if (pictures && *pictures && IsFolder(pictures)) return {pictures};
-  return {g_get_home_dir()};
+  if (folders.empty()) {
+    const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+    if (pictures && *pictures && IsFolder(pictures)) folders.push_back(pictures);
+    else folders.push_back(g_get_home_dir());
+  }
+  if (OpenFoldersSource())
+    for (const std::string& open : OpenFoldersSource()())
+      if (g_file_test(open.c_str(), G_FILE_TEST_IS_DIR)) folders.push_back(open);
+  return OutermostFolders(folders);
 }
 
 bool SKMetadataQuery::CreateQueryWithString(const std::string& text) {
@@ -108,6 +142,7 @@ bool SKMetadataQuery::CreateQueryWithString(const std::string& text) {
   m_held.clear();
   m_heldEvent = -1;
   m_scope.reset();
+  m_searched.clear();
   m_gatheringComplete = false;
   std::unique_ptr<SKQueryNode> tree = SKParseQuery(text, &m_lastError);
   m_query = std::move(tree);
@@ -140,6 +175,7 @@ bool SKMetadataQuery::ExecuteQuery() {
   channel->owner = this;
   m_channel = channel;
   const std::vector<std::string> folders = m_scope ? *m_scope : DefaultScopeFolders();
+  m_searched = folders;
   std::shared_ptr<const SKQueryNode> query = m_query;
   SKQuerySource* source = m_source.get();
   const int64_t now = Now();

@@ -57,8 +57,14 @@ class SKMetadataQuery : public VTSpotlightQuery {
   size_t SkippedCount() const { return m_skipped; }
 
   // The folders of "the whole computer": the "SearchScopeFolders" preference, else
-  // the XDG Pictures folder, else the home folder.
+  // the XDG Pictures folder, else the home folder; and the folders open in the
+  // program's contact sheets that lie outside those, as they are on the computer too.
   static std::vector<std::string> DefaultScopeFolders();
+  // Where the open folders come from (the shell installs it); empty: none.
+  static void SetOpenFoldersSource(std::function<std::vector<std::string>()> source);
+  // The folders without repeats and without those inside another, in order.
+  static std::vector<std::string> OutermostFolders(const std::vector<std::string>& folders);
+  std::vector<std::string> SearchedFolders() const override { return m_searched; }
   // Tests: the clock that anchors $time values (unix seconds); empty restores time().
   static void SetClock(std::function<int64_t()> clock);
   static int64_t Now();
@@ -84,6 +90,7 @@ class SKMetadataQuery : public VTSpotlightQuery {
   std::shared_ptr<const SKQueryNode> m_query;
   std::string m_lastError;
   std::optional<std::vector<std::string>> m_scope;
+  std::vector<std::string> m_searched;
   bool m_stopped = true;
   bool m_gatheringComplete = false;
   bool m_updatesDisabled = false;

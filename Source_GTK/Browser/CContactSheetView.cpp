@@ -225,13 +225,16 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
   if (m_pDocument) {
     m_pDocument->RemoveDocumentItemViewer(this);
     m_pDocument->RemoveDocumentItemPrecacher(this);
+    m_pDocument->SetSpotlightSearchResultsDelegate(nullptr);
   }
+  m_searchInProgress = false;
   CThumbnailView::SetDocument(document);
   BindSortSource(document);
   if (m_pDocumentAccessor) m_pDocumentAccessor->SetDocument(document);
   if (!document) return;
   document->AddDocumentItemViewer(this);
   document->AddDocumentItemPrecacher(this);
+  document->SetSpotlightSearchResultsDelegate(this);
 
   if (!m_documentObserver) {
     m_documentObserver = ContactSheetDocumentObservers::Add([this](const DocumentNotification& note) {
@@ -417,6 +420,7 @@ void CContactSheetView::TabWillClose() {
   if (m_pDocument) {
     m_pDocument->RemoveDocumentItemViewer(this);
     m_pDocument->RemoveDocumentItemPrecacher(this);
+    m_pDocument->SetSpotlightSearchResultsDelegate(nullptr);
   }
   StopSortTimer();
   StopProgressTimer();

@@ -161,7 +161,7 @@ struct SKViewSize {
   double height = 0;
 };
 
-class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
+class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, public SpotlightSearchResultsDelegate {
  public:
   // Loads the class-wide images once, makes the signals, lists, accessor, rename
   // field, zoom spinner, tooltip window and filter settings, reads the thumbnail
@@ -350,12 +350,18 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost {
   void DrawCenteredText(cairo_t* context, const std::string& text);
   void DrawInstructions(cairo_t* context);
   void DrawSearchInProgress(cairo_t* context);
+  // What a finished search that found nothing shows in the sheet ("" otherwise).
+  std::string NoMatchesMessage() const;
   void DrawDeleteInProgress(cairo_t* context);
   // The zoomed cell's drawing; installed by the zoom (the view shows the background until then).
   virtual void DrawZoomedCell(cairo_t* context, const SKViewRect& dirty);
   void SearchDidStart();
   void SearchDidFinish();
   void SearchDidProgress() {}
+  // The document's search reports to its view.
+  void SearchDidStart(CSKDoc*) override { SearchDidStart(); }
+  void SearchDidProgress(CSKDoc*) override {}
+  void SearchDidFinish(CSKDoc*) override { SearchDidFinish(); }
   bool SearchInProgress() const { return m_searchInProgress; }
   float GetPointToPixelScale() override;
   bool IsHighDPI() override;

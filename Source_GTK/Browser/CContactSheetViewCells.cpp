@@ -133,6 +133,8 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
     DrawInstructions(context);
   } else if (m_searchInProgress && m_countItems == 0) {
     DrawSearchInProgress(context);
+  } else if (!NoMatchesMessage().empty()) {
+    DrawCenteredText(context, NoMatchesMessage());
   } else if (!IsBusy() || m_modalOperationInProgress == kContactSheetBusyRenaming) {
     // A GTK draw paints the whole area afresh: the photos around the rename field
     // are drawn as they were, or the grid would show blank while the name is edited.
@@ -508,6 +510,14 @@ void CContactSheetView::DrawInstructions(cairo_t* context) {
 
 void CContactSheetView::DrawSearchInProgress(cairo_t* context) {
   DrawCenteredText(context, Localized("Search in progress"));
+}
+
+std::string CContactSheetView::NoMatchesMessage() const {
+  if (!m_pDocument || !m_pDocument->IsSearchResultsDocument() || m_searchInProgress || m_countItems != 0) return "";
+  VTSpotlightQuery* query = m_pDocument->SpotlightSearchQuery();
+  // A search that never ran (its text was refused) has searched nowhere.
+  const std::vector<std::string> searched = query ? query->SearchedFolders() : std::vector<std::string>();
+  return searched.empty() ? "" : VTNoMatchesText(searched);
 }
 
 void CContactSheetView::DrawDeleteInProgress(cairo_t* context) {

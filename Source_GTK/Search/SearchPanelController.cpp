@@ -10,6 +10,7 @@
 #include "Browser/FavoritesViewData.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/XMLDocument.h"
+#include "Search/SKMetadataQuery.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
@@ -96,6 +97,20 @@ SearchPanelController::SearchPanelController() {
       m_folderList.RemoveObjectAtIndex(static_cast<size_t>(m_folderList.Store()->get_path(it)[0]));
   });
   m_removeAllFolders.signal_clicked().connect([this] { m_folderList.RemoveAllObjects(); });
+  // The scope line follows the limit and the list, and the folders opened meanwhile.
+  m_scope.set_xalign(0);
+  m_scope.set_line_wrap(true);
+  m_scope.set_selectable(true);
+  m_limit.signal_toggled().connect([this] { RefreshScope(); });
+  m_folderList.Store()->signal_row_inserted().connect(
+      [this](const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&) { RefreshScope(); });
+  m_folderList.Store()->signal_row_changed().connect(
+      [this](const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&) { RefreshScope(); });
+  m_folderList.Store()->signal_row_deleted().connect([this](const Gtk::TreeModel::Path&) { RefreshScope(); });
+  m_window.signal_focus_in_event().connect([this](GdkEventFocus*) {
+    RefreshScope();
+    return false;
+  }, false);
   auto* folderButtons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   folderButtons->pack_start(m_addFolder, Gtk::PACK_SHRINK);
   folderButtons->pack_start(m_removeFolder, Gtk::PACK_SHRINK);
@@ -125,6 +140,7 @@ SearchPanelController::SearchPanelController() {
   m_content.pack_start(*Caption("Find photos whose"), Gtk::PACK_SHRINK);
   m_content.pack_start(m_rulesScroll, Gtk::PACK_EXPAND_WIDGET);
   m_content.pack_start(m_limit, Gtk::PACK_SHRINK);
+  m_content.pack_start(m_scope, Gtk::PACK_SHRINK);
   m_content.pack_start(m_foldersScroll, Gtk::PACK_SHRINK);
   m_content.pack_start(*folderButtons, Gtk::PACK_SHRINK);
   m_content.pack_start(*where, Gtk::PACK_SHRINK);
@@ -139,6 +155,16 @@ SearchPanelController::SearchPanelController() {
 
   AddRow();
   SetSearchName("");
+  RefreshScope();
+}
+
+void SearchPanelController::RefreshScope() {
+  const std::vector<std::string> folders = Folders();
+  const bool limited = m_limit.get_active() && !folders.empty();
+  const std::string text = limited ? "The search looks only in " + VTFoldersInWords(folders) + "."
+                                   : "With no folder limit, the search looks in " +
+                                         VTFoldersInWords(SKMetadataQuery::DefaultScopeFolders()) + ".";
+  if (m_scope.get_text() != text) m_scope.set_text(text);
 }
 
 void SearchPanelController::RunSearchPanel() {
@@ -148,6 +174,7 @@ void SearchPanelController::RunSearchPanel() {
     panel.m_window.hide();
     return;
   }
+  panel.RefreshScope();
   panel.m_window.show();
   panel.m_window.present();
 }

@@ -9,6 +9,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
@@ -56,6 +57,8 @@ class SearchPanelController {
   void OnSearch();
   void OnSave();
   Gtk::CheckButton& FoldersCheckbox() { return m_limit; }
+  // Where the next Search looks, in words.
+  Gtk::Label& ScopeLabel() { return m_scope; }
   Gtk::ComboBoxText& ResultsWhereMenu() { return m_where; }
   Gtk::Entry& NameField() { return m_name; }
   Gtk::Button& SaveButton() { return m_save; }
@@ -67,12 +70,14 @@ class SearchPanelController {
   void Refresh();
   std::vector<std::string> Folders() const;
   void IssueQuery();
+  void RefreshScope();
 
   Gtk::Window m_window;
   Gtk::Box m_content{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::ScrolledWindow m_rulesScroll;
   Gtk::ListBox m_rulesList;
   Gtk::CheckButton m_limit{"Search only in these folders:"};
+  Gtk::Label m_scope;
   Gtk::ScrolledWindow m_foldersScroll;
   Gtk::TreeView m_foldersView;
   // The folder paths in list order; sizes the table's column.

@@ -17,6 +17,7 @@
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 #include "Output/DiscBurnerStatus.h"
+#include "Search/SKMetadataQuery.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
@@ -201,6 +202,15 @@ void InstallShellBrowserAdapter() {
   }
   CSKDocSetHost(s_host);
   // The conversion of old settings carries the favourites and the browser's layout.
+  // A search with no folder limit also looks in the folders open in contact sheets.
+  SKMetadataQuery::SetOpenFoldersSource([] {
+    std::vector<std::string> folders;
+    if (CSKDocumentController* controller = CSKDocumentController::Shared())
+      for (CSKDoc* doc : controller->Documents())
+        if (!doc->IsSearchResultsDocument())
+          for (const std::string& path : doc->GetPaths()) folders.push_back(path);
+    return folders;
+  });
   RegisterNativePreferencesTransfer(NativePreferencesTransfer::FavoritesNavigatorPrefs,
                                     &FavoritesNavigatorPrefsDialog::importExportPreferencesFrom);
   RegisterNativePreferencesTransfer(NativePreferencesTransfer::Favorites, &FavoritesViewData::importExportPreferencesFrom);
@@ -209,6 +219,7 @@ void InstallShellBrowserAdapter() {
 }
 
 void UninstallShellBrowserAdapter() {
+  SKMetadataQuery::SetOpenFoldersSource(nullptr);
   SetShellBrowserSeam(nullptr);
   ContactSheetWindowSetServices(nullptr);
   ContactSheetWindowControllerSetTabServices(nullptr);

@@ -9,6 +9,7 @@
 #include "KIV/KIV.h"
 #include "Search/SKMetadataAttributes.h"
 #include "Search/SKMetadataQuery.h"
+#include "Settings/CPreferences.h"
 #include "TestSupport.h"
 
 namespace {
@@ -122,6 +123,56 @@ TEST_F(SKMetadataQueryTest, StatesOfTheWrapper) {
   EXPECT_TRUE(query.IsStopped());
   EXPECT_EQ(query.ResultCount(), 1u);
   EXPECT_EQ(alerts.texts.size(), 1u);
+}
+
+// The unlimited scope adds the open folders that lie outside it, each folder once,
+// and the query reports what it searched; a limited one reports its own folders.
+TEST_F(SKMetadataQueryTest, TheWholeComputerTakesInTheOpenFoldersOutsideIt) {
+  struct Case {
+    std::vector<std::string> folders, outermost;
+  };
+  const Case cases[] = {
+      {{"/a/b", "/a/b/"}, {"/a/b"}},
+      {{"/a/b/c", "/a/b", "/a/bc"}, {"/a/b", "/a/bc"}},
+      {{"/x", "/", "/y"}, {"/"}},
+      {{"", "/p//", "/q"}, {"/p", "/q"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SKMetadataQuery::OutermostFolders(c.folders), c.outermost);
+
+  const std::string root = sktest::MakeTempDir("scope");
+  const std::string inside = root + "/inside", outside = sktest::MakeTempDir("open");
+  std::filesystem::create_directories(inside);
+  CPreferences::GetPreferences()->SetStringArray("SearchScopeFolders", {root});
+  SKMetadataQuery::SetOpenFoldersSource([&] {
+    return std::vector<std::string>{inside + "/", outside + "/", outside, root + "/gone"};
+  });
+  auto* source = new FakeSource(1);
+  SKMetadataQuery query{std::unique_ptr<SKQuerySource>(source)};
+  EXPECT_TRUE(query.SearchedFolders().empty());
+  ASSERT_TRUE(query.CreateQueryWithString("kMDItemISOSpeed >= 0"));
+  ASSERT_TRUE(query.ExecuteQuery());
+  const std::vector<std::string> whole = {root, outside};
+  EXPECT_EQ(query.SearchedFolders(), whole);
+  ASSERT_TRUE(Pump([&] { return query.IsGatheringPhaseComplete(); }));
+  ASSERT_EQ(source->scopes.size(), 1u);
+  EXPECT_EQ(source->scopes[0], whole);
+
+  ASSERT_TRUE(query.CreateQueryWithString("kMDItemISOSpeed >= 0"));
+  EXPECT_TRUE(query.SearchedFolders().empty());
+  const std::vector<std::string> limit = {inside};
+  query.SetSearchScope(&limit);
+  ASSERT_TRUE(query.ExecuteQuery());
+  EXPECT_EQ(query.SearchedFolders(), limit);
+  ASSERT_TRUE(Pump([&] { return query.IsGatheringPhaseComplete(); }));
+  query.StopQuery();
+  SKMetadataQuery::SetOpenFoldersSource(nullptr);
+  CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
+
+  EXPECT_EQ(VTNoMatchesText({"/a"}), "No photos in /a match this search.");
+  EXPECT_EQ(VTFoldersInWords({"/a", "/b"}), "/a and /b");
+  EXPECT_EQ(VTFoldersInWords({"/a", "/b", "/c"}), "/a, /b and /c");
+  EXPECT_EQ(VTFoldersInWords({"/a", "/b", "/c", "/d", "/e"}), "/a, /b and 3 other folders");
+  EXPECT_EQ(VTNoMatchesText({}), "No photos match this search.");
 }
 
 TEST_F(SKMetadataQueryTest, TheCapStopsPastTenThousandResults) {

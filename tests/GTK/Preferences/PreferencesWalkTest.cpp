@@ -350,6 +350,31 @@ TEST_F(PreferencesWalkTest, OkStoresTheChangeAndCancelDiscardsIt) {
   }
 }
 
+// A sort chosen for new contact sheets holds for the next sheet opened, without a
+// restart, and a later choice replaces it.
+TEST_F(PreferencesWalkTest, NewContactSheetsSortAsTheWindowLastLeftIt) {
+  struct Step {
+    int sort;
+    bool reverse;
+    const char* shown;
+  };
+  for (const Step& step : {Step{1, true, "Modification Time"}, Step{4, false, "Rating"}}) {
+    Walk([&](Gtk::Window& prefs) {
+      SetCombo(prefs, "ContactSheetSortExtended", step.sort);
+      if (auto* c = Named<Gtk::CheckButton>(prefs, "ContactSheetSortReverse")) c->set_active(step.reverse);
+    });
+    ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("sorted"), nullptr), nullptr);
+    ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+    ASSERT_NE(window, nullptr);
+    CContactSheetView* sheet = window->selectedContactSheetView();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->SortType(), step.sort) << step.shown;
+    EXPECT_EQ(sheet->IsSortReversed(), step.reverse) << step.shown;
+    ASSERT_NE(window->sortPopup(), nullptr);
+    EXPECT_EQ(window->sortPopup()->get_active_text(), step.shown);
+  }
+}
+
 // One control per row of the table; what OK stores under the key.
 TEST_F(PreferencesWalkTest, ControlsStoreTheirKeys) { ControlsStoreTheirKeysTable(); }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -169,6 +170,92 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
   EXPECT_EQ(panel->Rules()[0]->CriteriaButton().get_label(), "Caption");
   EXPECT_EQ(panel->Rules()[0]->StringValueEntry().get_text(), "");
   EXPECT_EQ(panel->NameField().get_text(), "Moores");
+}
+
+// With no folder limit, Ctrl+Shift+F and a Caption word typed with the keyboard
+// search the preference's search folders (else the home folder, as this test's
+// home has no Pictures folder) and the folder open in the browser window: the
+// panel says so under its check box, a word of the open folder's photo is found,
+// and a word of no photo leaves a sheet that says what was searched.
+TEST_F(SearchPanelWalkTest, ASearchWithNoFolderLimitLooksInTheOpenFolderAndSaysWhereItLooked) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string folder = sktest::MakeTempDir("open") + "/photos";
+  fs::create_directories(folder);
+  for (const char* photo : {"jpeg/iptc/iptc-staff-photographer-example.jpg", "jpeg/exif/Nikon_D40.jpg"}) {
+    const std::string source = sktest::TestDataPath(photo);
+    SK_SKIP_WITHOUT_TESTDATA(source);
+    fs::copy_file(source, folder + "/" + fs::path(photo).filename().string());
+  }
+  const std::string elsewhere = sktest::MakeTempDir("scope");
+  ASSERT_NE(controller.NewDocumentFromPath(folder, nullptr), nullptr);
+  ContactSheetWindow* browser = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(browser, nullptr);
+  sktest::PumpEvents(100);
+
+  struct Case {
+    const char* word;
+    bool scopePreference;
+    size_t found;
+  };
+  for (const Case& c : {Case{"Moore", false, 1}, Case{"Zyzzyva", true, 0}}) {
+    SCOPED_TRACE(c.word);
+    CPreferences* prefs = CPreferences::GetPreferences();
+    if (c.scopePreference) prefs->SetStringArray("SearchScopeFolders", {elsewhere});
+    else prefs->DeleteValue("SearchScopeFolders");
+    const std::string base = c.scopePreference ? elsewhere : std::string(g_get_home_dir());
+    const std::string scope = base + " and " + folder;
+
+    const std::vector<CSKDoc*> before = controller.Documents();
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*browser)}).exitCode, 0);
+    sktest::Xdotool({"key", "ctrl+shift+f"});
+    ASSERT_TRUE(WaitFor([] { return SearchPanelController::SharedIfAny() &&
+                                    SearchPanelController::SharedIfAny()->Window().get_visible(); }, 10));
+    SearchPanelController& panel = *SearchPanelController::SharedIfAny();
+    EXPECT_FALSE(panel.FoldersCheckbox().get_active());
+    EXPECT_EQ(panel.ScopeLabel().get_text().raw(), "With no folder limit, the search looks in " + scope + ".");
+    EXPECT_TRUE(panel.ScopeLabel().get_mapped());
+
+    RuleCriteriaController& rule = *panel.Rules()[0];
+    ASSERT_EQ(rule.CriteriaButton().get_label(), "Caption");
+    ASSERT_EQ(rule.StringCompareMenu().get_active_text(), "contains");
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode, 0);
+    sktest::ClickWidget(rule.StringValueEntry());
+    ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().has_focus(); }, 5));
+    sktest::Xdotool({"key", "ctrl+a"});
+    sktest::Xdotool({"type", "--delay", "30", c.word});
+    ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().get_text() == c.word; }, 5))
+        << rule.StringValueEntry().get_text();
+    // Named, so that the running number of unnamed searches stays the other walks'.
+    const std::string name = std::string(c.word) + " anywhere";
+    sktest::ClickWidget(panel.NameField());
+    ASSERT_TRUE(WaitFor([&] { return panel.NameField().has_focus(); }, 5));
+    sktest::Xdotool({"key", "ctrl+a"});
+    sktest::Xdotool({"type", "--delay", "30", name});
+    ASSERT_TRUE(WaitFor([&] { return panel.NameField().get_text() == name; }, 5)) << panel.NameField().get_text();
+    Gtk::Button* search = sktest::FindButton(&panel.Window(), "Search");
+    ASSERT_NE(search, nullptr);
+    sktest::ClickWidget(*search);
+
+    // The new sheet, once its search has finished.
+    CSKDoc* doc = nullptr;
+    CContactSheetView* sheet = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          doc = DocumentNamed(name);
+          if (!doc || std::find(before.begin(), before.end(), doc) != before.end()) return false;
+          ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+          sheet = window ? window->selectedContactSheetView() : nullptr;
+          return doc->IsSearchResultsDocument() && sheet && sheet->Document() == doc && !sheet->SearchInProgress() &&
+                 doc->SpotlightSearchQuery() && !doc->SpotlightSearchQuery()->SearchedFolders().empty() &&
+                 doc->NumItems() == c.found;
+        },
+        60))
+        << Names();
+    sktest::PumpEvents(300);
+    EXPECT_EQ(doc->NumItems(), c.found) << Names();
+    EXPECT_EQ(sheet->NoMatchesMessage(), c.found ? "" : "No photos in " + scope + " match this search.");
+  }
+  CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
 }
 
 TEST_F(SearchPanelWalkTest, RowsTakeFreeTypesAndKeywordsRepeats) {
