@@ -1,13 +1,11 @@
 // A folder favourite. It remembers its folder by path plus device and inode (the
-// folder's alias), so that it finds the folder again after it was renamed or moved
-// anywhere on the same volume.
+// folder's alias), so that it finds the folder again after a rename in its parent.
 //
 // Threads: main thread only, as every node.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,8 +19,7 @@ class FavoritesNode : public FileSysNode {
   // A new alias from the path (none when nothing is there), then the stored values.
   void internalSetWithName(const std::string& name, const std::string& path, int64_t modificationTime) override;
   // The path the alias names now: the stored path while it still is the folder,
-  // else the folder of that device and inode found on its volume, nearest to the old
-  // place first; else the stored path;
+  // else the entry of the folder's old parent that is it; else the stored path;
   // with neither alias nor path, kFavoritesNodeInvalidPath.
   std::string pathName() const override;
   // Makes the alias again from the stored path (after a volume came back).
@@ -41,7 +38,4 @@ class FavoritesNode : public FileSysNode {
   std::optional<Alias> m_alias;
   // Where the folder was found last, asked first the next time.
   mutable std::string m_lastFound;
-  // When the volume was last searched in vain; no new search for a while after.
-  mutable std::optional<std::chrono::steady_clock::time_point> m_lastMiss;
-  static constexpr std::chrono::seconds kMissPause{60};
 };

@@ -1,7 +1,6 @@
 // The favourites pane over temp folders: the favourites in list order with their
 // sub-folders, opening, reordering and adding by drops between favourites, drops
-// onto a folder row through the copy rules, the Trash and the menu; a click on a
-// favourite whose folder was moved elsewhere on its volume opens it where it is now.
+// onto a folder row through the copy rules, the Trash and the menu.
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
@@ -16,7 +15,6 @@
 #include "Document/FileSysNode.h"
 #include "Foundation/DiskUtils.h"
 #include "GtkTestSupport.h"
-#include "GuiWalkSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
@@ -118,28 +116,6 @@ TEST_F(FavoritesViewTest, ClicksOpenFolderFavourites) {
   source().userLaunchActionWithNode(row("Three"), true);
   EXPECT_TRUE(asked);
   EXPECT_EQ(names.size(), 1u);
-  SKNotificationCenter::RemoveObserver(id);
-}
-
-TEST_F(FavoritesViewTest, AClickOpensAFavouriteMovedElsewhereOnItsVolume) {
-  SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  std::vector<std::string> opened;
-  const int id = SKNotificationCenter::AddObserver(VT_NavigatorNodeOpenInNew, nullptr,
-                                                   [&](const std::string&, const void* object) {
-                                                     opened.push_back(static_cast<const NavigatorOpenRequest*>(object)->path);
-                                                   });
-  GetLaunchingSettings().openContactSheetStyle = 2;
-  // "Two" goes into another favourite's sub-folder, under another name.
-  ASSERT_TRUE(DiskUtils::Rename(base + "/Two", base + "/One/Sub/Two moved"));
-  ASSERT_TRUE(sktest::WaitFor([&] { return !sktest::XidOf(window).empty() && window.is_visible(); }, 10));
-  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)});
-  int twoRow = -1;
-  for (int r = 0; r < view().numberOfRows(); ++r)
-    if (view().itemAtRow(r)->itemName() == "Two") twoRow = r;
-  ASSERT_GE(twoRow, 0);
-  ASSERT_TRUE(sktest::ClickTreeRow(view(), twoRow, 1));
-  EXPECT_TRUE(sktest::WaitFor([&] { return !opened.empty(); }, 10));
-  EXPECT_EQ(opened, (std::vector<std::string>{base + "/One/Sub/Two moved"}));
   SKNotificationCenter::RemoveObserver(id);
 }
 
