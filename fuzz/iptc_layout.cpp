@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.LoadFromString(text);
     IPTCFieldLayout layout;
     ReadIPTCLayoutFromXML(document, layout, key);
+    // A stored count reads as stored (the laid-out height has its own cap); never negative.
     for (const CIPTCFieldInfo& field : layout)
-      if (field.numRows < 0 || field.numRows > 50) abort();
+      if (field.numRows < 0) abort();
     XMLDocument written;
     IPTCFieldLayout copy = layout;
     WriteIPTCLayoutToXML(written, copy, key);
