@@ -120,6 +120,38 @@ bool XdotoolWhileRunning(const std::vector<std::string>& arguments) {
 }
 bool TypeText(const std::string& text) { return XdotoolWhileRunning({"type", "--delay", "60", text}); }
 
+// Types the text into the view a character at a time, each read back before the
+// next: a character outside the keyboard map rides on a key xdotool remaps for it,
+// and on a loaded machine the program may read that key after the map moved on (the
+// character is then lost or another's). Such a character is typed again.
+bool TypeIntoView(Gtk::TextView& view, const std::string& text) {
+  auto now = [&] { return std::string(view.get_buffer()->get_text()); };
+  for (size_t at = 0; at < text.size();) {
+    size_t next = at + 1;
+    while (next < text.size() && (uint8_t(text[next]) & 0xC0) == 0x80) ++next;
+    const std::string ch = text.substr(at, next - at);
+    const std::string before = now(), wanted = before + ch;
+    // A capital outside the keyboard map comes with Shift, as a user's layout gives it.
+    const std::vector<std::string> send =
+        ch == "Ü" ? std::vector<std::string>{"key", "shift+Udiaeresis"} : std::vector<std::string>{"type", ch};
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+      if (!XdotoolWhileRunning(send)) return false;
+      typed = WaitFor([&] { return now() == wanted; }, 3);
+      if (typed) break;
+      // Take back whatever came instead, then type the character again.
+      const std::string got = now();
+      if (got.size() < before.size() || got.compare(0, before.size(), before) != 0) return false;
+      for (size_t extra = g_utf8_strlen(got.c_str() + before.size(), -1); extra > 0; --extra)
+        if (!XdotoolWhileRunning({"key", "BackSpace"})) return false;
+      if (!WaitFor([&] { return now() == before; }, 3)) return false;
+    }
+    if (!typed) return false;
+    at = next;
+  }
+  return true;
+}
+
 // The mapped pop-up menu attached to the widget (a combo box's list), or null.
 Gtk::Menu* MappedMenu(Gtk::Widget& widget) {
   GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
@@ -459,15 +491,12 @@ void PhotographersDayWalk::CaptionInIPTCInfo() {
     ASSERT_TRUE(captionView && keywordsView);
     sktest::ClickWidget(*captionView);
     ASSERT_TRUE(WaitFor([&] { return captionView->has_focus(); }, 10));
-    // A capital outside the keyboard map comes with Shift, as a user's layout gives it.
-    ASSERT_TRUE(TypeText("Zürich – "));
-    ASSERT_TRUE(XdotoolWhileRunning({"key", "shift+Udiaeresis"}));
-    ASSERT_TRUE(TypeText("nïcödé 東京"));
+    ASSERT_TRUE(TypeIntoView(*captionView, caption)) << captionView->get_buffer()->get_text();
     EXPECT_TRUE(WaitFor([&] { return captionView->get_buffer()->get_text() == caption; }, 20))
         << captionView->get_buffer()->get_text();
     sktest::ClickWidget(*keywordsView);
     ASSERT_TRUE(WaitFor([&] { return keywordsView->has_focus(); }, 10));
-    ASSERT_TRUE(TypeText("Limmat, Brücke"));
+    ASSERT_TRUE(TypeIntoView(*keywordsView, "Limmat, Brücke")) << keywordsView->get_buffer()->get_text();
     EXPECT_TRUE(WaitFor([&] { return keywordsView->get_buffer()->get_text() == "Limmat, Brücke"; }, 20))
         << keywordsView->get_buffer()->get_text();
     Gtk::Button* ok = sktest::FindButton(&info, "OK");
