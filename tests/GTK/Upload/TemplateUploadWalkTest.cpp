@@ -443,9 +443,9 @@ TEST_F(TemplateUploadWalkTest, PairedSheetsAskWhichFileGoesAndTheWindowMenuShows
   // Port 1 is closed: the queue keeps trying and its files stay waiting.
   EXPECT_EQ(FTPAs(1, entries, noteLabels), "Upload Photos");
   EXPECT_NE(std::find(labels.begin(), labels.end(), "RAW+JPEG pairs:"), labels.end());
-  auto spec = LastUploadSettings::ForTemplate("FTP");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->settings.fetch("combined_raw_jpeg_upload_setting").getstr(), "RAW");
+  auto upload = LastUploadSettings::ForTemplate("FTP");
+  ASSERT_NE(upload, nullptr);
+  EXPECT_EQ(upload->settings.fetch("combined_raw_jpeg_upload_setting").getstr(), "RAW");
   ASSERT_TRUE(sktest::PumpUntil([] { return !OpenFTPProgressWindows().empty(); }, 30));
   FTPProgressDialogController* queue = OpenFTPProgressWindows()[0];
   Gtk::Window& queueWindow = *queue->GetWindow();
