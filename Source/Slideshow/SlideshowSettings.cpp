@@ -13,6 +13,28 @@ int ReadInt(const std::string& text) {
   const long long n = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(n, -2147483647LL - 1, 2147483647LL));
 }
+// A snapshot's child elements by name, each with its default when missing or unread.
+struct SnapshotFields {
+  XMLDocument& document;
+  xmlNodePtr root;
+  int Integer(const char* name, int def) const {
+    int32_t v = def;
+    xmlNodePtr node = document.FindChild(root, name);
+    if (!node || !XMLDocument::GetInt(node, v)) v = def;
+    return static_cast<int>(v);
+  }
+  uint32_t Colour(const char* name, uint32_t def) const {
+    uint32_t v = def;
+    xmlNodePtr node = document.FindChild(root, name);
+    if (!node || !XMLDocument::GetUnsigned(node, v)) v = def;
+    return v;
+  }
+  std::string Text(const char* name) const {
+    xmlNodePtr node = document.FindChild(root, name);
+    return node ? XMLDocument::GetContent(node) : std::string();
+  }
+};
+
 }  // namespace
 
 SlideDialogSettings LoadSlideDialogSettings(CPreferences& p) {
@@ -153,41 +175,26 @@ void WriteSlideShowSnapshot(XMLDocument& document, const SlideDialogSettings& s)
 bool ReadSlideShowSnapshot(XMLDocument& document, SlideDialogSettings& s) {
   xmlNodePtr root = document.GetRootElement();
   if (!root || document.GetNodeName(root) != kSlideShowSnapshotRoot) return false;
-  auto integer = [&](const char* name, int def) {
-    int32_t v = def;
-    xmlNodePtr node = document.FindChild(root, name);
-    if (!node || !XMLDocument::GetInt(node, v)) v = def;
-    return static_cast<int>(v);
-  };
-  auto colour = [&](const char* name, uint32_t def) {
-    uint32_t v = def;
-    xmlNodePtr node = document.FindChild(root, name);
-    if (!node || !XMLDocument::GetUnsigned(node, v)) v = def;
-    return v;
-  };
-  auto text = [&](const char* name) {
-    xmlNodePtr node = document.FindChild(root, name);
-    return node ? XMLDocument::GetContent(node) : std::string();
-  };
-  s.renderText = integer("RenderTextCheckbox", 0);
+  const SnapshotFields fields{document, root};
+  s.renderText = fields.Integer("RenderTextCheckbox", 0);
   if (s.renderText != 0) {
-    s.text = text("RenderText");
-    s.numLines = text("RenderNumLines");
-    s.fontSize = text("FontSize");
-    s.fontColor = colour("FontColor", kSlideshowWhite);
-    s.fontName = text("FontName");
+    s.text = fields.Text("RenderText");
+    s.numLines = fields.Text("RenderNumLines");
+    s.fontSize = fields.Text("FontSize");
+    s.fontColor = fields.Colour("FontColor", kSlideshowWhite);
+    s.fontName = fields.Text("FontName");
   }
-  s.fade = integer("FadeCheckbox", 1);
+  s.fade = fields.Integer("FadeCheckbox", 1);
   if (s.fade != 0) {
-    s.fadeSpeed = integer("FadeSpeedSlider", 2000);
-    s.fadeColor = colour("FadeColor", 0);
+    s.fadeSpeed = fields.Integer("FadeSpeedSlider", 2000);
+    s.fadeColor = fields.Colour("FadeColor", 0);
   }
-  s.waitKey = integer("WaitForKeypressRadio", 0);
-  s.delayRadio = integer("DelayTimeRadio", 1);
-  if (s.delayRadio != 0) s.delaySeconds = text("DelaySeconds");
-  s.loop = integer("LoopCheckbox", 0);
-  s.shuffle = integer("ShufflePlaybackCheckbox", 0);
-  s.crop = integer("ApplyCropCheckbox", 0);
+  s.waitKey = fields.Integer("WaitForKeypressRadio", 0);
+  s.delayRadio = fields.Integer("DelayTimeRadio", 1);
+  if (s.delayRadio != 0) s.delaySeconds = fields.Text("DelaySeconds");
+  s.loop = fields.Integer("LoopCheckbox", 0);
+  s.shuffle = fields.Integer("ShufflePlaybackCheckbox", 0);
+  s.crop = fields.Integer("ApplyCropCheckbox", 0);
   return true;
 }
 
@@ -212,31 +219,19 @@ void WritePhotoDisplayerSnapshot(XMLDocument& document, const PhotoDisplayerSett
 bool ReadPhotoDisplayerSnapshot(XMLDocument& document, PhotoDisplayerSettings& s) {
   xmlNodePtr root = document.GetRootElement();
   if (!root || document.GetNodeName(root) != kPhotoDisplayerSnapshotRoot) return false;
-  auto integer = [&](const char* name, int def) {
-    int32_t v = def;
-    xmlNodePtr node = document.FindChild(root, name);
-    if (!node || !XMLDocument::GetInt(node, v)) v = def;
-    return static_cast<int>(v);
-  };
-  auto text = [&](const char* name) {
-    xmlNodePtr node = document.FindChild(root, name);
-    return node ? XMLDocument::GetContent(node) : std::string();
-  };
-  s.folder = text("DisplayFolder");
-  s.fade = integer("FadeCheckbox", 1);
+  const SnapshotFields fields{document, root};
+  s.folder = fields.Text("DisplayFolder");
+  s.fade = fields.Integer("FadeCheckbox", 1);
   if (s.fade != 0) {
-    s.fadeSpeed = integer("FadeSpeedSlider", 2000);
-    uint32_t colour = 0;
-    xmlNodePtr node = document.FindChild(root, "FadeColor");
-    if (!node || !XMLDocument::GetUnsigned(node, colour)) colour = 0;
-    s.fadeColor = colour;
+    s.fadeSpeed = fields.Integer("FadeSpeedSlider", 2000);
+    s.fadeColor = fields.Colour("FadeColor", 0);
   }
-  s.crop = integer("ApplyCropCheckbox", 1);
-  s.delaySeconds = text("DelaySeconds");
-  s.redisplay = integer("RedisplayPhotosCheckbox", 1);
+  s.crop = fields.Integer("ApplyCropCheckbox", 1);
+  s.delaySeconds = fields.Text("DelaySeconds");
+  s.redisplay = fields.Integer("RedisplayPhotosCheckbox", 1);
   if (s.redisplay != 0) {
-    s.shuffle = integer("RedisplayShuffleCheckbox", 1);
-    s.redisplaySeconds = text("RedisplaySeconds");
+    s.shuffle = fields.Integer("RedisplayShuffleCheckbox", 1);
+    s.redisplaySeconds = fields.Text("RedisplaySeconds");
   }
   return true;
 }

@@ -3,10 +3,17 @@
 // libraries' own allocations.
 #pragma once
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
+
+extern "C" char** environ;
 
 namespace sktest {
 
@@ -19,5 +26,45 @@ inline RunResult LaunchAndQuit(const std::string& program, const std::string& fo
   setenv("SKARDA_QUIT_AFTER_LAUNCH", "1", 1);
   return Run({program, folder});
 }
+
+// The real program started beside the test and left running while the case looks at
+// it; killed at the end of the case if it is still running then.
+struct SpawnedProgram {
+  explicit SpawnedProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+  }
+  SpawnedProgram(const SpawnedProgram&) = delete;
+  SpawnedProgram& operator=(const SpawnedProgram&) = delete;
+  // The exit status, or -1 when it did not end in time (it is killed then).
+  int Wait(int seconds = 90) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+      return -1;
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The program's visible top-level window, "" when none came up in time.
+  std::string Window() const {
+    const RunResult found =
+        Run({"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."});
+    return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
+  }
+  ~SpawnedProgram() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+};
 
 }  // namespace sktest

@@ -17,51 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LaunchSupport.h"
 #include "tests/support/TestSupport.h"
 
-extern char** environ;
 
 namespace {
 
 using sktest::BesideTest;
 
-// Polls `done` for up to `seconds`; true once it holds.
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
-struct Program {
-  explicit Program(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  }
-  // The exit status, or -1 when it did not end in time (it is killed then).
-  int Wait(int seconds = 60) {
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  ~Program() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-};
+using Program = sktest::SpawnedProgram;
 
 class SingleInstance : public ::testing::Test {
  protected:
@@ -95,11 +59,11 @@ TEST_F(SingleInstance, DISABLED_HandsOverOnTheSessionBus) {
   ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
   const std::string first = Folder("first"), second = Folder("second");
   Program running({program, first});
-  ASSERT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + first); })) << sktest::ReadFile(log);
+  ASSERT_TRUE(sktest::WaitUntil([&] { return LogHas("browser: tab for '" + first); }, 60)) << sktest::ReadFile(log);
   // The second start ends at once with 0, and its folder opens in the running program.
   Program again({program, second});
   EXPECT_EQ(again.Wait(), 0);
-  EXPECT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + second); })) << sktest::ReadFile(log);
+  EXPECT_TRUE(sktest::WaitUntil([&] { return LogHas("browser: tab for '" + second); }, 60)) << sktest::ReadFile(log);
   // A bare second start also ends with 0.
   Program bare({program});
   EXPECT_EQ(bare.Wait(), 0);
@@ -125,7 +89,7 @@ TEST_F(SingleInstance, WithoutABusTheLockRefusesASecondStart) {
   setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
   const std::string first = Folder("first"), second = Folder("second");
   Program running({program, first});
-  ASSERT_TRUE(WaitFor([&] { return LogHas("browser: tab for '" + first); })) << sktest::ReadFile(log);
+  ASSERT_TRUE(sktest::WaitUntil([&] { return LogHas("browser: tab for '" + first); }, 60)) << sktest::ReadFile(log);
   // The running program holds the lock.
   const int fd = open((prefs + "/instance.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);

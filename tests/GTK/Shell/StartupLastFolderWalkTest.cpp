@@ -15,57 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LaunchSupport.h"
 #include "tests/support/TestSupport.h"
 
-extern char** environ;
 
 namespace {
 
 using sktest::BesideTest;
 
-bool WaitUntil(const std::function<bool()>& done, int seconds = 90) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
-struct Program {
-  explicit Program(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  }
-  // The exit status, or -1 when it did not end in time (it is killed then).
-  int Wait(int seconds = 90) {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      pid = -1;
-      return -1;
-    }
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  // The program's visible top-level window, "" when none came up in time.
-  std::string Window() {
-    const sktest::RunResult found = sktest::Run(
-        {"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."});
-    return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
-  }
-  ~Program() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-};
+using Program = sktest::SpawnedProgram;
 
 std::string WindowName(const std::string& window) {
   std::string name = sktest::Run({"xdotool", "getwindowname", window}).out;
@@ -114,7 +72,7 @@ class StartupLastFolder : public ::testing::Test {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Program running(argv);
-    EXPECT_TRUE(WaitUntil([&] { return LogSince(from).find("browser: tab for '" + tabFor) != std::string::npos; }))
+    EXPECT_TRUE(sktest::WaitUntil([&] { return LogSince(from).find("browser: tab for '" + tabFor) != std::string::npos; }, 90))
         << LogSince(from);
     const std::string window = running.Window();
     EXPECT_FALSE(window.empty());
