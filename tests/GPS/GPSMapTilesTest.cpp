@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "GPS/GPSMapBridge.h"
 #include "Settings/CPreferences.h"
 #include "tests/GPS/StubTileServer.h"
 #include "tests/support/PrefsTestSupport.h"
@@ -201,6 +202,15 @@ TEST_F(GPSMapTileService, AnErrorStatusIsNamedAndNotCached) {
   EXPECT_NE(a.problem.find("status 404"), std::string::npos) << a.problem;
   Get(1, 0, 0);
   EXPECT_EQ(server.Paths().size(), 2u);
+}
+
+TEST_F(GPSMapTileService, PagesAskTheProgramForTilesAndNameTheAttribution) {
+  const std::string address = GPSMapPageAddress(kGPSPhotoMapPage);
+  EXPECT_NE(address.find("?tiles=skarda-tile%3A%2F%2Ftile%2F%7Bz%7D%2F%7Bx%7D%2F%7By%7D&attribution="),
+            std::string::npos)
+      << address;
+  EXPECT_NE(address.find("OpenStreetMap%20contributors"), std::string::npos) << address;
+  EXPECT_EQ(GPSTileServerTemplate(), kGPSDefaultTileServer);
 }
 
 }  // namespace
