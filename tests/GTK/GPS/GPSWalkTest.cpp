@@ -335,6 +335,8 @@ TEST_F(GPSWalkTest, ImportPlotsTheLogAndOKWritesTheMatch) {
   SK_SKIP_WITHOUT_TESTDATA(gpx);
   chooser.file = gpx;
   CPreferences::GetPreferences()->SetInt("ImportGPSCoordinatesHoursDelta", 0);
+  // The click below turns overwrite on: it starts off, also when an earlier run stored it on.
+  CPreferences::GetPreferences()->SetBool("ImportGPSCoordinatesOverwriteExisting", false);
   OPEN_OR_SKIP(sheet, {"jpeg/gps/FurnaceCreekInn.jpg"});
   std::string recorded, matches;
   sktest::WhenModal([&](Gtk::Window& w) {
