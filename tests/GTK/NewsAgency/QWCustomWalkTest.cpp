@@ -279,7 +279,8 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
   std::string warning, authority;
   std::vector<std::string> before, after;
   int reopenedX = -1, reopenedY = -1;
-  bool cancelledAddsNothing = false;
+  bool cancelledAddsNothing = false, saveAsked = false;
+  const std::string bytes = sktest::ReadFile(photo);
   sktest::WhenModal(
       [&](Gtk::Window& info) {
         IPTCDialogWindow* current = IPTCDialogWindow::Current();
@@ -332,7 +333,23 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
         Gtk::Button* lookupButton = sktest::FindButton(&info, "Lookup");
         ASSERT_NE(lookupButton, nullptr);
         ClickWithPointer(*lookupButton);
-        sktest::ClickButton(info, "Cancel");
+        // The caption was edited, so Cancel asks whether to save it: No leaves the photo.
+        sktest::WhenModal(
+            [&](Gtk::Window& question) {
+              std::vector<Gtk::Label*> labels;
+              sktest::CollectWidgets(&question, labels);
+              for (Gtk::Label* label : labels)
+                if (label->get_text().find("Changes have been made") != Glib::ustring::npos) saveAsked = true;
+              Gtk::Button* no = sktest::FindButton(&question, "No");
+              ASSERT_NE(no, nullptr);
+              ClickWithPointer(*no);
+              EndIfStillOpen(question);
+            },
+            30000, 2);
+        Gtk::Button* cancel = sktest::FindButton(&info, "Cancel");
+        ASSERT_NE(cancel, nullptr);
+        ClickWithPointer(*cancel);
+        EndIfStillOpen(info);
       },
       60000);
   sktest::PressKey(*window, GDK_KEY_i);
@@ -343,6 +360,9 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("QWAddWriteInDialog_Position", ""), "200, 140");
   EXPECT_EQ(std::make_pair(reopenedX, reopenedY), std::make_pair(200, 140));
   EXPECT_TRUE(cancelledAddsNothing);
+  EXPECT_TRUE(saveAsked);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo was rewritten";
   writeIns.clear();
   for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
   EXPECT_EQ(writeIns, (std::vector<std::string>{"Quay", "Pier"}));
