@@ -100,12 +100,19 @@ void RunModally(Gtk::Window& window, std::function<void()> onClose, KeptPlace* p
   window.hide();
 }
 
-// Escape closes the window as its close box does.
-void CloseOnEscape(Gtk::Window& window, std::function<void()> onClose) {
+// Escape closes the window as its close box does; Return presses the default
+// button (when it is enabled) whichever control has the focus.
+void DialogKeys(Gtk::Window& window, std::function<void()> onClose, Gtk::Button* defaultButton) {
   window.signal_key_press_event().connect(
-      [onClose](GdkEventKey* event) {
-        if (event->keyval != GDK_KEY_Escape) return false;
-        onClose();
+      [onClose, defaultButton](GdkEventKey* event) {
+        if (event->keyval == GDK_KEY_Escape) {
+          onClose();
+          return true;
+        }
+        const bool enter =
+            event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
+        if (!enter || !defaultButton) return false;
+        if (defaultButton->is_sensitive()) defaultButton->clicked();
         return true;
       },
       false);
@@ -540,7 +547,7 @@ bool RunAddWriteInDialog(const std::string& text) {
     SKModal::Abort(&window);
   });
   cancel->signal_clicked().connect([&] { SKModal::Abort(&window); });
-  CloseOnEscape(window, [&] { SKModal::Abort(&window); });
+  DialogKeys(window, [&] { SKModal::Abort(&window); }, add);
   KeptPlace place(window, "QWAddWriteInDialog");
   RunModally(window, [&] { SKModal::Abort(&window); }, &place);
   return ok;
@@ -576,8 +583,11 @@ bool RunWriteInExistsDialog(const std::string& name, const QWPathList& paths) {
   row->pack_end(*remove, false, false);
   row->pack_end(*keep, false, false);
   content->pack_start(*row, false, false);
+  // Remove is the dialog's OK: the agency's own term makes the write-in redundant.
+  remove->set_can_default(true);
   window.add(*content);
   content->show_all();
+  remove->grab_default();
   SKTheme::skinWindow(window);
   if (!store->children().empty()) list.get_selection()->select(store->children().begin());
   list.grab_focus();
@@ -588,7 +598,7 @@ bool RunWriteInExistsDialog(const std::string& name, const QWPathList& paths) {
     SKModal::Abort(&window);
   });
   // Closing the window or Escape keeps the write-in, which changes nothing.
-  CloseOnEscape(window, [&] { SKModal::Abort(&window); });
+  DialogKeys(window, [&] { SKModal::Abort(&window); }, remove);
   KeptPlace place(window, "QWWriteInExistsDialog");
   RunModally(window, [&] { SKModal::Abort(&window); }, &place);
   return removeIt;

@@ -5,13 +5,15 @@
 // underlines it, OK writes the photo; exiftool reads the term back from the XMP.
 // A write-in the agency's data now holds is put to the user at the database's load
 // as its list of places; Lookup's Write-in button adds a term to an authority. Both
-// write-in dialogs reopen where they were left.
+// write-in dialogs reopen where they were left, and answer Return and Escape.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -59,9 +61,27 @@ void ClickWithPointer(Gtk::Widget& widget) {
   sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}, 300);
 }
 
+// Gives the window the keyboard focus and presses the key on the real keyboard.
+// A window just shown may not be on the screen yet, and the focus cannot go to it
+// before; the focus is asked for again until the window has it.
+void PressKeyIn(Gtk::Window& window, const std::string& key) {
+  const bool focused = WaitFor(
+      [&] {
+        if (window.is_active()) return true;
+        const sktest::RunResult r = sktest::Xdotool({"windowfocus", sktest::XidOf(window)}, 100);
+        if (r.exitCode != 0) std::cerr << "windowfocus: " << r.err;
+        return window.is_active();
+      },
+      20);
+  EXPECT_TRUE(focused) << window.get_title() << " has no focus";
+  sktest::Xdotool({"key", key}, 300);
+}
+
 // Calls `action` once the innermost modal window has that title (another modal window,
 // such as the progress window of a load, may come first).
-void WhenModalTitled(const std::string& title, std::function<void(Gtk::Window&)> action) {
+void WhenModalTitled(const std::string& title, std::function<void(Gtk::Window&)> action,
+                     std::source_location where = std::source_location::current()) {
+  sktest::NoteStep("WhenModalTitled (a modal window of that title that its action answers)", where);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
   Glib::signal_timeout().connect(
@@ -100,6 +120,20 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
+  // The fixture database as the current data file, with the features on; with
+  // `editable` false its authority takes no write-ins.
+  bool InstallFixtureData(bool editable = true) {
+    const std::string data = sktest::MakeTempDir("qwdata");
+    std::string xml = sktest::ReadFile(sktest::FixturePath("qw/data.xml"));
+    const std::string on = "IsEditable=\"true\"";
+    if (!editable && xml.find(on) != std::string::npos) xml.replace(xml.find(on), on.size(), "IsEditable=\"false\"");
+    sktest::WriteFile(data + "/data.xml", xml);
+    if (sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode != 0)
+      return false;
+    GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
+    GetApplicationSettings().qwCustomFeaturesEnabled = true;
+    return true;
+  }
   // A sheet of one photo copy with the features on over the fixture database; the
   // sheet has the keyboard focus. Null when the sheet did not come up. With
   // `startUp`, the database and the write-ins are loaded by the program's start-up step.
@@ -108,12 +142,7 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
     const std::string folder = sktest::MakeTempDir("qwwalk");
     photo = folder + "/Nikon_D90.jpg";
     std::filesystem::copy_file(nikon, photo);
-    const std::string data = sktest::MakeTempDir("qwdata");
-    std::filesystem::copy_file(sktest::FixturePath("qw/data.xml"), data + "/data.xml");
-    if (sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode != 0)
-      return nullptr;
-    GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
-    GetApplicationSettings().qwCustomFeaturesEnabled = true;
+    if (!InstallFixtureData()) return nullptr;
     if (startUp ? !GetShellServices().LoadNewsAgencyData() : !QWCustom::GetQWCustom()) return nullptr;
     if (!controller.NewDocumentFromPath(folder, nullptr)) return nullptr;
     ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -279,7 +308,8 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
   std::string warning, authority;
   std::vector<std::string> before, after;
   int reopenedX = -1, reopenedY = -1;
-  bool cancelledAddsNothing = false, saveAsked = false;
+  std::vector<std::string> afterReturn;
+  bool cancelledAddsNothing = false, escapedAddsNothing = false, saveAsked = false;
   const std::string bytes = sktest::ReadFile(photo);
   sktest::WhenModal(
       [&](Gtk::Window& info) {
@@ -326,6 +356,27 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
                   30000, 3);
               ClickWithPointer(*writeIn);
               cancelledAddsNothing = ListRows(&lookup) == after;
+              // Escape closes it as Cancel does; Return presses Add.
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    PressKeyIn(add, "Escape");
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              escapedAddsNothing = ListRows(&lookup) == after;
+              std::vector<Gtk::Entry*> edits;
+              sktest::CollectWidgets(&lookup, edits);
+              ASSERT_FALSE(edits.empty());
+              edits.front()->set_text("Jetty");
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    PressKeyIn(add, "Return");
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              afterReturn = ListRows(&lookup);
               sktest::ClickButton(lookup, "Cancel");
               EndIfStillOpen(lookup);
             },
@@ -360,12 +411,103 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("QWAddWriteInDialog_Position", ""), "200, 140");
   EXPECT_EQ(std::make_pair(reopenedX, reopenedY), std::make_pair(200, 140));
   EXPECT_TRUE(cancelledAddsNothing);
+  EXPECT_TRUE(escapedAddsNothing);
+  EXPECT_EQ(afterReturn, (std::vector<std::string>{"Jetty (Subject:Jetty)"}));
   EXPECT_TRUE(saveAsked);
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo was rewritten";
   writeIns.clear();
   for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
-  EXPECT_EQ(writeIns, (std::vector<std::string>{"Quay", "Pier"}));
+  EXPECT_EQ(writeIns, (std::vector<std::string>{"Quay", "Pier", "Jetty"}));
+}
+
+// At the start-up's load the question about a write-in the agency's data now holds
+// is answered by its buttons and by the keys: Remove and Return drop the write-in,
+// Keep and Escape keep it; each time it reopens where the user left it.
+TEST_F(QWCustomWalkTest, TheWriteInExistsQuestionAnswersByButtonAndKey) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(InstallFixtureData());
+  const std::string subject = "00000000000000000000000000000001";
+  struct Case {
+    const char* answer;  // a button's title, or a key
+    bool isKey;
+    std::vector<std::string> writeInsAfter;
+  };
+  const Case cases[] = {
+      {"Keep", false, {"Harbor", "Quay"}},
+      {"Remove", false, {"Quay"}},
+      {"Return", true, {"Quay"}},
+      {"Escape", true, {"Harbor", "Quay"}},
+  };
+  // Where the previous question was left (none before the first).
+  int leftX = -1, leftY = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    QWCustom::SaveWriteInsAndRelease();
+    sktest::WriteFile(QWCustom::WriteInsPath(), subject + "|Harbor|" + kQWNullId + "\r\n" + subject + "|Quay|" +
+                                                    kQWNullId + "\r\n");
+    GetApplicationSettings().qwCustomWriteInsAlreadyChecked = false;
+    int shownX = -1, shownY = -1;
+    const int placeX = 110 + 20 * int(&c - cases), placeY = 80 + 10 * int(&c - cases);
+    std::vector<std::string> places;
+    WhenModalTitled("Write-in Exists", [&](Gtk::Window& exists) {
+      places = ListRows(&exists);
+      exists.get_position(shownX, shownY);
+      // The next case finds it where this one left it.
+      sktest::MoveWindowTo(exists, placeX, placeY);
+      if (c.isKey) {
+        PressKeyIn(exists, c.answer);
+      } else {
+        Gtk::Button* button = sktest::FindButton(&exists, c.answer);
+        ASSERT_NE(button, nullptr);
+        ClickWithPointer(*button);
+      }
+      EndIfStillOpen(exists);
+    });
+    ASSERT_TRUE(GetShellServices().LoadNewsAgencyData());
+    EXPECT_EQ(places, (std::vector<std::string>{"Harbor (Subject:Places:Harbor)"}));
+    if (leftX != -1) {
+      EXPECT_EQ(std::make_pair(shownX, shownY), std::make_pair(leftX, leftY));
+    }
+    leftX = placeX;
+    leftY = placeY;
+    std::vector<std::string> writeIns;
+    for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
+    EXPECT_EQ(writeIns, c.writeInsAfter);
+    EXPECT_TRUE(GetApplicationSettings().qwCustomWriteInsAlreadyChecked);
+  }
+}
+
+// With no authority that takes write-ins, the add dialog offers none and Add stays
+// off, so only Cancel ends it, which answers false and adds nothing.
+TEST_F(QWCustomWalkTest, WithoutAnEditableAuthorityOnlyCancelEndsTheAddDialog) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(InstallFixtureData(false));
+  QWCustom* db = QWCustom::GetQWCustom();
+  ASSERT_NE(db, nullptr);
+  int offered = -1;
+  bool addOn = true;
+  WhenModalTitled("Add Write-in", [&](Gtk::Window& add) {
+    std::vector<Gtk::ComboBoxText*> combos;
+    sktest::CollectWidgets(&add, combos);
+    if (!combos.empty()) offered = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(combos.front()->get_model()->gobj()), nullptr);
+    Gtk::Button* addButton = sktest::FindButton(&add, "Add");
+    ASSERT_NE(addButton, nullptr);
+    addOn = addButton->get_sensitive();
+    // Return presses nothing while Add is off.
+    PressKeyIn(add, "Return");
+    EXPECT_TRUE(SKModal::IsRunningFor(&add)) << "Return ended the dialog with Add off";
+    Gtk::Button* cancel = sktest::FindButton(&add, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    ClickWithPointer(*cancel);
+    EndIfStillOpen(add);
+  });
+  EXPECT_FALSE(RunAddWriteInDialog("Pier"));
+  EXPECT_EQ(offered, 0);
+  EXPECT_FALSE(addOn);
+  EXPECT_TRUE(db->FindAuthority("00000000000000000000000000000001")->writeIns().empty());
 }
 
 // With UseClassicIPTC on, "I" opens the classic window in its news-agency form: the
