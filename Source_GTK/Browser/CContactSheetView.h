@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,10 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   void ViewWillStartLiveResize() { StopInlineRename(); }
   uint32_t RenameDocumentCell() const { return m_renameDocumentCell; }
   InlineRenameTextField* RenameTextField() { return m_renameTextField.get(); }
+  // The last in-place rename of this sheet can be taken back while the photo still
+  // carries the name it was given (Edit > Undo, Ctrl+Z in the grid).
+  bool CanUndoRename() const;
+  bool UndoRename();
 
   // ---- Batch edits of the selection (CContactSheetViewBatchEdits.cpp) ----
   void SetSelectionColorClass(int16_t colorClass);
@@ -687,6 +692,10 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   std::unique_ptr<Gtk::Spinner> m_zoomProgressIndicator;
   uint32_t m_renameDocumentCell = kNoCell;
   uint32_t m_renameNextDocumentCell = kNoCell;
+  struct LastRename {
+    std::string folder, oldName, newName;
+  };
+  std::optional<LastRename> m_lastRename;
   sigc::connection m_dragTimer;
   uint32_t m_initialSelectionAnchor = kNoCell;
   uint32_t m_initialSelectionAnchorDC = kNoCell;

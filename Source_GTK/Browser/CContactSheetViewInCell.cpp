@@ -5,6 +5,7 @@
 #include <gdk/gdk.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -208,6 +209,21 @@ void CContactSheetView::SoundButtonClickedAtCell(uint32_t visibleCell) {
 
 // ---- Inline rename ----
 
+namespace {
+
+std::string FolderOfCell(CSKDoc& doc, uint32_t cell) {
+  return std::filesystem::path(doc.ItemPathToFile(cell)).parent_path().string();
+}
+
+// The document cell of the photo named `name` in `folder`, or kNoCell.
+uint32_t CellNamed(CSKDoc& doc, const std::string& folder, const std::string& name) {
+  for (uint32_t cell = 0; cell < doc.NumItems(); ++cell)
+    if (doc.ItemName(cell) == name && FolderOfCell(doc, cell) == folder) return cell;
+  return kNoCell;
+}
+
+}  // namespace
+
 void CContactSheetView::WireRenameField() {
   if (!m_renameTextField) return;
   GObject* object = G_OBJECT(m_renameTextField->gobj());
@@ -321,6 +337,8 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
         SKLog("Inline rename: could not give '%s' its name back", oldName.c_str());
       AppUtils::PlayAlertSound();
       movement = 0;
+    } else if (m_pDocument->ItemName(cell) != oldName) {
+      m_lastRename = LastRename{FolderOfCell(*m_pDocument, cell), oldName, m_pDocument->ItemName(cell)};
     }
   }
   const uint32_t target = DocumentCellToVisibleCell(cell);
@@ -338,4 +356,36 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   }
   m_renameNextDocumentCell = next == kNoCell ? kNoCell : VisibleCellToDocumentCell(next);
   UpdateAll();
+}
+
+bool CContactSheetView::CanUndoRename() const {
+  return m_lastRename && m_pDocument && m_renameDocumentCell == kNoCell &&
+         CellNamed(*m_pDocument, m_lastRename->folder, m_lastRename->newName) != kNoCell;
+}
+
+// Back to the old name through a temporary one, as the rename went, so that a
+// change of letter case alone is taken back too. Nothing is taken back when the
+// old name has been given to another file since.
+bool CContactSheetView::UndoRename() {
+  if (!CanUndoRename() || IsBusy()) return false;
+  const LastRename last = *m_lastRename;
+  m_lastRename.reset();
+  const uint32_t cell = CellNamed(*m_pDocument, last.folder, last.newName);
+  if (std::filesystem::exists(std::filesystem::path(last.folder) / last.oldName) &&
+      CellNamed(*m_pDocument, last.folder, last.oldName) != cell) {
+    AppUtils::PlayAlertSound();
+    return true;
+  }
+  std::string temporary;
+  AppUtils::CreateGUIDString(temporary);
+  temporary += std::filesystem::path(last.newName).extension().string();
+  bool undone = false;
+  if (m_pDocument->SetItemName(cell, temporary, GlobalPrefs(), true)) {
+    undone = m_pDocument->SetItemName(cell, last.oldName, GlobalPrefs(), true);
+    if (!undone && !m_pDocument->SetItemName(cell, last.newName, GlobalPrefs(), true))
+      SKLog("Undo rename: could not give '%s' its name back", last.newName.c_str());
+  }
+  if (!undone) AppUtils::PlayAlertSound();
+  UpdateAll();
+  return true;
 }

@@ -53,6 +53,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   const gunichar character = gdk_keyval_to_unicode(keyval);
   const Arrow arrow = ArrowOf(keyval);
 
+  // Ctrl+Z takes back the last in-place rename; otherwise it goes on to the window.
+  if (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_z || keyval == GDK_KEY_Z)) return UndoRename();
   if (modifiers != 0 && modifiers != GDK_SHIFT_MASK) return false;
 
   if (modifiers == GDK_SHIFT_MASK) {
@@ -215,7 +217,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     InvalidateCell(visible, documentCell);
     DocumentCellDidChange(documentCell);
   };
-  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || character == 'm' || character == 'M') {
+  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_F2 || character == 'm' ||
+      character == 'M') {
     RenameVisibleCell(visible);
   } else if (IsSpace(keyval)) {
     HideHoverButtons();

@@ -232,7 +232,13 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
     if (auto* label = dynamic_cast<Gtk::AccelLabel*>(item->get_child())) label->set_accel(GDK_KEY_z, mods);
     MenuSet* owner = &set;
     item->signal_activate().connect([owner, redo] {
-      if (SKUndoManager* manager = FocusedTextUndo(owner->bar)) redo ? manager->Redo() : manager->Undo();
+      SKUndoManager* manager = FocusedTextUndo(owner->bar);
+      if (manager && (redo ? manager->CanRedo() : manager->CanUndo())) {
+        redo ? manager->Redo() : manager->Undo();
+      } else if (CContactSheetView* sheet = redo || KeyPreview() ? nullptr : KeySheet()) {
+        // Outside a text, Undo takes back the key sheet's last in-place rename.
+        sheet->UndoRename();
+      }
     });
     edit->append(*item);
     return item;
@@ -417,7 +423,8 @@ void VORIzu::ValidateMenus() {
     for (Gtk::MenuItem* item : set->commands) item->set_sensitive(!modal);
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
     SKUndoManager* text = modal ? nullptr : FocusedTextUndo(set->bar);
-    set->undo->set_sensitive(text && text->CanUndo());
+    CContactSheetView* renamed = modal || KeyPreview() ? nullptr : KeySheet();
+    set->undo->set_sensitive((text && text->CanUndo()) || (renamed && renamed->CanUndoRename()));
     set->redo->set_sensitive(text && text->CanRedo());
     // The sheet's commands: its own validation, or greyed without a sheet.
     PreviewWindowController* preview = modal ? nullptr : KeyPreview();

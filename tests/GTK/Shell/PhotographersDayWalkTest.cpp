@@ -58,6 +58,7 @@
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
@@ -69,6 +70,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sktest::WaitFor;
+using namespace sktest::day;
 
 // The day's folder: what a card holds after a shoot, picked from the test data by
 // what expected.tsv says of each file.
@@ -100,150 +102,6 @@ std::string Base(const std::string& path) { return fs::path(path).filename().str
 
 std::string Exif(const std::string& path, const std::string& tag) {
   return sktest::ExiftoolValue(path, tag, {"-charset", "iptc=UTF8"});
-}
-
-// Types the text with the real keyboard while the main loop runs: xdotool lends a
-// spare key each character outside the keyboard map for as long as it types it, so
-// the program must read each key while xdotool runs, not after.
-bool XdotoolWhileRunning(const std::vector<std::string>& arguments) {
-  std::vector<std::string> args{"timeout", "60", sktest::FindProgram("xdotool")};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 70);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  sktest::PumpEvents(100);
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-bool TypeText(const std::string& text) { return XdotoolWhileRunning({"type", "--delay", "60", text}); }
-
-// Types the text into the view a character at a time, each read back before the
-// next: a character outside the keyboard map rides on a key xdotool remaps for it,
-// and on a loaded machine the program may read that key after the map moved on (the
-// character is then lost or another's). Such a character is typed again.
-bool TypeIntoView(Gtk::TextView& view, const std::string& text) {
-  auto now = [&] { return std::string(view.get_buffer()->get_text()); };
-  for (size_t at = 0; at < text.size();) {
-    size_t next = at + 1;
-    while (next < text.size() && (uint8_t(text[next]) & 0xC0) == 0x80) ++next;
-    const std::string ch = text.substr(at, next - at);
-    const std::string before = now(), wanted = before + ch;
-    // A capital outside the keyboard map comes with Shift, as a user's layout gives it.
-    const std::vector<std::string> send =
-        ch == "Ü" ? std::vector<std::string>{"key", "shift+Udiaeresis"} : std::vector<std::string>{"type", ch};
-    bool typed = false;
-    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
-      if (!XdotoolWhileRunning(send)) return false;
-      typed = WaitFor([&] { return now() == wanted; }, 3);
-      if (typed) break;
-      // Take back whatever came instead, then type the character again.
-      const std::string got = now();
-      if (got.size() < before.size() || got.compare(0, before.size(), before) != 0) return false;
-      for (size_t extra = g_utf8_strlen(got.c_str() + before.size(), -1); extra > 0; --extra)
-        if (!XdotoolWhileRunning({"key", "BackSpace"})) return false;
-      if (!WaitFor([&] { return now() == before; }, 3)) return false;
-    }
-    if (!typed) return false;
-    at = next;
-  }
-  return true;
-}
-
-// The mapped pop-up menu attached to the widget (a combo box's list), or null.
-Gtk::Menu* MappedMenu(Gtk::Widget& widget) {
-  GList* menus = gtk_menu_get_for_attach_widget(widget.gobj());
-  for (GList* l = menus; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) return Glib::wrap(GTK_MENU(l->data));
-  return nullptr;
-}
-
-// Chooses the entry `title` of a pop-up button as a user does: a click opens its
-// list on the entry shown, the arrow keys move to the entry and Return chooses it.
-bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title) {
-  int row = -1, index = 0;
-  for (const Gtk::TreeRow& r : popup.get_model()->children()) {
-    Glib::ustring text;
-    r.get_value(0, text);
-    if (text == title) row = index;
-    ++index;
-  }
-  if (row < 0) {
-    ADD_FAILURE() << "the pop-up has no entry " << title;
-    return false;
-  }
-  if (popup.get_active_row_number() == row) return true;
-  sktest::ClickWidget(popup);
-  Gtk::Menu* menu = nullptr;
-  if (!WaitFor([&] { return (menu = MappedMenu(popup)) != nullptr; }, 10)) {
-    ADD_FAILURE() << "the list of the pop-up did not open";
-    return false;
-  }
-  // The list opens on the entry shown.
-  std::vector<Gtk::Widget*> items = menu->get_children();
-  const int from = std::max(0, popup.get_active_row_number());
-  WaitFor([&] { return from < static_cast<int>(items.size()) && menu->get_active() == items[from]; }, 5);
-  std::vector<std::string> keys{"key", "--delay", "40"};
-  for (int i = from; i < row; ++i) keys.push_back("Down");
-  for (int i = from; i > row; --i) keys.push_back("Up");
-  keys.push_back("Return");
-  sktest::Xdotool(keys);
-  return WaitFor([&] { return popup.get_active_text() == title && !MappedMenu(popup); }, 10);
-}
-
-// Chooses `menu` > `title` in the window's menu bar with the real pointer.
-bool ChooseFromMenuBar(Gtk::Window& window, const std::string& menu, const std::string& title) {
-  Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
-  Gtk::MenuItem* top = bar ? sktest::FindMenuItem(*bar, menu) : nullptr;
-  if (!top || !top->get_submenu()) return false;
-  sktest::ClickWidget(*top);
-  Gtk::Menu* opened = top->get_submenu();
-  if (!WaitFor([&] { return opened->get_mapped(); }, 10)) return false;
-  Gtk::MenuItem* item = sktest::FindMenuItem(*opened, title);
-  if (!item || !WaitFor([&] { return item->get_sensitive() && item->get_allocated_height() > 1; }, 10)) {
-    bar->cancel();
-    return false;
-  }
-  sktest::ClickWidget(*item);
-  return true;
-}
-
-// Runs `action` once a visible top-level window answers `match`; fails the test
-// when none shows within `seconds` (a guard, not a timing).
-void WhenWindow(std::function<bool(Gtk::Window&)> match, std::function<void(Gtk::Window&)> action, int seconds,
-                std::source_location where = std::source_location::current()) {
-  sktest::NoteStep("WhenWindow", where);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  auto pending = std::make_shared<std::pair<decltype(match), decltype(action)>>(std::move(match), std::move(action));
-  Glib::signal_timeout().connect(
-      [pending, deadline] {
-        for (Gtk::Window* w : sktest::VisibleWindows())
-          if (w->get_mapped() && pending->first(*w)) {
-            pending->second(*w);
-            return false;
-          }
-        if (std::chrono::steady_clock::now() > deadline) {
-          ADD_FAILURE() << "the window waited for did not show up";
-          return false;
-        }
-        return true;
-      },
-      20);
-}
-
-template <class T>
-T* Find(Gtk::Widget* root, const std::function<bool(T&)>& match) {
-  std::vector<T*> all;
-  sktest::CollectWidgets(root, all);
-  for (T* w : all)
-    if (match(*w)) return w;
-  return nullptr;
 }
 
 int PdfPages(const std::string& pdf) {
