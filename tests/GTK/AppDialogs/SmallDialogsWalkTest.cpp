@@ -231,7 +231,8 @@ TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
     sktest::ClickButton(dialog, "OK");
   });
   window->sortPopup()->set_active(kSortByFirstCustom + kCustomSortCount);  // "Custom…"
-  sktest::PumpEvents(50);
+  // The sheet takes the new sort once the loop has run the dialog's answer through.
+  sktest::PumpUntil([&] { return window->selectedContactSheetView()->SortType() == kSortByFirstCustom + 2; }, 20);
   EXPECT_TRUE(fs::exists(GetPreferencesFolder() + "CustomSortSettings/iso.snap"));
   EXPECT_EQ(GetContactSheetSettings().customSorts[2].name, "By ISO");
   EXPECT_EQ(GetContactSheetSettings().customSorts[2].primary, "{iso}");
