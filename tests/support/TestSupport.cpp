@@ -530,6 +530,12 @@ void NoteStep(const char* what, const std::source_location& where) {
   if (const size_t tests = file.rfind("tests/"); tests != std::string::npos) file.erase(0, tests);
   std::lock_guard<std::mutex> lock(gStepMutex);
   *gStep = std::string(what) + " at " + file + ":" + std::to_string(where.line());
+  // The run log (see RunLog) also gets each step, with the seconds since the first.
+  if (const char* log = getenv("SK_TEST_RUN_LOG")) {
+    static const auto start = std::chrono::steady_clock::now();
+    const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ofstream(log, std::ios::app) << "step\t" << at << '\t' << *gStep << '\n';
+  }
 }
 
 std::string LastStep() {

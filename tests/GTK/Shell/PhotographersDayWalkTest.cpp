@@ -46,6 +46,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/VTKeyValueDB.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -634,6 +635,20 @@ void PhotographersDayWalk::PreferencesHoldAfterARestart() {
       },
       120))
       << "the restarted program did not open the last contact sheet's folder";
+
+  // The session ends it: it quits without questions. The settings this process
+  // holds in an open transaction are committed first, or the quitting program's
+  // writes would wait for them.
+  ASSERT_NE(CPreferences::GetPreferences()->GetStore(), nullptr);
+  CPreferences::GetPreferences()->GetStore()->Flush(true);
+  kill(m_restarted, SIGTERM);
+  int status = 0;
+  EXPECT_TRUE(sktest::WaitUntil([&] { return waitpid(m_restarted, &status, WNOHANG) == m_restarted; }, 60))
+      << "the restarted program did not quit at SIGTERM";
+  if (WIFEXITED(status) || WIFSIGNALED(status)) {
+    m_restarted = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 }  // namespace
