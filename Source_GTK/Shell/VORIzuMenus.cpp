@@ -1,5 +1,6 @@
 // The menu bar and the application-wide commands. GTK has no menu validation, so
 // each menu validates its items when it opens.
+#include <atk/atk.h>
 #include <atkmm/object.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -10,6 +11,10 @@
 #include <gtkmm/separatormenuitem.h>
 
 #include <dirent.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AppFolders.h"
@@ -81,6 +86,78 @@ std::function<void()> OnSheet(std::function<void(CContactSheetView&)> command) {
   return [command] {
     if (CContactSheetView* sheet = KeySheet()) command(*sheet);
   };
+}
+
+// A screen reader chooses a menu item through the item's accessible action. Run from
+// inside that call, a command that shows a modal window keeps the call's dispatch
+// open, and the program answers no further question of the reader until the window
+// closes. So the action is carried out from an idle callback, once the call has
+// answered. Keys and the mouse do not come this way: they run the command as before.
+using AccessibleDoAction = gboolean (*)(AtkAction*, gint);
+
+// GTK's own action of each accessible type taken over, for the deferred call.
+std::vector<std::pair<GType, AccessibleDoAction>>& TakenOverActions() {
+  static std::vector<std::pair<GType, AccessibleDoAction>> actions;
+  return actions;
+}
+
+// A type made after the take-over inherits it: its own action is its parent's.
+AccessibleDoAction OwnAction(GType type) {
+  for (; type; type = g_type_parent(type))
+    for (const auto& [taken, action] : TakenOverActions())
+      if (taken == type) return action;
+  return nullptr;
+}
+
+struct DeferredAction {
+  AtkAction* accessible;
+  gint index;
+};
+
+gboolean DoAccessibleActionLater(AtkAction* accessible, gint index) {
+  AccessibleDoAction own = OwnAction(G_OBJECT_TYPE(accessible));
+  if (!own) return FALSE;
+  GtkWidget* item = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+  // What GTK refuses it refuses at once, so that the reader hears of it.
+  if (index != 0 || !item || !gtk_widget_is_sensitive(item) || !gtk_widget_get_visible(item))
+    return own(accessible, index);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* deferred = static_cast<DeferredAction*>(data);
+        if (AccessibleDoAction action = OwnAction(G_OBJECT_TYPE(deferred->accessible)))
+          action(deferred->accessible, deferred->index);
+        return G_SOURCE_REMOVE;
+      },
+      new DeferredAction{static_cast<AtkAction*>(g_object_ref(accessible)), index},
+      [](gpointer data) {
+        auto* deferred = static_cast<DeferredAction*>(data);
+        g_object_unref(deferred->accessible);
+        delete deferred;
+      });
+  return TRUE;
+}
+
+// Takes over the accessible action of every kind of item in the menus below `shell`.
+void AnswerAccessibleActionsAtOnce(Gtk::MenuShell& shell) {
+  static std::vector<GType> seen;
+  for (Gtk::Widget* child : shell.get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (!item) continue;
+    const GType widgetType = G_OBJECT_TYPE(item->gobj());
+    if (std::find(seen.begin(), seen.end(), widgetType) == seen.end()) {
+      seen.push_back(widgetType);
+      AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(item->gobj()));
+      if (accessible && ATK_IS_ACTION(accessible)) {
+        AtkActionIface* iface = ATK_ACTION_GET_IFACE(accessible);
+        if (iface->do_action && iface->do_action != DoAccessibleActionLater) {
+          TakenOverActions().emplace_back(G_OBJECT_TYPE(accessible), iface->do_action);
+          iface->do_action = DoAccessibleActionLater;
+        }
+      }
+    }
+    if (Gtk::Menu* submenu = item->get_submenu()) AnswerAccessibleActionsAtOnce(*submenu);
+  }
 }
 }  // namespace
 
@@ -405,6 +482,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*help, "_Reveal Support Data", [] { AppUtils::RevealSupportData(); });
   AddMenuItem(*help, "Download _TeamViewer", [this] { LaunchDownloadTeamViewer(); });
 
+  AnswerAccessibleActionsAtOnce(*set.bar);
   PreferencesChanged();
   ValidateMenus();
   return set.bar;
