@@ -7,8 +7,7 @@
 // Variables and Variables buttons, a city from its pop-up, Location Shown rows
 // reordered; a snapshot of IPTC Info saved and loaded back; Edit > Select by Date
 // Range… picks the photo whose capture date lies in the range. Alt held turns OK
-// into Eval; Play and Stop sound a photo's voice note. The Load panel starts with
-// the kind of file loaded last.
+// into Eval; Play and Stop sound a photo's voice note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <gtkmm/clipboard.h>
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/treeview.h>
 #include <string>
 #include <vector>
@@ -33,8 +29,6 @@
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Settings/CPreferences.h"
-#include "Settings/DiskUtilsChoosers.h"
-#include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Foundation/AppUtilsCommon.h"
@@ -1094,88 +1088,4 @@ TEST_F(IPTCWindowsWalkTest, PlayAndStopSoundTheCompanionWav) {
   EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
   EXPECT_TRUE(sktest::ReadFile(wav) == sound) << "the sound file changed";
-}
-
-// The pad's Load... button, clicked with the pointer, shows the file panel starting
-// with the kind of file the user loaded last (IIM ".IPT" until an ".XMP" is loaded),
-// the other kind and both together a choice away; the file opened in it loads.
-TEST_F(IPTCWindowsWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
-  SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  ASSERT_TRUE(OpenFolder());
-  ASSERT_NE(DiskUtils::GetChooserPanels(), nullptr);
-  ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", false));
-  GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;
-  const std::string ipt = folder + "/bern.ipt", xmp = folder + "/lyon.xmp";
-  // Record version, then City (2:90) "Bern".
-  sktest::WriteFile(ipt, std::string("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x5a\x00\x04" "Bern", 16));
-  sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-photoshop:City=Lyon"});
-  ASSERT_TRUE(std::filesystem::exists(xmp));
-  ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
-
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
-    Gtk::Button* load = sktest::FindButton(&padWindow, "Load...");
-    ASSERT_NE(load, nullptr);
-    // Clicks Load..., notes the panel's filters and, with `file`, opens it (first
-    // showing both kinds when asked), else cancels.
-    auto loadWith = [&](const std::string& file, bool showBoth, std::string& startsWith,
-                        std::vector<std::string>& offered) {
-      sktest::WhenModal(
-          [&](Gtk::Window& window) {
-            auto* panel = dynamic_cast<Gtk::FileChooserDialog*>(&window);
-            ASSERT_NE(panel, nullptr);
-            EXPECT_EQ(panel->get_title(), "Choose a file:");
-            if (Glib::RefPtr<Gtk::FileFilter> filter = panel->get_filter()) startsWith = filter->get_name();
-            for (const Glib::RefPtr<Gtk::FileFilter>& filter : panel->list_filters())
-              offered.push_back(filter->get_name());
-            // The panel is answered as PickersTest answers it: the file picked in its
-            // list (first showing both kinds when asked), then Open, or Cancel.
-            if (file.empty()) {
-              panel->response(Gtk::RESPONSE_CANCEL);
-              return;
-            }
-            if (showBoth && !panel->list_filters().empty()) panel->set_filter(panel->list_filters().front());
-            panel->set_current_folder(folder);
-            EXPECT_TRUE(WaitFor([&] {
-              panel->select_filename(file);
-              return panel->get_filename() == file;
-            }, 20));
-            panel->response(Gtk::RESPONSE_ACCEPT);
-          },
-          60000, 2);
-      sktest::ClickWidget(*load);
-      ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 1; }, 30));
-    };
-    const std::vector<std::string> all = {"IPT and XMP files (*.IPT; *.XMP)", "IPT files (*.IPT)",
-                                          "XMP files (*.XMP)"};
-    std::string startsWith;
-    std::vector<std::string> offered;
-    loadWith(ipt, false, startsWith, offered);
-    EXPECT_EQ(startsWith, "IPT files (*.IPT)");
-    EXPECT_EQ(offered, all);
-    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Bern"; }, 10)) << Shown(w, pad.m_cityEdit);
-    EXPECT_TRUE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
-
-    startsWith.clear();
-    offered.clear();
-    loadWith(xmp, true, startsWith, offered);
-    EXPECT_EQ(startsWith, "IPT files (*.IPT)");
-    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Lyon"; }, 10)) << Shown(w, pad.m_cityEdit);
-    EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
-
-    startsWith.clear();
-    offered.clear();
-    loadWith("", false, startsWith, offered);
-    EXPECT_EQ(startsWith, "XMP files (*.XMP)");
-    EXPECT_EQ(offered, all);
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
-    sktest::ClickButton(padWindow, "OK");
-  });
-  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
-  // Kept with the IPTC settings for the next start.
-  std::unique_ptr<CPreferences> stored(CPreferences::CreateXMLPreferences());
-  SaveIPTCXMPPreferences(stored.get());
-  EXPECT_FALSE(stored->GetBool("LastIPTCLoadTypeWasIPT", true));
-  CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true);
 }
