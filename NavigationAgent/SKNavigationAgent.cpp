@@ -7,6 +7,7 @@
 #include <gtkmm/filefilter.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -55,17 +56,42 @@ std::string CaseFreePattern(const std::string& type) {
   return pattern;
 }
 
-void ApplyTypes(Gtk::FileChooserDialog& panel, const std::optional<std::vector<std::string>>& types) {
+// With a default type among several, the panel offers the listed types together and
+// each on its own, and starts with the default's: the kind the user chose last.
+void ApplyTypes(Gtk::FileChooserDialog& panel, const std::optional<std::vector<std::string>>& types, const std::string& defaultType = "") {
   if (!types) return;
-  auto filter = Gtk::FileFilter::create();
-  bool any = false;
-  for (const std::string& type : *types) {
+  std::vector<std::string> listed;
+  for (const std::string& type : *types)
     // An empty piece names no extension to match.
-    if (type.empty()) continue;
-    filter->add_pattern(CaseFreePattern(type));
-    any = true;
+    if (!type.empty()) listed.push_back(type);
+  if (listed.empty()) return;
+  auto all = Gtk::FileFilter::create();
+  std::string names, patterns;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    all->add_pattern(CaseFreePattern(listed[i]));
+    names += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
+    patterns += (i == 0 ? "*." : "; *.") + listed[i];
   }
-  if (any) panel.set_filter(filter);
+  auto same = [&](const std::string& type) {
+    return type.size() == defaultType.size() &&
+           std::equal(type.begin(), type.end(), defaultType.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+  };
+  if (listed.size() < 2 || std::none_of(listed.begin(), listed.end(), same)) {
+    panel.set_filter(all);
+    return;
+  }
+  all->set_name(names + " files (" + patterns + ")");
+  panel.add_filter(all);
+  Glib::RefPtr<Gtk::FileFilter> start;
+  for (const std::string& type : listed) {
+    auto one = Gtk::FileFilter::create();
+    one->add_pattern(CaseFreePattern(type));
+    one->set_name(type + " files (*." + type + ")");
+    panel.add_filter(one);
+    if (!start && same(type)) start = one;
+  }
+  panel.set_filter(start);
 }
 
 // The process that owns an X window, from the _NET_WM_PID its toolkit sets; 0 when unknown.
@@ -115,6 +141,8 @@ SKNavigationLaunchSettings SKNavigationAgent::ScanArguments(int argc, char** arg
         settings.allowedTypes = SplitAtCommas(*value);
       else
         settings.allowedTypes.reset();
+    } else if (std::strncmp(argument, "-de:", 4) == 0) {
+      settings.defaultType = OptionValue(argument);
     } else if (std::strncmp(argument, "-anf", 4) == 0) {
       settings.allowNewFolder = true;
     }
@@ -207,10 +235,11 @@ bool SKNavigationAgent::chooseApplication(std::string& path, const std::optional
 
 bool SKNavigationAgent::chooseFile(std::string& path, const std::optional<std::string>& defaultPath,
                                    const std::optional<std::string>& title,
-                                   const std::optional<std::vector<std::string>>& types, bool allowNewFolder) {
+                                   const std::optional<std::vector<std::string>>& types, bool allowNewFolder,
+                                   const std::optional<std::string>& defaultType) {
   Gtk::FileChooserDialog panel("Open", Gtk::FILE_CHOOSER_ACTION_OPEN);
   SetUpOpenPanel(panel, false, title, allowNewFolder);
-  ApplyTypes(panel, types);
+  ApplyTypes(panel, types, defaultType.value_or(""));
   StartIn(panel, defaultPath);
   return RunPanel(*this, panel) && FirstPath(panel, path);
 }
@@ -264,7 +293,7 @@ void SKNavigationAgent::Run(Mode mode, const SKNavigationLaunchSettings& s) {
       confirmed = chooseApplication(path, s.title);
       break;
     case Mode::ChooseFile:
-      confirmed = chooseFile(path, s.defaultPath, s.title, s.allowedTypes, s.allowNewFolder);
+      confirmed = chooseFile(path, s.defaultPath, s.title, s.allowedTypes, s.allowNewFolder, s.defaultType);
       break;
     case Mode::ChooseFiles:
       multiple = true;

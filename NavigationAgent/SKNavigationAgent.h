@@ -18,6 +18,7 @@ struct SKNavigationLaunchSettings {
   std::optional<std::string> title;                    // "-pr:"
   std::optional<std::vector<std::string>> allowedTypes;  // "-tp:", cut at every ","
   bool allowNewFolder = false;                         // "-anf"
+  std::optional<std::string> defaultType;              // "-de:", the open panel's first type
 };
 
 class SKNavigationAgent {
@@ -39,7 +40,8 @@ class SKNavigationAgent {
   bool chooseApplication(std::string& path, const std::optional<std::string>& title);
   bool chooseFile(std::string& path, const std::optional<std::string>& defaultPath,
                   const std::optional<std::string>& title,
-                  const std::optional<std::vector<std::string>>& types, bool allowNewFolder);
+                  const std::optional<std::vector<std::string>>& types, bool allowNewFolder,
+                  const std::optional<std::string>& defaultType = std::nullopt);
   bool saveFile(std::string& path, const std::optional<std::string>& defaultPath,
                 const std::optional<std::string>& defaultName, const std::optional<std::string>& title,
                 const std::optional<std::vector<std::string>>& types);

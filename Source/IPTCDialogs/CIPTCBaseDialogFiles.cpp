@@ -99,8 +99,9 @@ bool CIPTCBaseDialog::LoadMetadataFileAt(const std::string& path) {
 
 void CIPTCBaseDialog::LoadMetadataFile() {
   std::string path;
+  const char* kind = GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT ? "IPT" : "XMP";
   if (!DiskUtils::ChooseFile("", "IPTC/XMP files (*.IPT; *.XMP)|*.IPT; *.XMP||", "Choose a file:", path,
-                             kLoadChooserKey, false))
+                             kLoadChooserKey, false, kind))
     return;
   LoadMetadataFileAt(path);
 }

@@ -93,13 +93,18 @@ bool ChooseFolder(std::string& path, const std::string& title, const std::string
 }
 
 bool ChooseFile(const std::string& startPath, const std::string& typeList, const std::string& title,
-                std::string& outPath, const std::string& key, bool allowNewFolder) {
+                std::string& outPath, const std::string& key, bool allowNewFolder,
+                const std::string& defaultExtension) {
   if (!gPanels) return false;
   std::string start;
   GetChooserStartFolder(key, startPath, start);
   const std::vector<std::string> types = ParseFileTypeList(typeList);
   std::string chosen;
-  if (!gPanels->ChooseFile(chosen, start, title, TypesOrNull(types), allowNewFolder)) return false;
+  const bool confirmed =
+      defaultExtension.empty()
+          ? gPanels->ChooseFile(chosen, start, title, TypesOrNull(types), allowNewFolder)
+          : gPanels->ChooseFileOfDefaultType(chosen, start, title, TypesOrNull(types), allowNewFolder, defaultExtension);
+  if (!confirmed) return false;
   outPath = chosen;
   RememberChooserFolder(key, PathUtils::GetParentPath(outPath));
   return true;

@@ -19,6 +19,14 @@ class ChooserPanels {
                                bool allowNewFolder) = 0;
   virtual bool ChooseFile(std::string& out, const std::string& defaultPath, const std::string& title,
                           const std::vector<std::string>* types, bool allowNewFolder) = 0;
+  // The same panel starting with the files of `defaultType`, one of `types`; panels
+  // that cannot start with one type show them all.
+  virtual bool ChooseFileOfDefaultType(std::string& out, const std::string& defaultPath, const std::string& title,
+                                       const std::vector<std::string>* types, bool allowNewFolder,
+                                       const std::string& defaultType) {
+    (void)defaultType;
+    return ChooseFile(out, defaultPath, title, types, allowNewFolder);
+  }
   // Appends the chosen paths.
   virtual bool ChooseFiles(std::vector<std::string>& out, const std::string& defaultPath,
                            const std::string& title, const std::vector<std::string>* types,
@@ -34,9 +42,11 @@ ChooserPanels* GetChooserPanels();
 // Folder panel starting at `path` (or the remembered folder); on success `path` is
 // the chosen folder and is remembered under `key`. False when cancelled.
 bool ChooseFolder(std::string& path, const std::string& title, const std::string& key, bool allowNewFolder);
-// One file; on success remembers the file's folder.
+// One file; on success remembers the file's folder. A default extension, one of the
+// list's, is the type the panel starts with.
 bool ChooseFile(const std::string& startPath, const std::string& typeList, const std::string& title,
-                std::string& outPath, const std::string& key, bool allowNewFolder);
+                std::string& outPath, const std::string& key, bool allowNewFolder,
+                const std::string& defaultExtension = "");
 // Several files, appended to `outPaths`; on success remembers the folder of the first one.
 bool ChooseFiles(const std::string& startPath, const std::string& typeList, const std::string& title,
                  std::vector<std::string>& outPaths, const std::string& key, bool allowNewFolder);

@@ -8,6 +8,7 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -47,7 +48,8 @@ bool HasTypes(const std::vector<std::string>* types) { return types && !types->e
 // "-anf", "-tp:". Each is one argument, value attached, nothing quoted.
 std::vector<std::string> AgentArguments(const char* mode, const std::string* defaultPath, const std::string& title,
                                         const std::string* defaultName, bool allowNewFolder,
-                                        const std::vector<std::string>* types) {
+                                        const std::vector<std::string>* types,
+                                        const std::string& defaultType = "") {
   std::vector<std::string> arguments{mode};
   if (defaultPath && !defaultPath->empty() && DiskUtils::PathExists(*defaultPath))
     arguments.push_back("-dp:" + *defaultPath);
@@ -61,6 +63,7 @@ std::vector<std::string> AgentArguments(const char* mode, const std::string* def
       joined += (*types)[i];
     }
     arguments.push_back("-tp:" + joined);
+    if (!defaultType.empty()) arguments.push_back("-de:" + defaultType);
   }
   return arguments;
 }
@@ -103,16 +106,42 @@ std::string CaseFreePattern(const std::string& extension) {
   return pattern;
 }
 
-void ApplyTypes(Gtk::FileChooserDialog& dialog, const std::vector<std::string>* types) {
+// With a default type among several, the panel offers the listed types together and
+// each on its own, and starts with the default's: the kind the user chose last.
+void ApplyTypes(Gtk::FileChooserDialog& panel, const std::vector<std::string>* types, const std::string& defaultType = "") {
   if (!HasTypes(types)) return;
-  auto filter = Gtk::FileFilter::create();
-  bool any = false;
-  for (const std::string& type : *types) {
-    if (type.empty()) continue;
-    filter->add_pattern(CaseFreePattern(type));
-    any = true;
+  std::vector<std::string> listed;
+  for (const std::string& type : *types)
+    // An empty piece names no extension to match.
+    if (!type.empty()) listed.push_back(type);
+  if (listed.empty()) return;
+  auto all = Gtk::FileFilter::create();
+  std::string names, patterns;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    all->add_pattern(CaseFreePattern(listed[i]));
+    names += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
+    patterns += (i == 0 ? "*." : "; *.") + listed[i];
   }
-  if (any) dialog.set_filter(filter);
+  auto same = [&](const std::string& type) {
+    return type.size() == defaultType.size() &&
+           std::equal(type.begin(), type.end(), defaultType.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+  };
+  if (listed.size() < 2 || std::none_of(listed.begin(), listed.end(), same)) {
+    panel.set_filter(all);
+    return;
+  }
+  all->set_name(names + " files (" + patterns + ")");
+  panel.add_filter(all);
+  Glib::RefPtr<Gtk::FileFilter> start;
+  for (const std::string& type : listed) {
+    auto one = Gtk::FileFilter::create();
+    one->add_pattern(CaseFreePattern(type));
+    one->set_name(type + " files (*." + type + ")");
+    panel.add_filter(one);
+    if (!start && same(type)) start = one;
+  }
+  panel.set_filter(start);
 }
 
 // An in-process panel of the toolkit, run in the framework's modal loop so that
@@ -155,6 +184,11 @@ class PickersChooserPanels : public DiskUtils::ChooserPanels {
   bool ChooseFile(std::string& out, const std::string& defaultPath, const std::string& title,
                   const std::vector<std::string>* types, bool allowNewFolder) override {
     return Pickers::chooseFile(out, defaultPath, title, types, allowNewFolder);
+  }
+  bool ChooseFileOfDefaultType(std::string& out, const std::string& defaultPath, const std::string& title,
+                               const std::vector<std::string>* types, bool allowNewFolder,
+                               const std::string& defaultType) override {
+    return Pickers::chooseFile(out, defaultPath, title, types, allowNewFolder, defaultType);
   }
   bool ChooseFiles(std::vector<std::string>& out, const std::string& defaultPath, const std::string& title,
                    const std::vector<std::string>* types, bool allowNewFolder) override {
@@ -351,14 +385,15 @@ bool Pickers::chooseApplication(std::string& path, const std::string& prompt) {
 }
 
 bool Pickers::chooseFile(std::string& path, const std::string& defaultPath, const std::string& title,
-                         const std::vector<std::string>* types, bool allowNewFolder) {
+                         const std::vector<std::string>* types, bool allowNewFolder, const std::string& defaultType) {
   std::string chosen;
   if (UseAgent()) {
-    if (!AgentChoosePath(AgentArguments("-chFile", &defaultPath, title, nullptr, allowNewFolder, types), chosen))
+    if (!AgentChoosePath(
+            AgentArguments("-chFile", &defaultPath, title, nullptr, allowNewFolder, types, defaultType), chosen))
       return false;
   } else {
     OpenPanel panel(Gtk::FILE_CHOOSER_ACTION_OPEN, title, "Open", false);
-    ApplyTypes(panel.dialog, types);
+    ApplyTypes(panel.dialog, types, defaultType);
     panel.StartIn(defaultPath);
     if (!RunPanel(panel.dialog)) return false;
     chosen = panel.dialog.get_filename();

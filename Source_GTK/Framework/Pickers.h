@@ -61,8 +61,10 @@ class Pickers {
                                 const std::string& title, bool allowNewFolder);
   // One application (its desktop entry), links resolved.
   static bool chooseApplication(std::string& path, const std::string& prompt);
+  // `defaultType`, one of `types`, is the type the panel starts with (empty: all of them).
   static bool chooseFile(std::string& path, const std::string& defaultPath, const std::string& title,
-                         const std::vector<std::string>* types, bool allowNewFolder);
+                         const std::vector<std::string>* types, bool allowNewFolder,
+                         const std::string& defaultType = "");
   static bool chooseFiles(std::vector<std::string>& paths, const std::string& defaultPath,
                           const std::string& title, const std::vector<std::string>* types, bool allowNewFolder);
   static bool saveFile(std::string& path, const std::string& defaultPath, const std::string& defaultName,

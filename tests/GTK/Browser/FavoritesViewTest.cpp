@@ -1,13 +1,21 @@
 // The favourites pane over temp folders: the favourites in list order with their
 // sub-folders, opening, reordering and adding by drops between favourites, drops
-// onto a folder row through the copy rules, the Trash and the menu.
+// onto a folder row through the copy rules, the Trash and the menu; a click on a
+// favourite whose folder was moved elsewhere on its volume opens it where it is now,
+// and one whose folder was deleted never opens a new folder that got its inode.
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include <sys/stat.h>
+
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Browser/FavoritesViewData.h"
@@ -15,6 +23,7 @@
 #include "Document/FileSysNode.h"
 #include "Foundation/DiskUtils.h"
 #include "GtkTestSupport.h"
+#include "GuiWalkSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
@@ -117,6 +126,71 @@ TEST_F(FavoritesViewTest, ClicksOpenFolderFavourites) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(names.size(), 1u);
   SKNotificationCenter::RemoveObserver(id);
+}
+
+namespace {
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+}  // namespace
+
+// With the real pointer: "Two" moved into another favourite's sub-folder under another
+// name opens there; "Three" deleted and a new folder elsewhere given its inode says the
+// favourite's folder is gone and opens nothing.
+TEST_F(FavoritesViewTest, AClickFollowsAMovedFolderButNotANewFolderWithADeletedOnesInode) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  std::vector<std::string> opened;
+  const int id = SKNotificationCenter::AddObserver(VT_NavigatorNodeOpenInNew, nullptr,
+                                                   [&](const std::string&, const void* object) {
+                                                     opened.push_back(static_cast<const NavigatorOpenRequest*>(object)->path);
+                                                   });
+  GetLaunchingSettings().openContactSheetStyle = 2;
+  ASSERT_TRUE(sktest::WaitFor([&] { return !sktest::XidOf(window).empty() && window.is_visible(); }, 10));
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)});
+  auto rowOf = [&](const std::string& name) {
+    for (int r = 0; r < view().numberOfRows(); ++r)
+      if (view().itemAtRow(r)->itemName() == name) return r;
+    return -1;
+  };
+
+  ASSERT_TRUE(DiskUtils::Rename(base + "/Two", base + "/One/Sub/Two moved"));
+  ASSERT_GE(rowOf("Two"), 0);
+  ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Two"), 1));
+  EXPECT_TRUE(sktest::WaitFor([&] { return !opened.empty(); }, 10));
+  EXPECT_EQ(opened, (std::vector<std::string>{base + "/One/Sub/Two moved"}));
+
+  const ino_t inode = InodeOf(base + "/Three");
+  ASSERT_TRUE(DiskUtils::DeleteDirectory(base + "/Three"));
+  const std::string stranger = base + "/Stranger";
+  // Made and removed until the file system hands the inode out again (ext4 may hold
+  // a freed inode back), at most for 3 seconds.
+  bool reused = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!reused && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(::mkdir(stranger.c_str(), 0755), 0);
+    reused = InodeOf(stranger) == inode;
+    if (!reused) {
+      ::rmdir(stranger.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (reused) {
+    ASSERT_GE(rowOf("Three"), 0);
+    std::vector<std::string> asked;
+    sktest::WhenModal([&](Gtk::Window& alert) {
+      if (auto* box = dynamic_cast<Gtk::MessageDialog*>(&alert)) asked.push_back(box->property_secondary_text().get_value());
+      sktest::ClickButton(alert, "OK");
+    });
+    ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Three"), 1));
+    EXPECT_TRUE(sktest::WaitFor([&] { return !asked.empty(); }, 30));
+    EXPECT_EQ(asked, (std::vector<std::string>{"The location specified by the Favorite no longer exists."}));
+    EXPECT_EQ(opened.size(), 1u);
+  }
+  SKNotificationCenter::RemoveObserver(id);
+  if (!reused) GTEST_SKIP() << "the temporary folder's file system did not give the deleted folder's inode out again";
 }
 
 TEST_F(FavoritesViewTest, DropsBetweenFavouritesReorderAndAdd) {

@@ -81,6 +81,8 @@ TEST_F(PickersTest, ArgumentVectorsOneSwitchPerArgumentInOrder) {
        {"-chApp", "-pr:Pick an application"}},
       {"file", [&] { Pickers::chooseFile(path, dir, tricky, &jpgTif, true); },
        {"-chFile", "-dp:" + dir, "-pr:" + tricky, "-anf", "-tp:jpg,tif"}},
+      {"file starting with one type", [&] { Pickers::chooseFile(path, dir, "T", &jpgTif, false, "tif"); },
+       {"-chFile", "-dp:" + dir, "-pr:T", "-tp:jpg,tif", "-de:tif"}},
       {"empty pieces stay", [&] { Pickers::chooseFile(path, "", "", &emptyPieces, false); },
        {"-chFile", "-tp:jpg,,tif"}},
       {"files without types", [&] { Pickers::chooseFiles(paths, "/no/such", "T", &none, false); },

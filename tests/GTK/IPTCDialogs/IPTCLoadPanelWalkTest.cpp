@@ -1,0 +1,188 @@
+// The IPTC Stationery Pad's Load... button as a user meets it: clicked with the
+// pointer, the file panel starts with the kind of file loaded last (IIM ".IPT" until
+// an ".XMP" is loaded), the other kind and both together a choice away; the file
+// opened loads into the pad, and the kind is kept with the IPTC settings.
+//
+// The toolkit's own file panel runs in this process: GIO keeps a few small blocks
+// of its folder listing (its thread pool's) past the program's end, which the leak
+// check leaves to the library here.
+#define SK_TEST_LSAN_SUPPRESSIONS "leak:libgio-2.0.so\n"
+#include <gtest/gtest.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filefilter.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Document/CSKDoc.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "Settings/CPreferences.h"
+#include "Settings/DiskUtilsChoosers.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/CSequence.h"
+#include "Variables/VariablesInstall.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TestSupport.h"
+
+using sktest::WaitFor;
+
+namespace {
+
+std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
+  SKTextView* view = w.TextViewOf(field);
+  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
+
+}  // namespace
+
+class IPTCLoadPanelWalkTest : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    ShellBrowserFixture::SetUp();
+    VariablesInstall();
+    IPTCDialogsInstall();
+    IPTCDialogsWindowsInstall();
+    CPreferences::GetPreferences();
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+  }
+  void TearDown() override {
+    SetAfxMessageBoxSeam(nullptr);
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+  }
+
+  // Opens a folder holding one sample photo in the browser and waits for its cell.
+  bool OpenFolder() {
+    const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+    if (nikon.empty()) return false;
+    folder = sktest::MakeTempDir("walk");
+    std::filesystem::copy_file(nikon, folder + "/Nikon_D90.jpg");
+    doc = controller.NewDocumentFromPath(folder, nullptr);
+    if (!doc) return false;
+    window = GetShellBrowserSeam().KeyContactSheetWindow();
+    sheet = window ? window->selectedContactSheetView() : nullptr;
+    return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; });
+  }
+
+  // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
+  void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
+    Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+    ASSERT_NE(padItem, nullptr);
+    bool shown = false;
+    sktest::WhenModal(
+        [&](Gtk::Window& padWindow) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
+        },
+        60000);
+    padItem->activate();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  }
+
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+};
+
+TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  ASSERT_TRUE(OpenFolder());
+  ASSERT_NE(DiskUtils::GetChooserPanels(), nullptr);
+  ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", false));
+  GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;
+  const std::string ipt = folder + "/bern.ipt", xmp = folder + "/lyon.xmp";
+  // Record version, then City (2:90) "Bern".
+  sktest::WriteFile(ipt, std::string("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x5a\x00\x04" "Bern", 16));
+  sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-photoshop:City=Lyon"});
+  ASSERT_TRUE(std::filesystem::exists(xmp));
+  sktest::AnsweringBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+
+  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    Gtk::Button* load = sktest::FindButton(&padWindow, "Load...");
+    ASSERT_NE(load, nullptr);
+    // Clicks Load..., notes the panel's filters and, with `file`, opens it (first
+    // showing both kinds when asked), else cancels.
+    auto loadWith = [&](const std::string& file, bool showBoth, std::string& startsWith,
+                        std::vector<std::string>& offered) {
+      sktest::WhenModal(
+          [&](Gtk::Window& window) {
+            auto* panel = dynamic_cast<Gtk::FileChooserDialog*>(&window);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->get_title(), "Choose a file:");
+            if (Glib::RefPtr<Gtk::FileFilter> filter = panel->get_filter()) startsWith = filter->get_name();
+            for (const Glib::RefPtr<Gtk::FileFilter>& filter : panel->list_filters())
+              offered.push_back(filter->get_name());
+            // The panel is answered as PickersTest answers it: the file picked in its
+            // list (first showing both kinds when asked), then Open, or Cancel.
+            if (file.empty()) {
+              panel->response(Gtk::RESPONSE_CANCEL);
+              return;
+            }
+            if (showBoth && !panel->list_filters().empty()) panel->set_filter(panel->list_filters().front());
+            panel->set_current_folder(folder);
+            EXPECT_TRUE(WaitFor([&] {
+              panel->select_filename(file);
+              return panel->get_filename() == file;
+            }, 20));
+            panel->response(Gtk::RESPONSE_ACCEPT);
+          },
+          60000, 2);
+      sktest::ClickWidget(*load);
+      ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 1; }, 30));
+    };
+    const std::vector<std::string> all = {"IPT and XMP files (*.IPT; *.XMP)", "IPT files (*.IPT)",
+                                          "XMP files (*.XMP)"};
+    std::string startsWith;
+    std::vector<std::string> offered;
+    loadWith(ipt, false, startsWith, offered);
+    EXPECT_EQ(startsWith, "IPT files (*.IPT)");
+    EXPECT_EQ(offered, all);
+    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Bern"; }, 10)) << Shown(w, pad.m_cityEdit);
+    EXPECT_TRUE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
+
+    startsWith.clear();
+    offered.clear();
+    loadWith(xmp, true, startsWith, offered);
+    EXPECT_EQ(startsWith, "IPT files (*.IPT)");
+    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Lyon"; }, 10)) << Shown(w, pad.m_cityEdit);
+    EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
+
+    startsWith.clear();
+    offered.clear();
+    loadWith("", false, startsWith, offered);
+    EXPECT_EQ(startsWith, "XMP files (*.XMP)");
+    EXPECT_EQ(offered, all);
+    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    sktest::ClickButton(padWindow, "OK");
+  });
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+  // Kept with the IPTC settings for the next start.
+  std::unique_ptr<CPreferences> stored(CPreferences::CreateXMLPreferences());
+  SaveIPTCXMPPreferences(stored.get());
+  EXPECT_FALSE(stored->GetBool("LastIPTCLoadTypeWasIPT", true));
+  CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true);
+}
