@@ -52,6 +52,14 @@ inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs
   NoteStep("Xdotool", where);
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // "mousemove --sync" waits for the pointer to leave where it is, and when it is
+  // already at the place asked for, waits 15 s for nothing.
+  if (arguments.size() == 4 && arguments[0] == "mousemove" && arguments[1] == "--sync") {
+    const std::string at = Run({"timeout", "20", argv[2], "getmouselocation", "--shell"}).out;
+    if (at.find("X=" + arguments[2] + "\n") != std::string::npos &&
+        at.find("Y=" + arguments[3] + "\n") != std::string::npos)
+      argv.erase(argv.begin() + 4);
+  }
   RunResult r = Run(argv);
   PumpEvents(settleMs);
   return r;
