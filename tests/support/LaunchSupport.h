@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@ inline RunResult LaunchAndQuit(const std::string& program, const std::string& fo
   setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
   setenv("SKARDA_QUIT_AFTER_LAUNCH", "1", 1);
   return Run({program, folder});
+}
+
+// Settings for a start of the real program that the case watches through its log:
+// start-up logging on in the preferences folder, the leak checker told of the
+// desktop libraries' own allocations (and `suppressions`, one "leak:…" a line), full
+// allocation stacks to name them by, and no quit after the launch. Answers the log's
+// path.
+inline std::string PrepareWatchedStart(const std::string& suppressions = "") {
+  const std::string prefs = std::string(getenv("XDG_CONFIG_HOME")) + "/Skarda";
+  std::filesystem::create_directories(prefs);
+  WriteFile(prefs + "/SKDebug.txt", "STARTUP_LOGGING ON\n");
+  const std::string file = MakeTempDir("lsan") + "/lsan.supp";
+  WriteFile(file, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\nleak:libgio-2.0.so\n" + suppressions);
+  setenv("LSAN_OPTIONS", ("suppressions=" + file).c_str(), 1);
+  setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+  unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
+  return std::string(getenv("XDG_CACHE_HOME")) + "/Skarda/SK.log";
 }
 
 // The real program started beside the test and left running while the case looks at

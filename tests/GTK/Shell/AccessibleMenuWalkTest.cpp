@@ -143,17 +143,7 @@ class AccessibleMenu : public ::testing::Test {
     program = BesideTest("Skarda");
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
-    const std::string prefs = std::string(getenv("XDG_CONFIG_HOME")) + "/Skarda";
-    log = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda/SK.log";
-    std::filesystem::create_directories(prefs);
-    sktest::WriteFile(prefs + "/SKDebug.txt", "STARTUP_LOGGING ON\n");
-    const std::string suppressions = sktest::MakeTempDir("lsan") + "/lsan.supp";
-    sktest::WriteFile(suppressions,
-                      "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\nleak:libgio-2.0.so\n"
-                      "leak:libatk-bridge-2.0.so\nleak:libatspi.so\n");
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-    setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
-    unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
+    log = sktest::PrepareWatchedStart("leak:libatk-bridge-2.0.so\nleak:libatspi.so\n");
     // The program speaks to the accessibility bus, as under a screen reader.
     unsetenv("NO_AT_BRIDGE");
     folder = sktest::MakeTempDir("access") + "/Harbour";

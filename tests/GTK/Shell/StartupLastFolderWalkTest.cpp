@@ -38,16 +38,8 @@ class StartupLastFolder : public ::testing::Test {
     program = BesideTest("Skarda");
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << "Skarda is not built beside the test: " << program;
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
-    const std::string prefs = std::string(getenv("XDG_CONFIG_HOME")) + "/Skarda";
-    log = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda/SK.log";
-    std::filesystem::create_directories(prefs);
-    sktest::WriteFile(prefs + "/SKDebug.txt", "STARTUP_LOGGING ON\n");
-    const std::string suppressions = sktest::MakeTempDir("lsan") + "/lsan.supp";
-    sktest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:_dl_init\nleak:libdbus-1.so\nleak:libgio-2.0.so\n");
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-    setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+    log = sktest::PrepareWatchedStart();
     setenv("NO_AT_BRIDGE", "1", 1);
-    unsetenv("SKARDA_QUIT_AFTER_LAUNCH");
     // No second program may take the first one's place on a session bus.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
