@@ -2,7 +2,7 @@
 # finds its helpers beside itself), a "skarda" link in bin, the resources in
 # share/skarda, and the desktop entries and icons where the desktop looks for them.
 include(GNUInstallDirs)
-set(_sk_programs Skarda SKNavigationAgent skarda-stillcaster skarda-crash-reporter)
+set(_sk_programs Skarda SKNavigationAgent skarda-stillcaster skarda-crash-reporter skarda-raw-probe)
 set(_sk_libexec ${CMAKE_INSTALL_LIBEXECDIR}/skarda)
 if(SK_SHARED_CORE)
   # A test build links the tree as shared libraries; they go along, found by RPATH.

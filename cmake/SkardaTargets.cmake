@@ -163,3 +163,17 @@ function(sk_fuzz_target name source)
     set_tests_properties(fuzzseeds.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   endif()
 endfunction()
+
+# sk_optimized_sources(<files>): pixel loops optimised also in a debug build, still
+# instrumented. The sanitizer test build converts and scales thousands of camera
+# photos, and at -O0 these few loops took most of that time. (The shared header
+# compiled at -O0 does not serve them.)
+function(sk_optimized_sources)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  set(_files ${ARGN})
+  list(TRANSFORM _files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${_files} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}
+                              PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

@@ -8,6 +8,7 @@
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/CNumericLocale.h"
+#include "GPS/GPSMapTiles.h"
 #include "Settings/CPreferences.h"
 
 namespace {
@@ -121,13 +122,13 @@ std::string GPSMapServerAddress() {
 }
 
 std::string GPSMapPageAddress(const std::string& page) {
-  std::string address = GPSMapServerAddress() + page;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  const std::string tiles = prefs ? prefs->GetString("GPSMapTileServer", "") : "";
-  if (!tiles.empty()) {
-    gchar* escaped = g_uri_escape_string(tiles.c_str(), nullptr, FALSE);
-    address += std::string("?tiles=") + escaped;
+  // The pages ask the program for their tiles: it fetches, caches and names them.
+  auto query = [](const std::string& text) {
+    gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+    std::string out = escaped;
     g_free(escaped);
-  }
-  return address;
+    return out;
+  };
+  return GPSMapServerAddress() + page + "?tiles=" + query(kGPSTilePageTemplate) +
+         "&attribution=" + query(GPSTileAttribution());
 }

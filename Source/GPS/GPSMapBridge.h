@@ -27,7 +27,7 @@ std::string GPSShowMarkerScript(float latitude, float longitude, const std::stri
 inline constexpr char kGPSShowNoGPSScript[] = "showNoGPS();";
 
 // "GPSMapServerAddress", by default the program's own pages as a file: address;
-// the page's address with the tile template "GPSMapTileServer" (when set) as the
-// query "tiles".
+// the page's address with the program's tile address template as the query
+// "tiles" and the tiles' attribution as "attribution".
 std::string GPSMapServerAddress();
 std::string GPSMapPageAddress(const std::string& page);

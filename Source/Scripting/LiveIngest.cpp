@@ -18,6 +18,7 @@
 #include "Ingest/IngestCopyThread.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestFolderNames.h"
+#include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
 #include "Metadata/IPTCMetadataFiles.h"
@@ -27,6 +28,7 @@
 namespace {
 
 std::atomic<int> gUsingSequence{0};
+std::unique_ptr<SKLogger> gLiveIngestLog;
 std::mutex gLiveMutex;
 std::condition_variable gLiveChanged;
 int gLiveBodies = 0;
@@ -45,12 +47,18 @@ class LiveIngestFileFilter : public FileFilter {
   int m_maxDepth;
 };
 
-// Sets the task's status text before each copy.
+// Sets the task's status text before each copy, naming the copy by its folder and
+// name as the standalone ingest does.
 class LiveIngestCopyingMessageCallback : public IngestPreCopyCallback {
  public:
   explicit LiveIngestCopyingMessageCallback(uint32_t id) : m_id(id) {}
   void BeforeCopy(const std::string& source, const std::string& destination) override {
-    SetTaskStatusText(m_id, "Copying '" + PathUtils::GetLastPathComponent(source) + "' to '" + destination + "'...");
+    const std::string folder = PathUtils::GetParentPath(destination);
+    const std::string where =
+        folder == "/" ? "/" + PathUtils::GetLastPathComponent(destination)
+                      : PathUtils::GetLastPathComponent(PathUtils::RemoveTrailingSlash(folder)) + "/" +
+                            PathUtils::GetLastPathComponent(destination);
+    SetTaskStatusText(m_id, "Copying '" + PathUtils::GetLastPathComponent(source) + "' to '" + where + "'...");
   }
 
  private:
@@ -91,6 +99,25 @@ bool LiveIngestJPEGIsComplete(const std::string& path) {
   return complete;
 }
 
+void LiveIngestLogOpen() {
+  if (!gLiveIngestLog) gLiveIngestLog = std::make_unique<SKLogger>("liveingest.log");
+}
+
+void LiveIngestLogClose() { gLiveIngestLog.reset(); }
+
+SKLogger* LiveIngestLog() { return gLiveIngestLog.get(); }
+
+std::string LiveIngestDestFolderPart(KIVPrefs* prefs, const RubyQueryParam& dest, CSequence& sequence,
+                                     KIVImageInfoRec* info, IPTCRec* stationery, bool expand) {
+  IngestVariableContext context;
+  context.imageInfo = info;
+  context.sequence = &sequence;
+  context.applyStationery = dest.fetch("applying_stationery_pad").to_bool();
+  context.stationery = stationery;
+  return BuildIngestSubfolder(prefs, dest.fetch("using_dated_folder").to_bool(), dest.fetch("using_folder_name").to_bool(),
+                              "", dest.fetch("folder_name").getstr(), expand, context);
+}
+
 // ---- LiveIngestTaskSettings ----
 
 LiveIngestTaskSettings::LiveIngestTaskSettings(const std::string& text, const RubyQueryParam& hash, const KIVPrefs& libraryPrefs)
@@ -120,11 +147,13 @@ bool LiveIngestTaskSettings::UsesSequence() const {
 
 LiveIngestCopyThread::LiveIngestCopyThread(std::shared_ptr<LiveIngestTaskSettings> task, const CSequence& sequence,
                                            const KIVPrefs& prefs)
-    : m_task(std::move(task)), m_sequence(sequence), m_prefs(prefs) {}
+    : m_task(std::move(task)), m_sequence(sequence), m_prefs(prefs) {
+  m_logCopies = m_task->settings.fetch("log_copies").to_bool();
+}
 
 LiveIngestCopyThread::LiveIngestCopyThread(const LiveIngestCopyThread& other)
     : IngestCopyThreadInterface(), RubyToCppQueryHandler(), m_task(other.m_task), m_sequence(other.m_sequence),
-      m_prefs(other.m_prefs) {}
+      m_prefs(other.m_prefs), m_logCopies(other.m_logCopies) {}
 
 LiveIngestCopyThread::~LiveIngestCopyThread() = default;
 
@@ -230,22 +259,15 @@ bool LiveIngestCopyThread::HandleRubyQuery(const std::vector<RubyQueryParam>& pa
   return true;
 }
 
-std::string LiveIngestCopyThread::destFolderPart(const RubyQueryParam& dest, CSequence& sequence, CCachedImage* item) {
-  IngestVariableContext context;
-  SKImageInfoPtr info;
-  if (item && item->GetImageInfoPtr(&m_prefs, info, false)) context.imageInfo = info.get();
-  context.sequence = &sequence;
-  context.applyStationery = dest.fetch("applying_stationery_pad").to_bool();
-  context.stationery = m_task->GetStationeryRecord();
-  return BuildIngestSubfolder(&m_prefs, dest.fetch("using_dated_folder").to_bool(),
-                              dest.fetch("using_folder_name").to_bool(), "", dest.fetch("folder_name").getstr(), true,
-                              context);
+void LiveIngestCopyThread::logCopy(const std::string& line) {
+  if (!m_logCopies) return;
+  if (SKLogger* log = LiveIngestLog()) log->Write(line);
 }
 
 bool LiveIngestCopyThread::ingestFile(const std::string& folder, const std::string& relative,
                                       const std::string& companion) {
   const RubyQueryParam::Vector& dests = m_task->settings.fetch("dest_specs").getvec();
-  if (dests.empty()) throw DynQueryException("LiveIngestCopyThread::ingest_file: no destinations");
+  if (dests.empty()) throw DynQueryException("LiveIngestCopyThread::ingest_file: missing dest specs");
   // The relative paths come from the script: they must stay below the folder.
   for (const std::string* path : {&relative, &companion})
     if (path->find("..") != std::string::npos && ("/" + *path + "/").find("/../") != std::string::npos)
@@ -291,8 +313,11 @@ bool LiveIngestCopyThread::ingestFile(const std::string& folder, const std::stri
 bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequence& sequence, const std::string& source,
                                              const std::string& relative, CCachedImage* item) {
   if (IsTaskCancelled(id())) return false;
-  std::string folder = PathUtils::AppendPathComponent(dest.fetch("dest_path_root").getstr(),
-                                                      destFolderPart(dest, sequence, item));
+  SKImageInfoPtr info;
+  if (item && !item->GetImageInfoPtr(&m_prefs, info, false)) info.reset();
+  std::string folder = PathUtils::AppendPathComponent(
+      dest.fetch("dest_path_root").getstr(),
+      LiveIngestDestFolderPart(&m_prefs, dest, sequence, info.get(), m_task->GetStationeryRecord(), true));
   const std::string parent = PathUtils::GetParentPath(relative);
   if (dest.fetch("src_dir_mode").to_int() == 2 && !parent.empty()) folder = PathUtils::AppendPathComponent(folder, parent);
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -329,13 +354,17 @@ bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequen
     ok = false;
   }
   if (!ok) {
-    AddErrorVolume(id(), PathUtils::GetParentPath(source));
+    // The volume the file came from, so that the tasks window reports it whole.
+    AddErrorVolume(id(), GetIngestUnitServices().VolumeRoot(source));
     AddTaskError(id(), "Error copying: " + source + " to: " + planned);
+    logCopy("LIVEINGEST: FAILED, Copying '" + PathUtils::GetLastPathComponent(source) + "' to '" + planned + "'");
     return false;
   }
-  if (dest.fetch("open_contact_sheets").to_bool())
-    AddCopiedFile(id(), PathUtils::AppendPathComponent(folder, newName.empty() ? PathUtils::GetLastPathComponent(source)
-                                                                               : newName));
+  const std::string copied =
+      PathUtils::AppendPathComponent(folder, newName.empty() ? PathUtils::GetLastPathComponent(source) : newName);
+  logCopy("LIVEINGEST: OK, Copied '" + copied + "'");
+  if (!companionName.empty()) logCopy("LIVEINGEST: OK, Copied '" + PathUtils::AppendPathComponent(folder, companionName) + "'");
+  if (dest.fetch("open_contact_sheets").to_bool()) AddCopiedFile(id(), copied);
   return true;
 }
 

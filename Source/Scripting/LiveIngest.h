@@ -16,6 +16,7 @@
 #include "Variables/CSequence.h"
 
 struct IPTCRec;
+class SKLogger;
 
 class LiveIngestTaskSettings : public IngestTaskSpec {
  public:
@@ -57,13 +58,27 @@ class LiveIngestCopyThread : public IngestCopyThreadInterface, public RubyToCppQ
   bool ingestFile(const std::string& folder, const std::string& relative, const std::string& companion);
   bool copyToDestination(const RubyQueryParam& dest, CSequence& sequence, const std::string& source,
                          const std::string& relative, class CCachedImage* item);
-  std::string destFolderPart(const RubyQueryParam& dest, CSequence& sequence, class CCachedImage* item);
+  void logCopy(const std::string& line);
 
   std::shared_ptr<LiveIngestTaskSettings> m_task;
   CSequence m_sequence;
   KIVPrefs m_prefs;
   bool m_started = false;
+  // Each copy is written to the live-ingest log; the task's "log_copies" setting.
+  bool m_logCopies = false;
 };
+
+// The folder part below a destination's root that a copy would use: the dated and
+// the named folder as the destination settings ask, expanded against the photo's
+// information when there is one.
+std::string LiveIngestDestFolderPart(KIVPrefs* prefs, const RubyQueryParam& dest, CSequence& sequence,
+                                     KIVImageInfoRec* info, IPTCRec* stationery, bool expand);
+
+// The live-ingest log, "liveingest.log" in the disk-cache folder, from start-up
+// to quit; null outside that time.
+void LiveIngestLogOpen();
+void LiveIngestLogClose();
+SKLogger* LiveIngestLog();
 
 // A JPEG's data ends with the end-of-image marker (trailing zero padding allowed).
 bool LiveIngestJPEGIsComplete(const std::string& path);

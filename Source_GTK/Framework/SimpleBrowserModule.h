@@ -14,6 +14,10 @@ typedef int (*SKWebPolicyFn)(void* userData, int linkClicked, const char* uri);
 typedef void (*SKWebAlertFn)(void* userData, const char* message);
 // The end of a script run: isString 1 with the answer's text, else 0 and null.
 typedef void (*SKWebScriptFn)(void* userData, int isString, const char* text);
+// A page asked for an address of a scheme the program answers itself: `request`
+// must be answered once with finishRequest (now or later, main thread); `view` is
+// the asking view (may be null).
+typedef void (*SKWebSchemeFn)(void* userData, void* request, const char* uri, GtkWidget* view);
 
 struct SKWebViewModule {
   int version;
@@ -31,9 +35,14 @@ struct SKWebViewModule {
   void (*setAlertHandler)(GtkWidget* view, SKWebAlertFn fn, void* userData);
   // Runs the script in the page; `done` (may be null) gets the answer, once, later.
   void (*evaluateScript)(GtkWidget* view, const char* script, SKWebScriptFn done, void* userData);
+  // Every view's requests for "scheme:" go to `fn`; a second call for a scheme does nothing.
+  void (*registerScheme)(const char* scheme, SKWebSchemeFn fn, void* userData);
+  // The answer: the bytes and their type, or, with `errorMessage`, a failure.
+  void (*finishRequest)(void* request, const void* data, size_t length, const char* mimeType,
+                        const char* errorMessage);
 };
 
-inline constexpr int kSKWebViewModuleVersion = 2;
+inline constexpr int kSKWebViewModuleVersion = 3;
 
 // The module's one exported symbol.
 const SKWebViewModule* SKWebViewModuleGet(void);

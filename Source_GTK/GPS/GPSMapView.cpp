@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "Foundation/SKLog.h"
+#include "GPS/GPSMapTiles.h"
 #include "Source_GTK/Framework/SimpleBrowserModule.h"
 
 namespace {
@@ -27,17 +29,67 @@ void AnswerCallback(void* userData, int isString, const char* text) {
   delete holder;
 }
 
+std::vector<GPSMapView*>& LiveViews() {
+  static std::vector<GPSMapView*> views;
+  return views;
+}
+
+void AnswerTile(void* request, const GPSTileAnswer& answer) {
+  const SKWebViewModule* module = SimpleBrowser::Module();
+  if (!module) return;
+  if (answer.ok) {
+    const std::string type = answer.contentType.empty() ? "image/png" : answer.contentType;
+    module->finishRequest(request, answer.body.data(), answer.body.size(), type.c_str(), nullptr);
+  } else {
+    module->finishRequest(request, nullptr, 0, nullptr, answer.problem.c_str());
+  }
+}
+
+void OnTileRequest(void*, void* request, const char* uri, GtkWidget* view) {
+  int z = 0, x = 0, y = 0;
+  if (!uri || !ParseGPSTileRequest(uri, z, x, y)) {
+    AnswerTile(request, GPSTileAnswer{false, false, "", "", "not a map tile"});
+    return;
+  }
+  GPSTileService::Shared().Request(z, x, y, [request, view](const GPSTileAnswer& answer) {
+    AnswerTile(request, answer);
+    // The view may have closed while the tile was on its way.
+    if (GPSMapView* map = GPSMapView::ForWidget(view)) map->OnTileAnswer(answer.ok, answer.fromNetwork, answer.problem);
+  });
+}
+
+std::string ProblemScript(const std::string& text) { return "skTileProblem('" + GPSScriptLiteral(text) + "')"; }
+
 }  // namespace
 
+GPSMapView* GPSMapView::ForWidget(void* widget) {
+  if (!widget) return nullptr;
+  for (GPSMapView* view : LiveViews())
+    if (view->m_widget && static_cast<void*>(view->m_widget->gobj()) == widget) return view;
+  return nullptr;
+}
+
+void GPSMapView::OnTileAnswer(bool ok, bool fromNetwork, const std::string& problem) {
+  if (ok && !fromNetwork) return;  // a cached tile says nothing about the server
+  const std::string now = ok ? "" : problem;
+  if (now == m_tileProblem) return;
+  m_tileProblem = now;
+  if (!now.empty()) SKLog("map: %s", now.c_str());
+  m_problemShown = Run(ProblemScript(m_tileProblem));
+}
+
 GPSMapView::GPSMapView() {
+  LiveViews().push_back(this);
   m_widget = SimpleBrowser::CreateWebView();
   if (!m_widget) return;
+  if (const SKWebViewModule* module = SimpleBrowser::Module()) module->registerScheme(kGPSTileScheme, OnTileRequest, nullptr);
   m_browser.Attach(m_widget);
   m_widget->set_size_request(420, 320);
   if (const SKWebViewModule* module = SimpleBrowser::Module()) module->setAlertHandler(m_widget->gobj(), AlertCallback, this);
 }
 
 GPSMapView::~GPSMapView() {
+  std::erase(LiveViews(), this);
   if (m_widget)
     if (const SKWebViewModule* module = SimpleBrowser::Module()) module->setAlertHandler(m_widget->gobj(), nullptr, nullptr);
 }
@@ -74,6 +126,10 @@ std::optional<std::string> GPSMapView::AskString(const std::string& script, doub
 
 void GPSMapView::OnAlert(const char* message) {
   const GPSMapMessage m = ParseGPSMapAlert(message ? message : "");
-  if (m.kind == GPSMapMessage::kLoaded) m_loaded = true;
+  if (m.kind == GPSMapMessage::kLoaded) {
+    m_loaded = true;
+    // A problem found before the page could show it.
+    if (!m_tileProblem.empty() && !m_problemShown) m_problemShown = Run(ProblemScript(m_tileProblem));
+  }
   if (m.kind != GPSMapMessage::kNone && m_handler) m_handler(m);
 }

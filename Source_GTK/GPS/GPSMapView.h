@@ -1,6 +1,7 @@
 // One map page in a window: the web view, the page-loaded handshake, the script
 // calls (sent only once the page said "load_complete") and the page's messages,
-// read from the view's own script dialogs, which are never shown. Main thread.
+// read from the view's own script dialogs, which are never shown; the map's tiles
+// come from the program (GPS/GPSMapTiles.h). Main thread.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,13 @@ class GPSMapView {
 
   // The message of one script dialog of this view.
   void OnAlert(const char* message);
+  // Why the map's tiles could not be loaded, as the page shows it; "" when they load.
+  const std::string& TileProblem() const { return m_tileProblem; }
+  // One tile answer for this view's page: a failure puts its words on the map, a
+  // tile fetched from the server afterwards takes them off.
+  void OnTileAnswer(bool ok, bool fromNetwork, const std::string& problem);
+  // The live map view whose web view is `widget`, or null.
+  static GPSMapView* ForWidget(void* widget);
 
  private:
   Gtk::Widget* m_widget = nullptr;
@@ -46,4 +54,6 @@ class GPSMapView {
   MessageHandler m_handler;
   bool m_loaded = false;
   std::string m_sent;
+  std::string m_tileProblem;
+  bool m_problemShown = false;
 };

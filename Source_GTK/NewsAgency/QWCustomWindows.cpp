@@ -6,7 +6,6 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
-#include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "Foundation/AppUtils.h"
@@ -14,6 +13,7 @@
 #include "Foundation/StringUtils.h"
 #include "NewsAgency/QWForms.h"
 #include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -73,15 +73,49 @@ Gtk::Box* AddEndButtons(Gtk::Box& content, Gtk::Button*& cancel, Gtk::Button*& o
   return row;
 }
 
-void RunModally(Gtk::Window& window, std::function<void()> onClose) {
+// A dialog built here that reopens where the user left it, under its own name.
+class KeptPlace : public CWindowPosition {
+ public:
+  KeptPlace(Gtk::Window& window, std::string name) : m_window(window), m_name(std::move(name)) {}
+  CWnd* GetPositionedWindow() override { return nullptr; }
+  const std::string& GetPositionName() override { return m_name; }
+  Gtk::Window* GetPositionedGtkWindow() override { return &m_window; }
+
+ private:
+  Gtk::Window& m_window;
+  std::string m_name;
+};
+
+// With a place, the window opens where it was left and its place is kept as it closes.
+void RunModally(Gtk::Window& window, std::function<void()> onClose, KeptPlace* place = nullptr) {
   window.signal_delete_event().connect(
       [onClose](GdkEventAny*) {
         onClose();
         return true;
       },
       false);
+  if (place) place->RestoreWindowPosition();
   SKModal::RunForWindow(window);
+  if (place) place->SaveWindowPosition();
   window.hide();
+}
+
+// Escape closes the window as its close box does; Return presses the default
+// button (when it is enabled) whichever control has the focus.
+void DialogKeys(Gtk::Window& window, std::function<void()> onClose, Gtk::Button* defaultButton) {
+  window.signal_key_press_event().connect(
+      [onClose, defaultButton](GdkEventKey* event) {
+        if (event->keyval == GDK_KEY_Escape) {
+          onClose();
+          return true;
+        }
+        const bool enter =
+            event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
+        if (!enter || !defaultButton) return false;
+        if (defaultButton->is_sensitive()) defaultButton->clicked();
+        return true;
+      },
+      false);
 }
 
 }  // namespace
@@ -467,6 +501,9 @@ void RunQWCustomHelpDialog() {
 
 // ---- write-ins ----
 
+// The warning as laid out, with one "%s" for the write-in.
+const char kAddWriteInWarning[] = "Add \"%s\" as a write-in to:";
+
 bool RunAddWriteInDialog(const std::string& text) {
   std::vector<QWCustomField*> offered;
   if (QWCustom* db = QWCustom::GetQWCustom())
@@ -479,30 +516,92 @@ bool RunAddWriteInDialog(const std::string& text) {
   window.set_name("QWAddWriteInDialog");
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
   content->set_border_width(10);
-  // The text is shown, never used as a format.
-  content->pack_start(*Gtk::manage(new Gtk::Label("Add \"" + text + "\" as a write-in to:")), false, false);
+  // The text fills the template's one "%s"; it is never itself used as a format.
+  std::string warning = kAddWriteInWarning;
+  warning.replace(warning.find("%s"), 2, text);
+  auto* warningText = Gtk::manage(new Gtk::Label(warning));
+  warningText->set_name("writeInWarningStatic");
+  warningText->set_xalign(0);
+  content->pack_start(*warningText, false, false);
   Gtk::ComboBoxText combo;
+  combo.set_name("writeInFieldCombo");
   for (QWCustomField* field : offered) combo.append(field->getName());
   if (!offered.empty()) combo.set_active(0);
   content->pack_start(combo, false, false);
   Gtk::Button *cancel = nullptr, *add = nullptr;
   AddEndButtons(*content, cancel, add, "Add");
+  // An empty term is no write-in: Add waits for text as it waits for an authority.
   add->set_sensitive(!offered.empty() && !text.empty());
+  add->set_can_default(true);
   window.add(*content);
   content->show_all();
+  add->grab_default();
   SKTheme::skinWindow(window);
-  bool added = false;
+  bool ok = false;
   add->signal_clicked().connect([&] {
     const int row = combo.get_active_row_number();
-    if (row >= 0 && size_t(row) < offered.size()) {
+    if (row >= 0 && size_t(row) < offered.size())
       offered[size_t(row)]->addWriteIn(text, offered[size_t(row)]->getWriteInId());
-      added = true;
-    }
+    // OK also without a chosen authority: the caller's new search then finds nothing new.
+    ok = true;
     SKModal::Abort(&window);
   });
   cancel->signal_clicked().connect([&] { SKModal::Abort(&window); });
-  RunModally(window, [&] { SKModal::Abort(&window); });
-  return added;
+  DialogKeys(window, [&] { SKModal::Abort(&window); }, add);
+  KeptPlace place(window, "QWAddWriteInDialog");
+  RunModally(window, [&] { SKModal::Abort(&window); }, &place);
+  return ok;
+}
+
+bool RunWriteInExistsDialog(const std::string& name, const QWPathList& paths) {
+  Gtk::Window window;
+  window.set_title("Write-in Exists");
+  window.set_name("QWWriteInExistsDialog");
+  window.set_default_size(420, 260);
+  auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+  content->set_border_width(10);
+  auto* message = Gtk::manage(new Gtk::Label("The write-in \"" + name +
+                                             "\" is now part of the Quenby Wire data. It was found here:"));
+  message->set_xalign(0);
+  message->set_line_wrap(true);
+  content->pack_start(*message, false, false);
+  Glib::RefPtr<Gtk::ListStore> store;
+  Gtk::TreeView list;
+  list.set_name("existingPathsListbox");
+  MakeList(store, list, "Found");
+  list.set_headers_visible(false);
+  // The rows come from the paths alone.
+  for (const QWPath& path : paths)
+    (*store->append())[Columns().text] = QWCustom::GetPathTermName(path) + " (" + QWCustom::GetPathText(path) + ")";
+  content->pack_start(*Scrolled(list, 140), true, true);
+  auto* question = Gtk::manage(new Gtk::Label("Keep the write-in, or remove it?"));
+  question->set_xalign(0);
+  content->pack_start(*question, false, false);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  auto* keep = Gtk::manage(new Gtk::Button("Keep"));
+  auto* remove = Gtk::manage(new Gtk::Button("Remove"));
+  row->pack_end(*remove, false, false);
+  row->pack_end(*keep, false, false);
+  content->pack_start(*row, false, false);
+  // Remove is the dialog's OK: the agency's own term makes the write-in redundant.
+  remove->set_can_default(true);
+  window.add(*content);
+  content->show_all();
+  remove->grab_default();
+  SKTheme::skinWindow(window);
+  if (!store->children().empty()) list.get_selection()->select(store->children().begin());
+  list.grab_focus();
+  bool removeIt = false;
+  keep->signal_clicked().connect([&] { SKModal::Abort(&window); });
+  remove->signal_clicked().connect([&] {
+    removeIt = true;
+    SKModal::Abort(&window);
+  });
+  // Closing the window or Escape keeps the write-in, which changes nothing.
+  DialogKeys(window, [&] { SKModal::Abort(&window); }, remove);
+  KeptPlace place(window, "QWWriteInExistsDialog");
+  RunModally(window, [&] { SKModal::Abort(&window); }, &place);
+  return removeIt;
 }
 
 namespace {
@@ -601,16 +700,6 @@ bool Browse(IPTCQWCustomList& list) {
   if (!browser.Run()) return false;
   list = browser.Collection();
   return true;
-}
-
-bool WriteInExists(const std::string& name, const QWPathList& paths) {
-  std::string text = "The write-in \"" + name + "\" is now part of the Quenby Wire data:\n";
-  for (const QWPath& p : paths) text += "\n" + QWCustom::GetPathText(p);
-  text += "\n\nRemove the write-in?";
-  Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-  dialog.add_button("Keep", 2);
-  dialog.add_button("Remove", 1);
-  return dialog.run() == 1;
 }
 
 // ---- the QW part of the IPTC windows ----
@@ -842,7 +931,7 @@ void InstallNewsAgencyWindows() {
   runners.browse = &Browse;
   runners.lookup = &RunLookupDialog;
   SetQWFormRunners(runners);
-  SetWriteInExistsRunner(&WriteInExists);
+  SetWriteInExistsRunner(&RunWriteInExistsDialog);
   SetIPTCDialogWindowExtension(&SetUpQWPart);
   SetClassicIPTCDialogWindowExtension(&SetUpClassicQWPart);
 }

@@ -90,8 +90,12 @@ void RunQWCustomFindPrefsDialog();
 // How the browser is used; the browser's Help button opens it.
 void RunQWCustomHelpDialog();
 
-// Adds the text as a write-in to the editable authority the user picks; true when added.
+// Adds the text as a write-in to the editable authority the user picks; true when
+// the dialog ended with Add (also when no authority was chosen), false on Cancel.
 bool RunAddWriteInDialog(const std::string& text);
+// Shows every place of the agency's data where the write-in's name was found, one
+// "term (path)" row each; true when the user chose Remove, false for Keep.
+bool RunWriteInExistsDialog(const std::string& name, const QWPathList& paths);
 
 // Installs the forms, the windows the forms run and the write-in check at start-up.
 void InstallNewsAgencyWindows();

@@ -1,5 +1,6 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 
+#include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Scripting/RubyException.h"
 #include "Ingest/IngestDialog.h"
@@ -8,26 +9,95 @@
 #include "Scripting/LiveIngest.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Scripting/DynDialog.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
+#include "Metadata/VariablesSeams.h"
 #include "Variables/CSequence.h"
 
-bool LiveIngestDialogOwner::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
-                                            std::vector<RubyQueryParam>& results) {
-  if (params.empty() || params[0].getstr() != "start_live_ingest_task") return false;
-  if (params.size() < 3 || params[2].tag() != RubyQueryParam::DT_HASH)
-    throw DynQueryException("start_live_ingest_task: needs the task text and a settings Hash");
-  CSequence* global = CSequence::GetGlobal();
-  CSequence sequence = global ? *global : CSequence();
-  m_task = KickoffLiveIngestTask(params[1].getstr(), params[2], sequence, KIVPrefs::GetGlobalKIVPrefs());
-  CIngestTasksDialog::ShowTasksDialog(true);
-  results.emplace_back(static_cast<int64_t>(m_task));
+namespace {
+
+const RubyQueryParam& Arg(const std::vector<RubyQueryParam>& params, size_t index) {
+  return index < params.size() ? params[index] : RubyQueryParam::Nil();
+}
+
+}  // namespace
+
+LiveIngestDialog::LiveIngestDialog() : m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {
+  // Defined values until the script sets its own.
+  CSequence::SetSequence(&m_sequence, "", 1, 3);
+  CSequence::SetFolderPath(&m_sequence, "");
+}
+
+LiveIngestDialog::~LiveIngestDialog() = default;
+
+bool LiveIngestDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
+                                       std::vector<RubyQueryParam>& results) {
+  if (params.empty()) return false;
+  const std::string& name = params[0].getstr();
+  if (name == "get_seqn_str") {
+    std::string text;
+    CSequence::FormatSequence(&m_sequence, text);
+    results.emplace_back(text);
+  } else if (name == "run_sequence_dialog") {
+    if (AppUtils::IsOptionKeyDown())
+      CSequence::ResetSequence(&m_sequence);
+    else
+      RunSetSequenceDialog(&m_sequence);
+  } else if (name == "have_sequence?") {
+    results.emplace_back(HasSequenceVariable(Arg(params, 1).getstr()) ||
+                         (Arg(params, 2).to_bool() && CSequence::StationeryHasSequenceVariable()));
+  } else if (name == "active_live_ingest_using_sequence?") {
+    results.emplace_back(LiveIngestCopyThread::ActiveUsingSequence() > 0);
+  } else if (name == "set_sequence_info") {
+    CSequence::SetSequence(&m_sequence, Arg(params, 2).getstr(), static_cast<uint32_t>(Arg(params, 1).to_int64()),
+                           static_cast<uint16_t>(Arg(params, 3).to_int()));
+  } else if (name == "get_sequence_info") {
+    results.emplace_back(static_cast<int64_t>(m_sequence.number));
+    results.emplace_back(m_sequence.prefix);
+    results.emplace_back(static_cast<int64_t>(m_sequence.width));
+  } else if (name == "get_dest_folder_expanded") {
+    if (Arg(params, 1).tag() != RubyQueryParam::DT_HASH)
+      throw DynQueryException("get_dest_folder_expanded: needs a destination Hash");
+    CSequence sequence = m_sequence;
+    results.emplace_back(LiveIngestDestFolderPart(&m_prefs, Arg(params, 1), sequence, nullptr, nullptr,
+                                                  Arg(params, 2).to_bool()));
+  } else if (name == "is_busy_path?") {
+    results.emplace_back(CIngestDialog::IsBusyPath(Arg(params, 1).getstr()));
+  } else if (name == "kickoff_live_ingest_task") {
+    if (Arg(params, 2).tag() != RubyQueryParam::DT_HASH)
+      throw DynQueryException("kickoff_live_ingest_task: needs the task text and a settings Hash");
+    m_task = KickoffLiveIngestTask(Arg(params, 1).getstr(), Arg(params, 2), m_sequence, m_prefs);
+    CIngestTasksDialog::ShowTasksDialog(true);
+  } else {
+    return false;
+  }
   return true;
 }
 
-uint32_t RunLiveIngestDialog() {
-  LiveIngestDialogOwner owner;
-  RunScriptedDialog("LiveIngestDialog", &owner);
-  return owner.StartedTask();
+int LiveIngestDialog::DoModal() {
+  DynDialog dialog;
+  m_dialog = &dialog;
+  int result = 0;
+  try {
+    dialog.CreateRubyDialog("LiveIngestDialog", this);
+    result = dialog.RunModal();
+  } catch (const RubyException& e) {
+    SKLog("LiveIngestDialog: %s", e.what());
+  }
+  m_dialog = nullptr;
+  return result;
 }
+
+void LiveIngestDialog::Initialize() { LiveIngestLogOpen(); }
+
+void LiveIngestDialog::Terminate() { LiveIngestLogClose(); }
+
+uint32_t LiveIngestDialog::RunDialog() {
+  LiveIngestDialog dialog;
+  dialog.DoModal();
+  return dialog.StartedTask();
+}
+
+uint32_t RunLiveIngestDialog() { return LiveIngestDialog::RunDialog(); }
 
 // ---- "Preparing to Ingest" ----
 

@@ -28,6 +28,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SKSortCache.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -104,6 +105,7 @@ void CSKDocumentController::ApplicationWillTerminate() {
   services.TerminateAllTransferQueues();
   services.DestroyIngestTasks();
   services.TerminateIngest();
+  LiveIngestDialog::Terminate();
   SKTasks::Shutdown();
   services.TerminateScriptingBridge();
   services.TerminateDiscBurnerStatus();

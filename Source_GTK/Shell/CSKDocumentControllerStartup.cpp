@@ -425,8 +425,9 @@ bool CSKDocumentController::DoStartup() {
   }
 
   STARTUP_LOG("doStartup CIngestDialog::Initialize()");
-  STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
   services.InitializeIngest();
+  STARTUP_LOG("doStartup LiveIngestDialog::Initialize()");
+  LiveIngestDialog::Initialize();
   InstallScriptedDialogs();
   InstallTemplateUploadWindows();
   InstallPhotoOutput();

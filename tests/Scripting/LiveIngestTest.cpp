@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "Cache/SKCache.h"
+#include "Foundation/AppFolders.h"
 #include "Foundation/PathUtils.h"
+#include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestTasks.h"
@@ -127,7 +129,12 @@ TEST_F(LiveIngestTest, CopiesShareNumbers) {
 
   auto none = std::make_shared<LiveIngestTaskSettings>("", Settings({src}, {}), prefs);
   LiveIngestCopyThread empty(none, sequence, prefs);
-  EXPECT_THROW(Ask(empty, {"ingest_file", src, "one.jpg", ""}), DynQueryException);
+  try {
+    Ask(empty, {"ingest_file", src, "one.jpg", ""});
+    ADD_FAILURE() << "a task without destinations copied";
+  } catch (const DynQueryException& e) {
+    EXPECT_STREQ(e.what(), "LiveIngestCopyThread::ingest_file: missing dest specs");
+  }
   EXPECT_THROW(Ask(worker, {"ingest_file", src, "../x.jpg", ""}), DynQueryException);
 }
 
@@ -177,6 +184,10 @@ TEST_F(LiveIngestTest, WatchedFolderTask) {
   };
   sktest::WriteFile(src + "/first.jpg", jpeg);
   ASSERT_TRUE(waitFor([&] { return Files(b).size() == 1; }));
+  // The status line names the copy by its folder and name, as the ingest does.
+  const std::string status = "Copying 'first.jpg' to '" + fs::path(b).filename().string() + "/";
+  EXPECT_TRUE(waitFor([&] { return CIngestTasksDialog::GetTaskStatusText(id).rfind(status, 0) == 0; }))
+      << CIngestTasksDialog::GetTaskStatusText(id);
   // Half a JPEG is never copied, however long it waits; the rest makes it whole.
   sktest::WriteFile(src + "/second.jpg", jpeg.substr(0, jpeg.size() / 2));
   sktest::WriteFile(src + "/third.jpg", jpeg);
@@ -210,6 +221,81 @@ TEST_F(LiveIngestTest, VanishedFolderEndsTask) {
   }
   ASSERT_TRUE(CIngestTasksDialog::IsTaskFinished(id));
   EXPECT_GE(CIngestTasksDialog::GetTaskErrorCount(id), 1);
+}
+
+// The dated and the named folder come below the destination's root, the named
+// one inside the dated one.
+TEST_F(LiveIngestTest, DatedAndNamedFoldersHoldTheCopies) {
+  std::string src = sktest::MakeTempDir("live dated src");
+  sktest::WriteFile(src + "/one.jpg", jpeg);
+  const struct {
+    bool dated, named;
+    size_t depth;  // folders between the root and the copy
+  } cases[] = {{false, true, 1}, {true, false, 1}, {true, true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dated ? "dated " : "") + (c.named ? "named" : ""));
+    std::string a = sktest::MakeTempDir("live dated");
+    RubyQueryParam dest = Dest(a, "");
+    (*dest.gethash())["using_dated_folder"] = c.dated;
+    (*dest.gethash())["using_folder_name"] = c.named;
+    (*dest.gethash())["folder_name"] = std::string("shoot");
+    auto task = std::make_shared<LiveIngestTaskSettings>("", Settings({src}, {dest}), prefs);
+    LiveIngestCopyThread worker(task, sequence, prefs);
+    ASSERT_TRUE(Ask(worker, {"ingest_file", src, "one.jpg", ""})[0].to_bool());
+    std::set<std::string> files = Files(a);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path copy = *files.begin();
+    EXPECT_EQ(copy.filename(), "one.jpg");
+    EXPECT_EQ(static_cast<size_t>(std::distance(copy.begin(), copy.end())), c.depth + 1) << copy;
+    if (c.named) EXPECT_EQ(copy.parent_path().filename(), "shoot") << copy;
+    CSequence none = sequence;
+    EXPECT_EQ(copy.parent_path().string(), LiveIngestDestFolderPart(&prefs, dest, none, nullptr, nullptr, true));
+  }
+}
+
+// A failed copy marks the volume the photo came from, and with the task's log
+// switch on every copy and every failure is a line of liveingest.log; with it off
+// the log stays empty.
+TEST_F(LiveIngestTest, FailuresMarkTheSourceVolumeAndTheLogTellsEachCopy) {
+  const std::string cache = sktest::MakeTempDir("live cache");
+  SKLibUtils::SetDiskCachePath(cache);
+  LiveIngestLogOpen();
+  std::string src = sktest::MakeTempDir("live log src");
+  sktest::WriteFile(src + "/one.jpg", jpeg);
+  std::string good = sktest::MakeTempDir("live log good");
+  std::string blocker = good + "/blocked";
+  sktest::WriteFile(blocker, "x");
+  for (const bool logged : {false, true}) {
+    SCOPED_TRACE(logged ? "log on" : "log off");
+    fs::remove(cache + "/liveingest.log");
+    RubyQueryParam settings = Settings({src}, {Dest(good, "")});
+    (*settings.gethash())["log_copies"] = logged;
+    RubyQueryParam failing = Settings({src}, {Dest(blocker, "")});
+    (*failing.gethash())["log_copies"] = logged;
+    // Registered tasks, so that the tasks window keeps what the copies report.
+    auto okTask = std::make_shared<LiveIngestTaskSettings>("", settings, prefs);
+    auto badTask = std::make_shared<LiveIngestTaskSettings>("", failing, prefs);
+    const uint32_t okId = CIngestTasksDialog::StartIngestTask(new LiveIngestCopyThread(okTask, sequence, prefs), okTask, prefs);
+    const uint32_t badId =
+        CIngestTasksDialog::StartIngestTask(new LiveIngestCopyThread(badTask, sequence, prefs), badTask, prefs);
+    LiveIngestCopyThread okWorker(okTask, sequence, prefs), badWorker(badTask, sequence, prefs);
+    ASSERT_TRUE(Ask(okWorker, {"ingest_file", src, "one.jpg", ""})[0].to_bool());
+    EXPECT_FALSE(Ask(badWorker, {"ingest_file", src, "one.jpg", ""})[0].to_bool());
+    const std::string volume = GetIngestUnitServices().VolumeRoot(src);
+    EXPECT_TRUE(VolumeHasErrors(badId, volume)) << volume;
+    if (volume != src) EXPECT_FALSE(VolumeHasErrors(badId, src));
+    const std::string log = fs::exists(cache + "/liveingest.log") ? sktest::ReadFile(cache + "/liveingest.log") : "";
+    const std::string okLine = "LIVEINGEST: OK, Copied '" + good + "/one.jpg'";
+    const std::string badLine = "LIVEINGEST: FAILED, Copying 'one.jpg' to '" + blocker + "/one.jpg'";
+    EXPECT_EQ(log.find(okLine) != std::string::npos, logged) << log;
+    EXPECT_EQ(log.find(badLine) != std::string::npos, logged) << log;
+    fs::remove(good + "/one.jpg");
+    CIngestTasksDialog::CancelTask(okId);
+    CIngestTasksDialog::CancelTask(badId);
+    LiveIngestCopyThread::WaitForAllThreads();
+  }
+  LiveIngestLogClose();
+  EXPECT_EQ(LiveIngestLog(), nullptr);
 }
 
 }  // namespace

@@ -252,8 +252,33 @@ RunResult RunSktoolAsNobody(const std::string& home, const std::vector<std::stri
   return Run(argv);
 }
 
+namespace {
+// SK_TEST_RUN_LOG names a file that gets one line per program a test ran: its wall
+// time and its words, to see where a slow test's time goes.
+class RunLog {
+ public:
+  explicit RunLog(const std::vector<std::string>& argv) : m_start(std::chrono::steady_clock::now()) {
+    if (!getenv("SK_TEST_RUN_LOG")) return;
+    for (const std::string& a : argv) m_words += (m_words.empty() ? "" : " ") + a.substr(0, 120);
+  }
+  ~RunLog() {
+    const char* file = getenv("SK_TEST_RUN_LOG");
+    if (!file) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    std::ofstream(file, std::ios::app) << seconds << '\t' << m_words << '\n';
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_start;
+  std::string m_words;
+};
+}  // namespace
+
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
   if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
+  const RunLog logged(argv);
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -443,7 +468,12 @@ ExiftoolSession& Exiftool() {
 
 std::string ExiftoolOutput(const std::vector<std::string>& args) {
   std::string out;
-  if (Exiftool().Query(args, out)) return out;
+  {
+    std::vector<std::string> words{"(exiftool session)"};
+    words.insert(words.end(), args.begin(), args.end());
+    const RunLog logged(words);
+    if (Exiftool().Query(args, out)) return out;
+  }
   std::vector<std::string> argv{"exiftool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv).out;

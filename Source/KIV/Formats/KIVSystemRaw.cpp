@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,11 +24,13 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVRawOpen.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVScaling.h"
@@ -63,360 +67,7 @@ bool gVersionLookedUp = false;
 bool gDecoderPresent = false;
 uint16_t gVersion = 0;
 
-// LibRaw reports damaged data on stderr by default; the caller sees its status.
-void QuietData(void*, const char*, const int) {}
-void QuietMemory(void*, const char*, const char*) {}
-
-std::atomic<int64_t> gBudgetMilliseconds{int64_t(kKIVMacRawDecodeSeconds) * 1000};
-// Raised to stop every decode under way (the program quits).
-std::atomic<uint64_t> gCancelEpoch{0};
-
-// Set by libgomp when LibRaw was built with OpenMP: an exception must not leave a
-// parallel region.
-extern "C" int omp_in_parallel() __attribute__((weak));
-
-// The time and cancel budget of one probe or decode, shared by its opens and steps.
-// Made on entry, so that a cancel also reaches a call still waiting for the decoder
-// lock; the time counts from the start of the work.
-struct Budget {
-  uint64_t epoch = gCancelEpoch.load();
-  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-  void Start() { deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gBudgetMilliseconds.load()); }
-  bool Spent() const { return gCancelEpoch.load() != epoch || std::chrono::steady_clock::now() >= deadline; }
-};
-
-// A damaged header can send LibRaw's parsers round a loop of reads past the end of
-// the file for as long as a 32-bit count lasts. No camera's header needs this many.
-constexpr int kMaxReadsPastEnd = 4096;
-
-// The file under LibRaw's stream. Its parsers seek and read a few bytes at a time
-// all over a header; the standard file buffer drops what it holds at every seek, so
-// each small read cost a seek and a read call. This buffer keeps its 16 KiB across
-// seeks, fills them with pread, and answers reads past the size at open without a call.
-// The decoder of a thread keeps one for all its opens (see Decoder).
-class PreadFileBuffer final : public std::streambuf {
- public:
-  PreadFileBuffer() { setg(buffer_, buffer_, buffer_); }
-  ~PreadFileBuffer() override { Close(); }
-  PreadFileBuffer(const PreadFileBuffer&) = delete;
-  PreadFileBuffer& operator=(const PreadFileBuffer&) = delete;
-  bool Open(const char* path) {
-    Close();
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = st.st_size;
-    return fd_ >= 0;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    size_ = 0;
-    Empty(0);
-  }
-  bool IsOpen() const { return fd_ >= 0; }
-  int64_t Size() const { return size_; }
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr() || Fill(Position())) return traits_type::to_int_type(*gptr());
-    return traits_type::eof();
-  }
-  std::streamsize xsgetn(char* out, std::streamsize count) override {
-    std::streamsize done = 0;
-    while (done < count) {
-      const std::streamsize ready = egptr() - gptr();
-      if (ready > 0) {
-        const std::streamsize take = std::min(ready, count - done);
-        std::memcpy(out + done, gptr(), size_t(take));
-        gbump(int(take));
-        done += take;
-      } else if (count - done >= kBufferSize) {
-        // A large read goes straight into the caller's memory.
-        const int64_t at = Position();
-        const ssize_t got = Read(out + done, size_t(count - done), at);
-        if (got <= 0) break;
-        done += got;
-        Empty(at + got);
-      } else if (!Fill(Position())) {
-        break;
-      }
-    }
-    return done;
-  }
-  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-    const int64_t base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? Position() : size_;
-    const int64_t target = base + int64_t(offset);
-    if (target < 0) return pos_type(off_type(-1));
-    if (target >= start_ && target - start_ <= egptr() - eback())
-      setg(eback(), eback() + (target - start_), egptr());
-    else
-      Empty(target);
-    return pos_type(off_type(target));
-  }
-  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-    return seekoff(off_type(position), std::ios_base::beg, which);
-  }
-
- private:
-  static constexpr std::streamsize kBufferSize = 16 << 10;
-
-  int64_t Position() const { return start_ + (gptr() - eback()); }
-  void Empty(int64_t at) {
-    start_ = at;
-    setg(buffer_, buffer_, buffer_);
-  }
-  ssize_t Read(char* out, size_t count, int64_t at) const {
-    if (at >= size_) return 0;
-    ssize_t got;
-    do got = ::pread(fd_, out, count, off_t(at));
-    while (got < 0 && errno == EINTR);
-    return got;
-  }
-  // The block around `at`, from a 4-KiB boundary: parsers often step back a little.
-  bool Fill(int64_t at) {
-    const int64_t from = at & ~int64_t(4095);
-    const ssize_t got = Read(buffer_, size_t(kBufferSize), from);
-    if (got <= at - from) {
-      Empty(at);
-      return false;
-    }
-    start_ = from;
-    setg(buffer_, buffer_ + (at - from), buffer_ + got);
-    return true;
-  }
-
-  int fd_ = -1;
-  int64_t size_ = 0;
-  int64_t start_ = 0;
-  char buffer_[kBufferSize];
-};
-
-// The file as LibRaw reads it, ended (as a cancel, which LibRaw answers with a
-// status) once the budget is spent, and during the open once the header's parse
-// keeps reading past the end of the file. The clock is read every 64th call.
-class BudgetedStream final : public LibRaw_file_datastream {
- public:
-  // Reads through `spare`'s buffer (a new one when there is none), which goes back
-  // there, closed, with the stream.
-  BudgetedStream(const char* path, const Budget& budget, LibRaw& raw, std::unique_ptr<PreadFileBuffer>& spare)
-      : LibRaw_file_datastream(""), budget_(budget), raw_(raw), spare_(spare) {
-    std::unique_ptr<PreadFileBuffer> buffer = spare ? std::move(spare) : std::make_unique<PreadFileBuffer>();
-    if (!buffer->Open(path)) {
-      buffer->Close();
-      spare = std::move(buffer);
-      return;
-    }
-    filename = path;
-    _fsize = buffer->Size();
-    f.reset(buffer.release());
-  }
-  ~BudgetedStream() override {
-    if (!f.get()) return;
-    spare_.reset(static_cast<PreadFileBuffer*>(f.release()));
-    spare_->Close();
-  }
-  BudgetedStream(const BudgetedStream&) = delete;
-  BudgetedStream& operator=(const BudgetedStream&) = delete;
-  void SetParsing(bool parsing) { parsing_ = parsing; }
-
-  int read(void* destination, size_t size, size_t count) override {
-    Check(63);
-    const int got = LibRaw_file_datastream::read(destination, size, count);
-    if (got >= 0 && size_t(got) < count) PastEnd();
-    return got;
-  }
-  int seek(INT64 offset, int whence) override {
-    Check(63);
-    return LibRaw_file_datastream::seek(offset, whence);
-  }
-  int get_char() override {
-    Check(1023);
-    const int c = LibRaw_file_datastream::get_char();
-    if (c < 0) PastEnd();
-    return c;
-  }
-  char* gets(char* destination, int size) override {
-    Check(63);
-    return LibRaw_file_datastream::gets(destination, size);
-  }
-  int scanf_one(const char* format, void* value) override {
-    Check(63);
-    return LibRaw_file_datastream::scanf_one(format, value);
-  }
-
- private:
-  void Check(uint32_t every) {
-    if ((++calls_ & every) == 0 && budget_.Spent()) Stop(LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK);
-  }
-  void PastEnd() {
-    if (parsing_ && ++pastEnd_ > kMaxReadsPastEnd) Stop(LIBRAW_EXCEPTION_IO_CORRUPT);
-  }
-  // Inside a parallel region only LibRaw's own cancel flag may end the work.
-  void Stop(LibRaw_exceptions why) {
-    raw_.setCancelFlag();
-    if (!(omp_in_parallel && omp_in_parallel())) throw why;
-  }
-
-  const Budget& budget_;
-  LibRaw& raw_;
-  std::unique_ptr<PreadFileBuffer>& spare_;
-  bool parsing_ = false;
-  int pastEnd_ = 0;
-  uint32_t calls_ = 0;
-};
-
-int Progress(void* budget, LibRaw_progress, int, int) { return static_cast<const Budget*>(budget)->Spent() ? 1 : 0; }
-
-// LibRaw with the place of the sensor data that its open found, which the sanity
-// checks compare with the file's size; each open reads through a budgeted stream.
-class Decoder : public LibRaw {
- public:
-  Decoder() : LibRaw(LIBRAW_OPTIONS_NONE) {
-    set_dataerror_handler(QuietData, nullptr);
-    set_memerror_handler(QuietMemory, nullptr);
-  }
-  ~Decoder() override {
-    // LibRaw still refers to the stream until it is recycled.
-    recycle();
-  }
-  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
-  int64_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
-  // The budget of the work from now until Release.
-  void Take(Budget& budget) {
-    budget.Start();
-    budget_ = &budget;
-    set_progress_handler(Progress, &budget);
-    clearCancelFlag();
-  }
-  void Release() {
-    recycle();
-    stream_.reset();
-    set_progress_handler(nullptr, nullptr);
-    budget_ = nullptr;
-  }
-  int OpenBudgeted(const std::string& path) {
-    recycle();
-    clearCancelFlag();
-    stream_.reset();
-    stream_ = std::make_unique<BudgetedStream>(path.c_str(), *budget_, *this, spareBuffer_);
-    if (!stream_->valid()) return LIBRAW_IO_ERROR;
-    stream_->SetParsing(true);
-    const int status = open_datastream(stream_.get());
-    stream_->SetParsing(false);
-    return status;
-  }
-
- private:
-  const Budget* budget_ = nullptr;
-  // The 16 KiB file buffer between opens; the stream (destroyed first) puts it back.
-  std::unique_ptr<PreadFileBuffer> spareBuffer_;
-  std::unique_ptr<BudgetedStream> stream_;
-};
-
-// One LibRaw per thread: its objects share nothing, so the cache's workers probe and
-// decode side by side; each takes three quarters of a megabyte to set up and is kept
-// for the thread's life, as the modules ask about every raw file they describe. It
-// lives on the heap: as a thread_local object its 750 KB would be in every thread's
-// static TLS, zeroed at each thread start, also in threads that never read a raw.
-class DecoderLease {
- public:
-  explicit DecoderLease(Budget& budget) : raw_(Own()) { raw_.Take(budget); }
-  ~DecoderLease() { raw_.Release(); }
-  DecoderLease(const DecoderLease&) = delete;
-  DecoderLease& operator=(const DecoderLease&) = delete;
-  Decoder& operator*() { return raw_; }
-  Decoder* operator->() { return &raw_; }
-
- private:
-  static Decoder& Own() {
-    thread_local std::unique_ptr<Decoder> decoder;
-    if (!decoder) decoder = std::make_unique<Decoder>();
-    return *decoder;
-  }
-  Decoder& raw_;
-};
-
-// Output as the sensor lies (the modules turn images by the record's rotation), 8
-// bits, the camera's own white balance.
-void SetOutput(LibRaw& raw, bool half) {
-  libraw_output_params_t& p = raw.imgdata.params;
-  p.user_flip = 0;
-  p.output_bps = 8;
-  p.use_camera_wb = 1;
-  p.output_color = 1;  // sRGB
-  p.half_size = half ? 1 : 0;
-  p.max_raw_memory_mb = kKIVMacRawMaxRawMemoryMB;
-}
-
-enum class Outcome { kDecodes, kCameraRefused, kFileFault };
-
-// Statuses that say LibRaw has no decoder for the camera, as opposed to a damaged,
-// short or unreadable file.
-Outcome Classify(int status) {
-  switch (status) {
-    case LIBRAW_SUCCESS:
-      return Outcome::kDecodes;
-    case LIBRAW_UNSPECIFIED_ERROR:
-    case LIBRAW_FILE_UNSUPPORTED:
-    case LIBRAW_REQUEST_FOR_NONEXISTENT_IMAGE:
-    case LIBRAW_NOT_IMPLEMENTED:
-      return Outcome::kCameraRefused;
-    default:
-      return Outcome::kFileFault;
-  }
-}
-
-// Sizes straight from the file's header, checked before LibRaw allocates for them.
-bool RawSizeSane(const LibRaw& raw) {
-  const libraw_image_sizes_t& s = raw.imgdata.sizes;
-  if (s.raw_width == 0 || s.raw_height == 0 || s.width == 0 || s.height == 0) return false;
-  return uint64_t(s.raw_width) * s.raw_height <= kKIVMacRawMaxRawPixels;
-}
-
-// LibRaw fills what a short file lacks with zeros and calls the unpack a success, so
-// a file cut off after its previews would "decode" to black. The sensor data must
-// start inside the file, end inside it when its length is known, and the bytes from
-// its start on must give every sensor pixel at least one bit.
-bool SensorDataPresent(const Decoder& raw, int64_t fileSize) {
-  const int64_t offset = raw.DataOffset(), length = raw.DataSize();
-  if (offset <= 0 || offset >= fileSize || length < 0) return false;
-  if (length > 0 && length > fileSize - offset) return false;
-  const uint64_t pixels = uint64_t(raw.imgdata.sizes.raw_width) * raw.imgdata.sizes.raw_height;
-  return uint64_t(fileSize - offset) * 8 >= pixels;
-}
-
-// The output size of a full decode, read without decoding. Leaves `raw` needing a
-// fresh open before it can unpack.
-bool OutputSize(LibRaw& raw, int32_t* width, int32_t* height) {
-  if (raw.adjust_sizes_info_only() != LIBRAW_SUCCESS) return false;
-  *width = raw.imgdata.sizes.iwidth;
-  *height = raw.imgdata.sizes.iheight;
-  return *width > 0 && *height > 0 && *width <= kKIVMaxBitmapSide && *height <= kKIVMaxBitmapSide;
-}
-
-struct Window {
-  int32_t left = 0, top = 0, width = 0, height = 0;
-};
-
-// LibRaw keeps a few margin pixels that the camera's own image size leaves out; the
-// camera's size, centred, is the picture the camera and its previews show.
-Window CameraWindow(int32_t outW, int32_t outH, int32_t declaredW, int32_t declaredH) {
-  if (declaredW > 0 && declaredH > 0 && declaredW <= outW && declaredH <= outH &&
-      int64_t(declaredW) * 16 >= int64_t(outW) * 15 && int64_t(declaredH) * 16 >= int64_t(outH) * 15)
-    return {(outW - declaredW) / 2, (outH - declaredH) / 2, declaredW, declaredH};
-  return {0, 0, outW, outH};
-}
-
-// Opens the file, with the sanity checks every caller needs: a header LibRaw cannot
-// size answers as an unsupported camera, missing sensor data as a short file.
-int Open(Decoder& raw, const std::string& path) {
-  int64_t fileSize = 0;
-  if (!VTFileGetSize(path.c_str(), &fileSize)) return ENOENT;
-  const int status = raw.OpenBudgeted(path);
-  if (status != LIBRAW_SUCCESS) return status;
-  if (!RawSizeSane(raw)) return LIBRAW_FILE_UNSUPPORTED;
-  return SensorDataPresent(raw, fileSize) ? LIBRAW_SUCCESS : LIBRAW_IO_ERROR;
-}
+using namespace kivraw;
 
 // A file cut off before its sensor data, told without LibRaw's parse of the whole
 // header: the open's checks ask for a bit of data per sensor pixel, and the image
@@ -432,59 +83,97 @@ bool EndsBeforeSensorData(int64_t fileSize, uint32_t dataOffset) {
   return dataOffset && int64_t(dataOffset) >= fileSize;
 }
 
-// The header's parse and the sanity checks tell a short or damaged file; the sensor
-// data is not unpacked, so a probe costs a read of the header, not of the file.
-Outcome Probe(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
-              int32_t* height) {
-  DecoderLease raw(budget);
-  SetOutput(*raw, false);
-  const int status = Open(*raw, path);
-  if (status != LIBRAW_SUCCESS) return Classify(status);
-  int32_t outW = 0, outH = 0;
-  if (!OutputSize(*raw, &outW, &outH)) return Outcome::kCameraRefused;
-  const Window w = CameraWindow(outW, outH, declaredW, declaredH);
-  *width = w.width;
-  *height = w.height;
-  return Outcome::kDecodes;
-}
-
 // LibRaw copies texts of some headers into fixed buffers unchecked (a Hasselblad
-// model, for one), and a damaged file then aborts the process it runs in. Its parse
-// of a file runs first in a child process, so such a file fails alone: the child's
-// answer is the probe's, and a child that dies or overruns says the file is damaged.
-struct ProbeAnswer {
-  int32_t outcome = int32_t(Outcome::kFileFault);
-  int32_t width = 0, height = 0;
+// model, for one), and a damaged file then aborts the process it runs in. Headers are
+// therefore parsed first in skarda-raw-probe, a small program beside this one: a
+// file that kills it fails alone, as damaged. A fork of this process would not do:
+// its other threads may hold a lock (the allocator's) that the child then waits on
+// for ever. The programs are started once and kept, one per thread that probes at a
+// time, so a probe costs a message, not a start.
+struct ProbeProgram {
+  pid_t pid = -1;
+  int socket = -1;
 };
 
-// Set by the sanitizers' runtime when there is one: a child's death is the parent's
-// finding to report, not the runtime's.
-extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
+std::mutex& ProbeProgramsLock() {
+  static std::mutex lock;
+  return lock;
+}
+// Left to the end: the programs end when this process's end closes their sockets.
+std::vector<ProbeProgram>& IdleProbePrograms() {
+  static auto* idle = new std::vector<ProbeProgram>;
+  return *idle;
+}
+constexpr size_t kMaxIdleProbePrograms = 16;
 
-[[noreturn]] void AnswerFromChild(int fd, Budget& budget, const std::string& path, int32_t declaredW,
-                                  int32_t declaredH) {
-  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) ::signal(s, SIG_DFL);
-  if (&__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
-  ProbeAnswer answer;
-  try {
-    answer.outcome = int32_t(Probe(budget, path, declaredW, declaredH, &answer.width, &answer.height));
-  } catch (...) {
-    answer.outcome = int32_t(Outcome::kFileFault);
-  }
-  const char* from = reinterpret_cast<const char*>(&answer);
-  size_t left = sizeof answer;
-  while (left > 0) {
-    const ssize_t put = ::write(fd, from, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    from += put;
-    left -= size_t(put);
-  }
-  ::_exit(0);
+std::string ProbeProgramPath() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return std::string();
+  std::string path(exe, size_t(n));
+  path.erase(path.rfind('/') + 1);
+  return path + "skarda-raw-probe";
 }
 
-// Waits for the child's answer until the budget is spent (a cancel too), with a few
-// seconds more for a loaded machine; false when none came whole.
+// Its socket's end tells it to end.
+void EndProbeProgram(ProbeProgram& program) {
+  ::close(program.socket);
+  int status = 0;
+  while (::waitpid(program.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  program = ProbeProgram();
+}
+
+bool StartProbeProgram(ProbeProgram* program) {
+  static const std::string path = ProbeProgramPath();
+  int pair[2];
+  if (path.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+  // What LibRaw or a fortified abort prints is this program's to say in words.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pair[1]);
+  if (spawned != 0) {
+    ::close(pair[0]);
+    static std::once_flag told;
+    std::call_once(told, [&] {
+      SKLog("The raw header reader %s could not be started (%s): raw headers are read in this program",
+            path.c_str(), std::strerror(spawned));
+    });
+    return false;
+  }
+  program->pid = pid;
+  program->socket = pair[0];
+  return true;
+}
+
+bool SendAll(int socket, const void* data, size_t size) {
+  const char* from = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::send(socket, from, size, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    from += put;
+    size -= size_t(put);
+  }
+  return true;
+}
+
+// Waits for the program's answer until the budget is spent (a cancel too), with a
+// few seconds more for a loaded machine; false when none came whole.
 bool ReadAnswer(int fd, const Budget& budget, ProbeAnswer* answer) {
   char* into = reinterpret_cast<char*>(answer);
   size_t got = 0;
@@ -509,33 +198,45 @@ bool ReadAnswer(int fd, const Budget& budget, ProbeAnswer* answer) {
 
 Outcome ProbeApart(Budget& budget, const std::string& path, int32_t declaredW, int32_t declaredH, int32_t* width,
                    int32_t* height) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Probe(budget, path, declaredW, declaredH, width, height);
+  ProbeProgram program;
+  {
+    std::lock_guard<std::mutex> hold(ProbeProgramsLock());
+    if (!IdleProbePrograms().empty()) {
+      program = IdleProbePrograms().back();
+      IdleProbePrograms().pop_back();
+    }
+  }
+  if (program.pid < 0 && !StartProbeProgram(&program)) return Probe(budget, path, declaredW, declaredH, width, height);
   budget.Start();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    AnswerFromChild(fds[1], budget, path, declaredW, declaredH);
-  }
-  ::close(fds[1]);
-  if (child < 0) {
-    ::close(fds[0]);
-    return Probe(budget, path, declaredW, declaredH, width, height);
-  }
+  ProbeRequest request;
+  request.budgetMilliseconds = gBudgetMilliseconds.load();
+  request.declaredW = declaredW;
+  request.declaredH = declaredH;
+  request.pathBytes = uint32_t(std::min<size_t>(path.size(), kMaxProbePathBytes));
   ProbeAnswer answer;
-  const bool answered = ReadAnswer(fds[0], budget, &answer);
-  ::close(fds[0]);
-  if (!answered) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const bool answered = request.pathBytes == path.size() && SendAll(program.socket, &request, sizeof request) &&
+                        SendAll(program.socket, path.data(), path.size()) &&
+                        ReadAnswer(program.socket, budget, &answer);
+  if (!answered) {
+    ::close(program.socket);
+    ::kill(program.pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(program.pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
       SKLog("LibRaw stopped on the header of %s (signal %d): the file is damaged", path.c_str(), WTERMSIG(status));
     else
       SKLog("LibRaw gave no answer on %s in its time: the file is taken as damaged", path.c_str());
     return Outcome::kFileFault;
   }
+  {
+    std::lock_guard<std::mutex> hold(ProbeProgramsLock());
+    if (IdleProbePrograms().size() < kMaxIdleProbePrograms) {
+      IdleProbePrograms().push_back(program);
+      program = ProbeProgram();
+    }
+  }
+  if (program.pid > 0) EndProbeProgram(program);
   if (answer.outcome < int32_t(Outcome::kDecodes) || answer.outcome > int32_t(Outcome::kFileFault))
     return Outcome::kFileFault;
   *width = answer.width;
@@ -546,6 +247,7 @@ Outcome ProbeApart(Budget& budget, const std::string& path, int32_t declaredW, i
 // LibRaw's processed picture into a new bitmap of its size, in the bitmap's own
 // channel layout. False when the picture is not 8-bit grey or RGB, or the bitmap
 // cannot be made (left as it was) or filled (disposed).
+
 bool DecodeInto(LibRaw& raw, KIVBitmapBase* bitmap) {
   int w = 0, h = 0, colors = 0, bps = 0;
   raw.get_mem_image_format(&w, &h, &colors, &bps);

@@ -146,8 +146,46 @@ void EvaluateScript(GtkWidget* widget, const char* script, SKWebScriptFn done, v
                                       new ScriptRun{done, userData});
 }
 
-const SKWebViewModule kModule = {kSKWebViewModuleVersion, Create,          Load,          CurrentURI,
-                                 SetPolicyHandler,        IsLoading,       SetAlertHandler, EvaluateScript};
+struct SchemeHandler {
+  SKWebSchemeFn fn;
+  void* userData;
+};
+
+void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* handler = static_cast<SchemeHandler*>(data);
+  g_object_ref(request);  // released by FinishRequest
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  handler->fn(handler->userData, request, webkit_uri_scheme_request_get_uri(request), view ? GTK_WIDGET(view) : nullptr);
+}
+
+void RegisterScheme(const char* scheme, SKWebSchemeFn fn, void* userData) {
+  // Scheme to its handler, for the life of the process, as the context keeps the scheme.
+  static GHashTable* registered = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  if (!scheme || !fn || g_hash_table_contains(registered, scheme)) return;
+  auto* handler = g_new(SchemeHandler, 1);
+  *handler = SchemeHandler{fn, userData};
+  g_hash_table_insert(registered, g_strdup(scheme), handler);
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), scheme, OnSchemeRequest, handler, nullptr);
+}
+
+void FinishRequest(void* data, const void* bytes, size_t length, const char* mimeType, const char* errorMessage) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(data);
+  if (!request) return;
+  if (errorMessage) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, errorMessage);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  } else {
+    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes, length), gssize(length), g_free);
+    webkit_uri_scheme_request_finish(request, stream, gint64(length), mimeType);
+    g_object_unref(stream);
+  }
+  g_object_unref(request);
+}
+
+const SKWebViewModule kModule = {kSKWebViewModuleVersion, Create,          Load,           CurrentURI,
+                                 SetPolicyHandler,        IsLoading,       SetAlertHandler, EvaluateScript,
+                                 RegisterScheme,          FinishRequest};
 
 }  // namespace
 

@@ -18,13 +18,17 @@
 
 #include <gtkmm.h>
 
+#include <cairo.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "GPS/GPSMapTiles.h"
 #include "GPS/ImportGPSCoordinatesDialog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -47,6 +51,8 @@
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "StubMapServer.h"
+#include "tests/GPS/StubTileServer.h"
+#include "tests/support/GuiWalkSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -329,6 +335,8 @@ TEST_F(GPSWalkTest, ImportPlotsTheLogAndOKWritesTheMatch) {
   SK_SKIP_WITHOUT_TESTDATA(gpx);
   chooser.file = gpx;
   CPreferences::GetPreferences()->SetInt("ImportGPSCoordinatesHoursDelta", 0);
+  // The click below turns overwrite on: it starts off, also when an earlier run stored it on.
+  CPreferences::GetPreferences()->SetBool("ImportGPSCoordinatesOverwriteExisting", false);
   OPEN_OR_SKIP(sheet, {"jpeg/gps/FurnaceCreekInn.jpg"});
   std::string recorded, matches;
   sktest::WhenModal([&](Gtk::Window& w) {
@@ -490,4 +498,163 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesMatchRange", 0), 7);
 }
 
+
+// A 256-pixel tile of one colour, as PNG bytes.
+std::string SolidTile(double r, double g, double b) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+// The share of the widget's pixels on screen within 12 of the colour.
+double ShareOfColour(Gtk::Widget& widget, int r, int g, int b) {
+  Glib::RefPtr<Gdk::Window> window = widget.get_window();
+  if (!window) return 0;
+  int x = 0, y = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
+  Glib::RefPtr<Gdk::Window> top = widget.get_toplevel()->get_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(top->gobj(), x, y, widget.get_allocated_width(),
+                                               widget.get_allocated_height());
+  if (!shot) return 0;
+  const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot), n = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* px = gdk_pixbuf_get_pixels(shot);
+  long near = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const guchar* p = px + j * stride + i * n;
+      if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
+    }
+  g_object_unref(shot);
+  return w && h ? double(near) / (double(w) * h) : 0;
+}
+
+// The map pages as the program ships them, their tiles from a server on this machine.
+class GPSMapTilesWalkTest : public GPSWalkTest {
+ protected:
+  void SetUp() override {
+    GPSWalkTest::SetUp();
+    CPreferences::GetPreferences()->SetString("GPSMapServerAddress", "");
+    GPSTileService::Shared().ForgetFailures();
+    std::filesystem::remove_all(GPSTileCacheFolder());
+  }
+  void TearDown() override {
+    CPreferences::GetPreferences()->SetString("GPSMapTileServer", "");
+    GPSWalkTest::TearDown();
+  }
+  // Right-clicks the first photo and chooses "Show map" with the real pointer; the
+  // map browser's map once its page has loaded.
+  GPSMapView* ShowMapFromTheContextMenu(CContactSheetView* sheet) {
+    using sktest::Xdotool;
+    Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
+    _UnsRect cell;
+    sheet->DrawingRectForCell(&cell, 0);
+    int ox = 0, oy = 0;
+    sheet->DrawingArea().get_window()->get_origin(ox, oy);
+    Xdotool({"mousemove", "--sync", std::to_string(ox + (cell.left + cell.right) / 2),
+             std::to_string(oy + (cell.top + cell.bottom) / 2)});
+    Xdotool({"click", "3"});
+    Gtk::MenuItem* show = nullptr;
+    sktest::WaitFor(
+        [&] {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* w = windows; w; w = w->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+            if (!gtk_widget_get_mapped(GTK_WIDGET(w->data)) || !child || !GTK_IS_MENU(child)) continue;
+            for (Gtk::Widget* item : Glib::wrap(GTK_MENU(child))->get_children())
+              if (auto* mi = dynamic_cast<Gtk::MenuItem*>(item); mi && mi->get_label() == "Show map") show = mi;
+          }
+          g_list_free(windows);
+          return show != nullptr;
+        },
+        10);
+    if (!show) return nullptr;
+    sktest::ClickWidget(*show);
+    if (!sktest::WaitFor([] { return GetGPSMapBrowserWindow() && GetGPSMapBrowserWindow()->get_visible(); }, 20))
+      return nullptr;
+    GPSMapView* map = GetGPSMapBrowserMap();
+    return map && sktest::WaitFor([&] { return map->PageLoaded(); }, 30) ? map : nullptr;
+  }
+  static int TilesShown(GPSMapView* map) {
+    return std::atoi(map->AskString("String(skTilesShown())").value_or("0").c_str());
+  }
+  void CloseMap() {
+    Gtk::Window* browser = GetGPSMapBrowserWindow();
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*browser)});
+    sktest::Xdotool({"key", "Escape"});
+    EXPECT_TRUE(sktest::WaitFor([] { return !GetGPSMapBrowserWindow() || !GetGPSMapBrowserWindow()->get_visible(); }, 10));
+  }
+};
+
+TEST_F(GPSMapTilesWalkTest, ShowMapDrawsTheServersTilesAndOpensFromTheCacheNextTime) {
+  sktest::StubTileServer tiles(SolidTile(1, 0, 1));
+  CPreferences::GetPreferences()->SetString("GPSMapTileServer", tiles.Template());
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"});
+  GPSMapView* map = ShowMapFromTheContextMenu(sheet);
+  ASSERT_NE(map, nullptr) << "the map browser did not open from the context menu";
+  EXPECT_TRUE(sktest::WaitFor([&] { return TilesShown(map) > 0; }, 30)) << map->TileProblem();
+  Gtk::Widget* view = map->Widget();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(sktest::WaitFor([&] { return ShareOfColour(*view, 255, 0, 255) > 0.3; }, 20))
+      << ShareOfColour(*view, 255, 0, 255);
+  const std::string attribution =
+      map->AskString("document.querySelector('.leaflet-control-attribution').textContent").value_or("");
+  EXPECT_NE(attribution.find("\u00a9 OpenStreetMap contributors"), std::string::npos) << attribution;
+  EXPECT_EQ(map->TileProblem(), "");
+  const std::vector<std::string> asked = tiles.Paths();
+  ASSERT_FALSE(asked.empty());
+  for (const std::string& agent : tiles.Agents()) EXPECT_EQ(agent, GPSTileUserAgent());
+  size_t kept = 0;
+  for (const auto& f : std::filesystem::directory_iterator(GPSTileCacheFolder())) kept += f.path().extension() == ".tile";
+  EXPECT_GE(kept, 1u);
+  CloseMap();
+
+  // Opened again: every tile comes from the cache folder, none from the server.
+  const unsigned fromCache = GPSTileService::Shared().CacheAnswerCount();
+  const size_t askedBefore = tiles.Paths().size();
+  map = ShowMapFromTheContextMenu(sheet);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(sktest::WaitFor([&] { return TilesShown(map) > 0; }, 30));
+  EXPECT_TRUE(sktest::WaitFor([&] { return ShareOfColour(*map->Widget(), 255, 0, 255) > 0.3; }, 20));
+  EXPECT_GT(GPSTileService::Shared().CacheAnswerCount(), fromCache);
+  EXPECT_EQ(tiles.Paths().size(), askedBefore);
+  CloseMap();
+}
+
+TEST_F(GPSMapTilesWalkTest, AnUnreachableTileServerLeavesAPlainMapWithWords) {
+  // Nothing listens there.
+  CPreferences::GetPreferences()->SetString("GPSMapTileServer", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+  OPEN_OR_SKIP(sheet, {"jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg"});
+  GPSMapView* map = ShowMapFromTheContextMenu(sheet);
+  ASSERT_NE(map, nullptr);
+  const std::string shown = "document.getElementById('sk-tile-problem') && "
+                            "getComputedStyle(document.getElementById('sk-tile-problem')).display != 'none' ? "
+                            "document.getElementById('sk-tile-problem').textContent : ''";
+  std::string words;
+  EXPECT_TRUE(sktest::WaitFor(
+      [&] {
+        words = map->AskString(shown).value_or("");
+        return !words.empty();
+      },
+      30));
+  EXPECT_NE(words.find("Map tiles could not be loaded from 127.0.0.1:9 ("), std::string::npos) << words;
+  EXPECT_NE(words.find("The map shows the positions on a plain background."), std::string::npos) << words;
+  EXPECT_EQ(TilesShown(map), 0);
+  // The plain background fills the map (#dfe6ea), the photo's marker on it.
+  EXPECT_TRUE(sktest::WaitFor([&] { return ShareOfColour(*map->Widget(), 0xdf, 0xe6, 0xea) > 0.5; }, 10))
+      << ShareOfColour(*map->Widget(), 0xdf, 0xe6, 0xea);
+  CloseMap();
+}
 }  // namespace

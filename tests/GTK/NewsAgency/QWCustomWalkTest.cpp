@@ -3,10 +3,19 @@
 // browser, finding "harb" selects Subject > Places > Harbor, Add and Save put it in
 // the photo's list, Lookup on the caption's "Harb" puts the term in, the held button
 // underlines it, OK writes the photo; exiftool reads the term back from the XMP.
+// A write-in the agency's data now holds is put to the user at the database's load
+// as its list of places; Lookup's Write-in button adds a term to an authority. Both
+// write-in dialogs reopen where they were left, and answer Return and Escape.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <source_location>
 #include <string>
+#include <vector>
 
 #include "tests/support/GuiWalkSupport.h"
 #include "Document/CSKDoc.h"
@@ -25,6 +34,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -40,6 +50,55 @@ void EndIfStillOpen(Gtk::Window& window) {
   if (!SKModal::IsRunningFor(&window)) return;
   ADD_FAILURE() << window.get_title() << " is still open";
   SKModal::Abort(&window);
+}
+
+// Clicks the middle of the widget with the real pointer, moved and clicked by one
+// xdotool run (a synced move onto the point where the pointer already is would wait
+// for nothing).
+void ClickWithPointer(Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
+  sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}, 300);
+}
+
+// Gives the window the keyboard focus and presses the key on the real keyboard.
+// A window just shown may not be on the screen yet, and the focus cannot go to it
+// before; the focus is asked for again until the window has it.
+void PressKeyIn(Gtk::Window& window, const std::string& key) {
+  const bool focused = WaitFor(
+      [&] {
+        if (window.is_active()) return true;
+        const sktest::RunResult r = sktest::Xdotool({"windowfocus", sktest::XidOf(window)}, 100);
+        if (r.exitCode != 0) std::cerr << "windowfocus: " << r.err;
+        return window.is_active();
+      },
+      20);
+  EXPECT_TRUE(focused) << window.get_title() << " has no focus";
+  sktest::Xdotool({"key", key}, 300);
+}
+
+// Calls `action` once the innermost modal window has that title (another modal window,
+// such as the progress window of a load, may come first).
+void WhenModalTitled(const std::string& title, std::function<void(Gtk::Window&)> action,
+                     std::source_location where = std::source_location::current()) {
+  sktest::NoteStep("WhenModalTitled (a modal window of that title that its action answers)", where);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto pending = std::make_shared<std::function<void(Gtk::Window&)>>(std::move(action));
+  Glib::signal_timeout().connect(
+      [=] {
+        Gtk::Window* window = SKModal::InnermostWindow();
+        if (window && window->get_visible() && window->get_title() == title) {
+          (*pending)(*window);
+          return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "no window " << title;
+          SKModal::AbortInnermost();
+          return false;
+        }
+        return true;
+      },
+      10);
 }
 }  // namespace
 
@@ -61,20 +120,30 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
+  // The fixture database as the current data file, with the features on; with
+  // `editable` false its authority takes no write-ins.
+  bool InstallFixtureData(bool editable = true) {
+    const std::string data = sktest::MakeTempDir("qwdata");
+    std::string xml = sktest::ReadFile(sktest::FixturePath("qw/data.xml"));
+    const std::string on = "IsEditable=\"true\"";
+    if (!editable && xml.find(on) != std::string::npos) xml.replace(xml.find(on), on.size(), "IsEditable=\"false\"");
+    sktest::WriteFile(data + "/data.xml", xml);
+    if (sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode != 0)
+      return false;
+    GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
+    GetApplicationSettings().qwCustomFeaturesEnabled = true;
+    return true;
+  }
   // A sheet of one photo copy with the features on over the fixture database; the
-  // sheet has the keyboard focus. Null when the sheet did not come up.
-  ContactSheetWindow* OpenOnePhoto(std::string& photo) {
+  // sheet has the keyboard focus. Null when the sheet did not come up. With
+  // `startUp`, the database and the write-ins are loaded by the program's start-up step.
+  ContactSheetWindow* OpenOnePhoto(std::string& photo, bool startUp = false) {
     const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
     const std::string folder = sktest::MakeTempDir("qwwalk");
     photo = folder + "/Nikon_D90.jpg";
     std::filesystem::copy_file(nikon, photo);
-    const std::string data = sktest::MakeTempDir("qwdata");
-    std::filesystem::copy_file(sktest::FixturePath("qw/data.xml"), data + "/data.xml");
-    if (sktest::Run({"zip", "-q", "-j", "-P", "mulbiron", data + "/qw.zip", data + "/data.xml"}).exitCode != 0)
-      return nullptr;
-    GetApplicationSettings().qwCustomDataPath = data + "/qw.zip";
-    GetApplicationSettings().qwCustomFeaturesEnabled = true;
-    if (!QWCustom::GetQWCustom()) return nullptr;
+    if (!InstallFixtureData()) return nullptr;
+    if (startUp ? !GetShellServices().LoadNewsAgencyData() : !QWCustom::GetQWCustom()) return nullptr;
     if (!controller.NewDocumentFromPath(folder, nullptr)) return nullptr;
     ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
     CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
@@ -177,6 +246,268 @@ TEST_F(QWCustomWalkTest, TheBrowserFindsHarbAndOKWritesItIntoThePhoto) {
   const sktest::RunResult xmp = sktest::Run({"exiftool", "-s", "-XMP:all", photo});
   EXPECT_NE(xmp.out.find("Subject"), std::string::npos) << xmp.out;
   EXPECT_NE(xmp.out.find("Harbor|00000000000000000000000000000003"), std::string::npos) << xmp.out;
+}
+
+// The rows of the first tree view under the widget.
+std::vector<std::string> ListRows(Gtk::Widget* root) {
+  std::vector<Gtk::TreeView*> views;
+  sktest::CollectWidgets(root, views);
+  std::vector<std::string> rows;
+  if (views.empty()) return rows;
+  for (const auto& row : views.front()->get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(0, text);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
+  const std::string subject = "00000000000000000000000000000001";
+  // The user's write-ins hold "Harbor", which the agency's data has since added.
+  sktest::WriteFile(QWCustom::WriteInsPath(), subject + "|Harbor|" + kQWNullId + "\n" + subject + "|Quay|" +
+                                                  kQWNullId + "\n");
+  GetApplicationSettings().qwCustomWriteInsAlreadyChecked = false;
+  std::vector<std::string> places;
+  std::string asked;
+  bool listFocused = false, firstSelected = false;
+  WhenModalTitled("Write-in Exists", [&](Gtk::Window& exists) {
+    asked = exists.get_title();
+    places = ListRows(&exists);
+    std::vector<Gtk::TreeView*> views;
+    sktest::CollectWidgets(&exists, views);
+    if (!views.empty()) {
+      listFocused = exists.get_focus() == views.front();
+      firstSelected = views.front()->get_selection()->count_selected_rows() == 1 &&
+                      views.front()->get_selection()->is_selected(Gtk::TreeModel::Path("0"));
+    }
+    sktest::MoveWindowTo(exists, 150, 120);
+    Gtk::Button* remove = sktest::FindButton(&exists, "Remove");
+    ASSERT_NE(remove, nullptr);
+    ClickWithPointer(*remove);
+    EndIfStillOpen(exists);
+  });
+  std::string photo;
+  ContactSheetWindow* window = OpenOnePhoto(photo, true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(asked, "Write-in Exists");
+  EXPECT_EQ(places, (std::vector<std::string>{"Harbor (Subject:Places:Harbor)"}));
+  EXPECT_TRUE(listFocused);
+  EXPECT_TRUE(firstSelected);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("QWWriteInExistsDialog_Position", ""), "150, 120");
+  // Remove dropped the write-in; the other one stays.
+  std::vector<std::string> writeIns;
+  for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
+  EXPECT_EQ(writeIns, (std::vector<std::string>{"Quay"}));
+
+  // IPTC Info > Lookup on "Pier" finds nothing; Write-in adds it to Subject, and the
+  // lookup then lists it.
+  std::string warning, authority;
+  std::vector<std::string> before, after;
+  int reopenedX = -1, reopenedY = -1;
+  std::vector<std::string> afterReturn;
+  bool cancelledAddsNothing = false, escapedAddsNothing = false, saveAsked = false;
+  const std::string bytes = sktest::ReadFile(photo);
+  sktest::WhenModal(
+      [&](Gtk::Window& info) {
+        IPTCDialogWindow* current = IPTCDialogWindow::Current();
+        ASSERT_NE(current, nullptr);
+        auto* form = dynamic_cast<CIPTCInfoQW*>(&current->Dialog());
+        ASSERT_NE(form, nullptr);
+        SKTextView* caption = current->TextViewOf(form->m_captionEdit);
+        ASSERT_NE(caption, nullptr);
+        caption->get_buffer()->set_text("Pier");
+        caption->get_buffer()->place_cursor(caption->get_buffer()->end());
+        sktest::WhenModal(
+            [&](Gtk::Window& lookup) {
+              before = ListRows(&lookup);
+              Gtk::Button* writeIn = sktest::FindButton(&lookup, "Write-in");
+              ASSERT_NE(writeIn, nullptr);
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    std::vector<Gtk::Label*> labels;
+                    sktest::CollectWidgets(&add, labels);
+                    for (Gtk::Label* label : labels)
+                      if (label->get_name() == "writeInWarningStatic") warning = label->get_text();
+                    std::vector<Gtk::ComboBoxText*> combos;
+                    sktest::CollectWidgets(&add, combos);
+                    if (!combos.empty()) authority = combos.front()->get_active_text();
+                    sktest::MoveWindowTo(add, 200, 140);
+                    Gtk::Button* addButton = sktest::FindButton(&add, "Add");
+                    ASSERT_NE(addButton, nullptr);
+                    ClickWithPointer(*addButton);
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              after = ListRows(&lookup);
+              // Opened again, it stands where it was left; Cancel adds nothing.
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    add.get_position(reopenedX, reopenedY);
+                    Gtk::Button* cancel = sktest::FindButton(&add, "Cancel");
+                    ASSERT_NE(cancel, nullptr);
+                    ClickWithPointer(*cancel);
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              cancelledAddsNothing = ListRows(&lookup) == after;
+              // Escape closes it as Cancel does; Return presses Add.
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    PressKeyIn(add, "Escape");
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              escapedAddsNothing = ListRows(&lookup) == after;
+              std::vector<Gtk::Entry*> edits;
+              sktest::CollectWidgets(&lookup, edits);
+              ASSERT_FALSE(edits.empty());
+              edits.front()->set_text("Jetty");
+              sktest::WhenModal(
+                  [&](Gtk::Window& add) {
+                    PressKeyIn(add, "Return");
+                    EndIfStillOpen(add);
+                  },
+                  30000, 3);
+              ClickWithPointer(*writeIn);
+              afterReturn = ListRows(&lookup);
+              sktest::ClickButton(lookup, "Cancel");
+              EndIfStillOpen(lookup);
+            },
+            30000, 2);
+        Gtk::Button* lookupButton = sktest::FindButton(&info, "Lookup");
+        ASSERT_NE(lookupButton, nullptr);
+        ClickWithPointer(*lookupButton);
+        // The caption was edited, so Cancel asks whether to save it: No leaves the photo.
+        sktest::WhenModal(
+            [&](Gtk::Window& question) {
+              std::vector<Gtk::Label*> labels;
+              sktest::CollectWidgets(&question, labels);
+              for (Gtk::Label* label : labels)
+                if (label->get_text().find("Changes have been made") != Glib::ustring::npos) saveAsked = true;
+              Gtk::Button* no = sktest::FindButton(&question, "No");
+              ASSERT_NE(no, nullptr);
+              ClickWithPointer(*no);
+              EndIfStillOpen(question);
+            },
+            30000, 2);
+        Gtk::Button* cancel = sktest::FindButton(&info, "Cancel");
+        ASSERT_NE(cancel, nullptr);
+        ClickWithPointer(*cancel);
+        EndIfStillOpen(info);
+      },
+      60000);
+  sktest::PressKey(*window, GDK_KEY_i);
+  EXPECT_TRUE(before.empty());
+  EXPECT_EQ(warning, "Add \"Pier\" as a write-in to:");
+  EXPECT_EQ(authority, "Subject");
+  EXPECT_EQ(after, (std::vector<std::string>{"Pier (Subject:Pier)"}));
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("QWAddWriteInDialog_Position", ""), "200, 140");
+  EXPECT_EQ(std::make_pair(reopenedX, reopenedY), std::make_pair(200, 140));
+  EXPECT_TRUE(cancelledAddsNothing);
+  EXPECT_TRUE(escapedAddsNothing);
+  EXPECT_EQ(afterReturn, (std::vector<std::string>{"Jetty (Subject:Jetty)"}));
+  EXPECT_TRUE(saveAsked);
+  EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
+  EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo was rewritten";
+  writeIns.clear();
+  for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
+  EXPECT_EQ(writeIns, (std::vector<std::string>{"Quay", "Pier", "Jetty"}));
+}
+
+// At the start-up's load the question about a write-in the agency's data now holds
+// is answered by its buttons and by the keys: Remove and Return drop the write-in,
+// Keep and Escape keep it; each time it reopens where the user left it.
+TEST_F(QWCustomWalkTest, TheWriteInExistsQuestionAnswersByButtonAndKey) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(InstallFixtureData());
+  const std::string subject = "00000000000000000000000000000001";
+  struct Case {
+    const char* answer;  // a button's title, or a key
+    bool isKey;
+    std::vector<std::string> writeInsAfter;
+  };
+  const Case cases[] = {
+      {"Keep", false, {"Harbor", "Quay"}},
+      {"Remove", false, {"Quay"}},
+      {"Return", true, {"Quay"}},
+      {"Escape", true, {"Harbor", "Quay"}},
+  };
+  // Where the previous question was left (none before the first).
+  int leftX = -1, leftY = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    QWCustom::SaveWriteInsAndRelease();
+    sktest::WriteFile(QWCustom::WriteInsPath(), subject + "|Harbor|" + kQWNullId + "\r\n" + subject + "|Quay|" +
+                                                    kQWNullId + "\r\n");
+    GetApplicationSettings().qwCustomWriteInsAlreadyChecked = false;
+    int shownX = -1, shownY = -1;
+    const int placeX = 110 + 20 * int(&c - cases), placeY = 80 + 10 * int(&c - cases);
+    std::vector<std::string> places;
+    WhenModalTitled("Write-in Exists", [&](Gtk::Window& exists) {
+      places = ListRows(&exists);
+      exists.get_position(shownX, shownY);
+      // The next case finds it where this one left it.
+      sktest::MoveWindowTo(exists, placeX, placeY);
+      if (c.isKey) {
+        PressKeyIn(exists, c.answer);
+      } else {
+        Gtk::Button* button = sktest::FindButton(&exists, c.answer);
+        ASSERT_NE(button, nullptr);
+        ClickWithPointer(*button);
+      }
+      EndIfStillOpen(exists);
+    });
+    ASSERT_TRUE(GetShellServices().LoadNewsAgencyData());
+    EXPECT_EQ(places, (std::vector<std::string>{"Harbor (Subject:Places:Harbor)"}));
+    if (leftX != -1) {
+      EXPECT_EQ(std::make_pair(shownX, shownY), std::make_pair(leftX, leftY));
+    }
+    leftX = placeX;
+    leftY = placeY;
+    std::vector<std::string> writeIns;
+    for (const auto& w : QWCustom::GetQWCustom()->FindAuthority(subject)->writeIns()) writeIns.push_back(w->getName());
+    EXPECT_EQ(writeIns, c.writeInsAfter);
+    EXPECT_TRUE(GetApplicationSettings().qwCustomWriteInsAlreadyChecked);
+  }
+}
+
+// With no authority that takes write-ins, the add dialog offers none and Add stays
+// off, so only Cancel ends it, which answers false and adds nothing.
+TEST_F(QWCustomWalkTest, WithoutAnEditableAuthorityOnlyCancelEndsTheAddDialog) {
+  SK_SKIP_WITHOUT_PROGRAM("zip");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_TRUE(InstallFixtureData(false));
+  QWCustom* db = QWCustom::GetQWCustom();
+  ASSERT_NE(db, nullptr);
+  int offered = -1;
+  bool addOn = true;
+  WhenModalTitled("Add Write-in", [&](Gtk::Window& add) {
+    std::vector<Gtk::ComboBoxText*> combos;
+    sktest::CollectWidgets(&add, combos);
+    if (!combos.empty()) offered = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(combos.front()->get_model()->gobj()), nullptr);
+    Gtk::Button* addButton = sktest::FindButton(&add, "Add");
+    ASSERT_NE(addButton, nullptr);
+    addOn = addButton->get_sensitive();
+    // Return presses nothing while Add is off.
+    PressKeyIn(add, "Return");
+    EXPECT_TRUE(SKModal::IsRunningFor(&add)) << "Return ended the dialog with Add off";
+    Gtk::Button* cancel = sktest::FindButton(&add, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    ClickWithPointer(*cancel);
+    EndIfStillOpen(add);
+  });
+  EXPECT_FALSE(RunAddWriteInDialog("Pier"));
+  EXPECT_EQ(offered, 0);
+  EXPECT_FALSE(addOn);
+  EXPECT_TRUE(db->FindAuthority("00000000000000000000000000000001")->writeIns().empty());
 }
 
 // With UseClassicIPTC on, "I" opens the classic window in its news-agency form: the

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -342,6 +345,53 @@ TEST_F(SystemRaw, AHeaderThatAbortsLibRawIsRefusedAlone) {
   EXPECT_TRUE(ImageIOCheckModelAndMaxDim(&rec, kCRW, &w, &h));
   KIVMacBitmap bitmap;
   EXPECT_TRUE(KIVMacRawLoadImage(&rec, &bitmap, 256));
+}
+
+// An allocation along a call path of its own for each number, as a program's many
+// callers make them: the sanitizer's runtime stores each new path under a lock.
+void AllocateAlong(uint32_t path, int depth, std::unique_ptr<char[]>& into);
+[[gnu::noinline]] void AllocateLeft(uint32_t path, int depth, std::unique_ptr<char[]>& into) {
+  AllocateAlong(path, depth, into);
+  asm volatile("");
+}
+[[gnu::noinline]] void AllocateRight(uint32_t path, int depth, std::unique_ptr<char[]>& into) {
+  AllocateAlong(path, depth, into);
+  asm volatile("");
+}
+[[gnu::noinline]] void AllocateAlong(uint32_t path, int depth, std::unique_ptr<char[]>& into) {
+  if (depth == 0) {
+    into.reset(new char[16 + path % 4096]);
+    return;
+  }
+  ((path & 1) ? AllocateLeft : AllocateRight)(path >> 1, depth - 1, into);
+  asm volatile("");
+}
+
+// A header's parse apart from the program answers while the program's other threads
+// allocate, as the cache's workers do: a child forked from a busy process could wait
+// for ever on a lock one of them held, and the good file was then taken as damaged.
+TEST_F(SystemRaw, HeadersParsedApartAnswerBesideBusyThreads) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kD30));
+  DescribeD30();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 4; ++t)
+    busy.emplace_back([&stop, t] {
+      std::vector<std::unique_ptr<char[]>> blocks(64);
+      for (uint32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+        AllocateAlong(i * 4 + uint32_t(t), 18, blocks[i % blocks.size()]);
+    });
+  // Each probe of its own key, so no answer comes from the size cache.
+  int answered = 0;
+  const int probes = 40;
+  for (int i = 0; i < probes; ++i) {
+    rec.cameraModel = "busy threads " + std::to_string(i);
+    int32_t w = 0, h = 0;
+    if (ImageIOCheckModelAndMaxDim(&rec, kCRW, &w, &h) && w > 0 && h > 0) ++answered;
+  }
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  EXPECT_EQ(answered, probes);
 }
 
 // A decode whose budget is spent ends as a failure of that file, not of its camera;
