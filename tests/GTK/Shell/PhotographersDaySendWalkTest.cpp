@@ -298,7 +298,9 @@ void PhotographersDaySendWalk::IngestFromACard() {
   // On the card: six JPEGs and the raw twin of the fifth.
   const size_t onCard = 7;
   // The dialog's settings as the user left them: the card as the one source folder,
-  // copied flat into the destination, no sheet opened for it.
+  // copied flat into the destination folder chosen before (a chosen folder exists),
+  // no sheet opened for it.
+  fs::create_directories(dest);
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("IngestDisks", 0);
   prefs->SetInt("IngestFolders", 1);
@@ -325,18 +327,24 @@ void PhotographersDaySendWalk::IngestFromACard() {
       SKModal::AbortInnermost();
       return;
     }
-    clicked = WaitFor(
-        [&] {
-          if (!dialog.get_visible()) return true;
-          // Return, for the button is the dialog's default (a tall dialog may put it
-          // below the edge of a small screen).
-          if (ingest->get_mapped() && ingest->is_sensitive()) sktest::Xdotool({"key", "Return"}, 500);
-          return !dialog.get_visible();
-        },
-        30);
+    // Return, for the button is the dialog's default (a tall dialog may put it
+    // below the edge of a small screen).
+    if (!WaitFor([&] { return ingest->get_mapped() && ingest->is_sensitive() && ingest->has_default(); }, 10)) {
+      ADD_FAILURE() << "the Ingest button is not the dialog's default";
+      SKModal::AbortInnermost();
+      return;
+    }
+    sktest::Xdotool({"key", "Return"});
+    clicked = WaitFor([&] { return !dialog.get_visible() || !m_boxes.asked.empty(); }, 30);
+    if (dialog.get_visible()) {
+      ADD_FAILURE() << "the Ingest dialog stays open";
+      SKModal::AbortInnermost();
+    }
   });
   ASSERT_TRUE(ChooseFromMenuBar(*window, "File", "Ingest…"));
   EXPECT_TRUE(WaitFor([&] { return clicked && SKModal::Depth() == 0; }, 60));
+  // The dialog started the ingest without a word of refusal.
+  EXPECT_EQ(m_boxes.asked, std::vector<std::string>{});
   auto paneText = [&] {
     TaskRow* row = window->tasksBox().tasksView().RowView(0);
     return row ? row->info().text : std::string();
