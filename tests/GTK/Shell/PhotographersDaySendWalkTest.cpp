@@ -418,7 +418,8 @@ void PhotographersDaySendWalk::SearchTheOpenFolders() {
         },
         60));
     if (c.found) {
-      EXPECT_EQ(found->ItemName(0), "Olympus_E-P3.jpg");
+      // The sheet's first cell, as the user sees it (a document's cells need not start at 0).
+      EXPECT_EQ(found->ItemPathToFile(results->VisibleCellToDocumentCell(0)), photo);
     }
     EXPECT_EQ(results->NoMatchesMessage(), c.found ? "" : "No photos in " + scope + " match this search.");
     // The results go as they came: the tab closed from the File menu.
