@@ -640,7 +640,9 @@ void PhotographersDaySendWalk::DigitsRateAfterARestart() {
     EXPECT_TRUE(WaitFor([&] { return sktest::ExiftoolValue(photo, "XMP:Rating") == std::to_string(stars); }, 30))
         << sktest::ExiftoolValue(photo, "XMP:Rating");
   }
-  EXPECT_EQ(sktest::ExiftoolValue(photo, "XMP-skarda:ColorClass"), "");
+  // The digits rated and gave no colour class: the program's marks go together, class 0 among them.
+  EXPECT_EQ(sktest::ExiftoolValue(photo, "XMP-skarda:ColorClass"), "0");
+  EXPECT_EQ(sktest::ExiftoolValue(photo, "XMP:Label"), "");
   EXPECT_EQ(window->statusText().get_text(), sheet->StatusText());
   EXPECT_EQ(window->statusText().get_text().find("1 " + all + " selected"), 0u) << window->statusText().get_text();
 }
