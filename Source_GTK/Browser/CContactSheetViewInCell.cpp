@@ -215,9 +215,10 @@ std::string FolderOfCell(CSKDoc& doc, uint32_t cell) {
   return std::filesystem::path(doc.ItemPathToFile(cell)).parent_path().string();
 }
 
-// The document cell of the photo named `name` in `folder`, or kNoCell.
+// The document cell of the photo named `name` in `folder`, or kNoCell. The cells are
+// the document's own numbers: a rescan numbers a renamed file anew, past the count.
 uint32_t CellNamed(CSKDoc& doc, const std::string& folder, const std::string& name) {
-  for (uint32_t cell = 0; cell < doc.NumItems(); ++cell)
+  for (uint32_t cell : doc.GetDocumentIDs())
     if (doc.ItemName(cell) == name && FolderOfCell(doc, cell) == folder) return cell;
   return kNoCell;
 }

@@ -109,6 +109,15 @@ inline bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title) {
     return false;
   }
   if (popup.get_active_row_number() == row) return true;
+  // A pane just switched in is laid out and drawn before the click.
+  if (!sktest::WaitFor([&] {
+        Glib::RefPtr<Gdk::Window> shown = popup.get_window();
+        return popup.get_mapped() && popup.is_sensitive() && popup.get_allocated_height() > 1 && shown &&
+               shown->is_viewable();
+      }, 10)) {
+    ADD_FAILURE() << "the pop-up is not shown";
+    return false;
+  }
   sktest::ClickWidget(popup);
   Gtk::Menu* menu = nullptr;
   if (!sktest::WaitFor([&] { return (menu = MappedMenu(popup)) != nullptr; }, 10)) {
