@@ -93,9 +93,9 @@ ino_t InodeOf(const std::string& path) {
 
 // Makes `path` a new folder with `inode`, the inode of a folder deleted just before:
 // new folders are made and removed until the file system hands that inode out again
-// (ext4 may hold a freed inode back), at most for 3 seconds.
+// (ext4 may hold a freed inode back), for a few tenths of a second at most.
 bool MakeFolderWithInode(const std::string& path, ino_t inode) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   while (std::chrono::steady_clock::now() < deadline) {
     if (::mkdir(path.c_str(), 0755) != 0) return false;
     if (InodeOf(path) == inode) return true;
@@ -127,19 +127,25 @@ TEST(FavoritesNode, ANewFolderWithADeletedFolderInodeIsNotTheFavourite) {
                         Case{true, "/Jobs/Archive/Unrelated"}}) {
     NamesOnly namesOnly(c.namesOnly);
     const std::string root = sktest::MakeTempDir("favorites reuse");
-    ASSERT_TRUE(DiskUtils::CreateDirectoryPath(root + "/Jobs/Shoot/"));
     ASSERT_TRUE(DiskUtils::CreateDirectoryPath(root + "/Jobs/Archive/"));
     const std::string folder = root + "/Jobs/Shoot";
-    FavoritesNode node;
-    node.internalSetWithName("Shoot", folder, 0);
-    if (!c.namesOnly && !node.aliasKnowsBirthTime())
-      GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
-    EXPECT_EQ(node.aliasKnowsBirthTime(), !c.namesOnly);
-    const ino_t inode = InodeOf(folder);
-    ASSERT_TRUE(DiskUtils::DeleteDirectory(folder));
-    if (!MakeFolderWithInode(root + c.newFolder, inode))
-      GTEST_SKIP() << "the temporary folder's file system did not give a deleted folder's inode out again";
-    EXPECT_EQ(node.pathName(), folder) << c.newFolder << (c.namesOnly ? " by name" : " by birth time");
+    // Another process's new folder may take the freed inode first: the favourite is
+    // made anew over a new folder until the file system hands its inode on.
+    bool reused = false;
+    for (int attempt = 0; attempt < 20 && !reused; ++attempt) {
+      ASSERT_TRUE(DiskUtils::CreateDirectoryPath(folder + "/"));
+      FavoritesNode node;
+      node.internalSetWithName("Shoot", folder, 0);
+      if (!c.namesOnly && !node.aliasKnowsBirthTime())
+        GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
+      EXPECT_EQ(node.aliasKnowsBirthTime(), !c.namesOnly);
+      const ino_t inode = InodeOf(folder);
+      ASSERT_TRUE(DiskUtils::DeleteDirectory(folder));
+      if (!MakeFolderWithInode(root + c.newFolder, inode)) continue;
+      reused = true;
+      EXPECT_EQ(node.pathName(), folder) << c.newFolder << (c.namesOnly ? " by name" : " by birth time");
+    }
+    EXPECT_TRUE(reused) << "in 20 tries the file system never gave a deleted folder's inode to the next new one";
   }
 }
 

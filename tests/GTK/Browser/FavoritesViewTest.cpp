@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Browser/FavoritesNode.h"
 #include "Browser/FavoritesViewData.h"
 #include "Browser/NavigatorNotifications.h"
 #include "Document/FileSysNode.h"
@@ -162,21 +163,32 @@ TEST_F(FavoritesViewTest, AClickFollowsAMovedFolderButNotANewFolderWithADeletedO
   EXPECT_TRUE(sktest::WaitFor([&] { return !opened.empty(); }, 10));
   EXPECT_EQ(opened, (std::vector<std::string>{base + "/One/Sub/Two moved"}));
 
-  const ino_t inode = InodeOf(base + "/Three");
-  ASSERT_TRUE(DiskUtils::DeleteDirectory(base + "/Three"));
   const std::string stranger = base + "/Stranger";
-  // Made and removed until the file system hands the inode out again (ext4 may hold
-  // a freed inode back), at most for 3 seconds.
+  // "Stranger" is made and removed until the file system hands the deleted folder's
+  // inode out again (ext4 may hold a freed inode back). Another process's new folder
+  // may take it first: "Three" is then made anew, its favourite aliased to it again.
   bool reused = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!reused && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(::mkdir(stranger.c_str(), 0755), 0);
-    reused = InodeOf(stranger) == inode;
-    if (!reused) {
-      ::rmdir(stranger.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int attempt = 0; attempt < 20 && !reused; ++attempt) {
+    if (attempt > 0) {
+      ASSERT_TRUE(DiskUtils::CreateDirectoryPath(base + "/Three/"));
+      ASSERT_GE(rowOf("Three"), 0);
+      auto* favourite = dynamic_cast<FavoritesNode*>(view().itemAtRow(rowOf("Three")));
+      ASSERT_NE(favourite, nullptr);
+      favourite->internalSetWithName("Three", base + "/Three", 0);
+    }
+    const ino_t inode = InodeOf(base + "/Three");
+    ASSERT_TRUE(DiskUtils::DeleteDirectory(base + "/Three"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!reused && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_EQ(::mkdir(stranger.c_str(), 0755), 0);
+      reused = InodeOf(stranger) == inode;
+      if (!reused) {
+        ::rmdir(stranger.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
   }
+  EXPECT_TRUE(reused) << "in 20 tries the file system never gave the deleted folder's inode to the next new one";
   if (reused) {
     ASSERT_GE(rowOf("Three"), 0);
     std::vector<std::string> asked;
@@ -190,7 +202,6 @@ TEST_F(FavoritesViewTest, AClickFollowsAMovedFolderButNotANewFolderWithADeletedO
     EXPECT_EQ(opened.size(), 1u);
   }
   SKNotificationCenter::RemoveObserver(id);
-  if (!reused) GTEST_SKIP() << "the temporary folder's file system did not give the deleted folder's inode out again";
 }
 
 TEST_F(FavoritesViewTest, DropsBetweenFavouritesReorderAndAdd) {
