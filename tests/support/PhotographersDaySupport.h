@@ -1,6 +1,6 @@
 // What the walks of a photographer's day share: typing while the main loop runs,
 // choosing in pop-up buttons and menu bars with the real pointer, and acting on a
-// window once it shows.
+// window once it shows, setting preferences in their window and quitting.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
@@ -183,6 +185,57 @@ T* Find(Gtk::Widget* root, const std::function<bool(T&)>& match) {
   for (T* w : all)
     if (match(*w)) return w;
   return nullptr;
+}
+
+// One choice in a pop-up of a pane of the Preferences window.
+struct PreferenceChoice {
+  const char* pane;
+  const char* popup;  // the pop-up's widget name
+  const char* choice;
+};
+
+// Ctrl+, opens Preferences; each choice is made with the real pointer, and OK closes
+// the window. False when the window did not come and go in time.
+inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices) {
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& prefs) {
+    shown = true;
+    EXPECT_EQ(prefs.get_title(), "Preferences");
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(prefs)});
+    auto named = [&](const std::string& name) {
+      return Find<Gtk::ComboBoxText>(&prefs, [&](Gtk::ComboBoxText& c) { return c.get_name() == name; });
+    };
+    Gtk::ComboBoxText* panes = named("PaneMenu");
+    ASSERT_NE(panes, nullptr);
+    for (const PreferenceChoice& c : choices) {
+      ASSERT_TRUE(ChooseInPopup(*panes, c.pane)) << c.pane;
+      Gtk::ComboBoxText* popup = named(c.popup);
+      ASSERT_NE(popup, nullptr) << c.popup;
+      ASSERT_TRUE(ChooseInPopup(*popup, c.choice)) << c.choice;
+    }
+    Gtk::Button* ok = sktest::FindButton(&prefs, "OK");
+    ASSERT_NE(ok, nullptr);
+    sktest::ClickWidget(*ok);
+  });
+  sktest::Xdotool({"key", "ctrl+comma"});
+  return sktest::WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60);
+}
+
+// Ctrl+Q: the program asks whether to quit, and Yes quits. True when it asked.
+inline bool QuitAnsweringYes() {
+  bool asked = false;
+  sktest::WhenModal([&](Gtk::Window& box) {
+    std::vector<Gtk::Label*> labels;
+    sktest::CollectWidgets(&box, labels);
+    for (Gtk::Label* l : labels) asked = asked || l->get_text() == "Are you sure you want to quit Skarda?";
+    EXPECT_TRUE(asked) << box.get_title();
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
+    Gtk::Button* yes = sktest::FindButton(&box, "Yes");
+    ASSERT_NE(yes, nullptr);
+    sktest::ClickWidget(*yes);
+  });
+  sktest::Xdotool({"key", "ctrl+q"});
+  return asked;
 }
 
 

@@ -582,36 +582,9 @@ void PhotographersDaySendWalk::SaveTwoPhotosAs1024PixelJPEGs() {
 // counts the front tab's photos only.
 void PhotographersDaySendWalk::DigitsRateAfterARestart() {
   sktest::NoteStep("digits rate after a restart", std::source_location::current());
-  bool shown = false;
-  sktest::WhenModal([&](Gtk::Window& prefs) {
-    shown = true;
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(prefs)});
-    auto named = [&](const std::string& name) {
-      return Find<Gtk::ComboBoxText>(&prefs, [&](Gtk::ComboBoxText& c) { return c.get_name() == name; });
-    };
-    Gtk::ComboBoxText* panes = named("PaneMenu");
-    ASSERT_NE(panes, nullptr);
-    ASSERT_TRUE(ChooseInPopup(*panes, "Accessibility"));
-    Gtk::ComboBoxText* digits = named("SingleKeyShortcutsAreColorClassCentric");
-    ASSERT_NE(digits, nullptr);
-    ASSERT_TRUE(ChooseInPopup(*digits, "Ratings"));
-    Gtk::Button* ok = sktest::FindButton(&prefs, "OK");
-    ASSERT_NE(ok, nullptr);
-    sktest::ClickWidget(*ok);
-  });
-  sktest::Xdotool({"key", "ctrl+comma"});
-  EXPECT_TRUE(WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(ChoosePreferences({{"Accessibility", "SingleKeyShortcutsAreColorClassCentric", "Ratings"}}));
   FocusBrowser();
-  bool asked = false;
-  sktest::WhenModal([&](Gtk::Window& box) {
-    asked = true;
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
-    Gtk::Button* yes = sktest::FindButton(&box, "Yes");
-    ASSERT_NE(yes, nullptr);
-    sktest::ClickWidget(*yes);
-  });
-  sktest::Xdotool({"key", "ctrl+q"});
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(QuitAnsweringYes());
   CloseAllWindows();
   window = nullptr;
   sheet = nullptr;

@@ -564,45 +564,11 @@ void PhotographersDayWalk::ExportAWebGallery() {
 // and the digit keys set ratings. OK, Ctrl+Q (Yes to its question): both are on
 // disk, and the program started again without a folder opens the day's folder.
 void PhotographersDayWalk::PreferencesHoldAfterARestart() {
-  bool shown = false;
-  sktest::WhenModal([&](Gtk::Window& prefs) {
-    shown = true;
-    EXPECT_EQ(prefs.get_title(), "Preferences");
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(prefs)});
-    auto named = [&](const std::string& name) {
-      return Find<Gtk::ComboBoxText>(&prefs, [&](Gtk::ComboBoxText& c) { return c.get_name() == name; });
-    };
-    Gtk::ComboBoxText* panes = named("PaneMenu");
-    ASSERT_NE(panes, nullptr);
-    ASSERT_TRUE(ChooseInPopup(*panes, "General"));
-    Gtk::ComboBoxText* startup = named("StartupOperation");
-    ASSERT_NE(startup, nullptr);
-    ASSERT_TRUE(ChooseInPopup(*startup, "Open the last contact sheet folder"));
-    ASSERT_TRUE(ChooseInPopup(*panes, "Accessibility"));
-    Gtk::ComboBoxText* digits = named("SingleKeyShortcutsAreColorClassCentric");
-    ASSERT_NE(digits, nullptr);
-    ASSERT_TRUE(ChooseInPopup(*digits, "Ratings"));
-    Gtk::Button* ok = sktest::FindButton(&prefs, "OK");
-    ASSERT_NE(ok, nullptr);
-    sktest::ClickWidget(*ok);
-  });
-  sktest::Xdotool({"key", "ctrl+comma"});
-  EXPECT_TRUE(WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
+  EXPECT_TRUE(ChoosePreferences({{"General", "StartupOperation", "Open the last contact sheet folder"},
+                                 {"Accessibility", "SingleKeyShortcutsAreColorClassCentric", "Ratings"}}));
   FocusBrowser();
   // Quit (Ctrl+Q): the program asks first, Yes quits.
-  bool asked = false;
-  sktest::WhenModal([&](Gtk::Window& box) {
-    std::vector<Gtk::Label*> labels;
-    sktest::CollectWidgets(&box, labels);
-    for (Gtk::Label* l : labels) asked = asked || l->get_text() == "Are you sure you want to quit Skarda?";
-    EXPECT_TRUE(asked) << box.get_title();
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
-    Gtk::Button* yes = sktest::FindButton(&box, "Yes");
-    ASSERT_NE(yes, nullptr);
-    sktest::ClickWidget(*yes);
-  });
-  sktest::Xdotool({"key", "ctrl+q"});
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(QuitAnsweringYes());
   // The program's main loop is the test's here: the windows go as its end takes them.
   CloseAllWindows();
   // The two choices are on disk for the next start.
