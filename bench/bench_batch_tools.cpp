@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "BatchTools/DeleteMetadataDialog.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "Cache/SKCache.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFiles = 1000;
-const char kSource[] = SK_TESTDATA_DIR "/jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg";
+const std::string kSource = (benchdata::Testdata() / "jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg").string();
 
 // A fresh folder of copies for one round.
 std::string MakeFolder(const std::string& name) {

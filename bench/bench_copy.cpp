@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
@@ -43,7 +44,7 @@ const Photos& Sources() {
     Photos p;
     if (KIVInit() != 0) return p;
     std::vector<fs::path> camera;
-    for (const auto& entry : fs::directory_iterator(fs::path(SK_TESTDATA_DIR) / "jpeg/exif"))
+    for (const auto& entry : fs::directory_iterator(benchdata::Testdata() / "jpeg/exif"))
       if (entry.path().extension() == ".jpg") camera.push_back(entry.path());
     if (camera.empty()) return p;
     const fs::path folder = Scratch() / "src";

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "../tools/sktool/FolderOpen.h"
 #include "BenchTempDir.h"
 #include "KIV/KIV.h"
@@ -36,9 +37,7 @@ namespace {
 constexpr size_t kFirst = 40;
 
 fs::path TestData() {
-  if (const char* base = std::getenv("SK_TESTDATA"); base && *base) return base;
-  // __FILE__ may be relative to the build folder (compiler caches rewrite it).
-  return SK_TESTDATA_DIR;
+  return benchdata::Testdata();
 }
 
 // The four raws, each with an embedded preview; empty when the test data is absent.

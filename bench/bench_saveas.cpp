@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
@@ -50,7 +51,7 @@ struct Library {
     CSKDocSetHost(&host);
     VariablesInstall();
     CCachedImageSetServices(&GetCopyFileServices());
-    const fs::path folder = fs::path(SK_TESTDATA_DIR) / "jpeg/exif";
+    const fs::path folder = benchdata::Testdata() / "jpeg/exif";
     if (!fs::is_directory(folder)) return;
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".jpg") files.push_back(entry.path().string());

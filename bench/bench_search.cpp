@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "KIV/KIV.h"
 #include "Search/SKMetadataAttributes.h"
 #include "Search/SKMetadataQuery.h"
@@ -43,8 +44,7 @@ const std::string& Tree() {
     fs::remove_all(folder);
     std::vector<fs::path> sources;
     // The test data where the tests find it, else beside the source tree.
-    const char* env = std::getenv("SK_TESTDATA");
-    const std::string data = env && *env ? env : SK_TESTDATA_DIR;
+    const std::string data = benchdata::Testdata().string();
     for (const char* sub : {"/jpeg/exif", "/jpeg/iptc"})
       if (fs::exists(data + sub))
         for (const auto& entry : fs::directory_iterator(data + sub))

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTestdata.h"
 #include "BenchTempDir.h"
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
@@ -22,8 +23,7 @@
 namespace {
 
 std::filesystem::path ExifFolder() {
-  if (const char* base = std::getenv("SK_TESTDATA"); base && *base) return std::filesystem::path(base) / "jpeg/exif";
-  return std::filesystem::path(SK_TESTDATA_DIR) / "jpeg/exif";
+  return benchdata::Testdata() / "jpeg/exif";
 }
 
 std::vector<std::string> SampleJPEGNames() {

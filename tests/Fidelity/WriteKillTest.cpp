@@ -141,7 +141,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& dir, long s
     // The library loads before the sanitizer's runtime.
     env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                   "verify_asan_link_order=0");
-    env.push_back(std::string("LD_PRELOAD=") + SK_STOP_AT_MOMENT);
+    env.push_back(std::string("LD_PRELOAD=") + sktest::BesideTest("libsk_stop_at_moment.so"));
     env.push_back("SK_STOP_FOLDER=" + dir);
     env.push_back("SK_STOP_AT=" + std::to_string(stopAt));
     if (!log.empty()) env.push_back("SK_STOP_LOG=" + log);

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Reporter() { return sktest::BesideTest("skarda-crash-reporter"); }
+
 std::vector<std::string> Reports(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code ec;
@@ -41,7 +43,7 @@ TEST(CrashSignals, AFatalSignalStartsTheReporterAndEndsTheProgram) {
     sktest::WriteFile(log, "first line\nthe last words before the crash\n");
     EXPECT_EXIT(
         {
-          if (!InstallCrashSignalHandlers(SK_CRASH_REPORTER, log, reports)) _exit(3);
+          if (!InstallCrashSignalHandlers(Reporter(), log, reports)) _exit(3);
           raise(c.signalNumber);
         },
         testing::ExitedWithCode(255), "fatal signal")
@@ -79,16 +81,16 @@ TEST(CrashSignals, ReplacingAHandlerKeepsItsMaskAndFlags) {
 TEST(CrashSignals, TheReporterRefusesBadArgumentsAndWritesNothingHalf) {
   const std::string reports = sktest::MakeTempDir("bad");
   for (const std::vector<std::string>& argv :
-       {std::vector<std::string>{SK_CRASH_REPORTER}, {SK_CRASH_REPORTER, "--signal", "x", "--pid", "1", "--reports", reports},
-        {SK_CRASH_REPORTER, "--signal", "11", "--pid", "1; rm", "--reports", reports},
-        {SK_CRASH_REPORTER, "--signal", "11", "--pid", "1", "--reports", "relative"}}) {
+       {std::vector<std::string>{Reporter()}, {Reporter(), "--signal", "x", "--pid", "1", "--reports", reports},
+        {Reporter(), "--signal", "11", "--pid", "1; rm", "--reports", reports},
+        {Reporter(), "--signal", "11", "--pid", "1", "--reports", "relative"}}) {
     EXPECT_EQ(sktest::Run(argv).exitCode, 2) << argv.size();
   }
   EXPECT_TRUE(Reports(reports).empty());
   // A folder that cannot be made: status 1, no report anywhere.
   const std::string blocked = reports + "/file";
   sktest::WriteFile(blocked, "x");
-  EXPECT_EQ(sktest::Run({SK_CRASH_REPORTER, "--signal", "11", "--pid", "1", "--reports", blocked + "/r"}).exitCode, 1);
+  EXPECT_EQ(sktest::Run({Reporter(), "--signal", "11", "--pid", "1", "--reports", blocked + "/r"}).exitCode, 1);
 }
 
 TEST(CrashSignals, TheHandlerWritesItsOwnCrashLog) {
@@ -97,7 +99,7 @@ TEST(CrashSignals, TheHandlerWritesItsOwnCrashLog) {
   EXPECT_EXIT(
       {
         if (!SetCrashLogFolder(folder, "Skarda version 5.0.0.0 build 7 (abc)")) _exit(3);
-        if (!InstallCrashSignalHandlers(SK_CRASH_REPORTER, "/nonexistent/SK.log", reports)) _exit(4);
+        if (!InstallCrashSignalHandlers(Reporter(), "/nonexistent/SK.log", reports)) _exit(4);
         raise(SIGSEGV);
       },
       testing::ExitedWithCode(255), "fatal signal");

@@ -173,10 +173,10 @@ int main(int argc, char** argv) {
   // again in every temporary home: scanning the plugins takes seconds under load.
   setenv("GST_REGISTRY", sktest::BesideTest("gstreamer-registry.bin").c_str(), 0);
   // Where the tests find their inputs; the caller's values win.
-  setenv("SK_TESTDATA", SK_TESTDATA_DIR, 0);
-  setenv("SK_FIXTURES", SK_FIXTURES_DIR, 0);
-  setenv("SK_SOURCE_DIR", SK_SOURCE_DIR, 0);
-  setenv("SKTOOL", SKTOOL_PATH, 0);
+  setenv("SK_TESTDATA", sktest::TestdataTree().c_str(), 0);
+  setenv("SK_FIXTURES", (sktest::SourceTree() + "/tests/fixtures").c_str(), 0);
+  setenv("SK_SOURCE_DIR", sktest::SourceTree().c_str(), 0);
+  setenv("SKTOOL", sktest::BesideTest("sktool").c_str(), 0);
   // GUI tests: the X11 backend, a fixed theme, no accessibility bus, no dconf.
   setenv("GDK_BACKEND", "x11", 0);
   setenv("GTK_THEME", "Adwaita", 0);

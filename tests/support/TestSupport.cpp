@@ -165,6 +165,19 @@ std::string BesideTest(const std::string& name) {
   return name.empty() ? path : path.substr(0, path.rfind('/')) + "/" + name;
 }
 
+namespace {
+std::string FromProgramFolder(const char* relative) {
+  const std::filesystem::path bin = std::filesystem::path(BesideTest("")).parent_path();
+  std::string out = (bin / relative).lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+}  // namespace
+
+std::string SourceTree() { return FromProgramFolder(SK_SOURCE_FROM_BIN); }
+std::string BuildTree() { return FromProgramFolder(".."); }
+std::string TestdataTree() { return FromProgramFolder(SK_TESTDATA_FROM_BIN); }
+
 std::string SktoolPath() {
   const char* p = getenv("SKTOOL");
   return p ? p : "sktool";

@@ -74,6 +74,13 @@ std::string ExiftoolOutput(const std::vector<std::string>& args);
 // A program built beside the running test binary (the binary itself for "").
 std::string BesideTest(const std::string& name);
 
+// The source tree, the build tree and the camera files, found from the test binary's
+// folder: the build writes only relative paths into the tests, so that a clone in
+// another folder gets the same objects from the compiler cache.
+std::string SourceTree();
+std::string BuildTree();
+std::string TestdataTree();
+
 // Path of the sktool binary under test.
 std::string SktoolPath();
 

@@ -22,6 +22,8 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+const std::string kAgent = sktest::BesideTest("SKNavigationAgent");
+
 std::string FindXdotool() {
   gchar* found = g_find_program_in_path("xdotool");
   std::string path = found ? found : "";
@@ -34,13 +36,13 @@ struct RunningAgent {
   explicit RunningAgent(const Strings& arguments) {
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    std::vector<char*> argv{const_cast<char*>(SK_NAV_AGENT)};
+    std::vector<char*> argv{const_cast<char*>(kAgent.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    EXPECT_EQ(posix_spawn(&pid, SK_NAV_AGENT, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, kAgent.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out = fds[0];
@@ -104,12 +106,12 @@ bool FocusPanel(const std::string& title) {
 }  // namespace
 
 TEST(NavigationAgent, WithoutSwitchesPrintsErrorAndWithoutModeNothing) {
-  sktest::RunResult r = sktest::Run({SK_NAV_AGENT});
+  sktest::RunResult r = sktest::Run({kAgent});
   EXPECT_EQ(r.out, "ERROR\n");
   EXPECT_EQ(r.exitCode, 0);
   // A mode switch that is not first, or in another case, shows no panel and says nothing.
-  for (const Strings& argv : {Strings{SK_NAV_AGENT, "-dp:/tmp", "-chDir"}, Strings{SK_NAV_AGENT, "-chdir"},
-                              Strings{SK_NAV_AGENT, "chFile"}}) {
+  for (const Strings& argv : {Strings{kAgent, "-dp:/tmp", "-chDir"}, Strings{kAgent, "-chdir"},
+                              Strings{kAgent, "chFile"}}) {
     r = sktest::Run(argv);
     EXPECT_EQ(r.out, "") << argv[1];
     EXPECT_EQ(r.exitCode, 0) << argv[1];

@@ -28,7 +28,7 @@ struct PickersTest : sktest::GtkReady, ::testing::Test {
     setenv("SK_STUB_ARGS_LOG", argsLog.c_str(), 1);
     setenv("SK_STUB_ANSWER", answerFile.c_str(), 1);
     Answer("CANCEL\n");
-    Pickers::SetAgentPath(SK_NAV_AGENT_STUB);
+    Pickers::SetAgentPath(sktest::BesideTest("sk_navigation_agent_stub"));
     // The default, which a case may have turned off: an in-process panel nobody answers would hang.
     ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true));
   }
@@ -47,7 +47,7 @@ struct PickersTest : sktest::GtkReady, ::testing::Test {
   // The paths a worker reads from the scripted answer; false when nothing was chosen.
   bool WorkerReads(const std::string& answer, Strings& paths) {
     Answer(answer);
-    SKNavigationAgentWorker worker({"-chList"}, SK_NAV_AGENT_STUB);
+    SKNavigationAgentWorker worker({"-chList"}, sktest::BesideTest("sk_navigation_agent_stub"));
     EXPECT_TRUE(worker.DoWork());
     EXPECT_TRUE(worker.IsDone());
     return worker.GetChosenPaths(paths);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kDesktop = std::string(SK_SOURCE_ROOT) + "/Resources/desktop/";
+const std::string kDesktop = sktest::SourceTree() + "/Resources/desktop/";
 
 bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
@@ -66,7 +66,7 @@ TEST(Install, TheMainEntryOffersFoldersAndEveryTypeOfTheModules) {
 
 TEST(Install, TheInstalledProgramFindsItsHelpersAndResources) {
   const std::string prefix = sktest::MakeTempDir("prefix");
-  const sktest::RunResult install = sktest::Run({SK_CMAKE_COMMAND, "--install", SK_BUILD_ROOT, "--prefix", prefix});
+  const sktest::RunResult install = sktest::Run({SK_CMAKE_COMMAND, "--install", sktest::BuildTree(), "--prefix", prefix});
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
 
   const std::string libexec = prefix + "/libexec/skarda/";
