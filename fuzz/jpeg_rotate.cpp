@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   const int quarterTurns = int(1 + size % 3);
+  const bool mirrored = (size / 3) % 2 != 0;
   std::vector<uint8_t> out;
   std::string why;
-  if (!KIVRotateJPEGBytes(in, soi, quarterTurns, out, why)) {
+  if (!KIVRotateJPEGBytes(in, soi, quarterTurns, out, why, mirrored)) {
     if (why.empty()) std::abort();  // a refusal always names its reason
     return 0;
   }

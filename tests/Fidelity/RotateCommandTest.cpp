@@ -1,14 +1,17 @@
 // sktool batch rotate over a folder of copies of every JPEG of the shared test data,
 // each given a soft rotation first: exiftool's JSON dump and exiv2's dump before and
 // after differ only in the rotation's own list (orientation, pixel sizes, the frame's
-// sampling, the thumbnail, offsets), the pixels equal jpegtran's trimmed rotation of
-// the source, and the outcome is true: "changed" means turned, a photo left is named
+// sampling, the thumbnail, offsets), the pixels equal jpegtran's trimmed transform of
+// the source that its orientation names (a mirrored one is also held against
+// ImageMagick's upright picture), the thumbnail shows what the photo shows, and the
+// outcome is true: "changed" means turned, a photo left is named
 // with the reason in words and keeps every byte, exit 0 only when all were turned.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -70,12 +73,52 @@ std::string Size(const std::string& jpegBytes, const std::string& scratch) {
   return sktest::Run({"identify", "-format", "%w %h", scratch}).out;
 }
 
+// What an EXIF orientation shows, turned: the quarter turns, whether the file is
+// mirrored first, jpegtran's transform that makes it upright and ImageMagick's name.
+struct Shown {
+  int turns = 0;
+  bool mirrored = false;
+  std::vector<std::string> jpegtran;
+  std::string magick;
+};
+Shown ShownBy(const std::string& orientation) {
+  static const std::map<std::string, Shown> kShown = {
+      {"2", {0, true, {"-flip", "horizontal"}, "TopRight"}},
+      {"3", {2, false, {"-rotate", "180"}, "BottomRight"}},
+      {"4", {2, true, {"-flip", "vertical"}, "BottomLeft"}},
+      {"5", {3, true, {"-transpose"}, "LeftTop"}},
+      {"6", {1, false, {"-rotate", "90"}, "RightTop"}},
+      {"7", {1, true, {"-transverse"}, "RightBottom"}},
+      {"8", {3, false, {"-rotate", "270"}, "LeftBottom"}}};
+  const auto it = kShown.find(orientation);
+  return it == kShown.end() ? Shown{} : it->second;
+}
+
+// Decoded with the float transform and no smoothing: a decode that turns with the
+// coefficients to within two levels, so a lossless result can be held against
+// ImageMagick's own reading of the orientation.
+std::string FloatPixels(const std::string& path, const std::string& out) {
+  return sktest::Run({"djpeg", "-dct", "float", "-nosmooth", "-pnm", "-outfile", out, path}).exitCode == 0 ? out
+                                                                                                           : "";
+}
+
+// The largest difference of one sample, in levels, between two pictures of one size;
+// -1 when they cannot be compared.
+int LargestDifference(const std::string& a, const std::string& b) {
+  const sktest::RunResult r = sktest::Run({"compare", "-metric", "PAE", a, b, "null:"});
+  std::istringstream in(r.err);
+  double levels = -1;
+  in >> levels;
+  return in ? int(levels / 257 + 0.5) : -1;
+}
+
 struct Before {
   std::string bytes;
   Dump exiftool, exiv2;
-  int turns = 0;  // the soft rotation in quarter turns, from the orientation
-  std::string pixels;  // of jpegtran's trimmed rotation of the source
-  std::string thumbSize;
+  Shown shown;  // the soft rotation, from the orientation
+  std::string pixels;  // of jpegtran's trimmed transform of the source
+  std::string floatSource;  // the source decoded by FloatPixels
+  std::string thumbSize, thumb;  // the thumbnail's size and its file
 };
 
 // A failure not mended yet: the file and words of the failure.
@@ -91,40 +134,63 @@ constexpr size_t kCases = 6;
 
 class RotateCommand : public ::testing::TestWithParam<size_t> {};
 
-void RunCase(const std::vector<std::string>& group, int quarterTurns) {
+// One photo of a case: its name in the test data (or of the fixture built), where
+// its bytes come from, and the soft rotation it is given first.
+struct Item {
+  std::string rel, source;
+  int turns = 1;
+};
+
+std::vector<Item> FromTestData(const std::vector<std::string>& rels, int turns) {
+  std::vector<Item> items;
+  for (const std::string& rel : rels) items.push_back({rel, sktest::TestDataPath(rel), turns});
+  return items;
+}
+
+// With `mustTurn`, every photo can be turned losslessly: none may be left.
+void RunCase(const std::vector<Item>& items, bool mustTurn = false) {
   const std::string dir = sktest::MakeTempDir("rotate");
   const std::string scratch = sktest::MakeTempDir("rotscratch");
   std::map<std::string, std::string> relOf;  // path of the copy -> test-data name
+  std::map<int, std::vector<std::string>> byTurns;
   std::vector<std::string> paths;
-  for (const std::string& rel : group) {
-    std::string flat = rel;
+  for (const Item& item : items) {
+    std::string flat = item.rel;
     std::replace(flat.begin(), flat.end(), '/', '_');
-    const std::string path = dir + "/" + flat;
-    sktest::WriteFile(path, sktest::ReadFile(sktest::TestDataPath(rel)));
+    const std::string path = dir + "/" + std::to_string(item.turns) + "_" + flat;
+    sktest::WriteFile(path, sktest::ReadFile(item.source));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    relOf[path] = rel;
+    relOf[path] = item.rel;
     paths.push_back(path);
+    byTurns[item.turns].push_back(path);
   }
   // The soft rotation, as the grid's rotate command stores it (not the command's change).
-  std::vector<std::string> set{sktest::SktoolPath(), "item-state"};
-  set.insert(set.end(), paths.begin(), paths.end());
-  set.insert(set.end(), {"--set-rotation", std::to_string(quarterTurns)});
-  sktest::Run(set);
+  for (const auto& [turns, some] : byTurns) {
+    std::vector<std::string> set{sktest::SktoolPath(), "item-state"};
+    set.insert(set.end(), some.begin(), some.end());
+    set.insert(set.end(), {"--set-rotation", std::to_string(turns)});
+    sktest::Run(set);
+  }
 
   std::map<std::string, Before> before;
+  int n = 0;
   for (const std::string& path : paths) {
     Before& b = before[path];
+    const std::string tag = scratch + "/" + std::to_string(n++);
     b.bytes = sktest::ReadFile(path);
     b.exiftool = skfidelity::ExiftoolJSONDump(path);
     b.exiv2 = skfidelity::Exiv2Dump(path);
-    const std::string o = b.exiftool.Value("IFD0:Orientation");
-    b.turns = o == "6" ? 1 : o == "3" ? 2 : o == "8" ? 3 : 0;
-    if (b.turns) {
-      const std::string want = scratch + "/want.jpg";
-      const char* angle = b.turns == 1 ? "90" : b.turns == 2 ? "180" : "270";
-      if (sktest::Run({"jpegtran", "-rotate", angle, "-trim", "-copy", "none", "-outfile", want, path}).exitCode == 0)
-        b.pixels = Pixels(want);
-      b.thumbSize = Size(sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out, scratch + "/t.jpg");
+    b.shown = ShownBy(b.exiftool.Value("IFD0:Orientation"));
+    if (b.shown.turns) {
+      const std::string want = tag + "want.jpg";
+      std::vector<std::string> jpegtran{"jpegtran"};
+      jpegtran.insert(jpegtran.end(), b.shown.jpegtran.begin(), b.shown.jpegtran.end());
+      jpegtran.insert(jpegtran.end(), {"-trim", "-copy", "none", "-outfile", want, path});
+      if (sktest::Run(jpegtran).exitCode == 0) b.pixels = Pixels(want);
+      if (b.shown.mirrored) b.floatSource = FloatPixels(path, tag + "source.pnm");
+      const std::string thumb = sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out;
+      b.thumbSize = Size(thumb, scratch + "/t.jpg");
+      if (!b.thumbSize.empty()) sktest::WriteFile(b.thumb = tag + "thumb.jpg", thumb);
     }
   }
 
@@ -143,32 +209,57 @@ void RunCase(const std::vector<std::string>& group, int quarterTurns) {
   }
 
   bool allTurned = true;
+  n = 0;
   for (const std::string& path : paths) {
     const std::string& rel = relOf[path];
     SCOPED_TRACE("rotate on " + rel + "\n");
+    const std::string tag = scratch + "/" + std::to_string(n++);
     const Before& b = before[path];
     ASSERT_TRUE(said.count(path)) << "the command said nothing of the photo\n" << run.out;
     const std::string& what = said[path];
     if (what != "changed") {
-      if (b.turns) allTurned = false;
+      if (b.shown.turns) allTurned = false;
+      EXPECT_FALSE(mustTurn) << "left, though a lossless transform shows it as it is shown: " << what;
       // A photo left: its reason in words, and not a byte of it changed.
       EXPECT_GT(std::count(what.begin(), what.end(), ' '), 2) << "no reason in words: '" << what << "'";
       EXPECT_TRUE(sktest::ReadFile(path) == b.bytes) << "left photo changed: " << what;
       continue;
     }
-    EXPECT_NE(b.turns, 0) << "changed a photo without a rotation to apply";
+    EXPECT_NE(b.shown.turns, 0) << "changed a photo without a rotation to apply";
     const Dump exiftool = skfidelity::ExiftoolJSONDump(path), exiv2 = skfidelity::Exiv2Dump(path);
     skfidelity::ExpectOnlyAllowedChanges(b.exiftool, exiftool, RotationMayChange);
     skfidelity::ExpectOnlyAllowedChanges(b.exiv2, exiv2, RotationMayChange);
     EXPECT_EQ(exiftool.Value("IFD0:Orientation"), "1");
-    EXPECT_TRUE(!b.pixels.empty() && Pixels(path) == b.pixels) << "pixels differ from jpegtran's trimmed rotation";
-    // The thumbnail turned with the picture.
-    if (!b.thumbSize.empty() && b.turns != 2) {
-      const std::string now = Size(sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out, scratch + "/t.jpg");
+    EXPECT_TRUE(!b.pixels.empty() && Pixels(path) == b.pixels) << "pixels differ from jpegtran's trimmed transform";
+    if (!b.floatSource.empty()) {
+      // ImageMagick's upright picture of the source, cut to the kept blocks (the
+      // trim drops only right and bottom edges of the source).
+      const std::string now = FloatPixels(path, tag + "now.pnm");
+      std::istringstream size(sktest::Run({"identify", "-format", "%w %h", now}).out);
+      int w = 0, h = 0;
+      size >> w >> h;
+      if (b.shown.turns % 2) std::swap(w, h);
+      const std::string want = tag + "upright.pnm";
+      sktest::Run({"convert", b.floatSource, "-crop", std::to_string(w) + "x" + std::to_string(h) + "+0+0",
+                   "+repage", "-orient", b.shown.magick, "-auto-orient", want});
+      const int off = LargestDifference(now, want);
+      EXPECT_TRUE(off >= 0 && off <= 2) << "not the picture as shown upright: samples differ by " << off << " levels";
+    }
+    // The thumbnail turned with the picture, as it was shown.
+    if (!b.thumb.empty()) {
+      const std::string thumb = sktest::Run({"exiftool", "-b", "-ThumbnailImage", path}).out;
       std::istringstream was(b.thumbSize);
       int w = 0, h = 0;
       was >> w >> h;
-      EXPECT_EQ(now, std::to_string(h) + " " + std::to_string(w)) << "thumbnail not turned";
+      if (b.shown.turns % 2) std::swap(w, h);
+      EXPECT_EQ(Size(thumb, tag + "newthumb.jpg"), std::to_string(w) + " " + std::to_string(h))
+          << "thumbnail not turned";
+      const std::string want = tag + "thumbwant.png";
+      sktest::Run({"convert", b.thumb, "-orient", b.shown.magick, "-auto-orient", want});
+      const sktest::RunResult rmse = sktest::Run({"compare", "-metric", "RMSE", tag + "newthumb.jpg", want, "null:"});
+      const size_t open = rmse.err.find('(');
+      const double off = open == std::string::npos ? 1 : std::atof(rmse.err.c_str() + open + 1);
+      EXPECT_LT(off, 0.05) << "the thumbnail is not the picture as shown: " << rmse.err;
     }
   }
   EXPECT_EQ(run.exitCode == 0, allTurned) << run.out << run.err;
@@ -177,19 +268,48 @@ void RunCase(const std::vector<std::string>& group, int quarterTurns) {
     EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
 }
 
+std::vector<skfidelity::OpenEntry> OpenFor(const std::vector<std::string>& group) {
+  std::vector<skfidelity::OpenEntry> open;
+  for (const OpenFault& o : kOpenFaults)
+    if (std::find(group.begin(), group.end(), o.file) != group.end())
+      open.push_back({std::string("rotate on ") + o.file + "\n", o.words, std::string(o.file) + ": " + o.words});
+  return open;
+}
+
 TEST_P(RotateCommand, ChangesOnlyWhatARotationChanges) {
   const std::vector<std::string> files = Jpegs();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   std::vector<std::string> group;
   for (size_t i = GetParam(); i < files.size(); i += kCases) group.push_back(files[i]);
-  std::vector<skfidelity::OpenEntry> open;
-  for (const OpenFault& o : kOpenFaults)
-    if (std::find(group.begin(), group.end(), o.file) != group.end())
-      open.push_back({std::string("rotate on ") + o.file + "\n", o.words, std::string(o.file) + ": " + o.words});
-  skfidelity::HoldOpenFaults(open, [&] { RunCase(group, int(GetParam() % 3) + 1); });
+  skfidelity::HoldOpenFaults(OpenFor(group), [&] { RunCase(FromTestData(group, int(GetParam() % 3) + 1)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, RotateCommand, ::testing::Range<size_t>(0, kCases));
+
+// Every mirrored orientation under every turn is written as it is shown: upright,
+// unmirrored, its thumbnail with it (one fixture is given a thumbnail of its own
+// picture, which the mirrored camera files lack).
+TEST(RotateMirrored, WritesThePictureAsShownForEveryTurn) {
+  for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg", "convert", "compare"})
+    SK_SKIP_WITHOUT_PROGRAM(tool);
+  std::vector<std::string> mirrored;
+  for (const std::string& rel : Jpegs())
+    if (ShownBy(sktest::Run({"exiftool", "-s3", "-n", "-Orientation", sktest::TestDataPath(rel)}).out.substr(0, 1))
+            .mirrored)
+      mirrored.push_back(rel);
+  if (mirrored.empty()) SK_MISSING("the camera test files");
+  const std::string built = sktest::MakeTempDir("rotfixture") + "/mirrored_with_thumbnail.jpg";
+  const std::string thumb = built + ".thumb.jpg";
+  sktest::WriteFile(built, sktest::ReadFile(sktest::TestDataPath(mirrored.front())));
+  ASSERT_EQ(sktest::Run({"convert", built, "-strip", "-resize", "160x160", "-quality", "90", thumb}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumb, built}).exitCode, 0);
+  std::vector<Item> items;
+  for (int turns = 1; turns <= 3; ++turns) {
+    for (const Item& item : FromTestData(mirrored, turns)) items.push_back(item);
+    items.push_back({"mirrored_with_thumbnail.jpg", built, turns});
+  }
+  skfidelity::HoldOpenFaults(OpenFor(mirrored), [&] { RunCase(items, true); });
+}
 
 }  // namespace

@@ -151,12 +151,22 @@ class Tiff {
 
 tjhandle Handle(bool transform) { return transform ? tjInitTransform() : tjInitDecompress(); }
 
-// The JPEG `jpeg` turned losslessly, partial edge blocks trimmed, as a new JPEG.
-bool Transform(const uint8_t* jpeg, size_t size, int quarterTurns, bool progressive, std::vector<uint8_t>& out) {
+// The one lossless transform that shows the picture upright: a mirror left to right,
+// then the quarter turns clockwise.
+int Operation(int quarterTurns, bool mirrored) {
+  static const int kPlain[4] = {TJXOP_NONE, TJXOP_ROT90, TJXOP_ROT180, TJXOP_ROT270};
+  static const int kMirrored[4] = {TJXOP_HFLIP, TJXOP_TRANSVERSE, TJXOP_VFLIP, TJXOP_TRANSPOSE};
+  return (mirrored ? kMirrored : kPlain)[quarterTurns & 3];
+}
+
+// The JPEG `jpeg` transformed losslessly, partial edge blocks that would move to the
+// top or left trimmed, as a new JPEG.
+bool Transform(const uint8_t* jpeg, size_t size, int quarterTurns, bool mirrored, bool progressive,
+               std::vector<uint8_t>& out) {
   tjhandle handle = Handle(true);
   if (!handle) return false;
   tjtransform t{};
-  t.op = quarterTurns == 1 ? TJXOP_ROT90 : quarterTurns == 2 ? TJXOP_ROT180 : TJXOP_ROT270;
+  t.op = Operation(quarterTurns, mirrored);
   t.options = TJXOPT_TRIM | TJXOPT_COPYNONE | (progressive ? TJXOPT_PROGRESSIVE : 0);
   unsigned char* result = nullptr;
   unsigned long resultSize = 0;
@@ -172,19 +182,22 @@ bool Transform(const uint8_t* jpeg, size_t size, int quarterTurns, bool progress
   return ok;
 }
 
-// Pixels turned clockwise by quarter turns; w and h become the new size.
-std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& px, int& w, int& h, int quarterTurns) {
+// Pixels mirrored left to right when `mirrored`, then turned clockwise by quarter
+// turns; w and h become the new size.
+std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& px, int& w, int& h, int quarterTurns, bool mirrored) {
   std::vector<uint8_t> out(px.size());
   const int W = w, H = h;
-  const bool swap = quarterTurns != 2;
+  const bool swap = quarterTurns % 2 != 0;
   const int nw = swap ? H : W;
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+    for (int sx = 0; sx < W; ++sx) {
+      const int x = mirrored ? W - 1 - sx : sx;
       int nx, ny;
-      if (quarterTurns == 1) nx = H - 1 - y, ny = x;
+      if (quarterTurns == 0) nx = x, ny = y;
+      else if (quarterTurns == 1) nx = H - 1 - y, ny = x;
       else if (quarterTurns == 2) nx = W - 1 - x, ny = H - 1 - y;
       else nx = y, ny = W - 1 - x;
-      std::memcpy(&out[(size_t(ny) * nw + nx) * 3], &px[(size_t(y) * W + x) * 3], 3);
+      std::memcpy(&out[(size_t(ny) * nw + nx) * 3], &px[(size_t(y) * W + sx) * 3], 3);
     }
   if (swap) std::swap(w, h);
   return out;
@@ -195,7 +208,7 @@ enum class Thumb { kTurned, kNotAPicture, kNoRoom };
 // The thumbnail JPEG turned and re-encoded: within `room` bytes when it can be, else
 // (`grow`) at a good quality whatever its size. kNotAPicture when it does not decode
 // (a placeholder: there is nothing to turn).
-Thumb TurnThumbnail(const uint8_t* jpeg, size_t size, int quarterTurns, size_t room, bool grow,
+Thumb TurnThumbnail(const uint8_t* jpeg, size_t size, int quarterTurns, bool mirrored, size_t room, bool grow,
                     std::vector<uint8_t>& out) {
   tjhandle d = Handle(false);
   if (!d) return Thumb::kNoRoom;
@@ -209,7 +222,7 @@ Thumb TurnThumbnail(const uint8_t* jpeg, size_t size, int quarterTurns, size_t r
   }
   tjDestroy(d);
   if (!ok) return Thumb::kNotAPicture;
-  px = TurnPixels(px, w, h, quarterTurns);
+  px = TurnPixels(px, w, h, quarterTurns, mirrored);
   tjhandle c = tjInitCompress();
   if (!c) return Thumb::kNoRoom;
   bool fitted = false;
@@ -243,13 +256,14 @@ void SetSizePair(Tiff& t, size_t we, size_t he, const int was[2], const int now[
   if (w == uint32_t(was[0]) && h == uint32_t(was[1])) {
     t.SetNumber(we, uint32_t(now[0]));
     t.SetNumber(he, uint32_t(now[1]));
-  } else if (quarterTurns != 2) {
+  } else if (quarterTurns % 2 != 0) {
     t.SetNumber(we, h);
     t.SetNumber(he, w);
   }
 }
 
-bool UpdateExif(std::vector<uint8_t>& b, int quarterTurns, const int was[2], const int now[2], std::string& why) {
+bool UpdateExif(std::vector<uint8_t>& b, int quarterTurns, bool mirrored, const int was[2], const int now[2],
+                std::string& why) {
   if (b.size() < 18) return true;
   Tiff t(b, 10, b.size() - 10);
   if (!t.ok()) return true;  // not a TIFF structure we can read: nothing of ours in it
@@ -259,9 +273,12 @@ bool UpdateExif(std::vector<uint8_t>& b, int quarterTurns, const int was[2], con
   for (size_t e : t.Entries(ifd0)) {
     const uint16_t tag = t.Tag(e);
     if (tag == 274) {
+      // The transform follows the caller's mirror: one the tag does not share would
+      // write a picture the photo never showed.
       const uint32_t o = t.Number(e);
-      if (o != 1 && o != 3 && o != 6 && o != 8 && o != 0) {
-        why = "its orientation asks for a mirror image, which a lossless rotation does not make";
+      const bool tagMirrored = o == 2 || o == 4 || o == 5 || o == 7;
+      if (o > 8 || tagMirrored != mirrored) {
+        why = "its EXIF orientation does not match the way it is shown";
         return false;
       }
       t.SetNumber(e, 1);
@@ -293,7 +310,8 @@ bool UpdateExif(std::vector<uint8_t>& b, int quarterTurns, const int was[2], con
     const size_t after = t.start() + thumbAt + thumbLen;
     const bool last = std::all_of(b.begin() + long(after), b.end(), [](uint8_t v) { return v == 0; });
     std::vector<uint8_t> turned;
-    const Thumb result = TurnThumbnail(&b[t.start() + thumbAt], thumbLen, quarterTurns, thumbLen, last, turned);
+    const Thumb result =
+        TurnThumbnail(&b[t.start() + thumbAt], thumbLen, quarterTurns, mirrored, thumbLen, last, turned);
     if (result == Thumb::kNoRoom) {
       why = "its EXIF thumbnail could not be turned within the room it has";
       return false;
@@ -314,7 +332,7 @@ bool UpdateExif(std::vector<uint8_t>& b, int quarterTurns, const int was[2], con
       if (turned.size() < thumbLen) std::memset(&b[at + turned.size()], 0, thumbLen - turned.size());
       Tiff grown(b, 10, b.size() - 10);
       EXIFPutULong(&b[thumbLenEntry + 8], uint32_t(turned.size()), grown.be());
-      if (quarterTurns != 2 && thumbDims.size() == 2) {
+      if (quarterTurns % 2 != 0 && thumbDims.size() == 2) {
         const uint32_t x = grown.Number(thumbDims[0]), y = grown.Number(thumbDims[1]);
         grown.SetNumber(thumbDims[0], y);
         grown.SetNumber(thumbDims[1], x);
@@ -354,8 +372,8 @@ bool HasMoreMultiPictureImages(const std::vector<uint8_t>& b, const Segment& s) 
 }  // namespace
 
 bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterTurns, std::vector<uint8_t>& out,
-                        std::string& why) {
-  if (quarterTurns < 1 || quarterTurns > 3) {
+                        std::string& why, bool mirrored) {
+  if (quarterTurns < (mirrored ? 0 : 1) || quarterTurns > 3) {
     why = "the turn is not a quarter, half or three-quarter turn";
     return false;
   }
@@ -367,7 +385,7 @@ bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterT
       return false;
     }
   std::vector<uint8_t> turned;
-  if (!Transform(&in[soi], layout.end - soi, quarterTurns, layout.progressive, turned)) {
+  if (!Transform(&in[soi], layout.end - soi, quarterTurns, mirrored, layout.progressive, turned)) {
     why = "its image data is damaged";
     return false;
   }
@@ -394,7 +412,7 @@ bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterT
     std::vector<uint8_t> seg(in.begin() + long(s.at), in.begin() + long(s.at + s.size));
     const Segment here{0, s.size, s.marker};
     if (s.marker == 0xE1 && StartsWith(seg, here, "Exif\0\0", 6)) {
-      if (!UpdateExif(seg, quarterTurns, was, now, why)) return false;
+      if (!UpdateExif(seg, quarterTurns, mirrored, was, now, why)) return false;
     } else if (s.marker == 0xE1 && StartsWith(seg, here, "http://ns.adobe.com/xap/1.0/", 28)) {
       UpdateXmp(seg);
     }
@@ -438,7 +456,7 @@ int KIVBasicJPEGLosslessRotate(KIVPrefs* prefs, KIVImageInfoRec* rec, std::strin
         return kKIVFileError;
       }
     }
-    if (!KIVRotateJPEGBytes(source, size_t(L->soiOffset), rec->rotation, rotated, reason)) {
+    if (!KIVRotateJPEGBytes(source, size_t(L->soiOffset), rec->rotation, rotated, reason, rec->mirrored)) {
       if (why) *why = reason;
       return kKIVBadJPEGData;
     }

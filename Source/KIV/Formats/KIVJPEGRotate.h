@@ -20,14 +20,16 @@ class KIVPrefs;
 class KIVImageInfoRec;
 
 // The whole JPEG `in` (its image starting at `soi`) turned by `quarterTurns` (1: 90
-// degrees clockwise, 2: 180, 3: 270) into `out`. False with the reason in words in
-// `why` (the photo is then left as it is): damaged or cut image data, a mirrored
-// orientation, multi-picture images after the image that would stay unturned, a
+// degrees clockwise, 2: 180, 3: 270) into `out`; a `mirrored` one (EXIF orientations
+// 2, 4, 5, 7) is mirrored left to right first, so that it is written as shown, in one
+// lossless transform. False with the reason in words in `why` (the photo is then left
+// as it is): damaged or cut image data, an EXIF orientation that does not match
+// `mirrored`, multi-picture images after the image that would stay unturned, a
 // thumbnail that cannot be turned.
 bool KIVRotateJPEGBytes(const std::vector<uint8_t>& in, size_t soi, int quarterTurns, std::vector<uint8_t>& out,
-                        std::string& why);
+                        std::string& why, bool mirrored = false);
 
-// Rotates the record's JPEG by its rotation and re-reads the record, whose rotation
+// Rotates the record's JPEG by its rotation (after its mirror) and re-reads the record, whose rotation
 // is then 0. 0 also when the rotation is 0 or the folder may not be changed; 1 no
 // local part or a rotation outside 0..3; 5 the file could not be read or replaced;
 // 6 the file could not be made writable; 10 the photo cannot be rotated losslessly
