@@ -1,6 +1,8 @@
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 
+#include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/KeywordsDialogController.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorDialog.h"
 
@@ -20,4 +22,10 @@ void InstallIPTCListEditors() {
   IPTCPickListDialogHooks& hooks = GetIPTCPickListDialogHooks();
   hooks.runPickListEditor = &RunPickListEditor;
   hooks.runKeywordsDialog = &RunKeywords;
+}
+
+void InstallIPTCDialogsWithEditors() {
+  IPTCDialogsInstall();
+  IPTCDialogsWindowsInstall();
+  InstallIPTCListEditors();
 }

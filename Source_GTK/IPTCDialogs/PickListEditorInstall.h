@@ -3,3 +3,8 @@
 #pragma once
 
 void InstallIPTCListEditors();
+
+// What the IPTC windows need at start-up: the dialogs, their windows and choosers,
+// and the list editors above. The program and the developer's harness install the
+// same, so that the harness's IPTC window offers what the program's does.
+void InstallIPTCDialogsWithEditors();

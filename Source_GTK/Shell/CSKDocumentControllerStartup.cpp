@@ -270,9 +270,7 @@ bool CSKDocumentController::DoStartup() {
   // The pushes and transfers must be in place before the first load.
   KIVInstallPreferencesHooks();
   VariablesInstall();
-  IPTCDialogsInstall();
-  IPTCDialogsWindowsInstall();
-  InstallIPTCListEditors();
+  InstallIPTCDialogsWithEditors();
   SetKeywordsPanelToggler(&ShowIPTCKeywordsPanel);
   InstallIngestDialogPreferencesTransfer();
   InstallPrintSettingsPreferencesTransfer();

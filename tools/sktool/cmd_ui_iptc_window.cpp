@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@
 #include "Foundation/StringUtils.h"
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
-#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCPickListCommands.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
@@ -22,14 +23,17 @@
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: ui iptc-window [--pad] [--type TEXT] [--press ok|cancel] FILE  -- the IPTC Info (or Stationery Pad) "
-    "window over FILE's fields; --type types into the focused field, --press presses the button once it shows; OK "
-    "writes changed fields into a photo and prints changed: yes|no, then the fields";
+    "usage: ui iptc-window [--pad] [--type TEXT] [--popup ROW:ENTRY] [--press ok|cancel] FILE  -- the IPTC Info "
+    "(or Stationery Pad) window over FILE's fields; --type types into the focused field, --popup chooses ENTRY in "
+    "the pop-up of the field on row ROW, --press presses the button once it shows (after what --popup opened has "
+    "closed); OK writes changed fields into a photo and prints changed: yes|no, then the fields";
 
 struct Photo {
   KIVImageInfoRec* info = nullptr;
@@ -68,14 +72,35 @@ bool ReadPhoto(Photo& photo, const std::string& path, IPTCRec& record, std::stri
   return true;
 }
 
-// Types and presses once the window is up (and its first tick has run).
-void Drive(const std::string& text, const std::string& press) {
+// Chooses the entry titled `title` in the pop-up of the field on `row`; false when
+// there is no such pop-up or entry. What the entry opens runs before this returns.
+bool ChooseInPopup(int row, const std::string& title) {
+  IPTCDialogWindow* window = IPTCDialogWindow::Current();
+  PopupMenuButton* popup = window ? window->PopupButton(IPTCPopupControlID(row, 0)) : nullptr;
+  if (!popup) return false;
+  popup->WillPopupMenu();
+  for (Gtk::Widget* child : popup->Menu().get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == title) {
+      item->activate();
+      return true;
+    }
+  return false;
+}
+
+// Types, chooses in a pop-up and presses once the window is up (and its first tick
+// has run).
+void Drive(const std::string& text, const std::string& popup, const std::string& press) {
   Glib::signal_timeout().connect(
-      [text, press] {
+      [text, popup, press] {
         Gtk::Window* window = SKModal::InnermostWindow();
         if (!window || !window->get_visible()) return true;
         if (!text.empty())
           if (auto* view = dynamic_cast<SKTextView*>(window->get_focus())) view->ReplaceSelectedTextWithString(text);
+        if (!popup.empty()) {
+          const size_t colon = popup.find(':');
+          if (colon == std::string::npos || !ChooseInPopup(std::atoi(popup.c_str()), popup.substr(colon + 1)))
+            std::fprintf(stderr, "sktool: no pop-up entry %s\n", popup.c_str());
+        }
         if (!press.empty())
           if (Gtk::Widget* button = SKFindWidgetWithTag(window, press == "ok" ? 1 : 2))
             if (auto* b = dynamic_cast<Gtk::Button*>(button)) b->clicked();
@@ -87,15 +112,18 @@ void Drive(const std::string& text, const std::string& press) {
 }  // namespace
 
 int VerbIPTCWindow(const sktool::Args& args) {
-  const sktool::Args pos = sktool::Positional(args, {"--type", "--press"});
+  const sktool::Args pos = sktool::Positional(args, {"--type", "--popup", "--press"});
   if (pos.size() != 1) return sktool::Fail(kUsage);
   const bool pad = sktool::Flag(args, "--pad");
-  std::string text, press;
+  std::string text, popup, press;
   sktool::Option(args, "--type", text);
+  sktool::Option(args, "--popup", popup);
   sktool::Option(args, "--press", press);
   if (!press.empty() && press != "ok" && press != "cancel") return sktool::Fail(kUsage);
 
-  IPTCDialogsInstall();
+  // The dialogs, their windows and the list editors behind the fields' pop-ups, as
+  // the program installs them at its start.
+  InstallIPTCDialogsWithEditors();
   CPreferences::GetPreferences();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   int result = 0;
@@ -113,7 +141,7 @@ int VerbIPTCWindow(const sktool::Args& args) {
       result = sktool::Fail(error.empty() ? "cannot read the metadata file " + path : error);
     } else {
       dialog->SetFieldsFromRecord(&record, 0);
-      Drive(text, press);
+      Drive(text, popup, press);
       if (RunIPTCDialogWindow(*dialog, pad) == 1) {
         bool changed = false, second = false;
         dialog->GetFieldsIntoRecord(&record, changed, second);

@@ -130,6 +130,30 @@ TEST(UiCommandTest, SkinPrintsTheClassOfEachWidgetOfAUiFile) {
   EXPECT_NE(result.err.find("cannot read"), std::string::npos) << result.err;
 }
 
+// The harness's IPTC window has the program's pick-list editor behind the fields'
+// pop-ups: City's "Edit Cities..." opens it, a city typed with the real keys, Return
+// adds it and Return again is OK, and the stored list holds it.
+TEST(UiCommandTest, IPTCWindowOpensThePickListEditorFromAFieldsPopup) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string dir = sktest::MakeTempDir("iptc window");
+  const std::string ipt = dir + "/bern.ipt", exported = dir + "/cities.txt";
+  // Record version, then City (2:90) "Bern".
+  sktest::WriteFile(ipt, std::string("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x5a\x00\x04" "Bern", 16));
+  sktest::RunResult result = sktest::Run(
+      {"sh", "-c",
+       "timeout 120 \"$0\" ui iptc-window --popup '1:Edit Cities...' --press ok \"$1\" & pid=$!; "
+       "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^Edit IPTC Lists$' | head -n 1); "
+       "if [ -n \"$w\" ]; then timeout 20 xdotool windowfocus --sync \"$w\" type --delay 40 Vaduz; "
+       "timeout 20 xdotool key Return; timeout 20 xdotool key Return; else echo 'no pick-list editor' >&2; fi; "
+       "wait $pid",
+       sktest::SktoolPath(), ipt});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("changed: no\n"), std::string::npos) << result.out;
+  ASSERT_EQ(sktest::Run({sktest::SktoolPath(), "picklist", "export", "CAT_CITIES", exported}).exitCode, 0);
+  const std::string cities = sktest::ReadFile(exported);
+  EXPECT_NE(cities.find("Vaduz"), std::string::npos) << cities;
+}
+
 TEST(UiCommandTest, WithoutADisplayItSaysSo) {
   sktest::RunResult result = sktest::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", sktest::SktoolPath(), "ui", "listbox"});
   EXPECT_EQ(result.exitCode, 2);

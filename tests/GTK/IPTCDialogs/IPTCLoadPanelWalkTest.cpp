@@ -1,7 +1,8 @@
 // The IPTC Stationery Pad's Load... button as a user meets it: clicked with the
-// pointer, the file panel starts with the kind of file loaded last (IIM ".IPT" until
-// an ".XMP" is loaded), the other kind and both together a choice away; the file
-// opened loads into the pad, and the kind is kept with the IPTC settings.
+// pointer, the file panel starts with the kind of file loaded last (IIM ".IPT"
+// until an ".XMP" is loaded), the other kind and both together a choice away; the
+// file typed into the panel loads into the pad, and the kind is kept with the IPTC
+// settings.
 //
 // The toolkit's own file panel runs in this process: GIO keeps a few small blocks
 // of its folder listing (its thread pool's) past the program's end, which the leak
@@ -47,6 +48,36 @@ namespace {
 std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
   SKTextView* view = w.TextViewOf(field);
   return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
+
+// Answers the file panel as a user does: the panel found on the screen by its title
+// and given the keyboard, then Ctrl+L, the path typed and Return; without a path,
+// Escape.
+void AnswerWithKeys(Gtk::FileChooserDialog& panel, const std::string& file) {
+  // Until the panel is mapped on the server, xdotool cannot find it.
+  ASSERT_TRUE(WaitFor([&] { return panel.get_mapped(); }, 20));
+  const sktest::RunResult found = sktest::Xdotool(
+      {"search", "--sync", "--onlyvisible", "--name", "^" + std::string(panel.get_title()) + "$"}, 50);
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  const std::string id = sktest::XidOf(panel);
+  ASSERT_NE(found.out.find(id + "\n"), std::string::npos) << "the panel is not on the screen: " << found.out;
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", id}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return panel.has_toplevel_focus(); }, 20)) << "the panel did not take the keyboard";
+  if (file.empty()) {
+    sktest::Xdotool({"key", "Escape"});
+  } else {
+    sktest::Xdotool({"key", "ctrl+l"});
+    sktest::Xdotool({"type", "--delay", "20", file}, 300);
+    // The panel looks the typed path up while the loop runs; Return before that finds
+    // Open still greyed out and does nothing, as it would for a user.
+    Gtk::Widget* open = panel.get_widget_for_response(Gtk::RESPONSE_ACCEPT);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return open->is_sensitive(); }, 20)) << "Open stayed greyed out for " << file;
+    sktest::Xdotool({"key", "Return"});
+  }
+  // The panel hides once this case's step has returned to its loop; answered, its
+  // loop has been told to end.
+  EXPECT_TRUE(WaitFor([&] { return !SKModal::IsRunningFor(&panel); }, 20)) << "the panel stayed open";
 }
 
 }  // namespace
@@ -124,9 +155,8 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
   RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     Gtk::Button* load = sktest::FindButton(&padWindow, "Load...");
     ASSERT_NE(load, nullptr);
-    // Clicks Load..., notes the panel's filters and, with `file`, opens it (first
-    // showing both kinds when asked), else cancels.
-    auto loadWith = [&](const std::string& file, bool showBoth, std::string& startsWith,
+    // Clicks Load..., notes the panel's filters and, with `file`, opens it, else cancels.
+    auto loadWith = [&](const std::string& file, std::string& startsWith,
                         std::vector<std::string>& offered) {
       sktest::WhenModal(
           [&](Gtk::Window& window) {
@@ -136,19 +166,9 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
             if (Glib::RefPtr<Gtk::FileFilter> filter = panel->get_filter()) startsWith = filter->get_name();
             for (const Glib::RefPtr<Gtk::FileFilter>& filter : panel->list_filters())
               offered.push_back(filter->get_name());
-            // The panel is answered as PickersTest answers it: the file picked in its
-            // list (first showing both kinds when asked), then Open, or Cancel.
-            if (file.empty()) {
-              panel->response(Gtk::RESPONSE_CANCEL);
-              return;
-            }
-            if (showBoth && !panel->list_filters().empty()) panel->set_filter(panel->list_filters().front());
-            panel->set_current_folder(folder);
-            EXPECT_TRUE(WaitFor([&] {
-              panel->select_filename(file);
-              return panel->get_filename() == file;
-            }, 20));
-            panel->response(Gtk::RESPONSE_ACCEPT);
+            AnswerWithKeys(*panel, file);
+            // A panel the keys did not answer is closed, so the case goes on to its checks.
+            if (SKModal::IsRunningFor(panel)) panel->response(Gtk::RESPONSE_CANCEL);
           },
           60000, 2);
       sktest::ClickWidget(*load);
@@ -158,7 +178,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
                                           "XMP files (*.XMP)"};
     std::string startsWith;
     std::vector<std::string> offered;
-    loadWith(ipt, false, startsWith, offered);
+    loadWith(ipt, startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
     EXPECT_EQ(offered, all);
     EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Bern"; }, 10)) << Shown(w, pad.m_cityEdit);
@@ -166,14 +186,14 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
 
     startsWith.clear();
     offered.clear();
-    loadWith(xmp, true, startsWith, offered);
+    loadWith(xmp, startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
     EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Lyon"; }, 10)) << Shown(w, pad.m_cityEdit);
     EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
 
     startsWith.clear();
     offered.clear();
-    loadWith("", false, startsWith, offered);
+    loadWith("", startsWith, offered);
     EXPECT_EQ(startsWith, "XMP files (*.XMP)");
     EXPECT_EQ(offered, all);
     EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
