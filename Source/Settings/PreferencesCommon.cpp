@@ -1,6 +1,11 @@
 // Life of the one global preferences instance: open, check and back up the
 // database, load and save every group, commit from the timer, push settings to the
 // other modules, save and destroy at termination.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ColorClasses.h"
 #include "Foundation/DiskUtils.h"
@@ -40,6 +45,38 @@ std::string OldPreferencesPath() {
   return PathUtils::AppendPathComponent(AppUtils::GetPreferencesFolderPath(), kOldPreferencesFileName);
 }
 
+// Hundreds of keys: every row is read in one request rather than each key in its
+// own, and a save stores only the values that differ from them.
+struct ReadAll {
+  VTKeyValueDB* store;
+  explicit ReadAll(VTKeyValueDB* s) : store(s) {
+    if (store) store->BeginReadAll();
+  }
+  ~ReadAll() {
+    if (store) store->EndReadAll();
+  }
+  ReadAll(const ReadAll&) = delete;
+  ReadAll& operator=(const ReadAll&) = delete;
+};
+
+// True when `backup` is already a copy of `path` (same size, time and bytes), as it
+// is after a run that changed no setting: copying again would only cost a sync.
+bool BackupMatches(const std::string& path, const std::string& backup) {
+  struct stat a {}, b {};
+  if (stat(path.c_str(), &a) != 0 || stat(backup.c_str(), &b) != 0 || !S_ISREG(b.st_mode)) return false;
+  if (a.st_size != b.st_size || a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec)
+    return false;
+  std::ifstream x(path, std::ios::binary), y(backup, std::ios::binary);
+  if (!x || !y) return false;
+  char p[65536], q[65536];
+  while (x && y) {
+    x.read(p, sizeof p);
+    y.read(q, sizeof q);
+    if (x.gcount() != y.gcount() || std::memcmp(p, q, static_cast<size_t>(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
+}
+
 }  // namespace
 
 CPreferences* GetGlobalPreferencesIfAny() { return gPreferences; }
@@ -71,8 +108,10 @@ CPreferences* CPreferences::GetPreferences() {
     VTKeyValueDB* store = VTKeyValueDB::Open(path);
     if (store) {
       gPreferences->AttachStore(store);
-      if (store->CheckIntegrity())
-        DiskUtils::FileCopyWithAttrs(path, GetPreferencesDBBackupPath());
+      if (store->CheckIntegrity()) {
+        const std::string backup = GetPreferencesDBBackupPath();
+        if (!BackupMatches(path, backup)) DiskUtils::FileCopyWithAttrs(path, backup);
+      }
       else
         SKLog("Preferences: PrefsDB integrity check FAILED");
     }
@@ -98,16 +137,7 @@ void CPreferences::LoadPreferences() {
   Guard guard(GetPreferencesLock());
   if (Terminated()) return;
   CPreferences* prefs = GetPreferences();
-  // Hundreds of keys: read every row in one request rather than each key in its own.
-  struct ReadAll {
-    VTKeyValueDB* store;
-    explicit ReadAll(VTKeyValueDB* s) : store(s) {
-      if (store) store->BeginReadAll();
-    }
-    ~ReadAll() {
-      if (store) store->EndReadAll();
-    }
-  } readAll(prefs ? prefs->GetStore() : nullptr);
+  const ReadAll readAll(prefs ? prefs->GetStore() : nullptr);
   LoadNativeGeneralPreferences();
   LoadGeneralPreferences(prefs);
   LoadContactSheetPreferences(prefs);
@@ -137,6 +167,7 @@ void CPreferences::SavePreferences() {
   Guard guard(GetPreferencesLock());
   if (Terminated()) return;
   CPreferences* prefs = GetPreferences();
+  const ReadAll readAll(prefs ? prefs->GetStore() : nullptr);
   SaveGeneralPreferences(prefs);
   SaveContactSheetPreferences(prefs);
   SaveFileHandlingPreferences(prefs);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,6 +88,8 @@ class VTKeyValueDBMgr {
   bool storeKeyValue(const std::string& key, const NURO::VObject& value);
   bool deleteKeyValue(const std::string& key);
   bool endTransaction();
+  // True when the row of `key` holds exactly these bytes.
+  bool holds(const std::string& key, const uint8_t* bytes, uint32_t length);
 
  private:
   void ensureCreateTables();
@@ -251,6 +254,9 @@ bool VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject&
     SKLog("VTKeyValueDBMgr::storeKeyValue() cannot write value of key(%s): %s", key.c_str(), e.what());
     return false;
   }
+  // A row that holds these bytes already is left alone: no transaction, so no commit
+  // and no sync of the file for a value that did not change.
+  if (holds(key, m_buf.data(), m_buf.cursor())) return true;
   beginTransaction();
   bool stored = false;
   try {
@@ -264,6 +270,24 @@ bool VTKeyValueDBMgr::storeKeyValue(const std::string& key, const NURO::VObject&
   }
   m_store_data_stmt.reset();
   return stored;
+}
+
+bool VTKeyValueDBMgr::holds(const std::string& key, const uint8_t* bytes, uint32_t length) {
+  bool same = false;
+  try {
+    m_fetch_data_stmt.reset();
+    m_fetch_data_stmt.bind(1, key);
+    CppSQLite3Query q = m_fetch_data_stmt.execQuery();
+    if (!q.eof()) {
+      int stored = 0;
+      const unsigned char* blob = q.getBlobField(0, stored);
+      same = blob && stored > 0 && static_cast<uint32_t>(stored) == length && std::memcmp(blob, bytes, length) == 0;
+    }
+  } catch (const CppSQLite3Exception&) {
+    same = false;  // the store itself then says what is wrong
+  }
+  m_fetch_data_stmt.reset();
+  return same;
 }
 
 bool VTKeyValueDBMgr::deleteKeyValue(const std::string& key) {
@@ -394,6 +418,9 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
 
   bool StoreValue(const std::string& key, const NURO::VObject& value) override {
     std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    // A value the database already holds byte for byte needs no write: a save of
+    // settings nobody changed then leaves the file, its commit and its sync alone.
+    if (m_haveAll && !m_changed.count(key) && HoldsAlready(key, value)) return true;
     if (m_haveAll) m_changed.insert(key);
     m_worker->m_lastWrite = m_worker->now();
     VTKeyValueDBCommand cmd;
@@ -467,6 +494,20 @@ class VTKeyValueDBImpl : public VTKeyValueDB {
   }
 
  private:
+  // True when the rows read hold `value` under `key` exactly as a store would write it.
+  bool HoldsAlready(const std::string& key, const NURO::VObject& value) {
+    const auto row = m_all.find(key);
+    if (row == m_all.end() || row->second.empty()) return false;
+    m_buf.rewind();
+    try {
+      NURO::VObject::to_binary(value, m_buf, kMaxDepth);
+    } catch (const NURO::NuroException&) {
+      return false;  // the worker logs why it cannot be written
+    }
+    return row->second.size() == m_buf.cursor() &&
+           std::equal(row->second.begin(), row->second.end(), reinterpret_cast<const char*>(m_buf.data()));
+  }
+
   std::unique_ptr<VTKeyValueDBWorker> m_worker;
   // The rows of BeginReadAll, under the store lock.
   int m_readAllDepth = 0;

@@ -77,6 +77,38 @@ TEST_F(PreferencesLifecycle, FirstStartCreatesTheDatabaseWithDefaultsSecondKeeps
             (std::vector<std::string>{"83"}));
 }
 
+// A run that changes no setting writes neither the database nor its backup; the
+// next run after a change backs up the changed database.
+TEST_F(PreferencesLifecycle, StartsThatChangeNothingLeaveTheFilesAloneAChangeIsBackedUp) {
+  StartAndQuit();
+  StartAndQuit();  // the backup is made
+  const auto stamp = [](const std::string& path) { return fs::last_write_time(path); };
+  const std::string db = sktest::ReadFile(GetPreferencesDBPath());
+  ASSERT_EQ(sktest::ReadFile(GetPreferencesDBBackupPath()), db);
+  const auto dbTime = stamp(GetPreferencesDBPath()), backupTime = stamp(GetPreferencesDBBackupPath());
+  for (int run = 0; run < 2; ++run) {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    // Stores of what is there already, inside and outside a save.
+    prefs->SetInt("StartupOperation", GetGeneralSettings().startupOperation);
+    CPreferences::SavePreferences();
+    CPreferences::TerminatePreferences();
+    EXPECT_EQ(sktest::ReadFile(GetPreferencesDBPath()), db) << "run " << run;
+    EXPECT_EQ(stamp(GetPreferencesDBPath()), dbTime) << "run " << run;
+    EXPECT_EQ(stamp(GetPreferencesDBBackupPath()), backupTime) << "run " << run;
+  }
+
+  CPreferences::GetPreferences();
+  GetGeneralSettings().startupOperation = 4;
+  CPreferences::TerminatePreferences();
+  EXPECT_EQ(StoredHex("StartupOperation"), "84");
+  const std::string changed = sktest::ReadFile(GetPreferencesDBPath());
+  EXPECT_NE(changed, db);
+  EXPECT_EQ(sktest::ReadFile(GetPreferencesDBBackupPath()), db);
+  StartAndQuit();
+  EXPECT_EQ(sktest::ReadFile(GetPreferencesDBBackupPath()), changed);
+  EXPECT_EQ(StoredHex("StartupOperation"), "84");
+}
+
 TEST_F(PreferencesLifecycle, DamagedDatabaseIsLoggedAndLeavesTheBackupAlone) {
   MakeFolderPath(GetDiskCacheFolder());  // the log's folder; start-up makes it
   CPreferences* prefs = CPreferences::GetPreferences();
