@@ -8,6 +8,9 @@
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Foundation/VTFileIO.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/ImageResources.h"
 #include "Metadata/XMPWrite.h"
 
 std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc) {
@@ -39,4 +42,19 @@ std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const 
   }
   std::free(packet);
   return text;
+}
+
+int KIVNewFileCopyrightFlag(KIVImageInfoRec* source, const IPTCRec* iptc) {
+  if (!source) return kPSDFlagNone;
+  if (const KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(source); local && local->copyrightFlagOffset)
+    if (VTFILE* f = vtfopen(source->GetFullPath().c_str(), "rb", false, true)) {
+      uint8_t flag = 0;
+      uint32_t got = 0;
+      const bool read = vtfseek(f, local->copyrightFlagOffset, SEEK_SET) && vtfread(f, &flag, 1, &got) && got == 1;
+      vtfclose(f);
+      if (read) return flag ? 1 : 0;
+    }
+  const bool notice = iptc && !iptc->copyrightNotice.empty();
+  const bool own = source->iptc && source->iptc->copyrightNotice == (iptc ? iptc->copyrightNotice : std::string());
+  return notice && !own ? 1 : kPSDFlagNone;
 }

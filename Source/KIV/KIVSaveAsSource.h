@@ -13,3 +13,8 @@ class IPTCRec;
 // The packet's text (without a terminating zero): the photo's embedded packet with
 // `iptc` in it, else a new packet of `iptc`; empty when none can be made.
 std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc);
+
+// The Photoshop copyright flag of the new file: the photo's own where it has one; 1
+// where the record gives a notice the photo did not have (the user's edit makes it
+// copyrighted); else none (kPSDFlagNone), since a notice alone marks nothing.
+int KIVNewFileCopyrightFlag(KIVImageInfoRec* source, const IPTCRec* iptc);

@@ -53,9 +53,12 @@ enum : int {
 // 3). Modes 1 and 3 hand out a malloc'ed buffer in *outBuffer that the caller frees;
 // mode 2 writes to (uint8_t*)outBuffer, whose capacity *size holds on entry. *size is
 // the byte count written. 0, 8193, 8194, 8196 or an IPTC packer code.
+// `copyrightFlag`: 0 or 1 writes that flag, kPSDFlagNone none, kPSDFlagFromNotice
+// 1 when the record holds a copyright notice.
+inline constexpr int kPSDFlagNone = -2, kPSDFlagFromNotice = -1;
 int PSDCreateResources(KIVPrefs* prefs, void* unused, IPTCRec* iptc, const void* iccData,
                        uint32_t iccLength, const void* exifData, uint32_t exifLength, int mode,
-                       void** outBuffer, uint32_t* size);
+                       void** outBuffer, uint32_t* size, int copyrightFlag = kPSDFlagFromNotice);
 
 // The same from IPTC data already packed as IIM datasets (iim may be null when
 // iimLength is 0 and mode is 3); `copyrighted` sets the copyright flag. The resolution
@@ -64,6 +67,11 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
                               int resolutionUnit, int resolution, const void* iccData,
                               uint32_t iccLength, const void* exifData, uint32_t exifLength,
                               int mode, void** outBuffer, uint32_t* size);
+// The same with the flag as PSDCreateResources takes it (0, 1 or kPSDFlagNone).
+int PSDCreateResourcesWithFlag(const void* iim, uint32_t iimLength, int copyrightFlag,
+                               int resolutionUnit, int resolution, const void* iccData,
+                               uint32_t iccLength, const void* exifData, uint32_t exifLength,
+                               int mode, void** outBuffer, uint32_t* size);
 
 // Removes the chosen blocks in place; answers the new length. A damaged block ends
 // the walk, keeping what was removed before it.

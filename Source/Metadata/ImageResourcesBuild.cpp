@@ -60,6 +60,14 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
                               int resolutionUnit, int resolution, const void* iccData,
                               uint32_t iccLength, const void* exifData, uint32_t exifLength,
                               int mode, void** outBuffer, uint32_t* size) {
+  return PSDCreateResourcesWithFlag(iim, iimLength, copyrighted ? 1 : 0, resolutionUnit, resolution, iccData,
+                                    iccLength, exifData, exifLength, mode, outBuffer, size);
+}
+
+int PSDCreateResourcesWithFlag(const void* iim, uint32_t iimLength, int copyrightFlag,
+                               int resolutionUnit, int resolution, const void* iccData,
+                               uint32_t iccLength, const void* exifData, uint32_t exifLength,
+                               int mode, void** outBuffer, uint32_t* size) {
   if (mode < kPSDCreateAPP13Segment || mode > kPSDCreateWithICCAndEXIF || !outBuffer || !size) {
     if (outBuffer && mode != kPSDCreateIntoBuffer) *outBuffer = nullptr;
     if (size) *size = 0;
@@ -67,7 +75,8 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
   }
   if (iimLength && !iim) return kPSDErrBadArgument;
   const uint64_t padded = Even(iimLength);
-  uint64_t total = padded + kBlockHeaderSize + kFixedBlocksSize;
+  const bool withFlag = copyrightFlag == 0 || copyrightFlag == 1;
+  uint64_t total = padded + kBlockHeaderSize + kFixedBlocksSize - (withFlag ? 0 : kBlockHeaderSize + 2);
   if (mode == kPSDCreateAPP13Segment) total += kAPP13HeaderSize;
   const bool withICC = mode == kPSDCreateWithICCAndEXIF && iccData;
   const bool withEXIF = mode == kPSDCreateWithICCAndEXIF && exifData;
@@ -111,8 +120,8 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
   PSDWriteResourceHeader(kPSResResolutionInfo, 16, out + pos);
   PSDSetResolutionInfo(out + pos + kBlockHeaderSize, resolutionUnit, resolution);
   pos += kBlockHeaderSize + 16;
-  const uint8_t flag = copyrighted ? 1 : 0;
-  pos += WriteBlock(out + pos, kPSResCopyrightFlag, &flag, 1);
+  const uint8_t flag = copyrightFlag == 1 ? 1 : 0;
+  if (withFlag) pos += WriteBlock(out + pos, kPSResCopyrightFlag, &flag, 1);
   if (withICC) pos += WriteBlock(out + pos, kPSResICCProfile, iccData, iccLength);
   if (withEXIF) pos += WriteBlock(out + pos, kPSResEXIF1, exifData, exifLength);
 
@@ -123,7 +132,7 @@ int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrigh
 
 int PSDCreateResources(KIVPrefs* prefs, void* /*unused*/, IPTCRec* iptc, const void* iccData,
                        uint32_t iccLength, const void* exifData, uint32_t exifLength, int mode,
-                       void** outBuffer, uint32_t* size) {
+                       void** outBuffer, uint32_t* size, int copyrightFlag) {
   uint8_t* packed = nullptr;
   try {
     if (mode < kPSDCreateAPP13Segment || mode > kPSDCreateWithICCAndEXIF) {
@@ -141,7 +150,9 @@ int PSDCreateResources(KIVPrefs* prefs, void* /*unused*/, IPTCRec* iptc, const v
       std::string notice;
       const bool copyrighted =
           IPTCGetDataSet(iptc, kIPTCCopyrightNotice, 0, false, notice) && !notice.empty();
-      err = PSDCreateResourcesFromIIM(packed, packedLength, copyrighted, p.resolutionUnit,
+      err = PSDCreateResourcesWithFlag(packed, packedLength,
+                                       copyrightFlag == kPSDFlagFromNotice ? (copyrighted ? 1 : 0) : copyrightFlag,
+                                       p.resolutionUnit,
                                       p.saveAsResolution, iccData, iccLength, exifData,
                                       exifLength, mode, outBuffer, size);
     } else {

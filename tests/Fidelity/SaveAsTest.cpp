@@ -72,6 +72,18 @@ const std::vector<std::string> kNoOutputHolds = {
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
     "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
     "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
+    // The Adobe segment tells how the photo's own JPEG stream was colour-coded; a new file is coded anew.
+    "Adobe:*",
+    // The further images of a multi-picture file are not carried into a one-image file.
+    "MPF0:*", "MPImage*",
+    // The JFIF header is a JPEG's own (the resolution it gave is checked under the new file's names).
+    "JFIF:*",
+};
+
+// The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
+const std::vector<std::string> kPhotoshopHeader = {
+    "Photoshop:NumChannels", "Photoshop:BitDepth", "Photoshop:ColorMode", "Photoshop:Compression",
+    "Photoshop:LayerCount",
 };
 
 struct OutputType {
@@ -172,6 +184,8 @@ struct Facts {
   bool turned = false;        // the photo's turn was put into the pixels
   bool exiv2 = false;
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
+  bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
+  bool psd = false;
 };
 
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
@@ -181,6 +195,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::string& p : kNoOutputHolds)
       if (Matches(p, key)) return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
+  if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
+    return true;
   if (f.jpeg && (key == "JFIF:JFIFVersion" || key == "JFIF:ResolutionUnit")) return true;
   // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
   if (!lost && key.rfind("IPTC2:", 0) == 0 && f.source->Has("IPTC:" + key.substr(6)) &&
@@ -192,7 +208,14 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (key == k) return true;
   // The size of the new image, under any of its names.
   if (IsSizeKey(key)) {
-    if (lost) return f.output->Has(key);  // stated anew
+    if (lost) {
+      // An image's size is stated where its format wants it: a TIFF's in IFD0 (the
+      // Exif pixel dimensions are not allowed in a TIFF), a JPEG's and a Photoshop
+      // file's in their own headers (their IFD0 describes no image).
+      const bool ifd0 = key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
+      const bool exif = key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0;
+      return f.tiff ? exif : ifd0;
+    }
     const std::string v = ValueOf(key, value);
     return v == std::to_string(f.width) || v == std::to_string(f.height) ||
            v == std::to_string(f.width) + " " + std::to_string(f.height) ||
@@ -337,6 +360,8 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after};
   f.jpeg = std::string(type.name) == "jpeg";
+  f.tiff = std::string(type.name) == "tiff";
+  f.psd = std::string(type.name) == "psd";
   if (!SizeOf(after, &f.width, &f.height)) ADD_FAILURE() << head << "exiftool reads no size of the new file";
   // The photo's own size, upright; a raw file's embedded preview only when the job
   // said it used one, and that one.

@@ -60,4 +60,35 @@ TEST(SaveAsTool, BadOptionsAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// The Photoshop copyright flag of a new file is the photo's own: a notice the photo
+// has does not turn a flag of 0 into 1, nor make a flag where the photo had none.
+TEST(SaveAsTool, TheCopyrightFlagIsThePhotosOwn) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = sktest::TestDataPath("jpeg/iptc/IPTC.jpg");  // flag 0 and a notice
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  const std::string root = sktest::MakeTempDir("saveas");
+  fs::create_directory(root + "/in");
+  const struct {
+    const char* name;
+    const char* set;   // exiftool's assignment to the flag, "" to keep the photo's
+    const char* flag;  // the flag exiftool reads back from the source and from the new files
+  } cases[] = {{"zero", "", "0"}, {"one", "-Photoshop:CopyrightFlag#=1", "1"}, {"none", "-Photoshop:CopyrightFlag=", ""}};
+  for (const auto& c : cases) {
+    const std::string copy = root + "/in/" + c.name + ".jpg";
+    fs::copy_file(photo, copy);
+    if (*c.set) sktest::Run({"exiftool", "-q", "-overwrite_original", c.set, copy});
+    ASSERT_EQ(sktest::ExiftoolValue(copy, "Photoshop:CopyrightFlag", {"-n"}), c.flag) << c.name;
+  }
+  for (const char* type : {"jpeg", "psd"}) {
+    const std::string out = root + "/out-" + type;
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", out, "--type", type});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const auto& c : cases) {
+      const std::string made = out + "/" + c.name + (std::string(type) == "jpeg" ? ".JPG" : ".PSD");
+      EXPECT_EQ(sktest::ExiftoolValue(made, "Photoshop:CopyrightFlag", {"-n"}), c.flag) << type << " " << c.name;
+      EXPECT_EQ(sktest::ExiftoolValue(made, "IPTC:CopyrightNotice"), "Copyright 2004 Phil Harvey") << type << " " << c.name;
+    }
+  }
+}
+
 }  // namespace

@@ -307,7 +307,8 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
     if (P.standardAddIPTC && iptc) {
       void* out = nullptr;
       uint32_t size = 0;
-      if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateAPP13Segment, &out, &size) == 0 &&
+      if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateAPP13Segment, &out, &size,
+                             KIVNewFileCopyrightFlag(source, iptc)) == 0 &&
           out)
         photoshop.assign(static_cast<char*>(out), size);
       std::free(out);

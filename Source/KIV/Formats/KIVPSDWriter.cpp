@@ -224,7 +224,8 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     void* resources = nullptr;
     uint32_t resourcesLength = 0;
     if (PSDCreateResources(&P, nullptr, iptc, profile, profileLength, exif.empty() ? nullptr : exif.data(),
-                           uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength) != 0 ||
+                           uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength,
+                           KIVNewFileCopyrightFlag(rec, iptc)) != 0 ||
         !resources) {
       std::free(resources);
       resources = nullptr;
