@@ -743,9 +743,8 @@ double Distance(const std::string& upright, const std::string& image, const std:
   return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : 1.0;
 }
 
-// A Save As writes every orientation's picture upright as it is shown, its flip
-// included, and says orientation 1; so does a lossless rotation, which leaves a
-// mirrored one (a flip it does not make) as it was and names it with the reason.
+// A Save As and a lossless rotation write every orientation's picture upright as it
+// is shown, its flip included, and say orientation 1.
 TEST(ReadAgreement, WrittenUprightAsShown) {
   SK_SKIP_WITHOUT_PROGRAM("convert");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
@@ -767,24 +766,7 @@ TEST(ReadAgreement, WrittenUprightAsShown) {
       argv.insert(argv.end(), copies.begin(), copies.end());
     }
     const auto r = sktest::Run(argv);
-    if (std::string(how) == "batch rotate") {
-      EXPECT_NE(r.exitCode, 0) << how << ": " << r.out << r.err;
-      std::vector<std::string> turned;
-      for (const std::string& w : written) {
-        const std::string name = fs::path(w).filename().string();
-        const bool mirrored = name == "landscape_4.jpg" || name == "landscape_5.jpg" || name == "landscape_7.jpg";
-        if (!mirrored) {
-          turned.push_back(w);
-          continue;
-        }
-        EXPECT_EQ(sktest::ReadFile(w), sktest::ReadFile(sktest::TestDataPath("jpeg/orientation/" + name))) << w;
-        EXPECT_NE((r.out + r.err).find(name + ": its orientation asks for a mirror image"), std::string::npos)
-            << r.out << r.err;
-      }
-      written = turned;
-    } else {
-      ASSERT_EQ(r.exitCode, 0) << how << ": " << r.out << r.err;
-    }
+    ASSERT_EQ(r.exitCode, 0) << how << ": " << r.out << r.err;
     if (std::string(how) == "save-as") {
       written.clear();
       for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().string());
