@@ -57,6 +57,8 @@ class CCachedImageServices {
   // ---- Photo output ----
   // Copies or moves one file; true with the name given in `newName` (in: the name to use when not empty).
   virtual bool FileCopyEx(KIVPrefs*, const CCachedImageCopyRequest&, std::string& /*newName*/) { return false; }
+  // Why this thread's last FileCopyEx failed, in words; empty when it did not say.
+  virtual std::string LastCopyFailure() { return std::string(); }
   // Makes the name unique in the folder by the "RenameResolutionStyle" rule (a
   // letter A..Z or a counter up to 99 before the extension); false when no free
   // name is found.

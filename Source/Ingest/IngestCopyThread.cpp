@@ -548,7 +548,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
       run.lostVolumes.insert(root);
       AddTaskError(id(), "Error copying: " + source + " to: " + planned + " (the source volume is gone)");
     } else {
-      AddTaskError(id(), "Error copying: " + source + " to: " + planned);
+      const std::string why = CCachedImageGetServices().LastCopyFailure();
+      AddTaskError(id(), "Error copying: " + source + " to: " + planned + (why.empty() ? "" : " (" + why + ")"));
     }
   }
   return ok;

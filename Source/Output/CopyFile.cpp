@@ -29,6 +29,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVSaveAndExtract.h"
+#include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCLabels.h"
@@ -248,6 +249,9 @@ void RecordSortInfo(const KIVImageInfoRec* info, const IPTCRec* iptc, const std:
 // Writes the copy under a hidden work name, checks it, writes the metadata, then
 // gives it its final name under the rescan lock. On any failure nothing is left:
 // a copy is deleted, a moved file goes back.
+// Why the thread's copy failed, for the caller's message.
+thread_local std::string tFailure;
+
 bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
                      const std::string& folder, const std::string& wanted, bool final, IPTCRec* iptc,
                      std::string& name) {
@@ -261,7 +265,9 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
   std::vector<FamilyMember> family = Family(request, folder, workName);
   if (ok && !request.move) ok = services.CheckWorkCopy(request.sourcePath, work);
   if (ok && iptc) {
-    ok = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true) == 0;
+    const int status = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true);
+    ok = status == 0;
+    if (!ok) tFailure = "the Stationery Pad's fields could not be written into the copy: " + KIVStatusText(status);
     AddMadeFiles(family, folder, workName);
   }
   if (!ok) {
@@ -532,6 +538,7 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
     PreCopyCallback* saved;
     ~Reset() { tCallback = saved; }
   } reset{saved};
+  tFailure.clear();
   if (Logging()) SKLog("CopyFile::FileCopyEx() preparing drop folder");
   if (!DiskUtils::IsDropBoxFolder(request.destinationFolder)) {
     if (Logging()) SKLog("CopyFile::FileCopyEx() calling DoFileCopy");
@@ -559,6 +566,8 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
   return true;
 }
 
+std::string LastFailure() { return tFailure; }
+
 bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name) {
   if (!request.info) return false;
   return FileCopyEx(prefs, request, name, DefaultPreCopyCallback());
@@ -582,6 +591,8 @@ bool CopyFileServices::FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest
   copy.companionExtensions = request.companionExtensions;
   return CopyFile::FileCopyEx(prefs, copy, newName, static_cast<CopyFile::PreCopyCallback*>(request.observer));
 }
+
+std::string CopyFileServices::LastCopyFailure() { return CopyFile::LastFailure(); }
 
 bool CopyFileServices::GetUniqueName(const std::string& folder, std::string& name) {
   return CopyFile::GetUniqueName(folder, name);

@@ -52,6 +52,8 @@ struct Request {
 // `name` in: the wanted final name, empty for none; out: the name used. True when
 // the file (with its attached files) is in the destination.
 bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreCopyCallback* callback = nullptr);
+// Why this thread's last FileCopyEx failed, in words ("" when no step said).
+std::string LastFailure();
 // The image route only; false without an image record.
 bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name);
 
@@ -82,6 +84,7 @@ void RemoveLeftoverTemporaryFiles(const std::string& folder);
 class CopyFileServices : public CCachedImageServices {
  public:
   bool FileCopyEx(KIVPrefs* prefs, const CCachedImageCopyRequest& request, std::string& newName) override;
+  std::string LastCopyFailure() override;
   bool GetUniqueName(const std::string& folder, std::string& name) override;
   void CopyGlobalSequence(CSequence* target) override;
   void SetGlobalSequence(const std::string& prefix, uint32_t number, uint16_t width) override;

@@ -356,7 +356,8 @@ bool LiveIngestCopyThread::copyToDestination(const RubyQueryParam& dest, CSequen
   if (!ok) {
     // The volume the file came from, so that the tasks window reports it whole.
     AddErrorVolume(id(), GetIngestUnitServices().VolumeRoot(source));
-    AddTaskError(id(), "Error copying: " + source + " to: " + planned);
+    const std::string why = CCachedImageGetServices().LastCopyFailure();
+    AddTaskError(id(), "Error copying: " + source + " to: " + planned + (why.empty() ? "" : " (" + why + ")"));
     logCopy("LIVEINGEST: FAILED, Copying '" + PathUtils::GetLastPathComponent(source) + "' to '" + planned + "'");
     return false;
   }
