@@ -518,13 +518,36 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   if (m_cleanedFolders.insert(folder).second) IngestCopyServices::RemoveLeftoverWorkFiles(folder);
   const std::string planned = PathUtils::AppendPathComponent(folder, PathUtils::GetLastPathComponent(source));
 
+  // An incremental ingest stopped between its destinations, or before a photo's
+  // record, left whole copies under the card's names: a resumed one keeps them and
+  // copies only what is missing, never the photo again under a new name. Only a
+  // copy that is the card's file byte for byte can be known this way.
+  int which = 0;
+  if (m_setup->IncrementalIngest() && !m_setup->RenameFiles() && !m_setup->ApplyStationeryPad()) {
+    auto withAttached = [&](const std::string& path) {
+      std::vector<std::string> files{path};
+      KIVGetAttachedFilesListForPath(path.c_str(), &m_dirCache, files);
+      return files;
+    };
+    if (IngestCopyServices::FolderHoldsCopies(folder, withAttached(source))) {
+      const CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
+      if (!twin || IngestCopyServices::FolderHoldsCopies(folder, withAttached(twin->GetFilePath()))) {
+        newName = PathUtils::GetLastPathComponent(source);
+        if (twin) companionName = twin->GetFileName();
+        return true;
+      }
+      which = 2;  // the twin alone is missing
+    }
+  }
+
   bool ok = false;
   try {
     if (entry.item) {
       ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_setup->RenameFiles(),
                                               m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
-                                              m_setup->GetStationeryRecord(), 0, true, false, false, newName,
+                                              m_setup->GetStationeryRecord(), which, true, false, false, newName,
                                               companionName, nullptr);
+      if (ok && which == 2) newName = PathUtils::GetLastPathComponent(source);
     } else {
       CCachedImageCopyRequest request;
       request.sourcePath = source;

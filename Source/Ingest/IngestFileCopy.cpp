@@ -142,6 +142,17 @@ bool IngestCopyServices::MakeCopiesDurable(const std::string& folder, const std:
   return durable(folder, O_RDONLY | O_DIRECTORY) && ok;
 }
 
+bool IngestCopyServices::FolderHoldsCopies(const std::string& folder, const std::vector<std::string>& sources) {
+  for (const std::string& source : sources) {
+    const std::string copy = PathUtils::AppendPathComponent(folder, PathUtils::GetLastPathComponent(source));
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    off_t size = 0;
+    if (!SizeOf(source, size) || size != st.st_size || !SameContents(source, copy)) return false;
+  }
+  return !sources.empty();
+}
+
 void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
   CopyFile::RemoveLeftoverTemporaryFiles(folder);
   // A killed ingest's file-layer work files go too; the folder is cleaned once,

@@ -47,6 +47,9 @@ class IngestCopyServices : public CopyFileServices {
   static bool MakeCopiesDurable(const std::string& folder, const std::vector<std::string>& names);
   // True for the names the work files get.
   static bool IsWorkFileName(const std::string& name);
+  // True when the folder holds, under its own name, a regular file with the same
+  // bytes as each of the files (at least one).
+  static bool FolderHoldsCopies(const std::string& folder, const std::vector<std::string>& sources);
 };
 
 // The services ingest installs; installed by CIngestDialog::Initialize and sktool.

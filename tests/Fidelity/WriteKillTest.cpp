@@ -111,20 +111,21 @@ std::vector<std::string> CommandIn(const KillCase& c, const std::string& dir) { 
 
 // Starts the command in the process group `group` (0: a new one of its own); with
 // `stopAt` > 0 it stops for good at that moment of its changes of `dir` (with `log`,
-// every moment is listed there); below 0, it runs as it is.
+// every moment is listed there); below 0, it runs as it is. Its home is made anew
+// beside `output`, or is `keptHome` as an earlier run left it.
 pid_t Start(const std::vector<std::string>& argv, const std::string& dir, long stopAt, const std::string& log,
-            const std::string& output, pid_t group) {
+            const std::string& output, pid_t group, const std::string& keptHome = "") {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (stopAt < 0 || std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(*e);
   const char* asan = getenv("ASAN_OPTIONS");
   // Each run has preferences of its own, copied from the test's after its set-up:
   // runs side by side would otherwise wait on each other's hold of one store.
-  const std::string home = output + ".home";
+  const std::string home = keptHome.empty() ? output + ".home" : keptHome;
   std::error_code ec;
-  fs::remove_all(home, ec);
+  if (keptHome.empty()) fs::remove_all(home, ec);
   for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-    if (const char* from = getenv(var))
+    if (const char* from = keptHome.empty() ? getenv(var) : nullptr)
       for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path to = fs::path(home) / var / fs::relative(it->path(), from);
         if (it->is_directory()) fs::create_directories(to);
@@ -352,6 +353,112 @@ TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
     for (const auto& [name, bytes] : again.files)
       if (!finished.files.count(name) || bytes != finished.files.at(name)) ExpectNewVersion(dir + "/" + name, c, when);
   }
+}
+
+// Every file below `dir` by its path there; hidden ones (work files) apart.
+Listing ListTree(const std::string& dir) {
+  Listing l;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), dir).string();
+    if (it->path().filename().string()[0] == '.') l.hidden.push_back(rel);
+    else if (it->is_regular_file()) l.files[rel] = sktest::ReadFile(it->path().string());
+  }
+  std::sort(l.hidden.begin(), l.hidden.end());
+  return l;
+}
+
+// An ingest to two destinations killed at each of its moments (both destinations
+// are watched): every final name in either holds the card's whole file, and a rerun
+// with --incremental, in the killed run's home (its records are in the disk cache),
+// copies just what is missing into each, duplicates nothing and leaves no work file.
+// Five photos: the fifth has a raw twin copied after it, two are locked.
+TEST(IngestKill, TwoDestinationsAtEveryMoment) {
+  const std::string work = sktest::MakeTempDir("kill-ingest");
+  const std::string cardTemplate = work + "/card";
+  const sktest::RunResult made = sktest::Run({sktest::SktoolPath(), "make-card", cardTemplate, "5"});
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  // The card's photos by file name: what a copy of each must hold.
+  std::map<std::string, std::string> card;
+  for (const auto& [rel, bytes] : ListTree(cardTemplate + "/DCIM").files) card[fs::path(rel).filename()] = bytes;
+  ASSERT_EQ(card.size(), 6u);
+  auto prepare = [&](const std::string& at) {
+    fs::create_directories(at + "/dest/primary");
+    fs::create_directories(at + "/dest/secondary");
+    fs::copy(cardTemplate, at + "/card", fs::copy_options::recursive);
+  };
+  auto command = [](const std::string& at) {
+    return std::vector<std::string>{sktest::SktoolPath(), "ingest", "--src", at + "/card", "--primary",
+                                    at + "/dest/primary", "--secondary", at + "/dest/secondary", "--incremental"};
+  };
+  // Each destination: its final names hold the card's files whole; with `all`, every
+  // card photo is there once under its own name.
+  auto check = [&](const std::string& at, bool all, const std::string& when) {
+    for (const char* side : {"primary", "secondary"}) {
+      const Listing l = ListTree(at + "/dest/" + side);
+      std::set<std::string> names;
+      for (const auto& [rel, bytes] : l.files) {
+        const std::string name = fs::path(rel).filename();
+        names.insert(name);
+        ASSERT_TRUE(card.count(name)) << when << ": " << side << "/" << rel << " is not a card photo's name";
+        EXPECT_TRUE(bytes == card.at(name)) << when << ": " << side << "/" << rel << " is not the card's file whole";
+      }
+      EXPECT_EQ(names.size(), l.files.size()) << when << ": a photo twice in " << side;
+      if (all) {
+        std::set<std::string> want;
+        for (const auto& f : card) want.insert(f.first);
+        EXPECT_EQ(names, want) << when << ": in " << side;
+        EXPECT_TRUE(l.hidden.empty()) << when << ": " << (l.hidden.empty() ? "" : l.hidden[0]) << " left in " << side;
+      }
+    }
+  };
+
+  const std::string whole = work + "/whole", log = work + "/moments.txt";
+  prepare(whole);
+  const pid_t first = Start(command(whole), whole + "/dest", 0, log, whole + ".out", 0);
+  ASSERT_GT(first, 0);
+  const Ending ending = KillWhenStopped(first, 1)[first];
+  ASSERT_FALSE(ending.killed);
+  ASSERT_EQ(ending.code, 0) << sktest::ReadFile(whole + ".out");
+  check(whole, true, "finished");
+  long total = 0;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) total = std::max(total, std::atol(line.c_str()));
+  }
+  ASSERT_GT(total, 0) << "the ingest changed nothing in its destinations";
+
+  // Every moment, a few at a time; then each run again in its own home.
+  std::vector<long> moments;
+  for (long m = 1; m <= total; ++m) moments.push_back(m);
+  auto atOf = [&](long m) { return work + "/m" + std::to_string(m); };
+  for (long m : moments) prepare(atOf(m));
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
+      std::map<pid_t, long> running;
+      pid_t group = 0;
+      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
+        const std::string where = atOf(moments[i]);
+        const pid_t pid = pass == 0 ? Start(command(where), where + "/dest", moments[i], "", where + ".out", group)
+                                    : Start(command(where), where + "/dest", -1, "", where + ".again", group,
+                                            where + ".out.home");
+        ASSERT_GT(pid, 0) << "sktool did not start";
+        if (!group) group = pid;
+        running[pid] = moments[i];
+      }
+      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) {
+        const long m = running[pid];
+        const std::string when = (pass ? "run again after moment " : "killed at moment ") + std::to_string(m) +
+                                 " of " + std::to_string(total) + " (moments listed in " + log + ")";
+        if (pass == 0) {
+          EXPECT_TRUE(e.killed) << when << ": it ended before: " << sktest::ReadFile(atOf(m) + ".out");
+          check(atOf(m), false, when);
+        } else {
+          EXPECT_EQ(e.code, 0) << when << ": " << sktest::ReadFile(atOf(m) + ".again");
+          check(atOf(m), true, when);
+        }
+      }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WriteKill, ::testing::ValuesIn(Cases()),

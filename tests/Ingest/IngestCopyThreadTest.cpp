@@ -387,7 +387,11 @@ TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {
   EXPECT_FALSE(Files(backup).empty());
   copies.failFolder.clear();
   Run(s);
-  EXPECT_EQ(copies.sources.size(), 6u);  // no record: both destinations again
+  // No record, so the photos are not skipped; the primary's copies of the failed
+  // run are the card's files and stay, only the secondary gets the photos.
+  EXPECT_EQ(copies.sources.size(), 3u);
+  for (const std::string& to : copies.destinations) EXPECT_EQ(to.rfind(secondary, 0), 0u) << to;
+  EXPECT_EQ(Files(secondary).size(), 3u);
   // A clean copy of a removable card erases all but ".fseventsd".
   const std::string clean = MakeCard(3);
   fs::create_directory(clean + "/.fseventsd");
@@ -400,7 +404,7 @@ TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(clean)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{".fseventsd"});
-  EXPECT_EQ(Files(primary).size(), 3u + 3u + 3u);
+  EXPECT_EQ(Files(primary).size(), 3u + 3u);
 }
 
 // A file that is not a photo goes through the photos' durable copy: its data is on

@@ -9,7 +9,8 @@
 //   SK_STOP_AT=N      stop at moment N (1 first); 0 or unset: never stop
 //   SK_STOP_LOG=FILE  one line per moment ("N what path") appended to FILE
 // Only the process started with these acts on them: they are taken out of the
-// environment its own children see.
+// environment its own children see. So a program put in front (strace, timeout,
+// env) takes them itself and the command under it counts nothing.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -253,11 +255,23 @@ int fdatasync(int fd) {
   return REAL("fdatasync", int (*)(int))(fd);
 }
 
+// The bytes a kernel copy of up to `count` bytes from `in` moves: a program asks
+// for far more than is left (a GiB at a time), which would count a million moments.
+static size_t KernelCopyLength(int in, const off_t* inAt, size_t count) {
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return count;
+  const off_t at = inAt ? *inAt : lseek(in, 0, SEEK_CUR);
+  if (at < 0) return count;
+  const size_t left = st.st_size > at ? (size_t)(st.st_size - at) : 0;
+  return left < count ? left : count;
+}
+
 ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
   ssize_t (*real)(int, loff_t*, int, loff_t*, size_t, unsigned) =
       REAL("copy_file_range", ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned));
-  size_t part = WriteMoments(out, count);
-  if (part == count) return real(in, inAt, out, outAt, count, flags);
+  const size_t length = KernelCopyLength(in, inAt, count);
+  size_t part = WriteMoments(out, length);
+  if (part == length) return real(in, inAt, out, outAt, count, flags);
   while (part > 0) {
     ssize_t n = real(in, inAt, out, outAt, part, flags);
     if (n <= 0) break;
@@ -265,4 +279,23 @@ ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t cou
   }
   Stop();
   return -1;
+}
+
+static ssize_t KernelSend(const char* name, int out, int in, off_t* inAt, size_t count) {
+  ssize_t (*real)(int, int, off_t*, size_t) = REAL(name, ssize_t (*)(int, int, off_t*, size_t));
+  const size_t length = KernelCopyLength(in, inAt, count);
+  size_t part = WriteMoments(out, length);
+  if (part == length) return real(out, in, inAt, count);
+  while (part > 0) {
+    ssize_t n = real(out, in, inAt, part);
+    if (n <= 0) break;
+    part -= (size_t)n;
+  }
+  Stop();
+  return -1;
+}
+
+ssize_t sendfile(int out, int in, off_t* inAt, size_t count) { return KernelSend("sendfile", out, in, inAt, count); }
+ssize_t sendfile64(int out, int in, off_t* inAt, size_t count) {
+  return KernelSend("sendfile64", out, in, inAt, count);
 }
