@@ -1,9 +1,11 @@
-// The IPTC Stationery Pad as a user closes it: Ctrl+Shift+I in
+// The IPTC Stationery Pad as a user closes it and sets its date: Ctrl+Shift+I in
 // the browser opens it; Escape on a pad nobody touched closes it without a word,
 // whatever it was opened on; after typing or a changed date popup, Escape asks
 // whether to save, and Yes stores the pad, No closes it as it was stored, Cancel
-// keeps it open with the typing. Keys and pointer come through the X server
-// (xdotool); the question is the program's real message box.
+// keeps it open with the typing. The date popup's four modes show the date picker
+// as they say: the date below (shown, editable), today's date (shown, greyed), the
+// capture and file dates (no picker at all). Keys and pointer come through the X
+// server (xdotool); the question is the program's real message box.
 #include <gtest/gtest.h>
 
 #include <gtkmm/label.h>
@@ -301,4 +303,67 @@ TEST_F(StationeryPadWalkTest, EscapeOnATypedPadAsksAndEachAnswerDoesWhatItSays) 
       EXPECT_EQ(StoredPadText(), stored);
     }
   }
+}
+
+// The date popup's modes and the picker as the user sees it.
+struct DateModeCase {
+  const char* choice;
+  bool shown;
+  bool editable;
+};
+
+TEST_F(StationeryPadWalkTest, TheDatePopupShowsGreysOrHidesThePicker) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  IPTCRec stored;
+  VTDateTime date;
+  date.year = 2021;
+  date.month = 6;
+  date.day = 5;
+  IPTCSetDateCreatedDateOnly(&stored, date);
+  ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(Prefs(), &stored));
+  const std::string before = StoredPadText();
+  VTDateTime today;
+  today.SetToToday();
+  const DateModeCase cases[] = {
+      {"Use Date Below", true, true},
+      {"Use Today's Date", true, false},
+      {"Use Capture Date", false, false},
+      {"Use File Date", false, false},
+      {"Use Date Below", true, true},
+  };
+  AnswerQuestionsWith("No");
+  ASSERT_TRUE(WithPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+    Gtk::ComboBoxText* popup = w.ComboOf(pad.m_dateCombo);
+    SKDatePicker* picker = w.DateOf(pad.m_dateControl);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(WheelIntoView(*popup));
+    auto pickerDate = [&] {
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+      picker->GetDateValue(y, mo, d, h, mi, s);
+      return std::to_string(y) + "-" + std::to_string(mo) + "-" + std::to_string(d);
+    };
+    EXPECT_EQ(pickerDate(), "2021-6-5");
+    for (const DateModeCase& c : cases) {
+      SCOPED_TRACE(c.choice);
+      ASSERT_TRUE(sktest::day::ChooseInPopup(*popup, c.choice));
+      EXPECT_TRUE(WaitFor([&] { return picker->get_mapped() == c.shown; }, 10)) << "mapped " << picker->get_mapped();
+      EXPECT_EQ(picker->get_visible(), c.shown);
+      if (c.shown) {
+        EXPECT_EQ(picker->is_sensitive(), c.editable);
+      }
+      if (std::string(c.choice) == "Use Today's Date") {
+        EXPECT_EQ(pickerDate(), std::to_string(today.year) + "-" + std::to_string(today.month) + "-" +
+                                    std::to_string(today.day));
+      } else if (c.shown) {
+        EXPECT_EQ(pickerDate(), "2021-6-5");
+      }
+      if (const char* shot = getenv("SK_PAD_SCREENSHOTS"))
+        sktest::Run({"import", "-window", "root", std::string(shot) + "/" + std::to_string(&c - cases) + ".png"});
+    }
+    // The popup changed and ticked the Date box: Escape asks, No leaves the stored pad.
+    EXPECT_TRUE(EscapeCloses(padWindow));
+  }));
+  EXPECT_EQ(asked, std::vector<std::string>{kIPTCChangesQuestion});
+  EXPECT_EQ(StoredPadText(), before);
 }
