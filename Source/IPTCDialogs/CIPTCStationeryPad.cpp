@@ -226,6 +226,11 @@ bool CIPTCStationeryPad::OnInitDialog() {
     if (!IPTC_XMP_Utils::LoadStationeryPad(&m_kivPrefs, m_record)) m_record->clearRecord();
   }
   SetFieldsFromRecord(m_currentRecord, 0);
+  // Cancel asks only about what the user changed: a pad shows more than its record
+  // holds (today's date when it has none, or in the today mode).
+  m_shownRecord = *m_currentRecord;
+  bool changed = false, dateChanged = false;
+  GetFieldsIntoRecord(&m_shownRecord, changed, dateChanged);
   m_timerRunning = true;
   return m_firstFocus == nullptr;
 }
@@ -442,7 +447,7 @@ void CIPTCStationeryPad::OnBnClickedOk() {
 }
 
 void CIPTCStationeryPad::OnBnClickedCancel() {
-  IPTCRec copy(*m_currentRecord);
+  IPTCRec copy(m_shownRecord);
   bool changed = false, dateChanged = false;
   GetFieldsIntoRecord(&copy, changed, dateChanged);
   if (changed) {

@@ -115,6 +115,8 @@ class CIPTCStationeryPad : public CIPTCBaseDialog {
   int RowOf(const CIPTCEditField* editor) const;
 
   std::string m_windowTitle = "IPTC Stationery Pad";
+  // The working record as set-up showed it, which Cancel compares the pad with.
+  IPTCRec m_shownRecord;
   std::vector<std::pair<const CIPTCEditField*, int>> m_editorRows;
 };
 

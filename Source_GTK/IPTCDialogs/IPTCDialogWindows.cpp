@@ -15,6 +15,7 @@
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
+#include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -194,6 +195,13 @@ void SetUpStationeryPadWindow(IPTCDialogWindow& window, CIPTCStationeryPad& pad)
     for (CIPTCEditField* eval : {&pad.m_colorClassEval, &pad.m_ratingEval, &pad.m_tagEval})
       if (Gtk::Widget* outer = window.OuterOf(*eval); outer && outer->get_visible() != eval->shown)
         outer->set_visible(eval->shown);
+    // The capture and file dates come from each photo: no date picker for them. It
+    // goes with its row when the layout hides the row.
+    if (SKDatePicker* picker = window.DateOf(pad.m_dateControl)) {
+      const Gtk::ComboBoxText* style = window.ComboOf(pad.m_dateCombo);
+      const bool shown = pad.m_dateControl.shown && style && style->get_visible();
+      if (picker->get_visible() != shown) picker->set_visible(shown);
+    }
     if (pad.m_modal.Ended()) window.EndDialog(pad.m_modal.result);
   };
   window.afterAction = refresh;

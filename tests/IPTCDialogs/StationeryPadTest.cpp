@@ -176,6 +176,65 @@ TEST_F(StationeryPadTest, ACallersRecordLeavesTheStoredPadAlone) {
   EXPECT_TRUE(IPTCGetMergeFlag(&saved, kIPTCKeywords, 0));
 }
 
+// Cancel on a pad nobody touched closes it without a question, whatever the stored
+// pad holds; a changed pad still asks.
+TEST_F(StationeryPadTest, CancelOnAnUntouchedPadClosesWithoutAQuestion) {
+  struct Case {
+    const char* name;
+    bool stored;
+    int dateMode;
+    bool dated;
+    bool headline;
+  };
+  const Case cases[] = {
+      {"never stored", false, 0, false, false},
+      {"stored blank", true, 0, false, false},
+      {"own date", true, 0, true, true},
+      {"today's date", true, 1, true, true},
+      {"capture date without a date", true, 2, false, false},
+      {"file date", true, 3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPreferences::GetPreferences()->DeleteValue("IPTCStationeryPadXMP");
+    if (c.stored) {
+      IPTCRec stored;
+      if (c.headline) {
+        stored.headline = "Harbour";
+        IPTCSetFieldFlag(&stored, 1, kIPTCHeadline, 0);
+      }
+      if (c.dated) {
+        VTDateTime date;
+        date.year = 2021;
+        date.month = 6;
+        date.day = 5;
+        IPTCSetDateCreatedDateOnly(&stored, date);
+        IPTCSetFieldFlag(&stored, 1, kIPTCDateCreated, 0);
+      }
+      stored.applyDateType = static_cast<uint16_t>(c.dateMode);
+      ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(Prefs(), &stored));
+    }
+    const std::string before = CPreferences::GetPreferences()->GetString("IPTCStationeryPadXMP", "<none>");
+    boxes.asked.clear();
+    {
+      CIPTCStationeryPad pad;
+      pad.OnInitDialog();
+      pad.OnTimer(kIPTCStationeryPadTimerID);
+      pad.OnBnClickedCancel();
+      EXPECT_EQ(boxes.asked, std::vector<std::string>{});
+      EXPECT_EQ(pad.m_modal.result, 2);
+    }
+    EXPECT_EQ(CPreferences::GetPreferences()->GetString("IPTCStationeryPadXMP", "<none>"), before);
+    // The same pad with a box ticked asks (unanswered: Cancel keeps it open).
+    CIPTCStationeryPad changed;
+    changed.OnInitDialog();
+    changed.ApplyBox("Credit")->SetCheck(1);
+    changed.OnBnClickedCancel();
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{kIPTCChangesQuestion});
+    EXPECT_FALSE(changed.m_modal.Ended());
+  }
+}
+
 // A window-less progress run whose Stop button is pressed before the first photo.
 class NoView : public CProgressView {
  public:
