@@ -160,7 +160,9 @@ function(sk_fuzz_target name source)
     target_compile_definitions(fuzzseeds_${name} PRIVATE ${ARG_DEFINES})
     target_link_libraries(fuzzseeds_${name} PRIVATE ${ARG_DEPS})
     add_test(NAME fuzzseeds.${name} COMMAND fuzzseeds_${name} ${ARG_SEEDS})
-    set_tests_properties(fuzzseeds.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+    # As in the fuzzing runs: an input that asks for more than 2 GB at once fails.
+    set_tests_properties(fuzzseeds.${name} PROPERTIES LABELS fuzz TIMEOUT 600
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::max_allocation_size_mb=2048")
   endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "KIV/KIVAlphaBitmap.h"
 
 #include <cairo.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,6 +82,31 @@ TEST(AlphaBitmapTest, UnreadableFilesGiveNoImageAndDrawNothing) {
   }
   KIVAlphaBitmap none(nullptr);
   EXPECT_EQ(0, none.GetWidth());
+}
+
+// A Photoshop logo whose header declares 32767 x 32767 pixels in a few dozen bytes is
+// refused before its planes are made: it once took four gigabytes to say so.
+TEST(AlphaBitmapTest, APhotoshopLogoShorterThanItsDeclaredPlanesIsRefusedUnmade) {
+  for (const int compression : {0, 1}) {
+    std::string psd = "8BPS";
+    auto u16 = [&](uint32_t v) { psd += char(v >> 8), psd += char(v & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+    u16(1), psd.append(6, '\0'), u16(4), u32(32767), u32(32767), u16(8), u16(3);
+    u32(0), u32(0);                  // no colour data, no resources
+    u32(6), u32(2), u16(0x8000 | 1);  // layers: a negative count, so the fourth channel is alpha
+    u16(compression);
+    psd.append(64, '\0');
+    const std::string path = sktest::TempRoot() + "/declares-" + std::to_string(compression) + ".psd";
+    sktest::WriteFile(path, psd);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    KIVAlphaBitmap logo(path.c_str());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(nullptr, logo.image) << compression;
+    EXPECT_EQ(0, logo.GetWidth()) << compression;
+    // ru_maxrss is in kilobytes: the process's peak may not grow by 256 MB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << compression;
+  }
 }
 
 TEST(AlphaBitmapTest, DrawPlacesTheLogoTopLeftAtXY) {

@@ -161,6 +161,12 @@ KIVPSDAlphaResult KIVDecodePSDWithAlpha(const uint8_t* data, size_t size, KIVAlp
   // high byte of 16-bit samples).
   const uint32_t used = colours + 1;
   const size_t rowBytes = size_t(width) * (depth / 8);
+  // A file too short for the planes it declares is refused before they are made: a
+  // header of forty bytes could otherwise ask for four gigabytes. A PackBits row takes
+  // at least two bytes for every 128 of its samples.
+  const size_t leastRow = compression == 0 ? rowBytes : 2 * ((rowBytes + 127) / 128);
+  const size_t counts = compression == 0 ? 0 : size_t(channels) * height;
+  if (r.Left() / 2 < counts || (r.Left() - 2 * counts) / leastRow / height < used) return R::kMalformed;
   std::vector<uint8_t> planes;
   try {
     planes.resize(size_t(used) * width * height);
@@ -181,8 +187,6 @@ KIVPSDAlphaResult KIVDecodePSDWithAlpha(const uint8_t* data, size_t size, KIVAlp
       }
   } else {
     // Row byte counts of every channel, then the packed rows in the same order.
-    const size_t counts = size_t(channels) * height;
-    if (r.Left() / 2 < counts) return R::kMalformed;
     std::vector<uint32_t> rowLengths(counts);
     for (uint32_t& n : rowLengths) r.U16(n);
     for (uint32_t c = 0; c < used; ++c)
