@@ -293,11 +293,20 @@ INSTANTIATE_TEST_SUITE_P(Groups, RotateCommand, ::testing::Range<size_t>(0, kCas
 TEST(RotateMirrored, WritesThePictureAsShownForEveryTurn) {
   for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg", "convert", "compare"})
     SK_SKIP_WITHOUT_PROGRAM(tool);
+  // Every camera JPEG's orientation in one reading: "folder<TAB>name<TAB>orientation"
+  // a line, the folder as given (a file path would have its links resolved).
+  std::vector<std::string> args{"-T", "-n", "-Directory", "-FileName", "-Orientation"};
+  for (const std::string& rel : Jpegs()) args.push_back(sktest::TestDataPath(rel));
+  std::map<std::string, std::string> orientation;
+  std::istringstream lines(sktest::ExiftoolOutput(args));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+    if (second != std::string::npos)
+      orientation[line.substr(0, first) + "/" + line.substr(first + 1, second - first - 1)] = line.substr(second + 1);
+  }
   std::vector<std::string> mirrored;
   for (const std::string& rel : Jpegs())
-    if (ShownBy(sktest::Run({"exiftool", "-s3", "-n", "-Orientation", sktest::TestDataPath(rel)}).out.substr(0, 1))
-            .mirrored)
-      mirrored.push_back(rel);
+    if (ShownBy(orientation[sktest::TestDataPath(rel)].substr(0, 1)).mirrored) mirrored.push_back(rel);
   if (mirrored.empty()) SK_MISSING("the camera test files");
   const std::string built = sktest::MakeTempDir("rotfixture") + "/mirrored_with_thumbnail.jpg";
   const std::string thumb = built + ".thumb.jpg";
