@@ -289,9 +289,17 @@ class RunLog {
 };
 }  // namespace
 
+namespace {
+bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& result);
+}  // namespace
+
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
   if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
   const RunLog logged(argv);
+  // exiftool's commands go to the one the process keeps running, which answers as a
+  // run of its own would: output, errors and exit status.
+  if (RunResult r; input.empty() && argv.size() > 1 && argv[0] == "exiftool" && RunInExiftoolSession(argv, r))
+    return r;
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -367,8 +375,8 @@ std::string WithoutLineEnd(std::string s) {
 
 namespace {
 
-// One exiftool kept running for the process's reading queries (-stay_open): a start
-// of exiftool costs a third of a second, a query on the running one milliseconds.
+// One exiftool kept running for the process's commands (-stay_open): a start of
+// exiftool costs a third of a second, a command on the running one milliseconds.
 // Only the main thread uses it, so that the parent-death signal, which follows the
 // thread that started it, ends it with this process however that ends.
 class ExiftoolSession {
@@ -380,55 +388,93 @@ class ExiftoolSession {
     }
     close(m_in);
     close(m_out);
+    close(m_err);
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
 
-  // exiftool's standard output for these arguments; false when the session cannot
-  // take them (the caller then runs exiftool itself).
-  bool Query(const std::vector<std::string>& args, std::string& out) {
+  // exiftool's output, errors and exit status for these arguments, as a run of its
+  // own would give them; false when the session cannot take them (the caller then
+  // runs exiftool itself).
+  bool Command(const std::vector<std::string>& args, RunResult& result) {
     if (gettid() != getpid()) return false;
     std::string script;
     for (const std::string& a : args) {
       // An argument file line loses leading blanks, ends at a line end and is a
-      // comment after "#".
-      if (a.empty() || a.find_first_of("\n\r") != std::string::npos || a[0] == ' ' || a[0] == '\t' || a[0] == '#')
+      // comment after "#"; options that steer the session itself are not passed on,
+      // nor "-", which would read the session's own input.
+      if (a.empty() || a == "-" || a.find_first_of("\n\r") != std::string::npos || a[0] == ' ' || a[0] == '\t' ||
+          a[0] == '#')
         return false;
+      for (const char* own : {"-stay_open", "-@", "-config", "-execute", "-echo3", "-echo4", "-k", "-pause"})
+        if (a == own || (a.rfind(own, 0) == 0 && std::string(own) == "-execute")) return false;
       script += a + "\n";
     }
     std::lock_guard<std::mutex> hold(m_lock);
     // A forked child leaves its parent's exiftool alone.
     if (m_failed || (m_pid > 0 && m_owner != getpid()) || (m_pid <= 0 && !Start())) return false;
-    // Relative names mean what they mean to exiftool's own folder.
+    // Relative names mean what they mean to exiftool's own folder, and the time zone,
+    // locale and home are the ones it started with.
     if (std::error_code error; std::filesystem::current_path(error) != m_folder) return false;
-    const std::string ready = "{ready" + std::to_string(++m_sequence) + "}\n";
-    script += "-execute" + std::to_string(m_sequence) + "\n";
-    for (size_t done = 0; done < script.size();) {
-      const ssize_t w = write(m_in, script.data() + done, script.size() - done);
+    if (Environment() != m_environment) return false;
+    const std::string n = std::to_string(++m_sequence);
+    const std::string ready = "{ready" + n + "}\n", done = "{done" + n + "}\n", status = "{status" + n + "=";
+    script += "-echo3\n" + status + "${status}}\n-echo4\n" + done + "-execute" + n + "\n";
+    for (size_t at = 0; at < script.size();) {
+      const ssize_t w = write(m_in, script.data() + at, script.size() - at);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return Fail();
-      done += size_t(w);
+      at += size_t(w);
     }
-    out.clear();
-    while (out.size() < ready.size() || out.compare(out.size() - ready.size(), ready.size(), ready) != 0) {
-      char buf[65536];
-      const ssize_t r = read(m_out, buf, sizeof buf);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return Fail();
-      out.append(buf, size_t(r));
+    // Both streams are read as they come, so that neither pipe fills while the other
+    // is waited on.
+    std::string out, err;
+    auto ends = [](const std::string& text, const std::string& mark) {
+      return text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0;
+    };
+    while (!ends(out, ready) || !ends(err, done)) {
+      struct pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+      const int n = poll(fds, 2, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail();
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[65536];
+        const ssize_t r = read(fds[i].fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return Fail();
+        (i == 0 ? out : err).append(buf, size_t(r));
+      }
     }
     out.resize(out.size() - ready.size());
+    err.resize(err.size() - done.size());
+    const size_t mark = out.rfind(status);
+    if (mark == std::string::npos || !ends(out, "}\n")) return Fail();
+    result.exitCode = std::atoi(out.c_str() + mark + status.size());
+    out.resize(mark);
+    result.out = std::move(out);
+    result.err = std::move(err);
     return true;
   }
 
  private:
+  // What exiftool's answers depend on besides its arguments and the files.
+  static std::vector<std::string> Environment() {
+    std::vector<std::string> values;
+    for (const char* name : {"TZ", "LANG", "LC_ALL", "LC_CTYPE", "LC_TIME", "HOME", "EXIFTOOL_HOME", "PATH"}) {
+      const char* v = getenv(name);
+      values.push_back(v ? std::string(name) + "=" + v : std::string());
+    }
+    return values;
+  }
+
   bool Start() {
     const std::string program = ProgramPath("exiftool");
-    int inPipe[2], outPipe[2];
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (program.empty() || quiet < 0 || pipe2(inPipe, O_CLOEXEC) != 0) return StartFailed(quiet, -1, -1, -1, -1);
-    if (pipe2(outPipe, O_CLOEXEC) != 0) return StartFailed(quiet, inPipe[0], inPipe[1], -1, -1);
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (program.empty() || pipe2(inPipe, O_CLOEXEC) != 0) return StartFailed(-1, -1, -1, -1, -1, -1);
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return StartFailed(inPipe[0], inPipe[1], -1, -1, -1, -1);
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return StartFailed(inPipe[0], inPipe[1], outPipe[0], outPipe[1], -1, -1);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -436,24 +482,26 @@ class ExiftoolSession {
       if (getppid() != parent) _exit(127);
       dup2(inPipe[0], 0);
       dup2(outPipe[1], 1);
-      dup2(quiet, 2);
+      dup2(errPipe[1], 2);
       const char* argv[] = {program.c_str(), "-stay_open", "True", "-@", "-", nullptr};
       execv(argv[0], const_cast<char* const*>(argv));
       _exit(127);
     }
     close(inPipe[0]);
     close(outPipe[1]);
-    close(quiet);
-    if (pid < 0) return StartFailed(-1, -1, inPipe[1], outPipe[0], -1);
+    close(errPipe[1]);
+    if (pid < 0) return StartFailed(-1, inPipe[1], outPipe[0], -1, errPipe[0], -1);
     m_pid = pid;
     m_owner = parent;
     m_folder = std::filesystem::current_path();
+    m_environment = Environment();
     m_in = inPipe[1];
     m_out = outPipe[0];
+    m_err = errPipe[0];
     return true;
   }
-  bool StartFailed(int a, int b, int c, int d, int e) {
-    for (int fd : {a, b, c, d, e})
+  bool StartFailed(int a, int b, int c, int d, int e, int f) {
+    for (int fd : {a, b, c, d, e, f})
       if (fd >= 0) close(fd);
     m_failed = true;
     return false;
@@ -467,7 +515,8 @@ class ExiftoolSession {
   std::mutex m_lock;
   pid_t m_pid = -1, m_owner = -1;
   std::filesystem::path m_folder;
-  int m_in = -1, m_out = -1;
+  std::vector<std::string> m_environment;
+  int m_in = -1, m_out = -1, m_err = -1;
   unsigned m_sequence = 0;
   bool m_failed = false;
 };
@@ -477,15 +526,18 @@ ExiftoolSession& Exiftool() {
   return session;
 }
 
+bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& result) {
+  return Exiftool().Command(std::vector<std::string>(argv.begin() + 1, argv.end()), result);
+}
+
 }  // namespace
 
 std::string ExiftoolOutput(const std::vector<std::string>& args) {
-  std::string out;
   {
     std::vector<std::string> words{"(exiftool session)"};
     words.insert(words.end(), args.begin(), args.end());
     const RunLog logged(words);
-    if (Exiftool().Query(args, out)) return out;
+    if (RunResult r; Exiftool().Command(args, r)) return r.out;
   }
   std::vector<std::string> argv{"exiftool"};
   argv.insert(argv.end(), args.begin(), args.end());
