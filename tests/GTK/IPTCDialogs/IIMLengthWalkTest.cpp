@@ -28,6 +28,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,18 +59,8 @@ std::string Exif(const std::string& path, const char* tag) {
   return out;
 }
 
-class IIMLengthWalkTest : public sktest::ShellBrowserFixture {
+class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
  protected:
-  void SetUp() override {
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    VariablesInstall();
-    IPTCDialogsInstall();
-    IPTCDialogsWindowsInstall();
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
-  }
   void TearDown() override {
     SetAfxMessageBoxSeam(nullptr);
     CIPTCStationeryLists::SaveAndRelease();

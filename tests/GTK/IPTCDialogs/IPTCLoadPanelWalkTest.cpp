@@ -38,6 +38,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,18 +83,8 @@ void AnswerWithKeys(Gtk::FileChooserDialog& panel, const std::string& file) {
 
 }  // namespace
 
-class IPTCLoadPanelWalkTest : public sktest::ShellBrowserFixture {
+class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
  protected:
-  void SetUp() override {
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    VariablesInstall();
-    IPTCDialogsInstall();
-    IPTCDialogsWindowsInstall();
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
-  }
   void TearDown() override {
     SetAfxMessageBoxSeam(nullptr);
     CIPTCStationeryLists::SaveAndRelease();

@@ -59,6 +59,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -166,21 +167,8 @@ std::vector<std::string> ListRows(Gtk::TreeView* list, std::string* chosen) {
 
 }  // namespace
 
-class IPTCWindowsWalkTest : public sktest::ShellBrowserFixture {
+class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
  protected:
-  void SetUp() override {
-    // The pad, its ticked rows and the other stored settings start empty: earlier
-    // cases store theirs in the global preferences.
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    // As start-up does: {seqn} and the other variables expand.
-    VariablesInstall();
-    IPTCDialogsInstall();
-    IPTCDialogsWindowsInstall();
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
-  }
   void TearDown() override {
     SetAfxMessageBoxSeam(nullptr);
     CIPTCStationeryLists::SaveAndRelease();

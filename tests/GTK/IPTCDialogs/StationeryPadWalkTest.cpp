@@ -40,6 +40,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,20 +102,12 @@ bool WheelIntoView(Gtk::Widget& widget) {
 
 }  // namespace
 
-class StationeryPadWalkTest : public sktest::ShellBrowserFixture {
+class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void SetUp() override {
     if (!sktest::HaveProgram("xdotool")) SK_MISSING("the program xdotool");
     if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
-    // The stored pad is a preference: no case opens on another's.
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    VariablesInstall();
-    IPTCDialogsInstall();
-    IPTCDialogsWindowsInstall();
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
+    IPTCWindowsFixture::SetUp();
     const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
     if (nikon.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
     folder = sktest::MakeTempDir("padwalk");
