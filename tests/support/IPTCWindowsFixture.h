@@ -4,12 +4,20 @@
 // pad, its ticked rows and the other stored settings are preferences.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 #include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Settings/CPreferences.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/GtkTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 
@@ -26,6 +34,25 @@ class IPTCWindowsFixture : public ShellBrowserFixture {
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
+  }
+
+  // Opens the window's Image > IPTC Stationery Pad… and runs `action` on the pad.
+  static void RunPad(ContactSheetWindow* window,
+                     const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
+    Gtk::MenuItem* padItem = MenuBarItem(window, "Image", "IPTC Stationery Pad…");
+    ASSERT_NE(padItem, nullptr);
+    bool shown = false;
+    WhenModal(
+        [&](Gtk::Window& padWindow) {
+          shown = true;
+          IPTCDialogWindow* current = IPTCDialogWindow::Current();
+          ASSERT_NE(current, nullptr);
+          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
+        },
+        60000);
+    padItem->activate();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 };
 

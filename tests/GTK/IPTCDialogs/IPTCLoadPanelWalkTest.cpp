@@ -104,24 +104,6 @@ class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; });
   }
 
-  // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
-  void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
-    Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
-    ASSERT_NE(padItem, nullptr);
-    bool shown = false;
-    sktest::WhenModal(
-        [&](Gtk::Window& padWindow) {
-          shown = true;
-          IPTCDialogWindow* current = IPTCDialogWindow::Current();
-          ASSERT_NE(current, nullptr);
-          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
-        },
-        60000);
-    padItem->activate();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
-  }
-
   std::string folder;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
@@ -143,7 +125,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
   sktest::AnsweringBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
 
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     Gtk::Button* load = sktest::FindButton(&padWindow, "Load...");
     ASSERT_NE(load, nullptr);
     // Clicks Load..., notes the panel's filters and, with `file`, opens it, else cancels.

@@ -196,24 +196,6 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
     return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 2; });
   }
 
-  // Opens Image > IPTC Stationery Pad… and runs `action` on its window.
-  void RunPad(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
-    Gtk::MenuItem* padItem = sktest::MenuBarItem(window, "Image", "IPTC Stationery Pad…");
-    ASSERT_NE(padItem, nullptr);
-    bool shown = false;
-    sktest::WhenModal(
-        [&](Gtk::Window& padWindow) {
-          shown = true;
-          IPTCDialogWindow* current = IPTCDialogWindow::Current();
-          ASSERT_NE(current, nullptr);
-          action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
-        },
-        60000);
-    padItem->activate();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
-  }
-
   // Presses "I" in the browser, as a user opens IPTC Info on the selected photo, and
   // runs `action` while its window is up; false when it never showed.
   bool RunInfo(const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCInfo&)>& action) {
@@ -342,7 +324,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
   Gtk::MenuItem* applyItem = sktest::MenuBarItem(window, "Image", "Apply IPTC Stationery");
   ASSERT_NE(applyItem, nullptr);
 
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
     EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
     // The date row stays inside its column (450 wide, the second starts at 482).
@@ -437,7 +419,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   CIPTCStationeryLists::AddToList("Bern", "CAT_CITIES");
   CIPTCStationeryLists::AddToList("Paris", "CAT_CITIES");
 
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     // City's pop-up offers its pick list, filled as it opens; a choice fills and ticks the row.
     PopupMenuButton* cities = w.PopupButton(IPTCPopupControlID(1, 0));
     ASSERT_NE(cities, nullptr);
@@ -658,7 +640,7 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   EXPECT_EQ(sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out, before);
 
   bool jobShown = false;
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
     ChooseSnapshot(*current, "harbour");
     EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad : harbour");
@@ -718,7 +700,7 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
 
   sheet->SelectAll();
   sktest::PumpEvents();
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     IPTCDialogWindow* current = &w;
     SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
     ASSERT_NE(headline, nullptr);
@@ -821,7 +803,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
   sheet->SelectAll();
   sktest::PumpEvents();
   boxes.asked.clear();
-  RunPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
+  RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     SKTextView* headline = w.TextViewOf(pad.m_headlineEdit);
     ASSERT_NE(headline, nullptr);
     headline->grab_focus();
