@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -193,8 +195,16 @@ void SetUpOpenPanel(Gtk::FileChooserDialog& panel, bool multiple, const std::opt
   if (title) panel.set_title(*title);
 }
 
+// The given folder, else the given file's folder, else home: with none the toolkit
+// opens on "Recent", where a folder can be neither selected nor typed.
 void StartIn(Gtk::FileChooserDialog& panel, const std::optional<std::string>& folder) {
-  if (folder && !folder->empty()) panel.set_current_folder(*folder);
+  std::error_code ec;
+  const std::string path = folder ? *folder : std::string();
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!path.empty() && std::filesystem::is_directory(path, ec)) panel.set_current_folder(path);
+  else if (!path.empty() && !parent.empty() && std::filesystem::is_directory(parent, ec))
+    panel.set_current_folder(parent.string());
+  else panel.set_current_folder(Glib::get_home_dir());
 }
 
 bool FirstPath(Gtk::FileChooserDialog& panel, std::string& path) {

@@ -7,12 +7,14 @@
 
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
+#include <glibmm/miscutils.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -157,6 +159,17 @@ bool RunPanel(Gtk::FileChooserDialog& dialog) {
   return response == Gtk::RESPONSE_ACCEPT;
 }
 
+// Where a panel opens: the given folder, else the folder of the given file, else the
+// home folder. With no folder set the toolkit opens on "Recent", where a folder can
+// be neither selected nor typed.
+std::string StartFolder(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_directory(path, ec)) return path;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!path.empty() && !parent.empty() && std::filesystem::is_directory(parent, ec)) return parent.string();
+  return Glib::get_home_dir();
+}
+
 // A panel for opening; `action` picks folders or files.
 struct OpenPanel {
   OpenPanel(Gtk::FileChooserAction action, const std::string& title, const std::string& fallbackTitle,
@@ -169,9 +182,7 @@ struct OpenPanel {
     dialog.set_select_multiple(multiple);
     dialog.set_local_only(true);
   }
-  void StartIn(const std::string& folder) {
-    if (!folder.empty()) dialog.set_current_folder(folder);
-  }
+  void StartIn(const std::string& folder) { dialog.set_current_folder(StartFolder(folder)); }
   Gtk::FileChooserDialog dialog;
 };
 
@@ -432,7 +443,7 @@ bool Pickers::saveFile(std::string& path, const std::string& defaultPath, const 
     dialog.set_do_overwrite_confirmation(true);
     dialog.set_local_only(true);
     ApplyTypes(dialog, types);
-    if (!defaultPath.empty()) dialog.set_current_folder(defaultPath);
+    dialog.set_current_folder(StartFolder(defaultPath));
     if (!defaultName.empty()) dialog.set_current_name(defaultName);
     if (!RunPanel(dialog)) return false;
     chosen = dialog.get_filename();

@@ -211,3 +211,35 @@ TEST_F(PickersTest, InProcessPanelsWithThePreferenceOff) {
   ASSERT_TRUE(Pickers::chooseDirectory(path, dir, "", false));
   EXPECT_EQ(path, dir + "/");
 }
+
+// With no folder to start in, the toolkit would open on "Recent", where a folder can
+// be neither chosen nor typed: the panels start in the given folder, else the given
+// file's folder, else the home folder.
+TEST_F(PickersTest, InProcessPanelsStartInAFolder) {
+  ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", false));
+  const std::string dir = sktest::MakeTempDir("startin");
+  sktest::WriteFile(dir + "/photo.jpg", "x");
+  const std::string home = g_get_home_dir();
+  struct Case {
+    std::string given, startsIn;
+  };
+  for (const Case& c : {Case{dir, dir}, Case{dir + "/photo.jpg", dir}, Case{"", home},
+                        Case{dir + "/gone/deeper", home}}) {
+    SCOPED_TRACE("given \"" + c.given + "\"");
+    for (int kind = 0; kind < 3; ++kind) {
+      std::string startedIn = "none";
+      sktest::WhenModal([&](Gtk::Window& window) {
+        auto* dialog = dynamic_cast<Gtk::FileChooserDialog*>(&window);
+        ASSERT_NE(dialog, nullptr);
+        sktest::PumpEvents(50);
+        startedIn = dialog->get_current_folder();
+        dialog->response(Gtk::RESPONSE_CANCEL);
+      });
+      std::string out;
+      if (kind == 0) EXPECT_FALSE(Pickers::chooseDirectory(out, c.given, "Folder", false));
+      if (kind == 1) EXPECT_FALSE(Pickers::chooseFile(out, c.given, "File", nullptr, false));
+      if (kind == 2) EXPECT_FALSE(Pickers::saveFile(out, c.given, "new.jpg", "Save", nullptr));
+      EXPECT_EQ(startedIn, c.startsIn) << "panel " << kind;
+    }
+  }
+}

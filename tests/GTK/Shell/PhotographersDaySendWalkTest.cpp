@@ -7,6 +7,7 @@
 // Pointer and keys come through the X server (xdotool); exiftool and ImageMagick's
 // identify read the files back.
 #include <gtest/gtest.h>
+#include <gtkmm/filechooserdialog.h>
 
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
@@ -298,14 +299,14 @@ void PhotographersDaySendWalk::IngestFromACard() {
   // On the card: six JPEGs and the raw twin of the fifth.
   const size_t onCard = 7;
   // The dialog's settings as the user left them: the card as the one source folder,
-  // copied flat into the destination folder chosen before (a chosen folder exists),
-  // no sheet opened for it.
+  // copied flat, no sheet opened for it. No destination is remembered: the user
+  // chooses an existing folder in the dialog.
   fs::create_directories(dest);
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetInt("IngestDisks", 0);
   prefs->SetInt("IngestFolders", 1);
   prefs->SetStringArray("IngestUserFolders", {card});
-  prefs->SetString("IngestPrimaryDestPath", dest);
+  prefs->DeleteValue("IngestPrimaryDestPath");
   prefs->SetInt("IngestCopyPhotos", 0);
   prefs->SetInt("IngestSourceDirStructure", 0);
   prefs->SetInt("IngestOpenContactSheetsCombo", 2);
@@ -322,19 +323,59 @@ void PhotographersDaySendWalk::IngestFromACard() {
     EXPECT_EQ(dialog.get_title(), "Ingest");
     sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100);
     Gtk::Button* ingest = sktest::FindButton(&dialog, "Ingest");
-    if (!ingest) {
-      ADD_FAILURE() << "no Ingest button";
+    // The primary destination's Choose… comes first.
+    Gtk::Button* choose = sktest::FindButton(&dialog, "Choose…");
+    if (!ingest || !choose) {
+      ADD_FAILURE() << "no Ingest or Choose… button";
       SKModal::AbortInnermost();
       return;
     }
-    // Return, for the button is the dialog's default (a tall dialog may put it
-    // below the edge of a small screen).
-    if (!WaitFor([&] { return ingest->get_mapped() && ingest->is_sensitive() && ingest->has_default(); }, 10)) {
-      ADD_FAILURE() << "the Ingest button is not the dialog's default";
+    // Choose…: the folder panel (the program's own, or the navigation agent's when
+    // the preferences run it apart: either way a second modal session) opens on a
+    // folder, not on "Recent", where a typed folder can be neither opened nor chosen;
+    // the destination's path typed into its location field, Return.
+    bool panelClosed = false;
+    sktest::WhenModal(
+        [&](Gtk::Window&) {
+          std::string panel;
+          if (!WaitFor([&] {
+                panel = sktest::Xdotool({"search", "--onlyvisible", "--name", "^Choose a destination directory:$"}, 0).out;
+                return !panel.empty();
+              }, 20)) {
+            ADD_FAILURE() << "no folder panel showed";
+            SKModal::AbortInnermost();
+            return;
+          }
+          panel = panel.substr(0, panel.find('\n'));
+          sktest::Xdotool({"windowfocus", "--sync", panel}, 100);
+          sktest::Xdotool({"key", "ctrl+l"});
+          EXPECT_TRUE(TypeText(dest));
+          sktest::Xdotool({"key", "Return"});
+          panelClosed = WaitFor([&] {
+            return sktest::Xdotool({"search", "--onlyvisible", "--name", "^Choose a destination directory:$"}, 0)
+                .out.empty();
+          }, 20);
+          if (!panelClosed) {
+            ADD_FAILURE() << "the folder panel stays open: the typed folder was not chosen";
+            sktest::Xdotool({"key", "--window", panel, "Escape"});
+          }
+        },
+        30000, 2);
+    sktest::ClickWidget(*choose);
+    if (!WaitFor([&] { return panelClosed && SKModal::Depth() == 1; }, 40)) {
+      ADD_FAILURE() << "no folder was chosen";
       SKModal::AbortInnermost();
       return;
     }
-    sktest::Xdotool({"key", "Return"});
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100);
+    // Ingest clicked with the pointer: the focus is on Choose…, where Return would
+    // open the panel again.
+    if (!WaitFor([&] { return ingest->get_mapped() && ingest->is_sensitive(); }, 10)) {
+      ADD_FAILURE() << "the Ingest button cannot be clicked";
+      SKModal::AbortInnermost();
+      return;
+    }
+    sktest::ClickWidget(*ingest);
     clicked = WaitFor([&] { return !dialog.get_visible() || !m_boxes.asked.empty(); }, 30);
     if (dialog.get_visible()) {
       ADD_FAILURE() << "the Ingest dialog stays open";
