@@ -9,6 +9,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/treeview.h>
 
 #include <algorithm>
 #include <chrono>
@@ -371,13 +372,16 @@ TEST_F(LiveIngestWalkTest, StartRefusesABusyFolderAndADestinationInsideTheWatche
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
   const struct {
-    std::string destination;
+    std::string watched, destination;
     bool busy;
     std::string words;
   } cases[] = {
-      {a, true, "The folder " + watched + " is being ingested already."},
-      {watched + "/copies", false,
+      {watched, a, true, "The folder " + watched + " is being ingested already."},
+      {watched, watched + "/copies", false,
        "The destination " + watched + "/copies lies inside the watched folder " + watched + ":"},
+      {"", a, false, "Add at least one folder to watch."},
+      {watched, "", false, "Choose a destination folder."},
+      {root + "/gone", a, false, "The watched folder " + root + "/gone does not exist."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
@@ -388,7 +392,7 @@ TEST_F(LiveIngestWalkTest, StartRefusesABusyFolderAndADestinationInsideTheWatche
       std::vector<Gtk::Entry*> fields = Fields(dialog);
       ASSERT_GE(fields.size(), size_t{kFieldCount});
       ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100).exitCode, 0);
-      TypeInto(*fields[kWatched], watched);
+      TypeInto(*fields[kWatched], c.watched);
       TypeInto(*fields[kDestination], c.destination);
       ClickLabelled(dialog, "Start");
       sktest::WaitFor([&] { return !boxes.asked.empty(); }, 30);
@@ -403,6 +407,86 @@ TEST_F(LiveIngestWalkTest, StartRefusesABusyFolderAndADestinationInsideTheWatche
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(OnlyTask(), 0u);
   }
+}
+
+// A second task numbering with {seqn} while one runs is asked about first: Cancel
+// leaves the dialog open and starts nothing, OK starts it.
+TEST_F(LiveIngestWalkTest, ASecondTaskNumberingWithTheSequenceIsAskedAboutFirst) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  const std::string root = sktest::MakeTempDir("live twice");
+  const std::string sheetFolder = root + "/sheet";
+  for (const std::string& folder : {sheetFolder, root + "/card1", root + "/card2", root + "/dest1", root + "/dest2"})
+    fs::create_directories(folder);
+  ASSERT_NE(controller.NewDocumentFromPath(sheetFolder, nullptr), nullptr);
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  auto tasks = [] {
+    std::vector<uint32_t> ids;
+    IngestTaskRow row;
+    for (uint32_t id = 1000; id < 1100; ++id)
+      if (CIngestTasksDialog::GetTaskRow(id, row)) ids.push_back(id);
+    return ids;
+  };
+  const std::string question = "Another live ingest is already numbering its copies with {seqn}.";
+  const struct {
+    int card;
+    int answer;  // of the question; 0: none asked
+    bool starts;
+  } steps[] = {{1, 0, true}, {2, 2, false}, {2, 1, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE("card " + std::to_string(step.card) + ", answer " + std::to_string(step.answer));
+    const std::string card = root + "/card" + std::to_string(step.card);
+    boxes.asked.clear();
+    boxes.answer = step.answer;
+    const size_t before = tasks().size();
+    bool stillOpen = false;
+    sktest::WhenModal([&](Gtk::Window& dialog) {
+      std::vector<Gtk::Entry*> fields = Fields(dialog);
+      ASSERT_GE(fields.size(), size_t{kFieldCount});
+      ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100).exitCode, 0);
+      // The dialog remembers the folders watched before: each taken off the list
+      // with the pointer (row, Remove).
+      std::vector<Gtk::TreeView*> lists;
+      Collect(&dialog, lists);
+      ASSERT_EQ(lists.size(), 1u);
+      auto rows = [&] { return lists[0]->get_model() ? lists[0]->get_model()->children().size() : 0u; };
+      for (size_t left = rows(); left > 0; --left) {
+        ASSERT_TRUE(sktest::ClickTreeRow(*lists[0], 0, 1));
+        ClickLabelled(dialog, "Remove");
+        ASSERT_TRUE(sktest::WaitFor([&] { return rows() == left - 1; }, 10));
+      }
+      TypeInto(*fields[kWatched], card);
+      TypeInto(*fields[kDestination], root + "/dest" + std::to_string(step.card));
+      if (auto* rename = WithLabel<Gtk::CheckButton>(dialog, "Rename files:"); rename && !rename->get_active())
+        ClickCheck(dialog, "Rename files:");
+      TypeInto(*fields[kRename], "{seqn}");
+      ClickLabelled(dialog, "Start");
+      // Started: the dialog closes; cancelled: the question was asked, and it stays.
+      sktest::WaitFor([&] { return step.starts ? !dialog.get_visible() : !boxes.asked.empty(); }, 30);
+      sktest::PumpEvents(50);
+      stillOpen = dialog.get_visible();
+      if (stillOpen) ClickLabelled(dialog, "Cancel");
+    });
+    ClickMenuItem(*window, "File", "Live Ingest…");
+    ASSERT_TRUE(sktest::WaitFor([&] { return SKModal::Depth() == 0; }, 60));
+    if (step.answer == 0) {
+      EXPECT_EQ(boxes.asked, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(boxes.asked.size(), 1u);
+      EXPECT_EQ(boxes.asked[0].rfind(question, 0), 0u) << boxes.asked[0];
+    }
+    EXPECT_EQ(stillOpen, !step.starts);
+    EXPECT_EQ(tasks().size(), before + (step.starts ? 1 : 0));
+  }
+  for (uint32_t id : tasks()) CIngestTasksDialog::CancelTask(id);
+  EXPECT_TRUE(sktest::PumpUntil(
+      [&] {
+        CIngestTasksDialog::TimerStep();
+        for (uint32_t id : tasks())
+          if (!CIngestTasksDialog::IsTaskDone(id)) return false;
+        return true;
+      },
+      60));
 }
 
 }  // namespace
