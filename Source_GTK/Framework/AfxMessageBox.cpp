@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -146,6 +147,8 @@ int AfxMessageBox(const Glib::ustring* title, const Glib::ustring& text, uint32_
     return IDOK;
   }
   SK_GUARD("AfxMessageBox", [&] {
+    // What the user was told goes into the log too, where a report of a problem starts.
+    SKLog("Message box: %s", text.c_str());
     SKAlertPlan plan = SKPlanMessageBox(type);
     Glib::ustring shownTitle = title ? *title : Glib::ustring(kProgramName);
     Gtk::MessageType style = plan.style == SKAlertStyle::kCritical        ? Gtk::MESSAGE_ERROR
