@@ -283,6 +283,13 @@ bool HasKeyEnding(const Dump& d, const std::string& tail) {
   });
 }
 
+// Nothing but the file's own facts: exiftool found no tag in it.
+bool ExiftoolReadsNothing(const Dump& d) {
+  return std::all_of(d.values.begin(), d.values.end(), [](const auto& kv) {
+    return Starts(kv.first, "ExifTool:") || Starts(kv.first, "File:") || Starts(kv.first, "System:");
+  });
+}
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
@@ -290,6 +297,10 @@ const std::vector<Convention>& Conventions() {
          // Sidecars, notes and sounds are no photos either.
          static const std::set<std::string> unlisted = {"CR3", "PSB", "BTF", "MRW", "XMP", "XML", "TXT", "WAV"};
          return d.field == "type" && d.ours == "proxy" && unlisted.count(d.theirs);
+       }},
+      {"nothing to read", "a file in which exiftool finds nothing but its type may be refused in words",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "type" && Starts(d.ours, "refused") && ExiftoolReadsNothing(r.exiftool);
        }},
       {"damaged refused", "a file exiftool itself finds broken may be refused in words",
        [](const Reading& r, const Difference& d) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
@@ -549,3 +550,40 @@ TEST(EXIFParser, NeedsALocalRecordAndSurvivesTruncation) {
 }
 
 }  // namespace
+
+// A table whose first entry has a type TIFF does not define is bytes an offset
+// happens to point at: none of its values is read and its chain is not followed, as
+// exiftool passes it over; a bad type further on costs only that entry.
+TEST_P(EXIFParserBothOrders, AnIFDWhoseFirstEntryHasNoTIFFTypeIsNotRead) {
+  struct Case {
+    const char* name;
+    uint16_t firstType;
+    bool read;
+  };
+  for (const Case& c : std::vector<Case>{{"type 0", 0, false},
+                                         {"type 14", 14, false},
+                                         {"type 0xFFFF", 0xFFFF, false},
+                                         {"BYTE", kEXIFTypeByte, true},
+                                         {"IFD", 13, true}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    b.Raw(0, 0x0100 + 0x7000, c.firstType, 1, 0);  // a tag the parser does not read
+    b.Ascii(0, 272, "D70");
+    b.Rational(0, 33437, {{28, 10}});
+    const int ifd1 = b.AddIFD();
+    b.Ascii(ifd1, 271, "NIKON");
+    b.Chain(0, ifd1);
+    Parsed p = ParseBuilt(b, kTIFF);
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.rec->cameraModel.str(), c.read ? "D70" : "");
+    EXPECT_EQ(p.rec->camera.fNumber, c.read ? 2.8f : 0.0f);
+    EXPECT_EQ(p.next, c.read ? b.IFDOffset(ifd1) : 0u);
+  }
+  TIFFBuilder later(GetParam());
+  later.Ascii(0, 272, "D70");
+  later.Raw(0, 33437, 0, 1, 0);
+  Parsed q = ParseBuilt(later, kTIFF);
+  EXPECT_EQ(q.result, 0);
+  EXPECT_EQ(q.rec->cameraModel.str(), "D70");
+  EXPECT_EQ(q.rec->camera.fNumber, 0.0f);
+}
