@@ -325,8 +325,10 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
   switch (e.tag) {
     case 254:
       if (IsDNG() && (mMain || mReduced)) {
+        // Bit 0 marks a preview; only 0 is the photo itself. Masks, depth maps and
+        // other planes (bit 2 and up) are neither.
         mReduced = (e.value & 1) != 0;
-        mMain = !mReduced;
+        mMain = e.value == 0;
       }
       break;
     case 256: case 40962:

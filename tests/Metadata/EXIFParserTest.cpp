@@ -587,3 +587,38 @@ TEST_P(EXIFParserBothOrders, AnIFDWhoseFirstEntryHasNoTIFFTypeIsNotRead) {
   EXPECT_EQ(q.rec->cameraModel.str(), "D70");
   EXPECT_EQ(q.rec->camera.fNumber, 0.0f);
 }
+
+// Only a SubIFD of subfile type 0 is the photo: a transparency mask, a depth map or a
+// semantic mask after it (an iPhone's DNG has one at half size) keeps the photo's size.
+TEST_P(EXIFParserBothOrders, DNGMasksAreNotThePhoto) {
+  struct Case {
+    const char* name;
+    uint32_t subfileType;
+  };
+  for (const Case& c : std::vector<Case>{{"transparency mask", 4}, {"depth map", 8}, {"semantic mask", 0x10004},
+                                         {"enhanced plane", 0x10000}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    const int main = b.AddIFD(), mask = b.AddIFD();
+    b.Long(0, 254, {1});
+    b.Short(0, 256, {4});
+    b.Short(0, 257, {3});
+    b.Long(main, 254, {0});
+    b.Long(main, 256, {4032});
+    b.Long(main, 257, {3024});
+    b.Long(mask, 254, {c.subfileType});
+    b.Long(mask, 256, {2016});
+    b.Long(mask, 257, {1512});
+    Parsed p = ParseBuilt(b, kKIVDNGType);
+    ASSERT_EQ(p.result, 0);
+    const std::string bytes = b.Build();
+    auto f = OpenBytes(bytes);
+    for (int sub : {main, mask})
+      ASSERT_EQ(EXIFParseExifIFD(nullptr, f.get(), 0, b.IFDOffset(sub), b.bigEndian(), p.rec.get(), nullptr,
+                                 nullptr, true, false),
+                0);
+    EXPECT_EQ(p.rec->mainWidth, 4032);
+    EXPECT_EQ(p.rec->mainHeight, 3024);
+    EXPECT_EQ(p.rec->previewJPEGWidth, 0);
+  }
+}
