@@ -1,5 +1,5 @@
 // Fuzz target of the EXIF readers: the whole-file walk (JPEG segments, TIFF headers,
-// CR3 and MRW containers) and one IFD walk under each role and file type. The
+// CR3 and MRW containers, X3F files and Kyocera headers) and one IFD walk under each role and file type. The
 // parsers read through VTFILE, so each input goes to one scratch file per process.
 #include <unistd.h>
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Formats/KIVCRW.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVRawMakerModules.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/ImageResources.h"
@@ -238,6 +241,40 @@ int ParseMRW(KIVPrefs* prefs, VTFILE* file, KIVImageInfoRec* record, uint64_t* e
   return kEXIFFileUnknownFormat;
 }
 
+// Kyocera (Contax N Digital) raw: a fixed big-endian header whose texts are stored
+// back to front; the make at 25 identifies it.
+constexpr size_t kKyoceraHeader = 0x74;
+
+bool IsKyocera(const uint8_t* h, size_t size) { return size >= 32 && std::memcmp(h + 25, "ARECOYK", 7) == 0; }
+
+int ParseKyocera(VTFILE* file, KIVImageInfoRec* record) {
+  uint8_t h[kKyoceraHeader];
+  if (EXIFReadAt(file, 0, h, sizeof h)) return kEXIFFileReadFailed;
+  // A text of at most `size` bytes at `at`, ended by its first zero, read back to front.
+  auto text = [&](size_t at, size_t size) {
+    std::string t(reinterpret_cast<const char*>(h + at), strnlen(reinterpret_cast<const char*>(h + at), size));
+    std::reverse(t.begin(), t.end());
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    SanitizeUTF8(t);
+    return t;
+  };
+  record->cameraMake = text(0x19, 7);
+  record->cameraModel = text(0x0c, 12);
+  KIVCameraSettings& c = record->camera;
+  // ISO in third stops from code 7 (ISO 25) to 19 (ISO 400).
+  static const uint16_t kISO[] = {25, 32, 40, 50, 64, 80, 100, 125, 160, 200, 250, 320, 400};
+  const uint32_t iso = EXIFGetULong(h + 0x34, true);
+  if (iso >= 7 && iso <= 19) c.isoSpeed = kISO[iso - 7];
+  // Exposure and aperture in APEX-like steps of an eighth and a sixteenth of a stop.
+  const uint32_t shutter = EXIFGetULong(h + 0x38, true), aperture = EXIFGetULong(h + 0x58, true);
+  if (shutter > 0 && shutter < 256) c.exposureTime = float(std::exp2(shutter / 8.0) / 16000.0);
+  if (aperture > 0 && aperture < 256) c.fNumber = float(std::exp2(aperture / 16.0));
+  const uint32_t focal = EXIFGetULong(h + 0x70, true);
+  if (focal > 0 && focal < 10000) c.focalLength = float(focal);
+  return 0;
+}
+
 }  // namespace
 
 int EXIFGetJPEGFrameSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height) {
@@ -298,11 +335,21 @@ int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoR
     // Containers with no module of their own yet: the type stays as it was.
     if (std::memcmp(magic + 4, "ftypcrx ", 8) == 0) return ParseCR3(prefs, file.get(), record, size, exifPos);
     if (std::memcmp(magic, "\0MRM", 4) == 0) return ParseMRW(prefs, file.get(), record, exifPos);
+    uint8_t head[32] = {};
+    if (size >= int64_t(sizeof head) && EXIFReadAt(file.get(), 0, head, sizeof head) == 0 && IsKyocera(head, sizeof head))
+      return ParseKyocera(file.get(), record);
     // CRW: a CIFF heap, not TIFF; its records hold what a TIFF raw keeps in EXIF.
     if (std::memcmp(magic, "II\x1A\0\0\0HEAPCCDR", 12) == 0 && size > 26) {
       record->typeCode = KIVFourCC("CCRW");
       const int err = KIVCRWParseHeap(file.get(), record, 26, uint64_t(size) - 26, false);
       return err == 0 ? 0 : err == kKIVFileError ? kEXIFFileReadFailed : kEXIFFileUnknownFormat;
+    }
+    // X3F: no TIFF either; the camera data is in its large rendering's EXIF or, from
+    // older cameras, in its property list.
+    if (std::memcmp(magic, "FOVb", 4) == 0) {
+      record->typeCode = KIVFourCC("FX3F");
+      const int err = KIVX3FReadMetadata(prefs, record, file.get(), exifPos);
+      return err == 0 ? 0 : err == kKIVBadArgument ? kEXIFFileReadFailed : kEXIFFileUnknownFormat;
     }
   }
   const uint32_t type = EXIFSniffFileType(file.get(), path);
@@ -339,6 +386,8 @@ int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoR
       *exifPos = exifIFD;
       EXIFParseExifIFD(prefs, file.get(), 0, exifIFD, be, record, nullptr, nullptr, false, false);
     }
+    // Panasonic's own IFD0 tags hold what its Exif IFD leaves out, the ISO among them.
+    if (type == KIVFourCC("PRW2")) KIVPanasonicReadRawIFD(file.get(), prefs, ifd0, be, record);
     return 0;
   }
   const int err = ParseTIFFAt(prefs, file.get(), 0, record, exifPos);

@@ -160,6 +160,12 @@ class IFDWalk {
   bool mStopped = false;
 };
 
+// The entry types TIFF defines, BYTE (1) to IFD (13).
+static bool KnownEntryType(const uint8_t* entry, bool bigEndian) {
+  const uint16_t type = EXIFGetUShort(entry + 2, bigEndian);
+  return type >= kEXIFTypeByte && type <= 13;
+}
+
 int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut) {
   const uint64_t ifdPos = mBase + ifdOffset;
   uint16_t count = 0;
@@ -180,6 +186,10 @@ int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut)
     uint32_t got = 0;
     vtfread(mFile, table, wanted * 12, &got);
     const uint32_t whole = std::min(got / 12, wanted);
+    // A table whose first entry has a type no TIFF names is no IFD but bytes that an
+    // offset happens to point at (a damaged file): nothing of it is shown, nor the IFD
+    // it would chain to.
+    if (first == 0 && whole > 0 && !KnownEntryType(table, mBE)) return 0;
     for (uint32_t k = 0; k < whole; ++k) {
       Entry e;
       e.valuePos = at + 12ull * k + 8;
@@ -315,8 +325,10 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
   switch (e.tag) {
     case 254:
       if (IsDNG() && (mMain || mReduced)) {
+        // Bit 0 marks a preview; only 0 is the photo itself. Masks, depth maps and
+        // other planes (bit 2 and up) are neither.
         mReduced = (e.value & 1) != 0;
-        mMain = !mReduced;
+        mMain = e.value == 0;
       }
       break;
     case 256: case 40962:

@@ -283,13 +283,45 @@ bool HasKeyEnding(const Dump& d, const std::string& tail) {
   });
 }
 
+bool HasKeyStarting(const Dump& d, const std::string& head) {
+  return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) { return Starts(kv.first, head); });
+}
+
+// exiftool's type of the file, and whether it is a photo type the image library's
+// format table does not list (its "RAW" names Panasonic's too, which it lists).
+std::string TheirType(const Reading& r) {
+  return r.expected ? Tsv(r.expected->fileType) : Value(r.exiftool, {"File:FileType"});
+}
+bool UnlistedPhotoType(const Reading& r) {
+  static const std::set<std::string> unlisted = {"CR3", "PSB", "BTF", "MRW"};
+  const std::string type = TheirType(r);
+  return unlisted.count(type) || (type == "RAW" && HasKeyStarting(r.exiftool, "KyoceraRaw:"));
+}
+bool IsProxy(const Reading& r) { return r.info.count("type") && r.info.at("type") == "PRXY"; }
+
+// Nothing but the file's own facts: exiftool found no tag in it.
+bool ExiftoolReadsNothing(const Dump& d) {
+  return std::all_of(d.values.begin(), d.values.end(), [](const auto& kv) {
+    return Starts(kv.first, "ExifTool:") || Starts(kv.first, "File:") || Starts(kv.first, "System:");
+  });
+}
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
-       [](const Reading&, const Difference& d) {
+       [](const Reading& r, const Difference& d) {
          // Sidecars, notes and sounds are no photos either.
-         static const std::set<std::string> unlisted = {"CR3", "PSB", "BTF", "MRW", "XMP", "XML", "TXT", "WAV"};
-         return d.field == "type" && d.ours == "proxy" && unlisted.count(d.theirs);
+         static const std::set<std::string> others = {"XMP", "XML", "TXT", "WAV"};
+         return d.field == "type" && d.ours == "proxy" && (others.count(d.theirs) || UnlistedPhotoType(r));
+       }},
+      {"type not supported", "type not supported: the file's date is shown, with the file's zone and no sub-seconds",
+       [](const Reading& r, const Difference& d) {
+         if (d.family != "date" || !IsProxy(r) || !UnlistedPhotoType(r)) return false;
+         return d.field != "capture" || d.ours == "the file's date";
+       }},
+      {"nothing to read", "a file in which exiftool finds nothing but its type may be refused in words",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "type" && Starts(d.ours, "refused") && ExiftoolReadsNothing(r.exiftool);
        }},
       {"damaged refused", "a file exiftool itself finds broken may be refused in words",
        [](const Reading& r, const Difference& d) {
@@ -344,6 +376,10 @@ void HeaderFamilies(Tally& t, const Reading& r) {
   // exiftool's size of the main image, else the first one it finds.
   std::string size = Value(r.exiftool, {"Composite:ImageSize"});
   std::replace(size.begin(), size.end(), ' ', 'x');
+  // An X3F's header states the photo's size; exiftool's composite is the frame of the
+  // JPEG it read last, a stub's placeholder.
+  const std::string x3fW = Value(r.exiftool, {"SigmaRaw:ImageWidth"}), x3fH = Value(r.exiftool, {"SigmaRaw:ImageHeight"});
+  if (!x3fW.empty() && !x3fH.empty()) size = x3fW + "x" + x3fH;
   if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
   Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
   const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
@@ -455,20 +491,26 @@ void CameraFamilies(Tally& t, const Reading& r) {
     Compare(t, r, "camera", "model", ours("Model"), model);
   }
   const auto near = [](const std::string& a, const std::string& b) { return Near(a, b, 0.01); };
-  // A CRW keeps them in its own records, which exiftool reads as Canon's.
+  // A CRW keeps them in its own records, which exiftool reads as Canon's; an X3F
+  // without EXIF data and a Kyocera raw keep them in their own headers.
   const bool crw = Starts(Value(d, {"File:FileType"}), "CRW");
-  Compare(t, r, "exposure", "FNumber", ours("FNumber"),
-          Value(d, crw ? std::vector<std::string>{"Canon:FNumber"} : std::vector<std::string>{"ExifIFD:FNumber", "IFD0:FNumber"}),
-          near);
-  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"),
-          Value(d, crw ? std::vector<std::string>{"Canon:ExposureTime"}
-                       : std::vector<std::string>{"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
-          near);
-  Compare(t, r, "exposure", "ISO", ours("ISO"),
-          Value(d, crw ? std::vector<std::string>{"CanonRaw:BaseISO"} : std::vector<std::string>{"ExifIFD:ISO", "IFD0:ISO"}),
-          near);
-  Compare(t, r, "exposure", "FocalLength", ours("FocalLength"), Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"}),
-          near);
+  auto theirs = [&](const char* tag, const char* canon) {
+    const std::string n = tag;
+    return Value(d, crw ? std::vector<std::string>{canon}
+                        : std::vector<std::string>{"ExifIFD:" + n, "IFD0:" + n, "SigmaRaw:" + n, "KyoceraRaw:" + n});
+  };
+  // exiftool -n gives Kyocera's ISO as the camera's code: third stops from 7 (ISO 25).
+  std::string iso = theirs("ISO", "CanonRaw:BaseISO");
+  if (!crw && Value(d, {"ExifIFD:ISO", "IFD0:ISO", "SigmaRaw:ISO"}).empty() && !iso.empty()) {
+    static const int kKyoceraISO[] = {25, 32, 40, 50, 64, 80, 100, 125, 160, 200, 250, 320, 400};
+    const int code = std::atoi(iso.c_str());
+    iso = code >= 7 && code <= 19 ? std::to_string(kKyoceraISO[code - 7]) : iso;
+  }
+  Compare(t, r, "exposure", "FNumber", ours("FNumber"), theirs("FNumber", "Canon:FNumber"), near);
+  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), theirs("ExposureTime", "Canon:ExposureTime"), near);
+  Compare(t, r, "exposure", "ISO", ours("ISO"), iso, near);
+  Compare(t, r, "exposure", "FocalLength", ours("FocalLength"),
+          Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength", "SigmaRaw:FocalLength", "KyoceraRaw:FocalLength"}), near);
   const auto degrees = [](const std::string& a, const std::string& b) {
     const double x = Number(a), y = Number(b);
     // sktool prints eight digits: within half a metre.

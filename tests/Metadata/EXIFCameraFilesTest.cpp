@@ -150,3 +150,56 @@ TEST(EXIFCameraFiles, AgreeWithExiftool) {
 }
 
 }  // namespace
+
+// A Kyocera raw's header (big-endian numbers, texts back to front), built: its camera
+// and exposure; codes out of their ranges give no value; a file that ends inside the
+// header is a failed read.
+TEST(EXIFCameraFiles, KyoceraHeader) {
+  KIVInit();  // the type queries need the module registry, as the test above
+  const std::string dir = sktest::MakeTempDir("kyocera");
+  auto header = [](uint32_t iso, uint32_t shutter, uint32_t aperture, uint32_t focal) {
+    std::string h(0xA0, '\0');
+    auto put = [&](size_t at, const std::string& t) { h.replace(at, t.size(), std::string(t.rbegin(), t.rend())); };
+    auto be32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) h[at + i] = char(v >> (24 - 8 * i));
+    };
+    put(0x01, "Ver. 1.07");
+    put(0x0c, std::string(3, '\0') + "N DIGITAL");
+    put(0x19, "KYOCERA");
+    put(0x21, "2005:07:16 18:14:30 ");
+    be32(0x34, iso);
+    be32(0x38, shutter);
+    be32(0x58, aperture);
+    be32(0x70, focal);
+    return h;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* model;
+    uint32_t iso;
+    float exposure, fNumber, focal;
+  };
+  const std::vector<Case> cases{
+      {"ISO 100, 1/125 s, f/11.3, 55 mm", header(13, 56, 56, 55), 0, "N DIGITAL", 100, 0.008f, 11.313708f, 55},
+      {"the first codes: ISO 25, 1/8000 s, f/2", header(7, 8, 16, 28), 0, "N DIGITAL", 25, 0.000125f, 2, 28},
+      {"the last ISO code: 400", header(19, 56, 56, 55), 0, "N DIGITAL", 400, 0.008f, 11.313708f, 55},
+      {"codes out of range", header(20, 0, 0, 0), 0, "N DIGITAL", 0, 0, 0, 0},
+      {"cut inside the header", header(13, 56, 56, 55).substr(0, 64), kEXIFFileReadFailed, "", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sktest::WriteFile(dir + "/a.raw", c.bytes);
+    KIVLocalImageInfoRec rec;
+    KIVPrefs prefs;
+    ASSERT_EQ(EXIFReadFileMetadata(&prefs, dir + "/a.raw", &rec), c.status);
+    if (c.status) continue;
+    EXPECT_EQ(rec.cameraMake.str(), "KYOCERA");
+    EXPECT_EQ(rec.cameraModel.str(), c.model);
+    EXPECT_EQ(rec.camera.isoSpeed, c.iso);
+    EXPECT_FLOAT_EQ(rec.camera.exposureTime, c.exposure);
+    EXPECT_FLOAT_EQ(rec.camera.fNumber, c.fNumber);
+    EXPECT_FLOAT_EQ(rec.camera.focalLength, c.focal);
+  }
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
@@ -549,3 +550,75 @@ TEST(EXIFParser, NeedsALocalRecordAndSurvivesTruncation) {
 }
 
 }  // namespace
+
+// A table whose first entry has a type TIFF does not define is bytes an offset
+// happens to point at: none of its values is read and its chain is not followed, as
+// exiftool passes it over; a bad type further on costs only that entry.
+TEST_P(EXIFParserBothOrders, AnIFDWhoseFirstEntryHasNoTIFFTypeIsNotRead) {
+  struct Case {
+    const char* name;
+    uint16_t firstType;
+    bool read;
+  };
+  for (const Case& c : std::vector<Case>{{"type 0", 0, false},
+                                         {"type 14", 14, false},
+                                         {"type 0xFFFF", 0xFFFF, false},
+                                         {"BYTE", kEXIFTypeByte, true},
+                                         {"IFD", 13, true}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    b.Raw(0, 0x0100 + 0x7000, c.firstType, 1, 0);  // a tag the parser does not read
+    b.Ascii(0, 272, "D70");
+    b.Rational(0, 33437, {{28, 10}});
+    const int ifd1 = b.AddIFD();
+    b.Ascii(ifd1, 271, "NIKON");
+    b.Chain(0, ifd1);
+    Parsed p = ParseBuilt(b, kTIFF);
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.rec->cameraModel.str(), c.read ? "D70" : "");
+    EXPECT_EQ(p.rec->camera.fNumber, c.read ? 2.8f : 0.0f);
+    EXPECT_EQ(p.next, c.read ? b.IFDOffset(ifd1) : 0u);
+  }
+  TIFFBuilder later(GetParam());
+  later.Ascii(0, 272, "D70");
+  later.Raw(0, 33437, 0, 1, 0);
+  Parsed q = ParseBuilt(later, kTIFF);
+  EXPECT_EQ(q.result, 0);
+  EXPECT_EQ(q.rec->cameraModel.str(), "D70");
+  EXPECT_EQ(q.rec->camera.fNumber, 0.0f);
+}
+
+// Only a SubIFD of subfile type 0 is the photo: a transparency mask, a depth map or a
+// semantic mask after it (an iPhone's DNG has one at half size) keeps the photo's size.
+TEST_P(EXIFParserBothOrders, DNGMasksAreNotThePhoto) {
+  struct Case {
+    const char* name;
+    uint32_t subfileType;
+  };
+  for (const Case& c : std::vector<Case>{{"transparency mask", 4}, {"depth map", 8}, {"semantic mask", 0x10004},
+                                         {"enhanced plane", 0x10000}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    const int main = b.AddIFD(), mask = b.AddIFD();
+    b.Long(0, 254, {1});
+    b.Short(0, 256, {4});
+    b.Short(0, 257, {3});
+    b.Long(main, 254, {0});
+    b.Long(main, 256, {4032});
+    b.Long(main, 257, {3024});
+    b.Long(mask, 254, {c.subfileType});
+    b.Long(mask, 256, {2016});
+    b.Long(mask, 257, {1512});
+    Parsed p = ParseBuilt(b, kKIVDNGType);
+    ASSERT_EQ(p.result, 0);
+    const std::string bytes = b.Build();
+    auto f = OpenBytes(bytes);
+    for (int sub : {main, mask})
+      ASSERT_EQ(EXIFParseExifIFD(nullptr, f.get(), 0, b.IFDOffset(sub), b.bigEndian(), p.rec.get(), nullptr,
+                                 nullptr, true, false),
+                0);
+    EXPECT_EQ(p.rec->mainWidth, 4032);
+    EXPECT_EQ(p.rec->mainHeight, 3024);
+    EXPECT_EQ(p.rec->previewJPEGWidth, 0);
+  }
+}

@@ -46,8 +46,6 @@ const std::map<std::string, std::set<std::string>> kExceptions = {
     // PowerShot ShotInfo stores an ISO code that exiftool converts; the record keeps
     // the stored value.
     {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {"ISO"}},
-    // ISO in the RW2 file's own IFD0 tag, read by its format module.
-    {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", {"ISO"}},
     // Dates exiftool takes from XMP.
     {"jpeg/iptc/app13-multiple-progressive.jpg", {"DateTimeOriginal"}},
     {"jpeg/iptc/iptc-staff-photographer-example.jpg", {"DateTimeOriginal"}},
@@ -62,9 +60,10 @@ const std::map<std::string, std::set<std::string>> kExceptions = {
     // Raw formats without a TIFF structure: their format modules read them.
     {"raw/canon/Canon_DigitalRebel_stub.crw", {"*"}},
     {"raw/canon/Canon_EOS_D30.crw", {"*"}},
-    {"raw/kyocera/Kyocera_N_Digital_stub.raw", {"*"}},
-    {"raw/sigma/Sigma_DP2_stub.x3f", {"*"}},
-    {"raw/sigma/Sigma_SD10_stub.x3f", {"*"}},
+    // Dates of a header or property list are no EXIF DateTimeOriginal; exiftool -n
+    // prints Kyocera's ISO as the camera's code (13 for ISO 100).
+    {"raw/kyocera/Kyocera_N_Digital_stub.raw", {"ISO", "DateTimeOriginal"}},
+    {"raw/sigma/Sigma_SD10_stub.x3f", {"DateTimeOriginal"}},
 };
 
 std::map<std::string, std::string> ParseLines(const std::string& text) {

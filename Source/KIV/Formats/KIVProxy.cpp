@@ -32,7 +32,7 @@ std::string Label(const KIVImageInfoRec* rec) {
 // The photo types the peers read and the image library's format table does not list,
 // known by their first bytes; empty for any other file.
 std::string UnlistedPhotoType(const std::string& path) {
-  uint8_t h[12] = {};
+  uint8_t h[32] = {};
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return "";
   const size_t n = std::fread(h, 1, sizeof h, f);
@@ -41,6 +41,8 @@ std::string UnlistedPhotoType(const std::string& path) {
   if (n >= 6 && std::memcmp(h, "8BPS\0\2", 6) == 0) return "PSB";
   if (n >= 4 && (std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0)) return "BigTIFF";
   if (n >= 4 && std::memcmp(h, "\0MRM", 4) == 0) return "MRW";
+  // Kyocera's raw keeps its make back to front at 25.
+  if (n >= 32 && std::memcmp(h + 25, "ARECOYK", 7) == 0) return "Kyocera RAW";
   return "";
 }
 

@@ -65,6 +65,10 @@ int KIVRAFSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec);
 // of the preview stream), 3 an unknown version, 9 not X3F or no raw size, 10 a
 // preview that is not JPEG.
 int KIVX3FGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
+// The same reading of an open file for the EXIF reader of whole files; the position
+// of the Exif IFD read (0 when none) goes to exifIFDPosition, and the record's byte
+// order is then that IFD's.
+int KIVX3FReadMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, uint64_t* exifIFDPosition);
 // Nothing to save in an X3F; 0.
 int KIVX3FSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec);
 

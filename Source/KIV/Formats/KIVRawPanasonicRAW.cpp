@@ -81,6 +81,8 @@ int KIVPanasonicReadRawIFD(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bo
   int counted = 0;
   std::string version;
   bool haveVersion = false;
+  // The sensor's borders: the image is the area inside them.
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
   for (uint32_t i = 0; i < entries; ++i) {
     uint8_t raw[12];
     if (int err = EXIFReadAt(file, uint64_t(ifdOffset) + 2 + 12ull * i, raw, sizeof raw)) return err;
@@ -100,12 +102,15 @@ int KIVPanasonicReadRawIFD(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bo
       case 2: case 3: case 6: case 7: case 23:
         matches = IsShortOne(type, count);
         if (!matches || !L) break;
-        // The right and bottom borders, not the sensor size, give the image.
         if (tag == 2) L->sensorWidth = int32_t(value);
         else if (tag == 3) L->sensorHeight = int32_t(value);
-        else if (tag == 6) L->mainHeight = int32_t(value);
-        else if (tag == 7) L->mainWidth = int32_t(value);
+        else if (tag == 6) bottom = int32_t(value);
+        else if (tag == 7) right = int32_t(value);
         else if (tag == 23) L->camera.isoSpeed = value;
+        break;
+      case 4: case 5:
+        // Not counted by the probe: older files may lack them.
+        if (L && IsShortOne(type, count)) (tag == 4 ? top : left) = int32_t(value);
         break;
       case 36: case 37: case 38:
         matches = true;
@@ -125,6 +130,12 @@ int KIVPanasonicReadRawIFD(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bo
     if (matches) ++counted;
   }
   if (!L) return counted < kProbeTagsNeeded ? kKIVBadFormat : kKIVOK;
+  // The right and bottom borders less the left and top ones, not the sensor size,
+  // give the image; borders that do not enclose an area leave the size unknown.
+  if (right > 0 && bottom > 0) {
+    L->mainWidth = right > left ? right - left : 0;
+    L->mainHeight = bottom > top ? bottom - top : 0;
+  }
   // The raw version wins over the Software text of the embedded JPEG's EXIF block.
   if (haveVersion) L->software = version;
   return kKIVOK;

@@ -3,12 +3,14 @@
 // "IMA2" sections hold the camera's JPEG renderings; the small one is the thumbnail,
 // the large one the preview whose EXIF data gives the camera data and raw size. The
 // system raw decoder is never asked, and no image prefs are kept in the file.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
 
+#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVRawMakerModules.h"
@@ -31,6 +33,12 @@ constexpr uint32_t kSectionHeaderSize = 28;
 constexpr uint32_t kImageTypeProcessed = 2;
 constexpr uint32_t kDataFormatJPEG = 18;
 constexpr uint32_t kPreviewMinWidth = 512;
+
+// Where the Exif IFD of the large rendering lies, and its byte order.
+struct ExifPlace {
+  uint64_t position = 0;
+  bool bigEndian = false;
+};
 
 // Reads of the header, directory and section headers fail as a bad argument.
 constexpr int kReadFailed = kKIVBadArgument;
@@ -78,7 +86,7 @@ int ReadHeader(KIVLocalImageInfoRec* L, VTFILE* file) {
 // The large rendering: its place, then the EXIF data inside it for the raw size. 5
 // when its start cannot be read, 10 when it is no JPEG.
 int TakePreview(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint32_t length,
-                uint32_t width, uint32_t height) {
+                uint32_t width, uint32_t height, ExifPlace* exifPlace) {
   L->previewJPEGWidth = int32_t(width);
   L->previewJPEGHeight = int32_t(height);
   L->previewOffset = offset;
@@ -92,8 +100,10 @@ int TakePreview(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint32_t
   const bool be = b[12] == 'M';
   const uint32_t ifd0 = EXIFGetULong(b + 16, be);
   uint32_t exif = 0;
-  if (EXIFParseExifIFD(prefs, file, base, ifd0, be, L, &exif, nullptr, false, false) == 0 && exif)
+  if (EXIFParseExifIFD(prefs, file, base, ifd0, be, L, &exif, nullptr, false, false) == 0 && exif) {
+    if (exifPlace) *exifPlace = {base + exif, be};
     EXIFParseExifIFD(prefs, file, base, exif, be, L, nullptr, nullptr, true, false);
+  }
   return kKIVOK;
 }
 
@@ -102,6 +112,13 @@ int TakePreview(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint32_t
 // a list that does not hold together is passed over, never refused.
 constexpr uint32_t kMaxProperties = 512;
 constexpr uint32_t kMaxPropertyChars = 64 * 1024;
+
+// A property's number: the whole text a finite positive decimal, else 0.
+double Positive(const std::string& v) {
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  return end && end != v.c_str() && !*end && std::isfinite(d) && d > 0 && d < 1e9 ? d : 0;
+}
 
 void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint32_t length) {
   uint8_t h[24];
@@ -143,6 +160,11 @@ void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint
     if (key == "CAMMANUF" && L->cameraMake.str().empty()) L->cameraMake = v;
     else if (key == "CAMMODEL" && L->cameraModel.str().empty()) L->cameraModel = v;
     else if (key == "CAMSERIAL" && L->serialNumber.str().empty()) L->serialNumber = v;
+    else if (key == "ISO" && L->camera.isoSpeed == 0) L->camera.isoSpeed = uint32_t(Positive(v));
+    // The shutter in seconds; EXPTIME is the sensor's integration time.
+    else if (key == "SHUTTER" && L->camera.exposureTime <= 0) L->camera.exposureTime = float(Positive(v));
+    else if (key == "APERTURE" && L->camera.fNumber <= 0) L->camera.fNumber = float(Positive(v));
+    else if (key == "FLENGTH" && L->camera.focalLength <= 0) L->camera.focalLength = float(Positive(v));
     else if (key == "TIME" && !L->captureDateFromExif) {
       // Seconds since 1970, the camera's clock as UTC: a date without a zone.
       char* end = nullptr;
@@ -155,7 +177,7 @@ void ReadProperties(KIVLocalImageInfoRec* L, VTFILE* file, uint32_t offset, uint
 
 // One directory entry; image sections of other kinds, types or formats are skipped.
 int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t entryPos, int64_t fileSize,
-                std::pair<uint32_t, uint32_t>& properties) {
+                std::pair<uint32_t, uint32_t>& properties, ExifPlace* exifPlace) {
   uint8_t e[12];
   if (EXIFReadAt(file, entryPos, e, sizeof e) != 0) return kReadFailed;
   const uint32_t offset = EXIFGetULong(e, false);
@@ -178,7 +200,7 @@ int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t
   if (length < kSectionHeaderSize) return kKIVOK;
   const uint32_t width = EXIFGetULong(s + 16, false), height = EXIFGetULong(s + 20, false);
   const uint32_t streamOffset = offset + kSectionHeaderSize, streamLength = length - kSectionHeaderSize;
-  if (width >= kPreviewMinWidth) return TakePreview(prefs, L, file, streamOffset, streamLength, width, height);
+  if (width >= kPreviewMinWidth) return TakePreview(prefs, L, file, streamOffset, streamLength, width, height, exifPlace);
   L->thumbWidth = static_cast<int16_t>(width);
   L->thumbHeight = static_cast<int16_t>(height);
   L->thumbJPEGOffset = streamOffset;
@@ -186,7 +208,7 @@ int ReadSection(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t
   return kKIVOK;
 }
 
-int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+int X3FRead(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, ExifPlace* exifPlace) {
   if (int status = ReadHeader(L, file)) return status;
   const int64_t fileSize = EXIFGetFileSize(file, L);
   uint32_t dir = 0;
@@ -198,7 +220,7 @@ int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   if (count > kMaxSections) return kKIVBadFormat;
   std::pair<uint32_t, uint32_t> properties{0, 0};
   for (uint32_t i = 0; i < count; ++i)
-    if (int status = ReadSection(prefs, L, file, uint64_t(dir) + 12 + 12ull * i, fileSize, properties)) return status;
+    if (int status = ReadSection(prefs, L, file, uint64_t(dir) + 12 + 12ull * i, fileSize, properties, exifPlace)) return status;
   // After the renderings, whose EXIF data goes first.
   if (properties.second) ReadProperties(L, file, properties.first, properties.second);
   L->bigEndian = false;
@@ -222,7 +244,28 @@ int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   return kKIVOK;
 }
 
+int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) { return X3FRead(prefs, L, file, nullptr); }
+
 }  // namespace
+
+int KIVX3FReadMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, uint64_t* exifIFDPosition) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !file) return kKIVBadArgument;
+  if (exifIFDPosition) *exifIFDPosition = 0;
+  try {
+    ExifPlace place;
+    const int status = X3FRead(prefs, L, file, &place);
+    // The Exif IFD's values are then read in its own order, not the file's.
+    if (status == kKIVOK && place.position) {
+      L->bigEndian = place.bigEndian;
+      if (exifIFDPosition) *exifIFDPosition = place.position;
+    }
+    return status;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVX3FReadMetadata()");
+    return kKIVException;
+  }
+}
 
 int KIVX3FGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
   return KIVRawGetImageInfoFrame("KIVX3FGetImageInfo", rec, file, X3FBody, prefs);

@@ -127,6 +127,7 @@ TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
       {"a.psb", std::string("8BPS\0\2", 6) + std::string(20, '\0')},
       {"a.btf", std::string("II+\0\x08\0\0\0", 8) + std::string(20, '\0')},
       {"a.mrw", std::string("\0MRM\0\0\0\x20", 8) + std::string(20, '\0')},
+      {"a.raw", std::string(25, '\0') + "ARECOYK" + std::string(20, '\0')},
   };
   for (const Case& c : cases) {
     bool placeholder = false;

@@ -17,6 +17,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "Foundation/VTFileIO.h"
+#include "Metadata/EXIFFileReader.h"
 #include "tests/support/TestSupport.h"
 
 // The placeholder cards draw text through fontconfig, which keeps its caches.
@@ -226,8 +227,9 @@ struct Raw2Case {
 };
 
 const Raw2Case kRealFiles[] = {
-    // The image is the area within the sensor's right and bottom borders.
-    {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", "PRW2", 0, 3656, 2742, "10785", "-"},
+    // The image is the area within the sensor's borders (top 6, left 8, bottom 2742,
+    // right 3656), as exiftool and LibRaw give it.
+    {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", "PRW2", 0, 3648, 2736, "10785", "-"},
     {"raw/fujifilm/Fujifilm_S5Pro_stub.raf", "FRAF", 0, 1440, 960, "12167", "9362"},
     {"raw/sigma/Sigma_DP2_stub.x3f", "FX3F", 0, 2640, 1760, "2676", "20"},
     // No JPEG rendering: the header's size is the photo's.
@@ -512,6 +514,45 @@ TEST_F(RawModules2, PanasonicRAWProbeAndPlaceholder) {
   EXPECT_EQ(Read(dir + "/f.rw2"), 9);
 }
 
+// The image is the area inside the sensor's four borders; the top and left ones are
+// not needed to claim the file, and borders that enclose nothing leave no size.
+TEST_F(RawModules2, PanasonicBordersGiveTheImage) {
+  const std::string dir = sktest::MakeTempDir("pborders");
+  struct Case {
+    const char* name;
+    std::vector<E> borders;  // tags 4 and 5 added to the file's seven
+    int status;
+    int32_t width, height;
+  };
+  const std::vector<Case> cases{
+      {"no top or left border", {}, 0, 3656, 2742},
+      {"top 6, left 8", {{4, 3, 1, 6, ""}, {5, 3, 1, 8, ""}}, 0, 3648, 2736},
+      {"left border only", {{5, 3, 1, 100, ""}}, 0, 3556, 2742},
+      {"borders of another type are not read", {{4, 4, 2, 6, ""}, {5, 2, 1, 8, ""}}, 0, 3656, 2742},
+      {"left border on the right one", {{4, 3, 1, 6, ""}, {5, 3, 1, 3656, ""}}, 9, 0, 0},
+      {"top border below the bottom one", {{4, 3, 1, 3000, ""}}, 9, 0, 0},
+  };
+  for (bool bigEndian : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (bigEndian ? " MM" : " II"));
+      std::vector<E> entries{{1, 7, 4, 0, "0310"}, {2, 3, 1, 3724, ""}, {3, 3, 1, 2754, ""}};
+      entries.insert(entries.end(), c.borders.begin(), c.borders.end());
+      for (const E& e : std::vector<E>{{6, 3, 1, 2742, ""}, {7, 3, 1, 3656, ""}, {23, 3, 1, 200, ""}, {273, 4, 1, 2048, ""}})
+        entries.push_back(e);
+      Builder b(bigEndian);
+      b.Header(0x55, 8);
+      b.IFD(8, entries, 256);
+      b.Bytes(2048, std::string(64, '\0'));
+      sktest::WriteFile(dir + "/a.rw2", b.data());
+      ASSERT_EQ(Read(dir + "/a.rw2"), c.status);
+      if (c.status != 0) continue;
+      EXPECT_EQ(rec->imageWidth, c.width);
+      EXPECT_EQ(rec->imageHeight, c.height);
+      EXPECT_EQ(rec->camera.isoSpeed, 200u);
+    }
+  }
+}
+
 // An X3F's property list: pairs of UTF-16 texts give the camera and the date; one
 // whose counts or places do not hold together is passed over, the photo still read.
 TEST_F(RawModules2, X3FPropertyList) {
@@ -566,6 +607,40 @@ TEST_F(RawModules2, X3FPropertyList) {
   ASSERT_EQ(Read(dir + "/date.x3f"), 0);
   EXPECT_EQ(rec->cameraMake.str(), "SIGMA");
   EXPECT_FALSE(Local()->captureDateFromExif);
+
+  // The exposure: ISO, the shutter in seconds (not the sensor's integration time),
+  // the aperture and the focal length; a value that is no positive number is none.
+  struct Exposure {
+    const char* iso;
+    const char* shutter;
+    const char* aperture;
+    const char* focal;
+    uint32_t isoSpeed;
+    float exposureTime, fNumber, focalLength;
+  };
+  for (const Exposure& e : std::vector<Exposure>{{"100", "0.00929", "8.35419", "30", 100, 0.00929f, 8.35419f, 30},
+                                                 {"1e2", "1", "2.8", "24.2", 100, 1, 2.8f, 24.2f},
+                                                 {"abc", "-1", "inf", "0", 0, 0, 0, 0},
+                                                 {"100x", "nan", "2.8 ", "", 0, 0, 0, 0}}) {
+    SCOPED_TRACE(e.iso);
+    sktest::WriteFile(dir + "/exposure.x3f", x3f({{"CAMMANUF", "SIGMA"}, {"ISO", e.iso}, {"EXPTIME", "24140"},
+                                                  {"SHUTTER", e.shutter}, {"APERTURE", e.aperture}, {"FLENGTH", e.focal}},
+                                                 6, 0));
+    ASSERT_EQ(Read(dir + "/exposure.x3f"), 0);
+    EXPECT_EQ(rec->camera.isoSpeed, e.isoSpeed);
+    EXPECT_FLOAT_EQ(rec->camera.exposureTime, e.exposureTime);
+    EXPECT_FLOAT_EQ(rec->camera.fNumber, e.fNumber);
+    EXPECT_FLOAT_EQ(rec->camera.focalLength, e.focalLength);
+    // The EXIF reader of whole files reads the same.
+    KIVLocalImageInfoRec whole;
+    uint64_t exifIFD = 1;
+    ASSERT_EQ(EXIFReadFileMetadata(&prefs, dir + "/exposure.x3f", &whole, &exifIFD), 0);
+    EXPECT_EQ(KIVFourCCToString(whole.typeCode), "FX3F");
+    EXPECT_EQ(whole.cameraMake.str(), "SIGMA");
+    EXPECT_EQ(whole.camera.isoSpeed, e.isoSpeed);
+    EXPECT_FLOAT_EQ(whole.camera.fNumber, e.fNumber);
+    EXPECT_EQ(exifIFD, 0u);
+  }
 }
 
 // Directory rules of X3F and the header rules of RAF on built files.
