@@ -283,8 +283,31 @@ bool HasKeyEnding(const Dump& d, const std::string& tail) {
   });
 }
 
+// Whether the JPEG's EXIF (else Photoshop) thumbnail that exiftool finds is turned
+// against the photo's frame: one is landscape, the other portrait.
+bool ThumbnailTurnedAgainstFrame(const Reading& r) {
+  int W = 0, H = 0;
+  if (std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) != 2 || W == H) return false;
+  const std::string path = sktest::TestDataPath(r.file);
+  for (const char* tag : {"-ThumbnailImage", "-PhotoshopThumbnail"}) {
+    const std::string bytes = sktest::Run({"exiftool", "-b", tag, path}).out;
+    if (bytes.empty()) continue;
+    int w = 0, h = 0;
+    if (std::sscanf(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out.c_str(), "%dx%d", &w, &h) != 2)
+      return false;
+    return w != h && (w < h) != (W < H);
+  }
+  return false;
+}
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
+      // The thumbnail is then left from before a turn that did not make it anew; a
+      // camera's letterbox of a turned photo looks the same from its header alone.
+      {"turned thumbnail", "a JPEG's thumbnail turned against the photo's frame is not offered",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailTurnedAgainstFrame(r);
+       }},
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
        [](const Reading&, const Difference& d) {
          // Sidecars, notes and sounds are no photos either.
