@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -300,8 +301,36 @@ bool ThumbnailTurnedAgainstFrame(const Reading& r) {
   return false;
 }
 
+// Whether our thumbnail place "offset:length:..." is the uncompressed strip of the
+// IFD whose image exiftool wraps in a TIFF of its own (ThumbnailTIFF).
+bool ThumbnailIsTheTIFFStrip(const Reading& r) {
+  if (!r.info.count("thumb")) return false;
+  unsigned long offset = 0, length = 0;
+  if (std::sscanf(r.info.at("thumb").c_str(), "%lu:%lu:", &offset, &length) != 2) return false;
+  for (const auto& [key, value] : r.exiftool.values) {
+    const size_t colon = key.find(':');
+    if (colon == std::string::npos || key.substr(colon) != ":ThumbnailTIFF") continue;
+    const std::string group = key.substr(0, colon);
+    if (Value(r.exiftool, {group + ":StripOffsets"}) == std::to_string(offset) &&
+        Value(r.exiftool, {group + ":StripByteCounts"}) == std::to_string(length))
+      return true;
+  }
+  return false;
+}
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
+      // exiftool's ThumbnailTIFF counts the TIFF header and IFD it builds around the
+      // strip; ours is the strip's bytes in the file.
+      {"strip thumbnail", "an uncompressed thumbnail is offered as its strip, which exiftool wraps as a TIFF",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && ThumbnailIsTheTIFFStrip(r);
+       }},
+      {"raw preview as thumbnail", "a raw file without an EXIF thumbnail offers its small preview as the thumbnail",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && !IsJPEG(r.file) && r.expected &&
+                d.ours == Tsv(r.expected->previewBytes);
+       }},
       // The thumbnail is then left from before a turn that did not make it anew; a
       // camera's letterbox of a turned photo looks the same from its header alone.
       {"turned thumbnail", "a JPEG's thumbnail turned against the photo's frame is not offered",
@@ -955,6 +984,72 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
     }
     // The EXIF thumbnail stays offered either way.
     EXPECT_NE(thumbs[i], "-") << names[i];
+  }
+}
+
+// A raw file's preview and thumbnail JPEGs are offered only while their places lie
+// within the file and hold a JPEG: a length running 1 byte past the end, or bytes
+// that are not an image, leave that one out and the other offered.
+TEST(ReadAgreement, RawEmbeddedImagesThatAreNoImage) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Photo {
+    const char* file;
+    uint16_t previewLengthTag;  // the IFD0 entry that gives the preview's length
+  };
+  struct Case {
+    const char* name;
+    bool preview;  // the preview is spoilt, else the thumbnail
+    bool pastEnd;  // by its length, else by its bytes
+  };
+  const std::vector<Photo> photos{{"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", 279},
+                                  {"raw/sony/Sony_SLT-A55V_truncated.arw", 514}};
+  const std::vector<Case> cases{{"as it is", false, false},
+                                {"preview past the end", true, true},
+                                {"preview bytes no JPEG", true, false},
+                                {"thumbnail past the end", false, true},
+                                {"thumbnail bytes no JPEG", false, false}};
+  std::vector<std::string> paths, names, wantPreview, wantThumb;
+  for (const Photo& p : photos) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p.file));
+    const std::string original = sktest::TestDataPath(p.file);
+    const std::string bytes = sktest::ReadFile(original);
+    const std::string place[2] = {
+        sktest::ExiftoolValue(original, "ThumbnailOffset", {"-n"}) + ":" + sktest::ExiftoolValue(original, "ThumbnailLength", {"-n"}),
+        sktest::ExiftoolValue(original, "PreviewImageStart", {"-n"}) + ":" +
+            sktest::ExiftoolValue(original, "PreviewImageLength", {"-n"})};
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      std::string b = bytes;
+      unsigned long start = 0, length = 0;
+      ASSERT_EQ(std::sscanf(place[c.preview].c_str(), "%lu:%lu", &start, &length), 2) << p.file;
+      if (i > 0 && c.pastEnd) {
+        const uint16_t tag = c.preview ? p.previewLengthTag : 514;
+        bool patched = false;
+        for (bool be : {true, false}) {
+          const size_t at = b.find(LongEntry(tag, uint32_t(length), be));
+          if (at == std::string::npos) continue;
+          b.replace(at, 12, LongEntry(tag, uint32_t(b.size() - start + 1), be));
+          patched = true;
+          break;
+        }
+        ASSERT_TRUE(patched) << p.file << ": " << c.name;
+      } else if (i > 0) {
+        b.replace(start, 16, "<Dummy  image.> ");
+      }
+      const std::string path = sktest::MakeTempDir("noimage") + "/" + fs::path(p.file).filename().string();
+      sktest::WriteFile(path, b);
+      paths.push_back(path);
+      names.push_back(std::string(p.file) + ", " + c.name);
+      wantPreview.push_back(i > 0 && c.preview ? "-" : place[1] + ":");
+      wantThumb.push_back(i > 0 && !c.preview ? "-" : place[0] + ":");
+    }
+  }
+  const std::vector<std::string> previews = Places(paths, "preview"), thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (const auto& [got, want, what] : {std::tuple{previews[i], wantPreview[i], "preview"}, {thumbs[i], wantThumb[i], "thumb"}}) {
+      if (want == "-") EXPECT_EQ(got, "-") << names[i] << ": " << what;
+      else EXPECT_EQ(got.rfind(want, 0), 0u) << names[i] << ": " << what << "=" << got << ", exiftool " << want;
+    }
   }
 }
 

@@ -213,6 +213,7 @@ int X3FBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   L->isColor = true;
   KIVGetColorSpaceInfo(prefs, L, file);
   KIVInitNormalizedCrops(prefs, L);
+  KIVRawDropUnusableEmbeddedImages(L, file);
   L->previewWidth = L->thumbWidth;
   L->previewHeight = L->thumbHeight;
   if (L->previewOffset && L->previewLength) {
