@@ -944,7 +944,8 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
   };
   const std::vector<Case> cases{{"jpeg/exif/Nikon_D90.jpg", 0x0202},
                                 {"jpeg/exif/Casio_EX-Z3.jpg", 0x0003},
-                                {"jpeg/exif/Pentax_istD.jpg", 0x0003}};
+                                {"jpeg/exif/Pentax_istD.jpg", 0x0003},
+                                {"jpeg/exif/Nikon_E5700.jpg", 0x0202}};
   std::vector<std::string> paths, names;
   for (const Case& c : cases) {
     SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(c.photo));
@@ -984,6 +985,36 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
     }
     // The EXIF thumbnail stays offered either way.
     EXPECT_NE(thumbs[i], "-") << names[i];
+  }
+}
+
+// A Nikon JPEG's maker-note preview is offered while the photo is as the camera
+// wrote it: its Software names the camera's firmware (in the forms reflex and
+// compact models write) or Nikon Transfer; another program's name drops it.
+TEST(ReadAgreement, NikonPreviewOfTheCamerasFirmware) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Nikon_E5700.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"E5700v1.0", true},   {"Ver.1.00", true}, {"v981-79", true}, {"Nikon Transfer 1.1 W", true},
+      {"GIMP 2.10.34", false}, {"E5700 edit", false}, {"", false}};
+  const std::string dir = sktest::MakeTempDir("firmware");
+  std::vector<std::string> paths;
+  std::string args;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/n" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), sktest::ReadFile(sktest::TestDataPath(photo)));
+    args += "-q\n-overwrite_original\n-IFD0:Software=" + cases[i].first + "\n" + paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> previews = Places(paths, "preview");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(sktest::ExiftoolValue(paths[i], "IFD0:Software"), cases[i].first);
+    const std::string want = sktest::ExiftoolValue(paths[i], "PreviewImageStart", {"-n"}) + ":" +
+                             sktest::ExiftoolValue(paths[i], "PreviewImageLength", {"-n"}) + ":";
+    if (cases[i].second) EXPECT_EQ(previews[i].rfind(want, 0), 0u) << "Software \"" << cases[i].first << "\": preview=" << previews[i];
+    else EXPECT_EQ(previews[i], "-") << "Software \"" << cases[i].first << "\"";
   }
 }
 
