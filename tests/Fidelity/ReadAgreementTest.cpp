@@ -940,12 +940,16 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   struct Case {
     const char* photo;
-    uint16_t lengthTag;  // the maker note's entry that gives the preview's length
+    // The maker note's entry that gives the preview's length; 0 for a note of bare
+    // words, where the length follows the start (as the file's own offset).
+    uint16_t lengthTag;
   };
   const std::vector<Case> cases{{"jpeg/exif/Nikon_D90.jpg", 0x0202},
                                 {"jpeg/exif/Casio_EX-Z3.jpg", 0x0003},
                                 {"jpeg/exif/Pentax_istD.jpg", 0x0003},
-                                {"jpeg/exif/Nikon_E5700.jpg", 0x0202}};
+                                {"jpeg/exif/Nikon_E5700.jpg", 0x0202},
+                                {"jpeg/exif/Sigma_DP1.jpg", 0x001b},
+                                {"jpeg/exif/Samsung_S730.jpg", 0}};
   std::vector<std::string> paths, names;
   for (const Case& c : cases) {
     SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(c.photo));
@@ -961,6 +965,15 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
     const uint32_t tooLong = uint32_t(bytes.size() - std::stoul(start) + 1);
     bool patched = false;
     for (bool be : {true, false}) {
+      if (!c.lengthTag) {
+        // A LONG entry's last 8 bytes are its value; two of them make the words.
+        const std::string words = LongEntry(0, uint32_t(std::stoul(start)), be).substr(8) + LongEntry(0, n, be).substr(8);
+        const size_t at = bytes.find(words);
+        if (at == std::string::npos) continue;
+        bytes.replace(at + 4, 4, LongEntry(0, tooLong, be).substr(8));
+        patched = true;
+        break;
+      }
       const size_t at = bytes.find(LongEntry(c.lengthTag, n, be));
       if (at == std::string::npos) continue;
       bytes.replace(at, 12, LongEntry(c.lengthTag, tooLong, be));
