@@ -1031,6 +1031,50 @@ TEST(ReadAgreement, NikonPreviewOfTheCamerasFirmware) {
   }
 }
 
+// The large thumbnail a camera indexes behind its JPEG in a multi-picture index is
+// the preview, at the place exiftool finds; an image of another kind (a gain map) or
+// one whose length runs past the end of the file is not.
+TEST(ReadAgreement, MultiPicturePreviews) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Panasonic_DMC-LX7.jpg", gainMap = "jpeg/xmp/Google_Pixel6_ultrahdr.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(gainMap));
+  const std::string original = sktest::TestDataPath(photo);
+  const std::string bytes = sktest::ReadFile(original);
+  const unsigned long start = std::stoul(sktest::ExiftoolValue(original, "MPImage2:MPImageStart", {"-n"}));
+  const unsigned long length = std::stoul(sktest::ExiftoolValue(original, "MPImage2:MPImageLength", {"-n"}));
+  const size_t mpf = bytes.find(std::string("MPF\0", 4));
+  ASSERT_NE(mpf, std::string::npos);
+  const bool be = bytes.compare(mpf + 4, 2, "MM") == 0;
+  // The second index entry: its kind, length and offset from the index's TIFF header.
+  auto word = [&](uint32_t v) { return LongEntry(0, v, be).substr(8); };
+  const std::string entry = word(uint32_t(length)) + word(uint32_t(start - (mpf + 4)));
+  const size_t at = bytes.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool offered;
+  };
+  std::vector<Case> cases{{"as it is", bytes, true}, {"a gain map", bytes, false}, {"past the end", bytes, false}};
+  cases[1].bytes.replace(at - 4, 4, word(0x000000));
+  cases[2].bytes.replace(at, 4, word(uint32_t(bytes.size() - start + 1)));
+  std::vector<std::string> paths;
+  const std::string dir = sktest::MakeTempDir("mpf");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/m" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+  }
+  paths.push_back(sktest::TestDataPath(gainMap));
+  cases.push_back({"a camera's gain map", "", false});
+  const std::vector<std::string> previews = Places(paths, "preview");
+  const std::string want = std::to_string(start) + ":" + std::to_string(length) + ":";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].offered) EXPECT_EQ(previews[i].rfind(want, 0), 0u) << cases[i].name << ": preview=" << previews[i];
+    else EXPECT_EQ(previews[i], "-") << cases[i].name;
+  }
+}
+
 // A raw file's preview and thumbnail JPEGs are offered only while their places lie
 // within the file and hold a JPEG: a length running 1 byte past the end, or bytes
 // that are not an image, leave that one out and the other offered.

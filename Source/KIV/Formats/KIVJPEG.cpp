@@ -90,6 +90,54 @@ void ScanPhotoshopSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R
   SetIfZero(R->iccInsertionOffset, P + L + 2);
 }
 
+// The multi-picture index of the APP2 "MPF" segment at P of length L: the first
+// image it marks as a large thumbnail (a camera's VGA or full-HD rendering behind
+// the photo) is the preview. Other kinds (a gain map, a second view) are not. The
+// index is read within its segment; its offsets count from its TIFF header.
+void ScanMultiPictureIndex(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
+  if (R->previewOffset || L < 2 + 4 + 8 + 2) return;
+  const uint64_t tiff = P + 8, end = P + 2 + L;
+  uint8_t h[8];
+  if (EXIFReadAt(file, tiff, h, sizeof h)) return;
+  bool be = false;
+  if (h[0] == 'M' && h[1] == 'M') be = true;
+  else if (h[0] != 'I' || h[1] != 'I') return;
+  if (EXIFGetUShort(h + 2, be) != 42) return;
+  const uint64_t ifd = tiff + EXIFGetULong(h + 4, be);
+  uint8_t c[2];
+  if (ifd + 2 > end || EXIFReadAt(file, ifd, c, 2)) return;
+  const uint16_t count = EXIFGetUShort(c, be);
+  if (count == 0 || ifd + 2 + 12ull * count > end) return;
+  uint64_t entries = 0;
+  uint32_t entriesLength = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t e[12];
+    if (EXIFReadAt(file, ifd + 2 + 12ull * i, e, sizeof e)) return;
+    // MPEntry: 16 bytes an image, UNDEFINED.
+    if (EXIFGetUShort(e, be) == 0xB002 && EXIFGetUShort(e + 2, be) == 7) {
+      entriesLength = EXIFGetULong(e + 4, be);
+      entries = tiff + EXIFGetULong(e + 8, be);
+    }
+  }
+  if (entriesLength < 32 || entriesLength % 16 || entries + entriesLength > end) return;
+  // The first entry is the photo itself.
+  for (uint32_t k = 1; k < entriesLength / 16; ++k) {
+    uint8_t m[16];
+    if (EXIFReadAt(file, entries + 16ull * k, m, sizeof m)) return;
+    const uint32_t type = EXIFGetULong(m, be) & 0xFFFFFF, size = EXIFGetULong(m + 4, be), offset = EXIFGetULong(m + 8, be);
+    if ((type != 0x010001 && type != 0x010002) || !size || !offset) continue;
+    const uint64_t at = tiff + offset;
+    uint16_t w = 0, hgt = 0;
+    if (at > UINT32_MAX || KIVBasicJPEGGetSize(file, at, &w, &hgt) != kKIVOK || !w || !hgt) continue;
+    R->previewOffset = static_cast<uint32_t>(at);
+    R->previewLength = size;
+    R->previewJPEGWidth = w;
+    R->previewJPEGHeight = hgt;
+    R->previewFound = R->previewLengthExact = true;
+    return;
+  }
+}
+
 // One APPn segment at P; 0 or a read error.
 int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8_t code, uint64_t P, uint32_t L) {
   uint8_t payload[kAPPPayloadProbe] = {};
@@ -101,6 +149,7 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   const bool xmp = IsXMPIdentifier(payload, n);
   const bool icc = IsICCIdentifier(payload, n);
 
+  if (code == 0xE2 && n >= 4 && std::memcmp(payload, "MPF\0", 4) == 0) ScanMultiPictureIndex(file, R, P, L);
   if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
     R->jfifDataOffset = static_cast<uint32_t>(P + 4);
     const uint8_t unit = payload[7];
