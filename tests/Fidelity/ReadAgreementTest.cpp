@@ -1075,6 +1075,41 @@ TEST(ReadAgreement, MultiPicturePreviews) {
   }
 }
 
+// A contact sheet's cell of a JPEG comes from the preview it offers before the small
+// EXIF thumbnail: with the thumbnail replaced by a red one, no cell shows red.
+TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::vector<std::string> photos{"jpeg/exif/Panasonic_DMC-LX7.jpg", "jpeg/exif/Nikon_E5700.jpg",
+                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg"};
+  const std::string dir = sktest::MakeTempDir("cells"), out = sktest::MakeTempDir("cellsout");
+  ASSERT_EQ(sktest::Run({"convert", "-size", "160x120", "xc:red", dir + "/red.jpg"}).exitCode, 0);
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, copies;
+  std::string args;
+  for (const std::string& p : photos) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p));
+    copies.push_back(dir + "/" + fs::path(p).filename().string());
+    sktest::WriteFile(copies.back(), sktest::ReadFile(sktest::TestDataPath(p)));
+    args += "-q\n-overwrite_original\n-ThumbnailImage<=" + dir + "/red.jpg\n" + copies.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> previews = Places(copies, "preview");
+  argv.insert(argv.end(), copies.begin(), copies.end());
+  for (const char* a : {"--size", "128", "--embedded", "--jobs", "2", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const auto made = sktest::Run(argv);
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_NE(previews[i], "-") << photos[i] << " offers no preview";
+    const std::string cell = out + "/" + fs::path(copies[i]).filename().string();
+    float r = 0, g = 0;
+    ASSERT_EQ(std::sscanf(sktest::Run({"convert", cell, "-format", "%[fx:mean.r] %[fx:mean.g]", "info:"}).out.c_str(), "%f %f", &r, &g), 2)
+        << photos[i];
+    EXPECT_FALSE(r > 0.8f && g < 0.2f) << photos[i] << ": the cell shows the red thumbnail";
+  }
+}
+
 // A raw file's preview and thumbnail JPEGs are offered only while their places lie
 // within the file and hold a JPEG: a length running 1 byte past the end, or bytes
 // that are not an image, leave that one out and the other offered.

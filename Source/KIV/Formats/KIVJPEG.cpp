@@ -259,6 +259,9 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
     R->thumbWidth = R->thumbHeight = 0;
   }
   if (!(R->isUntouchedCameraFile && sameSize)) R->previewOffset = R->previewLength = 0;
+  // A preview kept here shows the frame as it is and is larger than the thumbnail:
+  // the sheet's cell comes from it.
+  R->previewMayServeAsThumbnail = R->previewOffset && R->previewLength;
 }
 
 // The walk over the segments from `P` up to the image data.
