@@ -1110,6 +1110,60 @@ TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
   }
 }
 
+// The JPEG in a FlashPix "Screen Nail" stream is the preview while the stream lies in
+// one APP2 segment: its bytes are exiftool's PreviewImage. A list that names the
+// stream longer than its segment, data of another stream, or a stream cut over
+// several segments (no single place) give none.
+TEST(ReadAgreement, FlashPixScreenNailPreviews) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Kodak_DX6490.jpg", cut = "jpeg/exif/Kodak_Z1012_IS.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(cut));
+  const std::string bytes = sktest::ReadFile(sktest::TestDataPath(photo));
+  const std::string theirs = sktest::Run({"exiftool", "-b", "-PreviewImage", sktest::TestDataPath(photo)}).out;
+  ASSERT_GT(theirs.size(), 1000u);
+  // The contents list's entry of the stream: its size, a default byte, its UTF-16 name.
+  const std::string nail = std::string("S\0c\0r\0e\0e\0n\0 \0N\0a\0i\0l\0", 22);
+  const size_t name = bytes.find(nail);
+  ASSERT_NE(name, std::string::npos);
+  const size_t size = bytes.rfind(std::string("\0/\0", 3), name) - 4;
+  const uint32_t streamSize = uint32_t((uint8_t(bytes[size]) << 24) | (uint8_t(bytes[size + 1]) << 16) |
+                                       (uint8_t(bytes[size + 2]) << 8) | uint8_t(bytes[size + 3]));
+  ASSERT_GT(streamSize, theirs.size());
+  // The data segment of stream 1 (the Screen Nail's index in this list).
+  const size_t data = bytes.find(std::string("FPXR\0\0\x02\0\x01\0\0\0\0", 13));
+  ASSERT_NE(data, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool offered;
+  };
+  std::vector<Case> cases{{"as it is", bytes, true}, {"stream longer than its segment", bytes, false},
+                          {"data of another stream", bytes, false}};
+  cases[1].bytes.replace(size + 2, 2, "\xFF\xF0");
+  cases[2].bytes[data + 8] = 5;
+  const std::string dir = sktest::MakeTempDir("fpxr");
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/k" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+  }
+  paths.push_back(sktest::TestDataPath(cut));
+  cases.push_back({"a stream cut over several segments", "", false});
+  const std::vector<std::string> previews = Places(paths, "preview");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].offered) {
+      EXPECT_EQ(previews[i], "-") << cases[i].name;
+      continue;
+    }
+    unsigned long offset = 0, length = 0;
+    ASSERT_EQ(std::sscanf(previews[i].c_str(), "%lu:%lu:", &offset, &length), 2) << cases[i].name << ": " << previews[i];
+    EXPECT_EQ(length, theirs.size()) << cases[i].name;
+    EXPECT_TRUE(offset + length <= bytes.size() && bytes.compare(offset, length, theirs) == 0)
+        << cases[i].name << ": the bytes at " << previews[i] << " are not exiftool's preview";
+  }
+}
+
 // A raw file's preview and thumbnail JPEGs are offered only while their places lie
 // within the file and hold a JPEG: a length running 1 byte past the end, or bytes
 // that are not an image, leave that one out and the other offered.

@@ -1,9 +1,11 @@
 #include "KIV/Formats/KIVJPEG.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
@@ -138,6 +140,67 @@ void ScanMultiPictureIndex(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, ui
   }
 }
 
+// The FlashPix extension of Kodak and some other cameras: APP2 "FPXR" segments, a
+// contents list that names the streams, then each stream's data. The "Screen Nail"
+// stream holds a JPEG rendering after a small header; it is the preview when all of
+// it lies in one segment (a stream cut over several is no single place in the file).
+// The list at P of length L; the data segments follow it before the image data.
+void ScanFlashPixScreenNail(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
+  constexpr uint32_t kListHeader = 4 + 5 + 2 + 2;  // marker and length, "FPXR\0", version and type, count
+  if (R->previewOffset || L + 2 < kListHeader) return;
+  std::vector<uint8_t> list(L + 2);
+  if (EXIFReadAt(file, P, list.data(), L + 2)) return;
+  const uint16_t count = EXIFGetUShort(&list[11], true);
+  size_t pos = kListHeader;
+  int screenNail = -1;
+  uint32_t streamSize = 0;
+  for (uint16_t i = 0; i < count && pos + 5 <= list.size(); ++i) {
+    const uint32_t size = EXIFGetULong(&list[pos], true);
+    pos += 5;
+    std::string name;
+    while (pos + 2 <= list.size() && (list[pos] || list[pos + 1])) {
+      name += list[pos + 1] ? '?' : char(std::tolower(list[pos]));
+      pos += 2;
+    }
+    pos += 2;
+    if (size == 0xFFFFFFFF) pos += 16;  // a storage's class ID
+    if (screenNail < 0 && name.find("screen nail") != std::string::npos) {
+      screenNail = i;
+      streamSize = size;
+    }
+  }
+  if (screenNail < 0 || streamSize < 4) return;
+  constexpr uint32_t kDataHeader = 4 + 5 + 2 + 2 + 4;  // ... index, offset in the stream
+  uint64_t at = P + L + 2;
+  for (int n = 0; n < 256; ++n) {
+    uint8_t h[kDataHeader];
+    if (EXIFReadAt(file, at, h, sizeof h) || h[0] != 0xFF || h[1] < 0xE0 || h[1] > 0xEF) return;
+    const uint32_t length = EXIFGetUShort(h + 2, true);
+    if (length < 2) return;
+    if (h[1] == 0xE2 && length + 2 >= kDataHeader && std::memcmp(h + 4, "FPXR\0", 5) == 0 && h[10] == 2 &&
+        EXIFGetUShort(h + 11, true) == screenNail && EXIFGetULong(h + 13, true) == 0) {
+      if (length + 2 - kDataHeader < streamSize) return;
+      const uint64_t stream = at + kDataHeader;
+      uint8_t head[512];
+      const uint32_t probe = std::min<uint32_t>(sizeof head, streamSize);
+      if (EXIFReadAt(file, stream, head, probe)) return;
+      for (uint32_t k = 0; k + 3 <= probe; ++k) {
+        if (head[k] != 0xFF || head[k + 1] != 0xD8 || head[k + 2] != 0xFF) continue;
+        uint16_t w = 0, hgt = 0;
+        if (stream + k > UINT32_MAX || KIVBasicJPEGGetSize(file, stream + k, &w, &hgt) != kKIVOK || !w || !hgt) return;
+        R->previewOffset = static_cast<uint32_t>(stream + k);
+        R->previewLength = streamSize - k;
+        R->previewJPEGWidth = w;
+        R->previewJPEGHeight = hgt;
+        R->previewFound = true;
+        return;
+      }
+      return;
+    }
+    at += length + 2;
+  }
+}
+
 // One APPn segment at P; 0 or a read error.
 int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8_t code, uint64_t P, uint32_t L) {
   uint8_t payload[kAPPPayloadProbe] = {};
@@ -150,6 +213,8 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   const bool icc = IsICCIdentifier(payload, n);
 
   if (code == 0xE2 && n >= 4 && std::memcmp(payload, "MPF\0", 4) == 0) ScanMultiPictureIndex(file, R, P, L);
+  if (code == 0xE2 && n >= 7 && std::memcmp(payload, "FPXR\0", 5) == 0 && payload[6] == 1)
+    ScanFlashPixScreenNail(file, R, P, L);
   if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
     R->jfifDataOffset = static_cast<uint32_t>(P + 4);
     const uint8_t unit = payload[7];
