@@ -326,6 +326,15 @@ const std::vector<Convention>& Conventions() {
        [](const Reading& r, const Difference& d) {
          return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && ThumbnailIsTheTIFFStrip(r);
        }},
+      // The camera's preview showed the frame before the photo was resized or cut.
+      {"preview of a resized JPEG", "a JPEG whose EXIF pixel size is not its frame offers no maker-note preview",
+       [](const Reading& r, const Difference& d) {
+         const std::string w = Value(r.exiftool, {"ExifIFD:ExifImageWidth"}), h = Value(r.exiftool, {"ExifIFD:ExifImageHeight"});
+         int W = 0, H = 0;
+         return d.field == "preview" && d.ours.empty() && IsJPEG(r.file) && !w.empty() && !h.empty() &&
+                std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) == 2 &&
+                (std::to_string(W) != w || std::to_string(H) != h);
+       }},
       {"raw preview as thumbnail", "a raw file without an EXIF thumbnail offers its small preview as the thumbnail",
        [](const Reading& r, const Difference& d) {
          return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && !IsJPEG(r.file) && r.expected &&
