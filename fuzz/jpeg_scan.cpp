@@ -1,5 +1,6 @@
 // Fuzz target of the JPEG module's header scan and of the readers that follow the
-// places it records (ICC chunks, XMP packet, IIM data). The module reads through
+// places it records (ICC chunks, XMP packet, IIM data, the embedded image a cell
+// is decoded from). The module reads through
 // VTFILE, so each input goes to one scratch file per process.
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <string>
 
 #include "KIV/Formats/KIVJPEG.h"
+#include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
@@ -42,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete iptc;
     bool can = false;
     KIVJPEGCanMaskUnmask(&prefs, &rec, true, true, true, &can);
+    KIVMacBitmap cell;
+    KIVPluginLoadEmbeddedJPEG(&prefs, &rec, &cell, 64);
   }
   return 0;
 }

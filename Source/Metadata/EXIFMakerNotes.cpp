@@ -303,8 +303,15 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   local->makerNoteBigEndian = bigEndian;
 
   if (r.Has(kNikon)) {
+    // The camera's firmware names itself "Ver.1.00" (reflex models), "E5700v1.0" or
+    // "COOLPIX S570V1.0" (its model and version) or "v981-79"; Nikon Transfer keeps
+    // the file as it came. Any other name is software that rewrote the photo.
     const std::string& sw = record->software.str();
-    if (!StartsWith(sw, "Ver.") && !StartsWith(sw, "Nikon Transfer"))
+    auto version = [&](size_t at) {
+      return sw.size() > at + 1 && (sw[at] == 'v' || sw[at] == 'V') && sw[at + 1] >= '0' && sw[at + 1] <= '9';
+    };
+    const bool firmware = StartsWith(sw, "Ver.") || version(0) || (!r.model.empty() && StartsWith(sw, r.model) && version(r.model.size()));
+    if (!firmware && !StartsWith(sw, "Nikon Transfer"))
       local->isUntouchedCameraFile = false;
     if (r.model == "NIKON D1" && record->profileKind != 1) record->profileKind = 5;
   }

@@ -69,6 +69,8 @@ struct NoteReader {
   uint32_t sigmaLensID = 0;
   float sigmaFocal[2] = {0, 0};
   float sigmaAperture[2] = {0, 0};
+  // The preview a Sigma note names (start from the TIFF header, length).
+  uint32_t sigmaPreviewStart = 0, sigmaPreviewLength = 0;
 
   bool Has(uint32_t f) const { return (families & f) != 0; }
   bool IsJPEGFile() const;

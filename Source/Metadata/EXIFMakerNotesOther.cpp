@@ -160,6 +160,8 @@ void SigmaEntry(NoteReader& r, const NoteEntry& e) {
     case 13: if (r.Text(e, text)) c.toneCompensation = text; break;
     case 17: if (r.Text(e, text)) c.sharpness = text; break;
     case 22: if (r.Text(e, text)) c.cameraQuality = text; break;
+    case 26: if (e.type == kEXIFTypeLong && e.count == 1) r.sigmaPreviewStart = e.value; break;
+    case 27: if (e.type == kEXIFTypeLong && e.count == 1) r.sigmaPreviewLength = e.value; break;
     case 39: {
       uint32_t id = 0;
       if (r.Text(e, text) && (std::sscanf(text.c_str(), "%" SCNu32, &id) == 1 ||
@@ -189,6 +191,8 @@ void SigmaEntry(NoteReader& r, const NoteEntry& e) {
 }
 
 void SigmaFinish(NoteReader& r) {
+  if (r.sigmaPreviewStart && r.sigmaPreviewLength)
+    OfferJPEGPreview(r, r.reference + r.sigmaPreviewStart, r.sigmaPreviewLength);
   static constexpr CodeText kLenses[] = {{16, "Sigma 18-50mm f/3.5-5.6 DC"},
                                          {100, "Sigma 24-70mm f/2.8 DG Macro"},
                                          {129, "Sigma 14mm f/2.8 EX Aspherical"},

@@ -1,7 +1,8 @@
 // The larger preview some cameras keep in the maker note of their JPEGs, beside the
 // EXIF thumbnail. Pentax ("AOC" notes) and Casio ("QVC" notes) name it by a start
 // and a length counted from the TIFF header; such a note is known by its header, not
-// by the camera's name, so renamed makes and new models read alike.
+// by the camera's name, so renamed makes and new models read alike. Samsung's
+// compacts ("STMN" notes) name it by two words after the note's version.
 #include <cstring>
 
 #include "KIV/KIVImageInfo.h"
@@ -51,6 +52,13 @@ void FindJPEGMakerNotePreview(const NoteReader& r) {
     if (std::memcmp(h + 4, "MM", 2) == 0) q.be = true;
     else if (std::memcmp(h + 4, "II", 2) == 0) q.be = false;
     ReadPreview(q, r.note + 6);
+  } else if (std::memcmp(h, "STMN", 4) == 0) {
+    // Samsung's compacts: the version, then the preview's start and length as 32-bit
+    // words in the file's order. The start counts from the file's first byte on the
+    // models seen, from the TIFF header as other notes do on others.
+    uint32_t start = 0, length = 0;
+    if (!q.U32At(r.note + 8, &start) || !q.U32At(r.note + 12, &length) || !start) return;
+    if (!OfferJPEGPreview(q, start, length)) OfferJPEGPreview(q, r.base + start, length);
   } else if (std::memcmp(h, "QVC\0\0\0", 6) == 0) {
     // No byte order is written: the file's, else the other where the count is absurd.
     uint16_t count = 0;

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -306,8 +307,68 @@ bool ExiftoolReadsNothing(const Dump& d) {
   });
 }
 
+// Whether the JPEG's EXIF (else Photoshop) thumbnail that exiftool finds is turned
+// against the photo's frame: one is landscape, the other portrait.
+bool ThumbnailTurnedAgainstFrame(const Reading& r) {
+  int W = 0, H = 0;
+  if (std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) != 2 || W == H) return false;
+  const std::string path = sktest::TestDataPath(r.file);
+  for (const char* tag : {"-ThumbnailImage", "-PhotoshopThumbnail"}) {
+    const std::string bytes = sktest::Run({"exiftool", "-b", tag, path}).out;
+    if (bytes.empty()) continue;
+    int w = 0, h = 0;
+    if (std::sscanf(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out.c_str(), "%dx%d", &w, &h) != 2)
+      return false;
+    return w != h && (w < h) != (W < H);
+  }
+  return false;
+}
+
+// Whether our thumbnail place "offset:length:..." is the uncompressed strip of the
+// IFD whose image exiftool wraps in a TIFF of its own (ThumbnailTIFF).
+bool ThumbnailIsTheTIFFStrip(const Reading& r) {
+  if (!r.info.count("thumb")) return false;
+  unsigned long offset = 0, length = 0;
+  if (std::sscanf(r.info.at("thumb").c_str(), "%lu:%lu:", &offset, &length) != 2) return false;
+  for (const auto& [key, value] : r.exiftool.values) {
+    const size_t colon = key.find(':');
+    if (colon == std::string::npos || key.substr(colon) != ":ThumbnailTIFF") continue;
+    const std::string group = key.substr(0, colon);
+    if (Value(r.exiftool, {group + ":StripOffsets"}) == std::to_string(offset) &&
+        Value(r.exiftool, {group + ":StripByteCounts"}) == std::to_string(length))
+      return true;
+  }
+  return false;
+}
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
+      // exiftool's ThumbnailTIFF counts the TIFF header and IFD it builds around the
+      // strip; ours is the strip's bytes in the file.
+      {"strip thumbnail", "an uncompressed thumbnail is offered as its strip, which exiftool wraps as a TIFF",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && ThumbnailIsTheTIFFStrip(r);
+       }},
+      // The camera's preview showed the frame before the photo was resized or cut.
+      {"preview of a resized JPEG", "a JPEG whose EXIF pixel size is not its frame offers no maker-note preview",
+       [](const Reading& r, const Difference& d) {
+         const std::string w = Value(r.exiftool, {"ExifIFD:ExifImageWidth"}), h = Value(r.exiftool, {"ExifIFD:ExifImageHeight"});
+         int W = 0, H = 0;
+         return d.field == "preview" && d.ours.empty() && IsJPEG(r.file) && !w.empty() && !h.empty() &&
+                std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) == 2 &&
+                (std::to_string(W) != w || std::to_string(H) != h);
+       }},
+      {"raw preview as thumbnail", "a raw file without an EXIF thumbnail offers its small preview as the thumbnail",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && !IsJPEG(r.file) && r.expected &&
+                d.ours == Tsv(r.expected->previewBytes);
+       }},
+      // The thumbnail is then left from before a turn that did not make it anew; a
+      // camera's letterbox of a turned photo looks the same from its header alone.
+      {"turned thumbnail", "a JPEG's thumbnail turned against the photo's frame is not offered",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailTurnedAgainstFrame(r);
+       }},
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
        [](const Reading& r, const Difference& d) {
          // Sidecars, notes and sounds are no photos either.
@@ -930,11 +991,16 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   struct Case {
     const char* photo;
-    uint16_t lengthTag;  // the maker note's entry that gives the preview's length
+    // The maker note's entry that gives the preview's length; 0 for a note of bare
+    // words, where the length follows the start (as the file's own offset).
+    uint16_t lengthTag;
   };
   const std::vector<Case> cases{{"jpeg/exif/Nikon_D90.jpg", 0x0202},
                                 {"jpeg/exif/Casio_EX-Z3.jpg", 0x0003},
-                                {"jpeg/exif/Pentax_istD.jpg", 0x0003}};
+                                {"jpeg/exif/Pentax_istD.jpg", 0x0003},
+                                {"jpeg/exif/Nikon_E5700.jpg", 0x0202},
+                                {"jpeg/exif/Sigma_DP1.jpg", 0x001b},
+                                {"jpeg/exif/Samsung_S730.jpg", 0}};
   std::vector<std::string> paths, names;
   for (const Case& c : cases) {
     SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(c.photo));
@@ -950,6 +1016,15 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
     const uint32_t tooLong = uint32_t(bytes.size() - std::stoul(start) + 1);
     bool patched = false;
     for (bool be : {true, false}) {
+      if (!c.lengthTag) {
+        // A LONG entry's last 8 bytes are its value; two of them make the words.
+        const std::string words = LongEntry(0, uint32_t(std::stoul(start)), be).substr(8) + LongEntry(0, n, be).substr(8);
+        const size_t at = bytes.find(words);
+        if (at == std::string::npos) continue;
+        bytes.replace(at + 4, 4, LongEntry(0, tooLong, be).substr(8));
+        patched = true;
+        break;
+      }
       const size_t at = bytes.find(LongEntry(c.lengthTag, n, be));
       if (at == std::string::npos) continue;
       bytes.replace(at, 12, LongEntry(c.lengthTag, tooLong, be));
@@ -974,6 +1049,235 @@ TEST(ReadAgreement, MakerNotePreviewsOfJPEGs) {
     }
     // The EXIF thumbnail stays offered either way.
     EXPECT_NE(thumbs[i], "-") << names[i];
+  }
+}
+
+// A Nikon JPEG's maker-note preview is offered while the photo is as the camera
+// wrote it: its Software names the camera's firmware (in the forms reflex and
+// compact models write) or Nikon Transfer; another program's name drops it.
+TEST(ReadAgreement, NikonPreviewOfTheCamerasFirmware) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Nikon_E5700.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"E5700v1.0", true},   {"Ver.1.00", true}, {"v981-79", true}, {"Nikon Transfer 1.1 W", true},
+      {"GIMP 2.10.34", false}, {"E5700 edit", false}, {"", false}};
+  const std::string dir = sktest::MakeTempDir("firmware");
+  std::vector<std::string> paths;
+  std::string args;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/n" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), sktest::ReadFile(sktest::TestDataPath(photo)));
+    args += "-q\n-overwrite_original\n-IFD0:Software=" + cases[i].first + "\n" + paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> previews = Places(paths, "preview");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(sktest::ExiftoolValue(paths[i], "IFD0:Software"), cases[i].first);
+    const std::string want = sktest::ExiftoolValue(paths[i], "PreviewImageStart", {"-n"}) + ":" +
+                             sktest::ExiftoolValue(paths[i], "PreviewImageLength", {"-n"}) + ":";
+    if (cases[i].second) EXPECT_EQ(previews[i].rfind(want, 0), 0u) << "Software \"" << cases[i].first << "\": preview=" << previews[i];
+    else EXPECT_EQ(previews[i], "-") << "Software \"" << cases[i].first << "\"";
+  }
+}
+
+// The large thumbnail a camera indexes behind its JPEG in a multi-picture index is
+// the preview, at the place exiftool finds; an image of another kind (a gain map) or
+// one whose length runs past the end of the file is not.
+TEST(ReadAgreement, MultiPicturePreviews) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Panasonic_DMC-LX7.jpg", gainMap = "jpeg/xmp/Google_Pixel6_ultrahdr.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(gainMap));
+  const std::string original = sktest::TestDataPath(photo);
+  const std::string bytes = sktest::ReadFile(original);
+  const unsigned long start = std::stoul(sktest::ExiftoolValue(original, "MPImage2:MPImageStart", {"-n"}));
+  const unsigned long length = std::stoul(sktest::ExiftoolValue(original, "MPImage2:MPImageLength", {"-n"}));
+  const size_t mpf = bytes.find(std::string("MPF\0", 4));
+  ASSERT_NE(mpf, std::string::npos);
+  const bool be = bytes.compare(mpf + 4, 2, "MM") == 0;
+  // The second index entry: its kind, length and offset from the index's TIFF header.
+  auto word = [&](uint32_t v) { return LongEntry(0, v, be).substr(8); };
+  const std::string entry = word(uint32_t(length)) + word(uint32_t(start - (mpf + 4)));
+  const size_t at = bytes.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool offered;
+  };
+  std::vector<Case> cases{{"as it is", bytes, true}, {"a gain map", bytes, false}, {"past the end", bytes, false}};
+  cases[1].bytes.replace(at - 4, 4, word(0x000000));
+  cases[2].bytes.replace(at, 4, word(uint32_t(bytes.size() - start + 1)));
+  std::vector<std::string> paths;
+  const std::string dir = sktest::MakeTempDir("mpf");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/m" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+  }
+  paths.push_back(sktest::TestDataPath(gainMap));
+  cases.push_back({"a camera's gain map", "", false});
+  const std::vector<std::string> previews = Places(paths, "preview");
+  const std::string want = std::to_string(start) + ":" + std::to_string(length) + ":";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].offered) EXPECT_EQ(previews[i].rfind(want, 0), 0u) << cases[i].name << ": preview=" << previews[i];
+    else EXPECT_EQ(previews[i], "-") << cases[i].name;
+  }
+}
+
+// A contact sheet's cell of a JPEG comes from the preview it offers before the small
+// EXIF thumbnail: with the thumbnail replaced by a red one, no cell shows red.
+TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::vector<std::string> photos{"jpeg/exif/Panasonic_DMC-LX7.jpg", "jpeg/exif/Nikon_E5700.jpg",
+                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg"};
+  const std::string dir = sktest::MakeTempDir("cells"), out = sktest::MakeTempDir("cellsout");
+  ASSERT_EQ(sktest::Run({"convert", "-size", "160x120", "xc:red", dir + "/red.jpg"}).exitCode, 0);
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, copies;
+  std::string args;
+  for (const std::string& p : photos) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p));
+    copies.push_back(dir + "/" + fs::path(p).filename().string());
+    sktest::WriteFile(copies.back(), sktest::ReadFile(sktest::TestDataPath(p)));
+    args += "-q\n-overwrite_original\n-ThumbnailImage<=" + dir + "/red.jpg\n" + copies.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> previews = Places(copies, "preview");
+  argv.insert(argv.end(), copies.begin(), copies.end());
+  for (const char* a : {"--size", "128", "--embedded", "--jobs", "2", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const auto made = sktest::Run(argv);
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_NE(previews[i], "-") << photos[i] << " offers no preview";
+    const std::string cell = out + "/" + fs::path(copies[i]).filename().string();
+    float r = 0, g = 0;
+    ASSERT_EQ(std::sscanf(sktest::Run({"convert", cell, "-format", "%[fx:mean.r] %[fx:mean.g]", "info:"}).out.c_str(), "%f %f", &r, &g), 2)
+        << photos[i];
+    EXPECT_FALSE(r > 0.8f && g < 0.2f) << photos[i] << ": the cell shows the red thumbnail";
+  }
+}
+
+// The JPEG in a FlashPix "Screen Nail" stream is the preview while the stream lies in
+// one APP2 segment: its bytes are exiftool's PreviewImage. A list that names the
+// stream longer than its segment, data of another stream, or a stream cut over
+// several segments (no single place) give none.
+TEST(ReadAgreement, FlashPixScreenNailPreviews) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string photo = "jpeg/exif/Kodak_DX6490.jpg", cut = "jpeg/exif/Kodak_Z1012_IS.jpg";
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(cut));
+  const std::string bytes = sktest::ReadFile(sktest::TestDataPath(photo));
+  const std::string theirs = sktest::Run({"exiftool", "-b", "-PreviewImage", sktest::TestDataPath(photo)}).out;
+  ASSERT_GT(theirs.size(), 1000u);
+  // The contents list's entry of the stream: its size, a default byte, its UTF-16 name.
+  const std::string nail = std::string("S\0c\0r\0e\0e\0n\0 \0N\0a\0i\0l\0", 22);
+  const size_t name = bytes.find(nail);
+  ASSERT_NE(name, std::string::npos);
+  const size_t size = bytes.rfind(std::string("\0/\0", 3), name) - 4;
+  const uint32_t streamSize = uint32_t((uint8_t(bytes[size]) << 24) | (uint8_t(bytes[size + 1]) << 16) |
+                                       (uint8_t(bytes[size + 2]) << 8) | uint8_t(bytes[size + 3]));
+  ASSERT_GT(streamSize, theirs.size());
+  // The data segment of stream 1 (the Screen Nail's index in this list).
+  const size_t data = bytes.find(std::string("FPXR\0\0\x02\0\x01\0\0\0\0", 13));
+  ASSERT_NE(data, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool offered;
+  };
+  std::vector<Case> cases{{"as it is", bytes, true}, {"stream longer than its segment", bytes, false},
+                          {"data of another stream", bytes, false}};
+  cases[1].bytes.replace(size + 2, 2, "\xFF\xF0");
+  cases[2].bytes[data + 8] = 5;
+  const std::string dir = sktest::MakeTempDir("fpxr");
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/k" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+  }
+  paths.push_back(sktest::TestDataPath(cut));
+  cases.push_back({"a stream cut over several segments", "", false});
+  const std::vector<std::string> previews = Places(paths, "preview");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].offered) {
+      EXPECT_EQ(previews[i], "-") << cases[i].name;
+      continue;
+    }
+    unsigned long offset = 0, length = 0;
+    ASSERT_EQ(std::sscanf(previews[i].c_str(), "%lu:%lu:", &offset, &length), 2) << cases[i].name << ": " << previews[i];
+    EXPECT_EQ(length, theirs.size()) << cases[i].name;
+    EXPECT_TRUE(offset + length <= bytes.size() && bytes.compare(offset, length, theirs) == 0)
+        << cases[i].name << ": the bytes at " << previews[i] << " are not exiftool's preview";
+  }
+}
+
+// A raw file's preview and thumbnail JPEGs are offered only while their places lie
+// within the file and hold a JPEG: a length running 1 byte past the end, or bytes
+// that are not an image, leave that one out and the other offered.
+TEST(ReadAgreement, RawEmbeddedImagesThatAreNoImage) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Photo {
+    const char* file;
+    uint16_t previewLengthTag;  // the IFD0 entry that gives the preview's length
+  };
+  struct Case {
+    const char* name;
+    bool preview;  // the preview is spoilt, else the thumbnail
+    bool pastEnd;  // by its length, else by its bytes
+  };
+  const std::vector<Photo> photos{{"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", 279},
+                                  {"raw/sony/Sony_SLT-A55V_truncated.arw", 514}};
+  const std::vector<Case> cases{{"as it is", false, false},
+                                {"preview past the end", true, true},
+                                {"preview bytes no JPEG", true, false},
+                                {"thumbnail past the end", false, true},
+                                {"thumbnail bytes no JPEG", false, false}};
+  std::vector<std::string> paths, names, wantPreview, wantThumb;
+  for (const Photo& p : photos) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p.file));
+    const std::string original = sktest::TestDataPath(p.file);
+    const std::string bytes = sktest::ReadFile(original);
+    const std::string place[2] = {
+        sktest::ExiftoolValue(original, "ThumbnailOffset", {"-n"}) + ":" + sktest::ExiftoolValue(original, "ThumbnailLength", {"-n"}),
+        sktest::ExiftoolValue(original, "PreviewImageStart", {"-n"}) + ":" +
+            sktest::ExiftoolValue(original, "PreviewImageLength", {"-n"})};
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      std::string b = bytes;
+      unsigned long start = 0, length = 0;
+      ASSERT_EQ(std::sscanf(place[c.preview].c_str(), "%lu:%lu", &start, &length), 2) << p.file;
+      if (i > 0 && c.pastEnd) {
+        const uint16_t tag = c.preview ? p.previewLengthTag : 514;
+        bool patched = false;
+        for (bool be : {true, false}) {
+          const size_t at = b.find(LongEntry(tag, uint32_t(length), be));
+          if (at == std::string::npos) continue;
+          b.replace(at, 12, LongEntry(tag, uint32_t(b.size() - start + 1), be));
+          patched = true;
+          break;
+        }
+        ASSERT_TRUE(patched) << p.file << ": " << c.name;
+      } else if (i > 0) {
+        b.replace(start, 16, "<Dummy  image.> ");
+      }
+      const std::string path = sktest::MakeTempDir("noimage") + "/" + fs::path(p.file).filename().string();
+      sktest::WriteFile(path, b);
+      paths.push_back(path);
+      names.push_back(std::string(p.file) + ", " + c.name);
+      wantPreview.push_back(i > 0 && c.preview ? "-" : place[1] + ":");
+      wantThumb.push_back(i > 0 && !c.preview ? "-" : place[0] + ":");
+    }
+  }
+  const std::vector<std::string> previews = Places(paths, "preview"), thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (const auto& [got, want, what] : {std::tuple{previews[i], wantPreview[i], "preview"}, {thumbs[i], wantThumb[i], "thumb"}}) {
+      if (want == "-") EXPECT_EQ(got, "-") << names[i] << ": " << what;
+      else EXPECT_EQ(got.rfind(want, 0), 0u) << names[i] << ": " << what << "=" << got << ", exiftool " << want;
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 #include "KIV/Formats/KIVJPEG.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
@@ -90,6 +92,115 @@ void ScanPhotoshopSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R
   SetIfZero(R->iccInsertionOffset, P + L + 2);
 }
 
+// The multi-picture index of the APP2 "MPF" segment at P of length L: the first
+// image it marks as a large thumbnail (a camera's VGA or full-HD rendering behind
+// the photo) is the preview. Other kinds (a gain map, a second view) are not. The
+// index is read within its segment; its offsets count from its TIFF header.
+void ScanMultiPictureIndex(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
+  if (R->previewOffset || L < 2 + 4 + 8 + 2) return;
+  const uint64_t tiff = P + 8, end = P + 2 + L;
+  uint8_t h[8];
+  if (EXIFReadAt(file, tiff, h, sizeof h)) return;
+  bool be = false;
+  if (h[0] == 'M' && h[1] == 'M') be = true;
+  else if (h[0] != 'I' || h[1] != 'I') return;
+  if (EXIFGetUShort(h + 2, be) != 42) return;
+  const uint64_t ifd = tiff + EXIFGetULong(h + 4, be);
+  uint8_t c[2];
+  if (ifd + 2 > end || EXIFReadAt(file, ifd, c, 2)) return;
+  const uint16_t count = EXIFGetUShort(c, be);
+  if (count == 0 || ifd + 2 + 12ull * count > end) return;
+  uint64_t entries = 0;
+  uint32_t entriesLength = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t e[12];
+    if (EXIFReadAt(file, ifd + 2 + 12ull * i, e, sizeof e)) return;
+    // MPEntry: 16 bytes an image, UNDEFINED.
+    if (EXIFGetUShort(e, be) == 0xB002 && EXIFGetUShort(e + 2, be) == 7) {
+      entriesLength = EXIFGetULong(e + 4, be);
+      entries = tiff + EXIFGetULong(e + 8, be);
+    }
+  }
+  if (entriesLength < 32 || entriesLength % 16 || entries + entriesLength > end) return;
+  // The first entry is the photo itself.
+  for (uint32_t k = 1; k < entriesLength / 16; ++k) {
+    uint8_t m[16];
+    if (EXIFReadAt(file, entries + 16ull * k, m, sizeof m)) return;
+    const uint32_t type = EXIFGetULong(m, be) & 0xFFFFFF, size = EXIFGetULong(m + 4, be), offset = EXIFGetULong(m + 8, be);
+    if ((type != 0x010001 && type != 0x010002) || !size || !offset) continue;
+    const uint64_t at = tiff + offset;
+    uint16_t w = 0, hgt = 0;
+    if (at > UINT32_MAX || KIVBasicJPEGGetSize(file, at, &w, &hgt) != kKIVOK || !w || !hgt) continue;
+    R->previewOffset = static_cast<uint32_t>(at);
+    R->previewLength = size;
+    R->previewJPEGWidth = w;
+    R->previewJPEGHeight = hgt;
+    R->previewFound = R->previewLengthExact = true;
+    return;
+  }
+}
+
+// The FlashPix extension of Kodak and some other cameras: APP2 "FPXR" segments, a
+// contents list that names the streams, then each stream's data. The "Screen Nail"
+// stream holds a JPEG rendering after a small header; it is the preview when all of
+// it lies in one segment (a stream cut over several is no single place in the file).
+// The list at P of length L; the data segments follow it before the image data.
+void ScanFlashPixScreenNail(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
+  constexpr uint32_t kListHeader = 4 + 5 + 2 + 2;  // marker and length, "FPXR\0", version and type, count
+  if (R->previewOffset || L + 2 < kListHeader) return;
+  std::vector<uint8_t> list(L + 2);
+  if (EXIFReadAt(file, P, list.data(), L + 2)) return;
+  const uint16_t count = EXIFGetUShort(&list[11], true);
+  size_t pos = kListHeader;
+  int screenNail = -1;
+  uint32_t streamSize = 0;
+  for (uint16_t i = 0; i < count && pos + 5 <= list.size(); ++i) {
+    const uint32_t size = EXIFGetULong(&list[pos], true);
+    pos += 5;
+    std::string name;
+    while (pos + 2 <= list.size() && (list[pos] || list[pos + 1])) {
+      name += list[pos + 1] ? '?' : char(std::tolower(list[pos]));
+      pos += 2;
+    }
+    pos += 2;
+    if (size == 0xFFFFFFFF) pos += 16;  // a storage's class ID
+    if (screenNail < 0 && name.find("screen nail") != std::string::npos) {
+      screenNail = i;
+      streamSize = size;
+    }
+  }
+  if (screenNail < 0 || streamSize < 4) return;
+  constexpr uint32_t kDataHeader = 4 + 5 + 2 + 2 + 4;  // ... index, offset in the stream
+  uint64_t at = P + L + 2;
+  for (int n = 0; n < 256; ++n) {
+    uint8_t h[kDataHeader];
+    if (EXIFReadAt(file, at, h, sizeof h) || h[0] != 0xFF || h[1] < 0xE0 || h[1] > 0xEF) return;
+    const uint32_t length = EXIFGetUShort(h + 2, true);
+    if (length < 2) return;
+    if (h[1] == 0xE2 && length + 2 >= kDataHeader && std::memcmp(h + 4, "FPXR\0", 5) == 0 && h[10] == 2 &&
+        EXIFGetUShort(h + 11, true) == screenNail && EXIFGetULong(h + 13, true) == 0) {
+      if (length + 2 - kDataHeader < streamSize) return;
+      const uint64_t stream = at + kDataHeader;
+      uint8_t head[512];
+      const uint32_t probe = std::min<uint32_t>(sizeof head, streamSize);
+      if (EXIFReadAt(file, stream, head, probe)) return;
+      for (uint32_t k = 0; k + 3 <= probe; ++k) {
+        if (head[k] != 0xFF || head[k + 1] != 0xD8 || head[k + 2] != 0xFF) continue;
+        uint16_t w = 0, hgt = 0;
+        if (stream + k > UINT32_MAX || KIVBasicJPEGGetSize(file, stream + k, &w, &hgt) != kKIVOK || !w || !hgt) return;
+        R->previewOffset = static_cast<uint32_t>(stream + k);
+        R->previewLength = streamSize - k;
+        R->previewJPEGWidth = w;
+        R->previewJPEGHeight = hgt;
+        R->previewFound = true;
+        return;
+      }
+      return;
+    }
+    at += length + 2;
+  }
+}
+
 // One APPn segment at P; 0 or a read error.
 int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8_t code, uint64_t P, uint32_t L) {
   uint8_t payload[kAPPPayloadProbe] = {};
@@ -101,6 +212,9 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   const bool xmp = IsXMPIdentifier(payload, n);
   const bool icc = IsICCIdentifier(payload, n);
 
+  if (code == 0xE2 && n >= 4 && std::memcmp(payload, "MPF\0", 4) == 0) ScanMultiPictureIndex(file, R, P, L);
+  if (code == 0xE2 && n >= 7 && std::memcmp(payload, "FPXR\0", 5) == 0 && payload[6] == 1)
+    ScanFlashPixScreenNail(file, R, P, L);
   if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
     R->jfifDataOffset = static_cast<uint32_t>(P + 4);
     const uint8_t unit = payload[7];
@@ -210,6 +324,9 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
     R->thumbWidth = R->thumbHeight = 0;
   }
   if (!(R->isUntouchedCameraFile && sameSize)) R->previewOffset = R->previewLength = 0;
+  // A preview kept here shows the frame as it is and is larger than the thumbnail:
+  // the sheet's cell comes from it.
+  R->previewMayServeAsThumbnail = R->previewOffset && R->previewLength;
 }
 
 // The walk over the segments from `P` up to the image data.

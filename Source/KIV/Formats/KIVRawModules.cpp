@@ -251,7 +251,27 @@ int KIVRawCanonOptionalData(KIVLocalImageInfoRec* L, VTFILE* file) {
   return kKIVOK;
 }
 
+void KIVRawDropUnusableEmbeddedImages(KIVLocalImageInfoRec* L, VTFILE* file) {
+  const int64_t size = EXIFGetFileSize(file, L);
+  // Whole within the file, and a JPEG whose frame header reads.
+  auto usable = [&](uint32_t offset, uint32_t length) {
+    int32_t w = 0, h = 0;
+    return size > 0 && offset && length && uint64_t(offset) + length <= uint64_t(size) &&
+           KIVRawJPEGSize(file, offset, &w, &h) && w > 0 && h > 0;
+  };
+  if ((L->thumbJPEGOffset || L->thumbJPEGLength) && !usable(L->thumbJPEGOffset, L->thumbJPEGLength)) {
+    L->thumbJPEGOffset = L->thumbJPEGLength = 0;
+    if (!L->thumbStripOffset) L->thumbWidth = L->thumbHeight = 0;
+  }
+  if ((L->previewOffset || L->previewLength) && !usable(L->previewOffset, L->previewLength)) {
+    L->previewOffset = L->previewLength = 0;
+    L->previewJPEGWidth = L->previewJPEGHeight = 0;
+    L->previewFound = L->previewLengthExact = L->previewMayServeAsThumbnail = false;
+  }
+}
+
 void KIVRawFinish(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, bool trimPreview) {
+  KIVRawDropUnusableEmbeddedImages(L, file);
   L->previewMayServeAsThumbnail = L->previewFound && L->previewOffset && L->previewLength;
   KIVInitNormalizedCrops(prefs, L);
   // A damaged prefs block leaves the record's own values; the file stays readable.

@@ -86,6 +86,9 @@ int KIVRawCanonOptionalData(KIVLocalImageInfoRec* L, VTFILE* file);
 // Ends a successful read: marks a found JPEG preview as one that may serve as
 // thumbnail, sets both crops to the whole image and reads the end-of-file prefs
 // (trimming a preview of inexact length with `trimPreview`).
+// A thumbnail JPEG or preview whose place runs past the end of the file, or whose
+// bytes are not a JPEG with a frame, is no image: its place is forgotten.
+void KIVRawDropUnusableEmbeddedImages(KIVLocalImageInfoRec* L, VTFILE* file);
 void KIVRawFinish(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, bool trimPreview);
 
 // A decoded JPEG's size at `offset`, true on success.

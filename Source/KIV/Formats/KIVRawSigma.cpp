@@ -235,6 +235,7 @@ int X3FRead(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, ExifPlace* e
   L->isColor = true;
   KIVGetColorSpaceInfo(prefs, L, file);
   KIVInitNormalizedCrops(prefs, L);
+  KIVRawDropUnusableEmbeddedImages(L, file);
   L->previewWidth = L->thumbWidth;
   L->previewHeight = L->thumbHeight;
   if (L->previewOffset && L->previewLength) {

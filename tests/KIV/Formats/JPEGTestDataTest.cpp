@@ -87,10 +87,18 @@ TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
       if (checked.thumbJPEGLength) {
         ++kept;
         KIVMacBitmap b;
-        EXPECT_EQ(KIVPluginLoadEmbeddedJPEG(nullptr, &checked, &b, 0), 0);
+        EXPECT_EQ(KIVPluginGenericLoadJpegThumbnail(nullptr, &checked, &b, 0), 0);
         EXPECT_EQ(b.width, raw.thumbWidth);
         EXPECT_EQ(b.height, raw.thumbHeight);
       }
+    }
+    // The embedded image a cell comes from: a kept preview before the thumbnail.
+    if (checked.previewOffset && checked.previewLength) {
+      EXPECT_TRUE(checked.previewMayServeAsThumbnail);
+      KIVMacBitmap b;
+      EXPECT_EQ(KIVPluginLoadEmbeddedJPEG(nullptr, &checked, &b, 0), 0);
+      EXPECT_EQ(b.width, checked.previewJPEGWidth);
+      EXPECT_EQ(b.height, checked.previewJPEGHeight);
     }
   }
   EXPECT_GT(kept, 30);

@@ -231,7 +231,8 @@ const Raw2Case kRealFiles[] = {
     // right 3656), as exiftool and LibRaw give it.
     {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", "PRW2", 0, 3648, 2736, "10785", "-"},
     {"raw/fujifilm/Fujifilm_S5Pro_stub.raf", "FRAF", 0, 1440, 960, "12167", "9362"},
-    {"raw/sigma/Sigma_DP2_stub.x3f", "FX3F", 0, 2640, 1760, "2676", "20"},
+    // Its small rendering's 20 bytes are text, no JPEG: no thumbnail.
+    {"raw/sigma/Sigma_DP2_stub.x3f", "FX3F", 0, 2640, 1760, "2676", "-"},
     // No JPEG rendering: the header's size is the photo's.
     {"raw/sigma/Sigma_SD10_stub.x3f", "FX3F", 0, 2268, 1512, "-", "-"},
 };

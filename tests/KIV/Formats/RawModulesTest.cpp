@@ -55,11 +55,13 @@ const RawCase kCases[] = {
     {"raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2", "CCR2", 0, false, "296899", "5622"},
     {"raw/canon/Canon_EOS_350D_stub.cr2", "CCR2", 0, false, "-", "-"},
     {"raw/nikon/Nikon_D7100_truncated.nef", "NNEF", 0, true, "2287892", "98230"},
-    {"raw/nikon/Nikon_D70_stub.nef", "NNEF", 0, true, "29", "-"},
+    // The stubs' 29-byte previews are text, no JPEG; the truncated DNG's preview
+    // starts at the end of the file: none of them is offered.
+    {"raw/nikon/Nikon_D70_stub.nef", "NNEF", 0, true, "-", "-"},
     {"raw/sony/Sony_SLT-A55V_truncated.arw", "SARW", 0, true, "1129868", "4193"},
     {"raw/phaseone/Leaf_Credo40_stub.iiq", "P1IQ", 0, true, "-", "-"},
-    {"raw/dng/Canon_EOS_350D_converted_stub.dng", "ADNG", 0, true, "29", "-"},
-    {"damaged/Apple_iPhone12Pro_truncated.dng", "ADNG", 0, false, "5364435", "-"},
+    {"raw/dng/Canon_EOS_350D_converted_stub.dng", "ADNG", 0, true, "-", "-"},
+    {"damaged/Apple_iPhone12Pro_truncated.dng", "ADNG", 0, false, "-", "-"},
 };
 
 TEST_F(RawModules, RealFilesAgreeWithExiftool) {
