@@ -431,6 +431,19 @@ TEST(LayeringTest, TheGraphHoldsEveryFolderThatDeclaresATarget) {
   EXPECT_GT(tree.graph.targets.size(), 20u);
 }
 
+// Source/README.md is the newcomer's map of the floors: a target it does not name is
+// a folder nobody has placed on it.
+TEST(LayeringTest, TheMapNamesEveryTarget) {
+  const Tree& tree = TheTree();
+  ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
+  const std::string map = ReadText(fs::path(sktest::SourceTree()) / "Source" / "README.md");
+  ASSERT_FALSE(map.empty()) << "Source/README.md is missing";
+  std::string missing;
+  for (const auto& [name, target] : tree.graph.targets)
+    if (map.find("`" + name + "`") == std::string::npos) missing += "  " + name + " (" + target.folder + ")\n";
+  EXPECT_TRUE(missing.empty()) << "Source/README.md does not name these targets:\n" << missing;
+}
+
 // The checks themselves, on small trees made up here.
 struct CheckCase {
   const char* name;
