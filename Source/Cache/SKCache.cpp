@@ -1,6 +1,7 @@
 #include "Cache/SKCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -94,10 +95,17 @@ size_t ImageInfoCharge(const string_key& pathKey, const KIVImageInfoRec* rec) {
 
 // ---- Lifecycle ----
 
+namespace {
+std::atomic<int> gWorkerCores{0};
+}  // namespace
+
+void SKCache::SetWorkerCores(int processorCount) { gWorkerCores = processorCount < 0 ? 0 : processorCount; }
+
 SKCache* SKCache::GetCache() {
   if (gCache) return gCache;
   SKLog("cache: main thread startup");
-  gCache = new SKCache(static_cast<int>(std::thread::hardware_concurrency()));
+  const int cores = gWorkerCores.load();
+  gCache = new SKCache(cores > 0 ? cores : static_cast<int>(std::thread::hardware_concurrency()));
   SKSeams::SetImageCache(&gAppSeam);
   return gCache;
 }
@@ -144,6 +152,11 @@ int SKCache::GetWorkerThreadCount() {
 int SKCache::GetBaseActiveLimit() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   return m_worker->baseActiveLimit;
+}
+
+int SKCache::GetMostWorkersExtracting() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->mostExtracting;
 }
 
 // ---- Keys ----

@@ -126,8 +126,11 @@ class SKCache {
   // Destroys the instance if there is one (stops and joins the workers first).
   static void ShutdownCache();
 
+  // The processor count the next GetCache gives its workers; 0 (the default) is the
+  // machine's count. sktool open-folder --workers compares an open against one worker.
+  static void SetWorkerCores(int processorCount);
   // A cache with workers for that many processor cores (tests make their own;
-  // GetCache uses the machine's count).
+  // GetCache uses the machine's count unless SetWorkerCores said otherwise).
   explicit SKCache(int processorCount);
   virtual ~SKCache();
   SKCache(const SKCache&) = delete;
@@ -192,6 +195,9 @@ class SKCache {
   bool QueueRunningLow();
   int GetWorkerThreadCount();
   int GetBaseActiveLimit();
+  // The most workers that read and decoded files at the same time since the workers
+  // were started (one saving a made thumbnail to the disk store is not counted).
+  int GetMostWorkersExtracting();
 
   // ---- Bitmaps ----
   // The best bitmap held now (may be empty); queues a request when a better one is wanted.

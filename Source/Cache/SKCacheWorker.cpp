@@ -37,6 +37,9 @@ class StepTimer {
   double m_start;
 };
 
+// This worker thread reads and decodes a request now (counted in `extracting`).
+thread_local bool tExtracting = false;
+
 }  // namespace
 
 SKCache::SKCacheWorker::SKCacheWorker(SKCache& owner) : cache(owner), disk(SKCacheMakeDiskStore()) {}
@@ -64,6 +67,7 @@ void SKCache::SKCacheWorker::Spawn(int processorCount) {
   const int m = processorCount <= 0 ? 1 : std::min(processorCount, 4);
   SKLog("cache: spawning %d worker threads (%d cpus) ...", m, processorCount);
   baseActiveLimit = currentActiveLimit = m;
+  extracting = mostExtracting = 0;
   for (int i = 0; i < 2 * m; ++i) {
     threadStates.push_back(std::make_unique<WorkerThreadState>());
     threads.emplace_back([this, i] { run(i); });
@@ -140,6 +144,8 @@ void SKCache::SKCacheWorker::run(int index) {
           queue.Take(request);
           if (!queue.Empty()) condition.notify_one();
           threadStates[index]->requestKey = request.requestKey.text;
+          tExtracting = true;
+          mostExtracting = std::max(mostExtracting, ++extracting);
           lock.unlock();
           if (!request.renderSpec.pathKey.text.empty()) {
             try {
@@ -151,6 +157,8 @@ void SKCache::SKCacheWorker::run(int index) {
             }
           }
           lock.lock();
+          if (tExtracting) --extracting;
+          tExtracting = false;
           threadStates[index]->requestKey.clear();
           if (threadStates[index]->hasLateAsk) {
             Request late = std::move(threadStates[index]->lateAsk);
@@ -249,6 +257,9 @@ void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {
 void SKCache::SKCacheWorker::RaiseActiveLimit() {
   std::lock_guard<std::recursive_mutex> lock(mutex);
   ++currentActiveLimit;
+  // The caller saves to the disk store: it no longer extracts.
+  if (tExtracting) --extracting;
+  tExtracting = false;
   condition.notify_one();
 }
 

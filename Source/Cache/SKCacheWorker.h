@@ -82,6 +82,10 @@ class SKCache::SKCacheWorker {
   int32_t baseActiveLimit = 1;
   int32_t currentActiveLimit = 1;
   int32_t pauseCount = 0;
+  // Threads reading and decoding a request's file now (until the request ends or its
+  // thumbnail goes to the disk store), and the most at once since Spawn.
+  int32_t extracting = 0;
+  int32_t mostExtracting = 0;
   bool pauserWaiting = false;
   SKCacheRequestQueue queue;
   std::vector<FinishedRequest> finished;

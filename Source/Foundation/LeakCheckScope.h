@@ -14,6 +14,9 @@ struct IgnoredAllocations {
 #if defined(__SANITIZE_ADDRESS__)
   IgnoredAllocations() { __lsan_disable(); }
   ~IgnoredAllocations() { __lsan_enable(); }
+#else
+  // The deleted copy below would otherwise take away the default constructor.
+  IgnoredAllocations() = default;
 #endif
   IgnoredAllocations(const IgnoredAllocations&) = delete;
   IgnoredAllocations& operator=(const IgnoredAllocations&) = delete;

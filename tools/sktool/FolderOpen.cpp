@@ -237,6 +237,10 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
         }
       }
       result.allMs = MillisecondsSince(start);
+      // Read while the sheet is open: closing the document may pause and restart the workers.
+      result.workerThreads = cache->GetWorkerThreadCount();
+      result.workersAtOnce = cache->GetBaseActiveLimit();
+      result.mostExtracting = cache->GetMostWorkersExtracting();
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);

@@ -24,6 +24,9 @@ struct FolderOpenResult {
   double memoryBudgetMiB = 0;
   uint64_t memoryHits = 0;
   uint64_t diskHits = 0;
+  int workerThreads = 0;   // the cache's worker threads
+  int workersAtOnce = 0;   // how many of them may extract at once
+  int mostExtracting = 0;  // the most that did
 };
 
 // Opens the preferences, as the program does first at start-up before any folder

@@ -5,22 +5,33 @@
 #include <cstdlib>
 #include <string>
 
+#include "Cache/SKCache.h"
 #include "FolderOpen.h"
 #include "Sktool.h"
 
 SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
-               "open-folder FOLDER [--first N] [--sort name|capture]  -- opens FOLDER as a contact sheet without a "
-               "window and asks for its 256-px thumbnails in grid order; prints the time to the first N (40) and to "
-               "all, the peak RSS and the cache hits from memory and disk") {
-  const sktool::Args positional = sktool::Positional(args, {"--first", "--sort"});
-  std::string firstText = "40", sortText = "name";
+               "open-folder FOLDER [--first N] [--sort name|capture] [--workers N]  -- opens FOLDER as a contact sheet "
+               "without a window and asks for its 256-px thumbnails in grid order; prints the time to the first N "
+               "(40) and to all, the peak RSS, the cache hits from memory and disk and its workers (as many as the "
+               "processors allow, or N)") {
+  const sktool::Args positional = sktool::Positional(args, {"--first", "--sort", "--workers"});
+  std::string firstText = "40", sortText = "name", workersText;
   sktool::Option(args, "--first", firstText);
   sktool::Option(args, "--sort", sortText);
-  if (positional.size() != 1) return sktool::Fail("usage: open-folder FOLDER [--first N] [--sort name|capture]");
+  if (positional.size() != 1)
+    return sktool::Fail("usage: open-folder FOLDER [--first N] [--sort name|capture] [--workers N]");
   char* end = nullptr;
   const long first = std::strtol(firstText.c_str(), &end, 10);
   if (!end || *end || first < 1 || first > 1000000) return sktool::Fail("--first must be 1 to 1000000");
   if (sortText != "name" && sortText != "capture") return sktool::Fail("--sort must be name or capture");
+  long workers = 0;  // the machine's processors
+  if (sktool::Option(args, "--workers", workersText)) {
+    end = nullptr;
+    workers = std::strtol(workersText.c_str(), &end, 10);
+    if (workersText.empty() || !end || *end || workers < 1 || workers > 64)
+      return sktool::Fail("--workers must be 1 to 64");
+  }
+  SKCache::SetWorkerCores(static_cast<int>(workers));
   // A missing folder would open as an empty sheet and time nothing.
   struct stat st {};
   if (::stat(positional[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -39,5 +50,7 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   std::printf("memory budget: %.1f MiB\n", r.memoryBudgetMiB);
   std::printf("memory hits: %llu\n", static_cast<unsigned long long>(r.memoryHits));
   std::printf("disk hits: %llu\n", static_cast<unsigned long long>(r.diskHits));
+  std::printf("workers: %d threads, %d at once, most extracting at once: %d\n", r.workerThreads, r.workersAtOnce,
+              r.mostExtracting);
   return r.notReady ? 1 : 0;
 }
