@@ -486,8 +486,9 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         const int files = filesOf(entry);
         const IncrementalIngestRecord record{RecordPath(entry), entry.size, entry.modificationTime};
         const std::string source = entry.sourcePath;
-        m_batch->EndGroup([this, &run, ok, files, record, source, primaryCopy, root](bool durable) {
+        m_batch->EndGroup([this, &run, ok, files, record, source, primaryCopy, root, full](bool durable) {
           if (!durable) {
+            if (ok) AddTaskError(id(), "Error copying: " + full + " (its copies could not be written to the disk)");
             AddErrorVolume(id(), root);
             return;
           }

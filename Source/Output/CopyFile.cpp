@@ -560,6 +560,10 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
   } reset{saved};
   tFailure.clear();
   if (Logging()) SKLog("CopyFile::FileCopyEx() preparing drop folder");
+  // A move deletes its source on the strength of the copy's own flush, and a drop
+  // box is delivered from a work folder at once: neither waits for a batch.
+  const bool ownFlush = request.move || DiskUtils::IsDropBoxFolder(request.destinationFolder);
+  DurableBatch::Deferring unbatched(ownFlush ? nullptr : DurableBatch::Current());
   if (!DiskUtils::IsDropBoxFolder(request.destinationFolder)) {
     if (Logging()) SKLog("CopyFile::FileCopyEx() calling DoFileCopy");
     const bool result = DoFileCopy(services, prefs, request, request.destinationFolder, name);
