@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/ProcessUtils.h"
@@ -258,32 +260,52 @@ TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
   pick(names, 7);    // flushed, not named
   pick(all, 6);      // anywhere else in a batch
 
-  for (size_t run = 0; run < stops.size(); ++run) {
-    SCOPED_TRACE("stopped at moment " + std::to_string(stops[run]));
+  // One run stopped at a moment, killed, checked and run again: what was wrong, in words.
+  auto trial = [&](size_t run) {
+    std::ostringstream wrong;
     const std::string root = prepare(static_cast<int>(run) + 1);
     const pid_t pid = StartWatched(ingest(root), root + "/dest", stops[run], "");
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(wait(pid, stopped));
-    ASSERT_TRUE(stopped) << "the ingest ended before the moment";
+    bool halted = false;
+    if (pid <= 0 || !wait(pid, halted)) return std::string("sktool did not start");
+    if (!halted) return std::string("the ingest ended before the moment");
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
       for (const std::string& name : FinalNames(destination)) {
-        ASSERT_TRUE(cardFiles.count(name)) << destination << ": " << name;
-        EXPECT_EQ(sktest::ReadFile(destination + "/" + name), sktest::ReadFile(root + "/card/" + name)) << name;
+        if (!cardFiles.count(name))
+          wrong << "after the kill, " << destination << " holds " << name << ", no file of the card\n";
+        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+          wrong << "after the kill, " << destination << "/" << name << " differs from the card's\n";
       }
     const sktest::RunResult rerun = sktest::Run(ingest(root));
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.out << rerun.err;
-    EXPECT_NE(rerun.out.find("Ingest complete."), std::string::npos) << rerun.out;
+    if (rerun.exitCode != 0 || rerun.out.find("Ingest complete.") == std::string::npos)
+      wrong << "the second ingest said: " << rerun.out << rerun.err << "\n";
     for (const std::string& destination : {root + "/dest/p", root + "/dest/s"}) {
       std::set<std::string> left;
-      EXPECT_EQ(FinalNames(destination, &left), cardFiles) << destination << "\n" << rerun.out;
-      EXPECT_TRUE(left.empty()) << destination << ": " << *left.begin();
+      const std::set<std::string> found = FinalNames(destination, &left);
+      for (const std::string& name : found)
+        if (!cardFiles.count(name)) wrong << "after the second ingest, " << destination << " holds " << name << "\n";
       for (const std::string& name : cardFiles)
-        EXPECT_EQ(sktest::ReadFile(destination + "/" + name), sktest::ReadFile(root + "/card/" + name)) << name;
+        if (!found.count(name))
+          wrong << "after the second ingest, " << destination << " lacks " << name << "\n";
+        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+          wrong << "after the second ingest, " << destination << "/" << name << " differs from the card's\n";
+      for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
     }
     fs::remove_all(root);
-  }
+    return wrong.str();
+  };
+  // Two runs at a time, as the test's time is mostly the program's start.
+  std::vector<std::string> wrong(stops.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t run; (run = next.fetch_add(1)) < stops.size();) wrong[run] = trial(run);
+  };
+  std::thread helper(worker);
+  worker();
+  helper.join();
+  for (size_t run = 0; run < stops.size(); ++run)
+    EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
 }
 
 }  // namespace
