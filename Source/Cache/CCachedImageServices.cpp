@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Metadata/VariablesSeams.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -20,6 +21,8 @@ constexpr int kExpansionPasses = 8;
 // Taken on disk means any entry, a dangling link too.
 bool Taken(const std::string& path, const std::vector<std::string>& reserved) {
   if (!reserved.empty()) return std::find(reserved.begin(), reserved.end(), path) != reserved.end();
+  // A name a batch has queued for a copy is taken as well.
+  if (DurableBatch* batch = DurableBatch::Current(); batch && batch->IsQueued(path)) return true;
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }

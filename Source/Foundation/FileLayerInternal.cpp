@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -118,6 +119,10 @@ bool CopyUserAttributes(int fromFd, int toFd) {
 
 bool SyncParentFolder(const std::string& path) {
   const std::string folder = PathUtils::GetParentPath(path);
+  if (DurableBatch* batch = DurableBatch::Current()) {
+    batch->DeferFolderSync(folder);
+    return true;
+  }
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
@@ -131,6 +136,10 @@ std::atomic<SyncFn> gSync{nullptr};
 
 int SyncFile(int fd) {
   const SyncFn fn = gSync.load();
+  // A batch flushes the file with the others before it takes its final name.
+  if (!fn)
+    if (DurableBatch* batch = DurableBatch::Current())
+      if (batch->DeferSync(fd)) return 0;
   return fn ? fn(fd) : fsync(fd);
 }
 

@@ -14,6 +14,7 @@
 #include "Cache/CCachedImage.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -419,6 +420,18 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
     if (!run.attached.count(Lower(entry.FullPath()))) run.filesListed += filesOf(entry);
   CopyingMessageCallback callback(id());
   IngestCopyServices::Scope scope(&callback, m_setup->EraseWhenDone());
+  // The copies are flushed, named and recorded a batch at a time; a cancel keeps
+  // those already made.
+  DurableBatch batch;
+  m_batch = &batch;
+  struct Forget {
+    IngestCopyThread* self;
+    RunData& run;
+    ~Forget() {
+      self->commitBatch(run);
+      self->m_batch = nullptr;
+    }
+  } forget{this, run};
 
   for (const FileCopySpec& entry : m_copyList) {
     if (IsTaskCancelled(id())) return;
@@ -445,8 +458,8 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           AddErrorVolume(id(), root);
         } else {
           ok = copyFile(run, full, folder, entry, run.sequence, name, companion);
-          if (ok) AddCopiedFile(id(), PathUtils::AppendPathComponent(folder, name));
         }
+        const std::string primaryCopy = ok ? PathUtils::AppendPathComponent(folder, name) : std::string();
         std::string secondaryFolder, secondaryName, secondaryCompanion;
         if (secondary) {
           CSequence again = kept;
@@ -467,25 +480,32 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           secondaryCompanion = companion2;
           ok = ok && ok2;
         }
-        if (ok) run.filesCopied += filesOf(entry);
-        // Only a file that reached every destination counts as copied; its record is
-        // kept at once, once its copies are on the disk, so a resumed ingest copies
-        // only what is missing.
-        if (ok && m_setup->IncrementalIngest()) {
-          if (IngestCopyServices::MakeCopiesDurable(folder, {name, companion}) &&
-              (!secondary || IngestCopyServices::MakeCopiesDurable(secondaryFolder, {secondaryName, secondaryCompanion})))
-            m_incremental.addDurableRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime, id(),
-                                           true);
+        // Only a file that reached every destination counts as copied; it counts, and
+        // its record is kept, once the batch has its copies on the disk under their
+        // names, so a resumed ingest copies only what is missing.
+        const int files = filesOf(entry);
+        const IncrementalIngestRecord record{RecordPath(entry), entry.size, entry.modificationTime};
+        const std::string source = entry.sourcePath;
+        m_batch->EndGroup([this, &run, ok, files, record, source, primaryCopy, root, full](bool durable) {
+          if (!durable) {
+            if (ok) AddTaskError(id(), "Error copying: " + full + " (its copies could not be written to the disk)");
+            AddErrorVolume(id(), root);
+            return;
+          }
+          if (!primaryCopy.empty()) AddCopiedFile(id(), primaryCopy);
+          if (!ok) return;
+          run.filesCopied += files;
+          if (m_setup->IncrementalIngest())
+            m_pendingRecords[source].push_back(record);
           else
-            m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
-        } else if (ok) {
-          m_incremental.addRecord(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime);
-        }
+            m_incremental.addRecord(source, record.path, record.size, record.modificationTime);
+        });
+        if (m_batch->Full()) commitBatch(run);
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
         // Nothing is recorded or erased before the copies are on the disk.
-        if (syncDestinations()) {
+        if (commitBatch(run) && syncDestinations()) {
           m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
         } else {
           AddErrorVolume(id(), root);
@@ -532,6 +552,7 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
     if (IngestCopyServices::FolderHoldsCopies(folder, withAttached(source))) {
       const CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
       if (!twin || IngestCopyServices::FolderHoldsCopies(folder, withAttached(twin->GetFilePath()))) {
+        if (m_batch) m_batch->DeferFolderSync(folder);
         newName = PathUtils::GetLastPathComponent(source);
         if (twin) companionName = twin->GetFileName();
         return true;
@@ -542,6 +563,7 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
 
   bool ok = false;
   try {
+    DurableBatch::Deferring deferring(m_batch);
     if (entry.item) {
       ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_setup->RenameFiles(),
                                               m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
@@ -575,6 +597,17 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
       AddTaskError(id(), "Error copying: " + source + " to: " + planned + (why.empty() ? "" : " (" + why + ")"));
     }
   }
+  return ok;
+}
+
+bool IngestCopyThread::commitBatch(RunData& run) {
+  (void)run;
+  if (!m_batch) return true;
+  const bool ok = m_batch->Commit();
+  if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");
+  for (auto& [source, records] : m_pendingRecords)
+    m_incremental.addDurableRecords(source, records, id(), true);
+  m_pendingRecords.clear();
   return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,6 +48,8 @@ class FileFilter : public FindFiles::Filter, public IngestBadfilePatterns {
 std::string FormatByteSize(uint64_t bytes);
 // The decimal value plus one at the old width: "007" -> "008", "99" -> "100", "" -> "1".
 std::string IncrementSuffix(const std::string& suffix);
+
+class DurableBatch;
 
 class IngestCopyThread : public IngestCopyThreadInterface {
  public:
@@ -101,6 +104,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   std::string scanRootFor(const std::string& source);
   // syncfs of every destination folder copied into; false (reported) when one failed.
   bool syncDestinations();
+  // Flushes, names and records the batch's copies; false (reported) when that failed.
+  bool commitBatch(RunData& run);
   bool ask(const std::string& text);
   void waitWhilePaused();
   uint32_t id() const { return m_setup->taskId; }
@@ -112,4 +117,7 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   DirCache m_dirCache;
   std::shared_ptr<std::thread> m_thread;
   std::set<std::string> m_cleanedFolders;
+  DurableBatch* m_batch = nullptr;
+  // Records of copies the batch made durable, per source, kept with one flush.
+  std::map<std::string, std::vector<IncrementalIngestRecord>> m_pendingRecords;
 };

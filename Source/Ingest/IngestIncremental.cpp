@@ -157,8 +157,15 @@ bool IncrementalIngestVolumeData::saveData(uint32_t taskId, bool report) {
 }
 
 bool IncrementalIngestVolumeData::appendRecord(const IncrementalIngestRecord& record, uint32_t taskId, bool report) {
+  return appendRecords({record}, taskId, report);
+}
+
+bool IncrementalIngestVolumeData::appendRecords(const std::vector<IncrementalIngestRecord>& records, uint32_t taskId,
+                                                bool report) {
   const std::string file = RecordFilePath();
-  if (file.empty() || record.path.empty() || record.path.find_first_of("\t\n\r") != std::string::npos) return false;
+  if (file.empty() || records.empty()) return false;
+  for (const IncrementalIngestRecord& record : records)
+    if (record.path.empty() || record.path.find_first_of("\t\n\r") != std::string::npos) return false;
   const bool existed = DiskUtils::PathExists(file);
   const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   bool ok = fd >= 0;
@@ -168,8 +175,9 @@ bool IncrementalIngestVolumeData::appendRecord(const IncrementalIngestRecord& re
     const off_t end = ::lseek(fd, 0, SEEK_END);
     char last = '\n';
     if (end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n') line = "\n";
-    line += record.path + "\t" + std::to_string(record.size) + "\t" +
-            std::to_string(static_cast<uint64_t>(record.modificationTime)) + "\n";
+    for (const IncrementalIngestRecord& record : records)
+      line += record.path + "\t" + std::to_string(record.size) + "\t" +
+              std::to_string(static_cast<uint64_t>(record.modificationTime)) + "\n";
     for (size_t done = 0; ok && done < line.size();) {
       const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
       if (n < 0 && errno == EINTR) continue;
@@ -292,6 +300,16 @@ void IncrementalIngestData::addDurableRecord(const std::string& source, const st
   if (it == m_volumes.end() || it->second.id == kIngestDisabledID) return;
   it->second.create_record(recordPath, size, modificationTime);
   it->second.appendRecord(IncrementalIngestRecord{recordPath, size, modificationTime}, taskId, report);
+}
+
+void IncrementalIngestData::addDurableRecords(const std::string& source,
+                                              const std::vector<IncrementalIngestRecord>& records, uint32_t taskId,
+                                              bool report) {
+  auto it = m_volumes.find(string_key(Lower(source)));
+  if (it == m_volumes.end() || it->second.id == kIngestDisabledID || records.empty()) return;
+  for (const IncrementalIngestRecord& record : records)
+    it->second.create_record(record.path, record.size, record.modificationTime);
+  it->second.appendRecords(records, taskId, report);
 }
 
 void IncrementalIngestData::save(const std::string& source, uint32_t taskId, bool report) {

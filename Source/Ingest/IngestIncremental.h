@@ -41,6 +41,8 @@ class IncrementalIngestVolumeData {
   // Adds one record's line to the end of the record file and makes it durable, so an
   // interrupted ingest keeps what it copied; true on success.
   bool appendRecord(const IncrementalIngestRecord& record, uint32_t taskId, bool report);
+  // The same for several records, with one flush.
+  bool appendRecords(const std::vector<IncrementalIngestRecord>& records, uint32_t taskId, bool report);
   bool have_record(const std::string& path, uint64_t size, int64_t modificationTime) const;
   void create_record(const std::string& path, uint64_t size, int64_t modificationTime);
 };
@@ -60,6 +62,9 @@ class IncrementalIngestData {
   // Records a file whose copies are durable, in memory and at once in the record file.
   void addDurableRecord(const std::string& source, const std::string& recordPath, uint64_t size,
                         int64_t modificationTime, uint32_t taskId, bool report);
+  // Several such files of one source, with one flush of the record file.
+  void addDurableRecords(const std::string& source, const std::vector<IncrementalIngestRecord>& records,
+                         uint32_t taskId, bool report);
   // The data of a source, or null.
   const IncrementalIngestVolumeData* Find(const std::string& source) const;
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -182,7 +184,10 @@ bool RenameFamily(CopyFileServices& services, const std::vector<FamilyMember>& f
     if (services.RenameWorkFile(family[i].work, to, overwrite) != 0) {
       SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to rename '%s' to '%s'",
             family[i].work.c_str(), to.c_str());
-      for (auto it = done.rbegin(); it != done.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        DurableBatch* batch = DurableBatch::Current();
+        if (!batch || !batch->Unqueue(it->second)) ::rename(it->second.c_str(), it->first.c_str());
+      }
       return false;
     }
     done.emplace_back(family[i].work, to);
@@ -221,29 +226,39 @@ struct ActiveWorkFile {
 
 // The new file's sort data goes to the sort cache at once, so its folder sorts
 // without reading the copy again. `iptc` is the record written into the copy, if any.
-void RecordSortInfo(const KIVImageInfoRec* info, const IPTCRec* iptc, const std::string& path) {
-  if (!info) return;
+// What the sort data takes from the record, read at once; the file's own facts are
+// read when it has its final name (a batch renames it later).
+std::function<void()> SortInfoRecorder(const KIVImageInfoRec* info, const IPTCRec* iptc, const std::string& path) {
+  if (!info) return [] {};
   int16_t colorClass = info->colorClass, rating = info->rating, tag = info->tag ? 1 : 0;
   if (iptc) IPTCGetColorClassRatingTag(iptc, &colorClass, &rating, &tag);
   int64_t capture = 0;
   VTDateTime captured = info->captureDate;
   if (!captured.ToTime(capture)) capture = 0;
-  DiskUtils::FileInfo file;
-  if (!DiskUtils::GetFileInfo(file, path)) {
-    SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to GetFileInfo for '%s'", path.c_str());
-    return;
-  }
-  time_t sidecarTime = 0;
-  uint64_t sidecarSize = 0;
-  bool raw = false;
-  if (KIVIsRawType(info->typeCode, &raw) == 0 && raw &&
-      !KIVGetXMPFileInfo(path.c_str(), &sidecarTime, &sidecarSize, info->typeCode, nullptr)) {
-    sidecarTime = 0;
-    sidecarSize = 0;
-  }
-  SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, info->captureDate.fraction, capture,
-                                                    file.modificationTime, static_cast<uint64_t>(file.dataSize),
-                                                    static_cast<int64_t>(sidecarTime), sidecarSize));
+  const auto fraction = info->captureDate.fraction;
+  const uint32_t typeCode = info->typeCode;
+  return [=] {
+    DiskUtils::FileInfo file;
+    if (!DiskUtils::GetFileInfo(file, path)) {
+      SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to GetFileInfo for '%s'", path.c_str());
+      return;
+    }
+    time_t sidecarTime = 0;
+    uint64_t sidecarSize = 0;
+    bool raw = false;
+    if (KIVIsRawType(typeCode, &raw) == 0 && raw &&
+        !KIVGetXMPFileInfo(path.c_str(), &sidecarTime, &sidecarSize, typeCode, nullptr)) {
+      sidecarTime = 0;
+      sidecarSize = 0;
+    }
+    SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, fraction, capture,
+                                                      file.modificationTime, static_cast<uint64_t>(file.dataSize),
+                                                      static_cast<int64_t>(sidecarTime), sidecarSize));
+  };
+}
+
+void RecordSortInfo(const KIVImageInfoRec* info, const IPTCRec* iptc, const std::string& path) {
+  SortInfoRecorder(info, iptc, path)();
 }
 
 // Writes the copy under a hidden work name, checks it, writes the metadata, then
@@ -287,7 +302,12 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
     return false;
   }
   name = finalName;
-  RecordSortInfo(request.info, iptc, PathUtils::AppendPathComponent(folder, finalName));
+  const std::string path = PathUtils::AppendPathComponent(folder, finalName);
+  DurableBatch* batch = DurableBatch::Current();
+  if (batch && batch->IsQueued(path))
+    batch->AfterRename(SortInfoRecorder(request.info, iptc, path));
+  else
+    RecordSortInfo(request.info, iptc, path);
   return true;
 }
 
@@ -540,6 +560,10 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
   } reset{saved};
   tFailure.clear();
   if (Logging()) SKLog("CopyFile::FileCopyEx() preparing drop folder");
+  // A move deletes its source on the strength of the copy's own flush, and a drop
+  // box is delivered from a work folder at once: neither waits for a batch.
+  const bool ownFlush = request.move || DiskUtils::IsDropBoxFolder(request.destinationFolder);
+  DurableBatch::Deferring unbatched(ownFlush ? nullptr : DurableBatch::Current());
   if (!DiskUtils::IsDropBoxFolder(request.destinationFolder)) {
     if (Logging()) SKLog("CopyFile::FileCopyEx() calling DoFileCopy");
     const bool result = DoFileCopy(services, prefs, request, request.destinationFolder, name);
@@ -618,6 +642,8 @@ bool CopyFileServices::CheckWorkCopy(const std::string& source, const std::strin
 }
 
 int CopyFileServices::RenameWorkFile(const std::string& from, const std::string& to, bool replace) {
+  // In a batch the name is taken once the copy is on the disk.
+  if (DurableBatch* batch = DurableBatch::Current()) return batch->QueueRename(from, to, replace);
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   return RenameNoReplace(from, to);
 }

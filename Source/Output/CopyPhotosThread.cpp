@@ -1,11 +1,13 @@
 #include "Output/CopyPhotosThread.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -164,6 +166,8 @@ void CopyPhotosThread::Run() {
   CSequence::CopyGlobalSequence(&m_sequence, usesSequence ? count : 0);
   if (usesSequence) CSequence::SaveGlobalSequence();
 
+  std::unique_ptr<DurableBatch> batch;
+  if (!m_move) batch = std::make_unique<DurableBatch>();
   auto copyOne = [&](uint32_t cell, bool withMessage) {
     const std::string folder = PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell));
     const bool move = m_move && DiskUtils::IsWritable(folder);
@@ -176,36 +180,64 @@ void CopyPhotosThread::Run() {
                                              SKDoc_ItemNameWithCompanion(m_document, cell, which) + " to " +
                                              destination);
     }
+    // A copy (never a move) is flushed and named with the others of its batch.
+    DurableBatch::Deferring deferring(move ? nullptr : batch.get());
     return CopyFile(cell, destination, m_rename, m_applyIPTC, move, m_overwrite, m_rawPlusJpegOption);
   };
 
   if (m_singleItem >= 0) {
     CSequence::SetTotal(&m_sequence, 1);
     CSequence::SetIndex(&m_sequence, 1);
-    if (!copyOne(static_cast<uint32_t>(m_singleItem), false)) ProgressDialogSetErrorCode(m_dialog, 6);
+    if (!copyOne(static_cast<uint32_t>(m_singleItem), false) || (batch && !batch->Commit()))
+      ProgressDialogSetErrorCode(m_dialog, 6);
     return;
   }
   if (m_items.empty()) return;
   CSequence::SetTotal(&m_sequence, count);
-  uint32_t done = 0;
+  uint32_t done = 0, kept = 0;
+  size_t lost = m_items.size();  // the first photo whose copy the disk did not take
+  auto report = [&](size_t i, const std::string& why) {
+    ProgressDialogSetErrorCode(m_dialog, 6);
+    // The photo and why, in words; the photos before it keep their copies.
+    AppUtils::MessageBoxFromAnyThread(
+        "\"" + SKDoc_ItemName(m_document, m_items[i]) + "\" could not be " + (m_move ? "moved" : "copied") + ": " +
+            (why.empty() ? std::string("its copy could not be written in the destination folder") : why) + ". " +
+            std::to_string(kept) + " of " + std::to_string(count) + " photos were " + (m_move ? "moved" : "copied") +
+            "; the others were left as they are.",
+        0x10, 0);
+  };
+  // The copies of a batch count once they are on the disk under their names.
+  auto commit = [&] {
+    if (!batch || batch->Commit()) return true;
+    report(lost < m_items.size() ? lost : 0, batch->LastFailure());
+    return false;
+  };
   for (size_t i = 0; i < m_items.size(); ++i) {
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
     if (!copyOne(m_items[i], true)) {
-      ProgressDialogSetErrorCode(m_dialog, 6);
-      // The photo and why, in words; the photos before it keep their copies.
-      const std::string why = SKDoc_ItemWhyUnreadable(m_document, m_items[i]);
-      AppUtils::MessageBoxFromAnyThread(
-          "\"" + SKDoc_ItemName(m_document, m_items[i]) + "\" could not be " + (m_move ? "moved" : "copied") + ": " +
-              (why.empty() ? std::string("its copy could not be written in the destination folder") : why) + ". " +
-              std::to_string(done) + " of " + std::to_string(count) + " photos were " + (m_move ? "moved" : "copied") +
-              "; the others were left as they are.",
-          0x10, 0);
+      if (!commit()) return;
+      report(i, SKDoc_ItemWhyUnreadable(m_document, m_items[i]));
       return;
+    }
+    if (batch) {
+      batch->EndGroup([&, i](bool ok) {
+        if (ok)
+          ++kept;
+        else if (lost == m_items.size())
+          lost = i;
+      });
+    } else {
+      ++kept;
     }
     ++done;
     ProgressDialogSetPercent(m_dialog, static_cast<int32_t>(static_cast<double>(done) / count * 100.0));
-    if (ProgressDialogDidUserAbort(m_dialog)) return;
+    if (batch && batch->Full() && !commit()) return;
+    if (ProgressDialogDidUserAbort(m_dialog)) {
+      commit();
+      return;
+    }
   }
+  commit();
 }
 
 bool CopyPhotosThread::GetDestPathForCell(uint32_t cell, bool applyIPTC, std::string& destination) {

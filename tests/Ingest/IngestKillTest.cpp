@@ -1,14 +1,22 @@
 // An ingest killed in the middle: every file under its final name equals its
 // source, and the next run completes and leaves no work file behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/ProcessUtils.h"
@@ -126,6 +134,178 @@ TEST(IngestKill, AResumedIngestCopiesOnlyWhatIsMissing) {
     for (const std::string& name : six)
       EXPECT_EQ(sktest::ReadFile(destination + "/" + name), sktest::ReadFile(card + "/" + name)) << name;
   }
+}
+
+// One moment at which the stop library can halt a program: its number and kind.
+struct Moment {
+  long number = 0;
+  std::string what, path;
+};
+
+// Starts sktool with the stop library watching `folder`; stopAt 0 never stops.
+pid_t StartWatched(const std::vector<std::string>& args, const std::string& folder, long stopAt,
+                   const std::string& log) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("LD_PRELOAD=", 0) != 0)
+      env.push_back(*e);
+  const char* asan = getenv("ASAN_OPTIONS");
+  // The library loads before the sanitizer's runtime.
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0");
+  env.push_back("LD_PRELOAD=" + sktest::BesideTest("libsk_stop_at_moment.so"));
+  env.push_back("SK_STOP_FOLDER=" + folder);
+  env.push_back("SK_STOP_AT=" + std::to_string(stopAt));
+  if (!log.empty()) env.push_back("SK_STOP_LOG=" + log);
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The files of a folder tree by relative path (work files apart).
+std::set<std::string> FinalNames(const std::string& root, std::set<std::string>* work = nullptr) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string relative = fs::relative(it->path(), root).string();
+    if (IngestCopyServices::IsWorkFileName(it->path().filename().string())) {
+      if (work) work->insert(relative);
+      continue;
+    }
+    names.insert(relative);
+  }
+  return names;
+}
+
+// Killed at twenty moments of its batches (a copy written but not flushed, flushed
+// but not yet named, named but its folder not flushed, ...), an ingest to two
+// destinations leaves under final names only whole copies of the card's files, and
+// the next run copies the rest: each file once in each destination.
+TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
+  const std::string sktool = sktest::SktoolPath();
+  const std::string pristine = sktest::MakeTempDir("card");
+  ASSERT_EQ(sktest::Run({sktool, "make-card", pristine, "8"}).exitCode, 0);
+  std::set<std::string> cardFiles;
+  for (const std::string& name : FinalNames(pristine + "/DCIM")) cardFiles.insert("DCIM/" + name);
+  cardFiles.erase("DCIM/100CAMRA/._IMG_0001.JPG");
+  ASSERT_EQ(cardFiles.size(), 9u);
+
+  const std::string work = sktest::MakeTempDir("batches");
+  // Each run its own card (an incremental ingest remembers a card it copied) and destinations.
+  auto prepare = [&](int run) {
+    const std::string root = work + "/" + std::to_string(run);
+    fs::create_directories(root + "/dest");
+    fs::copy(pristine, root + "/card", fs::copy_options::recursive);
+    return root;
+  };
+  auto ingest = [&](const std::string& root) {
+    return std::vector<std::string>{sktool,      "ingest", "--src", root + "/card", "--primary", root + "/dest/p",
+                                    "--secondary", root + "/dest/s", "--incremental", "--batch", "3"};
+  };
+  auto wait = [](pid_t pid, bool& stopped) {
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid) return false;
+    stopped = WIFSTOPPED(status);
+    return true;
+  };
+
+  // A whole run counts the moments.
+  const std::string logRoot = prepare(0);
+  const std::string log = work + "/moments.log";
+  const pid_t counted = StartWatched(ingest(logRoot), logRoot + "/dest", 0, log);
+  ASSERT_GT(counted, 0);
+  bool stopped = true;
+  ASSERT_TRUE(wait(counted, stopped));
+  ASSERT_FALSE(stopped);
+  std::vector<Moment> moments;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      Moment m;
+      fields >> m.number >> m.what >> m.path;
+      moments.push_back(m);
+    }
+  }
+  auto kind = [&](const std::string& what) {
+    std::vector<long> numbers;
+    for (const Moment& m : moments)
+      if (m.what == what) numbers.push_back(m.number);
+    return numbers;
+  };
+  const std::vector<long> flushes = kind("fdatasync"), names = kind("renameat2");
+  // Nine files to two destinations: the copies are flushed and named in batches.
+  ASSERT_EQ(flushes.size(), 18u);
+  ASSERT_EQ(names.size(), 18u);
+
+  std::mt19937 random(20261220);
+  std::vector<long> stops;
+  auto pick = [&](const std::vector<long>& from, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      stops.push_back(from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)]);
+  };
+  std::vector<long> all;
+  for (const Moment& m : moments) all.push_back(m.number);
+  pick(flushes, 7);  // written, not flushed
+  pick(names, 7);    // flushed, not named
+  pick(all, 6);      // anywhere else in a batch
+
+  // One run stopped at a moment, killed, checked and run again: what was wrong, in words.
+  auto trial = [&](size_t run) {
+    std::ostringstream wrong;
+    const std::string root = prepare(static_cast<int>(run) + 1);
+    const pid_t pid = StartWatched(ingest(root), root + "/dest", stops[run], "");
+    bool halted = false;
+    if (pid <= 0 || !wait(pid, halted)) return std::string("sktool did not start");
+    if (!halted) return std::string("the ingest ended before the moment");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
+      for (const std::string& name : FinalNames(destination)) {
+        if (!cardFiles.count(name))
+          wrong << "after the kill, " << destination << " holds " << name << ", no file of the card\n";
+        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+          wrong << "after the kill, " << destination << "/" << name << " differs from the card's\n";
+      }
+    const sktest::RunResult rerun = sktest::Run(ingest(root));
+    if (rerun.exitCode != 0 || rerun.out.find("Ingest complete.") == std::string::npos)
+      wrong << "the second ingest said: " << rerun.out << rerun.err << "\n";
+    for (const std::string& destination : {root + "/dest/p", root + "/dest/s"}) {
+      std::set<std::string> left;
+      const std::set<std::string> found = FinalNames(destination, &left);
+      for (const std::string& name : found)
+        if (!cardFiles.count(name)) wrong << "after the second ingest, " << destination << " holds " << name << "\n";
+      for (const std::string& name : cardFiles)
+        if (!found.count(name))
+          wrong << "after the second ingest, " << destination << " lacks " << name << "\n";
+        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+          wrong << "after the second ingest, " << destination << "/" << name << " differs from the card's\n";
+      for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
+    }
+    fs::remove_all(root);
+    return wrong.str();
+  };
+  // Two runs at a time, as the test's time is mostly the program's start.
+  std::vector<std::string> wrong(stops.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t run; (run = next.fetch_add(1)) < stops.size();) wrong[run] = trial(run);
+  };
+  std::thread helper(worker);
+  worker();
+  helper.join();
+  for (size_t run = 0; run < stops.size(); ++run)
+    EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
 }
 
 }  // namespace

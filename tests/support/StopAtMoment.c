@@ -4,7 +4,7 @@
 // stops at the same point.
 //
 // A moment is each KiB of a write or kernel copy (cut there: the part before it is
-// written), each rename, link, unlink, truncation, sync and open that creates or
+// written), each rename, link, unlink, truncation, sync (fsync, fdatasync, syncfs) and open that creates or
 // truncates, of a path under SK_STOP_FOLDER.
 //   SK_STOP_AT=N      stop at moment N (1 first); 0 or unset: never stop
 //   SK_STOP_LOG=FILE  one line per moment ("N what path") appended to FILE
@@ -253,6 +253,10 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   FdMoment("fdatasync", fd);
   return REAL("fdatasync", int (*)(int))(fd);
+}
+int syncfs(int fd) {
+  FdMoment("syncfs", fd);
+  return REAL("syncfs", int (*)(int))(fd);
 }
 
 // The bytes a kernel copy of up to `count` bytes from `in` moves: a program asks

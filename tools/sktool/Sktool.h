@@ -32,3 +32,7 @@ std::string JobCodeText(int code);
   static int ident(const sktool::Args& args);                             \
   static const sktool::Registrar ident##_registrar(name, usage, &ident); \
   static int ident(const sktool::Args& args)
+
+// --batch N and --flush files|filesystem of the commands that copy many files: 0,
+// or the failure's exit code.
+int ApplyBatchOptions(const sktool::Args& args);

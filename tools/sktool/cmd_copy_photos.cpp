@@ -162,9 +162,10 @@ class CopySettingsScope {
 
 SKTOOL_COMMAND(CmdCopyPhotos, "copy-photos",
                "copy-photos SRC... DEST [--move] [--rename T] [--dest-type N --template T] [--style N] "
-               "[--overwrite] [--open-destinations]  -- the Copy/Move job over every photo of the SRC folders; "
-               "prints the new files and the error code") {
-  const sktool::Args positional = sktool::Positional(args, {"--rename", "--dest-type", "--template", "--style"});
+               "[--overwrite] [--open-destinations] [--batch N] [--flush HOW]  -- the Copy/Move job over every photo of "
+               "the SRC folders; prints the new files and the error code (--batch, --flush: as for ingest)") {
+  const sktool::Args positional =
+      sktool::Positional(args, {"--rename", "--dest-type", "--template", "--style", "--batch", "--flush"});
   if (positional.size() < 2) return sktool::Fail("usage: copy-photos SRC... DEST");
   const std::string dest = positional.back();
   std::string renameTemplate, typeText, folderTemplate, styleText;
@@ -178,6 +179,7 @@ SKTOOL_COMMAND(CmdCopyPhotos, "copy-photos",
   sktool::Option(args, "--template", folderTemplate);
   if ((type == 1 || type == 2) && folderTemplate.empty())
     return sktool::Fail("--dest-type " + typeText + " needs --template T");
+  if (const int failed = ApplyBatchOptions(args)) return failed;
   Session session;
   if (!session.started) return sktool::Fail("the image library did not start");
   // The run's style and template are not kept as settings.

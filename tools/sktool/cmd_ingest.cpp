@@ -11,6 +11,7 @@
 #include "Cache/SKCache.h"
 #include "FolderOpen.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/XMLDocument.h"
@@ -86,6 +87,8 @@ class HoldingCopyServices : public IngestCopyServices {
   explicit HoldingCopyServices(std::string name) : m_name(std::move(name)) {}
   void BeforeCopy(const std::string& source, const std::string& destination) override {
     if (PathUtils::GetLastPathComponent(source) == m_name) {
+      // The copies made before are first flushed and named, as a batch ending here would.
+      if (DurableBatch* batch = DurableBatch::Current()) batch->Commit();
       std::printf("held before copying %s\n", source.c_str());
       std::fflush(stdout);
       for (;;) SleepMilliseconds(1000);
@@ -96,6 +99,33 @@ class HoldingCopyServices : public IngestCopyServices {
  private:
   std::string m_name;
 };
+
+}  // namespace
+
+// --batch N and --flush files|filesystem: 0, or the failure's exit code.
+int ApplyBatchOptions(const sktool::Args& args) {
+  std::string text;
+  if (sktool::Option(args, "--batch", text)) {
+    char* end = nullptr;
+    const long files = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || files < 1 || files > 100000)
+      return sktool::Fail("--batch needs a whole number from 1 to 100000, not '" + text + "'");
+    DurableBatch::Limits limits = DurableBatch::DefaultLimits();
+    limits.files = static_cast<size_t>(files);
+    DurableBatch::SetDefaultLimits(limits);
+  }
+  if (sktool::Option(args, "--flush", text)) {
+    if (text == "files")
+      DurableBatch::SetFlushKind(DurableBatch::Flush::kFiles);
+    else if (text == "filesystem")
+      DurableBatch::SetFlushKind(DurableBatch::Flush::kFileSystem);
+    else
+      return sktool::Fail("--flush takes files or filesystem, not '" + text + "'");
+  }
+  return 0;
+}
+
+namespace {
 
 int LoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
   return KIVLoadIPTCForImage(prefs, info, record, false);
@@ -134,10 +164,11 @@ SKTOOL_COMMAND(CmdMakeCard, "make-card",
 
 SKTOOL_COMMAND(CmdIngest, "ingest",
                "ingest --src DIR... --primary P [--secondary S] [--rename T] [--dated] [--folder-name T] "
-               "[--incremental] [--erase] [--stationery] [--yes] [--hold-before NAME]  -- one ingest task "
+               "[--incremental] [--erase] [--stationery] [--yes] [--hold-before NAME] [--batch N] [--flush HOW]  -- one ingest task "
                "without a window; prints its messages and final status (questions are answered no unless --yes). "
                "--stationery gives the copies the stored stationery pad's fields; --hold-before stops the "
-               "ingest for good before it copies the file NAME, for kill tests") {
+               "ingest for good before it copies the file NAME, for kill tests; --batch N flushes and names the "
+               "copies N at a time; --flush files|filesystem picks how a batch is flushed") {
   IngestSettings settings;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--src") {
@@ -160,6 +191,7 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
   std::string holdBefore;
   if (sktool::Option(args, "--hold-before", holdBefore) && holdBefore.empty())
     return sktool::Fail("--hold-before needs a file name");
+  if (const int failed = ApplyBatchOptions(args)) return failed;
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
   VariablesInstall();
   SetLoadIPTCForImageFunction(&LoadIPTCForImage);

@@ -1,0 +1,233 @@
+#include "Foundation/DurableBatch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "Foundation/PathUtils.h"
+
+namespace {
+
+thread_local DurableBatch* tCurrent = nullptr;
+std::atomic<size_t> gLimitFiles{DurableBatch::Limits().files};
+std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
+std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kFiles)};
+constexpr size_t kFlushThreads = 4;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  return errno;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+DurableBatch::DurableBatch(Limits limits) : m_limits(limits) {}
+
+DurableBatch::~DurableBatch() {
+  if (tCurrent == this) tCurrent = nullptr;
+  Commit();
+}
+
+DurableBatch* DurableBatch::Current() { return tCurrent; }
+
+DurableBatch::Deferring::Deferring(DurableBatch* batch) : m_old(tCurrent) { tCurrent = batch; }
+DurableBatch::Deferring::~Deferring() { tCurrent = m_old; }
+
+DurableBatch::Limits DurableBatch::DefaultLimits() {
+  Limits limits;
+  limits.files = gLimitFiles.load();
+  limits.bytes = gLimitBytes.load();
+  return limits;
+}
+
+void DurableBatch::SetDefaultLimits(Limits limits) {
+  gLimitFiles.store(std::max<size_t>(limits.files, 1));
+  gLimitBytes.store(limits.bytes);
+}
+
+DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush.load()); }
+void DurableBatch::SetFlushKind(Flush kind) { gFlush.store(static_cast<int>(kind)); }
+
+bool DurableBatch::DeferSync(int fd) {
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return false;
+  m_fds.push_back(kept);
+  return true;
+}
+
+void DurableBatch::DeferFolderSync(const std::string& folder) { m_folders.insert(folder); }
+
+int DurableBatch::QueueRename(const std::string& from, const std::string& to, bool replace) {
+  if (m_queued.count(to) || (!replace && Exists(to))) return EEXIST;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  m_open.renames.push_back({from, to, replace});
+  m_queued.insert(to);
+  ++m_renames;
+  m_bytes += static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+bool DurableBatch::Unqueue(const std::string& to) {
+  auto& renames = m_open.renames;
+  auto it = std::find_if(renames.begin(), renames.end(), [&](const Rename& r) { return r.to == to; });
+  if (it == renames.end()) return false;
+  struct stat st {};
+  if (::lstat(it->from.c_str(), &st) == 0 && m_bytes >= static_cast<uint64_t>(st.st_size))
+    m_bytes -= static_cast<uint64_t>(st.st_size);
+  --m_renames;
+  m_queued.erase(to);
+  renames.erase(it);
+  return true;
+}
+
+bool DurableBatch::IsQueued(const std::string& path) const { return m_queued.count(path) != 0; }
+
+void DurableBatch::AfterRename(std::function<void()> action) { m_open.actions.push_back(std::move(action)); }
+
+void DurableBatch::EndGroup(std::function<void(bool ok)> done) {
+  m_open.done = std::move(done);
+  m_groups.push_back(std::move(m_open));
+  m_open = Group();
+}
+
+// The first batches are small, so the first copies take their names at once (a
+// user watching the destination sees them come); each is twice the one before.
+bool DurableBatch::Full() const {
+  const size_t grown = m_commits < 20 ? size_t(1) << m_commits : m_limits.files;
+  return m_renames >= std::min(m_limits.files, grown) || m_bytes >= m_limits.bytes;
+}
+
+bool DurableBatch::Empty() const {
+  return m_groups.empty() && m_open.renames.empty() && m_open.actions.empty() && m_fds.empty() && m_folders.empty();
+}
+
+// Every file of the batch on disk: the kept open files and the queued work files,
+// each inode once.
+bool DurableBatch::flushFiles(std::string& why) {
+  std::vector<int> fds = std::move(m_fds);
+  m_fds.clear();
+  for (const Group& group : m_groups)
+    for (const Rename& r : group.renames) {
+      const int fd = ::open(r.from.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        why = "the copy " + r.from + " vanished before it was flushed to the disk";
+        for (int kept : fds) ::close(kept);
+        return false;
+      }
+      fds.push_back(fd);
+    }
+  std::map<std::pair<dev_t, ino_t>, int> inodes;
+  std::map<dev_t, int> devices;
+  for (int fd : fds) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) continue;
+    inodes.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
+    devices.emplace(st.st_dev, fd);
+  }
+  std::vector<int> targets;
+  if (FlushKind() == Flush::kFileSystem) {
+    for (auto& [device, fd] : devices) targets.push_back(fd);
+  } else {
+    for (auto& [inode, fd] : inodes) targets.push_back(fd);
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<int> failure{0};
+  const bool whole = FlushKind() == Flush::kFileSystem;
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < targets.size();) {
+      const int status = whole ? ::syncfs(targets[i]) : ::fdatasync(targets[i]);
+      if (status != 0 && errno != EINVAL) failure.store(errno);
+    }
+  };
+  std::vector<std::thread> pool;
+  const size_t helpers = std::min(kFlushThreads, targets.size()) > 0 ? std::min(kFlushThreads, targets.size()) - 1 : 0;
+  for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (int fd : fds) ::close(fd);
+  if (failure.load() != 0) {
+    why = std::string("the copies could not be flushed to the disk: ") + std::strerror(failure.load());
+    return false;
+  }
+  return true;
+}
+
+bool DurableBatch::Commit() {
+  if (!m_open.renames.empty() || !m_open.actions.empty()) EndGroup(nullptr);
+  m_failure.clear();
+  if (Empty()) return true;
+  const bool flushed = flushFiles(m_failure);
+  std::vector<Group> groups = std::move(m_groups);
+  m_groups.clear();
+  std::vector<bool> ok(groups.size(), flushed);
+  std::set<std::string> folders = std::move(m_folders);
+  m_folders.clear();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::vector<const Rename*> done;
+    for (const Rename& r : groups[g].renames) {
+      if (!ok[g]) break;
+      const int status = r.replace ? (::rename(r.from.c_str(), r.to.c_str()) == 0 ? 0 : errno)
+                                   : RenameNoReplace(r.from, r.to);
+      if (status != 0) {
+        ok[g] = false;
+        if (m_failure.empty())
+          m_failure = "the copy could not be given its name " + r.to + ": " + std::strerror(status);
+        break;
+      }
+      done.push_back(&r);
+      folders.insert(PathUtils::GetParentPath(r.to));
+    }
+    if (!ok[g]) {
+      // Nothing of a failed photo keeps a final name; its work files go.
+      for (auto it = done.rbegin(); it != done.rend(); ++it) ::rename((*it)->to.c_str(), (*it)->from.c_str());
+      for (const Rename& r : groups[g].renames) ::unlink(r.from.c_str());
+    }
+  }
+  bool foldersOk = true;
+  for (const std::string& folder : folders)
+    if (!SyncFolder(folder)) {
+      foldersOk = false;
+      if (m_failure.empty()) m_failure = "the folder " + folder + " could not be flushed to the disk";
+    }
+  m_queued.clear();
+  ++m_commits;
+  m_renames = 0;
+  m_bytes = 0;
+  bool all = true;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const bool good = ok[g] && foldersOk;
+    if (ok[g])
+      for (auto& action : groups[g].actions) action();
+    if (groups[g].done) groups[g].done(good);
+    all = all && good;
+  }
+  return all;
+}

@@ -1,0 +1,96 @@
+// Many copies made durable together instead of one flush per file. While a
+// batch defers on a thread, the file layer's flushes of the files it writes are
+// put off and the final renames of copies are queued. Commit then flushes every
+// file of the batch at once, renames them to their final names and flushes each
+// folder it touched once. A file under its final name is thus always complete
+// and on disk; a crash leaves at worst work files, which the next run removes.
+//
+// Threads: a batch belongs to the thread that made it. Never defer around a move:
+// a moved file's source is deleted on the strength of the copy's flush.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class DurableBatch {
+ public:
+  struct Limits {
+    size_t files = 48;              // queued final renames (the first batches are smaller)
+    uint64_t bytes = 256ull << 20;  // bytes of the queued files
+  };
+  // How a commit flushes the files: each file from a few threads, or the whole
+  // file system of each destination once.
+  enum class Flush { kFiles, kFileSystem };
+
+  explicit DurableBatch(Limits limits = DefaultLimits());
+  // Commits what is left (a caller who wants the answer commits first).
+  ~DurableBatch();
+  DurableBatch(const DurableBatch&) = delete;
+  DurableBatch& operator=(const DurableBatch&) = delete;
+
+  // The thread's batch while a Deferring scope lives, else null.
+  static DurableBatch* Current();
+  // Makes the batch the thread's for the scope's life (around one copy).
+  class Deferring {
+   public:
+    explicit Deferring(DurableBatch* batch);
+    ~Deferring();
+
+   private:
+    DurableBatch* m_old;
+  };
+
+  // ---- Hooks of the file layer and the copy ----
+  // Keeps the open file for the commit's flush; false when it cannot (flush now).
+  bool DeferSync(int fd);
+  void DeferFolderSync(const std::string& folder);
+  // Queues the final rename: 0, or EEXIST when `to` is taken on disk or queued.
+  int QueueRename(const std::string& from, const std::string& to, bool replace);
+  // Takes a queued rename back; false when `to` was not queued.
+  bool Unqueue(const std::string& to);
+  bool IsQueued(const std::string& path) const;
+  // Run after the current group's renames succeeded (the copy's bookkeeping).
+  void AfterRename(std::function<void()> action);
+  // Ends the current group (one photo with its copies): `done` hears at the
+  // commit whether all its renames were made and are on disk.
+  void EndGroup(std::function<void(bool ok)> done);
+
+  bool Full() const;
+  bool Empty() const;
+  // True when every queued file reached its final name on disk.
+  bool Commit();
+  // Why the last commit failed, in words.
+  const std::string& LastFailure() const { return m_failure; }
+
+  static Limits DefaultLimits();
+  static void SetDefaultLimits(Limits limits);
+  static Flush FlushKind();
+  static void SetFlushKind(Flush kind);
+
+ private:
+  struct Rename {
+    std::string from, to;
+    bool replace = false;
+  };
+  struct Group {
+    std::vector<Rename> renames;
+    std::vector<std::function<void()>> actions;
+    std::function<void(bool)> done;
+  };
+  bool flushFiles(std::string& why);
+
+  Limits m_limits;
+  std::vector<Group> m_groups;
+  Group m_open;
+  std::vector<int> m_fds;
+  std::set<std::string> m_folders;
+  std::set<std::string> m_queued;
+  size_t m_renames = 0;
+  size_t m_commits = 0;
+  uint64_t m_bytes = 0;
+  std::string m_failure;
+};
