@@ -117,16 +117,17 @@ inline bool ClickAt(Gtk::Widget& widget, int x, int y, int button = 1, int settl
   return MovePointerTo(widget, x, y, 50) && Xdotool({"click", std::to_string(button)}, settleMs).exitCode == 0;
 }
 
-// Moves the window as the user would drag it, and waits (at most 5 s) until it is there.
-inline void MoveWindowTo(Gtk::Window& window, int x, int y) {
+// Moves the window as the user would drag it, and waits until the X server has it
+// there (a loaded server can take seconds); false when it never got there.
+inline bool MoveWindowTo(Gtk::Window& window, int x, int y) {
   window.move(x, y);
-  WaitFor(
+  return WaitFor(
       [&] {
         int nowX = 0, nowY = 0;
         window.get_position(nowX, nowY);
         return nowX == x && nowY == y;
       },
-      5);
+      30);
 }
 
 // Clicks the middle of the widget with the real pointer (button 1 left, 3 right).

@@ -129,7 +129,7 @@ TEST_F(SmallDialogsWalkTest, StartUpOffersANewCrashLogAndSendsIt) {
   sktest::WriteFile(SKLibUtils::GetDiskCachePath() + "/SK.log", banner + "\nold run\n" + banner + "\nlast run\n");
   std::string shown;
   sktest::WhenModal([&](Gtk::Window& window) {
-    sktest::MoveWindowTo(window, 120, 70);
+    EXPECT_TRUE(sktest::MoveWindowTo(window, 120, 70));
     Gtk::Entry* email = FindWidget<Gtk::Entry>(&window);
     ASSERT_NE(email, nullptr);
     email->set_text("a@example.org");
@@ -227,7 +227,7 @@ TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
     sktest::ClickButton(dialog, "Variables…");
     EXPECT_TRUE(VariablesPaletteController::IsShown());
     if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->GetWindow()->hide();
-    sktest::MoveWindowTo(dialog, 150, 110);
+    EXPECT_TRUE(sktest::MoveWindowTo(dialog, 150, 110));
     sktest::ClickButton(dialog, "OK");
   });
   window->sortPopup()->set_active(kSortByFirstCustom + kCustomSortCount);  // "Custom…"
@@ -302,7 +302,7 @@ TEST_F(SmallDialogsWalkTest, EditorsForFileTypesChoosesAnEditorAndUsesTheDefault
       selected->get_value(0, text);
       pickedRow = text;
     }
-    sktest::MoveWindowTo(window, 170, 130);
+    EXPECT_TRUE(sktest::MoveWindowTo(window, 170, 130));
     sktest::ClickButton(window, "OK");
   });
   item->activate();
@@ -326,7 +326,7 @@ TEST_F(SmallDialogsWalkTest, CheckForUpdatesStoresTheChoiceAndCheckNowReportsAft
     ASSERT_NE(automatic, nullptr);
     EXPECT_TRUE(automatic->get_active());
     automatic->set_active(false);
-    sktest::MoveWindowTo(window, 130, 100);
+    EXPECT_TRUE(sktest::MoveWindowTo(window, 130, 100));
     sktest::ClickButton(window, "OK");
   });
   item->activate();

@@ -401,7 +401,7 @@ TEST_F(DialogLayoutWalkTest, ThePaletteOpensWhenAskedAndStaysClosedWhenClosed) {
     sktest::ClickWidget(*variables);
     ASSERT_TRUE(WaitFor([] { return PaletteVisible(); }, 10));
     Gtk::Window& palette = *PaletteWindow();
-    sktest::MoveWindowTo(palette, info.get_allocated_width() + 20, 0);
+    EXPECT_TRUE(sktest::MoveWindowTo(palette, info.get_allocated_width() + 20, 0));
     ExpectLaidOut(palette, "at its default size");
 
     // With the keys following the pointer, the pointer and a key on the palette

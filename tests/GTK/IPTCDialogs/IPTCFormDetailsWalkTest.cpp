@@ -107,7 +107,7 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
   // Moves the open window somewhere new and closes it with its Cancel button.
   static void MoveAndCancel(Gtk::Window& dialog, int x) {
     ASSERT_TRUE(WaitFor([&] { return dialog.get_mapped(); }, 30));
-    sktest::MoveWindowTo(dialog, x, 40);
+    EXPECT_TRUE(sktest::MoveWindowTo(dialog, x, 40)) << "the window never got to " << x << ", 40";
     sktest::ClickButton(dialog, "Cancel");
   }
 

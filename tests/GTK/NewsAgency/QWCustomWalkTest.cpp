@@ -284,7 +284,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
       firstSelected = views.front()->get_selection()->count_selected_rows() == 1 &&
                       views.front()->get_selection()->is_selected(Gtk::TreeModel::Path("0"));
     }
-    sktest::MoveWindowTo(exists, 150, 120);
+    EXPECT_TRUE(sktest::MoveWindowTo(exists, 150, 120));
     Gtk::Button* remove = sktest::FindButton(&exists, "Remove");
     ASSERT_NE(remove, nullptr);
     ClickWithPointer(*remove);
@@ -335,7 +335,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
                     std::vector<Gtk::ComboBoxText*> combos;
                     sktest::CollectWidgets(&add, combos);
                     if (!combos.empty()) authority = combos.front()->get_active_text();
-                    sktest::MoveWindowTo(add, 200, 140);
+                    EXPECT_TRUE(sktest::MoveWindowTo(add, 200, 140));
                     Gtk::Button* addButton = sktest::FindButton(&add, "Add");
                     ASSERT_NE(addButton, nullptr);
                     ClickWithPointer(*addButton);
@@ -455,7 +455,7 @@ TEST_F(QWCustomWalkTest, TheWriteInExistsQuestionAnswersByButtonAndKey) {
       places = ListRows(&exists);
       exists.get_position(shownX, shownY);
       // The next case finds it where this one left it.
-      sktest::MoveWindowTo(exists, placeX, placeY);
+      EXPECT_TRUE(sktest::MoveWindowTo(exists, placeX, placeY));
       if (c.isKey) {
         PressKeyIn(exists, c.answer);
       } else {

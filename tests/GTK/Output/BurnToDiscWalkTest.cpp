@@ -112,9 +112,9 @@ TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {
   WhenModalTitled("Burn Photos to Disc", [&](Gtk::Window& options) {
     optionsShown = true;
     busyRefused = BurnPhotosToDiscDialog::isDiscBurning();
-    sktest::MoveWindowTo(options, 140, 90);
+    EXPECT_TRUE(sktest::MoveWindowTo(options, 140, 90));
     WhenModalTitled("Additional Files to Burn", [&](Gtk::Window& files) {
-      sktest::MoveWindowTo(files, 210, 160);
+      EXPECT_TRUE(sktest::MoveWindowTo(files, 210, 160));
       sktest::ClickButton(files, "Cancel");
     });
     sktest::ClickButton(options, "Additional Files...");

@@ -229,7 +229,7 @@ TEST_F(SendPhotosDialogTest, CancelStoresNothingAndSendsNothing) {
   CPreferences::GetPreferences()->SetString("SendPhotosTo", "keep@example.org");
   WalkModal([&](Gtk::Window& window) {
     SendPhotosDialog::Running()->RecipientField(SendPhotosDialog::kToMenu).set_text("changed@example.org");
-    sktest::MoveWindowTo(window, 37, 45);
+    EXPECT_TRUE(sktest::MoveWindowTo(window, 37, 45));
     sktest::ClickButton(window, "Cancel");
   }, 60000);
   sheet->RunSendPhotosViaEmail();

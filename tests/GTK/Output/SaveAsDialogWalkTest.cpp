@@ -199,7 +199,7 @@ TEST_F(SaveAsDialogWalkTest, TheSequenceBoxTheSequenceButtonAndReturnInTheRename
         if (auto* box = ById<Gtk::Entry>(window, "box_entry")) box->grab_focus();
         boxPastes = VariablesPaletteController::canPasteIntoFirstResponderForWindow(&window);
         entry->grab_focus();
-        sktest::MoveWindowTo(window, 41, 57);
+        EXPECT_TRUE(sktest::MoveWindowTo(window, 41, 57));
         entry->activate();  // Return saves
       },
       60000);

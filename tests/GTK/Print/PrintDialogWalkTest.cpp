@@ -196,7 +196,7 @@ TEST_F(PrintDialogWalkTest, ProofTextsAreFramedTheVariablesButtonShowsThePalette
   EXPECT_FALSE(VariablesPaletteController::canPasteIntoFirstResponderForWindow(dialog->window()))
       << "number fields take no variables";
   if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->WindowShouldClose();
-  sktest::MoveWindowTo(*dialog->window(), 63, 29);
+  EXPECT_TRUE(sktest::MoveWindowTo(*dialog->window(), 63, 29));
   Get<Gtk::Button>(dialog, "cancelButton")->clicked();
   EXPECT_TRUE(WaitFor([] { return PrintSettingsDialogController::LiveCount() == 0; }, 30));
   EXPECT_EQ(sktest::SavedWindowFrame("PrintSettingsDialog").rfind("63 29 ", 0), 0u)

@@ -147,14 +147,14 @@ TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgra
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* first = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(first, nullptr);
-  sktest::MoveWindowTo(*first, 0, 0);
+  EXPECT_TRUE(sktest::MoveWindowTo(*first, 0, 0));
   ASSERT_TRUE(ClickMenuPath(*first, {"File", "New Window"}));
   ContactSheetWindow* second = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     second = GetShellBrowserSeam().KeyContactSheetWindow();
     return second && second != first && second->get_mapped();
   }, 30));
-  sktest::MoveWindowTo(*second, 420, 0);
+  EXPECT_TRUE(sktest::MoveWindowTo(*second, 420, 0));
   sktest::PumpEvents(200);
 
   // Another program's window over the lower parts of both.

@@ -199,7 +199,7 @@ TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft
     EXPECT_TRUE(shuffle->is_sensitive());
 
     // Moved by the user, then closed with Escape.
-    sktest::MoveWindowTo(w, 211, 133);
+    EXPECT_TRUE(sktest::MoveWindowTo(w, 211, 133));
     w.get_position(leftX, leftY);
     Xdotool({"windowfocus", "--sync", XidOf(w)});
     Xdotool({"key", "Escape"});

@@ -41,7 +41,7 @@ TEST_F(SortPopupWalkTest, TheOpenPopUpShowsCaptureTimeFirstAndChoosingItSorts) {
   Gtk::ComboBoxText* popup = window->sortPopup();
   ASSERT_NE(popup, nullptr);
   // The window where a new window opens: at the top of the screen.
-  sktest::MoveWindowTo(*window, 0, 0);
+  EXPECT_TRUE(sktest::MoveWindowTo(*window, 0, 0));
 
   for (int sortType : {2, 4, 15}) {
     popup->set_active(sortType);

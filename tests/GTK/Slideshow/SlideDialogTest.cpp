@@ -124,7 +124,7 @@ TEST_F(SlideDialogTest, TheDialogReopensWhereTheUserLeftIt) {
     SlideDialog dialog(nullptr, {});
     dialog.window().show();
     ASSERT_TRUE(sktest::WaitFor([&] { return dialog.window().get_mapped(); }, 10));
-    sktest::MoveWindowTo(dialog.window(), 173, 121);
+    EXPECT_TRUE(sktest::MoveWindowTo(dialog.window(), 173, 121));
     // Cancel (or the close box) ends the dialog where it stands.
     dialog.window().response(Gtk::RESPONSE_CANCEL);
     dialog.window().hide();

@@ -179,7 +179,7 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   EXPECT_NEAR(sktest::DrawnChannel(drawn, 1, corner->get_allocated_height() - 1, 1), 209, 2);
 
   // The window keeps its corner and size under its own name.
-  sktest::MoveWindowTo(*window->GetWindow(), 73, 81);
+  EXPECT_TRUE(sktest::MoveWindowTo(*window->GetWindow(), 73, 81));
   int width = 0, height = 0;
   window->GetWindow()->get_size(width, height);
 
