@@ -1,5 +1,7 @@
 #include "Metadata/XMPRead.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -673,6 +675,12 @@ bool LoadXMPMetadata(const char* text, size_t length, KIVImageInfoRec* info, boo
     // A UTF-16 or UTF-32 packet is read as its UTF-8 text.
     std::string copy;
     if (!XMPPacketToUTF8(text, length, copy)) return false;
+    // A zero byte ends the text, but one before the packet's closing tag is a control
+    // byte like the others, which the toolkit reads as a space: damaged packets hold
+    // runs of them where blanks stood (exiftool reads such packets too).
+    size_t close = copy.rfind("</x:xmpmeta>");
+    if (close == std::string::npos) close = copy.rfind("</rdf:RDF>");
+    if (close != std::string::npos) std::replace(copy.begin(), copy.begin() + ptrdiff_t(close), '\0', ' ');
     SanitizeUTF8(copy);
     XMPMeta tree;
     tree.ParseFromBuffer(copy.data(), copy.size());

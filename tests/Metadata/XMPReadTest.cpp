@@ -64,6 +64,13 @@ TEST(XMPRead, PacketTable) {
          EXPECT_EQ(r.ratingText, "0");
          EXPECT_EQ(r.city, "Oslo");
        }},
+      // Damaged packets hold zero bytes where blanks stood; what follows them reads.
+      {"zero bytes between the elements",
+       Simple("photoshop:City", "Oslo") + "\n  " + std::string(40, '\0') + "\n" + Simple("photoshop:Credit", "Eric"),
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.city, "Oslo");
+         EXPECT_EQ(r.credit, "Eric");
+       }},
       {"rating out of range leaves it unset", Simple("xmp:Rating", "6"),
        [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
       {"a fraction is no rating", Simple("xmp:Rating", "2.5"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
