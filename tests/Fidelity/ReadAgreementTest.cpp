@@ -450,7 +450,14 @@ void CameraFamilies(Tally& t, const Reading& r) {
   auto ours = [&](const char* k) { return r.exif.count(k) ? Trim(r.exif.at(k)) : std::string(); };
   const sktest::ExpectedRow* e = r.expected;
   if (!r.info.empty() && r.infoError.empty()) {
-    const std::string make = e ? Tsv(e->make) : "", model = e ? Tsv(e->model) : "";
+    std::string make = e ? Tsv(e->make) : "", model = e ? Tsv(e->model) : "";
+    // A judged convention: a JPEG's camera is its EXIF's, as exiv2 reads it too.
+    // exiftool's unqualified name is the last one found, which may be another block's
+    // (a Canon CIFF record in a later APP0 segment).
+    if (IsJPEG(r.file) && !Value(d, {"IFD0:Make"}).empty()) {
+      make = Value(d, {"IFD0:Make"});
+      model = Value(d, {"IFD0:Model"});
+    }
     Compare(t, r, "camera", "make", ours("Make"), make);
     Compare(t, r, "camera", "model", ours("Model"), model);
   }
@@ -464,11 +471,20 @@ void CameraFamilies(Tally& t, const Reading& r) {
           Value(d, crw ? std::vector<std::string>{"Canon:ExposureTime"}
                        : std::vector<std::string>{"ExifIFD:ExposureTime", "IFD0:ExposureTime"}),
           near);
-  Compare(t, r, "exposure", "ISO", ours("ISO"),
-          Value(d, crw ? std::vector<std::string>{"CanonRaw:BaseISO"} : std::vector<std::string>{"ExifIFD:ISO", "IFD0:ISO"}),
-          near);
-  Compare(t, r, "exposure", "FocalLength", ours("FocalLength"), Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"}),
-          near);
+  // Judged conventions: EXIF writes zero for a value not known, which exiftool shows
+  // and the program leaves out; and where the EXIF holds no ISO the program reads the
+  // maker note's, which exiftool gives as Composite:ISO or as Nikon:ISO's last number.
+  const auto known = [](std::string v) { return Number(v) == 0 ? std::string() : v; };
+  std::string iso =
+      Value(d, crw ? std::vector<std::string>{"CanonRaw:BaseISO"} : std::vector<std::string>{"ExifIFD:ISO", "IFD0:ISO"});
+  if (iso.empty() && !crw) iso = Value(d, {"Composite:ISO"});
+  if (iso.empty() && !crw) {
+    const std::string nikon = Value(d, {"Nikon:ISO"});
+    iso = nikon.substr(nikon.find_last_of(' ') + 1);
+  }
+  Compare(t, r, "exposure", "ISO", ours("ISO"), known(iso), near);
+  Compare(t, r, "exposure", "FocalLength", ours("FocalLength"),
+          known(Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength"})), near);
   const auto degrees = [](const std::string& a, const std::string& b) {
     const double x = Number(a), y = Number(b);
     // sktool prints eight digits: within half a metre.
