@@ -545,8 +545,9 @@ void IIMFamily(Tally& t, const Reading& r) {
 }
 
 // The XMP fields `sktool read-xmp` shows and exiftool's keys of them (the first found).
+// The date created is the first of the three the program reads it from.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields = {
-    {"dateCreated", {"XMP-photoshop:DateCreated"}},  {"city", {"XMP-photoshop:City"}},
+    {"dateCreated", {"XMP-photoshop:DateCreated", "XMP-xmp:CreateDate", "XMP-exif:DateTimeOriginal"}},  {"city", {"XMP-photoshop:City"}},
     {"provinceState", {"XMP-photoshop:State"}},      {"countryName", {"XMP-photoshop:Country"}},
     {"countryCode", {"XMP-iptcCore:CountryCode"}},   {"objectName", {"XMP-dc:Title"}},
     {"keywords", {"XMP-dc:Subject"}},                {"byline", {"XMP-dc:Creator"}},
