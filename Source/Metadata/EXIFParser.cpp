@@ -226,7 +226,14 @@ bool IFDWalk::ReadText(const Entry& e, std::string& out) {
 }
 
 bool IFDWalk::ReadFloat(const Entry& e, float* out, uint64_t at) {
-  if (e.type != kEXIFTypeRational && e.type != kEXIFTypeSRational) return false;
+  if (e.type == kEXIFTypeRational) {
+    // Unsigned: a numerator or denominator past 2^31 is no negative value.
+    uint32_t num = 0, den = 0;
+    if (EXIFReadRationalAt(mFile, at ? at : e.offset, mBE, &num, &den)) return false;
+    *out = den == 0 ? 0.0f : static_cast<float>(double(num) / double(den));
+    return true;
+  }
+  if (e.type != kEXIFTypeSRational) return false;
   return EXIFReadRationalAsFloatAt(mFile, at ? at : e.offset, mBE, out) == 0;
 }
 
