@@ -516,12 +516,6 @@ bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
       auto r = std::from_chars(text.data(), text.data() + text.size(), n);
       if (r.ec == std::errc() && n >= 1 && n <= 8) KIVSetFromOrientation(*info, int(n));
     }
-    // Without EXIF's camera, XMP's stands in (scanners and converters write it there).
-    if (info->cameraMake.empty() && info->cameraModel.empty()) {
-      std::string model;
-      if (GetText(tree, kXMPNS_tiff, "Make", &text) && !text.empty()) info->cameraMake = text;
-      if (GetText(tree, kXMPNS_tiff, "Model", &model) && !model.empty()) info->cameraModel = model;
-    }
     if (info->camera.lensModel.empty() && GetText(tree, kXMPNS_aux, "Lens", &text) && !text.empty())
       info->camera.lensModel = text;
     if (info->serialNumber.str().empty() && GetText(tree, kXMPNS_aux, "SerialNumber", &text) && !text.empty())

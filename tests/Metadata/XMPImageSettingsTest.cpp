@@ -373,31 +373,6 @@ TEST_F(XMPImageSettings, ExifExtrasAndPosterTime) {
   EXPECT_EQ(Get(w, kXMPNS_skarda, "PreferredTimeScale"), "25");
 }
 
-// A file without EXIF's camera (a scanner's PNG) takes XMP's; EXIF's, where there is
-// one, stays whole, make and model together.
-TEST_F(XMPImageSettings, CameraFromXMPOnlyWithoutEXIFs) {
-  XMPMeta t;
-  Set(t, kXMPNS_tiff, "Make", "Canon");
-  Set(t, kXMPNS_tiff, "Model", "MG3500 series");
-  struct Case {
-    const char *make, *model, *wantMake, *wantModel;
-  } cases[] = {
-      {"", "", "Canon", "MG3500 series"},
-      {"NIKON", "D70", "NIKON", "D70"},
-      {"", "D70", "", "D70"},
-      {"NIKON", "", "NIKON", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.make) + "/" + c.model);
-    KIVLocalImageInfoRec info;
-    info.cameraMake = c.make;
-    info.cameraModel = c.model;
-    ASSERT_TRUE(ReadExifFromXMPTree(&t, &info));
-    EXPECT_EQ(info.cameraMake.str(), c.wantMake);
-    EXPECT_EQ(info.cameraModel.str(), c.wantModel);
-  }
-}
-
 TEST_F(XMPImageSettings, UpdateXMPRewritesThePacket) {
   const std::string p =
       "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"

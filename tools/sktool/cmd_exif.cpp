@@ -93,18 +93,6 @@ SKTOOL_COMMAND(cmd_exif, "exif",
     return sktool::Fail(path + ": cannot read its EXIF: " +
                         (png ? KIVStatusText(err) : KIVStatusText(err, KIVStatusFrom::kEXIFFileReader)));
 
-  // A PNG without EXIF may state its camera in its XMP, which the contact sheet reads.
-  if (png && rec.cameraMake.empty() && rec.cameraModel.empty()) {
-    KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
-    KIVImageInfoRec* full = nullptr;
-    uint32_t pngType = kKIVUnknownType;
-    if (KIVGetType(&prefs, path.c_str(), &pngType, true, true) == kKIVOK &&
-        KIVGetDescription(&prefs, path.c_str(), pngType, &full) == kKIVOK && KIVGetImageInfo(&prefs, full, 1) == kKIVOK) {
-      rec.cameraMake = full->cameraMake;
-      rec.cameraModel = full->cameraModel;
-    }
-    if (full) KIVCloseImage(&full);
-  }
   if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
   if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
   std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
