@@ -236,7 +236,14 @@ bool IFDWalk::ReadText(const Entry& e, std::string& out) {
 }
 
 bool IFDWalk::ReadFloat(const Entry& e, float* out, uint64_t at) {
-  if (e.type != kEXIFTypeRational && e.type != kEXIFTypeSRational) return false;
+  if (e.type == kEXIFTypeRational) {
+    // Unsigned: a numerator or denominator past 2^31 is no negative value.
+    uint32_t num = 0, den = 0;
+    if (EXIFReadRationalAt(mFile, at ? at : e.offset, mBE, &num, &den)) return false;
+    *out = den == 0 ? 0.0f : static_cast<float>(double(num) / double(den));
+    return true;
+  }
+  if (e.type != kEXIFTypeSRational) return false;
   return EXIFReadRationalAsFloatAt(mFile, at ? at : e.offset, mBE, out) == 0;
 }
 
@@ -1003,10 +1010,17 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
     uint32_t lat[3][2] = {}, lon[3][2] = {};
     bool haveLat = false, haveLon = false;
 
+    // Some writers store the position as signed rationals; exiftool and exiv2 read
+    // them, and so do we while no part is negative.
     auto readRationals = [&](const Entry& e, uint32_t (*r)[2], int n) {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         if (EXIFReadRationalAt(mFile, e.offset + 8ull * i, mBE, &r[i][0], &r[i][1])) return false;
+        if (e.type == kEXIFTypeSRational && ((r[i][0] | r[i][1]) & 0x80000000u)) return false;
+      }
       return true;
+    };
+    auto coordinate = [](const Entry& e) {
+      return (e.type == kEXIFTypeRational || e.type == kEXIFTypeSRational) && e.count == 3;
     };
     // Inline texts count only when they end in their zero byte.
     auto readShortText = [&](const Entry& e, std::string& out) {
@@ -1053,10 +1067,10 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
         case 1: if (ascii12) latRef = firstChar; break;
         case 3: if (ascii12) lonRef = firstChar; break;
         case 2:
-          if (e.type == kEXIFTypeRational && e.count == 3) haveLat = readRationals(e, lat, 3);
+          if (coordinate(e)) haveLat = readRationals(e, lat, 3);
           break;
         case 4:
-          if (e.type == kEXIFTypeRational && e.count == 3) haveLon = readRationals(e, lon, 3);
+          if (coordinate(e)) haveLon = readRationals(e, lon, 3);
           break;
         case 5: if (byteLike && e.count == 1) altRef = e.raw[8]; break;
         case 6:

@@ -1,9 +1,16 @@
 #include "Metadata/XMPRead.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Foundation/StringUtils.h"
@@ -23,6 +30,62 @@
 namespace {
 
 using namespace IPTC_XMP_Utils;
+
+// The packet without the second and later statements of a property, which the toolkit
+// refuses whole ("Duplicate property or field node") where exiftool reads the packet.
+// The first statement stays. False when nothing repeats or the XML does not parse.
+bool WithoutRepeatedProperties(const std::string& text, std::string& out) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return false;
+  static const char kRDF[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+  auto isRDF = [](xmlNsPtr ns) { return ns && ns->href && std::strcmp(reinterpret_cast<const char*>(ns->href), kRDF) == 0; };
+  auto key = [](xmlNsPtr ns, const xmlChar* name) {
+    return std::make_pair(std::string(ns && ns->href ? reinterpret_cast<const char*>(ns->href) : ""),
+                          std::string(reinterpret_cast<const char*>(name)));
+  };
+  std::set<std::pair<std::string, std::string>> seen;
+  bool dropped = false;
+  // The descriptions in the order of the text, so that the first statement stays.
+  std::vector<xmlNodePtr> todo{xmlDocGetRootElement(doc)};
+  for (size_t i = 0; i < todo.size(); ++i) {
+    xmlNodePtr node = todo[i];
+    if (!node || node->type != XML_ELEMENT_NODE) continue;
+    if (!(isRDF(node->ns) && xmlStrEqual(node->name, BAD_CAST "Description"))) {
+      for (xmlNodePtr c = node->children; c; c = c->next) todo.push_back(c);
+      continue;
+    }
+    // A description's properties: its attributes outside the RDF namespace and its
+    // child elements.
+    for (xmlAttrPtr a = node->properties; a;) {
+      xmlAttrPtr next = a->next;
+      if (a->ns && !isRDF(a->ns) && !seen.insert(key(a->ns, a->name)).second) {
+        xmlRemoveProp(a);
+        dropped = true;
+      }
+      a = next;
+    }
+    for (xmlNodePtr c = node->children; c;) {
+      xmlNodePtr next = c->next;
+      if (c->type == XML_ELEMENT_NODE && !seen.insert(key(c->ns, c->name)).second) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+        dropped = true;
+      }
+      c = next;
+    }
+  }
+  if (dropped) {
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
+    if (mem && size > 0) out.assign(reinterpret_cast<const char*>(mem), size_t(size));
+    else dropped = false;
+    xmlFree(mem);
+  }
+  xmlFreeDoc(doc);
+  return dropped;
+}
 
 std::string Q(const char* ns, const char* name) { return XMPComposeQualifiedName(ns, name); }
 
@@ -549,6 +612,12 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
       if (GetSimple(tree, ps, "DateCreated", &text) || GetSimple(tree, kXMPNS_xmp, "CreateDate", &text) ||
           GetSimple(tree, kXMPNS_exif, "DateTimeOriginal", &text)) {
         VTDateTime date;
+        // Some writers copy EXIF's "YYYY:MM:DD HH:MM:SS" into XMP as it stands; exiftool
+        // reads it, and so do we.
+        if (text.size() >= 10 && text[4] == ':' && text[7] == ':' &&
+            std::all_of(text.begin(), text.begin() + 4, ::isdigit)) {
+          text[4] = text[7] = '-';
+        }
         parsed = date.FromISOString(text, &gotTime);
         if (parsed) {
           Flag(rec, setFlags, kIPTCDateCreated);
@@ -673,9 +742,21 @@ bool LoadXMPMetadata(const char* text, size_t length, KIVImageInfoRec* info, boo
     // A UTF-16 or UTF-32 packet is read as its UTF-8 text.
     std::string copy;
     if (!XMPPacketToUTF8(text, length, copy)) return false;
+    // A zero byte ends the text, but one before the packet's closing tag is a control
+    // byte like the others, which the toolkit reads as a space: damaged packets hold
+    // runs of them where blanks stood (exiftool reads such packets too).
+    size_t close = copy.rfind("</x:xmpmeta>");
+    if (close == std::string::npos) close = copy.rfind("</rdf:RDF>");
+    if (close != std::string::npos) std::replace(copy.begin(), copy.begin() + ptrdiff_t(close), '\0', ' ');
     SanitizeUTF8(copy);
     XMPMeta tree;
-    tree.ParseFromBuffer(copy.data(), copy.size());
+    try {
+      tree.ParseFromBuffer(copy.data(), copy.size());
+    } catch (...) {
+      std::string once;
+      if (!WithoutRepeatedProperties(copy, once)) throw;
+      tree.ParseFromBuffer(once.data(), once.size());
+    }
     if (rec) ReadIPTCFromXMPTree(&tree, setFlags, readStationery, rec);
     if (info) {
       // GPS from the file's EXIF wins over the packet's.

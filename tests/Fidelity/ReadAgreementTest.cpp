@@ -547,7 +547,14 @@ void CameraFamilies(Tally& t, const Reading& r) {
   auto ours = [&](const char* k) { return r.exif.count(k) ? Trim(r.exif.at(k)) : std::string(); };
   const sktest::ExpectedRow* e = r.expected;
   if (!r.info.empty() && r.infoError.empty()) {
-    const std::string make = e ? Tsv(e->make) : "", model = e ? Tsv(e->model) : "";
+    std::string make = e ? Tsv(e->make) : "", model = e ? Tsv(e->model) : "";
+    // A judged convention: a JPEG's camera is its EXIF's, as exiv2 reads it too.
+    // exiftool's unqualified name is the last one found, which may be another block's
+    // (a Canon CIFF record in a later APP0 segment).
+    if (IsJPEG(r.file) && !Value(d, {"IFD0:Make"}).empty()) {
+      make = Value(d, {"IFD0:Make"});
+      model = Value(d, {"IFD0:Model"});
+    }
     Compare(t, r, "camera", "make", ours("Make"), make);
     Compare(t, r, "camera", "model", ours("Model"), model);
   }
@@ -567,11 +574,21 @@ void CameraFamilies(Tally& t, const Reading& r) {
     const int code = std::atoi(iso.c_str());
     iso = code >= 7 && code <= 19 ? std::to_string(kKyoceraISO[code - 7]) : iso;
   }
+  // Judged conventions: EXIF writes zero for a value not known, which exiftool shows
+  // and the program leaves out; and where the EXIF holds no ISO the program reads the
+  // maker note's, which exiftool gives as Composite:ISO or as Nikon:ISO's last number.
+  const auto known = [](std::string v) { return Number(v) == 0 ? std::string() : v; };
+  if (iso.empty() && !crw) iso = Value(d, {"Composite:ISO"});
+  if (iso.empty() && !crw) {
+    const std::string nikon = Value(d, {"Nikon:ISO"});
+    iso = nikon.substr(nikon.find_last_of(' ') + 1);
+  }
   Compare(t, r, "exposure", "FNumber", ours("FNumber"), theirs("FNumber", "Canon:FNumber"), near);
   Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), theirs("ExposureTime", "Canon:ExposureTime"), near);
-  Compare(t, r, "exposure", "ISO", ours("ISO"), iso, near);
+  Compare(t, r, "exposure", "ISO", ours("ISO"), known(iso), near);
   Compare(t, r, "exposure", "FocalLength", ours("FocalLength"),
-          Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength", "SigmaRaw:FocalLength", "KyoceraRaw:FocalLength"}), near);
+          known(Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength", "SigmaRaw:FocalLength", "KyoceraRaw:FocalLength"})),
+          near);
   const auto degrees = [](const std::string& a, const std::string& b) {
     const double x = Number(a), y = Number(b);
     // sktool prints eight digits: within half a metre.
@@ -632,8 +649,9 @@ void IIMFamily(Tally& t, const Reading& r) {
 }
 
 // The XMP fields `sktool read-xmp` shows and exiftool's keys of them (the first found).
+// The date created is the first of the three the program reads it from.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields = {
-    {"dateCreated", {"XMP-photoshop:DateCreated"}},  {"city", {"XMP-photoshop:City"}},
+    {"dateCreated", {"XMP-photoshop:DateCreated", "XMP-xmp:CreateDate", "XMP-exif:DateTimeOriginal"}},  {"city", {"XMP-photoshop:City"}},
     {"provinceState", {"XMP-photoshop:State"}},      {"countryName", {"XMP-photoshop:Country"}},
     {"countryCode", {"XMP-iptcCore:CountryCode"}},   {"objectName", {"XMP-dc:Title"}},
     {"keywords", {"XMP-dc:Subject"}},                {"byline", {"XMP-dc:Creator"}},

@@ -150,6 +150,63 @@ TEST_P(EXIFSktoolGroup, PrintsWhatExiftoolPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Files, EXIFSktoolGroup, ::testing::Range<size_t>(0, kGroups));
 
+// The position prints as the record holds it: within half a step of its float of the
+// file's value (the shortest text of the float may lie twice as far).
+TEST(EXIFSktool, PositionPrintsEveryDigitTheRecordHolds) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  const std::string jpeg = sktest::CopyTestData("jpeg/exif/Canon_EOS_350D.jpg", "position.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-n", "-GPSLatitude=38.890237296475",
+                         "-GPSLatitudeRef=N", "-GPSLongitude=77.0492964844389", "-GPSLongitudeRef=W", jpeg})
+                .exitCode,
+            0);
+  const auto theirs = ParseLines(sktest::ExiftoolOutput({"-n", "-s", "-GPSLatitude", "-GPSLongitude", jpeg}));
+  const auto run = sktest::Run({sktest::SktoolPath(), "exif", jpeg});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto ours = ParseLines(run.out);
+  for (const char* tag : {"GPSLatitude", "GPSLongitude"}) {
+    ASSERT_TRUE(ours.count(tag) && theirs.count(tag)) << run.out;
+    const double o = std::strtod(ours.at(tag).c_str(), nullptr), t = std::strtod(theirs.at(tag).c_str(), nullptr);
+    // A float's step near 77 degrees is 7.6e-6; exiftool -n gives the bare value, the sign in its reference.
+    EXPECT_LT(std::fabs(std::fabs(o) - std::fabs(t)), 3.9e-6) << tag << ": sktool " << ours.at(tag) << ", exiftool " << theirs.at(tag);
+  }
+}
+
+// A RATIONAL is unsigned: parts past 2^31 are large values, not negative ones that
+// leave the value out.
+TEST(EXIFSktool, RationalsPast2To31ReadUnsigned) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  const std::string jpeg = sktest::CopyTestData("jpeg/exif/Canon_EOS_350D.jpg", "rationals.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  const struct {
+    const char* tag;
+    const char* rational;
+  } cases[] = {
+      {"ExposureTime", "3690987520/1678180353"},
+      {"FNumber", "3000000000/1000000000"},
+      {"FocalLength", "1000000/2500000000"},
+  };
+  std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+  for (const auto& c : cases) argv.push_back(std::string("-") + c.tag + "=" + c.rational);
+  argv.push_back(jpeg);
+  ASSERT_EQ(sktest::Run(argv).exitCode, 0);
+  std::vector<std::string> args = {"-n", "-s"};
+  for (const auto& c : cases) args.push_back(std::string("-") + c.tag);
+  args.push_back(jpeg);
+  const auto theirs = ParseLines(sktest::ExiftoolOutput(args));
+  const auto run = sktest::Run({sktest::SktoolPath(), "exif", jpeg});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto ours = ParseLines(run.out);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(theirs.count(c.tag)) << c.tag;
+    ASSERT_TRUE(ours.count(c.tag)) << c.tag << " left out: " << run.out;
+    EXPECT_TRUE(SameValue(theirs.at(c.tag), ours.at(c.tag))) << c.tag << ": exiftool " << theirs.at(c.tag)
+                                                             << ", sktool " << ours.at(c.tag);
+  }
+}
+
 TEST(EXIFSktool, BadInputGivesAClearError) {
   const std::string dir = sktest::MakeTempDir("exif");
   sktest::WriteFile(dir + "/text.jpg", "not an image at all");

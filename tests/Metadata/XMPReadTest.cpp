@@ -64,6 +64,28 @@ TEST(XMPRead, PacketTable) {
          EXPECT_EQ(r.ratingText, "0");
          EXPECT_EQ(r.city, "Oslo");
        }},
+      // Damaged packets hold zero bytes where blanks stood; what follows them reads.
+      {"zero bytes between the elements",
+       Simple("photoshop:City", "Oslo") + "\n  " + std::string(40, '\0') + "\n" + Simple("photoshop:Credit", "Eric"),
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.city, "Oslo");
+         EXPECT_EQ(r.credit, "Eric");
+       }},
+      // The toolkit refuses a packet stating a property twice; the first statement reads.
+      {"a property stated twice",
+       Simple("photoshop:City", "Oslo") + Simple("photoshop:City", "Bergen") + Simple("photoshop:Credit", "Eric"),
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.city, "Oslo");
+         EXPECT_EQ(r.credit, "Eric");
+       }},
+      {"EXIF's date form copied into XMP", Simple("exif:DateTimeOriginal", "2012:07:14 16:30:12"),
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.dateCreated.year, 2012);
+         EXPECT_EQ(r.dateCreated.month, 7);
+         EXPECT_EQ(r.dateCreated.day, 14);
+         EXPECT_EQ(r.dateCreated.hour, 16);
+         EXPECT_EQ(r.dateCreated.second, 12);
+       }},
       {"rating out of range leaves it unset", Simple("xmp:Rating", "6"),
        [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},
       {"a fraction is no rating", Simple("xmp:Rating", "2.5"), [](const IPTCRec& r) { EXPECT_EQ(r.ratingText, ""); }},

@@ -26,6 +26,14 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
+// A position as the record holds it, every digit of its float: the shortest text that
+// reads back as the same float may lie further from the file's value than the float.
+std::string PositionText(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", double(v));
+  return buf;
+}
+
 // True when the Exif IFD at `ifd` holds the tag: the record keeps one capture date
 // for DateTimeOriginal and DateTime, and only the first is named DateTimeOriginal.
 bool IFDHasTag(VTFILE* file, uint64_t ifd, bool be, uint16_t wanted) {
@@ -111,8 +119,8 @@ SKTOOL_COMMAND(cmd_exif, "exif",
   if (c.isoSpeed > 0) Line("ISO", std::to_string(c.isoSpeed));
   if (c.focalLength > 0) Line("FocalLength", FloatText(c.focalLength));
   if (rec.gps && rec.gps->valid) {
-    Line("GPSLatitude", FloatText(rec.gps->latitude));
-    Line("GPSLongitude", FloatText(rec.gps->longitude));
+    Line("GPSLatitude", PositionText(rec.gps->latitude));
+    Line("GPSLongitude", PositionText(rec.gps->longitude));
   }
   return 0;
 }

@@ -153,7 +153,11 @@ bool GuardedReadImage(png_structp png, png_bytepp rows) {
 }
 
 // Steps shared by the libpng readers: structures, signature, read function, header.
-void StartPNG(PNGRead& r, VTFILE* file) {
+// `anyCRC` reads the header whatever its chunks' check sums say, as exiftool and exiv2
+// read a file's information: a wrong sum (some programs write zero) says nothing of
+// the chunk's bytes, which are read with their bounds checked either way. The pixels
+// keep libpng's checks.
+void StartPNG(PNGRead& r, VTFILE* file, bool anyCRC = false) {
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, KIVPNGLogError, KIVPNGLogWarning);
   if (!r.png) throw PNGFailure("Unable to create PNG read struct");
   r.info = png_create_info_struct(r.png);
@@ -174,6 +178,7 @@ void StartPNG(PNGRead& r, VTFILE* file) {
   if (!vtfseek(file, 8, SEEK_SET)) throw PNGFailure("Couldn't read PNG signature");
   png_set_read_fn(r.png, file, KIVPNGReadData);
   png_set_sig_bytes(r.png, 8);
+  if (anyCRC) png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing");
 }
 
@@ -770,7 +775,7 @@ int KIVPNGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
     if (!use.get()) throw PNGFailure("Unable to open PNG file for reading");
     {
       PNGRead r;
-      StartPNG(r, use.get());
+      StartPNG(r, use.get(), true);
       png_uint_32 width = 0, height = 0;
       int depth = 0, colorType = 0;
       png_get_IHDR(r.png, r.info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);

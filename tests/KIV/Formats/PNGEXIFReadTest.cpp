@@ -49,7 +49,9 @@ struct Form {
   const char* keyword;  // of the raw profile
   bool exifHeader;      // "Exif\0\0" in front of the TIFF block
   // What damage: "" none, "hex" a stretch of the hex made non-hex, "long" a length
-  // header that claims more than the hex holds, "short" one that claims less.
+  // header that claims more than the hex holds, "short" one that claims less, "crc"
+  // every chunk's check sum zero (as some programs write them), "signed" the GPS
+  // position stored as signed rationals.
   const char* damage;
   bool readable;        // the EXIF values are read (as exiftool reads them)
   bool thumbnailInFile; // the thumbnail has a place in the file
@@ -64,10 +66,50 @@ const Form kForms[] = {
     {"damaged hex", "zTXt", "Raw profile type exif", true, "hex", false, false},
     {"length header claims more", "tEXt", "Raw profile type exif", true, "long", true, false},
     {"length header claims less", "tEXt", "Raw profile type exif", true, "short", true, false},
+    {"eXIf chunk, every check sum zero", "eXIf", "", false, "crc", true, true},
+    {"exif profile, check sums zero", "tEXt", "Raw profile type exif", true, "crc", true, false},
+    {"eXIf chunk, signed GPS rationals", "eXIf", "", false, "signed", true, true},
 };
+
+// The TIFF block with its GPS latitude and longitude typed as signed rationals.
+std::string SignedGPS(std::string tiff) {
+  const bool be = tiff.size() > 8 && tiff[0] == 'M';
+  auto u16 = [&](size_t at) {
+    const uint8_t a = uint8_t(tiff[at]), b = uint8_t(tiff[at + 1]);
+    return uint16_t(be ? a << 8 | b : b << 8 | a);
+  };
+  auto u32 = [&](size_t at) {
+    return be ? uint32_t(u16(at)) << 16 | u16(at + 2) : uint32_t(u16(at + 2)) << 16 | u16(at);
+  };
+  const uint32_t ifd0 = u32(4);
+  for (uint16_t i = 0, n = u16(ifd0); i < n; ++i) {
+    const size_t e = ifd0 + 2 + 12u * i;
+    if (u16(e) != 0x8825) continue;
+    const uint32_t gps = u32(e + 8);
+    for (uint16_t j = 0, m = u16(gps); j < m; ++j) {
+      const size_t g = gps + 2 + 12u * j;
+      if ((u16(g) == 2 || u16(g) == 4) && u16(g + 2) == 5) tiff[g + (be ? 3 : 2)] = 10;
+    }
+    return tiff;
+  }
+  ADD_FAILURE() << "the block has no GPS IFD";
+  return tiff;
+}
+
+// The PNG with every chunk's check sum zero.
+std::string ZeroCRCs(const std::string& png) {
+  std::string out = png.substr(0, 8);
+  for (const Chunk& c : Chunks(png)) out += c.whole.substr(0, c.whole.size() - 4) + std::string(4, '\0');
+  return out;
+}
 
 // The file with its eXIf chunk stored as the form says.
 std::string Restored(const std::string& png, const Form& form) {
+  if (std::string(form.damage) == "crc") {
+    Form whole = form;
+    whole.damage = "";
+    return ZeroCRCs(Restored(png, whole));
+  }
   std::string out = png.substr(0, 8);
   for (const Chunk& c : Chunks(png)) {
     if (c.type != "eXIf") {
@@ -75,7 +117,7 @@ std::string Restored(const std::string& png, const Form& form) {
       continue;
     }
     if (std::string(form.chunk) == "eXIf") {
-      out += KIVPNGBuildChunk("eXIf", c.data);
+      out += KIVPNGBuildChunk("eXIf", std::string(form.damage) == "signed" ? SignedGPS(c.data) : c.data);
       continue;
     }
     const std::string bytes = (form.exifHeader ? std::string("Exif\0\0", 6) : std::string()) + c.data;
