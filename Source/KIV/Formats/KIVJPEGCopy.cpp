@@ -41,6 +41,24 @@ constexpr uint32_t kMaxSegmentSize = 65537;
 constexpr uint32_t kICCSingleLimit = 65520;
 constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
 
+// The density of the JFIF header the encoder put first in the new file: the
+// resolution the new file states everywhere else (the encoder's own says none).
+bool SetJFIFDensity(const std::string& path, int16_t unit, int16_t resolution) {
+  if ((unit != 1 && unit != 2) || resolution <= 0) return true;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return false;
+  uint8_t head[18] = {};
+  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 0xFF && head[1] == 0xD8 &&
+            head[2] == 0xFF && head[3] == 0xE0 && ((head[4] << 8) | head[5]) >= 16 &&
+            std::memcmp(head + 6, "JFIF\0", 5) == 0;
+  if (ok) {
+    const uint8_t density[5] = {uint8_t(unit), uint8_t(resolution >> 8), uint8_t(resolution),
+                                uint8_t(resolution >> 8), uint8_t(resolution)};
+    ok = std::fseek(f, 13, SEEK_SET) == 0 && std::fwrite(density, 1, 5, f) == 5;
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
 // A hidden work file beside `destination`, removed unless it was renamed into place.
 class WorkFile {
  public:
@@ -366,6 +384,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
     if (int status = KIVBasicJPEGSaveBitmap(bitmap, work.path().c_str(), quality, sizeLimit, false, chroma2x2, true,
                                             markers))
       return status;
+    if (!SetJFIFDensity(work.path(), P.resolutionUnit, P.saveAsResolution)) return kKIVFileError;
     if (!work.CommitTo(destination)) return kKIVFileError;
     if (jpegSource) KIVBasicJPEGUpdateWrittenFile(&P, path, source, thumbnail, false, false);
     return kKIVOK;
