@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVSaveAsSource.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFCarry.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
@@ -210,10 +212,31 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
 
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
-std::string CarriedExifSegment(KIVImageInfoRec* source) {
+std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
+  // A JPEG's IFD0 must state a resolution and where its chroma samples sit: where the
+  // photo's (a TIFF's, say) gives neither, the new file's own resolution and centred
+  // samples, as the encoder writes them.
+  const bool be = tree.bigEndian;
+  auto has = [&](uint16_t tag) {
+    return std::any_of(tree.ifd0.begin(), tree.ifd0.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
+  };
+  if (!has(282) && !has(283) && P.saveAsResolution > 0) {
+    std::string rational(8, '\0'), unit(2, '\0');
+    EXIFPutULong(rational.data(), uint32_t(P.saveAsResolution), be);
+    EXIFPutULong(rational.data() + 4, 1, be);
+    EXIFPutUShort(unit.data(), P.resolutionUnit == 2 ? 3 : 2, be);
+    EXIFCarriedSet(tree.ifd0, 282, kEXIFTypeRational, 1, rational);
+    EXIFCarriedSet(tree.ifd0, 283, kEXIFTypeRational, 1, rational);
+    EXIFCarriedSet(tree.ifd0, 296, kEXIFTypeShort, 1, unit);
+  }
+  if (!has(531)) {
+    std::string centred(2, '\0');
+    EXIFPutUShort(centred.data(), 1, be);
+    EXIFCarriedSet(tree.ifd0, 531, kEXIFTypeShort, 1, centred);
+  }
   const std::string block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
   if (length > 65535) return std::string();
@@ -303,7 +326,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
               exif = bytes;
             vtfclose(f);
           }
-      } else if (const std::string carried = CarriedExifSegment(source); !carried.empty()) {
+      } else if (const std::string carried = CarriedExifSegment(P, source); !carried.empty()) {
         exif = carried;
       } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored.
