@@ -142,6 +142,7 @@ struct KIVImageInfoFields {
   uint32_t shutterCount = 0;
   int16_t resolutionUnit = 1;      // 1 inch, 2 centimetre
   int16_t resolution = 72;
+  bool resolutionStated = false;   // the photo states it; else `resolution` is only a default
   KIVMovieTime movieFrameTime;
   KIVMovieTime reservedTime2, reservedTime3;
   IPTCRec* iptc = nullptr;         // owned; loaded on demand

@@ -216,8 +216,10 @@ int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut)
     if (EXIFReadULongAt(mFile, ifdPos + 2 + 12ull * count, mBE, &next) == 0) *nextIFDOut = next;
   }
   if (!mReduced && mXRes && mYRes) {
-    mRec->resolutionUnit = static_cast<int16_t>(int(mResUnit) - 1);
+    // (Without a unit the directory's resolution is per inch, TIFF's default; unit 1 gives none.)
+    mRec->resolutionUnit = static_cast<int16_t>(int(mResUnit ? mResUnit : 2) - 1);
     mRec->resolution = static_cast<int16_t>(std::min<uint32_t>(std::max(mXRes, mYRes), 32767));
+    mRec->resolutionStated = mResUnit != 1;
   }
   if (mSawX && mSawY && mSawUnit && mLocal->resolutionSlotCount < 4)
     ++mLocal->resolutionSlotCount;

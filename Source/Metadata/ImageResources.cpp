@@ -84,6 +84,7 @@ void EXIFParsePhotoshopResources(KIVPrefs* prefs, VTFILE* file, uint64_t start, 
             if (unit == 2) resolution = static_cast<int>(resolution * 0.3937007874015748 + 0.5);
             record->resolutionUnit = static_cast<int16_t>(unit);
             record->resolution = static_cast<int16_t>(std::min(resolution, 32767));
+            record->resolutionStated = resolution > 0 && (unit == 1 || unit == 2);
             break;
           }
           case kPSResIPTC: {

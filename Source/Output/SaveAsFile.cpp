@@ -364,13 +364,14 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     CSequence::AdvanceIfUsed(&job.m_sequence, true);
     job.Step();
 
-    // The new file states the photo's own resolution; the dialog's only where the
-    // size was asked in inches or centimetres, which it is part of.
-    const bool physicalSize = s.scaleType == 1 && s.boxUnits != 0;
-    const int16_t unit = physicalSize ? static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2)
-                                      : (info->resolutionUnit == 2 ? int16_t(2) : int16_t(1));
+    // The new file states the photo's own resolution; the dialog's where the size was
+    // asked in inches or centimetres, which it is part of, or the photo states none
+    // (the record's is then only a default nobody chose).
+    const bool dialogs = (s.scaleType == 1 && s.boxUnits != 0) || !info->resolutionStated;
+    const int16_t unit = dialogs ? static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2)
+                                 : (info->resolutionUnit == 2 ? int16_t(2) : int16_t(1));
     const int16_t resolution =
-        static_cast<int16_t>(std::clamp<int32_t>(physicalSize ? s.resolution : info->resolution, 1, 32767));
+        static_cast<int16_t>(std::clamp<int32_t>(dialogs ? s.resolution : info->resolution, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
 

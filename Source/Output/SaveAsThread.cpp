@@ -231,7 +231,8 @@ int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell
   const SaveAsSettings& s = GetSaveAsSettings();
   KIVPrefs jobPrefs(prefs);
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
-  jobPrefs.jpegResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
+  jobPrefs.saveAsResolutionUnit = jobPrefs.resolutionUnit;
+  jobPrefs.jpegResolution = jobPrefs.saveAsResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
   jobPrefs.preserveExif = s.preserveExif;
   const SaveAsMovieFrame frame = gSaveAsMovieFrame;
   gSaveAsMovieFrame = SaveAsMovieFrame{};

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,14 +135,16 @@ std::string Digits(const std::string& v) {
 
 // A text the photo states under one standard's name, copied under another's (the
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
-// value the photo did not have.
+// value the photo did not have. (The blanks a camera pads an EXIF text with to its
+// field's fixed size are no part of the text.)
 bool CopiedText(const std::string& key, const std::string& value, const Dump& source) {
   const bool metadata = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0 || key.rfind("IPTC", 0) == 0 ||
                         key.rfind("Iptc.", 0) == 0 || key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
   const std::string bare = ValueOf(key, value);
   if (!metadata || bare.size() < 3) return false;
   for (const auto& [k, v] : source.values) {
-    const std::string w = ValueOf(k, v);
+    std::string w = ValueOf(k, v);
+    if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
   }
   return false;
@@ -168,11 +171,25 @@ bool HasGroup(const Dump& d, const std::string& prefix) {
   return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) { return kv.first.rfind(prefix, 0) == 0; });
 }
 
+// The resolution the Save As options ask for: a new file states it where the photo
+// states none.
+constexpr int kAskedResolution = 150;
+
 // The photo's stated resolution as "x y" of its first resolution field; "" if none.
+// (A JFIF header of unit 0 and an IFD0 of unit 1 give an aspect ratio only; a PNG's
+// pHYs counts pixels per metre, stated in a new file as whole pixels per inch.)
 std::string Resolution(const Dump& d, bool exiv2) {
   for (const char* k : exiv2 ? std::vector<const char*>{"Exif.Image.XResolution"}
                              : std::vector<const char*>{"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
-    if (d.Has(k)) return ValueOf(k, d.Value(k));
+    if (d.Has(k) && !(std::string(k) == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "0") &&
+        !(std::string(k) == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "1") &&
+        !(exiv2 && (ValueOf("Exif.Image.ResolutionUnit", d.Value("Exif.Image.ResolutionUnit")) == "none")))
+      return ValueOf(k, d.Value(k));
+  if (!exiv2 && d.Value("PNG-pHYs:PixelUnits") == "1") {
+    const long x = std::atol(d.Value("PNG-pHYs:PixelsPerUnitX").c_str());
+    const long y = std::atol(d.Value("PNG-pHYs:PixelsPerUnitY").c_str());
+    if (std::max(x, y) > 0) return std::to_string(std::lround(std::max(x, y) * 0.0254));
+  }
   return std::string();
 }
 
@@ -180,6 +197,7 @@ std::string Resolution(const Dump& d, bool exiv2) {
 struct Facts {
   const Dump* source;
   const Dump* output;
+  std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
   bool exiv2 = false;
@@ -198,6 +216,22 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;
   if (f.jpeg && (key == "JFIF:JFIFVersion" || key == "JFIF:ResolutionUnit")) return true;
+  // A TIFF's Exif directory must state its Exif and FlashPix versions and a colour
+  // space: where the photo's stated none, the new file states FlashPix 1.0, an Exif
+  // version of 2.21 or later (the lowest its tags fit) and "uncalibrated".
+  if (f.tiff && !lost && !f.source->Has(key) && (key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0)) {
+    const std::string tag = key.substr(key.find_last_of(":.") + 1);
+    const std::string v = ValueOf(key, value);
+    if (tag == "FlashpixVersion" && (v == "0100" || v == "1.00")) return true;
+    if (tag == "ExifVersion" && std::regex_match(v, std::regex("02[23][0-9]|2\\.[23][0-9]"))) return true;
+    if (tag == "ColorSpace" && (v == "65535" || v == "Uncalibrated")) return true;
+  }
+  // Its GPS directory must state its version: where the photo's stated none, 2.x.
+  if (f.tiff && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
+      std::regex_match(ValueOf(key, value), std::regex("2[ .][0-3][ .]0[ .]0")))
+    return true;
+  // A TIFF may not name the JPEG rule set of the interoperability index.
+  if (f.tiff && lost && (key == "InteropIFD:InteropIndex" || key == "Exif.Iop.InteroperabilityIndex")) return true;
   // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
   if (!lost && key.rfind("IPTC2:", 0) == 0 && f.source->Has("IPTC:" + key.substr(6)) &&
       f.source->Value("IPTC:" + key.substr(6)) == value)
@@ -227,14 +261,17 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   // A colour profile where the photo had none: the space its pixels were rendered in.
   if ((key.rfind("ICC", 0) == 0 || key.rfind("Exif.Photo.ColorSpace", 0) == 0) && !HasGroup(*f.source, "ICC"))
     return true;
-  // The photo's own resolution under another name.
+  // The photo's own resolution under another name; where it states none, the one
+  // the options ask for.
   if (IsResolutionKey(key)) {
-    const std::string was = Resolution(*f.source, f.exiv2);
+    std::string was = Resolution(*f.source, f.exiv2);
+    if (was.empty()) was = f.stated;
+    if (was.empty()) was = std::to_string(kAskedResolution);
     const std::string v = ValueOf(key, value);
     if (lost) return f.output->Has(key);
     const std::string tag = key.substr(key.find_last_of(":.") + 1);
     if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
-    return !was.empty() && (v == was || (f.exiv2 && Digits(v) == Digits(was)));
+    return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
   return false;
@@ -287,8 +324,12 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
     ADD_FAILURE() << head << plain(peer + " new or changed " + g + " " + join(keys)) << more;
   }
   for (const auto& [g, keys] : lost) ADD_FAILURE() << head << plain(peer + " lost " + g + " " + join(keys));
+  // (exiftool asks a TIFF's GPS directory for a processing method, which the Exif
+  // standard leaves optional: one the photo did not state is not made up.)
+  const std::string noMethod = "-ExifTool:Warning=Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
   for (const std::string& w : f.output->warnings)
-    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w)) {
+    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
+        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod"))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
@@ -358,7 +399,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
-  Facts f{&s.exiftool, &after};
+  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
@@ -489,7 +530,8 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
     std::map<std::string, std::vector<std::string>> lossless;
     for (const OutputType& type : kTypes) {
       const std::string out = dir + "/out-" + type.name;
-      std::vector<std::string> argv{sktest::SktoolPath(), "save-as", dir + "/in", out, "--type", type.name};
+      std::vector<std::string> argv{sktest::SktoolPath(), "save-as", dir + "/in", out, "--type", type.name,
+                                    "--resolution", std::to_string(kAskedResolution)};
       if (type.box > 0) argv.insert(argv.end(), {"--scale", "box", "--box", std::to_string(type.box)});
       const sktest::RunResult run = sktest::Run(argv);
       for (const Source& s : sources) Judge(type, s, run, out, lossless);

@@ -1,6 +1,9 @@
 // sktool save-as as the developer runs it: the written files, the error code and
 // what the peer tools read from the output.
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,8 @@ TEST(SaveAsTool, BadOptionsAreRefusedBeforeAnythingIsWritten) {
   const std::string root = sktest::MakeTempDir("saveas");
   fs::create_directory(root + "/in");
   for (const std::vector<std::string>& extra :
-       {std::vector<std::string>{"--type", "gif"}, {"--custom", "31x600"}, {"--custom", "0x0"}, {"--limit", "0"}, {"--quality", "101"}}) {
+       {std::vector<std::string>{"--type", "gif"}, {"--custom", "31x600"}, {"--custom", "0x0"}, {"--limit", "0"}, {"--quality", "101"},
+        {"--resolution", "9"}}) {
     std::vector<std::string> argv{sktest::SktoolPath(), "save-as", root + "/in", root + "/out"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     const sktest::RunResult r = sktest::Run(argv);
@@ -88,6 +92,111 @@ TEST(SaveAsTool, TheCopyrightFlagIsThePhotosOwn) {
       EXPECT_EQ(sktest::ExiftoolValue(made, "Photoshop:CopyrightFlag", {"-n"}), c.flag) << type << " " << c.name;
       EXPECT_EQ(sktest::ExiftoolValue(made, "IPTC:CopyrightNotice"), "Copyright 2004 Phil Harvey") << type << " " << c.name;
     }
+  }
+}
+
+// Every resolution a new file states is the photo's own (its EXIF's, a PNG's pHYs in
+// whole pixels per inch); where the photo states none (a PNG without pHYs, a JFIF
+// header of aspect ratio only) it is the one the options ask for, never a default
+// nobody chose.
+TEST(SaveAsTool, TheResolutionIsThePhotosOwnOrTheAskedOne) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string root = sktest::MakeTempDir("saveas");
+  fs::create_directory(root + "/in");
+  const struct {
+    const char* name;
+    std::vector<std::string> make;  // ImageMagick's arguments, then exiftool's (after "+")
+    const char* resolution;         // what every resolution field of the new files says
+  } cases[] = {
+      {"bare.png", {"-size", "40x30", "xc:red", "-strip"}, "150"},
+      {"phys.png", {"-size", "40x30", "xc:red", "-units", "PixelsPerInch", "-density", "300"}, "300"},
+      {"aspect.jpg", {"-size", "40x30", "xc:blue", "-strip"}, "150"},
+      {"plain.tif", {"-size", "40x30", "xc:green", "-strip", "+", "-IFD0:Artist=Me"}, "150"},
+      {"exif.jpg",
+       {"-size", "40x30", "xc:blue", "-strip", "+", "-IFD0:XResolution=240", "-IFD0:YResolution=240",
+        "-IFD0:ResolutionUnit=inches"},
+       "240"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = root + "/in/" + c.name;
+    std::vector<std::string> convert{"convert"}, exiftool{"exiftool", "-q", "-overwrite_original"};
+    bool tags = false;
+    for (const std::string& a : c.make) {
+      if (a == "+")
+        tags = true;
+      else
+        (tags ? exiftool : convert).push_back(a);
+    }
+    convert.push_back(path);
+    ASSERT_EQ(sktest::Run(convert).exitCode, 0) << c.name;
+    exiftool.push_back(path);
+    if (tags) {
+      ASSERT_EQ(sktest::Run(exiftool).exitCode, 0) << c.name;
+    }
+  }
+  for (const char* type : {"jpeg", "tiff", "psd"}) {
+    const std::string out = root + "/out-" + type;
+    const sktest::RunResult r =
+        sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", out, "--type", type, "--resolution", "150"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string ext = std::string(type) == "jpeg" ? ".JPG" : std::string(type) == "tiff" ? ".TIF" : ".PSD";
+    for (const auto& c : cases) {
+      const std::string made = out + "/" + fs::path(c.name).stem().string() + ext;
+      const std::string head = std::string(type) + " of " + c.name;
+      size_t fields = 0;
+      std::istringstream lines(sktest::Run({"exiftool", "-a", "-G1", "-n", "-s", "-XResolution", "-YResolution", made}).out);
+      for (std::string line; std::getline(lines, line); ++fields)
+        EXPECT_EQ(line.substr(line.rfind(' ') + 1), c.resolution) << head << ": " << line;
+      EXPECT_GE(fields, 2u) << head << " states no resolution";
+      const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", made}).out;
+      EXPECT_EQ(warnings.find("Resolution"), std::string::npos) << head << ": " << warnings;
+      EXPECT_EQ(warnings.find("YCbCrPositioning"), std::string::npos) << head << ": " << warnings;
+    }
+  }
+}
+
+// A TIFF's Exif directory holds what the format asks of it: the photo's Exif pixel
+// dimensions stay behind (a TIFF states its size in IFD0), and versions the photo's
+// directory left out are stated, the Exif version the lowest its tags fit.
+TEST(SaveAsTool, ATIFFsExifDirectoryIsOneTheFormatAllows) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string root = sktest::MakeTempDir("saveas");
+  fs::create_directory(root + "/in");
+  const struct {
+    const char* name;
+    std::vector<std::string> tags;  // exiftool's assignments after the Exif directory is made
+    const char* exifVersion;        // of the new TIFF
+    const char* flashpixVersion;
+  } cases[] = {
+      {"plain", {"-ExifIFD:ExifVersion=", "-ExifIFD:FlashpixVersion="}, "0221", "0100"},
+      {"owner", {"-ExifIFD:ExifVersion=", "-ExifIFD:FlashpixVersion=", "-ExifIFD:OwnerName=Me"}, "0230", "0100"},
+      {"stated", {"-ExifIFD:ExifVersion=0220", "-ExifIFD:FlashpixVersion=0100"}, "0220", "0100"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = root + "/in/" + c.name + ".jpg";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "40x30", "xc:blue", "-strip", path}).exitCode, 0);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ExifIFD:ExifImageWidth=40",
+                           "-ExifIFD:ExifImageHeight=30", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", path})
+                  .exitCode,
+              0);
+    std::vector<std::string> set{"exiftool", "-q", "-overwrite_original"};
+    set.insert(set.end(), c.tags.begin(), c.tags.end());
+    set.push_back(path);
+    ASSERT_EQ(sktest::Run(set).exitCode, 0) << c.name;
+  }
+  const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", root + "/out", "--type", "tiff"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const auto& c : cases) {
+    const std::string made = root + "/out/" + c.name + ".TIF";
+    EXPECT_EQ(sktest::ExiftoolValue(made, "ExifIFD:ExifVersion"), c.exifVersion) << c.name;
+    EXPECT_EQ(sktest::ExiftoolValue(made, "ExifIFD:FlashpixVersion"), c.flashpixVersion) << c.name;
+    EXPECT_EQ(sktest::ExiftoolValue(made, "ExifIFD:ExifImageWidth"), "") << c.name;
+    EXPECT_EQ(sktest::ExiftoolValue(made, "ExifIFD:DateTimeOriginal"), "2020:01:02 03:04:05") << c.name;
+    EXPECT_EQ(sktest::ExiftoolValue(made, "IFD0:ImageWidth"), "40") << c.name;
+    const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", made}).out;
+    EXPECT_EQ(warnings.find("ExifIFD"), std::string::npos) << c.name << ": " << warnings;
   }
 }
 

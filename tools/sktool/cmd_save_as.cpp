@@ -95,10 +95,10 @@ bool ParseInt(const std::string& text, int low, int high, int& out) {
 SKTOOL_COMMAND(CmdSaveAs, "save-as",
                "save-as SRC... DEST [--type jpeg|tiff|psd] [--quality Q] [--limit MB] "
                "[--scale none|box|percent|custom] [--box N] [--percent P] [--custom WxH] [--srgb] [--sharpen] "
-               "[--crop] [--rename T]  -- the Save As job over every photo of the SRC folders into DEST; prints "
+               "[--crop] [--rename T] [--resolution R]  -- the Save As job over every photo of the SRC folders into DEST; prints "
                "the written files and the error code") {
   const std::vector<std::string> withValue{"--type", "--quality", "--limit", "--scale", "--box",
-                                           "--percent", "--custom", "--rename"};
+                                           "--percent", "--custom", "--rename", "--resolution"};
   const sktool::Args positional = sktool::Positional(args, withValue);
   if (positional.size() < 2) return sktool::Fail("usage: save-as SRC... DEST");
   SaveAsSettings s;  // the defaults, not the user's settings
@@ -140,6 +140,8 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
           (s.customWidth == 0 && side(s.customHeight))))
       return sktool::Fail("--custom needs sides of 32 to 8000 pixels (0 for one of them), not '" + text + "'");
   }
+  if (sktool::Option(args, "--resolution", text) && !ParseInt(text, 10, 32767, s.resolution))
+    return sktool::Fail("--resolution must be 10 to 32767 pixels per inch, not '" + text + "'");
   s.convertSRGB = sktool::Flag(args, "--srgb");
   s.sharpenPixels = sktool::Flag(args, "--sharpen");
   s.applyCrop = sktool::Flag(args, "--crop");

@@ -221,6 +221,7 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
     if (unit == 1 || unit == 2) {
       R->resolutionUnit = unit;
       R->resolution = static_cast<int16_t>(std::min<uint16_t>(EXIFGetUShort(payload + 8, true), 32767));
+      R->resolutionStated = R->resolution > 0;
     }
     R->isUntouchedCameraFile = false;
   } else if (code == 0xE1 && exif) {

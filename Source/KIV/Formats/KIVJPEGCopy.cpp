@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVSaveAsSource.h"
 #include "KIV/KIVStatus.h"
+#include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFCarry.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
@@ -40,6 +42,24 @@ constexpr size_t kChunk = 65536;
 constexpr uint32_t kMaxSegmentSize = 65537;
 constexpr uint32_t kICCSingleLimit = 65520;
 constexpr char kXMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
+
+// The density of the JFIF header the encoder put first in the new file: the
+// resolution the new file states everywhere else (the encoder's own says none).
+bool SetJFIFDensity(const std::string& path, int16_t unit, int16_t resolution) {
+  if ((unit != 1 && unit != 2) || resolution <= 0) return true;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return false;
+  uint8_t head[18] = {};
+  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 0xFF && head[1] == 0xD8 &&
+            head[2] == 0xFF && head[3] == 0xE0 && ((head[4] << 8) | head[5]) >= 16 &&
+            std::memcmp(head + 6, "JFIF\0", 5) == 0;
+  if (ok) {
+    const uint8_t density[5] = {uint8_t(unit), uint8_t(resolution >> 8), uint8_t(resolution),
+                                uint8_t(resolution >> 8), uint8_t(resolution)};
+    ok = std::fseek(f, 13, SEEK_SET) == 0 && std::fwrite(density, 1, 5, f) == 5;
+  }
+  return std::fclose(f) == 0 && ok;
+}
 
 // A hidden work file beside `destination`, removed unless it was renamed into place.
 class WorkFile {
@@ -192,10 +212,31 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
 
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
-std::string CarriedExifSegment(KIVImageInfoRec* source) {
+std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
+  // A JPEG's IFD0 must state a resolution and where its chroma samples sit: where the
+  // photo's (a TIFF's, say) gives neither, the new file's own resolution and centred
+  // samples, as the encoder writes them.
+  const bool be = tree.bigEndian;
+  auto has = [&](uint16_t tag) {
+    return std::any_of(tree.ifd0.begin(), tree.ifd0.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
+  };
+  if (!has(282) && !has(283) && P.saveAsResolution > 0) {
+    std::string rational(8, '\0'), unit(2, '\0');
+    EXIFPutULong(rational.data(), uint32_t(P.saveAsResolution), be);
+    EXIFPutULong(rational.data() + 4, 1, be);
+    EXIFPutUShort(unit.data(), P.resolutionUnit == 2 ? 3 : 2, be);
+    EXIFCarriedSet(tree.ifd0, 282, kEXIFTypeRational, 1, rational);
+    EXIFCarriedSet(tree.ifd0, 283, kEXIFTypeRational, 1, rational);
+    EXIFCarriedSet(tree.ifd0, 296, kEXIFTypeShort, 1, unit);
+  }
+  if (!has(531)) {
+    std::string centred(2, '\0');
+    EXIFPutUShort(centred.data(), 1, be);
+    EXIFCarriedSet(tree.ifd0, 531, kEXIFTypeShort, 1, centred);
+  }
   const std::string block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
   if (length > 65535) return std::string();
@@ -285,7 +326,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
               exif = bytes;
             vtfclose(f);
           }
-      } else if (const std::string carried = CarriedExifSegment(source); !carried.empty()) {
+      } else if (const std::string carried = CarriedExifSegment(P, source); !carried.empty()) {
         exif = carried;
       } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored.
@@ -366,6 +407,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
     if (int status = KIVBasicJPEGSaveBitmap(bitmap, work.path().c_str(), quality, sizeLimit, false, chroma2x2, true,
                                             markers))
       return status;
+    if (!SetJFIFDensity(work.path(), P.resolutionUnit, P.saveAsResolution)) return kKIVFileError;
     if (!work.CommitTo(destination)) return kKIVFileError;
     if (jpegSource) KIVBasicJPEGUpdateWrittenFile(&P, path, source, thumbnail, false, false);
     return kKIVOK;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -368,6 +369,22 @@ void ScanChunks(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file) {
       L->exifBlockLength = chunk.length;
     }
     std::string data;
+    // The pixels per metre of pHYs (unit 1), as whole pixels per inch.
+    if (chunk.Is("pHYs") && chunk.length == 9 && KIVPNGReadChunkData(file, chunk, data) &&
+        data.size() == 9 && data[8] == 1) {
+      auto big = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(data[at + i]);
+        return v;
+      };
+      const uint32_t perMetre = std::max(big(0), big(4));
+      const long perInch = std::lround(perMetre * 0.0254);
+      if (perInch > 0 && perInch <= 32767) {
+        rec->resolutionUnit = 1;
+        rec->resolution = int16_t(perInch);
+        rec->resolutionStated = true;
+      }
+    }
     if ((chunk.Is("iTXt") || chunk.Is("tEXt") || chunk.Is("zTXt")) && KIVPNGReadChunkData(file, chunk, data)) {
       const RawKind kind = RawProfileKind(data);
       std::string packet;
@@ -669,6 +686,12 @@ void TakeEXIFValues(KIVLocalImageInfoRec& from, KIVImageInfoRec* rec, KIVLocalIm
     if (!source->empty()) *target = *source;
   if (!from.imageUniqueID.empty()) rec->imageUniqueID = from.imageUniqueID;
   if (from.exifVersion) rec->exifVersion = from.exifVersion;
+  // The EXIF's resolution, which the new files made of the photo carry, over pHYs's.
+  if (from.resolutionStated) {
+    rec->resolutionUnit = from.resolutionUnit;
+    rec->resolution = from.resolution;
+    rec->resolutionStated = true;
+  }
   if (from.imageNumber >= 0) rec->imageNumber = from.imageNumber;
   rec->camera = from.camera;
   if (from.orientationFromEXIF) {

@@ -135,6 +135,34 @@ class Header {
 
 uint32_t Tenths(double v) { return uint32_t(std::fabs(v) * 10 + 0.5); }
 
+// The lowest Exif version that has every tag of the directory (a TIFF's Exif
+// directory must state one).
+std::string ExifVersionFor(const std::vector<EXIFCarriedEntry>& exif) {
+  std::string version = "0221";
+  for (const EXIFCarriedEntry& e : exif) {
+    const uint16_t t = e.tag;
+    const char* needs = (t >= 0xa460 && t <= 0xa462)                                        ? "0232"
+                        : ((t >= 0x9010 && t <= 0x9012) || (t >= 0x9400 && t <= 0x9405)) ? "0231"
+                        : ((t >= 0x8830 && t <= 0x8835) || (t >= 0xa430 && t <= 0xa435)) ? "0230"
+                                                                                          : "0221";
+    version = std::max(version, std::string(needs));
+  }
+  return version;
+}
+
+// A TIFF's Exif directory states its Exif and FlashPix versions and a colour space
+// (the format asks for all three); where the photo's gave none, the lowest version
+// that fits its tags, 1.0, and "uncalibrated" (the profile the file embeds tells).
+void CompleteExifDirectory(std::vector<EXIFCarriedEntry>& exif) {
+  if (exif.empty()) return;
+  auto has = [&](uint16_t tag) {
+    return std::any_of(exif.begin(), exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
+  };
+  if (!has(0x9000)) exif.push_back({0x9000, kEXIFTypeUndefined, 4, ExifVersionFor(exif)});
+  if (!has(0xa000)) exif.push_back({0xa000, kEXIFTypeUndefined, 4, "0100"});
+  if (!has(0xa001)) exif.push_back({0xa001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2)});
+}
+
 void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
   const KIVCameraSettings& c = rec->camera;
   h.Begin(kExifIFD);
@@ -155,7 +183,13 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
     h.Entry(34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535));
     h.Entry(34867, kEXIFTypeLong, 1, c.isoSpeed);
   }
-  h.InlineEntry(36864, kEXIFTypeUndefined, 4, "0221");
+  // The photo's own Exif version where it stated one.
+  std::string version = "0221";
+  for (int i = 0; i < 4; ++i) version[size_t(i)] = char(rec->exifVersion >> (24 - 8 * i));
+  if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      version < "0221")
+    version = "0221";
+  h.InlineEntry(36864, kEXIFTypeUndefined, 4, version);
   if (!date.empty()) {
     h.PutText(kDateTimeOriginal, date);
     h.Entry(36867, kEXIFTypeASCII, 20, kDateTimeOriginal);
@@ -190,6 +224,8 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
     if (!fraction.empty() && fraction.size() <= 3)
       h.InlineEntry(37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), fraction);
   }
+  h.InlineEntry(40960, kEXIFTypeUndefined, 4, "0100");
+  h.Entry(40961, kEXIFTypeShort, 1, c.exifColorSpace ? c.exifColorSpace : 0xFFFF);
   h.End(0);
 }
 
@@ -280,9 +316,20 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   // The photo's own EXIF where it has one the reader knows; else the record's values.
   EXIFCarriedTree tree;
   const bool carried = P.preserveExif && EXIFReadSourceTree(rec, tree) && !tree.Empty();
-  // What describes a JPEG's compression is no TIFF's.
-  EXIFCarriedRemove(tree.exif, 0x9101);
-  EXIFCarriedRemove(tree.exif, 0x9102);
+  // What describes a JPEG's compression is no TIFF's, nor are the Exif pixel
+  // dimensions: a TIFF states its size in IFD0 alone.
+  for (const uint16_t tag : {uint16_t(0x9101), uint16_t(0x9102), uint16_t(0xa002), uint16_t(0xa003)})
+    EXIFCarriedRemove(tree.exif, tag);
+  CompleteExifDirectory(tree.exif);
+  // Its GPS directory states its version too: the lowest that has its tags.
+  if (!tree.gps.empty() &&
+      std::none_of(tree.gps.begin(), tree.gps.end(), [](const EXIFCarriedEntry& e) { return e.tag == 0; })) {
+    uint8_t minor = 0;
+    for (const EXIFCarriedEntry& e : tree.gps) minor = std::max<uint8_t>(minor, e.tag >= 0x1f ? 3 : e.tag >= 0x1b ? 2 : 0);
+    tree.gps.push_back({0, kEXIFTypeByte, 4, std::string({char(2), char(minor), char(0), char(0)})});
+  }
+  // (The interoperability index names a JPEG rule set, which a TIFF may not state.)
+  EXIFCarriedRemove(tree.interop, 0x0001);
   Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
   std::vector<uint8_t> row;
@@ -393,6 +440,8 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   if (!carried && !rec->cameraMake.empty()) h.Text(271, rec->cameraMake.str(), kMake, kShortTextSize);
   if (!carried && !rec->cameraModel.empty()) h.Text(272, rec->cameraModel.str(), kModel, kShortTextSize);
   h.Entry(273, kEXIFTypeLong, 1, S);
+  // An orientation the photo's EXIF states stays stated: upright, as the pixels are now.
+  if (!carried && rec->orientationFromEXIF) h.Entry(274, kEXIFTypeShort, 1, 1);
   h.Entry(277, kEXIFTypeShort, 1, 3);
   h.Entry(278, kEXIFTypeLong, 1, uint32_t(bitmap->height));
   h.Entry(279, kEXIFTypeLong, 1, uint32_t(stripLength));
