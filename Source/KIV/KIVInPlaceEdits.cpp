@@ -524,8 +524,9 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
       return KIVSaveXMP(&P, rec);
     }
     // A PNG keeps its position in its XMP packet, where the readers of PNGs look for it,
-    // and in the EXIF of an eXIf chunk, which they read before the XMP: first there,
-    // so that a chunk that takes no rewrite leaves the file as it was.
+    // and in the EXIF of an eXIf chunk or of a raw profile of EXIF, which they read
+    // before the XMP: first there, so that a chunk that takes no rewrite leaves the
+    // file as it was.
     if (rec->typeCode == KIVFourCC("PNGf") && mode == kKIVMetadataInFile && procs->UpdateXMP &&
         (info->capabilities & kKIVXMPInFile)) {
       if (!refill()) return kKIVOutOfMemory;

@@ -573,8 +573,13 @@ int TextChunkText(const KIVPNGChunk& chunk, const std::string& data, size_t nul,
 int KIVPNGDecodeRawProfile(const KIVPNGChunk& chunk, const std::string& data, KIVPNGRawProfile& out) {
   out = KIVPNGRawProfile();
   const RawKind kind = RawProfileKind(data);
-  if (kind == RawKind::kNone) return kKIVFileError;
   const size_t nul = data.find('\0');
+  if (nul == std::string::npos) return kKIVFileError;
+  // The EXIF and XMP profiles too, so that their chunks can be written back as they were.
+  const std::string keyword = data.substr(0, nul);
+  if (kind == RawKind::kNone && keyword != kKIVPNGEXIFKeyword && keyword != kKIVPNGAPP1Keyword &&
+      keyword != kKIVPNGXMPProfileKeyword)
+    return kKIVFileError;
   out.type = chunk.type;
   out.keyword = data.substr(0, nul);
   std::string text;

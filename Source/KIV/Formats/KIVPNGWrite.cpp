@@ -752,12 +752,37 @@ int PlanEXIF(VTFILE* file, const EXIFSegmentEdits& edits, std::vector<Span>& spa
   std::vector<std::pair<KIVPNGChunk, ChunkKind>> chunks;
   if (int status = ScanFile(file, size, chunks)) return status;
   for (const auto& [c, kind] : chunks) {
-    if (!c.Is("eXIf")) continue;
-    std::string tiff, rewritten;
-    if (!KIVPNGReadChunkData(file, c, tiff)) return kKIVFileError;
+    const bool text = c.Is("tEXt") || c.Is("zTXt") || c.Is("iTXt");
+    if (!c.Is("eXIf") && !text) continue;
+    std::string data, tiff, rewritten;
+    if (!KIVPNGReadChunkData(file, c, data)) return kKIVFileError;
+    if (!text) {
+      tiff.swap(data);
+    } else {
+      // The raw profile other programs write EXIF into ("exif", or "APP1" of EXIF),
+      // rewritten where it stands and stored back as it was: readers take its values
+      // where the file has no eXIf chunk, so leaving it would keep the old ones.
+      const size_t nul = data.find('\0');
+      const std::string keyword = nul == std::string::npos ? std::string() : data.substr(0, nul);
+      if (keyword != kKIVPNGEXIFKeyword && keyword != kKIVPNGAPP1Keyword) continue;
+      if (KIVPNGChunkEXIF(c, data, tiff) != kKIVOK) {
+        if (keyword == kKIVPNGAPP1Keyword) continue;  // an APP1 profile of XMP
+        return kKIVFileError;
+      }
+    }
     if (int err = EXIFRewriteTIFFBlock(tiff, edits, rewritten))
       return err == kEXIFUpdateNoMemory ? kKIVOutOfMemory : kKIVFileError;
-    spans.push_back({c.offset, c.Size(), KIVPNGBuildChunk("eXIf", rewritten)});
+    if (!text) {
+      spans.push_back({c.offset, c.Size(), KIVPNGBuildChunk("eXIf", rewritten)});
+      continue;
+    }
+    KIVPNGRawProfile profile;
+    if (KIVPNGDecodeRawProfile(c, data, profile) != kKIVOK) return kKIVFileError;
+    const std::string header("Exif\0\0", 6);
+    const std::string payload = (profile.payload.compare(0, 6, header) == 0 ? header : std::string()) + rewritten;
+    std::string chunk;
+    if (!KIVPNGBuildRawProfileChunk(profile, payload, chunk)) return kKIVOutOfMemory;
+    spans.push_back({c.offset, c.Size(), chunk});
   }
   return kKIVOK;
 }

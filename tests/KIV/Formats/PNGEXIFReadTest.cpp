@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
+#include "tests/support/FidelitySupport.h"
 #include "tests/support/PNGChunks.h"
 #include "TestSupport.h"
 
@@ -283,6 +285,53 @@ TEST_F(PNGEXIFRead, EveryFormReadsAsExiftoolReadsIt) {
     for (size_t i = 0; i < std::size(names); ++i)
       EXPECT_NEAR(Number(ours[names[i]]), Number(theirs[3 + i]), 1e-5 * std::fabs(Number(theirs[3 + i])) + 1e-6)
           << names[i];
+  }
+}
+
+// A position set on a PNG goes into the EXIF where the file keeps it, in that chunk's
+// own form: a raw profile left with the old position would still be what every reader
+// shows, since they read it before the XMP. The pixels and the other chunks stay.
+TEST_F(PNGEXIFRead, SetGPSRewritesTheEXIFInTheChunkThatHoldsIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  const std::string png = Converted();
+  ASSERT_FALSE(png.empty());
+  const std::string dir = sktest::MakeTempDir("setgps");
+  for (size_t k = 0; k < std::size(kForms); ++k) {
+    const Form& form = kForms[k];
+    if (!form.readable || std::string(form.damage) != "") continue;
+    SCOPED_TRACE(form.name);
+    const std::string folder = dir + "/form" + std::to_string(k);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/photo.png";
+    sktest::WriteFile(path, Restored(png, form));
+    std::vector<std::string> typesBefore;
+    for (const Chunk& c : Chunks(sktest::ReadFile(path))) typesBefore.push_back(c.type);
+    const std::string pixels = skfidelity::PixelDigest(path);
+    const sktest::RunResult r =
+        sktest::Run({sktest::SktoolPath(), "gps-apply", folder, "--lat", "12.5", "--lon", "-45.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::string> typesAfter;
+    for (const Chunk& c : Chunks(sktest::ReadFile(path))) typesAfter.push_back(c.type);
+    // The EXIF stays in its chunk; the XMP may be added.
+    std::erase(typesAfter, "iTXt");
+    std::erase(typesBefore, "iTXt");
+    EXPECT_EQ(typesAfter, typesBefore);
+    EXPECT_EQ(skfidelity::PixelDigest(path), pixels);
+    // exiftool's EXIF reading, not the XMP's.
+    const std::string values = sktest::ExiftoolValues(
+        path, {"GPS:GPSLatitude", "GPS:GPSLatitudeRef", "GPS:GPSLongitude", "GPS:GPSLongitudeRef", "EXIF:Make"},
+        {"-n", "-f"});
+    std::vector<std::string> theirs;
+    std::istringstream vin(values);
+    for (std::string v; std::getline(vin, v);) theirs.push_back(v);
+    ASSERT_EQ(theirs.size(), 5u) << values;
+    EXPECT_NEAR(Number(theirs[0]), 12.5, 1e-6);
+    EXPECT_EQ(theirs[1], "N");
+    EXPECT_NEAR(Number(theirs[2]), 45.25, 1e-6);
+    EXPECT_EQ(theirs[3], "W");
+    EXPECT_EQ(theirs[4], "Canon") << "the rest of the EXIF is kept";
   }
 }
 
