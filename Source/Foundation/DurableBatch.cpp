@@ -27,17 +27,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without the flag: a hard link fails on an existing name too.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  return errno;
-}
-
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -47,6 +36,17 @@ bool SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+int DurableRenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  return errno;
+}
 
 DurableBatch::DurableBatch(Limits limits) : m_limits(limits) {}
 
@@ -195,7 +195,7 @@ bool DurableBatch::Commit() {
     for (const Rename& r : groups[g].renames) {
       if (!ok[g]) break;
       const int status = r.replace ? (::rename(r.from.c_str(), r.to.c_str()) == 0 ? 0 : errno)
-                                   : RenameNoReplace(r.from, r.to);
+                                   : DurableRenameNoReplace(r.from, r.to);
       if (status != 0) {
         ok[g] = false;
         if (m_failure.empty())

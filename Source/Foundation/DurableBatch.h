@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// Renames `from` to `to` without ever replacing an existing file (a hard link and an
+// unlink where the file system lacks the flag). 0, else the errno.
+int DurableRenameNoReplace(const std::string& from, const std::string& to);
+
 class DurableBatch {
  public:
   struct Limits {

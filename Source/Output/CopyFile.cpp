@@ -65,18 +65,6 @@ std::string TemporaryName(const std::string& wanted) {
   return text;
 }
 
-// Renames without ever replacing an existing file.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without the flag: a hard link fails on an existing name too.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  return errno;
-}
-
 // One file of a copy: where it came from and its work path in the destination.
 struct FamilyMember {
   std::string source;
@@ -645,7 +633,7 @@ int CopyFileServices::RenameWorkFile(const std::string& from, const std::string&
   // In a batch the name is taken once the copy is on the disk.
   if (DurableBatch* batch = DurableBatch::Current()) return batch->QueueRename(from, to, replace);
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  return RenameNoReplace(from, to);
+  return DurableRenameNoReplace(from, to);
 }
 
 void CopyFileServices::BeforeCopy(const std::string& source, const std::string& destination) {
