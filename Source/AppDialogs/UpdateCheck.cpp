@@ -194,7 +194,7 @@ void UpdateChecker::ReportResult() {
   checker->m_thread.join();
   if (checker->m_flags->updateAvailable.load(std::memory_order_relaxed)) {
     if (AppUtils::MessageBoxFromAnyThread(
-            "A free update to Skarda is available.  Would you like to download it now?", 1, 0) == 1)
+            "A free update to Skarda is available.  Would you like to download it now?", MB_OKCANCEL, 0) == IDOK)
       OpenUpdatePage();
   } else if (checker->m_reportWhenUpToDate) {
     AppUtils::MessageBoxFromAnyThread("Update check complete: your Skarda application is up to date.", 0, 0);

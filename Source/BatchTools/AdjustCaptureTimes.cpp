@@ -112,7 +112,7 @@ void AdjustCaptureTimesThread::Body() {
           if (!writer(&prefs, document, cell, when, m_settings.updateCreation, m_settings.updateModification,
                       m_settings.updateIPTC, &moved, &why)) {
             m_failure = m_current + ": " + (why.empty() ? std::string("the write failed") : why);
-            ProgressDialogSetErrorCode(m_dialog, 4);
+            ProgressDialogSetErrorCode(m_dialog, kBatchItemFailed);
             m_notAdjusted.Add(document, cell, "its dates could not be written", false, SKDoc_ItemName(document, cell));
             failed = true;
             break;
@@ -146,11 +146,11 @@ void AdjustCaptureTimesThread::Body() {
       SKLog("Exception description: %s", e.what());
       if (!m_current.empty()) m_failure = m_current + ": an unexpected error: " + e.what();
       // Without a code an exception would read as success.
-      ProgressDialogSetErrorCode(m_dialog, 8);
+      ProgressDialogSetErrorCode(m_dialog, kBatchException);
     } catch (...) {
       SKLog("Unexpected exception in AdjustCaptureTimesThread::operator()");
       if (!m_current.empty()) m_failure = m_current + ": an unexpected error";
-      ProgressDialogSetErrorCode(m_dialog, 8);
+      ProgressDialogSetErrorCode(m_dialog, kBatchException);
     }
   }
   ProgressDialogSetFinished(m_dialog, true);
@@ -159,7 +159,7 @@ void AdjustCaptureTimesThread::Body() {
 int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer, AdjustCaptureTimesReport* report) {
   settings.Save(CPreferences::GetPreferences());
-  int code = 0;
+  int code = kBatchDone;
   BatchUnchangedList notAdjusted;
   std::string failure;
   int adjusted = 0;
@@ -174,7 +174,7 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
     failure = run.Failure();
     adjusted = run.Written();
   }
-  if (code > 1) {
+  if (code > kBatchCancelled) {
     const std::string text = failure.empty() ? std::string(kAdjustCaptureTimesErrors)
                                              : std::string(kAdjustCaptureTimesErrors) + "\n" + failure;
     AppUtils::MessageBox(text.c_str(), 0, 0);

@@ -139,8 +139,8 @@ std::string BatchUnchangedList::Text(unsigned long selected, const char* left) c
 }
 
 int BatchRunOutcome(int code, const BatchUnchangedList& unchanged) {
-  if (code != 0) return code;
-  return unchanged.AnyNotWritten() ? kBatchLeftUnchanged : 0;
+  if (code != kBatchDone) return code;
+  return unchanged.AnyNotWritten() ? kBatchLeftUnchanged : kBatchDone;
 }
 
 std::string BatchFileKind(const std::string& name) {
@@ -336,7 +336,7 @@ bool BatchCellWorker::MayWrite(uint32_t cell, const std::function<std::string(bo
 }
 
 void BatchCellWorker::NoteNotReached(int code) {
-  if (!NamesUnchanged() || code == 0) return;
+  if (!NamesUnchanged() || code == kBatchDone) return;
   for (size_t i = m_index; i < m_cells.size(); ++i)
     if (!m_unchanged.Has(m_cells[i]))
       m_unchanged.Add(m_document, m_cells[i],
@@ -383,9 +383,11 @@ void TransferBatchPrefs(const BatchPrefKey* keys, size_t count, CPreferences* fr
 
 // ---- dialogs ----
 
-void BatchToolHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), 0, 0); }
+void BatchToolHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }
 
-bool BatchToolHost::AskYesNo(const std::string& text) { return AppUtils::MessageBoxFromAnyThread(text, 4, 0) == 6; }
+bool BatchToolHost::AskYesNo(const std::string& text) {
+  return AppUtils::MessageBoxFromAnyThread(text, MB_YESNO, 0) == IDYES;
+}
 
 bool BatchToolHost::ChooseFile(std::string& path, const std::string& filter, const std::string& title,
                                const std::string& folderKey) {

@@ -97,7 +97,7 @@ int EmbedProfilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
     const std::string why = info ? std::string() : WhyJPEGUnreadable(prefs, doc->ItemPathToFile(cell));
     if (why.empty()) m_unchanged.Add(doc, cell, kEmbedICCNotJPEG, true);
     else m_unchanged.Add(doc, cell, why);
-    return 0;
+    return kBatchDone;
   }
   const std::string locked = BatchWhyNotModifiable(doc, cell);
   if (!locked.empty()) {
@@ -111,11 +111,11 @@ int EmbedProfilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   if (code == kKIVProfileAlreadyPresent) {
     m_keptExisting = true;
     m_unchanged.Add(doc, cell, kEmbedICCHasProfile, true);
-    return 0;
+    return kBatchDone;
   }
   if (code == kKIVMaskedProfileChunks) {
     m_unchanged.Add(doc, cell, kEmbedICCHasMaskedProfile);
-    return 0;
+    return kBatchDone;
   }
   if (code != kKIVOK) m_unchanged.Add(doc, cell, "the profile could not be embedded: " + KIVStatusText(code));
   return code;
@@ -168,11 +168,11 @@ int CEmbedICCProfileDialog::EmbedProfiles(BatchUnchangedList* unchanged, bool* k
   const uint8_t* bytes = nullptr;
   uint32_t length = 0;
   if (m_useCustom.index == 1) {
-    if (!ReadProfileFile(m_customPath, fileBytes)) return 1;
+    if (!ReadProfileFile(m_customPath, fileBytes)) return kBatchCancelled;
     bytes = fileBytes.data();
     length = static_cast<uint32_t>(fileBytes.size());
   } else if (KIVGetBuiltInProfile(static_cast<int16_t>(m_builtInType), &bytes, &length) != 0 || !bytes) {
-    return 1;
+    return kBatchCancelled;
   }
   EmbedProfilesThread worker(SelectionForRun(false), KIVPrefs::GetGlobalKIVPrefs(), bytes, length, replace);
   const int code = RunBatchToolThread(worker);

@@ -67,7 +67,8 @@ class CEmbedICCProfileDialog : public BatchToolDialog {
   void OnBnClickedEmbedIccCustomButton();
   void OnCbnSelchangeEmbedIccPredefinedCombo();
   bool ChooseProfile(std::string& path);
-  // Loads the profile and runs the worker; the run's code, 1 without a profile.
+  // Loads the profile and runs the worker; the run's code, kBatchCancelled without
+  // a profile.
   // *ran says whether the worker ran; *unchanged and *keptExisting take what it said.
   int EmbedProfiles(BatchUnchangedList* unchanged = nullptr, bool* keptExisting = nullptr, bool* ran = nullptr);
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "BatchTools/BatchToolFrame.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/CCachedImageServices.h"
 #include "Document/SKDocAccess.h"
@@ -75,7 +76,10 @@ void ExtractPreviewsThread::Body() {
       m_threw = true;
     }
   }
-  ProgressDialogSetErrorCode(m_dialog, m_threw ? 8 : stopped ? 1 : m_failures ? 6 : 0);
+  ProgressDialogSetErrorCode(m_dialog, m_threw     ? kBatchException
+                                      : stopped    ? kBatchCancelled
+                                      : m_failures ? kBatchStepFailed
+                                                   : kBatchDone);
   ProgressDialogSetFinished(m_dialog, true);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BatchTools/BatchToolFrame.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -89,7 +90,10 @@ void LosslessJPEGRotationThread::Body() {
     }
   }
   m_cancelled = stopped;
-  ProgressDialogSetErrorCode(m_dialog, m_threw ? 8 : stopped ? 1 : m_failures ? 6 : 0);
+  ProgressDialogSetErrorCode(m_dialog, m_threw     ? kBatchException
+                                      : stopped    ? kBatchCancelled
+                                      : m_failures ? kBatchStepFailed
+                                                   : kBatchDone);
   ProgressDialogSetFinished(m_dialog, true);
 }
 
@@ -127,7 +131,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
     return;
   }
   SKDoc_PauseSpotlightSearchQuery(document);
-  if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, 1, 0) == 1) {
+  if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, MB_OKCANCEL, 0) == IDOK) {
     std::string text;
     {
       LosslessJPEGRotationThread run(m_view);

@@ -44,7 +44,7 @@ int MaskUnmaskThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
             : MaskUnmaskReason(report, m_mask, &nothingToDo, &partly);
     if (!reason.empty()) m_unchanged.AddFile(cell, report.fileName, reason, nothingToDo, partly);
   }
-  return ok ? 0 : kBatchItemFailed;
+  return ok ? kBatchDone : kBatchItemFailed;
 }
 
 namespace {

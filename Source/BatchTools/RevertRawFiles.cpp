@@ -19,7 +19,7 @@ std::string RevertRawFilesThread::ItemMessage(uint32_t cell) const {
 int RevertRawFilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* doc = m_selection.document;
   if (!BatchCanModifyItem(doc, cell)) return kBatchItemFailed;
-  return SKDoc_RevertItemChanges(prefs, doc, cell, m_backupToXMP) ? 0 : kBatchItemFailed;
+  return SKDoc_RevertItemChanges(prefs, doc, cell, m_backupToXMP) ? kBatchDone : kBatchItemFailed;
 }
 
 void CRevertRawFilesDialog::OnInitDialog() {

@@ -50,7 +50,7 @@ int SetDPIThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   std::vector<KIVFileNote> notes;
   const bool ok = SKDoc_SetItemResolution(prefs, doc, cell, static_cast<int16_t>(m_unit), bits, &notes);
   m_unchanged.AddNotes(cell, notes);
-  return ok ? 0 : kBatchItemFailed;
+  return ok ? kBatchDone : kBatchItemFailed;
 }
 
 void CSetDPIDialog::OnInitDialog() {

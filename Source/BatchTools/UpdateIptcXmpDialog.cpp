@@ -67,7 +67,7 @@ int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
     const std::string reason = WhyNoIPTC(prefs, files[i]);
     if (reason.empty()) continue;
     m_unchanged.Add(doc, cell, reason, false, PathUtils::GetLastPathComponent(files[i]));
-    if (i == 0) return 0;
+    if (i == 0) return kBatchDone;
   }
   IPTCRec* record = IPTCNewRecord();
   if (!record) return kBatchItemFailed;
@@ -98,7 +98,7 @@ int UpdateIPTCXMPThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
                     : why.empty()           ? std::string("its IPTC/XMP could not be written")
                                             : "its IPTC/XMP could not be written: " + why);
   }
-  return saved ? 0 : kBatchItemFailed;
+  return saved ? kBatchDone : kBatchItemFailed;
 }
 
 std::string UpdateIPTCXMPThread::Refusal() {

@@ -23,9 +23,6 @@ namespace {
 FavoritesViewData* s_shared = nullptr;
 FavoritesViewData::MultiFolderNameDialog s_nameDialog;
 
-constexpr int kYesNo = 4;
-constexpr int kNo = 7;
-
 // Posted by the shell's volume monitor; several headers of the program name them.
 constexpr char kVolumeMounted[] = "VT_VolumeMounted";
 constexpr char kVolumeUnmounted[] = "VT_VolumeUnmounted";
@@ -212,7 +209,8 @@ void FavoritesViewData::addSearchToFavorites(const std::string& name, XMLDocumen
   const std::string path = savedSearchPathForName(name);
   const bool exists = pathExists(path);
   if (exists &&
-      GetAfxMessageBoxSeam().AfxMessageBox("A saved search already exists with that name.  Replace?", kYesNo, 0) == kNo)
+      GetAfxMessageBoxSeam().AfxMessageBox("A saved search already exists with that name.  Replace?", MB_YESNO, 0) ==
+          IDNO)
     return;
   if (xmlNodePtr root = searchSettings.GetRootElement())
     if (xmlNodePtr internalName = searchSettings.FindChild(root, "InternalName"))
@@ -231,7 +229,8 @@ uint32_t FavoritesViewData::addMultiFolderToFavorites(const std::string& propose
   const std::string path = multiFolderPathForName(name);
   const bool exists = pathExists(path);
   if (exists &&
-      GetAfxMessageBoxSeam().AfxMessageBox("A Multi-Folder already exists with that name.  Replace?", kYesNo, 0) == kNo)
+      GetAfxMessageBoxSeam().AfxMessageBox("A Multi-Folder already exists with that name.  Replace?", MB_YESNO, 0) ==
+          IDNO)
     return 0;
   if (xmlNodePtr root = multiFolders.GetRootElement())
     if (xmlNodePtr internalName = multiFolders.FindChild(root, "InternalName"))

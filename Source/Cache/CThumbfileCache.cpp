@@ -29,7 +29,7 @@ namespace {
 CThumbfileCache* gInstance = nullptr;
 std::string gFolderToClear;
 
-constexpr int kStopStyle = 16;
+constexpr int kStopStyle = MB_ICONSTOP;
 constexpr char kChooserKey[] = "{FD8FBE48-EECD-457D-AD42-D439E426F182}";
 constexpr int kCacheFileQuality = 99;
 

@@ -141,7 +141,8 @@ void EditSelectedPhotos(CSKDoc* document, const std::vector<uint32_t>& cells, bo
   CPreferences* prefs = CPreferences::GetPreferences();
   const int64_t maxPhotos = prefs ? prefs->GetInt("MaxPhotosToEdit", 5) : 5;
   if (static_cast<int64_t>(cells.size()) > maxPhotos &&
-      GetAfxMessageBoxSeam().AfxMessageBox("Do you really want to edit all of the selected photos?", 4 | 32, 0) != 6)
+      GetAfxMessageBoxSeam().AfxMessageBox("Do you really want to edit all of the selected photos?",
+                                           MB_YESNO | MB_ICONQUESTION, 0) != IDYES)
     return;
   std::vector<std::string> editors{std::string()};
   uint32_t type = 0;

@@ -12,9 +12,9 @@ class NullAfxMessageBoxSeam : public AfxMessageBoxSeam {
  public:
   int AfxMessageBox(const std::string& text, int flags, int) override {
     SKLog("AfxMessageBox with no window framework (flags %d): %s", flags, text.c_str());
-    return (flags & 0xF) == 0 ? 1 : 2;
+    return (flags & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(CDialog&) override { return IDCANCEL; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

@@ -6,17 +6,17 @@
 
 #include <string>
 
+#include "Foundation/MessageBoxCodes.h"
+
 class CDialog;
 
-// Flags are those of AfxMessageBox (0 an OK button, 4 Yes and No, 4160 an
-// information alert); results 1 OK, 2 Cancel, 6 Yes, 7 No. The framework defines
-// the named constants.
+// The flags are a type word of MB_ bits; the answer is an ID code.
 
 class AfxMessageBoxSeam {
  public:
   virtual ~AfxMessageBoxSeam() = default;
   // Shows a modal alert built from the flags and answers the button pressed
-  // (1 OK, 2 Cancel, 6 Yes, 7 No).
+  // (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY).
   virtual int AfxMessageBox(const std::string& text, int flags, int helpId) = 0;
   // Runs the dialog's modal loop and answers the code it ended with.
   virtual int DoModal(CDialog& dialog) = 0;
@@ -26,7 +26,7 @@ class AfxMessageBoxSeam {
 };
 
 // Installs the framework's implementation (not owned); null restores the null one,
-// which logs the text and answers 1 (OK) for an OK-only box and 2 (Cancel) otherwise,
-// answers 2 from DoModal and false from the run-loop queries.
+// which logs the text and answers IDOK for an OK-only box and IDCANCEL otherwise,
+// answers IDCANCEL from DoModal and false from the run-loop queries.
 void SetAfxMessageBoxSeam(AfxMessageBoxSeam* seam);
 AfxMessageBoxSeam& GetAfxMessageBoxSeam();

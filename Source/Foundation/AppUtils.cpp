@@ -24,7 +24,7 @@ std::recursive_mutex& ToolboxLock::Mutex() {
 }
 
 void AppNativeSeam::ShowAlert(const std::string&, const std::string& message) {
-  GetAfxMessageBoxSeam().AfxMessageBox(message, 0, 0);
+  GetAfxMessageBoxSeam().AfxMessageBox(message, MB_OK, 0);
 }
 
 namespace {

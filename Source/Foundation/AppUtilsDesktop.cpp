@@ -174,7 +174,7 @@ bool EjectPathInFinder(const std::string& path) {
                                             "\"%s\".",
                                             name->c_str())
                              : std::string("The disk could not be ejected because it is in use.");
-  GetAfxMessageBoxSeam().AfxMessageBox(message, 0, 0);
+  GetAfxMessageBoxSeam().AfxMessageBox(message, MB_OK, 0);
   return false;
 }
 

@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int kResultCancel = 2;
-constexpr int kFlagsInformation = 4160;
+constexpr int kFlagsInformation = MB_SYSTEMMODAL | MB_ICONINFORMATION;
 
 // Guards the stopped flag together with the adding of requests, so that no request
 // slips in after the stop has answered the waiting ones.
@@ -46,7 +45,7 @@ int MessageBoxFromAnyThread(const std::string& text, int flags, int helpId) {
   if (me == GetMainThreadID()) return MessageBoxOnMainThread(text, flags, helpId);
   {
     std::lock_guard<std::mutex> lock(s_serviceLock);
-    if (s_serviceStopped) return kResultCancel;
+    if (s_serviceStopped) return IDCANCEL;
     GetMessageBoxRequestQueue().add(MessageBoxRequest{text, me, flags, helpId});
   }
   ThreadSafeQueue<MessageBoxReply>& replies = GetMessageBoxReplyQueue();
@@ -104,7 +103,7 @@ void SetMessageBoxServiceStopped(bool stopped) {
   while (!requests.empty()) {
     MessageBoxRequest request;
     requests.remove(request);
-    GetMessageBoxReplyQueue().add(MessageBoxReply{request.thread, kResultCancel});
+    GetMessageBoxReplyQueue().add(MessageBoxReply{request.thread, IDCANCEL});
   }
 }
 
@@ -114,12 +113,12 @@ bool IsMessageBoxServiceStopped() {
 }
 
 int RunModalDialog(CDialog* dialog, int) {
-  if (!dialog) return kResultCancel;
+  if (!dialog) return IDCANCEL;
   ModalNesting nesting;
   try {
     return GetAfxMessageBoxSeam().DoModal(*dialog);
   } catch (...) {
-    return kResultCancel;
+    return IDCANCEL;
   }
 }
 

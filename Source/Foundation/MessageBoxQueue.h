@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Foundation/MessageBoxCodes.h"
 #include "Foundation/ThreadSafeQueue.h"
 
 class CDialog;
@@ -14,13 +15,13 @@ class CDialog;
 struct MessageBoxRequest {
   std::string text;     // UTF-8
   uint64_t thread = 0;  // GetCurrentThreadID of the requester
-  int flags = 0;        // AfxMessageBox style flags
+  int flags = 0;        // a type word of MB_ bits
   int helpId = 0;
 };
 
 struct MessageBoxReply {
   uint64_t thread = 0;  // the requester, copied from the request
-  int result = 0;       // AfxMessageBox result (1 OK, 2 Cancel, 6 Yes, 7 No)
+  int result = 0;       // the button pressed: IDOK, IDCANCEL, IDYES, IDNO
 };
 
 // The process-wide request and reply queues.
@@ -30,12 +31,12 @@ ThreadSafeQueue<MessageBoxReply>& GetMessageBoxReplyQueue();
 namespace AppUtils {
 
 // Any thread. On the main thread shows the box at once; elsewhere queues a request
-// and blocks until the main thread answers it. Answers 2 (Cancel) at once when
+// and blocks until the main thread answers it. Answers IDCANCEL at once when
 // the service has stopped (shut-down).
 int MessageBoxFromAnyThread(const std::string& text, int flags, int helpId);
 int MessageBox(const char* text, int flags, int helpId);
 int MessageBoxWithFlags(const char* text, int flags);
-// Flags 4160 (an information alert), help id 0.
+// An information alert above every window (MB_SYSTEMMODAL | MB_ICONINFORMATION).
 int MessageBoxInfo(const char* text);
 
 // Main thread only: shows the box inside the modal nesting count; an exception

@@ -194,9 +194,9 @@ void SetSeqnAllocationWaiter(bool (*waiter)()) { gSeqnWaiter = waiter; }
 void IngestDialogHost::WaitForSeqnAllocation() {
   if (gSeqnWaiter) gSeqnWaiter();
 }
-void IngestDialogHost::MessageBox(const std::string& text) { GetAfxMessageBoxSeam().AfxMessageBox(text, 0, 0); }
+void IngestDialogHost::MessageBox(const std::string& text) { GetAfxMessageBoxSeam().AfxMessageBox(text, MB_OK, 0); }
 bool IngestDialogHost::AskYesNo(const std::string& text) {
-  return GetAfxMessageBoxSeam().AfxMessageBox(text, 4, 0) == 6;
+  return GetAfxMessageBoxSeam().AfxMessageBox(text, MB_YESNO, 0) == IDYES;
 }
 bool IngestDialogHost::ChooseFolder(std::string& path, const std::string& title, const std::string& key,
                                     bool allowNewFolder) {

@@ -25,8 +25,8 @@
 namespace {
 
 constexpr size_t kMaxExpandedBytes = 1023;
-constexpr int kErrorStyle = 0x10;
-constexpr int kWarningStyle = 0x30;
+constexpr int kErrorStyle = MB_ICONSTOP;
+constexpr int kWarningStyle = MB_ICONEXCLAMATION;
 
 RenameItemFn gRenameItem = nullptr;
 

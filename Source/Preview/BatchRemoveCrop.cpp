@@ -150,7 +150,7 @@ void BatchRemoveCrop::Run() {
 void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
   if (!target.HaveDocument() || target.SelectedCount() == 0) return;
   target.Pause();
-  if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, 1, 0) == 1) {
+  if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, MB_OKCANCEL, 0) == IDOK) {
     std::string text;
     {
       BatchRemoveCropThread worker(target);

@@ -370,7 +370,7 @@ void RubyBridge::ReportStartupFailure(const std::string& reason) {
       "Skarda.\nApplication will now exit.",
       reason.c_str());
   SKLogRaw(message.c_str());
-  AppUtils::MessageBoxFromAnyThread(message, 48, 0);
+  AppUtils::MessageBoxFromAnyThread(message, MB_ICONEXCLAMATION, 0);
   // The interpreter thread may still run: no static destructors.
   std::quick_exit(255);
 }

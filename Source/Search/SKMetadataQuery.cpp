@@ -148,7 +148,7 @@ bool SKMetadataQuery::CreateQueryWithString(const std::string& text) {
   m_query = std::move(tree);
   if (!m_query) {
     SKLog("search query refused (%s): %.200s", m_lastError.c_str(), text.c_str());
-    GetAfxMessageBoxSeam().AfxMessageBox("The search could not be run.\n\n" + m_lastError, 0, 0);
+    GetAfxMessageBoxSeam().AfxMessageBox("The search could not be run.\n\n" + m_lastError, MB_OK, 0);
   }
   return m_query != nullptr;
 }
@@ -315,7 +315,7 @@ bool SKMetadataQuery::CapReached() {
   GetAfxMessageBoxSeam().AfxMessageBox(
       "Too many search results\n\nYour search returned over 10,000 results.  Only the first 10,000 results will be "
       "used.  Try making your search more explicit.",
-      0, 0);
+      MB_OK, 0);
   return true;
 }
 

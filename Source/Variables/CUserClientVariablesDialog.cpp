@@ -73,12 +73,11 @@ void CUserClientVariablesDialog::ConfirmValues() {
 
 CUserClientVariablesDialog::CancelOutcome CUserClientVariablesDialog::CancelValues() {
   if (m_fields == OpeningValues()) return CancelOutcome::Cancelled;
-  // 3: Yes, No and Cancel.
-  switch (AppUtils::MessageBox(ChangesQuestion(), 3, 0)) {
-    case 6:
+  switch (AppUtils::MessageBox(ChangesQuestion(), MB_YESNOCANCEL, 0)) {
+    case IDYES:
       ConfirmValues();
       return CancelOutcome::Confirmed;
-    case 7:
+    case IDNO:
       return CancelOutcome::Cancelled;
     default:
       return CancelOutcome::StayOpen;

@@ -69,7 +69,7 @@ std::string SKNormalizeMessageBoxText(const std::string& text) {
 
 SKAlertPlan SKPlanMessageBox(uint32_t type) {
   SKAlertPlan plan;
-  uint32_t buttons = type & 0xF;
+  uint32_t buttons = type & MB_TYPEMASK;
   if (buttons == MB_ABORTRETRYIGNORE || buttons > MB_RETRYCANCEL) {
     fprintf(stderr, "Skarda: Error -- Unsupported AfxMessageBox type:0x%" PRIx32 "\n", type);
     plan.unsupported = true;
@@ -112,9 +112,10 @@ SKAlertPlan SKPlanMessageBox(uint32_t type) {
     plan.defaultIndex = 1;
   else if ((type & MB_DEFBUTTON3) && plan.buttons.size() >= 3)
     plan.defaultIndex = 2;
-  if (type & 0x10)
+  // The exclamation style carries the stop bit, so it shows as critical too.
+  if (type & MB_ICONSTOP)
     plan.style = SKAlertStyle::kCritical;
-  else if (type & 0x70)
+  else if (type & (MB_ICONQUESTION | MB_ICONEXCLAMATION | MB_ICONINFORMATION))
     plan.style = SKAlertStyle::kInformational;
   else
     plan.style = SKAlertStyle::kWarning;
@@ -142,7 +143,7 @@ void SKPostDesktopNotice(const std::string& text) {
 
 int AfxMessageBox(const Glib::ustring* title, const Glib::ustring& text, uint32_t type, uint32_t) {
   int result = IDOK;
-  if ((type & MB_SYSTEMMODAL) && (type & 0xF) == MB_OK && NotificationsOnly() && NotificationsOnly()()) {
+  if ((type & MB_SYSTEMMODAL) && (type & MB_TYPEMASK) == MB_OK && NotificationsOnly() && NotificationsOnly()()) {
     Notifier()->Post(kProgramName, text, kNotificationName, kNotificationPriority, true);
     return IDOK;
   }

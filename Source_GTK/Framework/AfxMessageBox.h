@@ -12,22 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/MessageBoxCodes.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
-
-inline constexpr uint32_t MB_OK = 0x0;
-inline constexpr uint32_t MB_OKCANCEL = 0x1;
-inline constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
-inline constexpr uint32_t MB_YESNOCANCEL = 0x3;
-inline constexpr uint32_t MB_YESNO = 0x4;
-inline constexpr uint32_t MB_RETRYCANCEL = 0x5;
-inline constexpr uint32_t MB_ICONSTOP = 0x10;
-inline constexpr uint32_t MB_ICONQUESTION = 0x20;
-inline constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
-inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
-inline constexpr uint32_t MB_DEFBUTTON2 = 0x100;
-inline constexpr uint32_t MB_DEFBUTTON3 = 0x200;
-inline constexpr uint32_t MB_SYSTEMMODAL = 0x1000;
-
 
 // The text form: the text's line breaks are normalised first (a single break flows
 // into a space, a blank line stays a paragraph break). Answers IDOK after an

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kYesNo = 4;
-constexpr int kYes = 6;
+constexpr int kYesNo = MB_YESNO;
+constexpr int kYes = IDYES;
 
 class DropCopySeam : public NavigatorCopySelectionSeam {
  public:

@@ -414,7 +414,7 @@ void PrintSettingsDialogController::RunPrintOperation() {
       gtk_print_operation_run(op, action, m_parent ? m_parent->gobj() : nullptr, &error);
   if (result == GTK_PRINT_OPERATION_RESULT_ERROR && error && !m_messageShown) {
     m_messageShown = true;
-    GetAfxMessageBoxSeam().AfxMessageBox(error->message, 0, 0);
+    GetAfxMessageBoxSeam().AfxMessageBox(error->message, MB_OK, 0);
   }
   if (error) g_error_free(error);
   // Anything but a run still going has finished, whether or not done came.
@@ -434,7 +434,7 @@ void PrintSettingsDialogController::CancelWithMessage(GtkPrintOperation* op, con
   if (m_messageShown) return;
   m_messageShown = true;
   SKLog("%s", message.c_str());
-  GetAfxMessageBoxSeam().AfxMessageBox(message, 0, 0);
+  GetAfxMessageBoxSeam().AfxMessageBox(message, MB_OK, 0);
 }
 
 void PrintSettingsDialogController::OnBeginPrint(GtkPrintOperation* op, GtkPrintContext* context, gpointer data) {
@@ -481,7 +481,7 @@ void PrintSettingsDialogController::OnDone(GtkPrintOperation* op, int result, gp
     GError* error = nullptr;
     gtk_print_operation_get_error(op, &error);
     self->m_messageShown = true;
-    GetAfxMessageBoxSeam().AfxMessageBox(error ? error->message : "The print job failed.", 0, 0);
+    GetAfxMessageBoxSeam().AfxMessageBox(error ? error->message : "The print job failed.", MB_OK, 0);
     if (error) g_error_free(error);
   }
   if (result == GTK_PRINT_OPERATION_RESULT_APPLY)
