@@ -279,8 +279,17 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
     ASSERT_FALSE(window.empty());
     const std::string map = ShowMap(running, window);
     ASSERT_FALSE(map.empty()) << "Show map did not open the map window";
-    // Drawn: the map's tiles fill most of the map's 420 x 320 at least.
-    EXPECT_TRUE(sktest::WaitUntil([&] { return (drawn = CountColour(TakeShot(map), kMagenta)) > 100000; }, 60))
+    // Drawn: the map's tiles fill more than its 420 x 320 at the least, and two
+    // screenshots in a row show as many of their pixels.
+    long before = -1;
+    EXPECT_TRUE(sktest::WaitUntil(
+        [&] {
+          const long now = CountColour(TakeShot(map), kMagenta);
+          const bool steady = now > 420 * 320 && now == before;
+          before = drawn = now;
+          return steady;
+        },
+        60))
         << drawn << " tile pixels on screen";
     // Each tile fetched whole once; a tile that must be checked and is shown again
     // within this start is checked with its ETag.
@@ -307,8 +316,10 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
   ASSERT_FALSE(window.empty());
   const std::string map = ShowMap(running, window);
   ASSERT_FALSE(map.empty()) << "Show map did not open the map window";
+  // As many as the first time, but for a few pixels of the marker's edge.
+  const long most = drawn * 99 / 100;
   long shown = 0;
-  EXPECT_TRUE(sktest::WaitUntil([&] { return (shown = CountColour(TakeShot(map), kMagenta)) >= drawn; }, 60))
+  EXPECT_TRUE(sktest::WaitUntil([&] { return (shown = CountColour(TakeShot(map), kMagenta)) >= most; }, 60))
       << shown << " kept tile pixels on screen, " << drawn << " the first time";
   // Each tile that must be checked was asked for once with its ETag by then.
   auto checked = [&] {
@@ -331,7 +342,7 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
   }
   const Shot last = TakeShot(map);
   EXPECT_EQ(CountColour(last, kGreen), 0) << "a tile fetched again shows";
-  EXPECT_GE(CountColour(last, kMagenta), drawn);
+  EXPECT_GE(CountColour(last, kMagenta), most);
   EXPECT_EQ(LogSince(logFrom).find("map: "), std::string::npos) << LogSince(logFrom);
   EXPECT_EQ(KeptTiles(), fetched.size());
   Quit(running, window);
