@@ -42,10 +42,12 @@ struct GPSTileFreshness {
 GPSTileFreshness GPSTileFreshnessFromHeaders(const std::string& cacheControl, const std::string& expires,
                                              const std::string& date, const std::string& age, int64_t now);
 
-// One cached tile.
+// One cached tile. Its Cache-Control and Expires as the server sent them, so that
+// an answer "not modified" without them freshens the tile by the stored ones.
 struct GPSTileEntry {
   std::string address, contentType, etag, lastModified, body;
   int64_t expires = 0;
+  std::string cacheControl = {}, expiresHeader = {};
 };
 // A cache file's bytes back to its entry; nothing when they are not one.
 std::optional<GPSTileEntry> ParseGPSTileCacheFile(const std::string& bytes);
