@@ -360,13 +360,6 @@ bool GPSTileCache::Store(const GPSTileEntry& entry) {
   return true;
 }
 
-void GPSTileCache::Refresh(const std::string& address, int64_t expires) {
-  std::optional<GPSTileEntry> e = Find(address);
-  if (!e) return;
-  e->expires = expires;
-  Store(*e);
-}
-
 uint64_t GPSTileCache::SizeOnDisk() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_size.reset();

@@ -60,8 +60,6 @@ class GPSTileCache {
   GPSTileCache(std::string folder, uint64_t limitBytes);
   std::optional<GPSTileEntry> Find(const std::string& address);
   bool Store(const GPSTileEntry& entry);
-  // After the server said the tile has not changed.
-  void Refresh(const std::string& address, int64_t expires);
   uint64_t SizeOnDisk();
   const std::string& Folder() const { return m_folder; }
 

@@ -96,6 +96,13 @@ TEST(GPSMapTiles, CacheFilesReadBackAndDamagedOnesAreRefused) {
   EXPECT_EQ(back->etag, e.etag);
   EXPECT_EQ(back->body, e.body);
   EXPECT_EQ(back->expires, kNow);
+  // The server's freshness headers come back as they were kept.
+  e.cacheControl = "no-cache, max-age=5";
+  e.expiresHeader = "Thu, 01 Dec 1994 16:00:00 GMT";
+  const std::optional<GPSTileEntry> kept = ParseGPSTileCacheFile(GPSTileCacheFileBytes(e));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cacheControl, e.cacheControl);
+  EXPECT_EQ(kept->expiresHeader, e.expiresHeader);
   // A line break in a server's header cannot end the header early.
   e.etag = "a\n\nb";
   EXPECT_EQ(ParseGPSTileCacheFile(GPSTileCacheFileBytes(e))->etag, "ab");
