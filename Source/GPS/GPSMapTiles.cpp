@@ -285,6 +285,8 @@ std::optional<GPSTileEntry> ParseGPSTileCacheFile(const std::string& bytes) {
     else if (key == "type") e.contentType = value;
     else if (key == "etag") e.etag = value;
     else if (key == "modified") e.lastModified = value;
+    else if (key == "control") e.cacheControl = value;
+    else if (key == "until") e.expiresHeader = value;
     else if (key == "expires") {
       if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
@@ -307,7 +309,8 @@ std::string GPSTileCacheFileBytes(const GPSTileEntry& e) {
     return std::string(key) + " " + value + "\n";
   };
   return std::string(kCacheMagic) + line("address", e.address) + line("expires", std::to_string(e.expires)) +
-         line("type", e.contentType) + line("etag", e.etag) + line("modified", e.lastModified) + "\n" + e.body;
+         line("type", e.contentType) + line("etag", e.etag) + line("modified", e.lastModified) +
+         line("control", e.cacheControl) + line("until", e.expiresHeader) + "\n" + e.body;
 }
 
 GPSTileCache::GPSTileCache(std::string folder, uint64_t limitBytes) : m_folder(std::move(folder)), m_limit(limitBytes) {
@@ -355,13 +358,6 @@ bool GPSTileCache::Store(const GPSTileEntry& entry) {
   if (m_size) *m_size = *m_size - std::min(*m_size, before) + bytes.size();
   TrimLocked();
   return true;
-}
-
-void GPSTileCache::Refresh(const std::string& address, int64_t expires) {
-  std::optional<GPSTileEntry> e = Find(address);
-  if (!e) return;
-  e->expires = expires;
-  Store(*e);
 }
 
 uint64_t GPSTileCache::SizeOnDisk() {
@@ -513,8 +509,15 @@ GPSTileAnswer GPSTileService::Answer(const std::string& address, const std::stri
         m_downUntil = now + kServerRestSeconds;
       }
     } else if (f.status == 304 && cached) {
-      const GPSTileFreshness fresh = GPSTileFreshnessFromHeaders(f.cacheControl, f.expires, f.date, f.age, now);
-      cache.Refresh(address, fresh.expires);
+      // The answer's headers replace the stored ones it carries; the others stay.
+      GPSTileEntry e = *cached;
+      if (!f.cacheControl.empty()) e.cacheControl = f.cacheControl;
+      if (!f.expires.empty()) e.expiresHeader = f.expires;
+      if (!f.etag.empty()) e.etag = f.etag;
+      if (!f.lastModified.empty()) e.lastModified = f.lastModified;
+      const GPSTileFreshness fresh = GPSTileFreshnessFromHeaders(e.cacheControl, e.expiresHeader, f.date, f.age, now);
+      e.expires = fresh.expires;
+      cache.Store(e);
       a.ok = true;
       a.fromNetwork = true;
       a.body = std::move(cached->body);
@@ -533,6 +536,8 @@ GPSTileAnswer GPSTileService::Answer(const std::string& address, const std::stri
         e.lastModified = f.lastModified;
         e.expires = fresh.expires;
         e.body = f.body;
+        e.cacheControl = f.cacheControl;
+        e.expiresHeader = f.expires;
         cache.Store(e);
       }
       a.ok = true;

@@ -42,10 +42,12 @@ struct GPSTileFreshness {
 GPSTileFreshness GPSTileFreshnessFromHeaders(const std::string& cacheControl, const std::string& expires,
                                              const std::string& date, const std::string& age, int64_t now);
 
-// One cached tile.
+// One cached tile. Its Cache-Control and Expires as the server sent them, so that
+// an answer "not modified" without them freshens the tile by the stored ones.
 struct GPSTileEntry {
   std::string address, contentType, etag, lastModified, body;
   int64_t expires = 0;
+  std::string cacheControl = {}, expiresHeader = {};
 };
 // A cache file's bytes back to its entry; nothing when they are not one.
 std::optional<GPSTileEntry> ParseGPSTileCacheFile(const std::string& bytes);
@@ -58,8 +60,6 @@ class GPSTileCache {
   GPSTileCache(std::string folder, uint64_t limitBytes);
   std::optional<GPSTileEntry> Find(const std::string& address);
   bool Store(const GPSTileEntry& entry);
-  // After the server said the tile has not changed.
-  void Refresh(const std::string& address, int64_t expires);
   uint64_t SizeOnDisk();
   const std::string& Folder() const { return m_folder; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Document/SKDocAccess.h"
+#include "Foundation/AppUtils.h"
 #include "GPS/GPSMapBridge.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/KIVImageInfo.h"
@@ -65,6 +66,12 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
           const bool ctrl = (e->state & GDK_CONTROL_MASK) != 0, alt = (e->state & GDK_MOD1_MASK) != 0;
           if (e->keyval == GDK_KEY_Escape || (ctrl && !alt && (e->keyval == GDK_KEY_w || e->keyval == GDK_KEY_W))) {
             Close();
+            return true;
+          }
+          // The window has no menu bar, yet Ctrl+Q quits from here as from the
+          // browser window, with the same questions first.
+          if (ctrl && !alt && (e->keyval == GDK_KEY_q || e->keyval == GDK_KEY_Q)) {
+            AppUtils::GetShellSeam().Terminate();
             return true;
           }
           return false;

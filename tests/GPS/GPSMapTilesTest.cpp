@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "GPS/GPSMapBridge.h"
 #include "Settings/CPreferences.h"
 #include "tests/GPS/StubTileServer.h"
+#include "tests/support/LoopbackHTTPServer.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -93,6 +96,13 @@ TEST(GPSMapTiles, CacheFilesReadBackAndDamagedOnesAreRefused) {
   EXPECT_EQ(back->etag, e.etag);
   EXPECT_EQ(back->body, e.body);
   EXPECT_EQ(back->expires, kNow);
+  // The server's freshness headers come back as they were kept.
+  e.cacheControl = "no-cache, max-age=5";
+  e.expiresHeader = "Thu, 01 Dec 1994 16:00:00 GMT";
+  const std::optional<GPSTileEntry> kept = ParseGPSTileCacheFile(GPSTileCacheFileBytes(e));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cacheControl, e.cacheControl);
+  EXPECT_EQ(kept->expiresHeader, e.expiresHeader);
   // A line break in a server's header cannot end the header early.
   e.etag = "a\n\nb";
   EXPECT_EQ(ParseGPSTileCacheFile(GPSTileCacheFileBytes(e))->etag, "ab");
@@ -202,6 +212,53 @@ TEST_F(GPSMapTileService, AnErrorStatusIsNamedAndNotCached) {
   EXPECT_NE(a.problem.find("status 404"), std::string::npos) << a.problem;
   Get(1, 0, 0);
   EXPECT_EQ(server.Paths().size(), 2u);
+}
+
+// A tile checked with the server and answered "not modified": the answer's headers
+// replace those kept with the tile, and those it leaves out stay as the tile came.
+TEST_F(GPSMapTileService, NotModifiedKeepsTheStoredHeadersItDoesNotRepeat) {
+  struct Case {
+    const char* first;        // the 200's headers
+    const char* notModified;  // the 304's
+    bool thirdAsks;           // whether the tile is checked again after the 304
+    const char* thirdETag;    // and with which ETag
+  } cases[] = {
+      // A tile to be checked each time stays one when the 304 does not say otherwise.
+      {"Cache-Control: no-cache\r\nETag: \"v1\"\r\n", "ETag: \"v1\"\r\n", true, "\"v1\""},
+      {"Expires: Thu, 01 Jan 1970 00:00:00 GMT\r\nETag: \"v1\"\r\n", "", true, "\"v1\""},
+      // A new ETag in the 304 is the one asked with next.
+      {"Cache-Control: max-age=0\r\nETag: \"v1\"\r\n", "ETag: \"v2\"\r\n", true, "\"v2\""},
+      // The 304's own freshness replaces the stored one.
+      {"Cache-Control: no-cache\r\nETag: \"v1\"\r\n", "Cache-Control: max-age=86400\r\n", false, ""},
+  };
+  int y = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.notModified);
+    std::mutex mutex;
+    std::vector<std::string> asked;  // each request's If-None-Match
+    sktest::LoopbackHTTPServer server([&](const sktest::HTTPRequest& r) {
+      const std::string etag = r.Header("If-None-Match");
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(etag);
+      }
+      if (etag.empty()) return sktest::HTTPReply("200 OK", std::string("Content-Type: image/png\r\n") + c.first, "tile");
+      return "HTTP/1.1 304 Not Modified\r\n" + std::string(c.notModified) + "Connection: close\r\n\r\n";
+    });
+    CPreferences::GetPreferences()->SetString("GPSMapTileServer", server.Origin() + "/{z}/{x}/{y}.png");
+    ++y;
+    for (int k = 0; k < 3; ++k) {
+      const GPSTileAnswer a = Get(5, 1, y);
+      EXPECT_TRUE(a.ok) << k << ": " << a.problem;
+      EXPECT_EQ(a.body, "tile") << k;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(asked.size(), c.thirdAsks ? 3u : 2u);
+    asked.resize(3);
+    EXPECT_EQ(asked[0], "");
+    EXPECT_EQ(asked[1], "\"v1\"");
+    EXPECT_EQ(asked[2], c.thirdETag);
+  }
 }
 
 TEST_F(GPSMapTileService, PagesAskTheProgramForTilesAndNameTheAttribution) {
