@@ -9,6 +9,7 @@
 
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/AppUtils.h"
 #include "Ingest/IngestCopyThread.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
@@ -160,6 +161,31 @@ TEST_F(IngestTasksWindowTest, EscapeClosesTheWindowAndTheTaskRunsOn) {
   GetShellServices().ShowIngestTasks(true);
   EXPECT_TRUE(sktest::WaitFor([&] { return tasks.get_visible(); }, 20));
   EXPECT_EQ(TaskList()->get_model()->children().size(), 1u);
+  SetTaskFinished(id, true);
+}
+
+// Ctrl+Q in the tasks window, which has no menu bar, asks the program to quit as the
+// Quit item does (whose check then refuses while a task runs).
+TEST_F(IngestTasksWindowTest, ControlQInTheWindowAsksTheProgramToQuit) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  struct RecordingShell : AppShellSeam {
+    void Terminate() override { ++asked; }
+    int asked = 0;
+  } shell;
+  AppShellSeam* before = &AppUtils::GetShellSeam();
+  AppUtils::SetShellSeam(&shell);
+  GetApplicationSettings().alwaysShowIngestTasksDialog = true;
+  const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<FakeTaskSetup>(), KIVPrefs());
+  IngestTasksDialogController* window = IngestShell::GetTasksWindow();
+  ASSERT_NE(window, nullptr);
+  Gtk::Window& tasks = *window->GetWindow();
+  ASSERT_TRUE(sktest::WaitFor([&] { return tasks.get_visible() && tasks.get_mapped(); }, 20));
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return tasks.has_toplevel_focus(); }, 20));
+  sktest::Xdotool({"key", "ctrl+q"});
+  EXPECT_TRUE(sktest::WaitFor([&] { return shell.asked == 1; }, 20)) << "Ctrl+Q did not reach the quit";
+  EXPECT_TRUE(tasks.get_visible());
+  AppUtils::SetShellSeam(before);
   SetTaskFinished(id, true);
 }
 
