@@ -157,6 +157,7 @@ TEST(FindReplaceToolTest, EachKindIsWrittenOrNamedWithTheReason) {
     bool written;         // the file (or its sidecar) takes the replacement
     const char* reason;   // words of the report naming the photo, when not written
     int exitCode;
+    size_t cutAt = 0;     // the copy ends after this many bytes (0: whole)
   };
   const Case cases[] = {
       {"jpeg/exif/Canon_EOS_350D.jpg", "a.jpg", "iim+xmp", true, "", 0},
@@ -168,8 +169,7 @@ TEST(FindReplaceToolTest, EachKindIsWrittenOrNamedWithTheReason) {
       {"gif/hopper.gif", "a.gif", "xmp", false, "cannot write IPTC/XMP into GIF files", 0},
       // A kind shown as a placeholder, and a JPEG cut inside its EXIF: never searched.
       {"psd/32bit.psb", "a.psb", "iim+xmp", false, "does not read this kind of file", 1},
-      {"jpeg/makernote-stubs/libexif_olympus_makernote_variant_2.jpg", "b.jpg", "iim+xmp", false,
-       "ends inside its EXIF data", 1},
+      {"jpeg/exif/Nikon_D90.jpg", "b.jpg", "iim+xmp", false, "ends inside its EXIF data", 1, 3000},
       // A match in a photo whose XMP packet does not parse is refused in words.
       {"jpeg/progressive/Nikon_D300_progressive.jpg", "c.jpg", "iim", false, "does not parse", 1},
   };
@@ -177,6 +177,7 @@ TEST(FindReplaceToolTest, EachKindIsWrittenOrNamedWithTheReason) {
     SCOPED_TRACE(c.source);
     const std::string photo = sktest::CopyTestData(c.source, c.name);
     SK_SKIP_WITHOUT_TESTDATA(photo);
+    if (c.cutAt) sktest::WriteFile(photo, sktest::ReadFile(photo).substr(0, c.cutAt));
     const std::string folder = photo.substr(0, photo.rfind('/'));
     const std::string sidecar = photo.substr(0, photo.rfind('.')) + ".xmp";
     const std::string tags = c.tags;

@@ -334,10 +334,7 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
 int ScanSegments(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P) {
   for (;;) {
     uint8_t b[4];
-    // The marker first: an end of image has no length, and may be the file's last bytes.
-    if (int err = EXIFReadAt(file, P, b, 2)) return err;
-    if (b[0] == 0xFF && b[1] == 0xD9) break;
-    if (int err = EXIFReadAt(file, P + 2, b + 2, 2)) return err;
+    if (int err = EXIFReadAt(file, P, b, 4)) return err;
     if (b[0] != 0xFF) {
       // Stray bytes are passed a block at a time up to the next 0xFF. Each one
       // counted could start a whole 4-byte read, as the byte-wise walk asked.

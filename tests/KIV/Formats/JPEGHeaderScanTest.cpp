@@ -121,25 +121,6 @@ TEST(JPEGHeaderScan, ShortFilesAndCutHeaders) {
   EXPECT_EQ(badLength.status, kKIVBadFormat);
 }
 
-// Files that hold only their metadata (as EXIF libraries' test files do) end in an
-// end-of-image marker, which has no length: they read, without a frame.
-TEST(JPEGHeaderScan, MetadataOnlyFilesEndingInEndOfImageRead) {
-  const std::string exif = ExifSegment(640, 480, "");
-  const std::string soi("\xFF\xD8", 2), eoi("\xFF\xD9", 2);
-  for (const std::string& bytes : {soi + exif + eoi, soi + exif + soi + eoi}) {
-    SCOPED_TRACE(bytes.size());
-    Scan s;
-    ScanBytes(s, bytes);
-    EXPECT_EQ(s.status, 0);
-    EXPECT_EQ(s.rec.exifSegmentOffset, 2u);
-    EXPECT_EQ(s.rec.imageDataOffset, bytes.size() - 2) << "the scan stops at the end of image";
-  }
-  // A marker cut after its first byte is no end of image.
-  Scan cut;
-  ScanBytes(cut, soi + exif + "\xFF");
-  EXPECT_EQ(cut.status, 4099);
-}
-
 TEST(JPEGHeaderScan, ATIFFFileNamedJPGChangesType) {
   Scan s;
   ScanBytes(s, std::string("II*\0", 4) + std::string(600, '\0'));
