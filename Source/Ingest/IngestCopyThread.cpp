@@ -31,6 +31,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
+#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 
@@ -448,7 +449,8 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
         continue;
       }
       uint32_t type = 0;
-      // Placeholders of unknown files are copied as plain files, never numbered.
+      // Placeholders of unknown files are copied as plain files (numbered only when
+      // the template renames them).
       if (KIVGetType(&m_prefs, full.c_str(), &type, true, true) != 0 || type == kKIVProxyType) type = 0;
       bool raw = false, movie = false;
       if (type) {
@@ -556,10 +558,18 @@ std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
   return full.size() > entry.sourcePath.size() ? full.substr(entry.sourcePath.size()) : std::string();
 }
 
+bool IngestCopyThread::NumberedCopy(const FileCopySpec& entry) const {
+  if (entry.item) return true;
+  // The plain copy renames a file of a photo's extension that the library cannot
+  // read by the template too, and so numbers it.
+  bool known = false;
+  return m_setup->RenameFiles() && KIVIsKnownExtension(entry.FullPath().c_str(), &known) == 0 && known;
+}
+
 uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
   uint32_t count = 0;
   for (const FileCopySpec& entry : m_copyList) {
-    if (!entry.item || run.attached.count(Lower(entry.FullPath()))) continue;
+    if (run.attached.count(Lower(entry.FullPath())) || !NumberedCopy(entry)) continue;
     if (m_setup->IncrementalIngest() &&
         m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime))
       continue;
@@ -668,7 +678,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
                                                   : std::string();
           m_pendingJournal[entry.sourcePath] += "copy\t" + RecordPath(entry) + "\t" + std::to_string(entry.size) +
                                                 "\t" + std::to_string(entry.modificationTime) + "\t" +
-                                                (m_setup->UsesSequenceNumbers() && entry.item ? "1" : "0") + "\t" +
+                                                (sequence.number != kept.number ? "1" : "0") + "\t" +
                                                 std::to_string(kept.number) + "\t" + primaryCopy + "\t" +
                                                 secondaryCopy + "\n";
         }
@@ -789,6 +799,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
       request.stationery = m_setup->GetStationeryRecord();
       request.option1 = true;
       ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
+      // A name the template numbered takes its number: the next photo gets the next.
+      if (ok && NumberedCopy(entry) && HasSequenceVariable(m_setup->GetRenameString())) ++sequence.number;
     }
   } catch (...) {
     SKLog("IngestCopyThread::copyFile: caught exception during file copy.");

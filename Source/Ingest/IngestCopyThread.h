@@ -91,6 +91,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   bool verifyDestinationSpace(RunData& run);
   void collectAttachedFiles(RunData& run);
   uint32_t countNewSequenceNumbers(RunData& run);
+  // True when the copy of the entry takes a number of a numbered template.
+  bool NumberedCopy(const FileCopySpec& entry) const;
   void copyAllFiles(RunData& run);
   void finishVolume(RunData& run, const std::string& root);
 

@@ -2,6 +2,7 @@
 // killed at a chosen moment and run again: each destination ends as a run never
 // killed leaves it (each photo once, under the name the first run gave it or the
 // next of the sequence, the pad applied once), and the sequence moves on as far.
+// Ingests in a row give every copy a number of its own.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -258,6 +260,57 @@ TEST(IngestResume, AKilledRenamingOrStationeryIngestResumesAsIfNeverKilled) {
     helper.join();
     for (size_t run = 0; run < stops.size(); ++run)
       EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
+  }
+}
+
+// Numbered ingests one after the other, of cards with a photo the library cannot
+// read (renamed by the template all the same) and a file of no photo type (which
+// keeps its name): every number once, none skipped, and the next job goes on after.
+TEST(IngestResume, EveryCopyANumberOfItsOwnAndTheNextIngestGoesOn) {
+  const std::string sktool = sktest::SktoolPath();
+  // A BigTIFF header with an empty directory: a photo's extension, no image the library reads.
+  const std::string bigTIFF = std::string("II\x2b\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16) + std::string(16, '\0');
+  struct Case {
+    const char* rename;
+    std::vector<std::string> first, second;  // the copies' names, in any order
+  };
+  const Case cases[] = {
+      {"R_{seqn}",
+       {"R_001.TIF", "R_002.JPG", "R_003.JPG", "R_004.JPG", "NOTES.TXT"},
+       {"R_005.TIF", "R_006.JPG", "R_007.JPG", "NOTES.TXT"}},
+      {"{filenamebase}-{seqn}",
+       {"IMG_0000-001.TIF", "IMG_0001-002.JPG", "IMG_0002-003.JPG", "IMG_0003-004.JPG", "NOTES.TXT"},
+       {"IMG_0000-005.TIF", "IMG_0001-006.JPG", "IMG_0002-007.JPG", "NOTES.TXT"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.rename);
+    const std::string root = sktest::MakeTempDir("numbering");
+    for (const auto& [card, photos] : {std::pair{root + "/card1", "3"}, std::pair{root + "/card2", "2"}}) {
+      ASSERT_EQ(sktest::Run({sktool, "make-card", card, photos}).exitCode, 0);
+      // First in the copy's order, so a number it took and kept would go to the next photo too.
+      sktest::WriteFile(card + "/DCIM/100CAMRA/IMG_0000.TIF", bigTIFF);
+      sktest::WriteFile(card + "/DCIM/100CAMRA/NOTES.TXT", "not a photo");
+    }
+    size_t run = 0;
+    for (const auto& [card, want] : {std::pair{root + "/card1", &test.first}, std::pair{root + "/card2", &test.second}}) {
+      const auto [code, said] = RunIn({sktool, "ingest", "--src", card, "--primary", root + "/p", "--secondary",
+                                       root + "/s", "--incremental", "--rename", test.rename},
+                                      root);
+      EXPECT_EQ(code, 0) << said;
+      for (const std::string& destination : {root + "/p", root + "/s"}) {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : Tree(destination)) names.insert(fs::path(name).filename().string());
+        std::set<std::string> expected(want->begin(), want->end());
+        if (run == 1) {
+          expected.insert(test.first.begin(), test.first.end());
+          expected.insert("NOTESA.TXT");  // the second card's, made unique in the folder
+        }
+        EXPECT_EQ(names, expected) << destination << "\n" << said;
+      }
+      ++run;
+    }
+    const std::string said = RunIn({sktool, "prefs", "get", "SequenceString"}, root).second;
+    EXPECT_NE(said.find("value: 008\n"), std::string::npos) << said;
   }
 }
 
