@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,56 @@ TEST(IngestResume, EveryCopyANumberOfItsOwnAndTheNextIngestGoesOn) {
     }
     const std::string said = RunIn({sktool, "prefs", "get", "SequenceString"}, root).second;
     EXPECT_NE(said.find("value: 008\n"), std::string::npos) << said;
+  }
+}
+
+// Every TIFF of the camera files, ingested to two destinations under a numbered
+// template: each copy is its source byte for byte and takes a number of its own
+// (a file of a TIFF's extension the library cannot read too); an unknown type keeps its name.
+TEST(IngestResume, EveryTIFFIngestsWholeUnderANumberOfItsOwn) {
+  const std::string folder = sktest::TestDataPath("tiff");
+  if (folder.empty()) SK_MISSING("camera test files " << sktest::LastMissingTestData());
+  const std::string sktool = sktest::SktoolPath();
+  const std::string root = sktest::MakeTempDir("tiffs");
+  fs::create_directories(root + "/card");
+  std::map<std::string, std::string> sources;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    fs::copy_file(e.path(), root + "/card/" + e.path().filename().string());
+    sources[e.path().filename().string()] = sktest::ReadFile(e.path().string());
+  }
+  ASSERT_GE(sources.size(), 10u);
+  const auto [code, said] = RunIn({sktool, "ingest", "--src", root + "/card", "--primary", root + "/p", "--secondary",
+                                   root + "/s", "--incremental", "--rename", "{filenamebase}_{seqn}"},
+                                  root);
+  EXPECT_EQ(code, 0) << said;
+  for (const std::string& destination : {root + "/p", root + "/s"}) {
+    std::set<std::string> numbers, found;
+    for (const auto& [name, bytes] : Tree(destination)) {
+      const fs::path path(name);
+      const std::string stem = path.stem().string(), extension = path.extension().string();
+      std::string source = name;
+      const size_t cut = stem.rfind('_');
+      if (!sources.count(name) && cut != std::string::npos) {
+        numbers.insert(stem.substr(cut + 1));
+        // The template keeps the base name; the extension may change its letter case.
+        for (const auto& [candidate, data] : sources)
+          if (fs::path(candidate).stem().string() == stem.substr(0, cut) &&
+              strcasecmp(fs::path(candidate).extension().string().c_str(), extension.c_str()) == 0)
+            source = candidate;
+      }
+      if (!sources.count(source)) {
+        ADD_FAILURE() << destination << "/" << name << " is no copy of a card's file";
+        continue;
+      }
+      EXPECT_TRUE(found.insert(source).second) << source << " copied twice to " << destination;
+      EXPECT_EQ(bytes, sources.at(source)) << destination << "/" << name << " differs from " << source;
+    }
+    EXPECT_EQ(found.size(), sources.size()) << destination << "\n" << said;
+    // The numbered copies share no number.
+    size_t numbered = 0;
+    for (const auto& [name, bytes] : Tree(destination)) numbered += !sources.count(name);
+    EXPECT_EQ(numbers.size(), numbered) << destination << "\n" << said;
   }
 }
 
