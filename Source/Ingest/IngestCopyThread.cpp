@@ -1,15 +1,22 @@
 #include "Ingest/IngestCopyThread.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sstream>
 
 #include "Cache/CCachedImage.h"
 #include "Foundation/AppUtils.h"
@@ -24,6 +31,9 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
+#include "Metadata/VariablesSeams.h"
+#include "Settings/CPreferences.h"
+#include "Settings/VTKeyValueDB.h"
 
 namespace {
 
@@ -48,6 +58,11 @@ std::string Lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Trace() { return SKLogIsActiveFor(string_key("INGEST_LOGGING")); }
@@ -229,11 +244,168 @@ bool IngestCopyThread::scanForFiles(RunData& run) {
   collectAttachedFiles(run);
   if (IsTaskCancelled(id())) return false;
   if (Trace()) SKLog("IngestCopyThread::scanForFiles: calculating new seqn value");
-  const uint32_t count = m_setup->UsesSequenceNumbers() ? countNewSequenceNumbers(run) : 0;
-  CSequence::CopyGlobalSequence(&run.sequence, count);
-  if (count > 0) CSequence::SaveGlobalSequence();
+  loadJournals(run);
+  reserveSequence(run, m_setup->UsesSequenceNumbers() ? countNewSequenceNumbers(run) : 0);
   SetSeqnAllocationDone(id(), true);
   return true;
+}
+
+bool IngestCopyThread::usesJournal() const {
+  return m_setup->IncrementalIngest() && (m_setup->RenameFiles() || m_setup->ApplyStationeryPad());
+}
+
+std::string IngestCopyThread::journalPath(const std::string& source) const {
+  const IncrementalIngestVolumeData* data = m_incremental.Find(source);
+  const std::string records = data ? data->RecordFilePath() : std::string();
+  return records.empty() ? std::string() : records + ".names";
+}
+
+std::string IngestCopyThread::PlanKey(const FileCopySpec& entry) {
+  return Lower(entry.sourcePath) + "\t" + RecordPath(entry) + "\t" + std::to_string(entry.size) + "\t" +
+         std::to_string(entry.modificationTime);
+}
+
+namespace {
+
+// What a journal belongs to: a journal of other names or another pad is not resumed.
+std::string JournalSettings(IngestSpec& setup) {
+  return std::string(setup.RenameFiles() ? "rename " + setup.GetRenameString() : "keep") +
+         (setup.ApplyStationeryPad() ? " stationery" : "");
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  if (!line.empty() && line.back() == '\t') fields.emplace_back();
+  return fields;
+}
+
+}  // namespace
+
+void IngestCopyThread::loadJournals(RunData& run) {
+  m_planned.clear();
+  m_haveBlock = m_anyPlannedNumber = false;
+  m_freshJournals.clear();
+  if (!usesJournal()) return;
+  const std::string settings = "settings\t" + JournalSettings(*m_setup);
+  for (const std::string& source : run.sources) {
+    const std::string path = journalPath(source);
+    if (path.empty()) continue;
+    std::ifstream in(path);
+    std::string line;
+    // A journal of other settings, or none, is begun afresh at the first write.
+    if (!in || !std::getline(in, line) || line != settings) {
+      m_freshJournals.insert(source);
+      continue;
+    }
+    // Only whole lines count: a line cut by a kill ends without its newline.
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() != '\n') text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::istringstream lines(text);
+    while (std::getline(lines, line)) {
+      const std::vector<std::string> f = SplitTabs(line);
+      if (f.size() == 3 && f[0] == "block") {
+        m_haveBlock = true;
+        m_blockStart = static_cast<uint32_t>(std::strtoul(f[1].c_str(), nullptr, 10));
+        m_blockEnd = static_cast<uint32_t>(std::strtoul(f[2].c_str(), nullptr, 10));
+      } else if (f.size() == 8 && f[0] == "copy") {
+        Planned planned;
+        planned.numbered = f[4] == "1";
+        planned.number = static_cast<uint32_t>(std::strtoul(f[5].c_str(), nullptr, 10));
+        planned.primary = f[6];
+        planned.secondary = f[7];
+        if (planned.numbered) {
+          m_highestPlanned = m_anyPlannedNumber ? std::max(m_highestPlanned, planned.number) : planned.number;
+          m_anyPlannedNumber = true;
+        }
+        m_planned[Lower(source) + "\t" + f[1] + "\t" + f[2] + "\t" + f[3]] = planned;
+      }
+    }
+  }
+}
+
+void IngestCopyThread::reserveSequence(RunData& run, uint32_t count) {
+  bool advanced = false;
+  CSequence::CopyGlobalSequence(&run.sequence, 0);
+  if (usesJournal() && m_haveBlock && m_setup->UsesSequenceNumbers()) {
+    // The numbers an interrupted run reserved and never gave go to the photos it
+    // never reached: no gap a user would take for a lost photo.
+    const uint32_t resume = m_anyPlannedNumber ? m_highestPlanned + 1 : m_blockStart;
+    const uint32_t left = m_blockEnd > resume ? m_blockEnd - resume : 0;
+    const uint32_t global = run.sequence.number;
+    if (count <= left || global == m_blockEnd) {
+      if (count > left) {
+        CSequence::CopyGlobalSequence(&run.sequence, count - left);
+        advanced = true;
+      }
+      run.sequence.number = resume;
+      m_blockEnd = std::max(m_blockEnd, resume + count);
+    } else {
+      CSequence::CopyGlobalSequence(&run.sequence, count);
+      advanced = count > 0;
+      m_blockEnd = run.sequence.number + count;
+    }
+  } else {
+    CSequence::CopyGlobalSequence(&run.sequence, count);
+    advanced = count > 0;
+    m_blockEnd = run.sequence.number + count;
+  }
+  m_blockStart = run.sequence.number;
+  // The reservation is on the disk before the first copy: a kill never hands its
+  // numbers out again.
+  if (advanced) {
+    CSequence::SaveGlobalSequence();
+    if (CPreferences* prefs = CPreferences::GetPreferences(); prefs && prefs->GetStore()) prefs->GetStore()->Flush(true);
+  }
+  if (!usesJournal()) return;
+  const std::string block = "block\t" + std::to_string(m_blockStart) + "\t" + std::to_string(m_blockEnd) + "\n";
+  for (const std::string& source : run.sources) {
+    const bool fresh = m_freshJournals.count(source) > 0;
+    appendJournal(source, (fresh ? "settings\t" + JournalSettings(*m_setup) + "\n" : std::string()) + block, fresh);
+  }
+  m_freshJournals.clear();
+}
+
+void IngestCopyThread::appendJournal(const std::string& source, const std::string& lines, bool fresh) {
+  const std::string path = journalPath(source);
+  if (path.empty() || lines.empty()) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND), 0644);
+  bool ok = fd >= 0;
+  if (ok) {
+    if (!fresh) {
+      // A line cut by an earlier kill is ended first: it then reads as no line.
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const int rd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char last = '\n';
+        if (rd >= 0 && ::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n') ok = ::write(fd, "\n", 1) == 1;
+        if (rd >= 0) ::close(rd);
+      }
+    }
+    for (size_t done = 0; ok && done < lines.size();) {
+      const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::fdatasync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+  }
+  if (ok && fresh) {
+    const int dir = ::open(PathUtils::GetParentPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+  }
+  if (!ok)
+    AddTaskError(id(), "Incremental Ingest: Error saving the names of the copies in " + path +
+                           ". A resumed ingest may copy these photos again under new names.");
+}
+
+void IngestCopyThread::writePendingJournal() {
+  for (const auto& [source, lines] : m_pendingJournal) appendJournal(source, lines, false);
+  m_pendingJournal.clear();
 }
 
 void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint64_t secondaryBlock) {
@@ -277,7 +449,8 @@ void IngestCopyThread::getFileCopyList(RunData& run, uint64_t primaryBlock, uint
         continue;
       }
       uint32_t type = 0;
-      // Placeholders of unknown files are copied as plain files, never numbered.
+      // Placeholders of unknown files are copied as plain files (numbered only when
+      // the template renames them).
       if (KIVGetType(&m_prefs, full.c_str(), &type, true, true) != 0 || type == kKIVProxyType) type = 0;
       bool raw = false, movie = false;
       if (type) {
@@ -385,13 +558,23 @@ std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
   return full.size() > entry.sourcePath.size() ? full.substr(entry.sourcePath.size()) : std::string();
 }
 
+bool IngestCopyThread::NumberedCopy(const FileCopySpec& entry) const {
+  if (entry.item) return true;
+  // The plain copy renames a file of a photo's extension that the library cannot
+  // read by the template too, and so numbers it.
+  bool known = false;
+  return m_setup->RenameFiles() && KIVIsKnownExtension(entry.FullPath().c_str(), &known) == 0 && known;
+}
+
 uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
   uint32_t count = 0;
   for (const FileCopySpec& entry : m_copyList) {
-    if (!entry.item || run.attached.count(Lower(entry.FullPath()))) continue;
+    if (run.attached.count(Lower(entry.FullPath())) || !NumberedCopy(entry)) continue;
     if (m_setup->IncrementalIngest() &&
         m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry), entry.size, entry.modificationTime))
       continue;
+    // An interrupted run numbered it already.
+    if (auto planned = m_planned.find(PlanKey(entry)); planned != m_planned.end() && planned->second.numbered) continue;
     ++count;
   }
   return count;
@@ -445,9 +628,15 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         run.copiesDone += secondary ? 2 : 1;
         if (!run.attached.count(Lower(full))) run.filesSkipped += filesOf(entry);
       } else {
-        const CSequence kept = run.sequence;
+        // A photo an interrupted run numbered keeps its number and its copies.
+        const auto plannedAt = usesJournal() ? m_planned.find(PlanKey(entry)) : m_planned.end();
+        const Planned* planned = plannedAt != m_planned.end() ? &plannedAt->second : nullptr;
+        CSequence own = run.sequence;
+        if (planned && planned->numbered) own.number = planned->number;
+        CSequence& sequence = planned && planned->numbered ? own : run.sequence;
+        const CSequence kept = sequence;
         auto info = entry.GetImageInfo(&m_prefs);
-        IngestVariableContext context{info.get(), &run.sequence, m_setup->ApplyStationeryPad(),
+        IngestVariableContext context{info.get(), &sequence, m_setup->ApplyStationeryPad(),
                                       m_setup->GetStationeryRecord()};
         const std::string folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
             m_setup->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
@@ -457,7 +646,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder);
           AddErrorVolume(id(), root);
         } else {
-          ok = copyFile(run, full, folder, entry, run.sequence, name, companion);
+          ok = copyFile(run, full, folder, entry, sequence, name, companion, planned ? planned->primary : "");
         }
         const std::string primaryCopy = ok ? PathUtils::AppendPathComponent(folder, name) : std::string();
         std::string secondaryFolder, secondaryName, secondaryCompanion;
@@ -473,7 +662,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
             AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder2);
             AddErrorVolume(id(), root);
           } else {
-            ok2 = copyFile(run, full, folder2, entry, again, name2, companion2);
+            ok2 = copyFile(run, full, folder2, entry, again, name2, companion2, planned ? planned->secondary : "");
           }
           secondaryFolder = folder2;
           secondaryName = name2;
@@ -483,6 +672,16 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         // Only a file that reached every destination counts as copied; it counts, and
         // its record is kept, once the batch has its copies on the disk under their
         // names, so a resumed ingest copies only what is missing.
+        if (usesJournal() && !primaryCopy.empty()) {
+          const std::string secondaryCopy =
+              secondary && !secondaryName.empty() ? PathUtils::AppendPathComponent(secondaryFolder, secondaryName)
+                                                  : std::string();
+          m_pendingJournal[entry.sourcePath] += "copy\t" + RecordPath(entry) + "\t" + std::to_string(entry.size) +
+                                                "\t" + std::to_string(entry.modificationTime) + "\t" +
+                                                (sequence.number != kept.number ? "1" : "0") + "\t" +
+                                                std::to_string(kept.number) + "\t" + primaryCopy + "\t" +
+                                                secondaryCopy + "\n";
+        }
         const int files = filesOf(entry);
         const IncrementalIngestRecord record{RecordPath(entry), entry.size, entry.modificationTime};
         const std::string source = entry.sourcePath;
@@ -507,6 +706,9 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         // Nothing is recorded or erased before the copies are on the disk.
         if (commitBatch(run) && syncDestinations()) {
           m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
+          // Every photo of the source is recorded: its names are no longer needed.
+          if (usesJournal() && !VolumeHasErrors(id(), root) && !run.lostVolumes.count(root))
+            if (const std::string journal = journalPath(entry.sourcePath); !journal.empty()) ::unlink(journal.c_str());
         } else {
           AddErrorVolume(id(), root);
         }
@@ -521,7 +723,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
 
 bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const std::string& folder,
                                 const FileCopySpec& entry, CSequence& sequence, std::string& newName,
-                                std::string& companionName) {
+                                std::string& companionName, const std::string& earlierCopy) {
   newName.clear();
   companionName.clear();
   waitWhilePaused();
@@ -543,7 +745,22 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   // copies only what is missing, never the photo again under a new name. Only a
   // copy that is the card's file byte for byte can be known this way.
   int which = 0;
-  if (m_setup->IncrementalIngest() && !m_setup->RenameFiles() && !m_setup->ApplyStationeryPad()) {
+  // A copy an interrupted run named here is kept; its twin alone may be missing.
+  const CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
+  if (!earlierCopy.empty() &&
+      PathUtils::AppendPathComponent(folder, PathUtils::GetLastPathComponent(earlierCopy)) == earlierCopy &&
+      IsRegularFile(earlierCopy)) {
+    newName = PathUtils::GetLastPathComponent(earlierCopy);
+    const std::string twinName =
+        twin ? PathUtils::RemoveExtension(newName) + "." + PathUtils::GetExtension(twin->GetFileName()) : std::string();
+    if (!twin || IsRegularFile(PathUtils::AppendPathComponent(folder, twinName))) {
+      if (m_batch) m_batch->DeferFolderSync(folder);
+      companionName = twinName;
+      return true;
+    }
+    which = 2;
+  }
+  if (which == 0 && m_setup->IncrementalIngest() && !m_setup->RenameFiles() && !m_setup->ApplyStationeryPad()) {
     auto withAttached = [&](const std::string& path) {
       std::vector<std::string> files{path};
       KIVGetAttachedFilesListForPath(path.c_str(), &m_dirCache, files);
@@ -569,7 +786,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
                                               m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
                                               m_setup->GetStationeryRecord(), which, true, false, false, newName,
                                               companionName, nullptr);
-      if (ok && which == 2) newName = PathUtils::GetLastPathComponent(source);
+      if (ok && which == 2) newName = earlierCopy.empty() ? PathUtils::GetLastPathComponent(source)
+                                                          : PathUtils::GetLastPathComponent(earlierCopy);
     } else {
       CCachedImageCopyRequest request;
       request.sourcePath = source;
@@ -581,6 +799,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
       request.stationery = m_setup->GetStationeryRecord();
       request.option1 = true;
       ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
+      // A name the template numbered takes its number: the next photo gets the next.
+      if (ok && NumberedCopy(entry) && HasSequenceVariable(m_setup->GetRenameString())) ++sequence.number;
     }
   } catch (...) {
     SKLog("IngestCopyThread::copyFile: caught exception during file copy.");
@@ -602,6 +822,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
 
 bool IngestCopyThread::commitBatch(RunData& run) {
   (void)run;
+  // The names go into the journal before the batch gives them to the copies.
+  writePendingJournal();
   if (!m_batch) return true;
   const bool ok = m_batch->Commit();
   if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");

@@ -91,6 +91,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   bool verifyDestinationSpace(RunData& run);
   void collectAttachedFiles(RunData& run);
   uint32_t countNewSequenceNumbers(RunData& run);
+  // True when the copy of the entry takes a number of a numbered template.
+  bool NumberedCopy(const FileCopySpec& entry) const;
   void copyAllFiles(RunData& run);
   void finishVolume(RunData& run, const std::string& root);
 
@@ -100,7 +102,25 @@ class IngestCopyThread : public IngestCopyThreadInterface {
 
  private:
   bool copyFile(RunData& run, const std::string& source, const std::string& folder, const FileCopySpec& entry,
-                CSequence& sequence, std::string& newName, std::string& companionName);
+                CSequence& sequence, std::string& newName, std::string& companionName,
+                const std::string& earlierCopy = std::string());
+  // ---- The names journal of a renaming or stationery ingest ----
+  // Such copies differ from the card's files, so a resumed incremental ingest finds
+  // the copies and numbers of an interrupted one here: per photo its number and
+  // the final path in each destination, written before the batch names them.
+  struct Planned {
+    bool numbered = false;
+    uint32_t number = 0;
+    std::string primary, secondary;
+  };
+  bool usesJournal() const;
+  std::string journalPath(const std::string& source) const;
+  static std::string PlanKey(const FileCopySpec& entry);
+  void loadJournals(RunData& run);
+  // Reserves the numbers, continuing an interrupted run's block where it can.
+  void reserveSequence(RunData& run, uint32_t count);
+  void appendJournal(const std::string& source, const std::string& lines, bool fresh);
+  void writePendingJournal();
   std::string scanRootFor(const std::string& source);
   // syncfs of every destination folder copied into; false (reported) when one failed.
   bool syncDestinations();
@@ -120,4 +140,11 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   DurableBatch* m_batch = nullptr;
   // Records of copies the batch made durable, per source, kept with one flush.
   std::map<std::string, std::vector<IncrementalIngestRecord>> m_pendingRecords;
+  std::map<std::string, Planned> m_planned;
+  // The sequence block of the interrupted run: [start, end), and its highest number used.
+  bool m_haveBlock = false;
+  uint32_t m_blockStart = 0, m_blockEnd = 0, m_highestPlanned = 0;
+  bool m_anyPlannedNumber = false;
+  std::set<std::string> m_freshJournals;
+  std::map<std::string, std::string> m_pendingJournal;
 };

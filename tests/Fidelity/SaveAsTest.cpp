@@ -348,22 +348,42 @@ struct Source {
   std::string relative, copy, name, bytes;
   Dump exiftool, exiv2;
   bool exiv2Reads = false;
+  // An embedded preview whose bytes are a JPEG (exiftool also lists a placeholder).
+  bool jpegPreview = false;
 };
 
 // Photos Save As must save: they hold an image the program reads.
-bool MustSave(const std::string& r, const Dump& d) {
+bool MustSave(const Source& s) {
+  const std::string& r = s.relative;
+  const Dump& d = s.exiftool;
   if (IsDamaged(r)) return false;
   const std::string e = Ext(r);
   // (A JPEG of metadata segments alone holds no image.)
   const bool sized = std::atoi(d.Value("File:ImageWidth").c_str()) > 0 || std::atoi(d.Value("IFD0:ImageWidth").c_str()) > 0;
   if (e == ".jpg" || e == ".jpeg" || e == ".tif" || e == ".tiff" || e == ".png" || e == ".psd") return sized;
-  if (!IsRaw(r)) return false;
-  // A raw file with a real embedded preview (exiftool lists only valid ones).
-  for (const char* k : {"PreviewImage", "JpgFromRaw", "OtherImage"})
-    for (const auto& [key, v] : d.values)
-      if (key.size() > std::string(k).size() && key.compare(key.size() - std::string(k).size(), std::string::npos, k) == 0)
-        return true;
-  return false;
+  return IsRaw(r) && s.jpegPreview;
+}
+
+// For each file, whether one of its embedded previews begins as a JPEG does: one
+// exiftool run over all, its binary values in base64 ("/9j/" is FF D8 FF).
+std::vector<bool> JPEGPreviews(const std::vector<std::string>& paths) {
+  std::vector<bool> found(paths.size(), false);
+  if (paths.empty()) return found;
+  std::vector<std::string> args{"-j", "-b", "-a", "-G1", "-PreviewImage", "-JpgFromRaw", "-OtherImage"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  const std::string json = sktest::ExiftoolOutput(args);
+  // exiftool answers in the order given, one object per file with its SourceFile.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const size_t at = json.find("\"SourceFile\": \"" + paths[i] + "\"");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "exiftool did not answer for the previews of " << paths[i] << ": " << json.substr(0, 300);
+      continue;
+    }
+    const size_t end = json.find("\"SourceFile\": ", at + 1);
+    const std::string object = json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    found[i] = object.find("\": \"base64:/9j/") != std::string::npos;
+  }
+  return found;
 }
 
 // "W H" of exiftool's size; false when it gives none.
@@ -394,7 +414,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   if (!fs::exists(output)) {
     EXPECT_NE(run.exitCode, 0) << head << "exit 0, but nothing was written: " << said;
     EXPECT_TRUE(!refusal.empty() && SaysWhy(refusal)) << head << "not saved, and not named with a reason: " << said;
-    EXPECT_FALSE(MustSave(s.relative, s.exiftool)) << head << "refused a photo that holds an image: " << refusal;
+    EXPECT_FALSE(MustSave(s)) << head << "refused a photo that holds an image: " << refusal;
     return;
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
@@ -514,7 +534,12 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
     copies.push_back(s.copy);
   }
   const std::vector<Dump> dumps = skfidelity::ExiftoolJSONDumps(copies);
-  for (size_t i = 0; i < sources.size(); ++i) {
+  std::vector<std::string> raws;
+  for (const Source& s : sources)
+    if (IsRaw(s.relative)) raws.push_back(s.copy);
+  const std::vector<bool> previews = JPEGPreviews(raws);
+  for (size_t i = 0, r = 0; i < sources.size(); ++i) {
+    if (IsRaw(sources[i].relative)) sources[i].jpegPreview = previews[r++];
     sources[i].exiftool = dumps[i];
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }

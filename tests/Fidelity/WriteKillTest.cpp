@@ -71,6 +71,9 @@ const std::vector<KillCase>& Cases() {
        {"stationery", "apply", "{files}", "--answer", "yes"},
        "Headline",
        kHeadline},
+      // Lossless rotation by the photo's EXIF orientation: turned upright, or untouched.
+      {"JPEGRotate", {"jpeg/orientation/landscape_6.jpg"}, {}, {}, {"batch", "rotate", "{}"}, "Orientation",
+       "Horizontal (normal)"},
   };
   return cases;
 }
