@@ -22,6 +22,7 @@
 
 #include "tests/support/FidelitySupport.h"
 #include "tests/support/HarnessSupport.h"
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

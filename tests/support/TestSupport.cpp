@@ -610,6 +610,10 @@ std::string LastStep() {
 
 }  // namespace sktest
 
+#include <gtest/gtest.h>
+
+#include "SktoolEach.h"
+
 namespace sktest {
 
 std::vector<RunResult> RunSktoolEach(const std::vector<std::vector<std::string>>& commands,
@@ -644,6 +648,12 @@ std::vector<RunResult> RunSktoolEach(const std::vector<std::vector<std::string>>
   for (; k < commands.size(); ++k)
     results[k] = RunResult{-1, "", "sktool each ended (exit " + std::to_string(all.exitCode) +
                                        ") before answering: " + all.err + all.out.substr(at)};
+  // What a run of its own says at its exit (the leak check, a sanitizer's report) is
+  // said here once for them all.
+  if (all.exitCode != 0 || !all.err.empty())
+    GTEST_MESSAGE_AT_(where.file_name(), int(where.line()),
+                      ("sktool each ended with exit " + std::to_string(all.exitCode) + ": " + all.err).c_str(),
+                      ::testing::TestPartResult::kNonFatalFailure);
   return results;
 }
 

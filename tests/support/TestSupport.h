@@ -145,12 +145,3 @@ inline constexpr char kEnvironmentSkip[] = "environment: ";
 // A skip for a property of the machine that no install step provides (a second
 // volume, an unprivileged user); it stays a skip under SK_REQUIRE_TESTDATA=1.
 #define SK_SKIP_ENVIRONMENT(why) GTEST_SKIP() << sktest::kEnvironmentSkip << why
-
-namespace sktest {
-// Many sktool commands (arguments without the program name) in one sktool process,
-// in order, each answered as a run of its own would be: exit code, output, errors.
-// An argument may not hold a tab or a line break (an exception says so); a process
-// that ends before answering them all answers the rest with exit -1 and what it said.
-std::vector<RunResult> RunSktoolEach(const std::vector<std::vector<std::string>>& commands,
-                                     std::source_location where = std::source_location::current());
-}  // namespace sktest

@@ -27,6 +27,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
