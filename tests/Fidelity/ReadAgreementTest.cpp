@@ -27,6 +27,7 @@
 
 #include "tests/support/FidelitySupport.h"
 #include "tests/support/HarnessSupport.h"
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -97,27 +98,24 @@ struct Reading {
   std::string infoError;  // the words of a refusal
 };
 
-// sktool's output of one command per file, several files at once.
+// sktool's output of one command per file: four sktool processes side by side, each
+// running the command on every fourth file in turn (neighbours in a folder of big
+// files spread over them all).
 std::vector<std::string> SktoolEach(const std::vector<std::string>& paths, const std::vector<std::string>& command) {
   std::vector<std::string> out(paths.size());
-  std::mutex m;
-  size_t next = 0;
-  auto work = [&] {
-    for (;;) {
-      size_t k;
-      {
-        std::lock_guard<std::mutex> hold(m);
-        if (next >= paths.size()) return;
-        k = next++;
-      }
-      std::vector<std::string> argv{sktest::SktoolPath()};
-      argv.insert(argv.end(), command.begin(), command.end());
-      argv.insert(argv.begin() + 2, paths[k]);
-      out[k] = sktest::Run(argv).out;
+  constexpr size_t kProcesses = 4;
+  auto work = [&](size_t first) {
+    std::vector<std::vector<std::string>> commands;
+    for (size_t k = first; k < paths.size(); k += kProcesses) {
+      std::vector<std::string>& words = commands.emplace_back(command);
+      words.insert(words.begin() + 1, paths[k]);
     }
+    const std::vector<sktest::RunResult> answers = sktest::RunSktoolEach(commands);
+    for (size_t i = 0; i < answers.size(); ++i) out[first + i * kProcesses] = answers[i].out;
   };
   std::vector<std::future<void>> pool;
-  for (int t = 0; t < 4; ++t) pool.push_back(std::async(std::launch::async, work));
+  for (size_t first = 0; first < std::min(kProcesses, paths.size()); ++first)
+    pool.push_back(std::async(std::launch::async, work, first));
   for (auto& p : pool) p.get();
   return out;
 }

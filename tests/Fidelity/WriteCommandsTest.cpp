@@ -22,6 +22,7 @@
 
 #include "tests/support/FidelitySupport.h"
 #include "tests/support/HarnessSupport.h"
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -489,7 +490,14 @@ std::map<std::string, sktest::RunResult> RunStep(const std::vector<std::string>&
     const sktest::RunResult r = sktest::Run(Expand(argv, copies, ""));
     for (const std::string& copy : copies) results[copy] = r;
   } else {
-    for (const std::string& copy : copies) results[copy] = sktest::Run(Expand(argv, copies, copy));
+    // One command for each copy, all in one sktool process.
+    std::vector<std::vector<std::string>> each;
+    for (const std::string& copy : copies) {
+      each.push_back(Expand(argv, copies, copy));
+      each.back().erase(each.back().begin());
+    }
+    const std::vector<sktest::RunResult> answers = sktest::RunSktoolEach(each);
+    for (size_t k = 0; k < copies.size(); ++k) results[copies[k]] = answers[k];
   }
   return results;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -70,4 +71,40 @@ TEST(InfoSktool, StartsWithoutTheGUIToolkitAndHandsItsCommandsToTheHelper) {
   const sktest::RunResult unknown = sktest::Run({sktest::SktoolPath(), "no-such-command"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("unknown command 'no-such-command'"), std::string::npos) << unknown.err;
+}
+
+// sktool each answers every command as a run of its own would, in order: its exit
+// code, its output and its errors apart, a command of the helper too; a command
+// that reads stdin reads nothing, not the lines after it.
+TEST(InfoSktool, EachAnswersEveryCommandAsARunOfItsOwn) {
+  // A photo with a capture date of its own: info's line does not follow the file's times.
+  const std::string photo = sktest::CopyTestData("jpeg/iptc/IPTC.jpg", "a photo.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", photo},
+      {"tabgeom", "--width", "0"},
+      {"no-such-command"},
+      {"jpeg-write-iptc", photo, "headline=Über alles"},
+      {"iptc", photo},
+  };
+  const std::string original = sktest::ReadFile(photo);
+  const std::vector<sktest::RunResult> answers = sktest::RunSktoolEach(commands);
+  ASSERT_EQ(answers.size(), commands.size());
+  // The same commands, each run alone, from the same file.
+  sktest::WriteFile(photo, original);
+  for (size_t k = 0; k < commands.size(); ++k) {
+    SCOPED_TRACE(commands[k].front());
+    std::vector<std::string> argv{sktest::SktoolPath()};
+    argv.insert(argv.end(), commands[k].begin(), commands[k].end());
+    const sktest::RunResult alone = sktest::Run(argv);
+    EXPECT_EQ(answers[k].exitCode, alone.exitCode);
+    EXPECT_EQ(answers[k].out, alone.out);
+    EXPECT_EQ(answers[k].err, alone.err);
+  }
+  EXPECT_EQ(answers[1].exitCode, 2);
+  EXPECT_EQ(answers[1].err, "sktool: tabgeom needs --width W (1-100000)\n");
+  EXPECT_NE(answers[2].err.find("unknown command 'no-such-command'"), std::string::npos) << answers[2].err;
+  EXPECT_EQ(answers[3].exitCode, 0) << answers[3].err;
+  EXPECT_NE(answers[4].out.find("Über"), std::string::npos) << answers[4].out;
+  EXPECT_THROW(sktest::RunSktoolEach({{"info", "a\tb"}}), std::runtime_error);
 }

@@ -609,3 +609,52 @@ std::string LastStep() {
 }
 
 }  // namespace sktest
+
+#include <gtest/gtest.h>
+
+#include "SktoolEach.h"
+
+namespace sktest {
+
+std::vector<RunResult> RunSktoolEach(const std::vector<std::vector<std::string>>& commands,
+                                     std::source_location where) {
+  std::vector<RunResult> results(commands.size());
+  if (commands.empty()) return results;
+  std::string input;
+  for (const std::vector<std::string>& words : commands) {
+    std::string line;
+    for (const std::string& w : words) {
+      if (w.find_first_of("\t\n") != std::string::npos)
+        throw std::runtime_error("RunSktoolEach: an argument holds a tab or a line break: " + w);
+      line += (line.empty() ? "" : "\t") + w;
+    }
+    input += line + "\n";
+  }
+  const RunResult all = Run({SktoolPath(), "each"}, input, where);
+  size_t at = 0, k = 0;
+  for (; k < commands.size(); ++k) {
+    const size_t eol = all.out.find('\n', at);
+    int code = 0;
+    size_t outBytes = 0, errBytes = 0;
+    if (eol == std::string::npos ||
+        std::sscanf(all.out.substr(at, eol - at).c_str(), "answer %d %zu %zu", &code, &outBytes, &errBytes) != 3 ||
+        eol + 1 + outBytes + errBytes > all.out.size())
+      break;
+    results[k].exitCode = code;
+    results[k].out = all.out.substr(eol + 1, outBytes);
+    results[k].err = all.out.substr(eol + 1 + outBytes, errBytes);
+    at = eol + 1 + outBytes + errBytes;
+  }
+  for (; k < commands.size(); ++k)
+    results[k] = RunResult{-1, "", "sktool each ended (exit " + std::to_string(all.exitCode) +
+                                       ") before answering: " + all.err + all.out.substr(at)};
+  // What a run of its own says at its exit (the leak check, a sanitizer's report) is
+  // said here once for them all.
+  if (all.exitCode != 0 || !all.err.empty())
+    GTEST_MESSAGE_AT_(where.file_name(), int(where.line()),
+                      ("sktool each ended with exit " + std::to_string(all.exitCode) + ": " + all.err).c_str(),
+                      ::testing::TestPartResult::kNonFatalFailure);
+  return results;
+}
+
+}  // namespace sktest

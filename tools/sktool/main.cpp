@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -5,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
 #include "Sktool.h"
@@ -96,7 +102,8 @@ Args Positional(const Args& args, const std::vector<std::string>& withValue) {
 }  // namespace sktool
 
 static void PrintHelp() {
-  std::printf("usage: sktool COMMAND [ARGS...]\n\ncommands:\n");
+  std::printf("usage: sktool COMMAND [ARGS...]\n       sktool each  -- one command a line on stdin (arguments "
+              "separated by tabs), each answered by \"answer EXIT OUTBYTES ERRBYTES\" and its output\n\ncommands:\n");
   for (const auto& [name, entry] : sktool::Commands())
     std::printf("  %s\n", entry.usage.c_str());
 }
@@ -105,17 +112,127 @@ static void PrintHelp() {
 // The commands this program does not hold, and the list of them all, are the
 // helper's beside it; it takes over this process, so exit code, streams and
 // process id stay the caller's.
-[[noreturn]] static void RunHelper(char** argv) {
+namespace {
+std::string HelperPath() {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string helper = n > 0 ? std::string(self, size_t(n)) : std::string();
-  helper = helper.substr(0, helper.rfind('/') + 1) + SKTOOL_GUI_HELPER;
+  const std::string path = n > 0 ? std::string(self, size_t(n)) : std::string();
+  return path.substr(0, path.rfind('/') + 1) + SKTOOL_GUI_HELPER;
+}
+}  // namespace
+
+[[noreturn]] static void RunHelper(char** argv) {
+  const std::string helper = HelperPath();
   execv(helper.c_str(), argv);
   std::exit(sktool::Fail("cannot start " + helper + ": " + std::strerror(errno)));
 }
 #endif
 
+namespace {
+
+#ifdef SKTOOL_GUI_HELPER
+// A command of the helper runs in a process of its own, its streams this process's.
+int RunInHelper(const std::string& name, const sktool::Args& args) {
+  const std::string helper = HelperPath();
+  std::vector<std::string> words{helper, name};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int rc = posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ))
+    return sktool::Fail("cannot start " + helper + ": " + std::strerror(rc));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
+
+int RunCommand(const std::string& name, const sktool::Args& args) {
+  auto it = sktool::Commands().find(name);
+#ifdef SKTOOL_GUI_HELPER
+  if (it == sktool::Commands().end()) return RunInHelper(name, args);
+#endif
+  if (it == sktool::Commands().end())
+    return sktool::Fail("unknown command '" + name + "' (see sktool --help)");
+  try {
+    return it->second.fn(args);
+  } catch (const std::exception& e) {
+    return sktool::Fail(e.what());
+  }
+}
+
+std::string Drain(int fd) {
+  std::string text;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  return text;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// The test harnesses' way to run many commands without a process start each (most
+// of a command's time under the sanitizer): one command a line on stdin, its
+// arguments separated by tabs; each is answered on stdout, in order, with
+// "answer EXIT OUTBYTES ERRBYTES\n" followed by exactly that much of what it wrote to
+// stdout and to stderr. A command of the helper program runs in a helper process.
+int RunLines() {
+  const int answers = dup(STDOUT_FILENO);
+  const int savedErr = dup(STDERR_FILENO);
+  if (answers < 0 || savedErr < 0) return sktool::Fail(std::string("each: ") + std::strerror(errno));
+  // Every line first: a command that reads stdin reads nothing, as when run alone.
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(std::cin, line);) lines.push_back(line);
+  if (const int none = open("/dev/null", O_RDONLY); none >= 0) {
+    dup2(none, STDIN_FILENO);
+    close(none);
+  }
+  for (const std::string& line : lines) {
+    sktool::Args words;
+    for (size_t from = 0;;) {
+      const size_t tab = line.find('\t', from);
+      words.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    const int out = memfd_create("sktool-out", 0), err = memfd_create("sktool-err", 0);
+    if (out < 0 || err < 0) return sktool::Fail(std::string("each: ") + std::strerror(errno));
+    std::fflush(nullptr);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    const int code = words.front().empty() ? sktool::Fail("each: an empty line names no command")
+                                           : RunCommand(words.front(), sktool::Args(words.begin() + 1, words.end()));
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    dup2(answers, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    const std::string said = Drain(out), complained = Drain(err);
+    close(out);
+    close(err);
+    if (!WriteAll(answers, "answer " + std::to_string(code) + " " + std::to_string(said.size()) + " " +
+                               std::to_string(complained.size()) + "\n" + said + complained))
+      return 1;
+  }
+  close(answers);
+  close(savedErr);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER
   if (argc < 2 || !sktool::Commands().count(argv[1])) RunHelper(argv);
 #endif

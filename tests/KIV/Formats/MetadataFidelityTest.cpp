@@ -27,6 +27,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/SktoolEach.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -86,7 +87,10 @@ struct NamedValue {
 struct WriteCase {
   std::string name;
   std::function<bool(const std::string& relative)> meantFor;
-  std::function<int(const std::string& path)> write;  // 0 when written
+  // The write: an sktool command ("{}" for the copy), or a call in this process; its
+  // status is 0 when written.
+  std::vector<std::string> command;
+  std::function<int(const std::string& path)> write;
   std::vector<NamedValue> named;
   // The status that says the IIM was written but the file's XMP packet does not
   // parse and was kept as it stood; 0 when the write has none.
@@ -100,17 +104,20 @@ struct WriteCase {
   std::set<std::string> knownFaults;
 };
 
-int RunSktool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{sktest::SktoolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const sktest::RunResult r = sktest::Run(argv);
-  // A refusal says why in words; a status number may only follow them, in brackets.
+// A refusal says why in words; a status number may only follow them, in brackets.
+int RefusalInWords(const sktest::RunResult& r) {
   if (r.exitCode != 0) {
     const size_t status = r.err.find("status");
     EXPECT_TRUE(status == std::string::npos || (status > 20 && r.err.compare(status - 1, 1, "(") == 0)) << r.err;
     EXPECT_GT(r.err.size(), 20u) << r.err;
   }
   return r.exitCode;
+}
+
+int RunSktool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{sktest::SktoolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RefusalInWords(sktest::Run(argv));
 }
 
 // The program's own save: the record read as the dialogs read it, two fields set,
@@ -164,16 +171,13 @@ bool PositionCompanion(const std::string& key) {
 
 std::vector<WriteCase> WriteCases() {
   return {
-      {"jpeg-write-iptc", IsJPEG,
-       [](const std::string& path) { return RunSktool({"jpeg-write-iptc", path, "city=Zürich", "headline=Test"}); },
-       kCityHeadline, 0, "", {}, {}},
-      {"program save", [](const std::string&) { return true; }, ProgramSave, kCityHeadline, kKIVBadJPEGData, "", {},
-       {}},
-      {"set-gps", [](const std::string&) { return true; },
-       [](const std::string& path) { return RunSktool({"set-gps", path, "47.5", "-8.25"}); }, kPosition, 0, "",
-       PositionCompanion, {}},
-      {"exif-set-text", IsJPEG,
-       [](const std::string& path) { return RunSktool({"exif-set-text", path, "Artist", "Jane Doe"}); },
+      {"jpeg-write-iptc", IsJPEG, {"jpeg-write-iptc", "{}", "city=Zürich", "headline=Test"}, nullptr, kCityHeadline,
+       0, "", {}, {}},
+      {"program save", [](const std::string&) { return true; }, {}, ProgramSave, kCityHeadline, kKIVBadJPEGData, "",
+       {}, {}},
+      {"set-gps", [](const std::string&) { return true; }, {"set-gps", "{}", "47.5", "-8.25"}, nullptr, kPosition, 0,
+       "", PositionCompanion, {}},
+      {"exif-set-text", IsJPEG, {"exif-set-text", "{}", "Artist", "Jane Doe"}, nullptr,
        {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}}, 0, "IFD0:Artist", {}, {}},
   };
 }
@@ -199,14 +203,50 @@ void CheckWrites(const std::vector<Original>& files, const std::vector<WriteCase
   };
   std::vector<Written> written;
   std::vector<std::string> writtenPaths;
+  // Every write on its own copy; the sktool commands of them all in one process
+  // (each copy in a folder of its own, as a run of its own would find it).
+  struct Pending {
+    size_t file;
+    const WriteCase* how;
+    std::string copy, original;
+    int status = 0;
+  };
+  std::vector<Pending> pending;
+  std::vector<std::vector<std::string>> commands;
+  std::vector<size_t> commanded;
   for (size_t i = 0; i < files.size(); ++i) {
     for (const WriteCase& c : cases) {
       if (c.knownFaults.count(files[i].relative)) continue;
+      Pending& p = pending.emplace_back();
+      p.file = i;
+      p.how = &c;
+      p.copy = sktest::MakeTempDir("copy") + "/" + fs::path(files[i].path).filename().string();
+      fs::copy_file(files[i].path, p.copy);
+      p.original = sktest::ReadFile(p.copy);
+      if (c.write) {
+        SCOPED_TRACE(files[i].relative + " / " + c.name);
+        p.status = c.write(p.copy);
+        continue;
+      }
+      std::vector<std::string>& words = commands.emplace_back(c.command);
+      std::replace(words.begin(), words.end(), std::string("{}"), p.copy);
+      commanded.push_back(pending.size() - 1);
+    }
+  }
+  const std::vector<sktest::RunResult> answers = sktest::RunSktoolEach(commands);
+  for (size_t k = 0; k < commanded.size(); ++k) {
+    Pending& p = pending[commanded[k]];
+    SCOPED_TRACE(files[p.file].relative + " / " + p.how->name);
+    p.status = RefusalInWords(answers[k]);
+  }
+  for (const Pending& p : pending) {
+    const size_t i = p.file;
+    const WriteCase& c = *p.how;
+    const std::string& copy = p.copy;
+    const std::string& original = p.original;
+    const int status = p.status;
+    {
       SCOPED_TRACE(files[i].relative + " / " + c.name);
-      const std::string copy = sktest::MakeTempDir("copy") + "/" + fs::path(files[i].path).filename().string();
-      fs::copy_file(files[i].path, copy);
-      const std::string original = sktest::ReadFile(copy);
-      const int status = c.write(copy);
       if (!c.meantFor(files[i].relative)) {
         EXPECT_NE(status, 0) << "a write meant for another format must refuse";
         EXPECT_TRUE(sktest::ReadFile(copy) == original) << "a refused write changed the file";
