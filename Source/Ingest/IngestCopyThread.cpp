@@ -14,6 +14,7 @@
 #include "Cache/CCachedImage.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/SourceBytesScope.h"
 #include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
@@ -445,6 +446,9 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         run.copiesDone += secondary ? 2 : 1;
         if (!run.attached.count(Lower(full))) run.filesSkipped += filesOf(entry);
       } else {
+        // The card is read once: the secondary copy is written from the bytes the
+        // primary read, a photo at a time.
+        DiskUtils::SourceBytesScope once;
         const CSequence kept = run.sequence;
         auto info = entry.GetImageInfo(&m_prefs);
         IngestVariableContext context{info.get(), &run.sequence, m_setup->ApplyStationeryPad(),
@@ -500,7 +504,12 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           else
             m_incremental.addRecord(source, record.path, record.size, record.modificationTime);
         });
-        if (m_batch->Full()) commitBatch(run);
+        // A full batch lands in the background while the next photos are copied;
+        // the copies of one that has landed are told at once.
+        if (m_batch->Full())
+          commitBatch(run, kSend);
+        else
+          commitBatch(run, kPoll);
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
@@ -600,10 +609,10 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   return ok;
 }
 
-bool IngestCopyThread::commitBatch(RunData& run) {
+bool IngestCopyThread::commitBatch(RunData& run, Landing how) {
   (void)run;
   if (!m_batch) return true;
-  const bool ok = m_batch->Commit();
+  const bool ok = how == kSend ? m_batch->Send() : how == kPoll ? m_batch->Poll() : m_batch->Commit();
   if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");
   for (auto& [source, records] : m_pendingRecords)
     m_incremental.addDurableRecords(source, records, id(), true);
