@@ -1,6 +1,5 @@
 // The changing half of DiskUtils: copy, move, delete, folders, modes and labels.
 #include "Foundation/DiskUtils.h"
-#include "Foundation/SourceBytesScope.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <new>
-#include <tuple>
 #include <vector>
 
 #include "Foundation/FileLayerInternal.h"
@@ -151,8 +148,7 @@ bool CopyFileSafely(const std::string& source, const std::string& destination, b
     close(in);
     return false;
   }
-  SourceBytesScope* once = SourceBytesScope::Current();
-  bool ok = once ? once->Copy(in, out) : CopyData(in, out);
+  bool ok = CopyData(in, out);
   int error = errno;
   if (ok && !FileLayer::CopyUserAttributes(in, out))
     FL_LOG("DiskUtils::FileCopyWithAttrs: some extended attributes of \"%s\" were not copied", source.c_str());
@@ -265,82 +261,6 @@ bool CopyTree(const std::string& source, const std::string& destination) {
 }
 
 }  // namespace
-
-namespace {
-thread_local SourceBytesScope* tSourceBytes = nullptr;
-}  // namespace
-
-SourceBytesScope::SourceBytesScope(uint64_t limit) : m_limit(limit), m_outer(tSourceBytes) { tSourceBytes = this; }
-SourceBytesScope::~SourceBytesScope() { tSourceBytes = m_outer; }
-SourceBytesScope* SourceBytesScope::Current() { return tSourceBytes; }
-
-bool SourceBytesScope::Identity::operator<(const Identity& o) const {
-  return std::tie(device, inode, size, mtimeSec, mtimeNsec, ctimeSec, ctimeNsec) <
-         std::tie(o.device, o.inode, o.size, o.mtimeSec, o.mtimeNsec, o.ctimeSec, o.ctimeNsec);
-}
-
-// Any write to the file changes its change time, so equal identities mean equal bytes.
-bool SourceBytesScope::IdentityOf(int fd, Identity& id) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeSec = st.st_mtim.tv_sec;
-  id.mtimeNsec = st.st_mtim.tv_nsec;
-  id.ctimeSec = st.st_ctim.tv_sec;
-  id.ctimeNsec = st.st_ctim.tv_nsec;
-  return true;
-}
-
-const std::string* SourceBytesScope::Held(int fd) const {
-  Identity id;
-  if (m_bytes.empty() || !IdentityOf(fd, id)) return nullptr;
-  auto it = m_bytes.find(id);
-  return it == m_bytes.end() ? nullptr : &it->second;
-}
-
-const std::string* SourceBytesScope::Held(const std::string& path) const {
-  if (m_bytes.empty()) return nullptr;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  const std::string* bytes = Held(fd);
-  close(fd);
-  return bytes;
-}
-
-bool SourceBytesScope::Copy(int in, int out) {
-  if (const std::string* bytes = Held(in))
-    return FileLayer::WriteAll(out, bytes->data(), bytes->size(), &::write);
-  Identity before;
-  if (!IdentityOf(in, before) || static_cast<uint64_t>(before.size) > m_limit - std::min(m_limit, m_kept) ||
-      lseek(in, 0, SEEK_CUR) != 0)
-    return CopyData(in, out);
-  std::string bytes;
-  bytes.resize(static_cast<size_t>(before.size));
-  size_t got = 0;
-  // Read whole, then written: what is kept is exactly what the copy got.
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + (1 << 16));  // grew meanwhile: read on
-    const ssize_t n = read(in, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-    m_read += static_cast<uint64_t>(n);
-  }
-  bytes.resize(got);
-  if (!FileLayer::WriteAll(out, bytes.data(), bytes.size(), &::write)) return false;
-  Identity after;
-  // Kept only when the file did not change while it was read.
-  if (IdentityOf(in, after) && !(before < after) && !(after < before) && static_cast<int64_t>(got) == after.size) {
-    m_kept += got;
-    m_bytes.emplace(after, std::move(bytes));
-  }
-  return true;
-}
 
 bool FileCopyWithAttrs(const std::string& source, const std::string& destination) {
   const bool logging = CopyMoveLogging();

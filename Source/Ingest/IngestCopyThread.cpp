@@ -14,7 +14,6 @@
 #include "Cache/CCachedImage.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
-#include "Foundation/SourceBytesScope.h"
 #include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
@@ -446,9 +445,6 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         run.copiesDone += secondary ? 2 : 1;
         if (!run.attached.count(Lower(full))) run.filesSkipped += filesOf(entry);
       } else {
-        // The card is read once: the secondary copy is written from the bytes the
-        // primary read, a photo at a time.
-        DiskUtils::SourceBytesScope once;
         const CSequence kept = run.sequence;
         auto info = entry.GetImageInfo(&m_prefs);
         IngestVariableContext context{info.get(), &run.sequence, m_setup->ApplyStationeryPad(),

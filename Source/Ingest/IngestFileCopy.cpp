@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,8 +13,6 @@
 
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
-#include "Foundation/SourceBytesScope.h"
-#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
@@ -72,31 +69,6 @@ bool SameContents(const std::string& a, const std::string& b) {
   }
   if (fa >= 0) ::close(fa);
   if (fb >= 0) ::close(fb);
-  return same;
-}
-
-// True when the file holds exactly the bytes.
-bool FileHolds(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  constexpr size_t kChunk = 1 << 16;
-  std::unique_ptr<char[]> chunk(new char[kChunk]);
-  size_t at = 0;
-  bool same = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.get(), kChunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      same = same && n == 0 && at == bytes.size();
-      break;
-    }
-    if (at + static_cast<size_t>(n) > bytes.size() || std::memcmp(chunk.get(), bytes.data() + at, static_cast<size_t>(n)) != 0) {
-      same = false;
-      break;
-    }
-    at += static_cast<size_t>(n);
-  }
-  ::close(fd);
   return same;
 }
 
@@ -220,16 +192,7 @@ bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request&
 bool IngestCopyServices::CheckWorkCopy(const std::string& source, const std::string& work) {
   off_t sourceSize = 0, copySize = -1;
   if (!SizeOf(source, sourceSize) || !SizeOf(work, copySize) || sourceSize != copySize) return false;
-  if (tCompareContents) {
-    // The copy is read back from the destination; the card is not read again
-    // while its bytes are still in memory.
-    const DiskUtils::SourceBytesScope* once = DiskUtils::SourceBytesScope::Current();
-    const std::string* held = once ? once->Held(source) : nullptr;
-    if (held ? !FileHolds(work, *held) : !SameContents(source, work)) return false;
-  }
-  // A batch's copies are written out by its flush, which lands in the background;
-  // starting their writeback here would only hold up the next copy.
-  if (DurableBatch::Current()) return true;
+  if (tCompareContents && !SameContents(source, work)) return false;
   return StartWriteback(work);
 }
 

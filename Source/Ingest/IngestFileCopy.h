@@ -1,9 +1,8 @@
 // The file copy that ingest runs through the item record's copy seam: a copy is
 // written under a hidden work name in the destination folder, checked against the
 // source, given the stationery, and only then renamed (never over an existing
-// file) to its unique final name. A failed copy leaves nothing behind. Outside a
-// batch its writeback starts at once (a batch's flush writes its copies out);
-// SyncFolder makes a destination durable in one call.
+// file) to its unique final name. A failed copy leaves nothing behind. Writeback
+// starts at once; SyncFolder makes a destination durable in one call.
 //
 // Threads: any thread; the per-copy callback and the content check are set for
 // the calling thread only.

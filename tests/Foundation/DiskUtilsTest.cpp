@@ -13,7 +13,6 @@
 #include <string>
 
 #include "Foundation/DiskUtils.h"
-#include "Foundation/SourceBytesScope.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -418,46 +417,4 @@ TEST(DiskUtils, CreateFileNeverReplacesAndTimesAreSettable) {
   EXPECT_EQ(DiskUtils::PathToFileRef(dir + "/none", &ref), DiskUtils::kStatusNotFound);
   DiskUtils::SetCreationDate(dir + "/n.jpg", 1000000000);  // not settable here; must not disturb
   EXPECT_EQ(MTimeOf(dir + "/n.jpg"), 1100000000);
-}
-
-// In a scope the copies of one source read it once: the second copy is written
-// from memory, byte for byte; a source changed since (even keeping its size and
-// modification time) is read again, and one too big for the limit is never kept.
-TEST(DiskUtils, CopiesInASourceBytesScopeReadTheSourceOnceUntilItChanges) {
-  const std::string dir = sktest::MakeTempDir("readonce");
-  std::string bytes(300000, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
-  sktest::WriteFile(dir + "/card.jpg", bytes);
-  {
-    DiskUtils::SourceBytesScope once;
-    ASSERT_EQ(DiskUtils::SourceBytesScope::Current(), &once);
-    ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(dir + "/card.jpg", dir + "/a.jpg"));
-    EXPECT_EQ(once.BytesRead(), bytes.size());
-    ASSERT_NE(once.Held(dir + "/card.jpg"), nullptr);
-    ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(dir + "/card.jpg", dir + "/b.jpg"));
-    EXPECT_EQ(once.BytesRead(), bytes.size());
-    EXPECT_EQ(sktest::ReadFile(dir + "/a.jpg"), bytes);
-    EXPECT_EQ(sktest::ReadFile(dir + "/b.jpg"), bytes);
-    EXPECT_EQ(MTimeOf(dir + "/b.jpg"), MTimeOf(dir + "/card.jpg"));
-
-    // Same size, same modification time, other bytes: read again.
-    struct stat st {};
-    ASSERT_EQ(::stat((dir + "/card.jpg").c_str(), &st), 0);
-    std::string changed = bytes;
-    changed[1000] = static_cast<char>(changed[1000] ^ 0x55);
-    sktest::WriteFile(dir + "/card.jpg", changed);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/card.jpg").c_str(), times, 0), 0);
-    EXPECT_EQ(once.Held(dir + "/card.jpg"), nullptr);
-    ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(dir + "/card.jpg", dir + "/c.jpg"));
-    EXPECT_EQ(sktest::ReadFile(dir + "/c.jpg"), changed);
-    EXPECT_EQ(once.BytesRead(), 2 * bytes.size());
-  }
-  EXPECT_EQ(DiskUtils::SourceBytesScope::Current(), nullptr);
-  {
-    DiskUtils::SourceBytesScope small(1000);
-    ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(dir + "/card.jpg", dir + "/d.jpg"));
-    EXPECT_EQ(small.Held(dir + "/card.jpg"), nullptr);
-    EXPECT_EQ(sktest::ReadFile(dir + "/d.jpg"), sktest::ReadFile(dir + "/card.jpg"));
-  }
 }
