@@ -85,7 +85,7 @@ bool DurableBatch::DeferSync(int fd) {
 void DurableBatch::DeferFolderSync(const std::string& folder) { m_folders.insert(folder); }
 
 int DurableBatch::QueueRename(const std::string& from, const std::string& to, bool replace) {
-  if (m_queued.count(to) || (!replace && Exists(to))) return EEXIST;
+  if (IsQueued(to) || (!replace && Exists(to))) return EEXIST;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return errno;
   m_open.renames.push_back({from, to, replace});
@@ -108,7 +108,10 @@ bool DurableBatch::Unqueue(const std::string& to) {
   return true;
 }
 
-bool DurableBatch::IsQueued(const std::string& path) const { return m_queued.count(path) != 0; }
+// A name of the batch in flight is taken too until it has landed.
+bool DurableBatch::IsQueued(const std::string& path) const {
+  return m_queued.count(path) != 0 || (m_flight && m_flight->queued.count(path) != 0);
+}
 
 void DurableBatch::AfterRename(std::function<void()> action) { m_open.actions.push_back(std::move(action)); }
 
@@ -131,15 +134,14 @@ bool DurableBatch::Empty() const {
 
 // Every file of the batch on disk: the kept open files and the queued work files,
 // each inode once.
-bool DurableBatch::flushFiles(std::string& why) {
-  std::vector<int> fds = std::move(m_fds);
-  m_fds.clear();
-  for (const Group& group : m_groups)
+bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why) {
+  for (const Group& group : groups)
     for (const Rename& r : group.renames) {
       const int fd = ::open(r.from.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
         why = "the copy " + r.from + " vanished before it was flushed to the disk";
         for (int kept : fds) ::close(kept);
+        fds.clear();
         return false;
       }
       fds.push_back(fd);
@@ -173,6 +175,7 @@ bool DurableBatch::flushFiles(std::string& why) {
   work();
   for (std::thread& t : pool) t.join();
   for (int fd : fds) ::close(fd);
+  fds.clear();
   if (failure.load() != 0) {
     why = std::string("the copies could not be flushed to the disk: ") + std::strerror(failure.load());
     return false;
@@ -180,54 +183,107 @@ bool DurableBatch::flushFiles(std::string& why) {
   return true;
 }
 
-bool DurableBatch::Commit() {
+DurableBatch::Load DurableBatch::take() {
   if (!m_open.renames.empty() || !m_open.actions.empty()) EndGroup(nullptr);
-  m_failure.clear();
-  if (Empty()) return true;
-  const bool flushed = flushFiles(m_failure);
-  std::vector<Group> groups = std::move(m_groups);
+  Load load;
+  load.groups = std::move(m_groups);
+  load.fds = std::move(m_fds);
+  load.folders = std::move(m_folders);
+  load.queued = std::move(m_queued);
   m_groups.clear();
-  std::vector<bool> ok(groups.size(), flushed);
-  std::set<std::string> folders = std::move(m_folders);
+  m_fds.clear();
   m_folders.clear();
-  for (size_t g = 0; g < groups.size(); ++g) {
+  m_queued.clear();
+  ++m_commits;
+  m_renames = 0;
+  m_bytes = 0;
+  return load;
+}
+
+void DurableBatch::land(Load& load) {
+  const bool flushed = flushFiles(load.groups, load.fds, load.failure);
+  load.ok.assign(load.groups.size(), flushed);
+  std::set<std::string>& folders = load.folders;
+  for (size_t g = 0; g < load.groups.size(); ++g) {
     std::vector<const Rename*> done;
-    for (const Rename& r : groups[g].renames) {
-      if (!ok[g]) break;
+    for (const Rename& r : load.groups[g].renames) {
+      if (!load.ok[g]) break;
       const int status = r.replace ? (::rename(r.from.c_str(), r.to.c_str()) == 0 ? 0 : errno)
                                    : DurableRenameNoReplace(r.from, r.to);
       if (status != 0) {
-        ok[g] = false;
-        if (m_failure.empty())
-          m_failure = "the copy could not be given its name " + r.to + ": " + std::strerror(status);
+        load.ok[g] = false;
+        if (load.failure.empty())
+          load.failure = "the copy could not be given its name " + r.to + ": " + std::strerror(status);
         break;
       }
       done.push_back(&r);
       folders.insert(PathUtils::GetParentPath(r.to));
     }
-    if (!ok[g]) {
+    if (!load.ok[g]) {
       // Nothing of a failed photo keeps a final name; its work files go.
       for (auto it = done.rbegin(); it != done.rend(); ++it) ::rename((*it)->to.c_str(), (*it)->from.c_str());
-      for (const Rename& r : groups[g].renames) ::unlink(r.from.c_str());
+      for (const Rename& r : load.groups[g].renames) ::unlink(r.from.c_str());
     }
   }
-  bool foldersOk = true;
   for (const std::string& folder : folders)
     if (!SyncFolder(folder)) {
-      foldersOk = false;
-      if (m_failure.empty()) m_failure = "the folder " + folder + " could not be flushed to the disk";
+      load.foldersOk = false;
+      if (load.failure.empty()) load.failure = "the folder " + folder + " could not be flushed to the disk";
     }
-  m_queued.clear();
-  ++m_commits;
-  m_renames = 0;
-  m_bytes = 0;
+}
+
+bool DurableBatch::tell(Load& load) {
+  if (m_failure.empty()) m_failure = load.failure;
   bool all = true;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    const bool good = ok[g] && foldersOk;
-    if (ok[g])
-      for (auto& action : groups[g].actions) action();
-    if (groups[g].done) groups[g].done(good);
+  for (size_t g = 0; g < load.groups.size(); ++g) {
+    const bool good = load.ok[g] && load.foldersOk;
+    if (load.ok[g])
+      for (auto& action : load.groups[g].actions) action();
+    if (load.groups[g].done) load.groups[g].done(good);
     all = all && good;
   }
   return all;
+}
+
+bool DurableBatch::collect() {
+  if (!m_flight) return true;
+  if (m_lander.joinable()) m_lander.join();
+  std::unique_ptr<Load> load = std::move(m_flight);
+  return tell(*load);
+}
+
+bool DurableBatch::Commit() {
+  m_failure.clear();
+  bool all = collect();
+  if (Empty()) return all;
+  Load load = take();
+  land(load);
+  return tell(load) && all;
+}
+
+bool DurableBatch::Send() {
+  // The small first batches land at once, as their copies are there to be seen soon.
+  if (m_commits < 20 && (size_t(1) << m_commits) < m_limits.files) return Commit();
+  m_failure.clear();
+  const bool before = collect();
+  if (Empty()) return before;
+  m_flight = std::make_unique<Load>(take());
+  m_landed.store(false);
+  Load* load = m_flight.get();
+  try {
+    m_lander = std::thread([this, load] {
+      land(*load);
+      m_landed.store(true);
+    });
+  } catch (...) {
+    land(*load);  // no thread to be had: it lands here
+    m_landed.store(true);
+  }
+  return before;
+}
+
+bool DurableBatch::Poll() {
+  m_failure.clear();
+  if (!m_flight || !m_landed.load()) return true;
+  return collect();
 }

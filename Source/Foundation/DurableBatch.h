@@ -5,15 +5,23 @@
 // folder it touched once. A file under its final name is thus always complete
 // and on disk; a crash leaves at worst work files, which the next run removes.
 //
-// Threads: a batch belongs to the thread that made it. Never defer around a move:
-// a moved file's source is deleted on the strength of the copy's flush.
+// A batch may also be sent: it is flushed and named on a helper thread while the
+// owner writes the next one, so the disk flushes while the copies go on. Its names
+// stay taken until it has landed, and its callbacks run on the owner's thread.
+//
+// Threads: a batch belongs to the thread that made it (a sent one lands on a
+// helper thread of its own). Never defer around a move: a moved file's source is
+// deleted on the strength of the copy's flush.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Renames `from` to `to` without ever replacing an existing file (a hard link and an
@@ -65,8 +73,16 @@ class DurableBatch {
 
   bool Full() const;
   bool Empty() const;
-  // True when every queued file reached its final name on disk.
+  // True when every queued file, and every one sent before, reached its final name on disk.
   bool Commit();
+  // Sends what is queued to land in the background and returns at once, after the
+  // batch sent before has landed (its callbacks run here first); false when that
+  // one failed (LastFailure says why). At most one batch is in flight.
+  // The small first batches (see Full) land before it returns.
+  bool Send();
+  // Tells the callbacks of the batch in flight when it has landed, without waiting;
+  // false when it failed.
+  bool Poll();
   // Why the last commit failed, in words.
   const std::string& LastFailure() const { return m_failure; }
 
@@ -85,7 +101,24 @@ class DurableBatch {
     std::vector<std::function<void()>> actions;
     std::function<void(bool)> done;
   };
-  bool flushFiles(std::string& why);
+  // What a commit works on: taken from the batch, landed, then told.
+  struct Load {
+    std::vector<Group> groups;
+    std::vector<int> fds;
+    std::set<std::string> folders;
+    std::set<std::string> queued;
+    std::vector<bool> ok;
+    bool foldersOk = true;
+    std::string failure;
+  };
+  Load take();
+  // Flushes and renames; touches nothing of the batch (runs on the helper thread).
+  static void land(Load& load);
+  static bool flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why);
+  // Runs the landed load's callbacks; false when one of its photos failed.
+  bool tell(Load& load);
+  // Waits for the batch in flight and tells its callbacks; false when it failed.
+  bool collect();
 
   Limits m_limits;
   std::vector<Group> m_groups;
@@ -97,4 +130,7 @@ class DurableBatch {
   size_t m_commits = 0;
   uint64_t m_bytes = 0;
   std::string m_failure;
+  std::unique_ptr<Load> m_flight;
+  std::thread m_lander;
+  std::atomic<bool> m_landed{false};
 };

@@ -699,7 +699,12 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           else
             m_incremental.addRecord(source, record.path, record.size, record.modificationTime);
         });
-        if (m_batch->Full()) commitBatch(run);
+        // A full batch lands in the background while the next photos are copied;
+        // the copies of one that has landed are told at once.
+        if (m_batch->Full())
+          commitBatch(run, kSend);
+        else
+          commitBatch(run, kPoll);
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
@@ -820,12 +825,12 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   return ok;
 }
 
-bool IngestCopyThread::commitBatch(RunData& run) {
+bool IngestCopyThread::commitBatch(RunData& run, Landing how) {
   (void)run;
   // The names go into the journal before the batch gives them to the copies.
   writePendingJournal();
   if (!m_batch) return true;
-  const bool ok = m_batch->Commit();
+  const bool ok = how == kSend ? m_batch->Send() : how == kPoll ? m_batch->Poll() : m_batch->Commit();
   if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");
   for (auto& [source, records] : m_pendingRecords)
     m_incremental.addDurableRecords(source, records, id(), true);

@@ -125,7 +125,10 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   // syncfs of every destination folder copied into; false (reported) when one failed.
   bool syncDestinations();
   // Flushes, names and records the batch's copies; false (reported) when that failed.
-  bool commitBatch(RunData& run);
+  // kSend: sends the batch to land in the background and records the one sent
+  // before; kPoll: records the one sent before if it has landed.
+  enum Landing { kNow, kSend, kPoll };
+  bool commitBatch(RunData& run, Landing how = kNow);
   bool ask(const std::string& text);
   void waitWhilePaused();
   uint32_t id() const { return m_setup->taskId; }

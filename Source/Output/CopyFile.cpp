@@ -239,9 +239,11 @@ std::function<void()> SortInfoRecorder(const KIVImageInfoRec* info, const IPTCRe
       sidecarTime = 0;
       sidecarSize = 0;
     }
-    SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, fraction, capture,
-                                                      file.modificationTime, static_cast<uint64_t>(file.dataSize),
-                                                      static_cast<int64_t>(sidecarTime), sidecarSize));
+    // Queued, not waited for: a reader's request queues behind it, and the copies
+    // need not wait while the sort cache commits to its disk.
+    SKSortCache::StoreSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, fraction, capture,
+                                                        file.modificationTime, static_cast<uint64_t>(file.dataSize),
+                                                        static_cast<int64_t>(sidecarTime), sidecarSize));
   };
 }
 

@@ -212,6 +212,15 @@ void CopyPhotosThread::Run() {
     report(lost < m_items.size() ? lost : 0, batch->LastFailure());
     return false;
   };
+  // A full batch lands in the background while the next photos are copied; when
+  // the one before failed, the copies queued since are named and counted first.
+  auto send = [&] {
+    if (batch->Send()) return true;
+    const std::string why = batch->LastFailure();
+    batch->Commit();
+    report(lost < m_items.size() ? lost : 0, why);
+    return false;
+  };
   for (size_t i = 0; i < m_items.size(); ++i) {
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
     if (!copyOne(m_items[i], true)) {
@@ -231,7 +240,7 @@ void CopyPhotosThread::Run() {
     }
     ++done;
     ProgressDialogSetPercent(m_dialog, static_cast<int32_t>(static_cast<double>(done) / count * 100.0));
-    if (batch && batch->Full() && !commit()) return;
+    if (batch && batch->Full() && !send()) return;
     if (ProgressDialogDidUserAbort(m_dialog)) {
       commit();
       return;

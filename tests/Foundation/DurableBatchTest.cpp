@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -106,6 +111,103 @@ TEST(DurableBatch, DeferringIsForTheScopeOnly) {
     EXPECT_EQ(DurableBatch::Current(), &batch);
   }
   EXPECT_EQ(DurableBatch::Current(), nullptr);
+}
+
+// A sent batch lands while the next one fills: its names stay taken until it has
+// landed, its callbacks are heard on the owner's thread at the next send or
+// commit, and a failure of it is told then, naming the file.
+TEST(DurableBatch, ASentBatchKeepsItsNamesAndIsHeardOnTheOwnersThread) {
+  Folder f;
+  for (const char* name : {".tmp_1.JPG", ".tmp_2.JPG", ".tmp_3.JPG", ".tmp_4.JPG"}) f.put(name, name);
+  DurableBatch batch(DurableBatch::Limits{1, 1ull << 40});  // no small first batches
+  const std::thread::id owner = std::this_thread::get_id();
+  std::vector<std::pair<std::string, bool>> heard;
+  bool onOwner = true;
+  auto group = [&](const std::string& from, const std::string& to) {
+    ASSERT_EQ(batch.QueueRename(f.at(from), f.at(to), false), 0) << to;
+    batch.EndGroup([&, to](bool ok) {
+      onOwner = onOwner && std::this_thread::get_id() == owner;
+      heard.emplace_back(to, ok);
+    });
+  };
+  group(".tmp_1.JPG", "A.JPG");
+  EXPECT_TRUE(batch.Send());
+  EXPECT_TRUE(heard.empty());
+  // Taken while in flight, whether or not it has landed yet.
+  EXPECT_TRUE(batch.IsQueued(f.at("A.JPG")));
+  EXPECT_EQ(batch.QueueRename(f.at(".tmp_2.JPG"), f.at("A.JPG"), false), EEXIST);
+  group(".tmp_2.JPG", "B.JPG");
+  // Sending the second hears the first.
+  EXPECT_TRUE(batch.Send()) << batch.LastFailure();
+  EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"A.JPG", true}}));
+  EXPECT_FALSE(batch.IsQueued(f.at("A.JPG")));
+  EXPECT_EQ(sktest::ReadFile(f.at("A.JPG")), ".tmp_1.JPG");
+  group(".tmp_3.JPG", "D.JPG");
+  ASSERT_EQ(batch.QueueRename(f.at(".tmp_4.JPG"), f.at("E.JPG"), false), 0);
+  ::unlink(f.at(".tmp_4.JPG").c_str());  // vanishes before its flush
+  batch.EndGroup([&](bool ok) { heard.emplace_back("E.JPG", ok); });
+  EXPECT_TRUE(batch.Send());
+  // The failed batch is told at the commit that follows, which lands all that is left.
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_NE(batch.LastFailure().find(".tmp_4.JPG"), std::string::npos) << batch.LastFailure();
+  EXPECT_TRUE(onOwner);
+  EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{
+                       {"A.JPG", true}, {"B.JPG", true}, {"D.JPG", false}, {"E.JPG", false}}));
+  EXPECT_EQ(sktest::ReadFile(f.at("B.JPG")), ".tmp_2.JPG");
+  EXPECT_FALSE(f.has("D.JPG"));
+  EXPECT_FALSE(f.has(".tmp_3.JPG"));
+  EXPECT_TRUE(batch.Empty());
+}
+
+// A batch destroyed with one in flight lands it and the rest before it goes.
+TEST(DurableBatch, ABatchInFlightLandsBeforeTheBatchGoes) {
+  Folder f;
+  f.put(".tmp_1.JPG", "1");
+  f.put(".tmp_2.JPG", "2");
+  std::vector<bool> heard;
+  {
+    DurableBatch batch(DurableBatch::Limits{1, 1ull << 40});
+    ASSERT_EQ(batch.QueueRename(f.at(".tmp_1.JPG"), f.at("A.JPG"), false), 0);
+    batch.EndGroup([&](bool ok) { heard.push_back(ok); });
+    EXPECT_TRUE(batch.Send());
+    ASSERT_EQ(batch.QueueRename(f.at(".tmp_2.JPG"), f.at("B.JPG"), false), 0);
+    batch.EndGroup([&](bool ok) { heard.push_back(ok); });
+  }
+  EXPECT_EQ(heard, (std::vector<bool>{true, true}));
+  EXPECT_EQ(sktest::ReadFile(f.at("A.JPG")), "1");
+  EXPECT_EQ(sktest::ReadFile(f.at("B.JPG")), "2");
+}
+
+// The small first batches land when sent; a later one lands in the background and
+// Poll tells it once it has, without waiting for the next send.
+TEST(DurableBatch, TheFirstBatchesLandAtOnceAndALaterOneIsToldWhenItHasLanded) {
+  Folder f;
+  DurableBatch batch(DurableBatch::Limits{2, 1ull << 40});
+  std::vector<std::string> heard;
+  auto one = [&](const std::string& name) {
+    f.put(".tmp_" + name, name);
+    ASSERT_EQ(batch.QueueRename(f.at(".tmp_" + name), f.at(name), false), 0);
+    batch.EndGroup([&, name](bool ok) {
+      if (ok) heard.push_back(name);
+    });
+  };
+  one("A.JPG");
+  ASSERT_TRUE(batch.Full());
+  EXPECT_TRUE(batch.Send());
+  EXPECT_EQ(heard, std::vector<std::string>{"A.JPG"});
+  EXPECT_TRUE(f.has("A.JPG"));
+  one("B.JPG");
+  one("C.JPG");
+  ASSERT_TRUE(batch.Full());
+  EXPECT_TRUE(batch.Send());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (heard.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(batch.Poll());
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG"}));
+  EXPECT_EQ(sktest::ReadFile(f.at("C.JPG")), "C.JPG");
+  EXPECT_FALSE(batch.IsQueued(f.at("C.JPG")));
 }
 
 }  // namespace
