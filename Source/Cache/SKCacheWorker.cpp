@@ -98,19 +98,16 @@ void SKCache::SKCacheWorker::run(int index) {
   if (!stop) {
     do {
       try {
-        if (!diskScanned && diskScanning) {
-          // Another worker reads the disk cache's folders; nothing is served before.
-          --busyCount;
-          if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
-          while (!stop && !diskScanned && diskScanning) condition.wait(lock);
-          ++busyCount;
-          continue;
-        }
-        if (!diskScanned) {
+        if (!diskScanned && !diskScanning) {
           // Listing thousands of cache files takes a while: the documents' rescans
           // need this lock meanwhile, and the index keeps its own. The scan touches
           // no document item, so a rescan's pause of the workers need not wait for it.
+          // The other workers serve meanwhile: a lookup lists its own cache folder
+          // first, so the first cells need not wait for the whole walk.
           diskScanning = true;
+          // Begun under the lock: no other worker looks up an entry before the
+          // index lists folders on demand.
+          disk->BeginScan();
           --busyCount;
           if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
           lock.unlock();
