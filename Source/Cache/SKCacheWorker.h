@@ -75,6 +75,7 @@ class SKCache::SKCacheWorker {
   std::unordered_map<std::string, std::pair<std::weak_ptr<KIVImageInfoRec>, int>> failedInfos;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
+  ResidentBytesReader residentBytes;
   std::unique_ptr<SKCacheDiskStore> disk;
 
   bool stop = false;

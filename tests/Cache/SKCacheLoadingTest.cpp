@@ -51,6 +51,37 @@ class SKCacheLoadingTest : public ::testing::Test {
 
 }  // namespace
 
+// A cache that counts the process's memory measures what is held beside its store
+// before it stores a bitmap, and leaves room for the most it has seen (decodes in
+// flight come and go), so the process stays within the budget the user set.
+TEST_F(SKCacheLoadingTest, TheStoreLeavesRoomForTheMostHeldBesideIt) {
+  std::atomic<uint64_t> beside{40u << 20};
+  std::atomic<int> measured{0};
+  SKCache* const c = cache.get();
+  cache->SetMemoryCacheSize(64);
+  cache->CountProcessMemory([&] {
+    ++measured;
+    return c->GetMemoryInUse() + beside.load();
+  });
+  const struct {
+    uint64_t beside;
+    uint64_t held;  // the most seen so far
+  } steps[] = {{40u << 20, 40u << 20}, {50u << 20, 50u << 20}, {5u << 20, 50u << 20}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    beside = steps[i].beside;
+    const int before = measured.load();
+    SKCache::BitmapEntry entry;
+    ASSERT_TRUE(Render(RenderSpecFor(files[i], 256), 0, entry)) << i;
+    EXPECT_GT(measured.load(), before) << i;
+    EXPECT_EQ(cache->GetHeldBesideStore(), steps[i].held) << i;
+    EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - steps[i].held) << i;
+    EXPECT_LE(cache->GetMemoryInUse(), cache->GetMemoryLimit()) << i;
+  }
+  cache->CountProcessMemory({});
+  EXPECT_EQ(cache->GetHeldBesideStore(), 0u);
+  EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - cache->GetImageInfoCharge()) << "only the records count again";
+}
+
 TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
   const SKCache::RenderSpec renderSpec = RenderSpecFor(files[0], 160);
   SKImageInfoPtr rec;
