@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -426,9 +427,10 @@ void SKCache::ReevaluateBudget() {
   m_worker->bitmaps.Evict(0);
 }
 
-void SKCache::CountProcessMemory(ResidentBytesReader reader) {
+void SKCache::CountProcessMemory(ResidentBytesReader reader, double idleSeconds) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->residentBytes = std::move(reader);
+  m_worker->idleSeconds = idleSeconds;
   m_worker->budget.besideStoreBytes = 0;
   ReevaluateBudget();
 }
@@ -449,15 +451,27 @@ uint64_t SKCache::GetHeldBesideStore() {
   return m_worker->budget.besideStoreBytes;
 }
 
-void SKCache::NoteProcessMemory() {
+void SKCache::NoteProcessMemory(bool idle) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   if (!m_worker->residentBytes) return;
   const uint64_t resident = m_worker->residentBytes();
   const uint64_t inStore = m_worker->bitmaps.inUse;
   const uint64_t beside = resident > inStore ? resident - inStore : 0;
-  if (beside <= m_worker->budget.besideStoreBytes) return;
+  if (idle ? beside == m_worker->budget.besideStoreBytes : beside <= m_worker->budget.besideStoreBytes) return;
   m_worker->budget.besideStoreBytes = beside;
   ReevaluateBudget();
+}
+
+void SKCache::NoteWorkersIdle() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_worker->workersIdle) {
+    m_worker->workersIdle = true;
+    m_worker->idleSince = now;
+  }
+  // A short lull between the documents' asks is no end of the work: decodes follow.
+  if (std::chrono::duration<double>(now - m_worker->idleSince).count() >= m_worker->idleSeconds)
+    NoteProcessMemory(true);
 }
 
 void SKCache::SetMemoryCacheSize(uint32_t megabytes) {

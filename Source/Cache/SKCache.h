@@ -217,10 +217,13 @@ class SKCache {
   // The process's resident bytes now; empty: not counted.
   using ResidentBytesReader = std::function<uint64_t()>;
   // With a reader, each bitmap stored first measures what the process holds beside
-  // the store, and the store's bound leaves room for the most seen, so the process
-  // stays within the budget the user set. The program's cache counts its resident
-  // set (ProcessResidentBytes); a cache made by hand counts nothing.
-  void CountProcessMemory(ResidentBytesReader reader);
+  // the store, and the store's bound leaves room for the most seen while the workers
+  // work (decodes in flight come and go), so the process stays within the budget
+  // the user set. Once they have had nothing to do for `idleSeconds`, what is held
+  // then is measured afresh: one large decode does not shrink the store for the
+  // rest of the session. The program's cache counts its resident set
+  // (ProcessResidentBytes); a cache made by hand counts nothing.
+  void CountProcessMemory(ResidentBytesReader reader, double idleSeconds = 10);
   static uint64_t ProcessResidentBytes();
   // The most seen beside the store so far (0 when not counted).
   uint64_t GetHeldBesideStore();
@@ -258,7 +261,10 @@ class SKCache {
 
   void ReevaluateBudget();
   // Measures what is held beside the store (mutex held); see CountProcessMemory.
-  void NoteProcessMemory();
+  // `idle`: no decode is in flight, and the measure replaces the most seen.
+  void NoteProcessMemory(bool idle = false);
+  // The workers have nothing to do (mutex held): after the idle time, the fresh measure.
+  void NoteWorkersIdle();
   bool PurgeStoreBy10MiB();
   void load_best_fastest(const Request& request);
   // The worker's side of ThumbnailAsk, once the record of the request is deep.

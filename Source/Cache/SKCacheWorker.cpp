@@ -139,6 +139,7 @@ void SKCache::SKCacheWorker::run(int index) {
           if (stop) break;
           Request request;
           queue.Take(request);
+          workersIdle = false;
           if (!queue.Empty()) condition.notify_one();
           threadStates[index]->requestKey = request.requestKey.text;
           tExtracting = true;
@@ -165,6 +166,7 @@ void SKCache::SKCacheWorker::run(int index) {
             lock.lock();
           }
           AddFinished(request);
+          if (extracting == 0 && queue.Empty()) cache.NoteWorkersIdle();
           // The documents' next asks keep the other workers busy; the tick may be 0.1 s away.
           if (QueueRunningLow()) AppUtils::RequestEarlyCacheHandOff();
         }
