@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
+
+#include <unistd.h>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCacheWorker.h"
@@ -17,6 +20,17 @@
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SK_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SK_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SK_UNDER_ADDRESS_SANITIZER
+#define SK_UNDER_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -106,6 +120,10 @@ SKCache* SKCache::GetCache() {
   SKLog("cache: main thread startup");
   const int cores = gWorkerCores.load();
   gCache = new SKCache(cores > 0 ? cores : static_cast<int>(std::thread::hardware_concurrency()));
+#if !SK_UNDER_ADDRESS_SANITIZER
+  // Under the address sanitizer the resident set is mostly its shadow and quarantine.
+  gCache->CountProcessMemory(&SKCache::ProcessResidentBytes);
+#endif
   SKSeams::SetImageCache(&gAppSeam);
   return gCache;
 }
@@ -407,6 +425,53 @@ void SKCache::ReevaluateBudget() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->bitmaps.limit = m_worker->budget.ComputeLimitForRecordBytes(m_worker->imageInfos.Charged());
   m_worker->bitmaps.Evict(0);
+}
+
+void SKCache::CountProcessMemory(ResidentBytesReader reader, double idleSeconds) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  m_worker->residentBytes = std::move(reader);
+  m_worker->idleSeconds = idleSeconds;
+  m_worker->budget.besideStoreBytes = 0;
+  ReevaluateBudget();
+}
+
+uint64_t SKCache::ProcessResidentBytes() {
+  // The second field of statm is the resident set in pages, what the kernel counts.
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
+  std::fclose(statm);
+  static const long page = sysconf(_SC_PAGESIZE);
+  return read == 2 && page > 0 ? uint64_t(resident) * uint64_t(page) : 0;
+}
+
+uint64_t SKCache::GetHeldBesideStore() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  return m_worker->budget.besideStoreBytes;
+}
+
+void SKCache::NoteProcessMemory(bool idle) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  if (!m_worker->residentBytes) return;
+  const uint64_t resident = m_worker->residentBytes();
+  const uint64_t inStore = m_worker->bitmaps.inUse;
+  const uint64_t beside = resident > inStore ? resident - inStore : 0;
+  if (idle ? beside == m_worker->budget.besideStoreBytes : beside <= m_worker->budget.besideStoreBytes) return;
+  m_worker->budget.besideStoreBytes = beside;
+  ReevaluateBudget();
+}
+
+void SKCache::NoteWorkersIdle() {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_worker->workersIdle) {
+    m_worker->workersIdle = true;
+    m_worker->idleSince = now;
+  }
+  // A short lull between the documents' asks is no end of the work: decodes follow.
+  if (std::chrono::duration<double>(now - m_worker->idleSince).count() >= m_worker->idleSeconds)
+    NoteProcessMemory(true);
 }
 
 void SKCache::SetMemoryCacheSize(uint32_t megabytes) {

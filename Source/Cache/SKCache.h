@@ -214,6 +214,19 @@ class SKCache {
   void end_nondestructive_edit(const EditRecord& edit, const string_key& pathKey, const DiskUtils::FileInfo& after);
 
   // ---- Memory budget ----
+  // The process's resident bytes now; empty: not counted.
+  using ResidentBytesReader = std::function<uint64_t()>;
+  // With a reader, each bitmap stored first measures what the process holds beside
+  // the store, and the store's bound leaves room for the most seen while the workers
+  // work (decodes in flight come and go), so the process stays within the budget
+  // the user set. Once they have had nothing to do for `idleSeconds`, what is held
+  // then is measured afresh: one large decode does not shrink the store for the
+  // rest of the session. The program's cache counts its resident set
+  // (ProcessResidentBytes); a cache made by hand counts nothing.
+  void CountProcessMemory(ResidentBytesReader reader, double idleSeconds = 10);
+  static uint64_t ProcessResidentBytes();
+  // The most seen beside the store so far (0 when not counted).
+  uint64_t GetHeldBesideStore();
   void SetMemoryCacheSize(uint32_t megabytes);
   void SetClientMemoryUse(const std::string& client, int32_t bytes);
   uint32_t GetBitmapMemorySize(int32_t width, int32_t height);
@@ -247,6 +260,11 @@ class SKCache {
   friend class SKCacheWorker;
 
   void ReevaluateBudget();
+  // Measures what is held beside the store (mutex held); see CountProcessMemory.
+  // `idle`: no decode is in flight, and the measure replaces the most seen.
+  void NoteProcessMemory(bool idle = false);
+  // The workers have nothing to do (mutex held): after the idle time, the fresh measure.
+  void NoteWorkersIdle();
   bool PurgeStoreBy10MiB();
   void load_best_fastest(const Request& request);
   // The worker's side of ThumbnailAsk, once the record of the request is deep.

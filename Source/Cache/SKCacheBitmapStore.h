@@ -62,6 +62,10 @@ struct SKCacheMemoryBudget {
   static constexpr uint32_t kLeastLimit = 8388608;
 
   uint32_t total = 0;
+  // The most the process was seen to hold beside the store (decodes in flight,
+  // records, documents, libraries), when the cache counts it; the store leaves room
+  // for it so that the whole process stays within the total.
+  uint64_t besideStoreBytes = 0;
   uint32_t visibleBytes = 0;
   int32_t clientBytes = 0;
   std::map<std::string, int32_t> clients;
@@ -72,6 +76,7 @@ struct SKCacheMemoryBudget {
   void SetClient(const std::string& name, int32_t bytes);
   // The store's bound for that many image-info records at the least charge.
   uint32_t ComputeLimit(size_t imageInfoRecords) const;
-  // The store's bound when the image-info records count that many bytes.
+  // The store's bound when the image-info records count that many bytes (or what is
+  // held beside the store, when that is more: the records are part of it).
   uint32_t ComputeLimitForRecordBytes(uint64_t recordBytes) const;
 };

@@ -38,7 +38,10 @@ class SKCacheDiskStore {
   }
   // True when a remote item's path key has a registered folder.
   virtual bool IsRemoteRegistered(const std::string& /*pathKey*/) { return false; }
-  // Builds the index from the cache folders; called once, by the first worker.
+  // Builds the index from the cache folders; called once, by the first worker,
+  // right after BeginScan (which runs with the cache's mutex held; Scan without it).
+  // From BeginScan on, lookups answer as if the index were whole.
+  virtual void BeginScan() {}
   virtual void Scan() {}
   // Appends every indexed rendering whose name begins with the prefix.
   virtual void CollectCandidates(const std::string& /*prefix*/, std::vector<SKCacheDiskCandidate>&) {}

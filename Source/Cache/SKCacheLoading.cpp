@@ -288,6 +288,7 @@ bool SKCache::MakeEmbeddedThumbnail(const Request& request) {
   entry.flags = SKCacheEntryFlags::kFromEmbeddedThumbnail;
   entry.sharpened = false;
   entry.displayProfileID = renderSpec.displayProfileID;
+  NoteProcessMemory();
   m_worker->bitmaps.Insert(key, std::move(entry));
   return true;
 }
@@ -526,6 +527,7 @@ void SKCache::load_best_fastest(const Request& request) {
     entry.sharpened = renderSpec.sharpen;
     entry.displayProfileID = renderSpec.displayProfileID;
     m_worker->bitmaps.Remove(exactKey);
+    NoteProcessMemory();
     if (!(precache && SKCacheBitmapStore::MemorySize(entry) > BytesLeftInBudget()))
       m_worker->bitmaps.Insert(exactKey, std::move(entry));
   }

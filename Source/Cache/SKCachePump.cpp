@@ -46,6 +46,8 @@ void SKCache::SplitItems(const std::vector<DocumentItem>& items, std::vector<Doc
 void SKCache::QueryNeededItems() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    // The application's tick: a lull that has lasted frees the room held for decodes.
+    if (m_worker->workersIdle && m_worker->queue.Empty() && m_worker->extracting == 0) NoteWorkersIdle();
     if (!m_pumpEnabled) return;
   }
   SKCacheDocuments& documents = SKCacheGetDocuments();

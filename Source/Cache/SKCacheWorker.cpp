@@ -98,19 +98,16 @@ void SKCache::SKCacheWorker::run(int index) {
   if (!stop) {
     do {
       try {
-        if (!diskScanned && diskScanning) {
-          // Another worker reads the disk cache's folders; nothing is served before.
-          --busyCount;
-          if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
-          while (!stop && !diskScanned && diskScanning) condition.wait(lock);
-          ++busyCount;
-          continue;
-        }
-        if (!diskScanned) {
+        if (!diskScanned && !diskScanning) {
           // Listing thousands of cache files takes a while: the documents' rescans
           // need this lock meanwhile, and the index keeps its own. The scan touches
           // no document item, so a rescan's pause of the workers need not wait for it.
+          // The other workers serve meanwhile: a lookup lists its own cache folder
+          // first, so the first cells need not wait for the whole walk.
           diskScanning = true;
+          // Begun under the lock: no other worker looks up an entry before the
+          // index lists folders on demand.
+          disk->BeginScan();
           --busyCount;
           if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
           lock.unlock();
@@ -142,6 +139,7 @@ void SKCache::SKCacheWorker::run(int index) {
           if (stop) break;
           Request request;
           queue.Take(request);
+          workersIdle = false;
           if (!queue.Empty()) condition.notify_one();
           threadStates[index]->requestKey = request.requestKey.text;
           tExtracting = true;
@@ -168,6 +166,7 @@ void SKCache::SKCacheWorker::run(int index) {
             lock.lock();
           }
           AddFinished(request);
+          if (extracting == 0 && queue.Empty()) cache.NoteWorkersIdle();
           // The documents' next asks keep the other workers busy; the tick may be 0.1 s away.
           if (QueueRunningLow()) AppUtils::RequestEarlyCacheHandOff();
         }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,12 @@ class SKCache::SKCacheWorker {
   std::unordered_map<std::string, std::pair<std::weak_ptr<KIVImageInfoRec>, int>> failedInfos;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
+  ResidentBytesReader residentBytes;
+  // Since when no request has been taken (the room held beside the store is measured
+  // afresh after `idleSeconds`); `workersIdle` false while there is work.
+  double idleSeconds = 10;
+  bool workersIdle = false;
+  std::chrono::steady_clock::time_point idleSince;
   std::unique_ptr<SKCacheDiskStore> disk;
 
   bool stop = false;

@@ -93,6 +93,7 @@ void SKDiskCacheIndex::EvictTo(uint32_t extraKiB) {
 
 bool SKDiskCacheIndex::Remove(const string_key& key) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  ListFolderOfLocked(key.text);
   auto it = m_entries.find(key.text);
   if (it == m_entries.end()) return false;
   RemoveLocked(it);
@@ -101,6 +102,12 @@ bool SKDiskCacheIndex::Remove(const string_key& key) {
 
 void SKDiskCacheIndex::Insert(const string_key& key, const DiskUtils::FileInfo& info) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  // The walk must not meet the file later and index it a second time at the front.
+  ListFolderOfLocked(key.text);
+  InsertLocked(key, info);
+}
+
+void SKDiskCacheIndex::InsertLocked(const string_key& key, const DiskUtils::FileInfo& info) {
   Remove(key);
   const uint32_t kib = KiBForSize(info.dataSize);
   EvictTo(kib);
@@ -112,6 +119,7 @@ void SKDiskCacheIndex::Insert(const string_key& key, const DiskUtils::FileInfo& 
 
 bool SKDiskCacheIndex::Use(const string_key& key) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  ListFolderOfLocked(key.text);
   auto it = m_entries.find(key.text);
   if (it == m_entries.end()) return false;
   m_recency.splice(m_recency.begin(), m_recency, it->second.position);
@@ -128,6 +136,8 @@ bool SKDiskCacheIndex::Use(const string_key& key) {
 
 bool SKDiskCacheIndex::Find(const string_key& key, SKDiskCacheEntry* out) const {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  // A lookup during the scan reads its folder in: the answer is the scan's.
+  const_cast<SKDiskCacheIndex*>(this)->ListFolderOfLocked(key.text);
   auto it = m_entries.find(key.text);
   if (it == m_entries.end()) return false;
   if (out) *out = it->second.entry;
@@ -136,6 +146,7 @@ bool SKDiskCacheIndex::Find(const string_key& key, SKDiskCacheEntry* out) const 
 
 std::vector<SKDiskCacheEntry> SKDiskCacheIndex::EntriesWithPrefix(const std::string& prefix) const {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  const_cast<SKDiskCacheIndex*>(this)->ListFolderOfLocked(prefix);
   std::vector<SKDiskCacheEntry> found;
   for (auto it = m_entries.lower_bound(prefix);
        it != m_entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
@@ -162,65 +173,112 @@ bool SKDiskCacheIndex::ScanOnce() {
                   static_cast<int64_t>(std::time(nullptr)));
 }
 
-namespace {
-
 // Indexes each cache file as the walk meets it: the listing itself keeps nothing,
 // so thousands of files cost one examination each and no copies of their records.
-class ScanFilter : public FindFiles::Filter {
+// Sub-folders are entered, never indexed; with `subFolders` the walk stays in its
+// folder and names them there instead.
+class SKDiskCacheIndex::ScanFilter : public FindFiles::Filter {
  public:
-  ScanFilter(SKDiskCacheIndex& index, const SKDiskCacheScanSettings& settings, int64_t now)
-      : m_index(index), m_settings(settings), m_now(now) {}
-
-  void SetKindFolder(const std::string& kindFolder) { m_kindFolder = kindFolder; }
+  ScanFilter(SKDiskCacheIndex& index, std::string prefix, std::vector<std::string>* subFolders = nullptr)
+      : m_index(index), m_prefix(std::move(prefix)), m_subFolders(subFolders) {}
 
   bool accept(DiskUtils::FileInfo& record, const std::string&, const std::string&) override {
-    // Sub-folders are entered, never indexed.
-    if (!record.name.empty() && record.name.back() == '/') return true;
-    ++found;
-    m_name.assign(m_kindFolder);
+    if (!record.name.empty() && record.name.back() == '/') {
+      if (m_subFolders) m_subFolders->push_back(m_prefix + record.name);
+      return !m_subFolders;
+    }
+    ++m_index.m_scanFound;
+    m_name.assign(m_prefix);
     m_name += record.name;
     if (!CThumbfileCache::IsCacheFileName(m_name)) {
       m_index.Files().DeleteFile(m_name);
       return false;
     }
-    if (m_settings.checkDate && (m_now - record.modificationTime) / kSecondsPerDay > m_settings.ageDays) {
+    const SKDiskCacheScanSettings& settings = m_index.m_scanSettings;
+    if (settings.checkDate && (m_index.m_scanNow - record.modificationTime) / kSecondsPerDay > settings.ageDays) {
       m_index.Files().DeleteFile(m_name);
       return false;
     }
     record.name.swap(m_name);
-    m_index.Insert(string_key(record.name), record);
-    ++usable;
+    m_index.InsertLocked(string_key(record.name), record);
+    ++m_index.m_scanUsable;
     return false;
   }
 
-  int found = 0, usable = 0;
-
  private:
   SKDiskCacheIndex& m_index;
-  const SKDiskCacheScanSettings& m_settings;
-  const int64_t m_now;
-  std::string m_kindFolder;
+  const std::string m_prefix;
+  std::vector<std::string>* m_subFolders;
   std::string m_name;
 };
 
-}  // namespace
-
 bool SKDiskCacheIndex::ScanOnce(const SKDiskCacheScanSettings& settings, uint32_t reserveMB, int64_t now) {
+  if (!BeginScan(settings, now)) return false;
+  FinishScan(reserveMB);
+  return true;
+}
+
+bool SKDiskCacheIndex::BeginScan(const SKDiskCacheScanSettings& settings, int64_t now) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
   if (m_scanned) return false;
   m_scanned = true;
-  ScanFilter filter(*this, settings, now);
-  const std::string folder = m_files->GetCacheFolderPath();
-  if (!folder.empty()) {
-    for (int kind = 0; kind < 2; ++kind) {
-      const std::string kindFolder = CThumbfileCache::GetKindFolderName(kind);
-      filter.SetKindFolder(kindFolder);
-      FindFiles walk(folder + kindFolder, FindFiles::kNoFolderRecords, filter);
+  m_scanSettings = settings;
+  m_scanNow = now;
+  m_scanFolder = m_files->GetCacheFolderPath();
+  m_scanFound = m_scanUsable = 0;
+  m_listedFolders.clear();
+  m_scanning = !m_scanFolder.empty();
+  return true;
+}
+
+void SKDiskCacheIndex::FinishScan(uint32_t reserveMB) {
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<std::string> subFolders;
+    {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      if (!m_scanning) break;
+      subFolders = ListKindFolderLocked(kind);
+    }
+    // One sub-folder per turn of the lock: the workers' lookups come in between.
+    for (const std::string& subFolder : subFolders) {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      ListSubFolderLocked(subFolder);
     }
   }
-  SKLog("cache: found %d disk cache entries, %d usable", filter.found, filter.usable);
+  std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  const bool walked = m_scanning;
+  m_scanning = false;
+  m_listedFolders.clear();
+  if (!m_scanned) return;
+  if (walked || m_scanFolder.empty())
+    SKLog("cache: found %d disk cache entries, %d usable", m_scanFound, m_scanUsable);
   ApplyFreeSpaceReserve(reserveMB);
-  return true;
+}
+
+std::vector<std::string> SKDiskCacheIndex::ListKindFolderLocked(int kind) {
+  std::vector<std::string> subFolders;
+  const std::string kindFolder = CThumbfileCache::GetKindFolderName(kind);
+  ScanFilter filter(*this, kindFolder, &subFolders);
+  FindFiles walk(m_scanFolder + kindFolder, FindFiles::kTopLevelOnly, filter);
+  return subFolders;
+}
+
+void SKDiskCacheIndex::ListSubFolderLocked(const std::string& subFolder) {
+  if (!m_scanning || !m_listedFolders.insert(subFolder).second) return;
+  ScanFilter filter(*this, subFolder);
+  FindFiles walk(m_scanFolder + subFolder, FindFiles::kNoFolderRecords, filter);
+}
+
+void SKDiskCacheIndex::ListFolderOfLocked(const std::string& name) {
+  if (!m_scanning) return;
+  const size_t kindEnd = name.find('/');
+  if (kindEnd == std::string::npos) return;
+  const size_t subEnd = name.find('/', kindEnd + 1);
+  if (subEnd == std::string::npos) return;
+  // Only the cache's two kind folders are walked; other names have nothing to list.
+  const std::string kind = name.substr(0, kindEnd + 1);
+  if (kind != CThumbfileCache::GetKindFolderName(0) && kind != CThumbfileCache::GetKindFolderName(1)) return;
+  ListSubFolderLocked(name.substr(0, subEnd + 1));
 }
 
 void SKDiskCacheIndex::ApplyFreeSpaceReserve() {
@@ -241,6 +299,9 @@ void SKDiskCacheIndex::ApplyFreeSpaceReserve(uint32_t reserveMB) {
 
 void SKDiskCacheIndex::Purge() {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
+  // Files the scan has still to meet are emptied too.
+  for (int kind = 0; m_scanning && kind < 2; ++kind)
+    for (const std::string& subFolder : ListKindFolderLocked(kind)) ListSubFolderLocked(subFolder);
   const uint32_t limit = m_limitKiB;
   m_limitKiB = 0;
   EvictTo(0);
@@ -280,6 +341,17 @@ std::string SKThumbfileDiskStore::MakeDiskKey(const SKCache::RenderSpec& renderS
       renderSpec.pathKey.text, renderSpec.size, (renderSpec.hints & SKCacheHints::kHighQuality) != 0, renderSpec.rotation, kind != 0, info,
       withSuffix);
   return name.empty() ? kInvalid : name;
+}
+
+void SKThumbfileDiskStore::BeginScan() {
+  m_index.BeginScan(SKDiskCacheScanSettingsFromPreferences(), static_cast<int64_t>(std::time(nullptr)));
+}
+
+void SKThumbfileDiskStore::Scan() {
+  BeginScan();  // nothing when begun already
+  if (m_walked) return;
+  m_walked = true;
+  m_index.FinishScan(static_cast<uint32_t>(std::max<int32_t>(GetCachingSettings().cacheSizeReserve, 0)));
 }
 
 bool SKThumbfileDiskStore::IsRemoteRegistered(const std::string& pathKey) {

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,13 @@ class SKDiskCacheIndex {
   // without the cache's name form and (with the date check) those older than the
   // age, indexes the rest, logs the counts and applies the free-space reserve.
   // `now` is seconds since 1970. False (nothing done) when it already ran.
+  // BeginScan then FinishScan: the same in two steps. Between them the lookups and
+  // insertions first list the one sub-folder of their name (as the scan would), so
+  // a cache of thousands of files answers before the walk has read them all; the
+  // walk takes the lock one sub-folder at a time and skips those listed already.
   bool ScanOnce(const SKDiskCacheScanSettings& settings, uint32_t reserveMB, int64_t now);
+  bool BeginScan(const SKDiskCacheScanSettings& settings, int64_t now);
+  void FinishScan(uint32_t reserveMB);
   // The same with the preferences and the current time.
   bool ScanOnce();
   bool HasScanned() const;
@@ -124,6 +131,13 @@ class SKDiskCacheIndex {
     std::list<const std::string*>::iterator position;
   };
   void RemoveLocked(std::map<std::string, Node>::iterator it);
+  void InsertLocked(const string_key& key, const DiskUtils::FileInfo& info);
+  // While a scan runs: lists the sub-folder of the name ("thumb/ab/") unless it was.
+  void ListFolderOfLocked(const std::string& name);
+  void ListSubFolderLocked(const std::string& subFolder);
+  // Indexes the files directly in the kind folder; answers its sub-folders' names.
+  std::vector<std::string> ListKindFolderLocked(int kind);
+  class ScanFilter;
 
   std::recursive_mutex m_ownLock;
   std::recursive_mutex* m_lock;
@@ -135,6 +149,13 @@ class SKDiskCacheIndex {
   std::list<const std::string*> m_recency;
   std::map<std::string, std::string> m_remoteFolders;
   bool m_scanned = false;
+  // Between BeginScan and FinishScan: what the walk reads and the sub-folders listed.
+  bool m_scanning = false;
+  SKDiskCacheScanSettings m_scanSettings;
+  int64_t m_scanNow = 0;
+  std::string m_scanFolder;
+  std::set<std::string> m_listedFolders;
+  int m_scanFound = 0, m_scanUsable = 0;
 };
 
 // Empties the disk cache behind the progress window, taking at least 2 seconds so
@@ -169,7 +190,8 @@ class SKThumbfileDiskStore : public SKCacheDiskStore {
                           bool withSuffix) override;
   bool IsRemoteRegistered(const std::string& pathKey) override;
   // The scan with the preferences; once.
-  void Scan() override { m_index.ScanOnce(); }
+  void BeginScan() override;
+  void Scan() override;
   void CollectCandidates(const std::string& prefix, std::vector<SKCacheDiskCandidate>& out) override;
   bool Contains(const std::string& name) override { return m_index.Find(string_key(name)); }
   void Use(const std::string& name) override { m_index.Use(string_key(name)); }
@@ -187,6 +209,7 @@ class SKThumbfileDiskStore : public SKCacheDiskStore {
 
  private:
   SKDiskCacheIndex m_index;
+  bool m_walked = false;
 };
 
 // Start-up, after CThumbfileCache is made: every image cache made from now on

@@ -250,6 +250,67 @@ TEST(DiskCacheIndex, ScanEntersFoldersAndKeepsTheBoundWhileItWalks) {
   EXPECT_EQ(recency.size(), 2u);
 }
 
+// Between the scan's start and the end of its walk a lookup, an insertion or a
+// removal first lists its own sub-folder, so the first cells are answered before the
+// walk has read thousands of files; the walk then indexes each file once.
+TEST(DiskCacheIndex, LookupsDuringTheScanListTheirOwnFolderFirst) {
+  FakeFiles files;
+  files.folder = sktest::MakeTempDir("scanstep") + "/cache/";
+  const std::string base = std::string(30, '0') + "#a.jpg";
+  const std::string a = "thumb/0a/" + base + "#0256#d#0#.jpg", a2 = "thumb/0a/" + base + "#0160#d#0#.jpg";
+  const std::string b = "thumb/0b/" + base + "#0256#d#0#.jpg", c = "preview/0c/" + base + "#1024#d#0#.jpg";
+  const std::string strangerA = "thumb/0a/stray.txt", strangerB = "thumb/0b/stray.txt";
+  for (const std::string& name : {a, a2, b, c, strangerA, strangerB}) {
+    ASSERT_TRUE(DiskUtils::CreateDirectoryPath(files.folder + name));
+    sktest::WriteFile(files.folder + name, std::string(1500, 'x'));
+  }
+  const std::string saved = "thumb/0b/" + base + "#0128#d#0#.jpg";
+  SKDiskCacheIndex index(nullptr, &files);
+  EXPECT_FALSE(index.Find(string_key(a))) << "nothing is listed before the scan begins";
+  ASSERT_TRUE(index.BeginScan(SKDiskCacheScanSettings{}, 1700000000));
+  EXPECT_FALSE(index.BeginScan(SKDiskCacheScanSettings{}, 1700000000));
+  EXPECT_TRUE(index.Find(string_key(a)));
+  EXPECT_EQ(index.EntriesWithPrefix("thumb/0a/" + base).size(), 2u);
+  EXPECT_EQ(index.GetCount(), 2u) << "only the looked-up folder is read";
+  EXPECT_FALSE(DiskUtils::PathExists(files.folder + strangerA));
+  EXPECT_TRUE(DiskUtils::PathExists(files.folder + strangerB));
+  // A file saved into a folder the walk has not reached is indexed once, at the front.
+  sktest::WriteFile(files.folder + saved, std::string(3000, 'x'));
+  index.Insert(string_key(saved), Sized(saved, 3000));
+  EXPECT_TRUE(index.Find(string_key(b)));
+  EXPECT_TRUE(index.Use(string_key(c)));
+  index.FinishScan(0);
+  EXPECT_FALSE(DiskUtils::PathExists(files.folder + strangerB));
+  EXPECT_EQ(index.GetCount(), 5u);
+  EXPECT_EQ(index.GetUsedKiB(), 4 * 2 + 3u);
+  const std::vector<std::string> recency = index.NamesByRecency();
+  ASSERT_EQ(recency.size(), 5u);
+  EXPECT_EQ(recency.front(), c);
+  EXPECT_EQ(std::set<std::string>(recency.begin(), recency.end()), (std::set<std::string>{a, a2, b, c, saved}));
+  // After the walk nothing more is listed on demand.
+  sktest::WriteFile(files.folder + "thumb/0a/" + base + "#0064#d#0#.jpg", "x");
+  EXPECT_FALSE(index.Find(string_key("thumb/0a/" + base + "#0064#d#0#.jpg")));
+}
+
+// A purge while the walk is under way empties the files it has not met yet too.
+TEST(DiskCacheIndex, PurgeDuringTheScanEmptiesTheWholeCache) {
+  FakeFiles files;
+  files.folder = sktest::MakeTempDir("scanpurge") + "/cache/";
+  const std::string base = std::string(30, '0') + "#a.jpg#0256#d#0#.jpg";
+  const std::vector<std::string> names = {"thumb/00/" + base, "thumb/01/" + base, "preview/02/" + base};
+  for (const std::string& name : names) {
+    ASSERT_TRUE(DiskUtils::CreateDirectoryPath(files.folder + name));
+    sktest::WriteFile(files.folder + name, "x");
+  }
+  SKDiskCacheIndex index(nullptr, &files);
+  ASSERT_TRUE(index.BeginScan(SKDiskCacheScanSettings{}, 1700000000));
+  EXPECT_TRUE(index.Find(string_key(names[0])));
+  index.Purge();
+  index.FinishScan(0);
+  EXPECT_EQ(index.GetCount(), 0u);
+  for (const std::string& name : names) EXPECT_FALSE(DiskUtils::PathExists(files.folder + name)) << name;
+}
+
 TEST(DiskCacheIndex, ConcurrentChangesKeepTheChargesConsistent) {
   FakeFiles files;
   SKDiskCacheIndex index(nullptr, &files);

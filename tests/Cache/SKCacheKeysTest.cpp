@@ -6,6 +6,7 @@
 
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "Cache/SKCacheBitmapStore.h"
 #include "Cache/retain_mru_cache.h"
@@ -224,6 +225,38 @@ TEST(SKCacheBudget, LimitFollowsTotalRecordsVisibleAndClients) {
   budget.SetClient("zoomed_cell_reserve", 0);
   EXPECT_TRUE(budget.clients.empty());
   EXPECT_EQ(budget.clientBytes, 0);
+}
+
+// What the process holds beside the store counts against the total like the
+// records (which are part of it): the larger of the two is left out of the store.
+TEST(SKCacheBudget, WhatIsHeldBesideTheStoreIsLeftOutOfIt) {
+  SKCacheMemoryBudget budget;
+  budget.SetTotal(256);
+  const struct {
+    uint64_t records, beside;
+    uint32_t limit;
+  } cases[] = {
+      {0, 0, 256u << 20},
+      {1u << 20, 0, 255u << 20},
+      {1u << 20, 70u << 20, 186u << 20},  // the records are inside what is held
+      {90u << 20, 70u << 20, 166u << 20},
+      {0, 300u << 20, 8388608u},          // never below the least limit
+  };
+  for (const auto& c : cases) {
+    budget.besideStoreBytes = c.beside;
+    EXPECT_EQ(budget.ComputeLimitForRecordBytes(c.records), c.limit) << c.records << " " << c.beside;
+  }
+}
+
+// The program's cache counts the resident set the kernel reports: memory touched
+// shows in it.
+TEST(SKCacheBudget, ResidentBytesFollowTouchedMemory) {
+  const uint64_t before = SKCache::ProcessResidentBytes();
+  EXPECT_GT(before, 1u << 20);
+  std::vector<char> touched(64u << 20);
+  for (size_t i = 0; i < touched.size(); i += 4096) touched[i] = 1;
+  EXPECT_GE(SKCache::ProcessResidentBytes(), before + (48u << 20));
+  EXPECT_EQ(touched[4096], 1);
 }
 
 TEST(SKCacheBudget, CacheAppliesBudgetToItsStore) {

@@ -2,6 +2,7 @@
 // with work in flight and many threads asking at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -50,6 +51,59 @@ class SKCacheLoadingTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// A cache that counts the process's memory measures what is held beside its store
+// before it stores a bitmap and leaves room for the most it has seen while busy, so
+// the process stays within the budget the user set; once the workers have been idle
+// the room follows what is held then (one large decode does not pin the store small).
+TEST_F(SKCacheLoadingTest, TheStoreLeavesRoomForWhatIsHeldBesideIt) {
+  std::atomic<uint64_t> beside{0};
+  std::atomic<int> measured{0};
+  SKCache* const c = cache.get();
+  const auto reader = [&] {
+    ++measured;
+    return c->GetMemoryInUse() + beside.load();
+  };
+  cache->SetMemoryCacheSize(64);
+  // Less held during a short lull (an info read, nothing stored): the room stays.
+  auto readInfo = [&](const std::string& path, uint32_t cell) {
+    SKCache::ItemRef item;
+    item.cell = cell;
+    cache->RequestImageInfo(string_key(path), item, SKCacheHints::kImageInfo, true);
+    std::vector<SKCache::FinishedRequest> seen;
+    return cachetest::WaitFor(*cache, [&] {
+      return std::any_of(seen.begin(), seen.end(), [&](const auto& f) { return f.cell == cell; }) &&
+             cache->GetQueuedRequestKeys().empty();
+    }, &seen);
+  };
+  // Each phase: {idle seconds, held while rendering, held after the lull}.
+  const struct {
+    double idleSeconds;
+    uint64_t rendering, lull, heldAfter;
+  } phases[] = {{3600, 40u << 20, 5u << 20, 40u << 20}, {0, 50u << 20, 5u << 20, 5u << 20}};
+  for (size_t i = 0; i < std::size(phases); ++i) {
+    const auto& p = phases[i];
+    cache->CountProcessMemory(reader, p.idleSeconds);
+    beside = p.rendering;
+    const int before = measured.load();
+    SKCache::BitmapEntry entry;
+    ASSERT_TRUE(Render(RenderSpecFor(files[i], 256), 0, entry)) << i;
+    EXPECT_GT(measured.load(), before) << i;
+    EXPECT_EQ(cache->GetHeldBesideStore(), p.rendering) << i;
+    EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - p.rendering) << i;
+    EXPECT_LE(cache->GetMemoryInUse(), cache->GetMemoryLimit()) << i;
+    beside = p.lull;
+    ASSERT_TRUE(readInfo(files[2 + i], 9 + i)) << i;
+    if (p.heldAfter != p.rendering)
+      ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return cache->GetHeldBesideStore() == p.heldAfter; }))
+          << i << ": " << cache->GetHeldBesideStore();
+    EXPECT_EQ(cache->GetHeldBesideStore(), p.heldAfter) << i;
+    EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - std::max<uint64_t>(p.heldAfter, cache->GetImageInfoCharge())) << i;
+  }
+  cache->CountProcessMemory({});
+  EXPECT_EQ(cache->GetHeldBesideStore(), 0u);
+  EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - cache->GetImageInfoCharge()) << "only the records count again";
+}
 
 TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
   const SKCache::RenderSpec renderSpec = RenderSpecFor(files[0], 160);

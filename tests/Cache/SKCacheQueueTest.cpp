@@ -178,6 +178,39 @@ TEST(SKCacheWorkers, APauseIsGrantedWhileTheDiskCacheIsScanned) {
   }
 }
 
+// The first cells of a folder are served while the disk cache's folders are still
+// being walked (a lookup lists its own folder), not after the whole walk.
+TEST(SKCacheWorkers, RequestsAreServedWhileTheDiskCacheIsScanned) {
+  const std::vector<std::string> files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 1);
+  if (files.empty()) GTEST_SKIP() << "camera test files not present";
+  ASSERT_EQ(KIVInit(), 0);
+  auto* store = new HeldScanStore;
+  bool made = false;
+  SKCacheSetDiskStoreFactory([&]() -> std::unique_ptr<SKCacheDiskStore> {
+    if (made) return std::make_unique<SKCacheDiskStore>();
+    made = true;
+    return std::unique_ptr<SKCacheDiskStore>(store);
+  });
+  {
+    SKCache cache(2);
+    SKCacheSetDiskStoreFactory({});
+    {
+      std::unique_lock<std::mutex> hold(store->lock);
+      ASSERT_TRUE(store->changed.wait_for(hold, std::chrono::seconds(30), [&] { return store->scanning; }));
+    }
+    SKCache::ItemRef item;
+    item.cell = 7;
+    cache.RequestImageInfo(string_key(files[0]), item, SKCacheHints::kImageInfo, true);
+    std::vector<SKCache::FinishedRequest> all;
+    const bool served = cachetest::WaitFor(cache, [&] { return !all.empty(); }, &all);
+    store->Release();
+    ASSERT_TRUE(served) << "the request waited for the walk of the disk cache";
+    EXPECT_EQ(all.front().cell, 7u);
+    SKImageInfoPtr rec;
+    EXPECT_TRUE(cache.FindImageInfo(string_key(files[0]), rec, false) && rec && rec->infoRead);
+  }
+}
+
 class SKCacheWithFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
