@@ -220,16 +220,41 @@ class MapTileCacheLaunch : public ::testing::Test {
     int x = 0, y = 0;
     EXPECT_TRUE(sktest::WaitUntil([&] { return ThumbnailMiddle(TakeShot(window), x, y); }, 60))
         << "the photo's thumbnail was not drawn";
-    sktest::Run({"xdotool", "windowfocus", "--sync", window});
-    const size_t before = Visible(running.pid).size();
-    sktest::Run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
-    sktest::Run({"xdotool", "click", "3"});
-    EXPECT_TRUE(sktest::WaitUntil([&] { return Visible(running.pid).size() > before; }, 20))
-        << "no menu came up on the photo";
-    // Up from a menu without a selection goes to its last item.
-    sktest::Run({"xdotool", "key", "--clearmodifiers", "Up"});
-    sktest::Run({"xdotool", "key", "--clearmodifiers", "Return"});
-    return WindowNamed(running.pid, "GPS Map", 60);
+    // A loaded machine may take the keys before the menu has all its items or its
+    // grab: the menu is then closed and asked for again, at most three times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      sktest::Run({"xdotool", "windowfocus", "--sync", window});
+      const size_t before = Visible(running.pid).size();
+      sktest::Run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+      sktest::Run({"xdotool", "click", "3"});
+      std::string menu;
+      EXPECT_TRUE(sktest::WaitUntil(
+          [&] {
+            const std::vector<std::string> now = Visible(running.pid);
+            if (now.size() <= before) return false;
+            menu = now.back();
+            return true;
+          },
+          20))
+          << "no menu came up on the photo";
+      // Its size settled: every item is in it.
+      std::string size;
+      sktest::WaitUntil(
+          [&] {
+            const std::string now = sktest::Run({"xdotool", "getwindowgeometry", menu}).out;
+            const bool settled = !now.empty() && now == size;
+            size = now;
+            return settled;
+          },
+          10);
+      // Up from a menu without a selection goes to its last item.
+      sktest::Run({"xdotool", "key", "--clearmodifiers", "Up"});
+      sktest::Run({"xdotool", "key", "--clearmodifiers", "Return"});
+      const std::string map = WindowNamed(running.pid, "GPS Map", 30);
+      if (!map.empty()) return map;
+      sktest::Run({"xdotool", "key", "--clearmodifiers", "Escape"});
+    }
+    return "";
   }
   // The visible windows of the program (its menus among them).
   static std::vector<std::string> Visible(pid_t pid) {
