@@ -25,6 +25,7 @@
 
 #include "Ingest/IngestFileCopy.h"
 #include "TestSupport.h"
+#include "tests/support/TwoAtATime.h"
 
 extern char** environ;
 
@@ -250,15 +251,7 @@ TEST(IngestResume, AKilledRenamingOrStationeryIngestResumesAsIfNeverKilled) {
       fs::remove_all(root);
       return wrong.str();
     };
-    // Two runs at a time, as the test's time is mostly the program's start.
-    std::vector<std::string> wrong(stops.size());
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-      for (size_t run; (run = next.fetch_add(1)) < stops.size();) wrong[run] = trial(run);
-    };
-    std::thread helper(worker);
-    worker();
-    helper.join();
+    const std::vector<std::string> wrong = sktest::RunTwoAtATime(stops.size(), trial);
     for (size_t run = 0; run < stops.size(); ++run)
       EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
   }
