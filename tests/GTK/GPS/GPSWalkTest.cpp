@@ -56,6 +56,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/SolidTile.h"
 #include "tests/support/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -499,24 +500,7 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
 }
 
 
-// A 256-pixel tile of one colour, as PNG bytes.
-std::string SolidTile(double r, double g, double b) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, r, g, b);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string png;
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* out, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
-  cairo_surface_destroy(surface);
-  return png;
-}
+using sktest::SolidTile;
 
 // The share of the widget's pixels on screen within 12 of the colour.
 double ShareOfColour(Gtk::Widget& widget, int r, int g, int b) {

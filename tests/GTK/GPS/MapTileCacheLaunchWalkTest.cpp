@@ -22,30 +22,14 @@
 
 #include "tests/support/LaunchSupport.h"
 #include "tests/support/LoopbackHTTPServer.h"
+#include "tests/support/SolidTile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A 256-pixel tile of one colour, as PNG bytes.
-std::string SolidTile(double r, double g, double b) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, r, g, b);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string png;
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* out, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
-  cairo_surface_destroy(surface);
-  return png;
-}
+using sktest::SolidTile;
 
 // Tiles of even columns must be checked with the server each time they are shown
 // ("no-cache" with an ETag); those of odd columns are fresh for a day. A request
