@@ -15,9 +15,9 @@ struct VariableCodeTable {
 };
 
 // 302 rows (8 headings, 294 codes) before the end row.
-extern const VariableCodeTable kVariableCodeTable[];
+extern const VariableCodeTable* const kVariableCodeTable;
 // 285 rows (8 headings, 277 codes); differs only in the "IPTC Fields" category.
-extern const VariableCodeTable kMilitaryVariableCodeTable[];
+extern const VariableCodeTable* const kMilitaryVariableCodeTable;
 
 // The table that `MilitaryMode` selects.
 const VariableCodeTable* GetVariableCodeTable(bool militaryMode);
