@@ -3,13 +3,13 @@
 // Main thread only.
 #pragma once
 
-#include <sigc++/connection.h>
-
+#include <memory>
 #include <string>
 
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CEdit.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
+#include "Source_GTK/Framework/SKFrontmostModalTimer.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
 class CHelpDialog : public CDialog, public CWindowPosition {
@@ -39,14 +39,12 @@ class HelpDialogController : public SKWindowController {
 
   CHelpDialog* dialog() const { return static_cast<CHelpDialog*>(GetDialog()); }
   bool shouldCascadeWindows() const { return false; }
-  // Keeps the window just above the window that was active when it opened.
-  void fireFrontmostTimer();
-  void stopReorderingTimer();
+  void stopReorderingTimer() { m_frontmost.reset(); }
   void ignoreAction() {}
 
  private:
-  sigc::connection frontmostModalDialogTimer;
-  Gtk::Window* priorFrontmostWindow = nullptr;
+  // Keeps the window just above the window that was active when it opened.
+  std::unique_ptr<FrontmostModalTimer> m_frontmost;
 };
 
 // Shows the text modally. The calling dialog is accepted and not used.

@@ -1,4 +1,4 @@
-#include "Source_GTK/VariablesDialogs/VariablesDialogsCommon.h"
+#include "Source_GTK/Framework/SKFrontmostModalTimer.h"
 
 #include <gdkmm/display.h>
 #include <glibmm/main.h>
@@ -25,7 +25,7 @@ bool AnyMouseButtonDown(Gtk::Window& window) {
 }
 }  // namespace
 
-FrontmostModalTimer::FrontmostModalTimer(Gtk::Window* window) : m_window(window) {
+FrontmostModalTimer::FrontmostModalTimer(Gtk::Window* window, unsigned intervalMs) : m_window(window) {
   m_prior = ActiveTopLevelWindow();
   if (m_prior == window) m_prior = nullptr;
   // GTK's own way to keep a window above another: make it transient for it.
@@ -35,17 +35,17 @@ FrontmostModalTimer::FrontmostModalTimer(Gtk::Window* window) : m_window(window)
         Fire();
         return true;
       },
-      200);
+      intervalMs);
 }
 
 void FrontmostModalTimer::Stop() { m_timer.disconnect(); }
 
 bool FrontmostModalTimer::Fire() {
-  if (!m_window || !m_prior || !m_window->get_visible()) return false;
+  if (!m_window || !m_prior || !m_window->get_visible() || !m_prior->get_visible()) return false;
   if (!ActiveTopLevelWindow() || AnyMouseButtonDown(*m_window)) return false;
-  if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(m_window->gobj()))) {
-    gdk_window_raise(gdkWindow);
-    return true;
-  }
-  return false;
+  GdkWindow* mine = gtk_widget_get_window(GTK_WIDGET(m_window->gobj()));
+  GdkWindow* prior = gtk_widget_get_window(GTK_WIDGET(m_prior->gobj()));
+  if (!mine || !prior) return false;
+  gdk_window_restack(mine, prior, TRUE);
+  return true;
 }

@@ -1,16 +1,16 @@
-// Shared pieces of the variables dialogs' window controllers: the timer that keeps
-// a dialog above the window that was key when it opened. Main thread only.
+// The timer that keeps a small modal dialog just above the window that was active
+// when it opened. Main thread only.
 #pragma once
 
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
-// Every 0.2 s orders `window` just above the window that was active when the timer
-// started, while the program is active, the window is visible and no mouse button
-// is held. Does nothing when no window was active.
+// Every `intervalMs` orders `window` just above the window that was active when the
+// timer started, while the program is active, both windows are visible and no mouse
+// button is held. Does nothing when no window was active.
 class FrontmostModalTimer {
  public:
-  explicit FrontmostModalTimer(Gtk::Window* window);
+  explicit FrontmostModalTimer(Gtk::Window* window, unsigned intervalMs = 200);
   ~FrontmostModalTimer() { Stop(); }
   FrontmostModalTimer(const FrontmostModalTimer&) = delete;
   FrontmostModalTimer& operator=(const FrontmostModalTimer&) = delete;

@@ -20,25 +20,6 @@ std::map<CMultiFolderNameDialog*, std::unique_ptr<MultiFolderNameDialogControlle
   return controllers;
 }
 
-Gtk::Window* ActiveWindow() {
-  GList* windows = gtk_window_list_toplevels();
-  Gtk::Window* active = nullptr;
-  for (GList* l = windows; l && !active; l = l->next)
-    if (gtk_window_is_active(GTK_WINDOW(l->data))) active = Glib::wrap(GTK_WINDOW(l->data));
-  g_list_free(windows);
-  return active;
-}
-
-bool AnyMouseButtonDown(Gtk::Window& window) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!gdkWindow || !pointer) return false;
-  GdkModifierType mask = GdkModifierType(0);
-  gdk_window_get_device_position(gdkWindow, pointer, nullptr, nullptr, &mask);
-  return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
-}
-
 }  // namespace
 
 void CMultiFolderNameDialog::DoDataExchange(CDataExchange* dx) {
@@ -62,15 +43,7 @@ MultiFolderNameDialogController::MultiFolderNameDialogController() : SKWindowCon
   if (!window) return;
   SKTheme::skinWindow(*GetWindow());
   if (!RestoreFrame()) window->move(20, 40);
-  priorFrontmostWindow = ActiveWindow();
-  if (priorFrontmostWindow == window) priorFrontmostWindow = nullptr;
-  if (priorFrontmostWindow) window->set_transient_for(*priorFrontmostWindow);
-  frontmostModalDialogTimer = Glib::signal_timeout().connect(
-      [this] {
-        fireFrontmostTimer();
-        return true;
-      },
-      100);
+  m_frontmost = std::make_unique<FrontmostModalTimer>(window, 100);
   AttachOutlet(dialog->m_multiFolderNameEdit, CMultiFolderNameDialog::kNameEditID);
 }
 
@@ -78,17 +51,6 @@ MultiFolderNameDialogController::~MultiFolderNameDialogController() {
   stopReorderingTimer();
   SaveFrame();
 }
-
-void MultiFolderNameDialogController::fireFrontmostTimer() {
-  Gtk::Window* window = GetWindow();
-  if (!window || !priorFrontmostWindow || !window->get_visible() || !priorFrontmostWindow->get_visible()) return;
-  if (AnyMouseButtonDown(*window)) return;
-  GdkWindow* mine = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
-  GdkWindow* prior = gtk_widget_get_window(GTK_WIDGET(priorFrontmostWindow->gobj()));
-  if (mine && prior) gdk_window_restack(mine, prior, TRUE);
-}
-
-void MultiFolderNameDialogController::stopReorderingTimer() { frontmostModalDialogTimer.disconnect(); }
 
 CMultiFolderNameDialog* CreateMultiFolderNameDialog() {
   auto controller = std::make_unique<MultiFolderNameDialogController>();

@@ -3,11 +3,11 @@
 // opened. Main thread only; it runs a nested modal loop.
 #pragma once
 
-#include <sigc++/connection.h>
-
+#include <memory>
 #include <string>
 
 #include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/SKFrontmostModalTimer.h"
 #include "Source_GTK/Framework/SKWindowController.h"
 
 class CMultiFolderNameDialog : public CDialog {
@@ -28,15 +28,13 @@ class MultiFolderNameDialogController : public SKWindowController {
   ~MultiFolderNameDialogController() override;
 
   CMultiFolderNameDialog* dialog() const { return static_cast<CMultiFolderNameDialog*>(GetDialog()); }
-  // Keeps the window directly above the window that was active at the start.
-  void fireFrontmostTimer();
-  void stopReorderingTimer();
+  void stopReorderingTimer() { m_frontmost.reset(); }
   bool shouldCascadeWindows() const { return false; }
   void ignoreAction() {}
 
  private:
-  sigc::connection frontmostModalDialogTimer;
-  Gtk::Window* priorFrontmostWindow = nullptr;
+  // Keeps the window directly above the window that was active at the start.
+  std::unique_ptr<FrontmostModalTimer> m_frontmost;
 };
 
 // The name the user confirmed; "" when cancelled (or confirmed empty).

@@ -11,7 +11,7 @@
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
-#include "Source_GTK/VariablesDialogs/VariablesDialogsCommon.h"
+#include "Source_GTK/Framework/SKFrontmostModalTimer.h"
 #include "Variables/CCodeReplacementDialog.h"
 
 class CodeReplacementDialog : public CDialog, public CWindowPosition {

@@ -12,7 +12,7 @@
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/SKWindowController.h"
-#include "Source_GTK/VariablesDialogs/VariablesDialogsCommon.h"
+#include "Source_GTK/Framework/SKFrontmostModalTimer.h"
 #include "Variables/CUserClientVariablesDialog.h"
 
 class UserClientVariablesDialog : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
