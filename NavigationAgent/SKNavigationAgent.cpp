@@ -1,5 +1,7 @@
 #include "SKNavigationAgent.h"
 
+#include "Source_GTK/Framework/PanelFileTypes.h"
+
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -39,61 +41,8 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
   return pieces;
 }
 
-// GTK 3 filter patterns are case-sensitive; "*.[jJ][pP][gG]" takes every case.
-std::string CaseFreePattern(const std::string& type) {
-  std::string pattern = "*.";
-  for (unsigned char c : type) {
-    if (std::isalpha(c)) {
-      pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
-      pattern += ']';
-    } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
-      pattern += '\\';
-      pattern += static_cast<char>(c);
-    } else {
-      pattern += static_cast<char>(c);
-    }
-  }
-  return pattern;
-}
-
-// With a default type among several, the panel offers the listed types together and
-// each on its own, and starts with the default's: the kind the user chose last.
 void ApplyTypes(Gtk::FileChooserDialog& panel, const std::optional<std::vector<std::string>>& types, const std::string& defaultType = "") {
-  if (!types) return;
-  std::vector<std::string> listed;
-  for (const std::string& type : *types)
-    // An empty piece names no extension to match.
-    if (!type.empty()) listed.push_back(type);
-  if (listed.empty()) return;
-  auto all = Gtk::FileFilter::create();
-  std::string names, patterns;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    all->add_pattern(CaseFreePattern(listed[i]));
-    names += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
-    patterns += (i == 0 ? "*." : "; *.") + listed[i];
-  }
-  auto same = [&](const std::string& type) {
-    return type.size() == defaultType.size() &&
-           std::equal(type.begin(), type.end(), defaultType.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-  };
-  if (listed.size() < 2 || std::none_of(listed.begin(), listed.end(), same)) {
-    panel.set_filter(all);
-    return;
-  }
-  all->set_name(names + " files (" + patterns + ")");
-  panel.add_filter(all);
-  Glib::RefPtr<Gtk::FileFilter> start;
-  for (const std::string& type : listed) {
-    auto one = Gtk::FileFilter::create();
-    one->add_pattern(CaseFreePattern(type));
-    one->set_name(type + " files (*." + type + ")");
-    panel.add_filter(one);
-    if (!start && same(type)) start = one;
-  }
-  panel.set_filter(start);
+  if (types) ApplyPanelFileTypes(panel, *types, defaultType);
 }
 
 // The process that owns an X window, from the _NET_WM_PID its toolkit sets; 0 when unknown.

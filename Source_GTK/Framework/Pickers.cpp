@@ -21,6 +21,7 @@
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Source_GTK/Framework/PanelFileTypes.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
 
@@ -88,62 +89,8 @@ bool AgentChoosePaths(const std::vector<std::string>& arguments, std::vector<std
   return worker.GetChosenPaths(paths);
 }
 
-// A glob matching the extension in any letter case ("*.[jJ][pP][gG]"): GTK 3
-// filter patterns are case-sensitive.
-std::string CaseFreePattern(const std::string& extension) {
-  std::string pattern = "*.";
-  for (unsigned char c : extension) {
-    if (std::isalpha(c)) {
-      pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
-      pattern += ']';
-    } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
-      pattern += '\\';
-      pattern += static_cast<char>(c);
-    } else {
-      pattern += static_cast<char>(c);
-    }
-  }
-  return pattern;
-}
-
-// With a default type among several, the panel offers the listed types together and
-// each on its own, and starts with the default's: the kind the user chose last.
 void ApplyTypes(Gtk::FileChooserDialog& panel, const std::vector<std::string>* types, const std::string& defaultType = "") {
-  if (!HasTypes(types)) return;
-  std::vector<std::string> listed;
-  for (const std::string& type : *types)
-    // An empty piece names no extension to match.
-    if (!type.empty()) listed.push_back(type);
-  if (listed.empty()) return;
-  auto all = Gtk::FileFilter::create();
-  std::string names, patterns;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    all->add_pattern(CaseFreePattern(listed[i]));
-    names += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
-    patterns += (i == 0 ? "*." : "; *.") + listed[i];
-  }
-  auto same = [&](const std::string& type) {
-    return type.size() == defaultType.size() &&
-           std::equal(type.begin(), type.end(), defaultType.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-  };
-  if (listed.size() < 2 || std::none_of(listed.begin(), listed.end(), same)) {
-    panel.set_filter(all);
-    return;
-  }
-  all->set_name(names + " files (" + patterns + ")");
-  panel.add_filter(all);
-  Glib::RefPtr<Gtk::FileFilter> start;
-  for (const std::string& type : listed) {
-    auto one = Gtk::FileFilter::create();
-    one->add_pattern(CaseFreePattern(type));
-    one->set_name(type + " files (*." + type + ")");
-    panel.add_filter(one);
-    if (!start && same(type)) start = one;
-  }
-  panel.set_filter(start);
+  if (HasTypes(types)) ApplyPanelFileTypes(panel, *types, defaultType);
 }
 
 // An in-process panel of the toolkit, run in the framework's modal loop so that
