@@ -218,10 +218,12 @@ void BatchToolThread::operator()() {
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in %s::operator()", ClassName());
     SKLog("Exception description: %s", e.what());
+    m_threw = true;
     ProgressDialogSetErrorCode(m_dialog, kBatchException);
     NoteNotReached(m_next, kBatchException);
   } catch (...) {
     SKLog("Unexpected exception in %s::operator()", ClassName());
+    m_threw = true;
     ProgressDialogSetErrorCode(m_dialog, kBatchException);
     NoteNotReached(m_next, kBatchException);
   }
@@ -245,7 +247,7 @@ void BatchToolThread::Loop() {
       }
       OnPlaceholder(cell);
     } else {
-      ProgressDialogSetMessage(m_dialog, ItemMessage(cell));
+      if (const std::string message = ItemMessage(cell); !message.empty()) ProgressDialogSetMessage(m_dialog, message);
       const BatchFilesState before = names ? BatchFilesState::Of(doc, cell) : BatchFilesState();
       const int code = ProcessItem(&m_prefs, cell);
       if (names && !m_unchanged.Has(cell)) {
@@ -256,19 +258,23 @@ void BatchToolThread::Loop() {
           m_unchanged.Add(doc, cell, reason, nothingToDo);
         }
       }
-      if (code) {
+      if (code && StopsAtFirstFailure()) {
         ProgressDialogSetErrorCode(m_dialog, code);
         NoteNotReached(m_next + 1, code);
         return;
       }
+      if (code) ++m_failures;
     }
     ProgressDialogSetPercent(m_dialog, static_cast<int>(k * 100 / n));
     if (ProgressDialogDidUserAbort(m_dialog)) {
+      m_cancelled = true;
+      if (!StopsAtFirstFailure()) ProgressDialogSetErrorCode(m_dialog, kBatchCancelled);
       NoteNotReached(m_next + 1, kBatchCancelled);
       return;
     }
   }
   if (FinishesAtHundred()) ProgressDialogSetPercent(m_dialog, 100);
+  if (!StopsAtFirstFailure()) ProgressDialogSetErrorCode(m_dialog, m_failures ? kBatchStepFailed : kBatchDone);
 }
 
 void BatchToolThread::NoteNotReached(size_t from, int code) {

@@ -6,6 +6,7 @@
 // SKDoc_ item functions while the run holds the busy counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,8 +123,9 @@ class BatchFilesState {
 
 // The worker that loops over the work list on its own thread. A tool gives its
 // title, item message and per-item work; the loop sets the message, skips
-// placeholders, stops at the first failure with its code, counts the percentage
-// over every selected cell and stops between items on Cancel.
+// placeholders, stops at the first failure with its code (or, for tools that go on,
+// counts the failures), counts the percentage over every selected cell and stops
+// between items on Cancel.
 class BatchToolThread : public CProgressInfo {
  public:
   BatchToolThread(BatchSelection selection, const KIVPrefs& prefs);
@@ -137,13 +139,21 @@ class BatchToolThread : public CProgressInfo {
   void operator()();
 
   const BatchSelection& Selection() const { return m_selection; }
+  // Read after the run: items that failed (tools that go on past a failure), whether
+  // an exception ended it, whether the user cancelled it.
+  int Failures() const { return m_failures; }
+  bool Threw() const { return m_threw; }
+  bool Cancelled() const { return m_cancelled; }
 
  protected:
   // The worker's class name for the log.
   virtual const char* ClassName() const = 0;
   virtual std::string Title() const = 0;
-  // The progress text for one item.
+  // The progress text for one item; empty leaves the message to the item's work.
   virtual std::string ItemMessage(uint32_t cell) const;
+  // False: a failing item is counted and the loop goes on; the run then ends with
+  // kBatchStepFailed (kBatchCancelled on Cancel, kBatchDone when none failed).
+  virtual bool StopsAtFirstFailure() const { return true; }
   // One item: 0 when it was handled, else the run's error code.
   virtual int ProcessItem(KIVPrefs* prefs, uint32_t cell) = 0;
   // A placeholder of an unsupported file that the loop passed over.
@@ -181,6 +191,9 @@ class BatchToolThread : public CProgressInfo {
   void NoteNotReached(size_t from, int code);
   std::unique_ptr<std::thread> m_thread;
   size_t m_next = 0;  // the index of the cell the loop is at
+  std::atomic<int> m_failures{0};
+  std::atomic<bool> m_threw{false};
+  std::atomic<bool> m_cancelled{false};
 };
 
 // Main thread: runs the worker behind the progress window with the busy counter

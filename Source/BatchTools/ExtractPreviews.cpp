@@ -33,54 +33,22 @@ void ExtractPreviewsOptions::Save(CPreferences* prefs) const {
   prefs->SetString("ExtractPreviewsPath", lastFolder);
 }
 
-void ExtractPreviewsThread::Body() {
-  bool stopped = false;
-  {
-    BatchCachePause pause;
-    AppUtils::LowerThreadPriority();
-    ProgressDialogSetFinished(m_dialog, false);
-    ProgressDialogSetTitle(m_dialog, "Extracting JPEG previews...");
-    try {
-      CSKDoc* document = ContactSheetView_Document(m_view);
-      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
-      if (n > 0) {
-        std::vector<uint32_t> cells;
-        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
-        unsigned long k = 0;
-        for (uint32_t cell : cells) {
-          ++k;
-          SKDocImageInfoPtr info;
-          SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
-          if (!SKDoc_ItemIsAProxy(&prefs, document, cell) && info &&
-              SKDoc_ItemCanExtractPreview(&prefs, document, cell)) {
-            ProgressDialogSetMessage(m_dialog, "Extracting " + SKDoc_ItemNameWithCompanion(document, cell, 2));
-            if (!SKDoc_ItemExtractPreview(&prefs, document, cell, m_destination, m_options.copyIPTC,
-                                          m_options.embedICC, m_options.preservePrefs, m_options.preserveExif))
-              ++m_failures;
-          }
-          ProgressDialogSetPercent(m_dialog, int32_t(double(k) / double(n) * 100));
-          if (ProgressDialogDidUserAbort(m_dialog)) {
-            stopped = true;
-            break;
-          }
-        }
-        ProgressDialogSetPercent(m_dialog, 100);
-      }
-    } catch (const std::exception& e) {
-      SKLog("Unexpected exception in ExtractPreviewsThread::operator()");
-      SKLog("Exception description: %s", e.what());
-      m_threw = true;
-    } catch (...) {
-      SKLog("Unexpected exception in ExtractPreviewsThread::operator()");
-      m_threw = true;
-    }
-  }
-  ProgressDialogSetErrorCode(m_dialog, m_threw     ? kBatchException
-                                      : stopped    ? kBatchCancelled
-                                      : m_failures ? kBatchStepFailed
-                                                   : kBatchDone);
-  ProgressDialogSetFinished(m_dialog, true);
+ExtractPreviewsThread::ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination,
+                                             const ExtractPreviewsOptions& o)
+    : BatchToolThread(CaptureLocalSelection(view), KIVPrefs::GetGlobalKIVPrefs()),
+      m_destination(destination),
+      m_options(o) {}
+
+int ExtractPreviewsThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
+  CSKDoc* document = m_selection.document;
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
+  if (!info || !SKDoc_ItemCanExtractPreview(prefs, document, cell)) return kBatchDone;
+  ProgressDialogSetMessage(m_dialog, "Extracting " + SKDoc_ItemNameWithCompanion(document, cell, 2));
+  return SKDoc_ItemExtractPreview(prefs, document, cell, m_destination, m_options.copyIPTC, m_options.embedICC,
+                                  m_options.preservePrefs, m_options.preserveExif)
+             ? kBatchDone
+             : kBatchStepFailed;
 }
 
 bool ExtractPreviewsHasCandidates(ContactSheetViewRef view) {
@@ -117,10 +85,7 @@ int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination,
   bool threw = false;
   {
     ExtractPreviewsThread run(view, destination, o);
-    AppUtils::SetBusy(true);
-    RunProgressDialog(&run);
-    AppUtils::SetBusy(false);
-    run.Join();
+    RunBatchToolThread(run);
     failures = run.Failures();
     threw = run.Threw();
   }

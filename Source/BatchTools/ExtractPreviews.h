@@ -3,10 +3,9 @@
 // behind the progress window. The failure count is kept apart from the run's code.
 #pragma once
 
-#include <atomic>
 #include <string>
 
-#include "BatchTools/BatchRunThread.h"
+#include "BatchTools/BatchToolFrame.h"
 #include "Browser/ContactSheetViewBridges.h"
 
 class CPreferences;
@@ -26,21 +25,22 @@ struct ExtractPreviewsOptions {
 // Beside each photo.
 inline constexpr char kExtractToSource[] = "SRC";
 
-// Codes: 0 done, 1 cancelled, 6 some photos failed, 8 an exception.
-class ExtractPreviewsThread : public BatchRunThread {
+// Codes: 0 done, 1 cancelled, 6 some photos failed, 8 an exception. A photo that
+// fails is counted and the run goes on.
+class ExtractPreviewsThread : public BatchToolThread {
  public:
-  ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o)
-      : m_view(view), m_destination(destination), m_options(o) {}
-  void Body() override;
-  int Failures() const { return m_failures; }
-  bool Threw() const { return m_threw; }
+  ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o);
+
+ protected:
+  const char* ClassName() const override { return "ExtractPreviewsThread"; }
+  std::string Title() const override { return "Extracting JPEG previews..."; }
+  std::string ItemMessage(uint32_t) const override { return std::string(); }
+  bool StopsAtFirstFailure() const override { return false; }
+  int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
 
  private:
-  ContactSheetViewRef m_view;
   std::string m_destination;
   ExtractPreviewsOptions m_options;
-  std::atomic<int> m_failures{0};
-  std::atomic<bool> m_threw{false};
 };
 
 constexpr char kNoExtractablePreviews[] = "None of the selected photos have extractable previews.";

@@ -35,66 +35,30 @@ constexpr char kQuestion[] =
 
 }  // namespace
 
-void LosslessJPEGRotationThread::Body() {
-  bool stopped = false;
-  {
-    BatchCachePause pause;
-    AppUtils::LowerThreadPriority();
-    ProgressDialogSetFinished(m_dialog, false);
-    ProgressDialogSetTitle(m_dialog, "Losslessly Rotating JPEGs...");
-    try {
-      CSKDoc* document = ContactSheetView_Document(m_view);
-      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
-      if (n > 0) {
-        std::vector<uint32_t> cells;
-        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
-        unsigned long k = 0;
-        for (uint32_t cell : cells) {
-          ++k;
-          SKDocImageInfoPtr info;
-          SKDoc_ItemImageInfoPtr(&prefs, document, cell, info);
-          if (!SKDoc_ItemIsAProxy(&prefs, document, cell) && info && info->rotation != 0) {
-            const std::string name = SKDoc_ItemName(document, cell);
-            const std::string path = info->GetFullPath();
-            ProgressDialogSetMessage(m_dialog, "Rotating " + name + "...");
-            std::string why;
-            if (!KIVIsJPEGImage(info.get())) {
-              why = "it is not a JPEG, and only JPEGs are rotated losslessly";
-            } else if (KIVBasicJPEGLosslessRotate(&prefs, info.get(), &why) != 0 && why.empty()) {
-              why = "it could not be rotated";
-            }
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (why.empty()) {
-              m_report.rotated.push_back(path);
-            } else {
-              ++m_failures;
-              m_report.left.push_back({path, name, why});
-            }
-          }
-          ProgressDialogSetPercent(m_dialog, int32_t(double(k) / double(n) * 100));
-          if (ProgressDialogDidUserAbort(m_dialog)) {
-            stopped = true;
-            break;
-          }
-        }
-        ProgressDialogSetPercent(m_dialog, 100);
-      }
-    } catch (const std::exception& e) {
-      SKLog("Unexpected exception in LosslessJPEGRotationThread::operator()");
-      SKLog("Exception description: %s", e.what());
-      m_threw = true;
-    } catch (...) {
-      SKLog("Unexpected exception in LosslessJPEGRotationThread::operator()");
-      m_threw = true;
-    }
+LosslessJPEGRotationThread::LosslessJPEGRotationThread(ContactSheetViewRef view)
+    : BatchToolThread(CaptureLocalSelection(view), KIVPrefs::GetGlobalKIVPrefs()) {}
+
+int LosslessJPEGRotationThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
+  CSKDoc* document = m_selection.document;
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
+  if (!info || info->rotation == 0) return kBatchDone;
+  const std::string name = SKDoc_ItemName(document, cell);
+  const std::string path = info->GetFullPath();
+  ProgressDialogSetMessage(m_dialog, "Rotating " + name + "...");
+  std::string why;
+  if (!KIVIsJPEGImage(info.get())) {
+    why = "it is not a JPEG, and only JPEGs are rotated losslessly";
+  } else if (KIVBasicJPEGLosslessRotate(prefs, info.get(), &why) != 0 && why.empty()) {
+    why = "it could not be rotated";
   }
-  m_cancelled = stopped;
-  ProgressDialogSetErrorCode(m_dialog, m_threw     ? kBatchException
-                                      : stopped    ? kBatchCancelled
-                                      : m_failures ? kBatchStepFailed
-                                                   : kBatchDone);
-  ProgressDialogSetFinished(m_dialog, true);
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (why.empty()) {
+    m_report.rotated.push_back(path);
+    return kBatchDone;
+  }
+  m_report.left.push_back({path, name, why});
+  return kBatchStepFailed;
 }
 
 std::string LosslessRotationResultText(int failures, bool threw) {
@@ -135,10 +99,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
     std::string text;
     {
       LosslessJPEGRotationThread run(m_view);
-      AppUtils::SetBusy(true);
-      RunProgressDialog(&run);
-      AppUtils::SetBusy(false);
-      run.Join();
+      RunBatchToolThread(run);
       const LosslessRotationReport done = run.Report();
       text = LosslessRotationResultText(done, run.Threw());
       if (report) {

@@ -4,13 +4,12 @@
 // the run's code, so a cancel never reads as a failure or as success.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "BatchTools/BatchRunThread.h"
+#include "BatchTools/BatchToolFrame.h"
 #include "Browser/ContactSheetViewBridges.h"
 
 // What a run did, photo by photo: the photos rotated (full paths) and the ones left
@@ -26,23 +25,23 @@ struct LosslessRotationReport {
   bool cancelled = false;
 };
 
-// Codes: 0 done, 1 cancelled, 6 some photos failed, 8 an exception.
-class LosslessJPEGRotationThread : public BatchRunThread {
+// Codes: 0 done, 1 cancelled, 6 some photos failed, 8 an exception. A photo that
+// fails is counted and the run goes on.
+class LosslessJPEGRotationThread : public BatchToolThread {
  public:
-  explicit LosslessJPEGRotationThread(ContactSheetViewRef view) : m_view(view) {}
-  void Body() override;
-  int Failures() const { return m_failures; }
-  bool Threw() const { return m_threw; }
-  bool Cancelled() const { return m_cancelled; }
+  explicit LosslessJPEGRotationThread(ContactSheetViewRef view);
   LosslessRotationReport Report() const;
 
+ protected:
+  const char* ClassName() const override { return "LosslessJPEGRotationThread"; }
+  std::string Title() const override { return "Losslessly Rotating JPEGs..."; }
+  std::string ItemMessage(uint32_t) const override { return std::string(); }
+  bool StopsAtFirstFailure() const override { return false; }
+  int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
+
  private:
-  ContactSheetViewRef m_view;
   mutable std::mutex m_lock;
   LosslessRotationReport m_report;
-  std::atomic<bool> m_cancelled{false};
-  std::atomic<int> m_failures{0};
-  std::atomic<bool> m_threw{false};
 };
 
 // The closing message for a finished run; empty for none.
