@@ -88,6 +88,32 @@ TEST_F(LosslessRotation, SoftRotatedTiffFailsAndStaysUnchanged) {
   EXPECT_TRUE(sktest::ReadFile(folder + "b.tiff") == before);
 }
 
+// A photo that fails does not end the run: the JPEG after it is still rotated.
+TEST_F(LosslessRotation, GoesOnPastAFailingPhoto) {
+  const std::string jpeg = sktest::TestDataPath("jpeg/exif/Casio_EX-Z3.jpg");
+  const std::string tiff = sktest::TestDataPath("tiff/quad-lzw_BE.tiff");
+  SK_SKIP_WITHOUT_TESTDATA(jpeg);
+  SK_SKIP_WITHOUT_TESTDATA(tiff);
+  ASSERT_TRUE(Add(tiff, "a.tiff"));
+  ASSERT_TRUE(Add(jpeg, "b.jpg"));
+  Open({"a.tiff", "b.jpg"});
+  ASSERT_EQ(document->ItemName(uint32_t(sheet.selected[0])), "a.tiff") << "the failing photo comes first";
+  SoftRotate("a.tiff", 1);
+  SoftRotate("b.jpg", 1);
+  LosslessRotationReport report;
+  CLosslessJPEGRotation(View()).Run(&report);
+  EXPECT_TRUE(report.ran);
+  EXPECT_FALSE(report.threw);
+  EXPECT_FALSE(report.cancelled);
+  ASSERT_EQ(report.rotated.size(), 1u);
+  EXPECT_EQ(report.rotated[0], folder + "b.jpg");
+  ASSERT_EQ(report.left.size(), 1u);
+  EXPECT_EQ(report.left[0].name, "a.tiff");
+  EXPECT_EQ(document->ItemRotation(uint32_t(sheet.selected[1]), &KIVPrefs::GetGlobalKIVPrefs()), 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].find("One of the selected photos failed to rotate."), std::string::npos) << boxes.shown[0];
+}
+
 TEST_F(LosslessRotation, NoJpegsSaysSo) {
   const std::string tiff = sktest::TestDataPath("tiff/quad-lzw_BE.tiff");
   SK_SKIP_WITHOUT_TESTDATA(tiff);
