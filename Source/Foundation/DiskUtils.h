@@ -151,6 +151,24 @@ bool CreateDirectoryPath(const std::string& path);
 bool MakeWritable(const std::string& path, uint32_t* savedMode = nullptr);
 // Re-applies a mode saved by MakeWritable.
 void RestoreFileMode(const std::string& path, uint32_t savedMode);
+
+// The file made writable for the life of the object (MakeWritable), its mode put
+// back after.
+class WritableFile {
+ public:
+  explicit WritableFile(const std::string& path) : mPath(path) { mOK = MakeWritable(path, &mMode); }
+  ~WritableFile() {
+    if (mOK) RestoreFileMode(mPath, mMode);
+  }
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  bool ok() const { return mOK; }
+
+ private:
+  std::string mPath;
+  uint32_t mMode = 0;
+  bool mOK = false;
+};
 // Clears the immutable attribute when set; 0, or -1 when it cannot be examined or cleared.
 int FSUnlockFile(const std::string& path, bool* wasLocked);
 // Sets the immutable attribute (only a privileged process can); 0, or -1.

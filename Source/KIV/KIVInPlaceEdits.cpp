@@ -33,22 +33,6 @@
 
 namespace {
 
-// The file made writable for the life of the object, its mode put back after.
-class WritableFile {
- public:
-  explicit WritableFile(const std::string& path) : mPath(path) { mOK = DiskUtils::MakeWritable(path, &mMode); }
-  ~WritableFile() {
-    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
-  }
-  WritableFile(const WritableFile&) = delete;
-  WritableFile& operator=(const WritableFile&) = delete;
-  bool ok() const { return mOK; }
-
- private:
-  std::string mPath;
-  uint32_t mMode = 0;
-  bool mOK = false;
-};
 
 std::string U16(uint16_t v, bool bigEndian) {
   char b[2];
@@ -180,7 +164,7 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       }
     }
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     int count = 0;
 
@@ -398,7 +382,7 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       result = KIVResolutionOutcome::kAlreadySet;
       return kKIVOK;
     }
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     if (insertBlock) return InsertResolutionBlock(path, L, patches, unit, resolution);
     return KIVWritePatchesInPlace(path, patches);
@@ -418,7 +402,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     if (L->orientationEntryCount <= 0) return kKIVOK;
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
     if (!f) return kKIVFileError;
@@ -615,7 +599,7 @@ int KIVMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, bool exif,
     if (!kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
     if (!procs->MaskUnmask) return kKIVOK;
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     const int status = procs->MaskUnmask(prefs, rec, doMask, exif, iptc, xmp, icc);
     int read = KIVReloadImageInfo(prefs, rec, rec->typeCode);

@@ -202,22 +202,6 @@ bool ApplySplices(const std::vector<uint8_t>& in, const std::vector<Splice>& spl
   return true;
 }
 
-// Makes the file writable for the life of the object and puts its mode back after.
-class WritableFile {
- public:
-  explicit WritableFile(const std::string& path) : mPath(path) { mOK = DiskUtils::MakeWritable(path, &mMode); }
-  ~WritableFile() {
-    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
-  }
-  WritableFile(const WritableFile&) = delete;
-  WritableFile& operator=(const WritableFile&) = delete;
-  bool ok() const { return mOK; }
-
- private:
-  std::string mPath;
-  uint32_t mMode = 0;
-  bool mOK = false;
-};
 
 // The file's bytes before its image data. Checks that the record still describes the
 // file: SOI where recorded and a marker where the scan stopped. 0, 1, 5, 7.
@@ -898,7 +882,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       std::vector<uint8_t> fresh;
       std::vector<EXIFSpanMove> moves;
       if (int err = KIVJPEGEditHeaderForIPTC(&P, L, header, edit, fresh, nullptr, &moves)) return err;
-      WritableFile writable(path);
+      DiskUtils::WritableFile writable(path);
       if (!writable.ok()) return kKIVCannotMakeWritable;
       status = CommitHeader(path, header, fresh, L, &moves);
     }
@@ -923,7 +907,7 @@ int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) 
     const std::vector<Splice> splices{{at, size, segment, 0, at + size}};
     std::vector<uint8_t> fresh;
     if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     const std::vector<EXIFSpanMove> moves = MovesOf(splices);
     const int status = CommitHeader(path, header, fresh, L, &moves);
@@ -966,7 +950,7 @@ int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) 
     if (segment.size() > kMaxSegmentSize) return kKIVOutOfMemory;
     std::vector<uint8_t> fresh;
     if (!ApplySplices(header, {{off, oldSize, segment, 0}}, fresh)) return kKIVBadArgument;
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     return CommitHeader(path, header, fresh, L);
   } catch (const std::bad_alloc&) {
@@ -1018,7 +1002,7 @@ int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data,
     }
     std::vector<uint8_t> fresh;
     if (!ApplySplices(header, splices, fresh)) return kKIVBadArgument;
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     const int status = CommitHeader(path, header, fresh, L);
     int64_t size = 0;
@@ -1203,7 +1187,7 @@ int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc,
     GateHold gate;
     DiskUtils::FileInfo info;
     if (!DiskUtils::GetFileInfo(info, path)) return kInfoOrOpenFailed;
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     if (info.dataSize <= 0 || uint64_t(info.dataSize) >= kKIVMaxFileSize) return kReadFailed;
     std::vector<uint8_t> data;

@@ -62,22 +62,6 @@ uint8_t* MallocCopy(const std::string& s) {
   return p;
 }
 
-// Makes the file writable for the life of the object and puts its mode back after.
-class WritableFile {
- public:
-  explicit WritableFile(const std::string& path) : mPath(path) { mOK = DiskUtils::MakeWritable(path, &mMode); }
-  ~WritableFile() {
-    if (mOK) DiskUtils::RestoreFileMode(mPath, mMode);
-  }
-  WritableFile(const WritableFile&) = delete;
-  WritableFile& operator=(const WritableFile&) = delete;
-  bool ok() const { return mOK; }
-
- private:
-  std::string mPath;
-  uint32_t mMode = 0;
-  bool mOK = false;
-};
 
 struct GateHold {
   ImageLoadGate::ExclusiveHolder holder;
@@ -1202,7 +1186,7 @@ int KIVBasicTIFFUndoSaveIPTC(KIVPrefs*, KIVImageInfoRec* rec, bool keepPrefs) {
   if (!L) return kKIVBadArgument;
   if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
   const std::string path = rec->GetFullPath();
-  WritableFile writable(path);
+  DiskUtils::WritableFile writable(path);
   if (!writable.ok()) return kKIVCannotMakeWritable;
   GateHold gate;
   std::vector<Committed> journals;
@@ -1248,7 +1232,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
     }
 
     const std::string path = rec->GetFullPath();
-    WritableFile writable(path);
+    DiskUtils::WritableFile writable(path);
     if (!writable.ok()) return kKIVCannotMakeWritable;
     GateHold gate;
     std::vector<Committed> journals;
@@ -1298,7 +1282,7 @@ int KIVBasicTIFFUpdateGPS(KIVPrefs* prefs, KIVImageInfoRec* rec) {
   KIVPrefs defaults;
   const KIVPrefs& P = prefs ? *prefs : defaults;
   try {
-    WritableFile writable(rec->GetFullPath());
+    DiskUtils::WritableFile writable(rec->GetFullPath());
     if (!writable.ok()) return kKIVCannotMakeWritable;
     GateHold gate;
     // No undo of an earlier rewrite first: its IPTC and XMP stay as they are, and an
@@ -1348,7 +1332,7 @@ int KIVBasicTIFFDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool 
   if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
   if (!exif && !iptc && !xmp && !description && !artist && !icc && !imagePrefs) return kKIVOK;
   const std::string path = rec->GetFullPath();
-  WritableFile writable(path);
+  DiskUtils::WritableFile writable(path);
   if (!writable.ok()) return kKIVCannotMakeWritable;
   GateHold gate;
   int status = kKIVOK;
