@@ -317,3 +317,23 @@ cmsHPROFILE CColorManagement::OpenProfileFromPath(const char* path) {
   const std::string location = std::string(path).substr(0, 256);
   return cmsOpenProfileFromFile(location.c_str(), "r");
 }
+
+bool KIVImageIsSRGB(KIVPrefs* prefs, KIVImageInfoRec* rec) {
+  std::string profile;
+  KIVGetProfileName(prefs, rec, profile, false);
+  return profile.find("sRGB ") != std::string::npos;
+}
+
+bool KIVConvertBitmapToSRGB(KIVPrefs* prefs, std::unique_ptr<KIVMacBitmap>& bitmap, KIVImageInfoRec* rec,
+                            bool* converted) {
+  if (converted) *converted = false;
+  if (KIVImageIsSRGB(prefs, rec)) return false;
+  KIVMacBitmap* copy = nullptr;
+  if (CColorManagement* cms = CColorManagement::GetColorManagement())
+    copy = cms->CreateBitmapConvertedToBuiltInProfile(prefs, bitmap.get(), rec, 2);
+  if (copy) {
+    bitmap.reset(copy);
+    if (converted) *converted = true;
+  }
+  return true;
+}

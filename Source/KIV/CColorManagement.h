@@ -122,3 +122,12 @@ class CColorManagement {
   std::map<uint32_t, std::unique_ptr<KIVDisplayColorSpace>> m_colorSpaces;
   uint32_t m_nextProfileID = 1000;
 };
+
+// Whether the image's own profile is one of the sRGB profiles.
+bool KIVImageIsSRGB(KIVPrefs* prefs, KIVImageInfoRec* rec);
+// Output that asks for sRGB: unless the image already is sRGB, replaces the bitmap
+// by a copy converted from the image's profile to the built-in sRGB (kind 2) and
+// answers true (the output is then tagged sRGB). The bitmap stays as it was when no
+// copy could be made; *converted says whether one was.
+bool KIVConvertBitmapToSRGB(KIVPrefs* prefs, std::unique_ptr<KIVMacBitmap>& bitmap, KIVImageInfoRec* rec,
+                            bool* converted = nullptr);

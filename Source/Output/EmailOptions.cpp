@@ -54,12 +54,6 @@ struct ImageCloser {
 
 int32_t Round(double x) { return static_cast<int32_t>(x + 0.5); }
 
-bool IsSRGBProfile(KIVPrefs* prefs, KIVImageInfoRec* info) {
-  std::string profile;
-  KIVGetProfileName(prefs, info, profile, false);
-  return profile.find("sRGB ") != std::string::npos;
-}
-
 }  // namespace
 
 EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, long single)
@@ -231,7 +225,7 @@ bool ScaleCopyThread::MakeAttachment(KIVPrefs& prefs, uint32_t cell, const std::
   try {
     bool hasCrop = false;
     if (request.applyCrop) KIVHasNormalizedCrop(&prefs, info.get(), usePreview, &hasCrop);
-    const bool needsSRGB = request.convertToSRGB && !IsSRGBProfile(&prefs, info.get());
+    const bool needsSRGB = request.convertToSRGB && !KIVImageIsSRGB(&prefs, info.get());
     const bool reencode = request.imageSizeChoice != 3 || hasCrop || needsSRGB || request.jpegQuality < 100 ||
                           request.jpegSizeLimit != 0 || request.sharpen || info->rotation != 0 ||
                           !KIVIsJPEGImage(info.get()) || m_watermarker;

@@ -340,19 +340,10 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
       ScaleBitmapToBox(bitmap.get(), box, cropped && ratio, ratioWidth, ratioHeight, quarterTurn);
 
     int16_t profile = -1;
-    if (s.convertSRGB) {
-      std::string profileName;
-      KIVGetProfileName(prefs, info.get(), profileName, false);
-      if (profileName.find("sRGB ") == std::string::npos) {
-        profile = 2;
-        KIVMacBitmap* converted = nullptr;
-        if (CColorManagement* cms = CColorManagement::GetColorManagement())
-          converted = cms->CreateBitmapConvertedToBuiltInProfile(prefs, bitmap.get(), info.get(), 2);
-        if (converted)
-          bitmap.reset(converted);
-        else
-          SKLog("SaveFile():Unable to convert bitmap to SRGB, continuing with unconverted bitmap.");
-      }
+    bool converted = false;
+    if (s.convertSRGB && KIVConvertBitmapToSRGB(prefs, bitmap, info.get(), &converted)) {
+      profile = 2;
+      if (!converted) SKLog("SaveFile():Unable to convert bitmap to SRGB, continuing with unconverted bitmap.");
     }
     if (s.sharpenPixels) {
       NORMUserParams params;

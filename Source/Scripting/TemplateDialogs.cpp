@@ -403,16 +403,7 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
     height = bitmap->height;
 
     int16_t profile = -1;
-    if (options.convertToSRGB) {
-      std::string profileName;
-      KIVGetProfileName(&prefs, info.get(), profileName, false);
-      if (profileName.find("sRGB ") == std::string::npos) {
-        profile = 2;
-        if (CColorManagement* cms = CColorManagement::GetColorManagement())
-          if (KIVMacBitmap* converted = cms->CreateBitmapConvertedToBuiltInProfile(&prefs, bitmap.get(), info.get(), 2))
-            bitmap.reset(converted);
-      }
-    }
+    if (options.convertToSRGB && KIVConvertBitmapToSRGB(&prefs, bitmap, info.get())) profile = 2;
     if (options.preserveIptc || (options.doWatermark && !options.isThumbnail)) {
       record.rec = IPTCNewRecord();
       if (record.rec) SKDoc_LoadItemIntoIPTCRec(&prefs, document, cell, record.rec);

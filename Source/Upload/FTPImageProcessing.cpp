@@ -250,14 +250,7 @@ bool ProcessImage(const KIVPrefs& globalPrefs, FTPFile& file) {
 
   if (toSRGB) {
     FTPLOG("FTPImageProcessing: converting to sRGB color space.");
-    std::string profile;
-    KIVGetProfileName(&prefs, image.rec, profile, false);
-    if (profile.find("sRGB ") == std::string::npos) {
-      if (CColorManagement* cms = CColorManagement::GetColorManagement()) {
-        KIVMacBitmap* converted = cms->CreateBitmapConvertedToBuiltInProfile(&prefs, bitmap.get(), image.rec, 2);
-        if (converted) bitmap.reset(converted);
-      }
-    }
+    KIVConvertBitmapToSRGB(&prefs, bitmap, image.rec);
   }
   if (sharpen) {
     FTPLOG("FTPImageProcessing: sharpening.");
