@@ -12,6 +12,7 @@
 
 class KIVPrefs;
 class KIVImageInfoRec;
+class KIVLocalImageInfoRec;
 class KIVBitmapBase;
 class VTFILE;
 
@@ -28,6 +29,10 @@ int KIVPanasonicReadRawIFD(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bo
 // Accepts a ".raw" file whose header and IFD0 are Panasonic's. 1 for null arguments;
 // a read code; 9 when too few Panasonic tags (not accepted); else 0.
 int KIVPanasonicRAWProbe(KIVPrefs* prefs, VTFILE* file, const char* path, bool* accepts);
+// The record of a Panasonic-style file (".raw", RW2, RWL): IFD0, the raw IFD, the EXIF
+// IFD, the preview or the card's size. `rawSensorData`: the sensor data is
+// uncompressed 16-bit CFA (RW2, RWL). `listed`: the decoder's list holds the type.
+int KIVPanasonicReadBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, bool listed, bool rawSensorData);
 int KIVPanasonicRAWGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
 // The embedded JPEG, else a placeholder card captioned with the model. 0; 1 null
 // arguments; the bitmap's code when the card cannot be made.

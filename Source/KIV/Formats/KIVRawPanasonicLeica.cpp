@@ -1,6 +1,6 @@
 // The Panasonic RW2 and Leica RWL modules: the same TIFF-like files as Panasonic's
-// ".raw", each with its own registration and placeholder caption. Their IFD0 walk is
-// the ".raw" module's.
+// ".raw", each with its own registration and placeholder caption. They read through
+// the ".raw" module's body.
 #include <string>
 
 #include "KIV/Formats/KIVPluginGeneric.h"
@@ -17,51 +17,15 @@ namespace {
 
 constexpr int kRW2Index = 24;
 constexpr int kRWLIndex = 25;
-constexpr uint16_t kPanasonicMagic = 0x55;
-constexpr uint16_t kCFA = 32803;
 
 bool gRW2Listed = false, gRWLListed = false;
 
-int Body(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, bool listed) {
-  uint8_t h[4];
-  if (int err = EXIFReadAt(file, 0, h, sizeof h)) return err;
-  if (KIVRawIsJPEGStart(h)) return KIVRawHandToJPEG(L);
-  bool be = false;
-  if (!KIVRawByteOrder(h, kPanasonicMagic, &be)) return kKIVBadFormat;
-  L->bigEndian = be;
-  L->isUntouchedCameraFile = true;
-  uint32_t ifd0 = 0;
-  if (int err = EXIFReadULongAt(file, 4, be, &ifd0)) return err;
-  uint32_t exif = 0;
-  if (int err = KIVRawParseIFD(prefs, file, ifd0, be, L, &exif, nullptr, true, false)) return err;
-  L->photometric = kCFA;
-  L->bitsPerSample = 16;
-  L->compression = 1;
-  if (int err = KIVPanasonicReadRawIFD(file, prefs, ifd0, be, L)) return err;
-  if (exif) KIVRawParseIFD(prefs, file, exif, be, L, nullptr, nullptr, false, false);
-  L->isColor = true;
-  KIVGetColorSpaceInfo(prefs, L, file);
-  if (!L->mainWidth || !L->mainHeight) return kKIVBadFormat;
-  L->imageWidth = L->mainWidth;
-  L->imageHeight = L->mainHeight;
-  if (L->previewJPEGWidth && L->previewJPEGHeight) {
-    L->previewWidth = L->previewJPEGWidth;
-    L->previewHeight = L->previewJPEGHeight;
-  } else if (L->thumbWidth && L->thumbHeight) {
-    L->previewWidth = L->thumbWidth;
-    L->previewHeight = L->thumbHeight;
-  } else {
-    L->previewWidth = kKIVPanasonicCardWidth;
-    L->previewHeight = kKIVPanasonicCardHeight;
-  }
-  // Leica files are asked about as Panasonic ones: the decoder has no rule of its own.
-  KIVRawCheckDecoder(L, "com.panasonic.raw-image", listed);
-  KIVRawFinish(prefs, L, file, false);
-  return kKIVOK;
+int RW2Body(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+  return KIVPanasonicReadBody(prefs, L, file, gRW2Listed, true);
 }
-
-int RW2Body(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) { return Body(prefs, L, file, gRW2Listed); }
-int RWLBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) { return Body(prefs, L, file, gRWLListed); }
+int RWLBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+  return KIVPanasonicReadBody(prefs, L, file, gRWLListed, true);
+}
 
 int Register(int index, KIVPluginInfo* info, KIVPluginProcs* procs, bool* listed, const char* uti,
              int (*getInfo)(KIVPrefs*, KIVImageInfoRec*, VTFILE*),

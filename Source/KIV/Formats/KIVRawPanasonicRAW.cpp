@@ -180,6 +180,12 @@ int KIVPanasonicRAWLoadHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* re
 namespace {
 
 int PanasonicRAWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
+  return KIVPanasonicReadBody(prefs, L, file, gPanasonicRAWListed, false);
+}
+
+}  // namespace
+
+int KIVPanasonicReadBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, bool listed, bool rawSensorData) {
   uint8_t h[4];
   if (int err = EXIFReadAt(file, 0, h, sizeof h)) return err;
   if (KIVRawIsJPEGStart(h)) return KIVRawHandToJPEG(L);
@@ -191,6 +197,11 @@ int PanasonicRAWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   if (int err = EXIFReadULongAt(file, 4, be, &ifd0)) return err;
   uint32_t exif = 0;
   if (int err = KIVRawParseIFD(prefs, file, ifd0, be, L, &exif, nullptr, true, false)) return err;
+  if (rawSensorData) {
+    L->photometric = kCFA;
+    L->bitsPerSample = 16;
+    L->compression = 1;
+  }
   if (int err = KIVPanasonicReadRawIFD(file, prefs, ifd0, be, L)) return err;
   if (exif) KIVRawParseIFD(prefs, file, exif, be, L, nullptr, nullptr, false, false);
   L->isColor = true;
@@ -208,12 +219,11 @@ int PanasonicRAWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
     L->previewWidth = kKIVPanasonicCardWidth;
     L->previewHeight = kKIVPanasonicCardHeight;
   }
-  KIVRawCheckDecoder(L, "com.panasonic.raw-image", gPanasonicRAWListed);
+  // Leica files are asked about as Panasonic ones: the decoder has no rule of its own.
+  KIVRawCheckDecoder(L, "com.panasonic.raw-image", listed);
   KIVRawFinish(prefs, L, file, false);
   return kKIVOK;
 }
-
-}  // namespace
 
 int KIVPanasonicRAWGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
   return KIVRawGetImageInfoFrame("KIVPanasonicRAWGetImageInfo", rec, file, PanasonicRAWBody, prefs);
