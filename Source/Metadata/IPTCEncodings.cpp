@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Foundation/EightBitTables.h"
 #include "Foundation/StringUtils.h"
 #include "Metadata/MacEncodings.h"
 
@@ -132,13 +133,9 @@ namespace {
 constexpr uint32_t kUndefined = 0xFFFD;
 
 uint32_t CP1252ToUnicode(uint8_t byte) {
-  static const uint16_t kHigh[32] = {
-      0x20AC, kUndefined, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, kUndefined, 0x017D, kUndefined,  // 88
-      kUndefined, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, kUndefined, 0x017E, 0x0178,  // 98
-  };
-  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const uint16_t u = kCP1252High[byte - 0x80];
+  return u ? u : kUndefined;
 }
 
 bool IsLetter(uint32_t u) {

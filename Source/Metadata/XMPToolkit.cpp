@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/EightBitTables.h"
 #include "Foundation/StringUtils.h"
 
 namespace {
@@ -156,15 +157,11 @@ XmpStringPtr XMPMeta::Scratch(int which) const {
 namespace {
 
 // The toolkit reads the high bytes that start no whole UTF-8 sequence as Windows
-// Latin-1; the code points of 0x80..0x9F (0x20 where that code page has none).
-constexpr uint16_t kCP1252High[32] = {
-    0x20AC, 0x0020, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0020, 0x017D, 0x0020,  // 88
-    0x0020, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0020, 0x017E, 0x0178,  // 98
-};
-
-void AppendLatin1(std::string& out, uint8_t byte) { AppendUTF8(out, byte < 0xA0 ? kCP1252High[byte - 0x80] : byte); }
+// Latin-1, with a space where that code page has no character.
+void AppendLatin1(std::string& out, uint8_t byte) {
+  const uint16_t u = byte < 0xA0 ? kCP1252High[byte - 0x80] : byte;
+  AppendUTF8(out, u ? u : 0x0020);
+}
 
 // The length of the sequence the toolkit takes as one UTF-8 character at p: as many
 // bytes as the lead byte has high one bits, each after the first 10xxxxxx, with no
