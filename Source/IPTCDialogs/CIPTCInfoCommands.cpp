@@ -107,10 +107,16 @@ void CIPTCInfo::ApplyToSelected() {
       const uint32_t item = static_cast<uint32_t>(cell);
       CSequence::SetIndex(nullptr, ++index);
       std::shared_ptr<KIVImageInfoRec> info;
-      if (!SKDoc_ItemCanUpdateIPTC(&m_kivPrefs, m_document, item)) continue;
+      // Read first: a photo that cannot be read also cannot take IPTC, and would be
+      // passed over in silence when its record was not yet in memory.
       SKDoc_ItemImageInfoPtr(&m_kivPrefs, m_document, item, info);
+      if (!info) {
+        ++unreadable;
+        continue;
+      }
+      if (!SKDoc_ItemCanUpdateIPTC(&m_kivPrefs, m_document, item)) continue;
       IPTCRec record;
-      if (!info || !SKDoc_LoadItemIntoIPTCRec(&m_kivPrefs, m_document, item, &record)) {
+      if (!SKDoc_LoadItemIntoIPTCRec(&m_kivPrefs, m_document, item, &record)) {
         ++unreadable;
         continue;
       }
