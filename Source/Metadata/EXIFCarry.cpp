@@ -396,3 +396,10 @@ std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree) {
   Put32(head, 4, 8, tree.bigEndian);
   return head + EXIFLayOutTree(tree, tree.ifd0, 8);
 }
+
+std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed) {
+  std::string version{char(stated >> 24), char(stated >> 16), char(stated >> 8), char(stated)};
+  if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; })) version = "0221";
+  if (needsISOSpeed && version < "0230") version = "0230";
+  return version;
+}

@@ -21,6 +21,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/EXIFUpdate.h"
 
 namespace {
@@ -179,11 +180,11 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     exif.push_back(Builder::At(33437, kEXIFTypeRational, 1, kFNumber));
   }
   if (cam.exposureProgram) exif.push_back(Builder::Number(34850, kEXIFTypeShort, 1, uint16_t(cam.exposureProgram)));
-  if (cam.isoSpeed) {
-    exif.push_back(Builder::Number(34855, kEXIFTypeShort, 1, std::min<uint32_t>(cam.isoSpeed, 65535)));
-    exif.push_back(Builder::Number(34867, kEXIFTypeLong, 1, cam.isoSpeed));
-  }
-  exif.push_back(Builder::Inline(36864, kEXIFTypeUndefined, "0221", 4));
+  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
+  const bool highISO = cam.isoSpeed > 65535;
+  if (cam.isoSpeed) exif.push_back(Builder::Number(34855, kEXIFTypeShort, 1, std::min<uint32_t>(cam.isoSpeed, 65535)));
+  if (highISO) exif.push_back(Builder::Number(34867, kEXIFTypeLong, 1, cam.isoSpeed));
+  exif.push_back(Builder::Inline(36864, kEXIFTypeUndefined, EXIFVersionText(rec->exifVersion, highISO), 4));
   if (dated) {
     b.Text(kDateOriginal, dateText);
     b.Text(kDateDigitized, dateText);
@@ -223,7 +224,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, cam.exifColorSpace));
   else if (rec->profileKind == 2)
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, 1));
-  else if (rec->profileKind == 3)
+  else
+    // A JPEG's Exif directory must state one: "uncalibrated" says the embedded profile tells.
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, 65535));
   exif.push_back(Builder::Number(40962, kEXIFTypeShort, 1, uint32_t(std::clamp(L->previewJPEGWidth, 0, 65535))));
   exif.push_back(Builder::Number(40963, kEXIFTypeShort, 1, uint32_t(std::clamp(L->previewJPEGHeight, 0, 65535))));
