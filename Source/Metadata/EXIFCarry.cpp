@@ -86,7 +86,8 @@ const EXIFCarriedEntry* Find(const std::vector<EXIFCarriedEntry>& v, uint16_t ta
 
 uint32_t PointerOf(const std::vector<EXIFCarriedEntry>& v, uint16_t tag, bool be) {
   const EXIFCarriedEntry* e = Find(v, tag);
-  if (!e || e->value.size() != 4 || (e->type != 4 && e->type != 13)) return 0;
+  // (Some writers type a directory pointer SLONG; readers follow it all the same.)
+  if (!e || e->value.size() != 4 || (e->type != 4 && e->type != 9 && e->type != 13)) return 0;
   return EXIFGetULong(e->value.data(), be);
 }
 
