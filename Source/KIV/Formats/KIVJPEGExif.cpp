@@ -161,7 +161,15 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     ifd0.push_back(Builder::At(319, kEXIFTypeRational, 6, kPrimaries));
   }
   ifd0.push_back(Builder::Number(34665, kEXIFTypeLong, 1, uint32_t(kExifCount - kTIFF)));
-  ifd0.push_back(Builder::Number(34853, kEXIFTypeLong, 1, uint32_t(kGPSCount - kTIFF)));
+  // A GPS directory only for a position the photo states: a version alone would be one it never had.
+  const KIVGPSInfo* g = rec->gps;
+  const bool located = KIVHasGPSInfo(rec) && g;
+  if (located) ifd0.push_back(Builder::Number(34853, kEXIFTypeLong, 1, uint32_t(kGPSCount - kTIFF)));
+  // A JPEG's IFD0 tells where its chroma samples sit (the encoder centres them), where there is room.
+  if (ifd0.size() < kIFD0Room) {
+    const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > 531; });
+    ifd0.insert(at, Builder::Number(531, kEXIFTypeShort, 1, 1));
+  }
   b.Directory(kIFD0Count, kIFD0Entries, ifd0);
 
   // EXIF directory.
@@ -237,10 +245,10 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   b.Directory(kExifCount, kExifEntries, exif);
 
   // GPS directory.
+  if (!located) return;
   std::vector<Entry> gpsDir;
   gpsDir.push_back(Builder::Inline(0, kEXIFTypeByte, std::string("\x02\x02\x00\x00", 4), 4));
-  const KIVGPSInfo* g = rec->gps;
-  if (KIVHasGPSInfo(rec) && g) {
+  {
     gpsDir.push_back(Builder::Inline(1, kEXIFTypeASCII, g->latitude >= 0 ? "N" : "S", 2));
     EXIFWriteGPSCoordinate(seg + kLatitude, std::fabs(g->latitude), be);
     gpsDir.push_back(Builder::At(2, kEXIFTypeRational, 3, kLatitude));

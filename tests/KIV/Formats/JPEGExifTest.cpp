@@ -116,9 +116,9 @@ TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
   p = reinterpret_cast<const uint8_t*>(seg.data());
   EXPECT_EQ(EXIFGetULong(p + 686, false), 25u);
   EXPECT_EQ(EXIFGetULong(p + 690, false), 10u);
-  // No GPS data: the directory holds GPSVersionID alone.
-  EXPECT_EQ(EXIFGetUShort(p + 846, false), 1);
-  EXPECT_EQ(EXIFGetUShort(p + 848, false), 0);
+  // No GPS data: no GPS directory, and IFD0 points to none.
+  EXPECT_EQ(EXIFGetUShort(p + 846, false), 0);
+  for (uint16_t i = 0; i < EXIFGetUShort(p + 18, false); ++i) EXPECT_NE(EXIFGetUShort(p + 20 + 12 * i, false), 34853);
 
   uint8_t* block = nullptr;
   EXPECT_EQ(KIVBasicJPEGBuildExif(&prefs, &rec, &block, nullptr), 1);
@@ -127,7 +127,8 @@ TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
 
 // The segment states the photo's own values and no others: ISOSpeed only for a
 // speed beyond ISO's SHORT, the photo's Exif version (2.30 at least with ISOSpeed),
-// and "uncalibrated" where the photo's colour space is unknown.
+// "uncalibrated" where the photo's colour space is unknown, no GPS directory for a
+// photo without a position; and what a JPEG's EXIF must hold (exiftool's check).
 TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
   struct Case {
     uint32_t iso;
@@ -148,6 +149,7 @@ TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
     FillRecord(rec);
     rec.camera.isoSpeed = c.iso;
     rec.profileKind = c.profileKind;
+    rec.FreeGPSInfo();
     const std::string v = c.stated;
     rec.exifVersion = v.empty() ? 0
                                 : uint32_t(uint8_t(v[0])) << 24 | uint32_t(uint8_t(v[1])) << 16 |
@@ -155,9 +157,11 @@ TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
     KIVPrefs prefs;
     const std::string path = dir + "/iso" + std::to_string(&c - cases) + ".jpg";
     sktest::WriteFile(path, WithSegment(Build(rec, prefs)));
-    EXPECT_EQ(Exiftool(path, {"ExifIFD:ISO", "ExifIFD:ISOSpeed", "ExifVersion", "ColorSpace"}), c.expected);
+    EXPECT_EQ(Exiftool(path, {"ExifIFD:ISO", "ExifIFD:ISOSpeed", "ExifVersion", "ColorSpace", "GPSVersionID",
+                              "YCbCrPositioning"}),
+              std::string(c.expected) + "-\n1\n");
     const sktest::RunResult check = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path});
     EXPECT_EQ(check.out.find("requires ExifVersion"), std::string::npos) << check.out;
-    EXPECT_EQ(check.out.find("ColorSpace"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("Missing required"), std::string::npos) << check.out;
   }
 }
