@@ -86,7 +86,8 @@ const EXIFCarriedEntry* Find(const std::vector<EXIFCarriedEntry>& v, uint16_t ta
 
 uint32_t PointerOf(const std::vector<EXIFCarriedEntry>& v, uint16_t tag, bool be) {
   const EXIFCarriedEntry* e = Find(v, tag);
-  if (!e || e->value.size() != 4 || (e->type != 4 && e->type != 13)) return 0;
+  // (Some writers type a directory pointer SLONG; readers follow it all the same.)
+  if (!e || e->value.size() != 4 || (e->type != 4 && e->type != 9 && e->type != 13)) return 0;
   return EXIFGetULong(e->value.data(), be);
 }
 
@@ -395,4 +396,11 @@ std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree) {
   Put16(head, 2, 42, tree.bigEndian);
   Put32(head, 4, 8, tree.bigEndian);
   return head + EXIFLayOutTree(tree, tree.ifd0, 8);
+}
+
+std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed) {
+  std::string version{char(stated >> 24), char(stated >> 16), char(stated >> 8), char(stated)};
+  if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; })) version = "0221";
+  if (needsISOSpeed && version < "0230") version = "0230";
+  return version;
 }

@@ -64,3 +64,8 @@ void EXIFCarriedUpright(EXIFCarriedTree& tree);
 // A standalone TIFF block (header, IFD0 and the rest) of the tree, as an EXIF
 // resource or an Exif segment holds it.
 std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree);
+
+// The Exif version a directory built from a photo's record states: the photo's own
+// (`stated`, its four characters big-endian) where it gave one, else 2.21; at least
+// 2.30 where it holds ISOSpeed, which came with that version.
+std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed);

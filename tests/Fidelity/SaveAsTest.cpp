@@ -216,10 +216,11 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;
   if (f.jpeg && (key == "JFIF:JFIFVersion" || key == "JFIF:ResolutionUnit")) return true;
-  // A TIFF's Exif directory must state its Exif and FlashPix versions and a colour
-  // space: where the photo's stated none, the new file states FlashPix 1.0, an Exif
-  // version of 2.21 or later (the lowest its tags fit) and "uncalibrated".
-  if (f.tiff && !lost && !f.source->Has(key) && (key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0)) {
+  // An Exif directory must state its Exif and FlashPix versions and a colour space:
+  // where the photo's stated none (it had no Exif directory, or a raw file's own
+  // record), the new file states FlashPix 1.0, an Exif version of 2.21 or later (the
+  // lowest its tags fit) and "uncalibrated" (the profile the file embeds tells).
+  if (!lost && !f.source->Has(key) && (key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0)) {
     const std::string tag = key.substr(key.find_last_of(":.") + 1);
     const std::string v = ValueOf(key, value);
     if (tag == "FlashpixVersion" && (v == "0100" || v == "1.00")) return true;

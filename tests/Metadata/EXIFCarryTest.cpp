@@ -157,4 +157,39 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   }
 }
 
+// A GPS or Exif directory pointer typed LONG, SLONG (as some cameras write it) or
+// IFD is followed all the same: the directory it points to is carried.
+TEST(EXIFCarry, DirectoryPointersOfEveryIntegerTypeAreFollowed) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string dir = sktest::MakeTempDir("carrypointer");
+  const std::string source = dir + "/source.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "4x2", "xc:blue", "-compress", "none", source}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ISO=400", "-GPSLatitude=10.5",
+                         "-GPSLatitudeRef=N", source})
+                .exitCode, 0);
+  const std::string bytes = sktest::ReadFile(source);
+  const bool be = bytes.compare(0, 2, "MM") == 0;
+  const uint32_t ifd0 = EXIFGetULong(bytes.data() + 4, be);
+  const uint16_t count = EXIFGetUShort(bytes.data() + ifd0, be);
+  for (const uint16_t type : {uint16_t(4), uint16_t(9), uint16_t(13)}) {
+    SCOPED_TRACE(type);
+    std::string file = bytes;
+    for (uint32_t i = 0; i < count; ++i) {
+      char* e = file.data() + ifd0 + 2 + 12 * i;
+      const uint16_t tag = EXIFGetUShort(e, be);
+      if (tag == 0x8769 || tag == 0x8825) EXIFPutUShort(e + 2, type, be);
+    }
+    const std::string path = dir + "/typed" + std::to_string(type) + ".tif";
+    sktest::WriteFile(path, file);
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(path, 0, 0, tree));
+    const std::string block = dir + "/block" + std::to_string(type) + ".tif";
+    sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+    const std::map<std::string, std::string> got = Tags(block, {"ExifIFD", "GPS"});
+    EXPECT_EQ(got.count("ExifIFD:ISO") ? got.at("ExifIFD:ISO") : "none", "400");
+    EXPECT_EQ(got.count("GPS:GPSLatitude") ? got.at("GPS:GPSLatitude") : "none", "10.5");
+  }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "KIV/Formats/KIVJPEGExif.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
@@ -329,11 +330,14 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       } else if (const std::string carried = CarriedExifSegment(P, source); !carried.empty()) {
         exif = carried;
       } else if (RecordHasExif(source)) {
-        // The pixels are written as shown: upright and unmirrored.
+        // The pixels are written as shown: upright and unmirrored, and at the bitmap's size.
         const int16_t rotation = source->rotation;
         const bool mirrored = source->mirrored;
+        const int32_t width = L->previewJPEGWidth, height = L->previewJPEGHeight;
         source->rotation = 0;
         source->mirrored = false;
+        L->previewJPEGWidth = bitmap->width;
+        L->previewJPEGHeight = bitmap->height;
         uint8_t* block = nullptr;
         size_t length = 0;
         if (KIVBasicJPEGBuildExif(&P, source, &block, &length) == kKIVOK && block)
@@ -341,6 +345,8 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
         std::free(block);
         source->rotation = rotation;
         source->mirrored = mirrored;
+        L->previewJPEGWidth = width;
+        L->previewJPEGHeight = height;
       }
     }
 

@@ -21,6 +21,7 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/EXIFUpdate.h"
 
 namespace {
@@ -160,7 +161,15 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     ifd0.push_back(Builder::At(319, kEXIFTypeRational, 6, kPrimaries));
   }
   ifd0.push_back(Builder::Number(34665, kEXIFTypeLong, 1, uint32_t(kExifCount - kTIFF)));
-  ifd0.push_back(Builder::Number(34853, kEXIFTypeLong, 1, uint32_t(kGPSCount - kTIFF)));
+  // A GPS directory only for a position the photo states: a version alone would be one it never had.
+  const KIVGPSInfo* g = rec->gps;
+  const bool located = KIVHasGPSInfo(rec) && g;
+  if (located) ifd0.push_back(Builder::Number(34853, kEXIFTypeLong, 1, uint32_t(kGPSCount - kTIFF)));
+  // A JPEG's IFD0 tells where its chroma samples sit (the encoder centres them), where there is room.
+  if (ifd0.size() < kIFD0Room) {
+    const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > 531; });
+    ifd0.insert(at, Builder::Number(531, kEXIFTypeShort, 1, 1));
+  }
   b.Directory(kIFD0Count, kIFD0Entries, ifd0);
 
   // EXIF directory.
@@ -179,11 +188,11 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     exif.push_back(Builder::At(33437, kEXIFTypeRational, 1, kFNumber));
   }
   if (cam.exposureProgram) exif.push_back(Builder::Number(34850, kEXIFTypeShort, 1, uint16_t(cam.exposureProgram)));
-  if (cam.isoSpeed) {
-    exif.push_back(Builder::Number(34855, kEXIFTypeShort, 1, std::min<uint32_t>(cam.isoSpeed, 65535)));
-    exif.push_back(Builder::Number(34867, kEXIFTypeLong, 1, cam.isoSpeed));
-  }
-  exif.push_back(Builder::Inline(36864, kEXIFTypeUndefined, "0221", 4));
+  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
+  const bool highISO = cam.isoSpeed > 65535;
+  if (cam.isoSpeed) exif.push_back(Builder::Number(34855, kEXIFTypeShort, 1, std::min<uint32_t>(cam.isoSpeed, 65535)));
+  if (highISO) exif.push_back(Builder::Number(34867, kEXIFTypeLong, 1, cam.isoSpeed));
+  exif.push_back(Builder::Inline(36864, kEXIFTypeUndefined, EXIFVersionText(rec->exifVersion, highISO), 4));
   if (dated) {
     b.Text(kDateOriginal, dateText);
     b.Text(kDateDigitized, dateText);
@@ -223,7 +232,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, cam.exifColorSpace));
   else if (rec->profileKind == 2)
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, 1));
-  else if (rec->profileKind == 3)
+  else
+    // A JPEG's Exif directory must state one: "uncalibrated" says the embedded profile tells.
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, 65535));
   exif.push_back(Builder::Number(40962, kEXIFTypeShort, 1, uint32_t(std::clamp(L->previewJPEGWidth, 0, 65535))));
   exif.push_back(Builder::Number(40963, kEXIFTypeShort, 1, uint32_t(std::clamp(L->previewJPEGHeight, 0, 65535))));
@@ -235,10 +245,10 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   b.Directory(kExifCount, kExifEntries, exif);
 
   // GPS directory.
+  if (!located) return;
   std::vector<Entry> gpsDir;
   gpsDir.push_back(Builder::Inline(0, kEXIFTypeByte, std::string("\x02\x02\x00\x00", 4), 4));
-  const KIVGPSInfo* g = rec->gps;
-  if (KIVHasGPSInfo(rec) && g) {
+  {
     gpsDir.push_back(Builder::Inline(1, kEXIFTypeASCII, g->latitude >= 0 ? "N" : "S", 2));
     EXIFWriteGPSCoordinate(seg + kLatitude, std::fabs(g->latitude), be);
     gpsDir.push_back(Builder::At(2, kEXIFTypeRational, 3, kLatitude));

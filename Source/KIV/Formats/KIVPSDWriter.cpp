@@ -102,16 +102,11 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
   }
   if (c.fNumber != 0) e.push_back({33437, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.fNumber), 10)});
   if (c.exposureProgram) e.push_back({34850, kEXIFTypeShort, 1, uint16_t(c.exposureProgram), {}, {}});
-  if (c.isoSpeed) {
-    e.push_back({34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535), {}, {}});
-    e.push_back({34867, kEXIFTypeLong, 1, c.isoSpeed, {}, {}});
-  }
-  // The version the photo's EXIF stated, else 2.21.
-  std::string version = "0221";
-  const uint32_t v = rec->exifVersion;
-  const std::string stated{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  if (std::all_of(stated.begin(), stated.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) version = stated;
-  e.push_back({36864, kEXIFTypeUndefined, 4, 0, version, {}});
+  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
+  const bool highISO = c.isoSpeed > 65535;
+  if (c.isoSpeed) e.push_back({34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535), {}, {}});
+  if (highISO) e.push_back({34867, kEXIFTypeLong, 1, c.isoSpeed, {}, {}});
+  e.push_back({36864, kEXIFTypeUndefined, 4, 0, EXIFVersionText(rec->exifVersion, highISO), {}});
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   const std::string dateText(date, 20);  // 19 characters and the terminating zero

@@ -179,17 +179,11 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
     h.Entry(33437, kEXIFTypeRational, 1, kFNumber);
   }
   if (c.exposureProgram) h.Entry(34850, kEXIFTypeShort, 1, uint16_t(c.exposureProgram));
-  if (c.isoSpeed) {
-    h.Entry(34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535));
-    h.Entry(34867, kEXIFTypeLong, 1, c.isoSpeed);
-  }
-  // The photo's own Exif version where it stated one.
-  std::string version = "0221";
-  for (int i = 0; i < 4; ++i) version[size_t(i)] = char(rec->exifVersion >> (24 - 8 * i));
-  if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-      version < "0221")
-    version = "0221";
-  h.InlineEntry(36864, kEXIFTypeUndefined, 4, version);
+  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
+  const bool highISO = c.isoSpeed > 65535;
+  if (c.isoSpeed) h.Entry(34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535));
+  if (highISO) h.Entry(34867, kEXIFTypeLong, 1, c.isoSpeed);
+  h.InlineEntry(36864, kEXIFTypeUndefined, 4, EXIFVersionText(rec->exifVersion, highISO));
   if (!date.empty()) {
     h.PutText(kDateTimeOriginal, date);
     h.Entry(36867, kEXIFTypeASCII, 20, kDateTimeOriginal);

@@ -116,11 +116,52 @@ TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
   p = reinterpret_cast<const uint8_t*>(seg.data());
   EXPECT_EQ(EXIFGetULong(p + 686, false), 25u);
   EXPECT_EQ(EXIFGetULong(p + 690, false), 10u);
-  // No GPS data: the directory holds GPSVersionID alone.
-  EXPECT_EQ(EXIFGetUShort(p + 846, false), 1);
-  EXPECT_EQ(EXIFGetUShort(p + 848, false), 0);
+  // No GPS data: no GPS directory, and IFD0 points to none.
+  EXPECT_EQ(EXIFGetUShort(p + 846, false), 0);
+  for (uint16_t i = 0; i < EXIFGetUShort(p + 18, false); ++i) EXPECT_NE(EXIFGetUShort(p + 20 + 12 * i, false), 34853);
 
   uint8_t* block = nullptr;
   EXPECT_EQ(KIVBasicJPEGBuildExif(&prefs, &rec, &block, nullptr), 1);
   EXPECT_EQ(block, nullptr);
+}
+
+// The segment states the photo's own values and no others: ISOSpeed only for a
+// speed beyond ISO's SHORT, the photo's Exif version (2.30 at least with ISOSpeed),
+// "uncalibrated" where the photo's colour space is unknown, no GPS directory for a
+// photo without a position; and what a JPEG's EXIF must hold (exiftool's check).
+TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
+  struct Case {
+    uint32_t iso;
+    const char* stated;  // the photo's Exif version, "" for none
+    int16_t profileKind;
+    const char* expected;  // ISO, ISOSpeed, ExifVersion, ColorSpace
+  } cases[] = {
+      {100, "", 0, "100\n-\n0221\n65535\n"},
+      {100, "0230", 0, "100\n-\n0230\n65535\n"},
+      {3200, "0210", 2, "3200\n-\n0210\n1\n"},
+      {100000, "0220", 3, "65535\n100000\n0230\n65535\n"},
+      {100000, "0231", 0, "65535\n100000\n0231\n65535\n"},
+  };
+  const std::string dir = sktest::MakeTempDir("exif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iso) + " " + c.stated);
+    KIVLocalImageInfoRec rec;
+    FillRecord(rec);
+    rec.camera.isoSpeed = c.iso;
+    rec.profileKind = c.profileKind;
+    rec.FreeGPSInfo();
+    const std::string v = c.stated;
+    rec.exifVersion = v.empty() ? 0
+                                : uint32_t(uint8_t(v[0])) << 24 | uint32_t(uint8_t(v[1])) << 16 |
+                                      uint32_t(uint8_t(v[2])) << 8 | uint8_t(v[3]);
+    KIVPrefs prefs;
+    const std::string path = dir + "/iso" + std::to_string(&c - cases) + ".jpg";
+    sktest::WriteFile(path, WithSegment(Build(rec, prefs)));
+    EXPECT_EQ(Exiftool(path, {"ExifIFD:ISO", "ExifIFD:ISOSpeed", "ExifVersion", "ColorSpace", "GPSVersionID",
+                              "YCbCrPositioning"}),
+              std::string(c.expected) + "-\n1\n");
+    const sktest::RunResult check = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path});
+    EXPECT_EQ(check.out.find("requires ExifVersion"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("Missing required"), std::string::npos) << check.out;
+  }
 }

@@ -158,20 +158,33 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   const uint32_t ifd = EXIFGetULong(block.data() + 18, true);
   ASSERT_EQ(ifd, 26u);
   EXPECT_EQ(EXIFGetULong(block.data() + 22, true), 0u);
-  // ExposureTime, two ISO entries, version, two dates, bias.
-  ASSERT_EQ(EXIFGetUShort(block.data() + ifd, true), 7);
-  EXPECT_EQ(block.size(), 26u + 6 + 12 * 7 + 8 + 20 + 20 + 8);
+  // ExposureTime, ISO (a speed that fits its SHORT has no ISOSpeed), version, two dates, bias.
+  ASSERT_EQ(EXIFGetUShort(block.data() + ifd, true), 6);
+  EXPECT_EQ(block.size(), 26u + 6 + 12 * 6 + 8 + 20 + 20 + 8);
+  EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12, true), 34855);
+  EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12 + 8, true), 100);
   const uint32_t exposure = EXIFGetULong(block.data() + ifd + 2 + 8, true);
   EXPECT_EQ(EXIFGetULong(block.data() + exposure, true), 10u);
   EXPECT_EQ(EXIFGetULong(block.data() + exposure + 4, true), 2500u);
-  const uint32_t bias = EXIFGetULong(block.data() + ifd + 2 + 12 * 6 + 8, true);
+  const uint32_t bias = EXIFGetULong(block.data() + ifd + 2 + 12 * 5 + 8, true);
   EXPECT_EQ(EXIFGetLong(block.data() + bias, true), -4);
   EXPECT_EQ(EXIFGetULong(block.data() + bias + 4, true), 6u);
   // The version the photo stated, else 2.21.
-  EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12 * 3, true), 36864);
-  EXPECT_EQ(block.substr(ifd + 2 + 12 * 3 + 8, 4), "0221");
+  EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12 * 2, true), 36864);
+  EXPECT_EQ(block.substr(ifd + 2 + 12 * 2 + 8, 4), "0221");
   rec.exifVersion = 0x30323330;  // "0230"
-  EXPECT_EQ(KIVPSDBuildExifBlock(&rec).substr(ifd + 2 + 12 * 3 + 8, 4), "0230");
+  EXPECT_EQ(KIVPSDBuildExifBlock(&rec).substr(ifd + 2 + 12 * 2 + 8, 4), "0230");
+  // A speed beyond the SHORT: ISO 65535 and ISOSpeed, in an Exif 2.30 directory at least.
+  rec.exifVersion = 0x30323230;  // "0220"
+  rec.camera.isoSpeed = 102400;
+  const std::string high = KIVPSDBuildExifBlock(&rec);
+  ASSERT_EQ(EXIFGetUShort(high.data() + ifd, true), 7);
+  EXPECT_EQ(EXIFGetUShort(high.data() + ifd + 2 + 12 + 8, true), 65535);
+  EXPECT_EQ(EXIFGetUShort(high.data() + ifd + 2 + 24, true), 34867);
+  EXPECT_EQ(EXIFGetULong(high.data() + ifd + 2 + 24 + 8, true), 102400u);
+  EXPECT_EQ(high.substr(ifd + 2 + 12 * 3 + 8, 4), "0230");
+  rec.camera.isoSpeed = 100;
+  rec.exifVersion = 0x30323330;
   rec.camera.exposureTime = 2;
   const std::string slow = KIVPSDBuildExifBlock(&rec);
   const uint32_t at = EXIFGetULong(slow.data() + ifd + 2 + 8, true);
