@@ -1,6 +1,7 @@
 #include "Cache/CCachedImageServices.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,11 +47,16 @@ bool CCachedImageServices::GetUniqueName(const std::string& folder, std::string&
 }
 
 size_t CCachedImageServices::MaxNameBytes(const std::string& folder) {
+  // The limit of the nearest folder that exists: one question of its file system
+  // (what pathconf asks) instead of a stat and then that question.
   std::string path = folder.empty() ? std::string(".") : folder;
-  for (int up = 0; up < 64 && !DiskUtils::IsDirectory(path) && path.size() > 1; ++up)
+  struct statfs fs {};
+  for (int up = 0; up < 64; ++up) {
+    if (::statfs(path.c_str(), &fs) == 0) return fs.f_namelen > 0 ? static_cast<size_t>(fs.f_namelen) : 255;
+    if (path.size() <= 1) break;
     path = PathUtils::GetParentPath(path);
-  const long limit = ::pathconf(path.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<size_t>(limit) : 255;
+  }
+  return 255;
 }
 
 bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string& name,

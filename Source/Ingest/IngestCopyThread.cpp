@@ -24,6 +24,7 @@
 #include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ReadAhead.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Ingest/IngestFileCopy.h"
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr uint64_t kBlockSize = 32768;
+// How many photos ahead of the copy their descriptions are read.
+constexpr size_t kReadAheadPhotos = 4;
 constexpr uint32_t kJPEGType = 0x4A504547;  // 'JPEG'
 
 const std::regex& JunkFiles() {
@@ -616,8 +619,25 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
     }
   } forget{this, run};
 
+  // The next photos' descriptions are read on a helper thread while this one
+  // copies; only those of the photos that will be copied.
+  std::vector<const FileCopySpec*> toRead;
+  toRead.reserve(m_copyList.size());
+  for (const FileCopySpec& entry : m_copyList) {
+    const bool read = entry.item && !run.attached.count(Lower(entry.FullPath())) &&
+                      !(m_setup->IncrementalIngest() && m_incremental.alreadyCopied(entry.sourcePath, RecordPath(entry),
+                                                                                   entry.size, entry.modificationTime));
+    toRead.push_back(read ? &entry : nullptr);
+  }
+  KIVPrefs aheadPrefs(m_prefs);
+  ReadAhead ahead(toRead.size(), kReadAheadPhotos, [&](size_t i) {
+    if (toRead[i] && !IsTaskCancelled(id())) toRead[i]->GetImageInfo(&aheadPrefs);
+  });
+  size_t index = 0;
+
   for (const FileCopySpec& entry : m_copyList) {
     if (IsTaskCancelled(id())) return;
+    ahead.Claim(index++);
     try {
       const std::string full = entry.FullPath();
       const std::string root = VolumeRootOf(full);

@@ -13,6 +13,7 @@
 
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
@@ -193,6 +194,9 @@ bool IngestCopyServices::CheckWorkCopy(const std::string& source, const std::str
   off_t sourceSize = 0, copySize = -1;
   if (!SizeOf(source, sourceSize) || !SizeOf(work, copySize) || sourceSize != copySize) return false;
   if (tCompareContents && !SameContents(source, work)) return false;
+  // A batch's copies are written out by its flush, which lands in the background;
+  // starting their writeback here would only hold up the next copy.
+  if (DurableBatch::Current()) return true;
   return StartWriteback(work);
 }
 

@@ -2,7 +2,8 @@
 // written under a hidden work name in the destination folder, checked against the
 // source, given the stationery, and only then renamed (never over an existing
 // file) to its unique final name. A failed copy leaves nothing behind. Writeback
-// starts at once; SyncFolder makes a destination durable in one call.
+// starts at once (a batch's copies leave it to the batch's flush); SyncFolder
+// makes a destination durable in one call.
 //
 // Threads: any thread; the per-copy callback and the content check are set for
 // the calling thread only.

@@ -226,8 +226,9 @@ std::function<void()> SortInfoRecorder(const KIVImageInfoRec* info, const IPTCRe
   const auto fraction = info->captureDate.fraction;
   const uint32_t typeCode = info->typeCode;
   return [=] {
-    DiskUtils::FileInfo file;
-    if (!DiskUtils::GetFileInfo(file, path)) {
+    // The copy's time and size only: its access bits would cost questions to the disk.
+    int64_t modified = 0, size = 0;
+    if (!DiskUtils::GetFileSizesAndDates(path, nullptr, &modified, &size, nullptr)) {
       SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() failed to GetFileInfo for '%s'", path.c_str());
       return;
     }
@@ -242,7 +243,7 @@ std::function<void()> SortInfoRecorder(const KIVImageInfoRec* info, const IPTCRe
     // Queued, not waited for: a reader's request queues behind it, and the copies
     // need not wait while the sort cache commits to its disk.
     SKSortCache::StoreSortInfoFor(path, SKSortCacheInfo(colorClass, rating, tag, fraction, capture,
-                                                        file.modificationTime, static_cast<uint64_t>(file.dataSize),
+                                                        modified, static_cast<uint64_t>(size),
                                                         static_cast<int64_t>(sidecarTime), sidecarSize));
   };
 }
@@ -552,9 +553,10 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
   if (Logging()) SKLog("CopyFile::FileCopyEx() preparing drop folder");
   // A move deletes its source on the strength of the copy's own flush, and a drop
   // box is delivered from a work folder at once: neither waits for a batch.
-  const bool ownFlush = request.move || DiskUtils::IsDropBoxFolder(request.destinationFolder);
+  const bool dropBox = DiskUtils::IsDropBoxFolder(request.destinationFolder);
+  const bool ownFlush = request.move || dropBox;
   DurableBatch::Deferring unbatched(ownFlush ? nullptr : DurableBatch::Current());
-  if (!DiskUtils::IsDropBoxFolder(request.destinationFolder)) {
+  if (!dropBox) {
     if (Logging()) SKLog("CopyFile::FileCopyEx() calling DoFileCopy");
     const bool result = DoFileCopy(services, prefs, request, request.destinationFolder, name);
     if (Logging()) SKLog("CopyFile::FileCopyEx() called DoFileCopy, result = %ld", static_cast<long>(result));

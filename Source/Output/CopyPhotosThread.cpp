@@ -10,6 +10,7 @@
 #include "Foundation/DurableBatch.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ReadAhead.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/VTExceptionHandler.h"
@@ -25,6 +26,9 @@ namespace {
 OpenCopyDestinationsFn gOpenDestinations = nullptr;
 
 bool Logging() { return SKLogIsActiveFor(SKDebug::COPY_MOVE_LOGGING); }
+
+// How many photos ahead of the copy their descriptions are read.
+constexpr size_t kReadAheadPhotos = 4;
 
 struct RecordHolder {
   IPTCRec* rec = nullptr;
@@ -221,7 +225,15 @@ void CopyPhotosThread::Run() {
     report(lost < m_items.size() ? lost : 0, why);
     return false;
   };
+  // The next photos' descriptions are read on a helper thread while this one
+  // copies (a move only renames: it has nothing to overlap).
+  KIVPrefs aheadPrefs(m_prefs);
+  ReadAhead ahead(batch ? m_items.size() : 0, kReadAheadPhotos, [&](size_t i) {
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&aheadPrefs, m_document, m_items[i], info);
+  });
   for (size_t i = 0; i < m_items.size(); ++i) {
+    ahead.Claim(i);
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
     if (!copyOne(m_items[i], true)) {
       if (!commit()) return;
