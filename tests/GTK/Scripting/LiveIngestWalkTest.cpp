@@ -140,26 +140,35 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     Collect(&dialog, entries);
     return entries;
   }
+  // Clicks the middle of the widget with the real pointer, without a fixed pause
+  // after each step: every caller waits for what the click does.
+  static void Click(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}, 0);
+    sktest::Xdotool({"click", "1"}, 0);
+  }
   // Clicks into the field, clears it with the keys and types the text.
   static void TypeInto(Gtk::Entry& entry, const std::string& text) {
-    sktest::ClickWidget(entry);
+    Click(entry);
     ASSERT_TRUE(sktest::WaitFor([&] { return entry.has_focus(); }, 10));
-    sktest::Xdotool({"key", "ctrl+a", "BackSpace"});
-    if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 300);
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 0);
+    ASSERT_TRUE(sktest::WaitFor([&] { return entry.get_text().empty(); }, 10)) << entry.get_text();
+    if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 0);
     ASSERT_TRUE(sktest::WaitFor([&] { return entry.get_text() == text; }, 10)) << entry.get_text();
   }
   static void ClickCheck(Gtk::Window& dialog, const std::string& label) {
     auto* check = WithLabel<Gtk::CheckButton>(dialog, label);
     ASSERT_NE(check, nullptr) << label;
     const bool was = check->get_active();
-    sktest::ClickWidget(*check);
+    Click(*check);
     ASSERT_TRUE(sktest::WaitFor([&] { return check->get_active() != was; }, 10)) << label;
   }
   static void ClickLabelled(Gtk::Window& dialog, const std::string& label) {
     auto* button = WithLabel<Gtk::Button>(dialog, label);
     ASSERT_NE(button, nullptr) << label;
     ASSERT_TRUE(button->get_sensitive()) << label;
-    sktest::ClickWidget(*button);
+    Click(*button);
   }
   // The text of the dialog's first label that starts with `start`, "" when none.
   static std::string LabelStarting(Gtk::Window& dialog, const std::string& start) {
