@@ -620,10 +620,16 @@ bool Imperfect(const Dump& d) {
   });
 }
 
-// The cache of one test's files: the original's dumps and pixel digest.
+// The cache of one test's files: the original's bytes, dumps and pixel digest.
 struct Originals {
   std::map<std::string, Before> dumps;
-  std::map<std::string, std::string> pixels;
+  std::map<std::string, std::string> pixels, bytes;
+  // (Read once: every command starts from the same files.)
+  const std::string& Bytes(const std::string& relative) {
+    auto it = bytes.find(relative);
+    if (it == bytes.end()) it = bytes.emplace(relative, sktest::ReadFile(sktest::TestDataPath(relative))).first;
+    return it->second;
+  }
   const Before& Of(const std::string& relative) {
     auto it = dumps.find(relative);
     if (it == dumps.end()) it = dumps.emplace(relative, DumpBefore(sktest::TestDataPath(relative))).first;
@@ -640,6 +646,7 @@ struct Originals {
 // One copy of a file in the command's folder, and what it was before the command.
 struct Copy {
   std::string relative, path, bytes;
+  std::string after;  // the bytes after the command (and the group's read-back)
   std::set<std::string> sidecars;
   std::map<std::string, std::string> sidecarBytes;
   Before setUp;  // the dumps after a set-up that is not the command's
@@ -690,10 +697,9 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
   for (const auto& step : c.setup) RunStep(step, paths);
   const bool setUp = !c.setup.empty() && !c.setupIsPart;
   for (Copy& f : files) {
-    f.bytes = setUp ? sktest::ReadFile(f.path) : sktest::ReadFile(sktest::TestDataPath(f.relative));
+    f.bytes = setUp ? sktest::ReadFile(f.path) : originals.Bytes(f.relative);
     // (A set-up that left the file as it was leaves it read as the original.)
-    if (setUp)
-      f.setUp = f.bytes == sktest::ReadFile(sktest::TestDataPath(f.relative)) ? originals.Of(f.relative) : DumpBefore(f.path);
+    if (setUp) f.setUp = f.bytes == originals.Bytes(f.relative) ? originals.Of(f.relative) : DumpBefore(f.path);
     if (!c.setupIsPart) takeSidecars(f);
   }
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
@@ -701,7 +707,10 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
   group.alone = PerCopy(c.write);
   if (!c.readBack.empty() && !PerCopy(c.readBack)) group.readBack = sktest::Run(Expand(c.readBack, paths, ""));
   group.files = files.size();
-  for (const Copy& f : files) group.unchanged += sktest::ReadFile(f.path) == f.bytes ? 1 : 0;
+  for (Copy& f : files) {
+    f.after = sktest::ReadFile(f.path);
+    group.unchanged += f.after == f.bytes ? 1 : 0;
+  }
   for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
 }
 
@@ -709,7 +718,7 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   const std::string& relative = f.relative;
   const std::string& copy = f.path;
   SCOPED_TRACE(c.name + " on " + relative);
-  const bool changed = sktest::ReadFile(copy) != f.bytes;
+  const bool changed = f.after != f.bytes;
   bool sidecarChanged = SidecarsOf(copy) != f.sidecars;
   for (const auto& [s, b] : f.sidecarBytes)
     if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;

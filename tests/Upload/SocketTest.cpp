@@ -83,12 +83,26 @@ TEST_F(SocketTest, CreateClearsTheAttachedAbortFlagAndEmptySendsSucceed) {
   EXPECT_TRUE(socket.is_aborted());
 }
 
+// A socket that notes each pause between attempts instead of sleeping it: the one
+// real pause below shows a pause of a second takes a second.
+class PauseNotingSocket : public TCPSocket {
+ public:
+  bool wait_abort(int milliseconds) override {
+    pauses.push_back(milliseconds);
+    return false;
+  }
+  std::vector<int> pauses;
+};
+
 TEST_F(SocketTest, RefusedPortTakesTwentyOneAttemptsASecondApart) {
-  TCPSocket socket;
+  PauseNotingSocket socket;
   ASSERT_TRUE(socket.create("127.0.0.1", ClosedPort()));
-  const auto start = Clock::now();
   EXPECT_FALSE(socket.connect());
-  EXPECT_GE(SecondsSince(start), 19.0);
+  EXPECT_EQ(socket.pauses, std::vector<int>(20, 1000));
+  TCPSocket real;
+  const auto start = Clock::now();
+  EXPECT_FALSE(real.wait_abort(TCPSocket::kConnectRetryMilliseconds));
+  EXPECT_GE(SecondsSince(start), 1.0);
   const std::string log = Log();
   EXPECT_EQ(CountOf(log, "TCPSocket::connect() failed, waiting and trying again"), 20);
   EXPECT_EQ(CountOf(log, "TCPSocket::connect() failed permanently"), 1);

@@ -36,8 +36,9 @@ namespace sktest::day {
 
 // Types the text with the real keyboard while the main loop runs: xdotool lends a
 // spare key each character outside the keyboard map for as long as it types it, so
-// the program must read each key while xdotool runs, not after.
-inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments) {
+// the program must read each key while xdotool runs, not after. Then the program
+// handles what came for `settleMs` (0 where the caller waits for what it must do).
+inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments, int settleMs = 100) {
   std::vector<std::string> args{"timeout", "60", sktest::FindProgram("xdotool")};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -51,7 +52,7 @@ inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  sktest::PumpEvents(100);
+  sktest::PumpEvents(settleMs);
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 inline bool TypeText(const std::string& text) { return XdotoolWhileRunning({"type", "--delay", "60", text}); }
@@ -72,7 +73,8 @@ inline bool TypeIntoView(Gtk::TextView& view, const std::string& text) {
         ch == "Ü" ? std::vector<std::string>{"key", "shift+Udiaeresis"} : std::vector<std::string>{"type", ch};
     bool typed = false;
     for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
-      if (!XdotoolWhileRunning(send)) return false;
+      // (Each character is waited for: no fixed pause after each.)
+      if (!XdotoolWhileRunning(send, 0)) return false;
       typed = sktest::WaitFor([&] { return now() == wanted; }, 3);
       if (typed) break;
       // Take back whatever came instead, then type the character again.

@@ -115,6 +115,15 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     sktest::ClickWidget(*item);
   }
 
+  // Clicks the middle of the widget with the real pointer, without a fixed pause
+  // after each step: every caller waits for what the click does.
+  static void Click(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}, 0);
+    sktest::Xdotool({"click", "1"}, 0);
+  }
+
   // Fills the Save As dialog for the destination "Folder:" with `folder` typed into
   // its field and `path` into the path field, then clicks Save. When the dialog
   // comes back (an error), it is cancelled.
@@ -125,18 +134,19 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     auto* save = ById<Gtk::Button>(&dialog, "tag_1");
     ASSERT_TRUE(radio && root && pathEntry && save);
     ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100).exitCode, 0);
-    sktest::ClickWidget(*radio);
+    Click(*radio);
     ASSERT_TRUE(WaitFor([&] { return radio->get_active(); }, 5));
     for (auto [entry, text] : {std::pair{root, folder}, std::pair{pathEntry, path}}) {
-      sktest::ClickWidget(*entry);
+      Click(*entry);
       ASSERT_TRUE(WaitFor([&] { return entry->has_focus(); }, 5));
-      sktest::Xdotool({"key", "ctrl+a", "BackSpace"});
-      if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 300);
+      sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 0);
+      ASSERT_TRUE(WaitFor([&, e = entry] { return e->get_text().empty(); }, 10)) << entry->get_text();
+      if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 0);
       ASSERT_TRUE(WaitFor([&, e = entry, t = text] { return e->get_text() == t; }, 10)) << entry->get_text();
     }
     ASSERT_TRUE(save->get_sensitive());
     const size_t asked = m_boxes.asked.size();
-    sktest::ClickWidget(*save);
+    Click(*save);
     // The job runs behind its progress window, the dialog hidden; afterwards the
     // dialog stays closed, or it comes back over a message.
     ASSERT_TRUE(WaitFor([&] { return !dialog.get_visible() || m_boxes.asked.size() > asked; }, 90));

@@ -116,6 +116,14 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
       if (CIngestTasksDialog::GetTaskRow(id, row)) return id;
     return 0;
   }
+  // Clicks the middle of the widget with the real pointer, without a fixed pause
+  // after each step: every caller waits for what the click does.
+  static void Click(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}, 0);
+    sktest::Xdotool({"click", "1"}, 0);
+  }
   // Opens the menu bar's `menu` and clicks its item `title` with the real pointer.
   static void ClickMenuItem(ContactSheetWindow& window, const std::string& menu, const std::string& title) {
     Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
@@ -124,15 +132,19 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(top && top->get_submenu()) << menu;
     ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}, 100).exitCode, 0);
     Gtk::MenuItem* item = nullptr;
-    ASSERT_TRUE(sktest::WaitFor(
-        [&] {
-          if (!top->get_submenu()->get_mapped()) sktest::ClickWidget(*top);
-          item = sktest::FindMenuItem(*top->get_submenu(), title);
-          return item && item->get_sensitive() && item->get_mapped();
-        },
-        30))
-        << menu << " > " << title;
-    sktest::ClickWidget(*item);
+    // The menu is clicked open again when a loaded machine lost the click.
+    bool ready = false;
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+      if (!top->get_submenu()->get_mapped()) Click(*top);
+      ready = sktest::WaitFor(
+          [&] {
+            item = sktest::FindMenuItem(*top->get_submenu(), title);
+            return item && item->get_sensitive() && item->get_mapped();
+          },
+          10);
+    }
+    ASSERT_TRUE(ready) << menu << " > " << title;
+    Click(*item);
   }
   // The dialog's text fields, or fewer when it has not all of them.
   static std::vector<Gtk::Entry*> Fields(Gtk::Window& dialog) {
@@ -142,24 +154,25 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
   }
   // Clicks into the field, clears it with the keys and types the text.
   static void TypeInto(Gtk::Entry& entry, const std::string& text) {
-    sktest::ClickWidget(entry);
+    Click(entry);
     ASSERT_TRUE(sktest::WaitFor([&] { return entry.has_focus(); }, 10));
-    sktest::Xdotool({"key", "ctrl+a", "BackSpace"});
-    if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 300);
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 0);
+    ASSERT_TRUE(sktest::WaitFor([&] { return entry.get_text().empty(); }, 10)) << entry.get_text();
+    if (!text.empty()) sktest::Xdotool({"type", "--delay", "10", text}, 0);
     ASSERT_TRUE(sktest::WaitFor([&] { return entry.get_text() == text; }, 10)) << entry.get_text();
   }
   static void ClickCheck(Gtk::Window& dialog, const std::string& label) {
     auto* check = WithLabel<Gtk::CheckButton>(dialog, label);
     ASSERT_NE(check, nullptr) << label;
     const bool was = check->get_active();
-    sktest::ClickWidget(*check);
+    Click(*check);
     ASSERT_TRUE(sktest::WaitFor([&] { return check->get_active() != was; }, 10)) << label;
   }
   static void ClickLabelled(Gtk::Window& dialog, const std::string& label) {
     auto* button = WithLabel<Gtk::Button>(dialog, label);
     ASSERT_NE(button, nullptr) << label;
     ASSERT_TRUE(button->get_sensitive()) << label;
-    sktest::ClickWidget(*button);
+    Click(*button);
   }
   // The text of the dialog's first label that starts with `start`, "" when none.
   static std::string LabelStarting(Gtk::Window& dialog, const std::string& start) {
