@@ -43,8 +43,6 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
   return selection;
 }
 
-// The items' folders decide: a camera card is a volume. A file gone since the
-// scan fails too: the writers would skip it and answer success.
 namespace {
 
 // The item's file holds metadata and no picture: every tool refuses it.
@@ -56,6 +54,8 @@ bool ItemHasNoImageData(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
 
 }  // namespace
 
+// The items' folders decide: a camera card is a volume. A file gone since the
+// scan fails too: the writers would skip it and answer success.
 bool BatchCanModifyItem(CSKDoc* document, uint32_t cell) { return BatchWhyNotModifiable(document, cell).empty(); }
 
 std::string BatchWhyNotModifiable(CSKDoc* document, uint32_t cell) {
