@@ -1,6 +1,6 @@
 // Fuzz target of the JPEG module's header scan and of the readers that follow the
 // places it records (ICC chunks, XMP packet, IIM data, the embedded image a cell
-// is decoded from). The module reads through
+// is decoded from, the walk that tells a file without a picture). The module reads through
 // VTFILE, so each input goes to one scratch file per process.
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
@@ -34,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KIVLocalImageInfoRec rec;
     rec.SetPath(ScratchPath());
     rec.typeCode = kKIVJPEGType;
+    // The walk that tells a file without a picture: from the start of image before the
+    // scan (as for a record the EXIF reader alone filled), from where it stopped after.
+    KIVHasNoImageData(&rec);
     if (KIVJPEGGetImageInfo(&prefs, &rec, nullptr) != 0) continue;
+    KIVHasNoImageData(&rec);
     uint8_t* block = nullptr;
     uint32_t length = 0;
     if (KIVJPEGLoadICCProfile(&prefs, &rec, &block, &length, nullptr) == 0) std::free(block);

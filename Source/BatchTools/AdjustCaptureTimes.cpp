@@ -11,6 +11,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
@@ -101,6 +102,12 @@ void AdjustCaptureTimesThread::Body() {
           if (!info) {
             m_notAdjusted.Add(document, cell, UnreadableReason(&prefs, document->ItemPathToFile(cell)), false,
                               SKDoc_ItemName(document, cell));
+            continue;
+          }
+          // A file without a picture is refused before any write, and the run goes on.
+          if (KIVHasNoImageData(info.get())) {
+            m_notAdjusted.Add(document, cell, "it has no image data, only metadata; its metadata was not changed",
+                              false, SKDoc_ItemName(document, cell));
             continue;
           }
           VTDateTime when, recorded;

@@ -19,6 +19,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
+#include "KIV/KIVNoImageData.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 
@@ -41,6 +42,17 @@ BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
   selection.selectedCount = ContactSheetView_CalcNumItemsSelected(view);
   return selection;
 }
+
+namespace {
+
+// The item's file holds metadata and no picture: every tool refuses it.
+bool ItemHasNoImageData(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell) {
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(prefs, doc, cell, info);
+  return info && KIVHasNoImageData(info.get());
+}
+
+}  // namespace
 
 // The items' folders decide: a camera card is a volume. A file gone since the
 // scan fails too: the writers would skip it and answer success.
@@ -246,6 +258,9 @@ void BatchToolThread::Loop() {
         m_unchanged.Add(doc, cell, reason, nothingToDo);
       }
       OnPlaceholder(cell);
+    } else if (ItemHasNoImageData(&m_prefs, doc, cell)) {
+      // Refused before the tool starts on it, and the run goes on with the next photo.
+      if (names) m_unchanged.Add(doc, cell, "it has no image data, only metadata; its metadata was not changed");
     } else {
       if (const std::string message = ItemMessage(cell); !message.empty()) ProgressDialogSetMessage(m_dialog, message);
       const BatchFilesState before = names ? BatchFilesState::Of(doc, cell) : BatchFilesState();

@@ -4,6 +4,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatus.h"
 #include "Settings/CPreferences.h"
 
@@ -84,6 +85,13 @@ bool DeleteMetadataWorker::DoCell(uint32_t cell) {
     for (const std::string& file : files)
       m_unchanged.Add(doc, cell, "it holds no " + DeleteMetadataKindsText(asked, "or") + "; nothing to remove", true,
                       PathUtils::GetLastPathComponent(file));
+    return true;
+  }
+  // A file without a picture is refused before any write; the run goes on.
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&m_prefs, doc, cell, info);
+  if (info && KIVHasNoImageData(info.get())) {
+    m_unchanged.Add(doc, cell, "it has no image data, only metadata; its metadata was not changed");
     return true;
   }
   const DeleteMetadataFlags& f = m_flags;

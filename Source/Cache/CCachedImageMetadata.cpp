@@ -16,6 +16,7 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "KIV/KIVThumbnails.h"
@@ -234,6 +235,10 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
 bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true) || !KIVGetLocalImageInfo(rec.get())) return false;
+  if (KIVHasNoImageData(rec.get())) {
+    if (why) *why = "\"" + GetFileName() + "\" was left unchanged: it has no image data, only metadata; its metadata was not changed.";
+    return true;
+  }
   std::string what;
   if (KIVCheckXMPBeforeSave(prefs, rec.get(), &what) != kKIVBadJPEGData) return false;
   SKLog("'%s': %s does not parse; the IPTC save is refused", GetFilePath().c_str(), what.c_str());

@@ -9,6 +9,7 @@
 #include "FindReplace/FindRecordFields.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
@@ -60,6 +61,9 @@ bool DocumentFindItems::SaveRecord(uint32_t cell, IPTCRec* record) {
   return false;
 }
 std::string DocumentFindItems::WhyNotWritable(uint32_t cell) {
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(Prefs(), m_document, cell, info);
+  if (info && KIVHasNoImageData(info.get())) return "it has no image data, only metadata";
   if (SKDoc_ItemCanUpdateIPTC(Prefs(), m_document, cell)) return std::string();
   return "Skarda cannot write IPTC/XMP into " + BatchFileKind(ItemName(cell)) + " files";
 }

@@ -23,6 +23,7 @@
 #include "BatchTools/BatchToolFrame.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCStationery.h"
@@ -151,6 +152,10 @@ void ApplyToSelectedThread::ApplyAll() {
           ProgressDialogSetErrorCode(m_dialog, 4);
           Leave(cell, "the file could not be read");
           stop = true;
+        } else if (KIVHasNoImageData(info.get())) {
+          // Refused before any write; the run goes on with the next photo.
+          Leave(cell, "it has no image data, only metadata; its metadata was not changed");
+          ProgressDialogSetErrorCode(m_dialog, 4);
         } else {
           ProgressDialogSetMessage(m_dialog, message);
           const std::optional<std::string> was = PackedIIM(m_prefs, record);

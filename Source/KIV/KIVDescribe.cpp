@@ -11,6 +11,7 @@
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IPTCRec.h"
@@ -256,6 +257,41 @@ int KIVReloadImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, uint32_t type) {
     SKLog("Unexpected exception in KIVReloadImageInfo()");
     return kKIVException;
   }
+}
+
+bool KIVHasNoImageData(KIVImageInfoRec* rec) {
+  const KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec);
+  if (!local || rec->typeCode != kKIVJPEGType) return false;
+  VTFILE* f = vtfopen(rec->GetFullPath().c_str(), "rb");
+  if (!f) return false;
+  // From where the header scan stopped (a record read by the EXIF reader alone has no
+  // such place: from the start of image), over the segments up to the first scan or
+  // an end of image before one.
+  uint64_t p = local->imageDataOffset > local->soiOffset ? local->imageDataOffset : uint64_t(local->soiOffset) + 2;
+  bool none = false;
+  for (int segments = 0; segments < 4096; ++segments) {
+    uint8_t m[4] = {};
+    uint32_t got = 0;
+    // (A read that meets the end of the file answers false with what it got.)
+    if (!vtfseek(f, int64_t(p), SEEK_SET)) break;
+    vtfread(f, m, 4, &got);
+    if (got < 2 || m[0] != 0xFF) break;
+    if (m[1] == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (m[1] == 0xD9) none = true;
+    if (m[1] == 0xD9 || m[1] == 0xDA || got < 4) break;
+    if (m[1] == 0xD8) {
+      p += 2;
+      continue;
+    }
+    const uint32_t length = (uint32_t(m[2]) << 8) | m[3];
+    if (length < 2) break;
+    p += 2 + length;
+  }
+  vtfclose(f);
+  return none;
 }
 
 int KIVResetImageInfo(KIVImageInfoRec* rec) {

@@ -19,6 +19,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
@@ -485,6 +486,7 @@ int KIVDeleteMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, bool exif, bool ipt
     if (!L || !FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVOK;
     if (int status = KIVGetImageInfo(prefs, rec, 1)) return status;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
 
     int moduleStatus = kKIVOK;
     if (info->metadataMode == kKIVMetadataInFile || info->metadataMode == kKIVMetadataRawWithSidecar) {

@@ -7,6 +7,7 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVICCProfilesInternal.h"
 
@@ -280,6 +281,7 @@ int KIVEmbedICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t* data, uin
     const KIVPluginProcs* procs = ProcsFor(rec);
     if (!procs) return kKIVBadArgument;
     if (KIVGetImageInfo(prefs, rec, 1) != kKIVOK) return kKIVBadArgument;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     if (rec->profileKind == kKIVProfileEmbedded && !replaceExisting) return kKIVProfileAlreadyPresent;
     KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec);
     if (!local) return kKIVBadArgument;

@@ -8,6 +8,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
@@ -111,6 +112,7 @@ int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC) {
     if (!L) return kKIVBadArgument;
     // The record keeps the caller's marks; the file is not to be touched.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     const int16_t index = KIVGetPluginIndex(rec->typeCode);
     if (index < 0) return kKIVBadArgument;
     const KIVPluginInfo* info = KIVGetPluginInfo(index);

@@ -14,6 +14,7 @@
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
@@ -144,6 +145,7 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
     if (!L) return kKIVBadArgument;
     // Refused before the record changes: it is to show what the file holds.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     // Every date moves by what the capture date moves, each from its own value, so
     // that the dates keep their differences to one another.
     const int64_t shift = WallClockSecondsBetween(rec->captureDate, when);
@@ -316,6 +318,7 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       result = KIVResolutionOutcome::kFolderNotModifiable;
       return kKIVFolderNotModifiable;
     }
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     rec->resolutionUnit = int16_t(unit);
     rec->resolution = int16_t(resolution);
     // A Photoshop document always has a resolution: one without the resource gets it.
@@ -400,6 +403,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
     // The record keeps the turn either way: the sheet shows it for the session.
     rec->rotation = int16_t(rotation);
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     if (L->orientationEntryCount <= 0) return kKIVOK;
     const std::string path = rec->GetFullPath();
     DiskUtils::WritableFile writable(path);
@@ -467,6 +471,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float l
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
     if (!DiskUtils::IsWritable(rec->GetFolderPath()) || !DiskUtils::CanModifyPath(rec->GetFolderPath()))
       return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     KIVGPSInfo* gps = rec->GetGPSInfo();
     if (!gps) return kKIVOutOfMemory;
     KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
@@ -595,6 +600,7 @@ int KIVMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool doMask, bool exif,
   try {
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     const KIVPluginProcs* procs = nullptr;
     if (!kiv_internal::FindModule(rec->typeCode, nullptr, nullptr, &procs)) return kKIVBadArgument;
     if (!procs->MaskUnmask) return kKIVOK;

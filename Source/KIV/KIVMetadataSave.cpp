@@ -14,6 +14,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
@@ -225,6 +226,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     // The format modules skip a folder they may not change and answer success; the
     // save must say that nothing was written, and leave the record as the file is.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
     const KIVPluginInfo* info = nullptr;
     const KIVPluginProcs* procs = nullptr;
@@ -403,6 +405,7 @@ int KIVUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool updateSidecar) {
     if (info->metadataMode != kKIVMetadataRawWithSidecar) return kKIVOK;
     // Neither the sidecar nor the raw file may change there.
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (updateSidecar) {
       IPTCRec* fresh = IPTCNewRecord();
@@ -438,6 +441,7 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (int status = KIVGetImageInfo(&P, rec, 1)) return status;
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
+    if (KIVHasNoImageData(rec)) return kKIVNoImageData;
     const std::string sidecarPath = KIVGetXMPSidecarPath(rec, nullptr);
 
     ImageLoadGate::ExclusiveHolder gate;

@@ -1,4 +1,5 @@
 #include "KIV/KIVStatus.h"
+#include "KIV/KIVNoImageData.h"
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
@@ -59,6 +60,8 @@ const char* KIVStatusWords(int status, KIVStatusFrom from) {
     case kKIVFolderNotModifiable:
       return "the photo's folder cannot be changed (it is read-only, or a camera card the preferences protect); "
              "nothing was written";
+    case kKIVNoImageData:
+      return "the file has no image data, only metadata; its metadata was not changed";
     case kKIVTypeChanged:
       return "the file's type changed while it was read";
 

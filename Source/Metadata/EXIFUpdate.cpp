@@ -21,6 +21,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
@@ -643,6 +644,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bo
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
     if (!L || !record->gps || !DiskUtils::CanModifyPath(record->GetFolderPath())) return false;
+    if (KIVHasNoImageData(record)) return Report(status, kKIVNoImageData);
     const KIVGPSInfo& gps = *record->gps;
     const std::string path = record->GetFullPath();
     const bool complete = L->gpsPositionValid && L->gpsIFDOffset && L->gpsLatitudeRefPos &&
@@ -841,6 +843,7 @@ int EXIFSyncIFD0TextsWithIPTC(KIVPrefs*, KIVImageInfoRec* record, IPTCRec* iptc)
     if (!L || !iptc) return kEXIFErrNoLocalInfo;
     if (!L->exifSegmentOffset || !L->exifSegmentSize) return 0;
     if (!DiskUtils::CanModifyPath(record->GetFolderPath())) return 0;
+    if (KIVHasNoImageData(record)) return kKIVNoImageData;
     EXIFSegmentEdits texts, applied;
     texts.setCopyright = texts.setArtist = texts.setDescription = true;
     texts.copyright = iptc->copyrightNotice;

@@ -16,6 +16,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVBitmapSeams.h"
 #include "KIV/KIVCrops.h"
@@ -266,6 +267,10 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     bool fromPreview = useRawPreview;
     const bool movie = SKDoc_ItemIsAMovie(doc, prefs, cell);
     if (!movie) KIVIsRawType(info->typeCode, &raw);
+    if (!movie && KIVHasNoImageData(info.get())) {
+      job.Refuse("it has no image data, only metadata; nothing was saved");
+      return false;
+    }
     if (movie) {
       bitmap.reset(KIVMacRenderVideoFrame(prefs, info.get(), 0, &status));
     } else {

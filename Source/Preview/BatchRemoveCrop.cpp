@@ -9,6 +9,8 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "Document/SKDocAccess.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 
 namespace {
@@ -42,6 +44,12 @@ class DocumentTarget : public BatchRemoveCropTarget {
     return m_document->SetItemNormalizedCrop(cell, true, &m_prefs, &crop, true);
   }
   std::string Name(uint32_t cell) override { return m_document->ItemName(cell); }
+  std::string WhyNotWritable(uint32_t cell) override {
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&m_prefs, m_document, cell, info);
+    if (info && KIVHasNoImageData(info.get())) return "it has no image data, only metadata; its crop was not changed";
+    return std::string();
+  }
   void Pause() override {
     if (m_document) m_document->PauseSpotlightSearchQuery();
   }
@@ -108,7 +116,13 @@ void BatchRemoveCropThread::operator()() {
             m_target.ReadCrop(cell, &crop);
             if (!(crop.left == 0 && crop.top == 0 && crop.right == 1 && crop.bottom == 1)) {
               ProgressDialogSetMessage(m_dialog, "Removing crop from " + m_target.Name(cell) + "...");
-              if (!m_target.StoreCrop(cell, whole)) ++m_failures;
+              // Refused before the write, named with the reason; the run goes on.
+              if (const std::string why = m_target.WhyNotWritable(cell); !why.empty()) {
+                m_refused.push_back(m_target.Name(cell) + ": " + why);
+                ++m_failures;
+              } else if (!m_target.StoreCrop(cell, whole)) {
+                ++m_failures;
+              }
             }
           }
           ProgressDialogSetPercent(m_dialog, int32_t(double(i) / double(n) * 100));
@@ -134,21 +148,25 @@ void BatchRemoveCropThread::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-std::string BatchRemoveCropResultText(int failures, bool stopped) {
+std::string BatchRemoveCropResultText(int failures, bool stopped, const std::vector<std::string>& refused) {
   if (stopped || failures <= 0) return "";
-  return failures == 1 ? kOneFailed : kSomeFailed;
+  std::string text = failures == 1 ? kOneFailed : kSomeFailed;
+  for (const std::string& line : refused) text += "\n" + line;
+  return text;
 }
 
-void BatchRemoveCrop::Run() {
+int BatchRemoveCrop::Run() {
   std::unique_ptr<BatchRemoveCropTarget> target = MakeBatchRemoveCropTarget(m_view);
-  RunWith(*target);
+  const int failures = RunWith(*target);
   // The grid and everything that shows the photos draw the crops again.
   ContactSheetView_UpdateAll(m_view);
   if (CSKDoc* document = ContactSheetView_Document(m_view)) document->MessageUpdateItem(kAllDocumentCells, 0);
+  return failures;
 }
 
-void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
-  if (!target.HaveDocument() || target.SelectedCount() == 0) return;
+int BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
+  if (!target.HaveDocument() || target.SelectedCount() == 0) return 0;
+  int failures = 0;
   target.Pause();
   if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, MB_OKCANCEL, 0) == IDOK) {
     std::string text;
@@ -158,11 +176,13 @@ void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
       RunProgressDialog(&worker);
       AppUtils::SetBusy(false);
       worker.Join();
-      text = BatchRemoveCropResultText(worker.Failures(), worker.Stopped());
+      failures = worker.Failures();
+      text = BatchRemoveCropResultText(worker.Failures(), worker.Stopped(), worker.Refused());
     }
     if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
   }
   target.Resume();
+  return failures;
 }
 
 void InstallBatchRemoveCrop() { SetSheetToolRunner(SheetTool::BatchRemoveCrops, &RunForView); }

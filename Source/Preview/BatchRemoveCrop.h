@@ -30,6 +30,8 @@ class BatchRemoveCropTarget {
   virtual bool ReadCrop(uint32_t cell, KIVNormalizedCrop* crop) = 0;
   virtual bool StoreCrop(uint32_t cell, const KIVNormalizedCrop& crop) = 0;
   virtual std::string Name(uint32_t cell) = 0;
+  // Why the photo's crop may not be changed; empty when it may.
+  virtual std::string WhyNotWritable(uint32_t /*cell*/) { return std::string(); }
   // Around the run (the document's search query).
   virtual void Pause() {}
   virtual void Resume() {}
@@ -54,6 +56,8 @@ class BatchRemoveCropThread : public CProgressInfo {
   void Join();
 
   int Failures() const { return m_failures.load(); }
+  // "name: reason" of each photo refused before its write (read after Join).
+  const std::vector<std::string>& Refused() const { return m_refused; }
   bool Stopped() const { return m_stopped.load(); }
   bool Threw() const { return m_threw.load(); }
 
@@ -63,18 +67,21 @@ class BatchRemoveCropThread : public CProgressInfo {
   std::atomic<int> m_failures{0};
   std::atomic<bool> m_stopped{false};
   std::atomic<bool> m_threw{false};
+  std::vector<std::string> m_refused;
 };
 
 // The closing text for a finished run; empty for none.
-std::string BatchRemoveCropResultText(int failures, bool stopped);
+// The closing text for a finished run, with the refused photos' lines; empty for none.
+std::string BatchRemoveCropResultText(int failures, bool stopped, const std::vector<std::string>& refused = {});
 
 class BatchRemoveCrop {
  public:
   explicit BatchRemoveCrop(ContactSheetViewRef view) : m_view(view) {}
   virtual ~BatchRemoveCrop() = default;
-  void Run();
+  // Both answer how many photos kept their crop.
+  int Run();
   // The same over another target (tools and tests).
-  static void RunWith(BatchRemoveCropTarget& target);
+  static int RunWith(BatchRemoveCropTarget& target);
 
  private:
   ContactSheetViewRef m_view;

@@ -354,6 +354,7 @@ struct LeftCase {
   DateOffsets offsets;
   const char* reason;
   const char* copy = "x.jpg";  // the copy's name in the folder
+  size_t cutAt = 0;            // the copy ends after this many bytes (0: whole)
 };
 
 // A photo the run cannot or need not change is named with its reason, counted, and
@@ -362,9 +363,13 @@ TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg"));
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
   const LeftCase cases[] = {
-      {"unreadable", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {0, 0, 0, 1, 0, 0},
-       "could not be read: the file ends inside its EXIF data"},
+      {"unreadable", "jpeg/exif/Nikon_D90.jpg", {0, 0, 0, 1, 0, 0}, "could not be read: the file ends inside its EXIF data",
+       "x.jpg", 3000},
+      // Metadata and no picture: read, and refused before any write.
+      {"no picture", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", {0, 0, 0, 1, 0, 0},
+       "it has no image data, only metadata; its metadata was not changed"},
       {"no dates", nullptr, {0, 0, 0, 1, 0, 0}, "it holds no date that could be moved; nothing was written"},
       {"no shift", "jpeg/exif/Canon_EOS_350D.jpg", {0, 0, 0, 0, 0, 0}, "the offsets do not change its capture date"},
       // Some of its dates would move and others not: none moves.
@@ -378,6 +383,7 @@ TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
     Fresh();
     if (c.file) {
       ASSERT_TRUE(Add(sktest::TestDataPath(c.file), c.copy)) << c.file;
+      if (c.cutAt) sktest::WriteFile(folder + c.copy, sktest::ReadFile(folder + c.copy).substr(0, c.cutAt));
     } else {
       ASSERT_TRUE(MakeDatedPhoto(folder + "x.jpg"));
       ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-P", "-time:all=", folder + "x.jpg"}).exitCode,
@@ -430,7 +436,8 @@ TEST(AdjustCaptureTimesCommand, ExitsZeroOnlyWhenEveryPhotoMoved) {
     SCOPED_TRACE(r.out + r.err);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.out.find(c.summary), std::string::npos);
-    const bool stubNamed = r.out.find("stub.jpg: could not be read") != std::string::npos;
+    const bool stubNamed =
+        r.out.find("stub.jpg: it has no image data, only metadata; its metadata was not changed") != std::string::npos;
     EXPECT_EQ(stubNamed, c.exitCode != 0);
     const bool goodNamed = c.files.front() == "good.jpg";
     EXPECT_EQ(sktest::ExiftoolValue(dir + "good.jpg", "DateTimeOriginal"),

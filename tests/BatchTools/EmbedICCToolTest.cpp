@@ -90,13 +90,16 @@ TEST(EmbedICCTool, NamesEachPhotoItLeavesAndFailsOnlyForOneThatNeededAProfile) {
     const char* name;
     const char* source;
     const char* line;  // what sktool says of it
+    size_t cutAt = 0;  // the copy ends after this many bytes (0: whole)
   };
   const Photo bare{"a.jpg", "jpeg/exif/Canon_EOS_350D.jpg", "changed: "};
   const Photo profiled{"b.jpg", "jpeg/exif/Canon_EOS_350D.jpg", "not changed: %: it already has an embedded ICC profile"};
   const Photo raw{"c.nef", "raw/nikon/Nikon_D70_stub.nef",
                   "not changed: %: it is not a JPEG; this tool embeds profiles into JPEG photos only"};
-  const Photo cut{"d.jpg", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg",
-                  "not changed: %: it could not be read: the file ends inside its EXIF data"};
+  const Photo cut{"d.jpg", "jpeg/exif/Nikon_D90.jpg",
+                  "not changed: %: it could not be read: the file ends inside its EXIF data", 3000};
+  const Photo frameless{"e.jpg", "jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg",
+                        "not changed: %: it has no image data, only metadata; its metadata was not changed"};
   struct Case {
     std::vector<Photo> photos;
     int exitCode;
@@ -104,6 +107,7 @@ TEST(EmbedICCTool, NamesEachPhotoItLeavesAndFailsOnlyForOneThatNeededAProfile) {
   } cases[] = {
       {{bare, profiled, raw}, 0, "message: 2 of 3 photos were left unchanged:"},
       {{bare, profiled, raw, cut}, 1, "message: 3 of 4 photos were left unchanged:"},
+      {{frameless, bare}, 1, "message: 1 of 2 photos were left unchanged:"},
       {{profiled}, 0, "message: 1 of 1 photo was left unchanged:"},
   };
   for (const Case& c : cases) {
@@ -114,7 +118,7 @@ TEST(EmbedICCTool, NamesEachPhotoItLeavesAndFailsOnlyForOneThatNeededAProfile) {
       const std::string source = sktest::TestDataPath(p.source);
       SK_SKIP_WITHOUT_TESTDATA(source);
       const std::string copy = dir + "/" + p.name;
-      sktest::WriteFile(copy, sktest::ReadFile(source));
+      sktest::WriteFile(copy, sktest::ReadFile(source).substr(0, p.cutAt ? p.cutAt : std::string::npos));
       if (std::string(p.name) == profiled.name)
         ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ICC_Profile<=" + profile, copy}).exitCode, 0);
       bytes.push_back(sktest::ReadFile(copy));
@@ -134,7 +138,8 @@ TEST(EmbedICCTool, NamesEachPhotoItLeavesAndFailsOnlyForOneThatNeededAProfile) {
       // Only the JPEG without a profile is written, and it reads the built-in one.
       EXPECT_EQ(sktest::ReadFile(copy) != bytes[i], std::string(p.name) == bare.name) << p.name;
     }
-    if (std::string(c.photos.front().name) == bare.name)
+    if (std::find_if(c.photos.begin(), c.photos.end(), [&](const Photo& p) { return std::string(p.name) == bare.name; }) !=
+        c.photos.end())
       EXPECT_EQ(sktest::ExiftoolValue(dir + "/" + bare.name, "ICC_Profile:ProfileDescription"), "sRGB Profile");
   }
 }

@@ -241,13 +241,16 @@ TEST_F(UnchangedPhotosTest, UpdateNamesEachPhotoItLeaves) {
     std::vector<std::string> written;
   };
   const Case cases[] = {
-      {"kinds that take no IPTC/XMP, an unreadable file and a placeholder are passed over",
-       {"a.bmp=bmp/hopper.bmp", "b.gif=gif/hopper.gif", "c.jpg=jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg",
-        "d.wav:RIFF", "e.jpg=jpeg/exif/Canon_EOS_350D.jpg"},
+      {"kinds that take no IPTC/XMP, an unreadable file, a file without a picture and a placeholder are passed over",
+       {"a.bmp=bmp/hopper.bmp", "b.gif=gif/hopper.gif",
+        // An EXIF segment that claims more bytes than the file holds.
+        std::string("c.jpg:\xFF\xD8\xFF\xE1\x10\x00" "Exif\0\0MM\0*\0\0\0\x08\0\x01", 22), "d.wav:RIFF",
+        "e.jpg=jpeg/exif/Canon_EOS_350D.jpg", "f.jpg=jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg"},
        kBatchDone,
        {"a.bmp: this tool cannot write IPTC/XMP into BMP files", "b.gif: this tool cannot write IPTC/XMP into GIF files",
         "c.jpg: it could not be read: the file ends inside its EXIF data (status 4099)",
-        "d.wav: the program cannot read this kind of file"},
+        "d.wav: the program cannot read this kind of file",
+        "f.jpg: it has no image data, only metadata; its metadata was not changed"},
        {"e.jpg"}},
       {"an XMP packet that does not parse stops the run",
        {"a.jpg=jpeg/progressive/Nikon_D300_progressive.jpg", "b.jpg=jpeg/exif/Canon_EOS_350D.jpg"},

@@ -147,8 +147,9 @@ std::vector<Item> FromTestData(const std::vector<std::string>& rels, int turns) 
   return items;
 }
 
-// With `mustTurn`, every photo can be turned losslessly: none may be left.
-void RunCase(const std::vector<Item>& items, bool mustTurn = false) {
+// With `mustTurn`, every photo can be turned losslessly: none may be left. `reasons`
+// takes what the command said of each photo left, by its name.
+void RunCase(const std::vector<Item>& items, bool mustTurn = false, std::map<std::string, std::string>* reasons = nullptr) {
   const std::string dir = sktest::MakeTempDir("rotate");
   const std::string scratch = sktest::MakeTempDir("rotscratch");
   std::map<std::string, std::string> relOf;  // path of the copy -> test-data name
@@ -218,6 +219,7 @@ void RunCase(const std::vector<Item>& items, bool mustTurn = false) {
     ASSERT_TRUE(said.count(path)) << "the command said nothing of the photo\n" << run.out;
     const std::string& what = said[path];
     if (what != "changed") {
+      if (reasons) (*reasons)[rel] = what;
       if (b.shown.turns) allTurned = false;
       EXPECT_FALSE(mustTurn) << "left, though a lossless transform shows it as it is shown: " << what;
       // A photo left: its reason in words, and not a byte of it changed.
@@ -319,6 +321,24 @@ TEST(RotateMirrored, WritesThePictureAsShownForEveryTurn) {
     items.push_back({"mirrored_with_thumbnail.jpg", built, turns});
   }
   skfidelity::HoldOpenFaults(OpenFor(mirrored), [&] { RunCase(items, true); });
+}
+
+// A JPEG that holds metadata and no picture, turned in its EXIF, is left in words that
+// say so and keeps every byte; the photo beside it is turned.
+TEST(RotateWithoutAPicture, LeavesTheFileInWordsAndTurnsTheRest) {
+  for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  const std::string dir = sktest::MakeTempDir("rotframeless");
+  const std::string turned = dir + "/turned.jpg", frameless = dir + "/frameless.jpg";
+  sktest::WriteFile(turned, sktest::ReadFile(source));
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-n", "-IFD0:Orientation=6", turned}).exitCode, 0);
+  sktest::WriteFile(frameless, skfidelity::MetadataOnlyJPEG(sktest::ReadFile(turned)));
+  std::map<std::string, std::string> reasons;
+  RunCase({{"frameless.jpg", frameless, 1}, {"turned.jpg", turned, 1}}, false, &reasons);
+  EXPECT_EQ(reasons.count("turned.jpg"), 0u) << "the photo beside it was left: " << reasons["turned.jpg"];
+  ASSERT_EQ(reasons.count("frameless.jpg"), 1u);
+  EXPECT_NE(reasons["frameless.jpg"].find("no image data"), std::string::npos) << reasons["frameless.jpg"];
 }
 
 }  // namespace

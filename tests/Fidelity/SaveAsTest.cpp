@@ -576,4 +576,28 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AllFiles, SaveAs, ::testing::ValuesIn(Cases()), CaseName);
 
+// A JPEG that holds metadata and no picture is named with the reason and nothing is
+// saved from it, whatever the type; the photo after it is saved.
+TEST(SaveAsWithoutAPicture, NamesTheFileAndSavesTheRest) {
+  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  const std::string dir = sktest::MakeTempDir("saveasframeless");
+  fs::create_directory(dir + "/in");
+  const std::string photo = sktest::ReadFile(source), frameless = skfidelity::MetadataOnlyJPEG(photo);
+  sktest::WriteFile(dir + "/in/0_frameless.jpg", frameless);
+  sktest::WriteFile(dir + "/in/1_photo.jpg", photo);
+  for (const OutputType& type : kTypes) {
+    SCOPED_TRACE(type.name);
+    const std::string out = dir + "/out-" + type.name;
+    const sktest::RunResult run =
+        sktest::Run({sktest::SktoolPath(), "save-as", dir + "/in", out, "--type", type.name});
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("message: 0_frameless.jpg could not be saved: it has no image data"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_FALSE(fs::exists(out + "/0_frameless" + type.extension));
+    EXPECT_TRUE(fs::exists(out + "/1_photo" + type.extension)) << run.out << run.err;
+    EXPECT_TRUE(sktest::ReadFile(dir + "/in/0_frameless.jpg") == frameless);
+  }
+}
+
 }  // namespace

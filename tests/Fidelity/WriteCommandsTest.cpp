@@ -885,4 +885,58 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AllFiles, WriteCommands, ::testing::ValuesIn(Cases()), CaseName);
 
+// ---- A photo without a picture ----
+
+// Every command, run on such a file and a whole photo after it, refuses the file in
+// words naming it and the reason, changes none of its bytes, counts it as an error, and
+// goes on to write the photo. (exiftool refuses to write such a file at all.)
+TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
+  for (const char* tool : {"exiftool", "exiv2"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  // Fields that give every command something to do on both files.
+  const std::string base = sktest::MakeTempDir("frameless") + "/base.jpg";
+  fs::copy_file(source, base);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IFD0:Artist=Someone", "-XMP-xmp:Rating=3",
+                         "-XMP-xmp:Label=Red", "-IPTC:Headline=Alpha Beta", "-XMP-photoshop:Headline=Alpha Beta",
+                         "-IFD0:XResolution=72", "-IFD0:YResolution=72", "-IFD0:ResolutionUnit=inches",
+                         "-XMP-crs:HasCrop=True", "-XMP-crs:CropLeft=0.1", "-XMP-crs:CropTop=0.1",
+                         "-XMP-crs:CropRight=0.9", "-XMP-crs:CropBottom=0.9", "-XMP-crs:CropAngle=0", base})
+                .exitCode,
+            0);
+  const std::string photoBytes = sktest::ReadFile(base);
+  const std::string framelessBytes = skfidelity::MetadataOnlyJPEG(photoBytes);
+  ASSERT_LT(framelessBytes.size(), photoBytes.size() / 2) << "the picture is left out";
+  // The peers read it as a JPEG without a scan, its metadata whole.
+  {
+    const std::string stub = fs::path(base).parent_path().string() + "/stub.jpg";
+    sktest::WriteFile(stub, framelessBytes);
+    const Dump peer = skfidelity::ExiftoolJSONDump(stub);
+    ASSERT_EQ(peer.Value("IFD0:Artist"), "Someone");
+    ASSERT_EQ(peer.Value("IPTC:Headline"), "Alpha Beta");
+    ASSERT_FALSE(peer.Has("File:ImageWidth"));
+  }
+  for (const Command& c : Commands()) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = sktest::MakeTempDir("frameless");
+    const std::string frameless = dir + "/0_frameless.jpg", photo = dir + "/1_photo.jpg";
+    sktest::WriteFile(frameless, framelessBytes);
+    sktest::WriteFile(photo, photoBytes);
+    const std::vector<std::string> paths{frameless, photo};
+    for (const auto& step : c.setup) RunStep(step, paths);
+    EXPECT_TRUE(sktest::ReadFile(frameless) == framelessBytes) << "the set-up changed the file without a picture";
+    const std::string photoSetUp = sktest::ReadFile(photo);
+    const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
+    const sktest::RunResult& r = results.at(frameless);
+    EXPECT_TRUE(sktest::ReadFile(frameless) == framelessBytes) << "a refusal changed the file: " << Said(r);
+    EXPECT_TRUE(SidecarsOf(frameless).empty()) << Said(r);
+    EXPECT_NE(r.exitCode, 0) << "not counted as an error: " << Said(r);
+    EXPECT_NE(Said(r).find("0_frameless.jpg"), std::string::npos) << "the file is not named: " << Said(r);
+    EXPECT_NE(Said(r).find("no image data"), std::string::npos) << "the reason is not given: " << Said(r);
+    EXPECT_EQ(Said(r).find("does not fit"), std::string::npos) << Said(r);
+    // The run went on to the photo after it.
+    EXPECT_TRUE(sktest::ReadFile(photo) != photoSetUp) << "the photo after it was not written: " << Said(results.at(photo));
+  }
+}
+
 }  // namespace

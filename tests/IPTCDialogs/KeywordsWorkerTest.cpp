@@ -181,19 +181,32 @@ TEST_F(KeywordsApplySktool, AReadOnlyPhotoIsCountedAndTheOthersAreWritten) {
 }
 
 TEST_F(KeywordsApplySktool, APhotoItCannotReadIsNamedWithWhyAndLeftAsItWas) {
-  const std::string source = sktest::TestDataPath("jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg");
-  if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
-  const std::string path = sktest::MakeTempDir("cut") + "/cut.jpg";
-  std::filesystem::copy_file(source, path);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  const std::string bytes = sktest::ReadFile(path);
-  const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "keywords-apply", "--add", "z", path});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("1 of 1 photos could not be updated.\n\"cut.jpg\": the file could not be read: the file ends "
-                       "inside its EXIF data"),
-            std::string::npos)
-      << r.out << r.err;
-  EXPECT_EQ(sktest::ReadFile(path), bytes);
+  // A JPEG cut inside its EXIF, and one that holds metadata and no picture.
+  struct Case {
+    const char* source;
+    size_t cutAt;  // 0: whole
+    const char* said;
+  };
+  const Case cases[] = {
+      {"jpeg/exif/Nikon_D90.jpg", 3000,
+       "1 of 1 photos could not be updated.\n\"cut.jpg\": the file could not be read: the file ends inside its EXIF data"},
+      {"jpeg/makernote-stubs/libexif_canon_makernote_variant_1.jpg", 0,
+       "1 of 1 photos could not be updated.\n\"cut.jpg\": \"cut.jpg\" was left unchanged: it has no image data, only "
+       "metadata; its metadata was not changed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = sktest::TestDataPath(c.source);
+    if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+    const std::string path = sktest::MakeTempDir("cut") + "/cut.jpg";
+    sktest::WriteFile(path, sktest::ReadFile(source).substr(0, c.cutAt ? c.cutAt : std::string::npos));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string bytes = sktest::ReadFile(path);
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "keywords-apply", "--add", "z", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(sktest::ReadFile(path) == bytes);
+  }
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(InfoSktool, OneLineAFileInTheOrderGivenWithTheSizeExiftoolReads) {
     const sktest::ExpectedRow& row = rows[i - (i > rows.size() / 2 ? 1 : 0)];
     if (lines[i].find(" error: ") != std::string::npos) continue;  // a cut EXIF block
     ++read;
-    EXPECT_NE(lines[i].find(" type=JPEG size=" + row.width + "x" + row.height + " "), std::string::npos) << lines[i];
+    // A file that holds metadata and no picture reads with no frame.
+    const std::string size = row.width == "-" ? "0x0" : row.width + "x" + row.height;
+    EXPECT_NE(lines[i].find(" type=JPEG size=" + size + " "), std::string::npos) << lines[i];
   }
   EXPECT_GE(read, rows.size() - 6);
 }

@@ -171,12 +171,14 @@ class TIFFBuilder {
   std::vector<uint32_t> mBlobOffsets;
 };
 
-// The smallest JPEG that has a frame header of the given size.
+// The smallest JPEG that has a frame header of the given size, and a scan (one byte of
+// data): a photo, not a file that holds metadata and no picture, which no writer changes.
 inline std::string TinyJPEG(uint16_t width, uint16_t height) {
   std::string j("\xFF\xD8\xFF\xC0\x00\x0B\x08", 7);
   j += char(height >> 8), j += char(height & 0xFF), j += char(width >> 8),
       j += char(width & 0xFF);
-  j += std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+  j += std::string("\x01\x01\x11\x00", 4);
+  j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00\xFF\xD9", 13);
   return j;
 }
 

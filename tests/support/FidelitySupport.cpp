@@ -611,4 +611,16 @@ bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now) {
   return false;
 }
 
+std::string MetadataOnlyJPEG(const std::string& jpeg) {
+  std::string out = jpeg.substr(0, 2);
+  size_t p = 2;
+  while (p + 4 <= jpeg.size() && uint8_t(jpeg[p]) == 0xFF && uint8_t(jpeg[p + 1]) != 0xDA) {
+    const uint8_t code = uint8_t(jpeg[p + 1]);
+    const size_t n = 2 + ((size_t(uint8_t(jpeg[p + 2])) << 8) | uint8_t(jpeg[p + 3]));
+    if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE) out += jpeg.substr(p, n);
+    p += n;
+  }
+  return out + "\xFF\xD9";
+}
+
 }  // namespace skfidelity

@@ -88,4 +88,8 @@ bool ValidUTF8(const std::string& s);
 // its edit data, which exiftool reads (IPTC2) and holds to account.
 bool ChangedOnlyInsideIIM(const std::string& was, const std::string& now);
 
+// A JPEG's metadata segments (APPn, COM) before its first scan, between a start and an
+// end of image: a file that holds metadata and no picture, as metadata-only test files do.
+std::string MetadataOnlyJPEG(const std::string& jpeg);
+
 }  // namespace skfidelity

@@ -8,6 +8,7 @@
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
@@ -49,9 +50,13 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
     uint32_t type = 0;
     KIVImageInfoRec* info = nullptr;
     const char* outcome = "failed";
-    if (KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
-        KIVGetDescription(&prefs, path.c_str(), type, &info) == kKIVOK && info &&
-        KIVGetImageInfo(&prefs, info, 1) == kKIVOK) {
+    std::string why;
+    const bool read = KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
+                      KIVGetDescription(&prefs, path.c_str(), type, &info) == kKIVOK && info &&
+                      KIVGetImageInfo(&prefs, info, 1) == kKIVOK;
+    if (read && KIVHasNoImageData(info)) {
+      why = std::string(": ") + KIVStatusWords(kKIVNoImageData);
+    } else if (read) {
       switch (ConvertImageIPTCEncoding(prefs, info, [&](IPTCRec* record) {
         return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK;
       })) {
@@ -63,7 +68,7 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
     }
     if (info) KIVCloseImage(&info);
     if (std::string(outcome) == "failed" || std::string(outcome) == "unwritable") ++failures;
-    std::printf("%s: %s\n", given.c_str(), outcome);
+    std::printf("%s: %s%s\n", given.c_str(), outcome, why.c_str());
   }
   return failures ? 1 : 0;
 }

@@ -24,6 +24,7 @@
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNoImageData.h"
 #include "Preview/MovieTime.h"
 #include "KIV/KIVPrefs.h"
 #include "Preview/BatchRemoveCrop.h"
@@ -252,6 +253,12 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
         refused[i] = "cannot read '" + file + "'; nothing was written";
         continue;
       }
+      // A file without a picture takes no turn, mark or crop: refused before anything is written.
+      SKImageInfoPtr info;
+      if (item->GetImageInfoPtr(prefs, info, true) && KIVHasNoImageData(info.get())) {
+        refused[i] = "'" + file + "' has no image data, only metadata; nothing was written";
+        continue;
+      }
       // The marks and the crop go into the metadata: refused whole, before anything is
       // written, where that would leave an XMP packet behind.
       std::string why;
@@ -323,6 +330,6 @@ SKTOOL_COMMAND(cmd_remove_crops, "remove-crops",
   Session session;
   std::string error;
   if (!session.Open(files, error)) return sktool::Fail(error);
-  BatchRemoveCrop(&session.sheet).Run();
-  return 0;
+  // A photo that kept its crop fails the run; the closing message names it.
+  return BatchRemoveCrop(&session.sheet).Run() ? 1 : 0;
 }

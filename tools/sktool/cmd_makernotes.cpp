@@ -8,6 +8,7 @@
 
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFFileReader.h"
@@ -121,6 +122,7 @@ SKTOOL_COMMAND(cmd_set_gps, "set-gps",
     return sktool::Fail(pos[0] + ": the GPS data was written but could not be synced to disk");
   if (status == kEXIFUpdateNotWritable)
     return sktool::Fail(pos[0] + ": the file could not be made writable; it is unchanged");
+  if (status == kKIVNoImageData) return sktool::Fail(pos[0] + ": " + KIVStatusWords(kKIVNoImageData));
   if (!written) return sktool::Fail(pos[0] + ": the GPS data could not be written; the file is unchanged");
   if (status == kEXIFUpdateXMPLeft)
     std::printf("note: %s: the XMP does not parse or has no room; its GPS was left as it was\n", pos[0].c_str());

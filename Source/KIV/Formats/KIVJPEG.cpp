@@ -13,13 +13,16 @@
 #include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/Formats/KIVProxy.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVPrefs.h"
+#include "KIV/KIVScaling.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
@@ -334,7 +337,11 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
 int ScanSegments(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P) {
   for (;;) {
     uint8_t b[4];
-    if (int err = EXIFReadAt(file, P, b, 4)) return err;
+    // The marker first: metadata-only files end in an end-of-image marker, which has
+    // no length. (A file that simply stops after a segment is cut, as the peers read it.)
+    if (int err = EXIFReadAt(file, P, b, 2)) return err;
+    if (b[0] == 0xFF && b[1] == 0xD9) break;
+    if (int err = EXIFReadAt(file, P + 2, b + 2, 2)) return err;
     if (b[0] != 0xFF) {
       // Stray bytes are passed a block at a time up to the next 0xFF. Each one
       // counted could start a whole 4-byte read, as the byte-wise walk asked.
@@ -625,9 +632,31 @@ int KIVJPEGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32
   return kKIVOK;
 }
 
+namespace {
+
+// The card of a file that holds metadata and no picture: words, marked as a
+// placeholder, so that nothing takes it for the photo.
+int DrawNoImageCard(KIVBitmapBase* bitmap, int32_t targetSize) {
+  int32_t w = kKIVProxyWidth, h = kKIVProxyHeight;
+  KIVFitSize(w, h, targetSize > 0 ? targetSize : kKIVProxyWidth);
+  if (bitmap->CreateNoThrow(std::max(w, 1), std::max(h, 1), 24, bitmap->profileID) != kKIVOK) return kKIVNoThumbnail;
+  bitmap->DrawProxyImage("No image, metadata only");
+  return kKIVOK;
+}
+
+}  // namespace
+
+int KIVJPEGLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !bitmap) return kKIVBadArgument;
+  if (KIVHasNoImageData(rec)) return DrawNoImageCard(bitmap, targetSize);
+  return KIVPluginLoadEmbeddedJPEG(prefs, rec, bitmap, targetSize);
+}
+
 int KIVJPEGLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
   if (!R || !bitmap) return kKIVBadArgument;
+  if (KIVHasNoImageData(rec)) return DrawNoImageCard(bitmap, targetSize);
   const std::string path = rec->GetFullPath();
   int64_t size = 0;
   if (!VTFileGetSize(path.c_str(), &size) || size <= int64_t(R->soiOffset)) return kKIVFileError;
@@ -662,7 +691,7 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->LoadICCProfile = KIVJPEGLoadICCProfile;
   procs->EmbedICCProfile = KIVJPEGEmbedICCProfile;
   procs->HaveThumbnail = KIVPluginHavePreviewOrJPEGThumbnail;
-  procs->LoadThumbnail = KIVPluginLoadEmbeddedJPEG;
+  procs->LoadThumbnail = KIVJPEGLoadThumbnail;
   procs->CanPreview = KIVPluginAlwaysYes;
   procs->LoadImage = KIVJPEGLoadImage;
   procs->LoadImageScaled = KIVJPEGLoadImageScaled;

@@ -29,7 +29,10 @@ int KIVJPEGLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data,
 int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
 // The XMP packet in a malloc'ed buffer; 0 with the outputs untouched when absent.
 int KIVJPEGLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
-// Decodes from the SOI to the end of the file at the target size (0: full size).
+// The embedded thumbnail; a card saying so for a file without a picture.
+int KIVJPEGLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize);
+// Decodes from the SOI to the end of the file at the target size (0: full size);
+// a file without a picture gets the card.
 int KIVJPEGLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize,
                            bool flag);
 int KIVJPEGLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, bool flag);

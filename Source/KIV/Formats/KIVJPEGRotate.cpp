@@ -45,7 +45,7 @@ bool ReadLayout(const std::vector<uint8_t>& b, size_t soi, Layout& out, std::str
     return false;
   }
   size_t p = soi + 2;
-  bool inScan = false, sawFrame = false;
+  bool inScan = false, sawFrame = false, sawScan = false;
   while (p < n) {
     if (inScan) {
       // Entropy-coded data: stuffed zeros and restart markers belong to it.
@@ -74,7 +74,11 @@ bool ReadLayout(const std::vector<uint8_t>& b, size_t soi, Layout& out, std::str
     const uint8_t m = b[p + 1];
     if (m == 0xD9) {
       out.end = p + 2;
-      if (!sawFrame) break;
+      if (!sawScan) {
+        // Metadata and no picture: nothing to turn.
+        why = "the file has no image data, only metadata";
+        return false;
+      }
       return true;
     }
     if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
@@ -95,7 +99,7 @@ bool ReadLayout(const std::vector<uint8_t>& b, size_t soi, Layout& out, std::str
       sawFrame = true;
     } else if (m == 0xDA) {
       if (!sawFrame) break;
-      inScan = true;
+      inScan = sawScan = true;
     }
     p += 2 + len;
   }

@@ -15,6 +15,7 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
@@ -789,6 +790,7 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
 }
 
 int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const uint8_t*, uint32_t) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !iptc) return kKIVBadArgument;
   try {
@@ -893,6 +895,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
 }
 
 int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !L->exifSegmentOffset || !L->exifSegmentSize) return kKIVBadArgument;
   try {
@@ -919,6 +922,7 @@ int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) 
 }
 
 int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
   try {
@@ -959,6 +963,7 @@ int KIVJPEGUpdateXMP(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t*, uint32_t) 
 }
 
 int KIVJPEGEmbedICCProfile(KIVPrefs*, KIVImageInfoRec* rec, const uint8_t* data, uint32_t length, bool replace) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !data || !length) return kKIVBadArgument;
   if (L->maskedICCSegmentCount) return kKIVMaskedProfileChunks;
@@ -1090,6 +1095,7 @@ int KIVJPEGMaskStates(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskS
 }
 
 int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exif, bool iptc, bool xmp, bool icc) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
   if (!exif && !iptc && !xmp && !icc) return kKIVOK;
@@ -1178,6 +1184,7 @@ int KIVJPEGMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, bool exi
 
 int KIVJPEGDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool iptc, bool xmp, bool description,
                           bool artist, bool icc, bool imagePrefs) {
+  if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return kKIVBadArgument;
   if (!exif && !iptc && !xmp && !description && !artist && !icc && !imagePrefs) return kKIVOK;

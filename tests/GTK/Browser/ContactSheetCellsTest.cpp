@@ -2,6 +2,7 @@
 // checked at the pixels that show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -161,6 +162,38 @@ TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
   // Upload bar: a full green bar in the top-right corner of the sent item only.
   EXPECT_EQ(picture.At(r2.right - 14, r2.top + 12), 0x00FF00u);
   EXPECT_NE(picture.At(r1.right - 14, r1.top + 12), 0x00FF00u);
+}
+
+// A JPEG that holds metadata and no picture shows the card of a file without one, in
+// grey with its words, never something that looks like a photo; the photo beside it
+// shows its picture.
+TEST_F(ContactSheetCellsTest, AJPEGWithoutAPictureShowsACardSayingSo) {
+  if (!CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}, "frameless")) GTEST_SKIP() << "camera test files not present";
+  std::filesystem::copy_file(sktest::FixturePath("jpeg/metadata-only.jpg"), folder + "b.jpg");
+  Bind(folder);
+  ASSERT_EQ(sheet->GetNumItems(), 2u);
+  ASSERT_TRUE(LoadAll());
+  Picture picture;
+  DrawAll(picture);
+  for (uint32_t v = 0; v < 2; ++v) {
+    const std::string name = doc->ItemName(sheet->VisibleCellToDocumentCell(v));
+    SCOPED_TRACE(name);
+    const _UnsRect r = sheet->Rect(v);
+    // The thumbnail's middle band, and the lower part of the thumbnail where the card's
+    // words stand (above the name).
+    const int x = r.left + 30, w = r.right - r.left - 60, mid = (r.top + r.bottom) / 2, h = r.bottom - r.top;
+    const int coloured = picture.Count(x, mid - 20, w, 40, [](int red, int green, int blue) {
+      return std::max({red, green, blue}) - std::min({red, green, blue}) > 24;
+    });
+    const int white = picture.Count(x, mid, w, h * 72 / 100 - h / 2,
+                                    [](int red, int green, int blue) { return red > 150 && green > 150 && blue > 150; });
+    if (name == "b.jpg") {
+      EXPECT_EQ(coloured, 0) << "the card of a file without a picture is grey";
+      EXPECT_GT(white, 20) << "the card says the file has no image";
+    } else {
+      EXPECT_GT(coloured, 100) << "the photo shows its picture";
+    }
+  }
 }
 
 TEST_F(ContactSheetCellsTest, NarrowCellsDropColourClassAndHoverButtonsReturnAfterRedraw) {

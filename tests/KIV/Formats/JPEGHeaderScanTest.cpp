@@ -10,12 +10,18 @@
 #include "Metadata/IPTCRec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 using namespace jpegtest;
+
+// fontconfig keeps its caches for the process's life; the card's text loads them.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -119,6 +125,42 @@ TEST(JPEGHeaderScan, ShortFilesAndCutHeaders) {
   Scan badLength;
   ScanBytes(badLength, std::string("\xFF\xD8\xFF\xE1\x00\x01", 6) + std::string(600, '\0'));
   EXPECT_EQ(badLength.status, kKIVBadFormat);
+}
+
+// Files that hold only their metadata (as EXIF libraries' test files do) end in an
+// end-of-image marker, which has no length: they read, without a frame, marked as
+// holding no picture; their card says so and is no photo.
+TEST(JPEGHeaderScan, MetadataOnlyFilesEndingInEndOfImageRead) {
+  const std::string exif = ExifSegment(640, 480, "");
+  const std::string soi("\xFF\xD8", 2), eoi("\xFF\xD9", 2);
+  const std::string jpeg = EncodeGradient(16, 16);
+  const std::string frame = jpeg.substr(jpeg.find("\xFF\xC0"), jpeg.find("\xFF\xDA") - jpeg.find("\xFF\xC0"));
+  const std::string cases[] = {soi + exif + eoi, soi + exif + soi + eoi, soi + exif + XMPSegment("<x/>") + eoi,
+                               soi + exif + frame + eoi};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    Scan s;
+    ScanBytes(s, bytes);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.rec.exifSegmentOffset, 2u);
+    EXPECT_EQ(s.rec.imageDataOffset, bytes.size() - 2) << "the scan stops at the end of image";
+    EXPECT_TRUE(KIVHasNoImageData(&s.rec));
+    KIVMacBitmap card;
+    EXPECT_EQ(KIVJPEGLoadImageScaled(nullptr, &s.rec, &card, 128, false), 0);
+    EXPECT_TRUE(card.flags & kKIVBitmapIsPlaceholder) << "a card, not a picture";
+    KIVMacBitmap thumb;
+    EXPECT_EQ(KIVJPEGLoadThumbnail(nullptr, &s.rec, &thumb, 128), 0);
+    EXPECT_TRUE(thumb.flags & kKIVBitmapIsPlaceholder);
+  }
+  // A marker cut after its first byte is no end of image.
+  Scan cut;
+  ScanBytes(cut, soi + exif + "\xFF");
+  EXPECT_EQ(cut.status, 4099);
+  // A whole photo has its picture.
+  Scan whole;
+  ScanBytes(whole, WithSegments(jpeg, exif));
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_FALSE(KIVHasNoImageData(&whole.rec));
 }
 
 TEST(JPEGHeaderScan, ATIFFFileNamedJPGChangesType) {

@@ -16,6 +16,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVImageInfo.h"
+#include "KIV/KIVNoImageData.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
@@ -53,12 +54,18 @@ TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
     SCOPED_TRACE(row.file);
     KIVLocalImageInfoRec raw, checked;
     const std::string path = sktest::TestDataPath(row.file);
-    // Metadata stubs without a frame or scan end in a read status (4099).
+    // Metadata stubs without a frame or scan are read to their end marker, as the peers
+    // read them: their metadata, no size, and marked as holding no picture.
     if (row.width == "-") {
-      EXPECT_NE(Scan(raw, path, true), 0);
+      EXPECT_EQ(Scan(raw, path, true), 0);
+      EXPECT_EQ(raw.imageWidth, 0);
+      EXPECT_EQ(raw.imageHeight, 0);
+      EXPECT_TRUE(KIVHasNoImageData(&raw));
+      EXPECT_NE(raw.exifSegmentOffset, 0u);
       continue;
     }
     ASSERT_EQ(Scan(raw, path, true), 0);
+    EXPECT_FALSE(KIVHasNoImageData(&raw));
     ASSERT_EQ(Scan(checked, path, false), 0);
     if (row.width != "-") {
       EXPECT_EQ(std::to_string(checked.imageWidth), row.width);
