@@ -258,9 +258,11 @@ void BatchToolThread::Loop() {
         m_unchanged.Add(doc, cell, reason, nothingToDo);
       }
       OnPlaceholder(cell);
-    } else if (ItemHasNoImageData(&m_prefs, doc, cell)) {
+    } else if (WritesThePhotos() && ItemHasNoImageData(&m_prefs, doc, cell)) {
       // Refused before the tool starts on it, and the run goes on with the next photo.
-      if (names) m_unchanged.Add(doc, cell, "it has no image data, only metadata; its metadata was not changed");
+      static const std::string kWhy = "it has no image data, only metadata; its metadata was not changed";
+      if (names) m_unchanged.Add(doc, cell, kWhy);
+      if (OnRefused(cell, kWhy) && !StopsAtFirstFailure()) ++m_failures;
     } else {
       if (const std::string message = ItemMessage(cell); !message.empty()) ProgressDialogSetMessage(m_dialog, message);
       const BatchFilesState before = names ? BatchFilesState::Of(doc, cell) : BatchFilesState();

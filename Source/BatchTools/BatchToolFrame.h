@@ -158,6 +158,12 @@ class BatchToolThread : public CProgressInfo {
   virtual int ProcessItem(KIVPrefs* prefs, uint32_t cell) = 0;
   // A placeholder of an unsupported file that the loop passed over.
   virtual void OnPlaceholder(uint32_t /*cell*/) {}
+  // Whether the tool writes the photos it works on: the loop then refuses, before the
+  // tool's work, a JPEG without image data.
+  virtual bool WritesThePhotos() const { return true; }
+  // Such a refused photo, with the reason in words; answers whether the tool was asked
+  // to change it (a tool that goes on past failures then counts it as one).
+  virtual bool OnRefused(uint32_t /*cell*/, const std::string& /*reason*/) { return true; }
   // Why the loop passed over a placeholder; *nothingToDo when that is no failure.
   virtual std::string PlaceholderReason(uint32_t /*cell*/, bool* nothingToDo) const {
     *nothingToDo = false;

@@ -36,6 +36,8 @@ class ExtractPreviewsThread : public BatchToolThread {
   std::string Title() const override { return "Extracting JPEG previews..."; }
   std::string ItemMessage(uint32_t) const override { return std::string(); }
   bool StopsAtFirstFailure() const override { return false; }
+  // It reads the photos and writes new files beside them.
+  bool WritesThePhotos() const override { return false; }
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
 
  private:

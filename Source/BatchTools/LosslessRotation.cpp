@@ -72,6 +72,16 @@ std::string LosslessRotationResultText(const LosslessRotationReport& report, boo
   return text;
 }
 
+bool LosslessJPEGRotationThread::OnRefused(uint32_t cell, const std::string& reason) {
+  CSKDoc* document = m_selection.document;
+  SKDocImageInfoPtr info;
+  SKDoc_ItemImageInfoPtr(&m_prefs, document, cell, info);
+  if (!info || info->rotation == 0) return false;  // nothing was asked of it
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_report.left.push_back({info->GetFullPath(), SKDoc_ItemName(document, cell), reason});
+  return true;
+}
+
 LosslessRotationReport LosslessJPEGRotationThread::Report() const {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_report;

@@ -38,6 +38,7 @@ class LosslessJPEGRotationThread : public BatchToolThread {
   std::string ItemMessage(uint32_t) const override { return std::string(); }
   bool StopsAtFirstFailure() const override { return false; }
   int ProcessItem(KIVPrefs* prefs, uint32_t cell) override;
+  bool OnRefused(uint32_t cell, const std::string& reason) override;
 
  private:
   mutable std::mutex m_lock;
