@@ -1148,7 +1148,9 @@ TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("convert");
   const std::vector<std::string> photos{"jpeg/exif/Panasonic_DMC-LX7.jpg", "jpeg/exif/Nikon_E5700.jpg",
-                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg"};
+                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg",
+                                        // Its preview's first byte is a zero where the marker's 0xFF belongs.
+                                        "jpeg/exif/Minolta_DiMAGE_7Hi.jpg"};
   const std::string dir = sktest::MakeTempDir("cells"), out = sktest::MakeTempDir("cellsout");
   ASSERT_EQ(sktest::Run({"convert", "-size", "160x120", "xc:red", dir + "/red.jpg"}).exitCode, 0);
   std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, copies;
