@@ -988,6 +988,66 @@ TEST(ReadAgreement, ThumbnailJudgedByItsOwnFrame) {
   }
 }
 
+// Without an EXIF thumbnail, the JPEG thumbnail of a JFIF extension segment (JFXX,
+// code 0x10) is the thumbnail, where exiftool finds it; one of the bare-pixel codes,
+// one turned against the photo, or bytes that are no JPEG are not; an EXIF thumbnail
+// goes first.
+TEST(ReadAgreement, JFIFExtensionThumbnail) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("jfxx");
+  for (const auto& [name, size] : std::vector<std::pair<std::string, std::string>>{
+           {"photo", "300x200"}, {"thumb", "90x60"}, {"turned", "60x90"}, {"exif", "150x100"}})
+    ASSERT_EQ(sktest::Run({"convert", "-size", size, "gradient:red-blue", dir + "/" + name + ".jpg"}).exitCode, 0) << name;
+  const std::string photo = sktest::ReadFile(dir + "/photo.jpg");
+  // The photo with a JFXX segment of `code` and `body` right after its start.
+  auto withJFXX = [&](char code, const std::string& body) {
+    const size_t length = 2 + 6 + body.size();
+    const std::string segment = std::string("\xFF\xE0", 2) + char(length >> 8) + char(length & 0xFF) +
+                                std::string("JFXX\0", 5) + code + body;
+    return photo.substr(0, 2) + segment + photo.substr(2);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool exifThumbnail;
+    bool offered;  // exiftool's thumbnail of that block is the one offered
+  };
+  const std::string thumb = sktest::ReadFile(dir + "/thumb.jpg");
+  const std::vector<Case> cases{
+      {"a JPEG thumbnail", withJFXX('\x10', thumb), false, true},
+      {"turned against the photo", withJFXX('\x10', sktest::ReadFile(dir + "/turned.jpg")), false, false},
+      {"bare RGB pixels", withJFXX('\x13', std::string("\x02\x02", 2) + std::string(12, '\x7F')), false, false},
+      {"no JPEG in it", withJFXX('\x10', "<not an image at all>"), false, false},
+      {"beside an EXIF thumbnail", withJFXX('\x10', thumb), true, true},
+  };
+  std::vector<std::string> paths;
+  std::string args;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/case" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+    if (cases[i].exifThumbnail)
+      args += "-q\n-overwrite_original\n-ThumbnailImage<=" + dir + "/exif.jpg\n" + paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string bytes = sktest::ReadFile(paths[i]);
+    const std::string theirs =
+        sktest::Run({"exiftool", "-b", cases[i].exifThumbnail ? "-IFD1:ThumbnailImage" : "-JFXX:ThumbnailImage", paths[i]}).out;
+    if (!cases[i].offered) {
+      EXPECT_EQ(thumbs[i], "-") << cases[i].name;
+      continue;
+    }
+    unsigned long offset = 0, length = 0;
+    ASSERT_EQ(std::sscanf(thumbs[i].c_str(), "%lu:%lu:", &offset, &length), 2) << cases[i].name << ": " << thumbs[i];
+    ASSERT_FALSE(theirs.empty()) << cases[i].name;
+    EXPECT_TRUE(offset + length <= bytes.size() && bytes.compare(offset, length, theirs) == 0)
+        << cases[i].name << ": the bytes at " << thumbs[i] << " are not exiftool's thumbnail";
+  }
+}
+
 // The 12 bytes of an IFD entry of one LONG, in either byte order.
 std::string LongEntry(uint16_t tag, uint32_t value, bool bigEndian) {
   std::string e(12, '\0');
