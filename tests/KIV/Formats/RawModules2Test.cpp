@@ -157,16 +157,16 @@ std::string Canon1D(const char* make, const char* model, uint16_t width, bool ma
   return b.data();
 }
 
-std::string PhaseOne(const char* model, bool makerNote) {
+std::string PhaseOne(const char* model, bool makerNote, uint32_t width = 160, uint32_t height = 120) {
   Builder b(false);
   b.Header(0x2A, 16);
   b.IFD(16,
-        {{256, 3, 1, 160, ""}, {257, 3, 1, 120, ""}, {258, 3, 1, 8, ""}, {259, 3, 1, 1, ""}, {262, 3, 1, 2, ""},
+        {{256, 3, 1, width, ""}, {257, 3, 1, height, ""}, {258, 3, 1, 8, ""}, {259, 3, 1, 1, ""}, {262, 3, 1, 2, ""},
          {271, 2, 10, 0, Text("Phase One")}, {272, 2, uint32_t(std::strlen(model) + 1), 0, Text(model)},
-         {273, 4, 1, 4096, ""}, {277, 3, 1, 3, ""}, {279, 4, 1, 160u * 120u * 3u, ""}, {34665, 4, 1, 2048, ""}},
+         {273, 4, 1, 4096, ""}, {277, 3, 1, 3, ""}, {279, 4, 1, width * height * 3u, ""}, {34665, 4, 1, 2048, ""}},
         512);
   b.IFD(2048, {{makerNote ? uint16_t(37500) : uint16_t(37510), 7, 4, 0, "ABCD"}}, 2200);
-  b.Bytes(4096, std::string(160u * 120u * 3u, '\x20'));
+  b.Bytes(4096, std::string(width * height * 3u, '\x20'));
   return b.data();
 }
 
@@ -431,6 +431,24 @@ TEST_F(RawModules2, PhaseOneProbeAndRead) {
   // A declined file is a plain TIFF.
   ASSERT_EQ(Read(dir + "/c.tif"), 0);
   EXPECT_EQ(Type(), "TIFF");
+}
+
+// The IFD0 picture of a Phase One file is its thumbnail unless it is a placeholder of
+// a few pixels a side.
+TEST_F(RawModules2, PhaseOnePlaceholderIsNoThumbnail) {
+  const std::string dir = sktest::MakeTempDir("p1small");
+  struct Case {
+    uint32_t width, height;
+    bool thumbnail;
+  };
+  for (const Case& c : std::vector<Case>{{160, 120, true}, {8, 8, true}, {1, 1, false}, {7, 120, false}, {160, 1, false}}) {
+    const std::string path = dir + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tif";
+    sktest::WriteFile(path, PhaseOne("P25", true, c.width, c.height));
+    ASSERT_EQ(Read(path), 0) << path;
+    EXPECT_EQ(Type(), "P1RT") << path;
+    EXPECT_EQ(Local()->thumbStripLength != 0, c.thumbnail) << path;
+    EXPECT_EQ(Local()->thumbWidth, c.thumbnail ? int16_t(c.width) : 0) << path;
+  }
 }
 
 TEST_F(RawModules2, KodakDCSProbeCaptureTextAndImageNumber) {
