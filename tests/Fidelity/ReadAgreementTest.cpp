@@ -339,6 +339,8 @@ bool ThumbnailIsTheTIFFStrip(const Reading& r) {
   return false;
 }
 
+std::string Text(std::string s);
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
       // exiftool's ThumbnailTIFF counts the TIFF header and IFD it builds around the
@@ -397,6 +399,13 @@ const std::vector<Convention>& Conventions() {
        }},
       {"file date", "with no date in the file the capture date is the file's modification date",
        [](const Reading&, const Difference& d) { return d.field == "capture" && d.theirs.empty(); }},
+      // A localised name ("Verde") or a word of the user's own is the file's text, not
+      // one of the program's classes; the program reads it and shows it as it is.
+      {"label of its own", "an xmp:Label naming none of the colour classes is shown in its own words, no class",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "label" && d.ours == "none" && d.theirs == "set" && r.xmp.count("label") &&
+                Text(r.xmp.at("label")) == Text(Value(r.exiftool, {"XMP-xmp:Label"}));
+       }},
       {"camera zone", "the zone the camera's maker note records is the capture zone",
        [](const Reading& r, const Difference& d) {
          return d.field == "zone" && d.theirs.empty() && HasKeyEnding(r.exiftool, ":TimeZone");
@@ -671,8 +680,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields =
     {"modelReleaseID", {"XMP-plus:ModelReleaseID"}}, {"propertyReleaseID", {"XMP-plus:PropertyReleaseID"}},
     {"imageSupplierName", {"XMP-plus:ImageSupplierName"}}, {"imageSupplierID", {"XMP-plus:ImageSupplierID"}},
     {"imageSupplierImageID", {"XMP-plus:ImageSupplierImageID"}}, {"rating", {"XMP-xmp:Rating"}},
+    {"label", {"XMP-xmp:Label"}},
     // IPTC Extension fields no reading shows yet: counted, so that reading them shows.
-    {"", {"XMP-plus:LicensorName"}},                 {"", {"XMP-iptcExt:AltTextAccessibility"}},
+    {"licensorName", {"XMP-plus:LicensorName"}},     {"", {"XMP-iptcExt:AltTextAccessibility"}},
     {"", {"XMP-iptcExt:ExtDescrAccessibility"}},     {"", {"XMP-iptcExt:DigitalImageGUID"}},
     {"", {"XMP-iptcExt:Genre"}},                     {"", {"XMP-iptcExt:EventId"}},
 };
@@ -688,7 +698,7 @@ void XMPFamilies(Tally& t, const Reading& r) {
   for (const auto& [ours, keys] : kXMPFields) {
     std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
     std::string th = Text(Value(r.exiftool, keys));
-    const std::string family = ours == "rating" ? "labels" : "xmp";
+    const std::string family = ours == "rating" || ours == "label" ? "labels" : "xmp";
     if (ours == "rating" && o == "0" && th.empty()) continue;
     if (ours == "dateCreated") {
       const When a = ParseWhen(o), b = ParseWhen(th);
