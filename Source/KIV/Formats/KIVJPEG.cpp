@@ -215,6 +215,13 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   if (code == 0xE2 && n >= 4 && std::memcmp(payload, "MPF\0", 4) == 0) ScanMultiPictureIndex(file, R, P, L);
   if (code == 0xE2 && n >= 7 && std::memcmp(payload, "FPXR\0", 5) == 0 && payload[6] == 1)
     ScanFlashPixScreenNail(file, R, P, L);
+  // A JFIF extension of code 0x10 holds a JPEG thumbnail; the other codes bare pixels.
+  // The segment counts as any other for the places of inserted segments.
+  if (code == 0xE0 && n >= 6 && std::memcmp(payload, "JFXX\0", 5) == 0 && payload[5] == 0x10 && L > 8 &&
+      !R->jfxxThumbOffset) {
+    R->jfxxThumbOffset = static_cast<uint32_t>(P + 10);
+    R->jfxxThumbLength = L - 8;
+  }
   if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
     R->jfifDataOffset = static_cast<uint32_t>(P + 4);
     const uint8_t unit = payload[7];
@@ -224,11 +231,6 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
       R->resolutionStated = R->resolution > 0;
     }
     R->isUntouchedCameraFile = false;
-  } else if (code == 0xE0 && n >= 6 && std::memcmp(payload, "JFXX\0", 5) == 0 && payload[5] == 0x10 && L > 8 &&
-             !R->jfxxThumbOffset) {
-    // Extension code 0x10: a JPEG thumbnail; the other codes hold bare pixels.
-    R->jfxxThumbOffset = static_cast<uint32_t>(P + 10);
-    R->jfxxThumbLength = L - 8;
   } else if (code == 0xE1 && exif) {
     R->exifSegmentOffset = static_cast<uint32_t>(P);
     R->exifSegmentSize = L + 2;
