@@ -326,6 +326,9 @@ struct KIVModuleWorkData {
   int16_t thumbWidth = 0, thumbHeight = 0;
   int16_t thumbPhotometric = 0;
   uint32_t thumbJPEGOffset = 0, thumbJPEGLength = 0;
+  // A JPEG's JFIF extension thumbnail (a JFXX segment), the thumbnail when the EXIF
+  // offers none.
+  uint32_t jfxxThumbOffset = 0, jfxxThumbLength = 0;
   uint32_t thumbJPEGLengthPos = 0;               // place of the thumbnail-length value
   uint32_t thumbStripOffset = 0, thumbStripLength = 0;
   uint32_t previewOffset = 0, previewLength = 0;

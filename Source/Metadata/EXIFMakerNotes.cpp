@@ -1,11 +1,13 @@
 #include "Metadata/EXIFMakerNotes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
@@ -180,6 +182,42 @@ void SetShared(InternedString& field, const std::string& text) {
 
 // Where the entry count sits and what offsets count from; false when the header
 // does not match (nothing is read). A failed header read answers its error in *err.
+// Software that moved a Canon note without rewriting its offsets leaves every one of
+// them off by the same amount. A Canon note's values begin right after its entries
+// and their zero link: where some value lies outside the note as read, but all of them
+// do once the lowest is put there, the reference moves by that amount.
+void MendMovedNoteBase(NoteReader& r, uint64_t countPos) {
+  const uint32_t noteLength = r.local->makerNoteLength;
+  uint16_t count = 0;
+  if (!noteLength || !r.U16At(countPos, &count) || count == 0 || count > kEXIFMaxIFDEntries) return;
+  static constexpr uint8_t kSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  struct Value {
+    int64_t at, size;
+  };
+  std::vector<Value> values;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t raw[12];
+    if (!r.BytesAt(countPos + 2 + 12ull * i, raw, 12)) return;
+    NoteEntry e;
+    DecodeEntry(raw, r.be, 0, e);
+    const int64_t size = e.type < sizeof kSize ? int64_t(kSize[e.type]) * e.count : 0;
+    if (size > 4) values.push_back({int64_t(r.reference) + int64_t(e.value), size});
+  }
+  if (values.empty()) return;
+  const int64_t start = int64_t(countPos) + 2 + 12ll * count + 4, end = int64_t(r.note) + noteLength;
+  auto inside = [&](int64_t shift) {
+    return std::all_of(values.begin(), values.end(),
+                       [&](const Value& v) { return v.at + shift >= start && v.at + shift + v.size <= end; });
+  };
+  int64_t lowest = values.front().at;
+  for (const Value& v : values) lowest = std::min(lowest, v.at);
+  const int64_t shift = start - lowest;
+  if (shift == 0 || inside(0) || !inside(shift)) return;
+  // The reference may fall before the file's start (wrapping): only reference + offset
+  // is a place, and each of those lies inside the note.
+  r.reference += uint64_t(shift);
+}
+
 bool Layout(NoteReader& r, uint64_t* countPos, int* err) {
   uint8_t h[12] = {};
   auto header = [&](uint32_t n) {
@@ -326,6 +364,9 @@ int Parse(VTFILE* file, uint64_t base, uint32_t noteOffset, bool bigEndian,
   if (!Layout(r, &countPos, &err)) return err;
   r.table = TableOf(r.families);
   if (r.table == Table::kNone) return 0;
+  if (r.table == Table::kOldCanon || r.table == Table::kCanon1D || r.table == Table::kNewCanon ||
+      r.table == Table::kPowerShot)
+    MendMovedNoteBase(r, countPos);
 
   err = r.Walk(countPos, kEXIFMaxIFDEntries, r.reference,
                [&](const NoteEntry& e) { Dispatch(r, e); });

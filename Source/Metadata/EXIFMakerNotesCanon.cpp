@@ -1,5 +1,6 @@
 // Canon maker notes: the old, 1D, new and PowerShot tables and the lens table.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -269,10 +270,14 @@ void CameraSettings(NoteReader& r, const NoteEntry& e) {
       SetText(c.sharpness, 41 + v);
     }
   }
-  if (t != Table::kNewCanon && r.Short(e, 16, &v)) {
+  // The camera's ISO: a code of the setting, or the number itself under the 0x4000
+  // flag; the EXIF's own ISO, read before the note, goes first.
+  if (t != Table::kNewCanon && r.Short(e, 16, &v) && c.isoSpeed == 0) {
     static const uint32_t kISO[] = {50, 100, 200, 400, 800, 1600};
-    if (v >= 16 && v <= 21) c.isoSpeed = kISO[v - 16];
-    else if (v == 15) c.makerISOFlag = true;
+    const uint16_t code = uint16_t(v);
+    if (code != 0x7FFF && (code & 0x4000) && (code & 0x3FFF)) c.isoSpeed = code & 0x3FFF;
+    else if (code >= 16 && code <= 21) c.isoSpeed = kISO[code - 16];
+    else if (code == 14 || code == 15) c.makerISOFlag = true;
   }
 }
 
@@ -282,10 +287,13 @@ void ShotInfo(NoteReader& r, const NoteEntry& e) {
   const Table t = r.table;
   if (t == Table::kCanon1D && e.count < 27) return;
   int16_t v = 0;
-  if (t == Table::kOldCanon || t == Table::kPowerShot) {
-    const uint32_t isoElement = (t == Table::kPowerShot && c.makerISOFlag) ? 1 : 2;
-    if (c.isoSpeed == 0 && r.Short(e, isoElement, &v) && v >= 25 && v <= 6400)
-      c.isoSpeed = static_cast<uint32_t>(v);
+  // Without a number from the settings (the camera chose it), the ISO is the base
+  // ISO times the automatic factor, both stored as APEX-like steps of 1/32.
+  int16_t autoSteps = 0, baseSteps = 0;
+  if ((t == Table::kOldCanon || t == Table::kPowerShot) && c.isoSpeed == 0 && r.Short(e, 1, &autoSteps) &&
+      r.Short(e, 2, &baseSteps) && baseSteps != 0) {
+    const double iso = std::exp2(baseSteps / 32.0) * 100.0 / 32.0 * std::exp2(autoSteps / 32.0);
+    if (iso >= 1 && iso <= 409600) c.isoSpeed = static_cast<uint32_t>(std::lround(iso));
   }
   if (r.Short(e, 7, &v)) {
     if (t == Table::kOldCanon) {

@@ -227,6 +227,9 @@ struct IPTCRecFields {
   std::string modelReleaseID;
   std::vector<PLUSNameIDPair> imageCreators;
   std::vector<PLUSNameIDPair> copyrightOwners;
+  // The PLUS licensors the file names (plus:Licensor), read to be shown; no field of
+  // the record's table, so the writers leave the file's own as it is.
+  std::vector<PLUSNameIDPair> licensors;
   uint32_t propertyReleaseStatus = 0;
   std::string propertyReleaseID;
   PLUSNameIDPair imageSupplier;
@@ -249,6 +252,9 @@ struct IPTCRecFields {
   bool mergeFlags[kIPTCFlagCount] = {};
   uint32_t captionMergeStyle = 1;
   std::string colorClassText;
+  // The file's xmp:Label in its own words, read to be shown as it is (a label of the
+  // user's own or another program's names no colour class).
+  std::string xmpLabelText;
   std::string ratingText;
   std::string tagText;
   int32_t imageNumber = -1;

@@ -38,7 +38,7 @@ size_t IPTCRecordHeapBytes(const IPTCRec* rec) {
         &r.tagText})
     bytes += HeapBytesOf(*text);
   bytes += StructBytes(r.locationCreated) + StructBytes(r.imageSupplier) + StructBytes(r.maxAvailDimensions);
-  bytes += ListBytes(r.locationsShown) + ListBytes(r.imageCreators) + ListBytes(r.copyrightOwners) +
+  bytes += ListBytes(r.locationsShown) + ListBytes(r.imageCreators) + ListBytes(r.copyrightOwners) + ListBytes(r.licensors) +
            ListBytes(r.imageRegistry) + ListBytes(r.artworkOrObjects);
   bytes += HeapBytesOf(r.qwCustomFields);
   for (int i = 0; i < kIPTCMaxExtraDataSets; ++i)

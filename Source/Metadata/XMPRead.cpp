@@ -227,6 +227,7 @@ void ReadColorClassRatingTag(const XMPMeta* tree, IPTCRec* rec) {
   bool labelMatched = false;
   try {
     if (GetSimple(tree, kXMPNS_xmp, "Label", &text)) {
+      rec->xmpLabelText = FromXMP(text);
       int fromLabel = IPTCColorClassFromLabel(text);
       if (fromLabel >= 1 && fromLabel <= 8) {
         IPTCSetColorClassNumber(rec, fromLabel);
@@ -508,6 +509,21 @@ void CopyXMPArtworkOrObjectToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool 
   }
 }
 
+void CopyXMPLicensorsToIPTCRecord(const XMPMeta* tree, IPTCRec* rec) {
+  try {
+    rec->licensors.clear();
+    const std::string path = Q(kXMPNS_plus, "Licensor");
+    const int32_t n = tree->CountArrayItems(kXMPNS_plus, path);
+    for (int32_t i = 1; i <= n && i <= 1000; ++i) {
+      PLUSNameIDPair p;
+      ReadNameIDPair(tree, XMPComposeArrayItemPath(path, i), "LicensorName", "LicensorID", p);
+      if (!p.name.empty() || !p.identifier.empty()) rec->licensors.push_back(p);
+    }
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::CopyXMPLicensorsToIPTCRecord()");
+  }
+}
+
 void CopyXMPImageSupplierToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags) {
   try {
     const std::string path = Q(kXMPNS_plus, "ImageSupplier");
@@ -700,6 +716,7 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
       IPTCSetPropertyReleaseStatusFromURI(rec, text);
     CopyXMPBagArrayToIPTCRecord(tree, plus, "PropertyReleaseID", rec, 0x801C, setFlags);
     CopyXMPImageSupplierToIPTCRecord(tree, rec, setFlags);
+    CopyXMPLicensorsToIPTCRecord(tree, rec);
     CopyXMPFieldToIPTCRecord(tree, plus, "ImageSupplierImageID", rec, 0x8020, setFlags);
     CopyXMPImageRegistryToIPTCRecord(tree, rec, setFlags);
     CopyXMPMaxImageDimensionsToIPTCRecord(tree, rec, setFlags);

@@ -58,6 +58,7 @@ void CopyXMPCopyrightOwnersToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool 
 void CopyXMPImageRegistryToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags);
 void CopyXMPArtworkOrObjectToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags);
 void CopyXMPImageSupplierToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags);
+void CopyXMPLicensorsToIPTCRecord(const XMPMeta* tree, IPTCRec* rec);
 void CopyXMPMaxImageDimensionsToIPTCRecord(const XMPMeta* tree, IPTCRec* rec, bool setFlags);
 
 }  // namespace IPTC_XMP_Utils

@@ -339,6 +339,8 @@ bool ThumbnailIsTheTIFFStrip(const Reading& r) {
   return false;
 }
 
+std::string Text(std::string s);
+
 const std::vector<Convention>& Conventions() {
   static const std::vector<Convention> k = {
       // exiftool's ThumbnailTIFF counts the TIFF header and IFD it builds around the
@@ -397,6 +399,13 @@ const std::vector<Convention>& Conventions() {
        }},
       {"file date", "with no date in the file the capture date is the file's modification date",
        [](const Reading&, const Difference& d) { return d.field == "capture" && d.theirs.empty(); }},
+      // A localised name ("Verde") or a word of the user's own is the file's text, not
+      // one of the program's classes; the program reads it and shows it as it is.
+      {"label of its own", "an xmp:Label naming none of the colour classes is shown in its own words, no class",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "label" && d.ours == "none" && d.theirs == "set" && r.xmp.count("label") &&
+                Text(r.xmp.at("label")) == Text(Value(r.exiftool, {"XMP-xmp:Label"}));
+       }},
       {"camera zone", "the zone the camera's maker note records is the capture zone",
        [](const Reading& r, const Difference& d) {
          return d.field == "zone" && d.theirs.empty() && HasKeyEnding(r.exiftool, ":TimeZone");
@@ -671,8 +680,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kXMPFields =
     {"modelReleaseID", {"XMP-plus:ModelReleaseID"}}, {"propertyReleaseID", {"XMP-plus:PropertyReleaseID"}},
     {"imageSupplierName", {"XMP-plus:ImageSupplierName"}}, {"imageSupplierID", {"XMP-plus:ImageSupplierID"}},
     {"imageSupplierImageID", {"XMP-plus:ImageSupplierImageID"}}, {"rating", {"XMP-xmp:Rating"}},
+    {"label", {"XMP-xmp:Label"}},
     // IPTC Extension fields no reading shows yet: counted, so that reading them shows.
-    {"", {"XMP-plus:LicensorName"}},                 {"", {"XMP-iptcExt:AltTextAccessibility"}},
+    {"licensorName", {"XMP-plus:LicensorName"}},     {"", {"XMP-iptcExt:AltTextAccessibility"}},
     {"", {"XMP-iptcExt:ExtDescrAccessibility"}},     {"", {"XMP-iptcExt:DigitalImageGUID"}},
     {"", {"XMP-iptcExt:Genre"}},                     {"", {"XMP-iptcExt:EventId"}},
 };
@@ -688,7 +698,7 @@ void XMPFamilies(Tally& t, const Reading& r) {
   for (const auto& [ours, keys] : kXMPFields) {
     std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
     std::string th = Text(Value(r.exiftool, keys));
-    const std::string family = ours == "rating" ? "labels" : "xmp";
+    const std::string family = ours == "rating" || ours == "label" ? "labels" : "xmp";
     if (ours == "rating" && o == "0" && th.empty()) continue;
     if (ours == "dateCreated") {
       const When a = ParseWhen(o), b = ParseWhen(th);
@@ -988,6 +998,66 @@ TEST(ReadAgreement, ThumbnailJudgedByItsOwnFrame) {
   }
 }
 
+// Without an EXIF thumbnail, the JPEG thumbnail of a JFIF extension segment (JFXX,
+// code 0x10) is the thumbnail, where exiftool finds it; one of the bare-pixel codes,
+// one turned against the photo, or bytes that are no JPEG are not; an EXIF thumbnail
+// goes first.
+TEST(ReadAgreement, JFIFExtensionThumbnail) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("jfxx");
+  for (const auto& [name, size] : std::vector<std::pair<std::string, std::string>>{
+           {"photo", "300x200"}, {"thumb", "90x60"}, {"turned", "60x90"}, {"exif", "150x100"}})
+    ASSERT_EQ(sktest::Run({"convert", "-size", size, "gradient:red-blue", dir + "/" + name + ".jpg"}).exitCode, 0) << name;
+  const std::string photo = sktest::ReadFile(dir + "/photo.jpg");
+  // The photo with a JFXX segment of `code` and `body` right after its start.
+  auto withJFXX = [&](char code, const std::string& body) {
+    const size_t length = 2 + 6 + body.size();
+    const std::string segment = std::string("\xFF\xE0", 2) + char(length >> 8) + char(length & 0xFF) +
+                                std::string("JFXX\0", 5) + code + body;
+    return photo.substr(0, 2) + segment + photo.substr(2);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool exifThumbnail;
+    bool offered;  // exiftool's thumbnail of that block is the one offered
+  };
+  const std::string thumb = sktest::ReadFile(dir + "/thumb.jpg");
+  const std::vector<Case> cases{
+      {"a JPEG thumbnail", withJFXX('\x10', thumb), false, true},
+      {"turned against the photo", withJFXX('\x10', sktest::ReadFile(dir + "/turned.jpg")), false, false},
+      {"bare RGB pixels", withJFXX('\x13', std::string("\x02\x02", 2) + std::string(12, '\x7F')), false, false},
+      {"no JPEG in it", withJFXX('\x10', "<not an image at all>"), false, false},
+      {"beside an EXIF thumbnail", withJFXX('\x10', thumb), true, true},
+  };
+  std::vector<std::string> paths;
+  std::string args;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/case" + std::to_string(i) + ".jpg");
+    sktest::WriteFile(paths.back(), cases[i].bytes);
+    if (cases[i].exifThumbnail)
+      args += "-q\n-overwrite_original\n-ThumbnailImage<=" + dir + "/exif.jpg\n" + paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  const std::vector<std::string> thumbs = Places(paths, "thumb");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string bytes = sktest::ReadFile(paths[i]);
+    const std::string theirs =
+        sktest::Run({"exiftool", "-b", cases[i].exifThumbnail ? "-IFD1:ThumbnailImage" : "-JFXX:ThumbnailImage", paths[i]}).out;
+    if (!cases[i].offered) {
+      EXPECT_EQ(thumbs[i], "-") << cases[i].name;
+      continue;
+    }
+    unsigned long offset = 0, length = 0;
+    ASSERT_EQ(std::sscanf(thumbs[i].c_str(), "%lu:%lu:", &offset, &length), 2) << cases[i].name << ": " << thumbs[i];
+    ASSERT_FALSE(theirs.empty()) << cases[i].name;
+    EXPECT_TRUE(offset + length <= bytes.size() && bytes.compare(offset, length, theirs) == 0)
+        << cases[i].name << ": the bytes at " << thumbs[i] << " are not exiftool's thumbnail";
+  }
+}
+
 // The 12 bytes of an IFD entry of one LONG, in either byte order.
 std::string LongEntry(uint16_t tag, uint32_t value, bool bigEndian) {
   std::string e(12, '\0');
@@ -1148,7 +1218,9 @@ TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("convert");
   const std::vector<std::string> photos{"jpeg/exif/Panasonic_DMC-LX7.jpg", "jpeg/exif/Nikon_E5700.jpg",
-                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg"};
+                                        "jpeg/exif/Sigma_DP1.jpg", "jpeg/exif/Samsung_S730.jpg",
+                                        // Its preview's first byte is a zero where the marker's 0xFF belongs.
+                                        "jpeg/exif/Minolta_DiMAGE_7Hi.jpg"};
   const std::string dir = sktest::MakeTempDir("cells"), out = sktest::MakeTempDir("cellsout");
   ASSERT_EQ(sktest::Run({"convert", "-size", "160x120", "xc:red", dir + "/red.jpg"}).exitCode, 0);
   std::vector<std::string> argv{sktest::SktoolPath(), "thumb"}, copies;

@@ -130,6 +130,7 @@ Parsed ParseNote(const std::string& make, const std::string& model, const std::s
     bytes += tifftest::TinyJPEG(64, 48);
   }
   Parsed p;
+  p.rec->makerNoteLength = uint32_t(bytes.size() - kNote);
   p.rec->cameraMake = make;
   p.rec->cameraModel = model;
   p.rec->typeCode = KIVFourCC("TIFF");
@@ -219,7 +220,7 @@ TEST_P(MakerNotes, OldCanonAndPowerShot) {
   std::vector<int> settings(25, 0);
   settings[22] = 12;
   std::vector<int> shot(16, 0);
-  shot[2] = 100;
+  shot[2] = 160;  // base ISO 100 in steps of 1/32 from ISO 3.125
   NoteIFD n(be);
   n.Shorts(1, settings).Shorts(4, shot).Long(12, 0xFFFFFFFF);
   Parsed old = ParseNote("Canon", "Canon EOS D60", "", n, 0, be);
@@ -235,6 +236,52 @@ TEST_P(MakerNotes, OldCanonAndPowerShot) {
   EXPECT_EQ(rec.camera.lensModel, "kept");
   CanonSetLensName(&rec, 4147);
   EXPECT_EQ(rec.camera.lensModel, "Canon EF-M 11-22mm f/4-5.6 IS STM");
+}
+
+// A Canon ISO from the note: the setting's code or its number under the 0x4000 flag,
+// else the base ISO times the automatic factor (steps of 1/32); the EXIF's ISO read
+// first stays. A note whose values were moved without their offsets is read where its
+// values lie: right after its entries.
+TEST_P(MakerNotes, CanonISOAndMovedNote) {
+  const bool be = GetParam();
+  struct Case {
+    const char* name;
+    int cameraISO, autoSteps, baseSteps;
+    uint32_t exifISO;
+    int64_t moved;  // how far every offset points past its value
+    uint32_t iso;
+  };
+  const std::vector<Case> cases{
+      {"code for 50", 16, 0, 128, 0, 0, 50},
+      {"code for 400", 19, 0, 0, 0, 0, 400},
+      {"number under the flag", 0x4000 | 640, 0, 0, 0, 0, 640},
+      {"auto: base times factor", 15, 32, 160, 0, 0, 200},
+      {"auto, factor one", 15, 0, 128, 0, 0, 50},
+      {"EXIF's ISO goes first", 17, 0, 128, 800, 0, 800},
+      {"offsets 256 past their values", 16, 0, 128, 0, 256, 50},
+      {"offsets 40 before their values", 15, 0, 160, 0, -40, 100},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> settings(46, 0), shot(34, 0);
+    settings[16] = c.cameraISO;
+    shot[1] = c.autoSteps;
+    shot[2] = c.baseSteps;
+    NoteIFD n(be);
+    n.Shorts(1, settings).Shorts(4, shot);
+    std::string bytes(kNote, '\0');
+    bytes += n.Build(kNote, uint64_t(-c.moved));
+    bytes += std::string(512, '\0');  // the file goes on past the note
+    KIVLocalImageInfoRec rec;
+    rec.makerNoteLength = uint32_t(bytes.size() - 512 - kNote);
+    rec.cameraMake = "Canon";
+    rec.cameraModel = "Canon PowerShot A85";
+    rec.typeCode = KIVFourCC("JPEG");
+    rec.dataForkSize = bytes.size();
+    rec.camera.isoSpeed = c.exifISO;
+    auto f = tifftest::OpenBytes(bytes);
+    ASSERT_EQ(EXIFMakerParser(f.get(), 0, uint32_t(kNote), be, &rec), 0) << c.name;
+    EXPECT_EQ(rec.camera.isoSpeed, c.iso) << c.name;
+  }
 }
 
 std::string NikonHeader(const char* order) {

@@ -104,8 +104,27 @@ TEST(XMPRead, PacketTable) {
        [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "2"); }},
       {"another program's default label", Simple("xmp:Label", "Approved"),
        [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, "5"); }},
+      // The label is read in the file's words, whether or not it names a class.
       {"a label of the user's own is no class", Simple("xmp:Label", "Verde"),
-       [](const IPTCRec& r) { EXPECT_EQ(r.colorClassText, ""); }},
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.colorClassText, "");
+         EXPECT_EQ(r.xmpLabelText, "Verde");
+       }},
+      {"a label naming a class is read as written", Simple("xmp:Label", "RED"),
+       [](const IPTCRec& r) { EXPECT_EQ(r.xmpLabelText, "RED"); }},
+      {"no label", Simple("photoshop:City", "Oslo"), [](const IPTCRec& r) { EXPECT_EQ(r.xmpLabelText, ""); }},
+      {"licensors in their order, an empty one left out",
+       "<plus:Licensor><rdf:Seq><rdf:li rdf:parseType='Resource'>" + Simple("plus:LicensorName", "Mugwum Press") +
+           Simple("plus:LicensorID", "http://plus-id.org/mugwum") +
+           "</rdf:li><rdf:li rdf:parseType='Resource'></rdf:li><rdf:li rdf:parseType='Resource'>" +
+           Simple("plus:LicensorName", "Big Newspaper Group") + "</rdf:li></rdf:Seq></plus:Licensor>",
+       [](const IPTCRec& r) {
+         ASSERT_EQ(r.licensors.size(), 2u);
+         EXPECT_EQ(r.licensors[0].name, "Mugwum Press");
+         EXPECT_EQ(r.licensors[0].identifier, "http://plus-id.org/mugwum");
+         EXPECT_EQ(r.licensors[1].name, "Big Newspaper Group");
+         EXPECT_EQ(r.licensors[1].identifier, "");
+       }},
       {"colour class and tag of the program", Simple("skarda:ColorClass", "5") + Simple("skarda:Tagged", "True"),
        [](const IPTCRec& r) {
          EXPECT_EQ(r.colorClassText, "5");

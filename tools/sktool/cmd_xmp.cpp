@@ -111,6 +111,11 @@ void PrintRecord(IPTCRec& rec) {
   for (IPTCLocation& l : rec.locationsShown) PrintValue("locationShown", Join(l));
   for (PLUSNameIDPair& p : rec.imageCreators) PrintValue("imageCreator", Join(p));
   for (PLUSNameIDPair& p : rec.copyrightOwners) PrintValue("copyrightOwner", Join(p));
+  std::string licensorNames;
+  for (PLUSNameIDPair& p : rec.licensors) PrintValue("licensor", Join(p));
+  for (const PLUSNameIDPair& p : rec.licensors)
+    if (!p.name.empty()) licensorNames += (licensorNames.empty() ? "" : ", ") + p.name;
+  PrintIfSet("licensorName", licensorNames);
   for (IPTCImageRegistry& r : rec.imageRegistry) PrintValue("imageRegistry", Join(r));
   for (IPTCArtworkOrObject& a : rec.artworkOrObjects) PrintValue("artworkOrObject", Join(a));
   if (!rec.maxAvailDimensions.isEmpty()) PrintValue("maxAvailDimensions", Join(rec.maxAvailDimensions));
@@ -123,6 +128,7 @@ void PrintRecord(IPTCRec& rec) {
   if (rec.callForImage) PrintValue("callForImage", "Yes");
   if (rec.exclusiveCoverage) PrintValue("exclusiveCoverage", "Yes");
   PrintIfSet("colorClass", rec.colorClassText);
+  PrintIfSet("label", rec.xmpLabelText);
   PrintIfSet("rating", rec.ratingText);
   PrintIfSet("tag", rec.tagText);
   for (const std::string& c : rec.qwCustomFields) PrintValue("qwCustom", c);

@@ -218,6 +218,13 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
   if (code == 0xE2 && n >= 4 && std::memcmp(payload, "MPF\0", 4) == 0) ScanMultiPictureIndex(file, R, P, L);
   if (code == 0xE2 && n >= 7 && std::memcmp(payload, "FPXR\0", 5) == 0 && payload[6] == 1)
     ScanFlashPixScreenNail(file, R, P, L);
+  // A JFIF extension of code 0x10 holds a JPEG thumbnail; the other codes bare pixels.
+  // The segment counts as any other for the places of inserted segments.
+  if (code == 0xE0 && n >= 6 && std::memcmp(payload, "JFXX\0", 5) == 0 && payload[5] == 0x10 && L > 8 &&
+      !R->jfxxThumbOffset) {
+    R->jfxxThumbOffset = static_cast<uint32_t>(P + 10);
+    R->jfxxThumbLength = L - 8;
+  }
   if (code == 0xE0 && L >= 16 && n >= 10 && std::memcmp(payload, "JFIF\0", 5) == 0) {
     R->jfifDataOffset = static_cast<uint32_t>(P + 4);
     const uint8_t unit = payload[7];
@@ -299,7 +306,7 @@ bool SameShape(int64_t w, int64_t h, int64_t W, int64_t H) {
 // resizes a photo regenerates it, and may drop or zero that size); one of another
 // shape (a camera's letterboxed 160x120) is right only while the EXIF pixel size
 // shows the frame unchanged or only scaled.
-void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
+void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file) {
   const int32_t W = R->imageWidth, H = R->imageHeight;
   const bool landscape = H < W;
   // A place that runs past the end of the file holds no whole picture.
@@ -326,6 +333,18 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize) {
   if (R->thumbJPEGOffset && !sameSize && !scaled && !thumbFits) {
     R->thumbJPEGOffset = R->thumbJPEGLength = 0;
     R->thumbWidth = R->thumbHeight = 0;
+  }
+  // Without an EXIF thumbnail, the JFIF extension's. It lies outside the EXIF block,
+  // so the EXIF pixel size says nothing of its age; turned against the frame, or no
+  // JPEG with a frame, it is not offered.
+  uint16_t w = 0, h = 0;
+  if (!R->thumbJPEGOffset && !R->thumbStripLength && R->jfxxThumbOffset &&
+      within(R->jfxxThumbOffset, R->jfxxThumbLength) && file &&
+      KIVBasicJPEGGetSize(file, R->jfxxThumbOffset, &w, &h) == kKIVOK && w && h && (h < w) == landscape) {
+    R->thumbJPEGOffset = R->jfxxThumbOffset;
+    R->thumbJPEGLength = R->jfxxThumbLength;
+    R->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(w, 32767));
+    R->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(h, 32767));
   }
   if (!(R->isUntouchedCameraFile && sameSize)) R->previewOffset = R->previewLength = 0;
   // A preview kept here shows the frame as it is and is larger than the thumbnail:
@@ -504,7 +523,7 @@ int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
   if (int status = ScanSegments(prefs, file, R, static_cast<uint64_t>(soi) + 2)) return status;
   if (!R->exifSegmentOffset) R->isUntouchedCameraFile = false;
   KIVGetColorSpaceInfo(prefs, rec, file);
-  if (!rec->writtenByLibrary) CheckEmbeddedImages(R, fileSize);
+  if (!rec->writtenByLibrary) CheckEmbeddedImages(R, fileSize, file);
   KIVInitNormalizedCrops(prefs, rec);
   // A damaged prefs block leaves the record as the header gave it; the image reads on.
   KIVLoadEOFPrefs(rec, file, false);

@@ -518,6 +518,13 @@ class ThreadReadBuffer {
   bool busy = false;
 };
 
+// Start of image. Minolta's cameras write their maker-note preview with a zero for
+// the marker's first byte; the marker after it shows the JPEG all the same.
+bool IsImageStart(const uint8_t* b, size_t available) {
+  if (available < 2 || b[1] != 0xD8) return false;
+  return b[0] == 0xFF || (b[0] == 0x00 && available >= 3 && b[2] == 0xFF);
+}
+
 bool IsSkippableBeforeFrame(uint8_t code) {
   return (code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDB || code == 0xDD || code == 0xC4;
 }
@@ -529,8 +536,11 @@ bool IsSkippableBeforeFrame(uint8_t code) {
 int KIVBasicJPEGGetSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height) {
   if (!file || !width || !height) return kKIVBadArgument;
   uint8_t b[4];
-  if (EXIFReadAt(file, offset, b, 2)) return kKIVFileError;
-  if (b[0] != 0xFF || b[1] != 0xD8) return kKIVBadJPEGData;
+  if (EXIFReadAt(file, offset, b, 3)) {
+    if (EXIFReadAt(file, offset, b, 2)) return kKIVFileError;
+    b[2] = 0;
+  }
+  if (!IsImageStart(b, 3)) return kKIVBadJPEGData;
   uint64_t pos = offset + 2;
   for (;;) {
     if (EXIFReadAt(file, pos, b, 4)) return kKIVFileError;
@@ -551,7 +561,7 @@ int KIVBasicJPEGGetSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t
 
 int KIVBasicJPEGGetSizeFromMemory(const uint8_t* data, size_t length, uint16_t* width, uint16_t* height) {
   if (!data || !width || !height) return kKIVBadArgument;
-  if (length < 2 || data[0] != 0xFF || data[1] != 0xD8) return kKIVBadJPEGData;
+  if (!IsImageStart(data, length)) return kKIVBadJPEGData;
   uint64_t pos = 2;
   for (;;) {
     if (pos + 4 > length || data[pos] != 0xFF) return kKIVBadJPEGData;
@@ -651,6 +661,8 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
       return kKIVFileError;
     }
   }
+  // The copy read is mended, the file never.
+  if (data[0] == 0x00 && IsImageStart(data, length)) data[0] = 0xFF;
   return DecompressJPEG(data, length, bitmap, targetSize);
 }
 

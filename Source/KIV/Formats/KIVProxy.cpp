@@ -14,6 +14,8 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/XMPRead.h"
 #include "Settings/PreferencesFileHandling.h"
 
 namespace {
@@ -46,6 +48,29 @@ std::string UnlistedPhotoType(const std::string& path) {
   return "";
 }
 
+// The bytes of a file that is an XMP packet (a sidecar standing alone), empty for
+// any other file: after an optional byte-order mark and blanks, a packet, its
+// envelope or an RDF element begins.
+std::string XMPPacketText(const std::string& path) {
+  constexpr size_t kLongest = 16u << 20;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "";
+  // Its beginning first: the rest is read only for a packet.
+  std::string text(256, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < text.size() && std::isspace(uint8_t(text[at]))) ++at;
+  bool packet = false;
+  for (const char* start : {"<?xpacket", "<x:xmpmeta", "<rdf:RDF"})
+    packet = packet || text.compare(at, std::strlen(start), start) == 0;
+  if (packet) {
+    char chunk[65536];
+    for (size_t n; text.size() <= kLongest && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  }
+  std::fclose(f);
+  return packet && text.size() <= kLongest ? text : std::string();
+}
+
 }  // namespace
 
 int KIVProxyProbeFile(KIVPrefs*, VTFILE*, const char* path, bool* accepts) {
@@ -63,6 +88,15 @@ int KIVProxyGetImageInfo(KIVPrefs*, KIVImageInfoRec* rec, VTFILE*) {
   L->isColor = true;
   L->imageWidth = L->previewWidth = L->mainWidth = kKIVProxyWidth;
   L->imageHeight = L->previewHeight = L->mainHeight = kKIVProxyHeight;
+  // A sidecar standing alone is dated by the shot it describes, as its photo would be.
+  const std::string packet = XMPPacketText(rec->GetFullPath());
+  if (!packet.empty()) {
+    IPTCRec described;
+    IPTCClearDateCreated(&described);  // a new record holds today's date
+    if (IPTC_XMP_Utils::LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &described) &&
+        IPTCHasDateCreated(&described))
+      IPTCGetDateCreated(&described, L->captureDate);
+  }
   return kKIVOK;
 }
 

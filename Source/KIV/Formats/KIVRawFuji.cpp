@@ -83,6 +83,39 @@ int WalkJPEG(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, uint64_t jp
   }
 }
 
+// The raw's own directory (its place and length at header bytes 92 and 96): a count,
+// then records of a tag, a length and the data, big-endian. 0x111 is the cropped
+// image's size and 0x100 the sensor's whole one, each height then width. The size of
+// the first found of those, or false.
+bool RAFDirectorySize(VTFILE* file, const uint8_t* header, int64_t fileSize, int32_t* width, int32_t* height) {
+  const uint32_t offset = EXIFGetULong(header + 92, true), length = EXIFGetULong(header + 96, true);
+  if (offset < kHeaderSize || length < 4 || int64_t(offset) + length > fileSize) return false;
+  uint8_t b[4];
+  if (EXIFReadAt(file, offset, b, 4)) return false;
+  const uint32_t count = EXIFGetULong(b, true);
+  const uint64_t end = uint64_t(offset) + length;
+  uint64_t pos = uint64_t(offset) + 4;
+  int32_t full[2] = {0, 0}, cropped[2] = {0, 0};
+  for (uint32_t i = 0; i < count && i < 10000 && pos + 4 <= end; ++i) {
+    if (EXIFReadAt(file, pos, b, 4)) return false;
+    const uint16_t tag = EXIFGetUShort(b, true), size = EXIFGetUShort(b + 2, true);
+    if (pos + 4 + size > end) break;
+    if ((tag == 0x100 || tag == 0x111) && size == 4) {
+      uint8_t v[4];
+      if (EXIFReadAt(file, pos + 4, v, 4)) return false;
+      int32_t* into = tag == 0x111 ? cropped : full;
+      into[0] = EXIFGetUShort(v + 2, true);
+      into[1] = EXIFGetUShort(v, true);
+    }
+    pos += 4 + size;
+  }
+  const int32_t* size = cropped[0] && cropped[1] ? cropped : full;
+  if (!size[0] || !size[1]) return false;
+  *width = size[0];
+  *height = size[1];
+  return true;
+}
+
 int RAFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   uint8_t h[kHeaderSize];
   if (int err = EXIFReadAt(file, 0, h, sizeof h)) return err;
@@ -103,7 +136,11 @@ int RAFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   if (int status = WalkJPEG(prefs, L, file, offset)) return status;
 
   const std::string model = L->cameraModel.str();
-  if (model == "FinePixS2Pro") {
+  int32_t rawWidth = 0, rawHeight = 0;
+  if (RAFDirectorySize(file, h, fileSize, &rawWidth, &rawHeight)) {
+    L->imageWidth = rawWidth;
+    L->imageHeight = rawHeight;
+  } else if (model == "FinePixS2Pro") {
     L->imageWidth = 4256;
     L->imageHeight = 2848;
   } else if (model == "FinePix S7000") {

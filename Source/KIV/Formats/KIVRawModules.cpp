@@ -263,6 +263,14 @@ void KIVRawDropUnusableEmbeddedImages(KIVLocalImageInfoRec* L, VTFILE* file) {
     L->thumbJPEGOffset = L->thumbJPEGLength = 0;
     if (!L->thumbStripOffset) L->thumbWidth = L->thumbHeight = 0;
   }
+  // An uncompressed picture of a few pixels a side (1 x 1 where the raw keeps no
+  // rendering) is a placeholder: it shows nothing in a cell and is no thumbnail.
+  constexpr int16_t kSmallestStripSide = 8;
+  if (L->thumbStripOffset && !L->thumbJPEGOffset &&
+      (L->thumbWidth < kSmallestStripSide || L->thumbHeight < kSmallestStripSide)) {
+    L->thumbStripOffset = L->thumbStripLength = 0;
+    L->thumbWidth = L->thumbHeight = 0;
+  }
   if ((L->previewOffset || L->previewLength) && !usable(L->previewOffset, L->previewLength)) {
     L->previewOffset = L->previewLength = 0;
     L->previewJPEGWidth = L->previewJPEGHeight = 0;

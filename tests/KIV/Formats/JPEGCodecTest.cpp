@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
@@ -165,6 +167,39 @@ TEST(JPEGCodec, FrameSizeFromMarkers) {
   file = vtfopen(path.c_str(), "rb", false, false);
   EXPECT_EQ(KIVBasicJPEGGetSize(file, 0, &w, &h), kKIVFileError);
   vtfclose(file);
+}
+
+// A start of image whose first byte is a zero (Minolta's maker-note previews) reads
+// and decodes while a marker follows it; the file itself is left as it is. Any other
+// first byte, or a zero not followed by a marker, is no JPEG.
+TEST(JPEGCodec, StartWithAZeroFirstByte) {
+  const std::string jpeg = EncodeGradient(64, 48);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool reads;
+  };
+  const std::vector<Case> cases{{"0xFF 0xD8", jpeg, true},
+                                {"0x00 0xD8", std::string(1, '\0') + jpeg.substr(1), true},
+                                {"0x01 0xD8", std::string(1, '\1') + jpeg.substr(1), false},
+                                {"0x00 0xD8, no marker after", std::string("\0\xD8\0", 3) + jpeg.substr(3), false}};
+  const std::string dir = sktest::MakeTempDir();
+  for (const Case& c : cases) {
+    uint16_t w = 0, h = 0;
+    EXPECT_EQ(KIVBasicJPEGGetSizeFromMemory(Bytes(c.bytes), c.bytes.size(), &w, &h) == kKIVOK, c.reads) << c.name;
+    const std::string path = dir + "/z.jpg";
+    sktest::WriteFile(path, "junk" + c.bytes);
+    VTFILE* file = vtfopen(path.c_str(), "rb", false, false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(KIVBasicJPEGGetSize(file, 4, &w, &h) == kKIVOK, c.reads) << c.name;
+    vtfclose(file);
+    if (!c.reads) continue;
+    EXPECT_EQ(w, 64) << c.name;
+    KIVMacBitmap b;
+    EXPECT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 4, c.bytes.size(), &b, 32), kKIVOK) << c.name;
+    EXPECT_EQ(b.width, 32) << c.name;
+    EXPECT_EQ(sktest::ReadFile(path), "junk" + c.bytes) << c.name;
+  }
 }
 
 // The largest block asked of malloc while `gWatchMalloc` is set, where a sanitizer

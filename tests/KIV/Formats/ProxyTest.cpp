@@ -161,3 +161,47 @@ TEST_F(Proxy, CopiesCarryNoPrefs) {
   EXPECT_EQ(KIVProxyCopyFile(&prefs, rec, nullptr, false, nullptr, false), 1);
   KIVCloseImage(&rec);
 }
+
+// A sidecar standing alone is dated by the shot it describes, in the zone the packet
+// gives (none when it gives none); a file that is no packet, or a packet that does
+// not parse, keeps the file's own date.
+TEST_F(Proxy, ALoneSidecarIsDatedByItsPacket) {
+  auto packet = [](const std::string& properties) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+           "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" " +
+           properties + "/></rdf:RDF></x:xmpmeta>";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* capture;  // "" for the file's own date
+  };
+  const std::vector<Case> cases{
+      {"created, fraction, no zone", packet("photoshop:DateCreated=\"2015-06-11T10:29:26.69\""), "2015-06-11T10:29:26.69"},
+      {"created with a zone", packet("photoshop:DateCreated=\"2019-01-13T19:39:07+01:00\""), "2019-01-13T19:39:07+01:00"},
+      {"only the create date", "\xEF\xBB\xBF \n" + packet("xmp:CreateDate=\"2001-02-03T04:05:06Z\""), "2001-02-03T04:05:06+00:00"},
+      {"in a packet wrapper", "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                                  packet("photoshop:DateCreated=\"2010-10-10T10:10:10\"") + "<?xpacket end=\"w\"?>",
+       "2010-10-10T10:10:10"},
+      {"no date in it", packet("xmp:Rating=\"3\""), ""},
+      {"does not parse", "<x:xmpmeta><rdf:RDF photoshop:DateCreated=\"2015-06-11\"", ""},
+      {"text naming a date", "photoshop:DateCreated=\"2015-06-11T10:29:26\"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + std::to_string(&c - cases.data()) + ".xmp";
+    sktest::WriteFile(path, c.bytes);
+    uint32_t type = 0;
+    ASSERT_EQ(KIVGetType(&prefs, path.c_str(), &type, true, true), 0) << c.name;
+    ASSERT_EQ(type, kKIVProxyType) << c.name;
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), type, &rec), 0) << c.name;
+    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), 0) << c.name;
+    const std::string shown = rec->captureDate.ToISOString(rec->captureDate.dateOnly);
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    const std::string fileDate = L->fileDate.ToISOString(false);
+    KIVCloseImage(&rec);
+    if (*c.capture) EXPECT_EQ(shown, c.capture) << c.name;
+    else EXPECT_EQ(shown.substr(0, 19), fileDate.substr(0, 19)) << c.name;
+  }
+}

@@ -157,16 +157,16 @@ std::string Canon1D(const char* make, const char* model, uint16_t width, bool ma
   return b.data();
 }
 
-std::string PhaseOne(const char* model, bool makerNote) {
+std::string PhaseOne(const char* model, bool makerNote, uint32_t width = 160, uint32_t height = 120) {
   Builder b(false);
   b.Header(0x2A, 16);
   b.IFD(16,
-        {{256, 3, 1, 160, ""}, {257, 3, 1, 120, ""}, {258, 3, 1, 8, ""}, {259, 3, 1, 1, ""}, {262, 3, 1, 2, ""},
+        {{256, 3, 1, width, ""}, {257, 3, 1, height, ""}, {258, 3, 1, 8, ""}, {259, 3, 1, 1, ""}, {262, 3, 1, 2, ""},
          {271, 2, 10, 0, Text("Phase One")}, {272, 2, uint32_t(std::strlen(model) + 1), 0, Text(model)},
-         {273, 4, 1, 4096, ""}, {277, 3, 1, 3, ""}, {279, 4, 1, 160u * 120u * 3u, ""}, {34665, 4, 1, 2048, ""}},
+         {273, 4, 1, 4096, ""}, {277, 3, 1, 3, ""}, {279, 4, 1, width * height * 3u, ""}, {34665, 4, 1, 2048, ""}},
         512);
   b.IFD(2048, {{makerNote ? uint16_t(37500) : uint16_t(37510), 7, 4, 0, "ABCD"}}, 2200);
-  b.Bytes(4096, std::string(160u * 120u * 3u, '\x20'));
+  b.Bytes(4096, std::string(width * height * 3u, '\x20'));
   return b.data();
 }
 
@@ -230,7 +230,9 @@ const Raw2Case kRealFiles[] = {
     // The image is the area within the sensor's borders (top 6, left 8, bottom 2742,
     // right 3656), as exiftool and LibRaw give it.
     {"raw/panasonic/Panasonic_DMC-LX3_stub.rw2", "PRW2", 0, 3648, 2736, "10785", "-"},
-    {"raw/fujifilm/Fujifilm_S5Pro_stub.raf", "FRAF", 0, 1440, 960, "12167", "9362"},
+    // The raw's own directory gives its cropped size (exiftool's image size); the EXIF
+    // pixel size, 1440 x 960, is the camera's JPEG rendering's.
+    {"raw/fujifilm/Fujifilm_S5Pro_stub.raf", "FRAF", 0, 4256, 1424, "12167", "9362"},
     // Its small rendering's 20 bytes are text, no JPEG: no thumbnail.
     {"raw/sigma/Sigma_DP2_stub.x3f", "FX3F", 0, 2640, 1760, "2676", "-"},
     // No JPEG rendering: the header's size is the photo's.
@@ -429,6 +431,24 @@ TEST_F(RawModules2, PhaseOneProbeAndRead) {
   // A declined file is a plain TIFF.
   ASSERT_EQ(Read(dir + "/c.tif"), 0);
   EXPECT_EQ(Type(), "TIFF");
+}
+
+// The IFD0 picture of a Phase One file is its thumbnail unless it is a placeholder of
+// a few pixels a side.
+TEST_F(RawModules2, PhaseOnePlaceholderIsNoThumbnail) {
+  const std::string dir = sktest::MakeTempDir("p1small");
+  struct Case {
+    uint32_t width, height;
+    bool thumbnail;
+  };
+  for (const Case& c : std::vector<Case>{{160, 120, true}, {8, 8, true}, {1, 1, false}, {7, 120, false}, {160, 1, false}}) {
+    const std::string path = dir + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tif";
+    sktest::WriteFile(path, PhaseOne("P25", true, c.width, c.height));
+    ASSERT_EQ(Read(path), 0) << path;
+    EXPECT_EQ(Type(), "P1RT") << path;
+    EXPECT_EQ(Local()->thumbStripLength != 0, c.thumbnail) << path;
+    EXPECT_EQ(Local()->thumbWidth, c.thumbnail ? int16_t(c.width) : 0) << path;
+  }
 }
 
 TEST_F(RawModules2, KodakDCSProbeCaptureTextAndImageNumber) {
@@ -685,4 +705,42 @@ TEST_F(RawModules2, X3FAndRAFStructureRules) {
   bool has = true;
   EXPECT_EQ(KIVCanPreview(&prefs, rec, &has), 0);
   EXPECT_FALSE(has);
+}
+
+// A RAF's size is its raw directory's: the cropped size, else the sensor's whole size;
+// a directory without either, or cut short, leaves the size to the JPEG's EXIF.
+TEST_F(RawModules2, RAFSizeFromItsDirectory) {
+  auto be16 = [](uint32_t v) { return std::string{char(v >> 8), char(v)}; };
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto size = [&](uint16_t tag, uint16_t height, uint16_t width) { return be16(tag) + be16(4) + be16(height) + be16(width); };
+  struct Case {
+    const char* name;
+    std::string records;
+    uint32_t count, cut;  // records claimed; bytes the header's length leaves out
+    int32_t width, height;
+  };
+  const std::string other = be16(0x130) + be16(8) + std::string(8, '\1');
+  const std::vector<Case> cases{
+      {"cropped and whole", size(0x100, 1444, 4352) + other + size(0x111, 1424, 4256), 3, 0, 4256, 1424},
+      {"whole only", other + size(0x100, 2000, 3000), 2, 0, 3000, 2000},
+      {"neither", other, 1, 0, 0, 0},
+      {"cut inside the cropped size", size(0x100, 1444, 4352) + size(0x111, 1424, 4256), 2, 4, 4352, 1444},
+      {"count past the records", size(0x111, 1424, 4256), 900, 0, 4256, 1424},
+  };
+  const std::string dir = sktest::MakeTempDir("rafdir");
+  for (const Case& c : cases) {
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xC0\0\x11\x08\0\x08\0\x08\x03", 12) + std::string(9, '\0') +
+                             std::string("\xFF\xD9", 2);
+    const std::string directory = be32(c.count) + c.records;
+    const uint32_t jpegAt = 108, dirAt = jpegAt + uint32_t(jpeg.size());
+    std::string raf = "FUJIFILMCCD-RAW " + std::string(68, '\0') + be32(jpegAt) + be32(uint32_t(jpeg.size())) +
+                      be32(dirAt) + be32(uint32_t(directory.size()) - c.cut) + std::string(8, '\0');
+    ASSERT_EQ(raf.size(), 108u);
+    raf += jpeg + directory;
+    const std::string path = dir + "/" + std::to_string(&c - cases.data()) + ".raf";
+    sktest::WriteFile(path, raf);
+    ASSERT_EQ(Read(path), 0) << c.name;
+    EXPECT_EQ(rec->imageWidth, c.width) << c.name;
+    EXPECT_EQ(rec->imageHeight, c.height) << c.name;
+  }
 }
