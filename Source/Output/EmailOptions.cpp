@@ -30,6 +30,7 @@
 #include "Metadata/VariablesSeams.h"
 #include "Output/CopyFile.h"
 #include "Output/EmailAddressBook.h"
+#include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Variables/ExpandVariables.h"
 
@@ -125,7 +126,7 @@ std::vector<std::string> SplitRecipients(const std::string& text, const EmailAdd
 
 // ---- The worker ----
 
-ScaleCopyThread::ScaleCopyThread(EmailOptions* request, EmailWatermarker* watermarker)
+ScaleCopyThread::ScaleCopyThread(EmailOptions* request, Watermarker* watermarker)
     : CProgressInfo(0), m_request(request), m_watermarker(watermarker) {}
 
 ScaleCopyThread::ScaleCopyThread(const ScaleCopyThread& other)
@@ -479,17 +480,7 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
   return ok;
 }
 
-namespace {
-EmailWatermarkerMaker gWatermarkerMaker = nullptr;
-}
-
-void SetEmailWatermarkerMaker(EmailWatermarkerMaker maker) { gWatermarkerMaker = maker; }
-
-std::unique_ptr<EmailWatermarker> MakeEmailWatermarker(const std::string& settingsXml) {
-  return gWatermarkerMaker ? gWatermarkerMaker(settingsXml) : nullptr;
-}
-
-int RunSendPhotosJob(EmailOptions& request, EmailWatermarker* watermarker, CWnd* parent, bool* sent) {
+int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* parent, bool* sent) {
   if (sent) *sent = false;
   int code = 0;
   {

@@ -25,6 +25,7 @@
 #include "Output/JPEGSizingThread.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailOptions.h"
+#include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -445,8 +446,8 @@ bool SendPhotosDialog::Run() {
   m_dialog->hide();
   if (!m_accepted) return false;
   EmailOptions request(m_document, m_selection, m_singleCell);
-  std::unique_ptr<EmailWatermarker> watermarker;
-  if (m_settings.watermark) watermarker = MakeEmailWatermarker(m_settings.watermarkSettings);
+  std::unique_ptr<Watermarker> watermarker;
+  if (m_settings.watermark) watermarker = LoadWatermarker(m_settings.watermarkSettings);
   RunSendPhotosJob(request, watermarker.get(), nullptr);
   return true;
 }
