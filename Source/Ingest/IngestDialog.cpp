@@ -21,7 +21,6 @@
 #include "Ingest/IngestTasks.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesGeneral.h"

@@ -7,7 +7,6 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CRenamePhotos.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"

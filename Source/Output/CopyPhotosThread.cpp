@@ -15,7 +15,6 @@
 #include "Foundation/VTExceptionHandler.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/ExpandVariables.h"

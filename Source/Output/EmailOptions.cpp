@@ -27,7 +27,6 @@
 #include "KIV/KIVStatus.h"
 #include "KIV/Kernels/KIVSharpen.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CopyFile.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"

@@ -20,7 +20,6 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/Watermarker.h"
 #include "Print/PrintUtils.h"
 #include "Variables/ExpandVariables.h"

@@ -22,7 +22,6 @@
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Upload/FTPImageProcessing.h"
