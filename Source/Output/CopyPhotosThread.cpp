@@ -343,7 +343,7 @@ bool CanCopyWithLastSettings() {
   if (type == 3) usable = !last.empty() && DiskUtils::IsDirectory(last);
   if (!usable) return false;
   if (preferences->GetBool("CopyApplyIPTC", false) && !StationeryPadUsable(&KIVPrefs::GetGlobalKIVPrefs())) {
-    AppUtils::MessageBox(kEmptyPadMessage, 0, 0);
+    AppUtils::MessageBox(kEmptyPadMessage, MB_OK, 0);
     return false;
   }
   return true;

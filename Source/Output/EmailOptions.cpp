@@ -468,7 +468,7 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
     std::string text = "These recipients cannot be used, so nothing was sent:";
     for (const std::string& entry : refused) text += "\n" + entry;
     SKLog("SendPhotosEmails: %s", text.c_str());
-    AppUtils::MessageBox(text.c_str(), 0, 0);
+    AppUtils::MessageBox(text.c_str(), MB_OK, 0);
     return false;
   }
   bool ok = true;
@@ -492,7 +492,7 @@ int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* pare
     const bool ok = SendPhotosEmails(request, CPreferences::GetPreferences()->GetInt("SendPhotosVia", 0));
     if (sent) *sent = ok;
   } else if (code != 1) {
-    AppUtils::MessageBox(kPrepareFailed, 0, 0);
+    AppUtils::MessageBox(kPrepareFailed, MB_OK, 0);
   }
   return code;
 }

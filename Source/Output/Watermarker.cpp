@@ -196,7 +196,7 @@ std::string Watermarker::MissingLogoText(const std::string& path) {
 
 bool Watermarker::ValidateImageLogo() const {
   if (!drawImageLogo || imageLogoPath.empty() || DiskUtils::PathExists(imageLogoPath)) return true;
-  AppUtils::MessageBoxFromAnyThread(MissingLogoText(imageLogoPath), 0, 0);
+  AppUtils::MessageBoxFromAnyThread(MissingLogoText(imageLogoPath), MB_OK, 0);
   return false;
 }
 

@@ -160,7 +160,7 @@ void BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
       worker.Join();
       text = BatchRemoveCropResultText(worker.Failures(), worker.Stopped());
     }
-    if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
+    if (!text.empty()) AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   target.Resume();
 }

@@ -460,7 +460,7 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
   const std::vector<uint32_t> selection(cells.begin(), cells.end());
   const long single = documentCell == 0xFFFFFFFFu ? -1 : static_cast<long>(documentCell);
   if (single >= 0 && !ContactSheetView_IsLocalCell(view, documentCell)) {
-    AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", 0, 0);
+    AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", MB_OK, 0);
     return;
   }
   SKDoc_PauseSpotlightSearchQuery(document);
