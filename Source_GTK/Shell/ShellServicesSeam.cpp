@@ -106,10 +106,10 @@ void ShellServices::ToggleKeywordsPanel() { ShowIPTCKeywordsPanel(); }
 bool ShellServices::SearchAvailable() { return VTSpotlightQueryExists(); }
 void ShellServices::RunSearchPanel() { SearchPanelController::RunSearchPanel(); }
 void ShellServices::RunPreferences() {
-  PreferencesDialog::Hooks& hooks = PreferencesDialog::GetHooks();
+  PreferencesDialog::Hooks hooks;
   hooks.setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
   hooks.purgeDiskCache = [] { SKCache::RunPurgeDiskCacheJob(); };
-  PreferencesDialog::Run();
+  PreferencesDialog::Run(hooks);
 }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }
