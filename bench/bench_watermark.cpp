@@ -2,8 +2,8 @@
 // 6000 x 4000 photo, the work done once per photo of a watermarked job.
 #include <benchmark/benchmark.h>
 
-#include "BatchTools/Watermarker.h"
 #include "KIV/KIV.h"
+#include "Output/Watermarker.h"
 
 static void BM_WatermarkFitDefaultText6000x4000(benchmark::State& state) {
   KIVInit();

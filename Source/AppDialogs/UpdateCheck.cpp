@@ -111,9 +111,10 @@ std::optional<Proxy> ChooseProxy() {
         if (error.empty()) return proxy;
       }
       AppUtils::MessageBoxFromAnyThread(
-          "An error occurred loading the proxy settings file at: " + path + "\n" + error, 0, 0);
+          "An error occurred loading the proxy settings file at: " + path + "\n" + error, MB_OK, 0);
     } catch (...) {
-      AppUtils::MessageBoxFromAnyThread("An unknown error occurred loading the proxy settings file at: " + path, 0, 0);
+      AppUtils::MessageBoxFromAnyThread(
+          "An unknown error occurred loading the proxy settings file at: " + path, MB_OK, 0);
     }
   }
   Proxy system;
@@ -197,7 +198,7 @@ void UpdateChecker::ReportResult() {
             "A free update to Skarda is available.  Would you like to download it now?", MB_OKCANCEL, 0) == IDOK)
       OpenUpdatePage();
   } else if (checker->m_reportWhenUpToDate) {
-    AppUtils::MessageBoxFromAnyThread("Update check complete: your Skarda application is up to date.", 0, 0);
+    AppUtils::MessageBoxFromAnyThread("Update check complete: your Skarda application is up to date.", MB_OK, 0);
   }
   delete checker;
 }

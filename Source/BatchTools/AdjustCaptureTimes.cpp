@@ -184,11 +184,11 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
   if (code > kBatchCancelled) {
     const std::string text = failure.empty() ? std::string(kAdjustCaptureTimesErrors)
                                              : std::string(kAdjustCaptureTimesErrors) + "\n" + failure;
-    AppUtils::MessageBox(text.c_str(), 0, 0);
+    AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   if (!notAdjusted.empty()) {
     const std::string text = notAdjusted.Text(ContactSheetView_CalcNumItemsSelected(view), "not adjusted");
-    AppUtils::MessageBox(text.c_str(), 0, 0);
+    AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   if (report) {
     report->adjusted = adjusted;

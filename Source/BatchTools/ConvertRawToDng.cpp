@@ -173,7 +173,7 @@ std::string RunConvertRawToDng(ContactSheetViewRef view, const ConvertRawToDngOp
     RunThreadedWorker(nullptr, document, &worker, 0);
     text = DngResultText(worker.converted, worker.attempted, worker.skipped, worker.failed);
   }
-  if (!text.empty()) AppUtils::MessageBoxFromAnyThread(text, 0, 0);
+  if (!text.empty()) AppUtils::MessageBoxFromAnyThread(text, MB_OK, 0);
   SKDoc_Rescan(document);
   return text;
 }

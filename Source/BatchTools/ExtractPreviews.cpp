@@ -91,7 +91,7 @@ int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination,
   }
   const std::string text = ExtractPreviewsResultText(failures, threw);
   if (!text.empty()) {
-    AppUtils::MessageBox(text.c_str(), 0, 0);
+    AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   } else {
     // Previews written so far appear, also after a cancel.
     SKDoc_Rescan(document);

@@ -101,7 +101,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
     if (info && KIVIsJPEGImage(info.get())) ++jpegs;
   }
   if (jpegs == 0) {
-    AppUtils::MessageBox(kNoJPEGs, 0, 0);
+    AppUtils::MessageBox(kNoJPEGs, MB_OK, 0);
     return;
   }
   SKDoc_PauseSpotlightSearchQuery(document);
@@ -119,7 +119,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
         report->cancelled = run.Cancelled();
       }
     }
-    if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
+    if (!text.empty()) AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   SKDoc_ResumeSpotlightSearchQuery(document);
   ContactSheetView_UpdateAll(m_view);

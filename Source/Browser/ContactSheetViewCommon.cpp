@@ -121,6 +121,7 @@ void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std:
       }
     }
   }
-  if (!AppUtils::IsOptionKeyDown()) AppUtils::MessageBoxFromAnyThread(SelectsMatchReport(names.size(), matches), 0, 0);
+  if (!AppUtils::IsOptionKeyDown())
+    AppUtils::MessageBoxFromAnyThread(SelectsMatchReport(names.size(), matches), MB_OK, 0);
   ContactSheetView_FinishSelectionWithCount(view, matches, true);
 }

@@ -10,8 +10,9 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DurableBatch.h"
 #include "Foundation/PathUtils.h"
-#include "Metadata/VariablesSeams.h"
+#include "Metadata/VariableBraces.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ bool CSKDoc::LoadPathsFromArray(const std::vector<std::string>& paths, uint32_t 
     const char* text = found == 0   ? "None of the folders could be located."
                        : missing == 1 ? "One of the folders couldn't be located."
                                       : "Some of the folders couldn't be located.";
-    AppUtils::MessageBox(text, 0, 0);
+    AppUtils::MessageBox(text, MB_OK, 0);
   }
   if (found > 0) m_multiFolderFavoritesNodeID = nodeID;
   EnableUpdateNotification(true);

@@ -9,7 +9,7 @@ namespace FindRunSupport {
 
 void Show(const FindMessageSink& sink, const std::string& text) {
   if (sink) sink(text);
-  else AppUtils::MessageBox(text.c_str(), 0, 0);
+  else AppUtils::MessageBox(text.c_str(), MB_OK, 0);
 }
 
 CacheSuspension::CacheSuspension() {

@@ -191,7 +191,7 @@ void LoadMultiFolderPaths(XMLDocument& definition, int nodeID, const std::string
         MessageBox(
             "One or more of the folders in the subfolder scan are already open as a contact sheet.  Operation "
             "cancelled.",
-            0, 0);
+            MB_OK, 0);
         return;
       }
     }

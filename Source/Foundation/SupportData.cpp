@@ -42,7 +42,7 @@ void RevealSupportData() {
   if (MakeZipFromSingleFile(source, zip))
     RevealPathInFinder(zip);
   else
-    MessageBox("An error occurred while generating diagnostic data.", 0, 0);
+    MessageBox("An error occurred while generating diagnostic data.", MB_OK, 0);
 }
 
 bool MakeZipFromSingleFile(const std::string& sourcePath, const std::string& zipPath) {

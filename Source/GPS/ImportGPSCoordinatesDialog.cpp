@@ -107,7 +107,7 @@ void ImportGPSCoordinatesDialog::Plot(int granularity) {
   if (!LoadGPSLogs(m_logPaths, m_converter, m_track, &failed)) {
     char text[4200];
     std::snprintf(text, sizeof text, "Error processing '%s'", failed.c_str());
-    AppUtils::MessageBoxFromAnyThread(text, 0, 0);
+    AppUtils::MessageBoxFromAnyThread(text, MB_OK, 0);
     m_logStatus = "Log status: parse error.";
     return;
   }

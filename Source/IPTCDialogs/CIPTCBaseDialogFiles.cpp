@@ -92,7 +92,7 @@ bool CIPTCBaseDialog::LoadMetadataFileAt(const std::string& path) {
   if (loaded)
     ApplyStationeryRecord(record);
   else
-    AppUtils::MessageBox(kIPTCReadFileError, 0, 0);
+    AppUtils::MessageBox(kIPTCReadFileError, MB_OK, 0);
   IPTCDisposeRecord(&record);
   return loaded;
 }
@@ -113,7 +113,7 @@ bool CIPTCBaseDialog::SaveMetadataFileAt(const std::string* chosenPath) {
   GetFieldsIntoRecord(record, changed, second);
   const bool pad = IsStationeryPad();
   if (pad && !IPTCHasFlaggedFields(record)) {
-    AppUtils::MessageBox(kIPTCPadNothingChecked, 0, 0);
+    AppUtils::MessageBox(kIPTCPadNothingChecked, MB_OK, 0);
     IPTCDisposeRecord(&record);
     return false;
   }
@@ -128,7 +128,7 @@ bool CIPTCBaseDialog::SaveMetadataFileAt(const std::string* chosenPath) {
   }
   // The writer goes through a work file beside the target and renames it.
   const bool saved = IPTC_XMP_Utils::SaveIPTCAsXMPFile(&m_kivPrefs, record, path.c_str(), pad, pad);
-  if (!saved) AppUtils::MessageBox(kIPTCSaveFileError, 0, 0);
+  if (!saved) AppUtils::MessageBox(kIPTCSaveFileError, MB_OK, 0);
   GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT = false;
   IPTCDisposeRecord(&record);
   return saved;

@@ -32,9 +32,9 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "Ingest/IngestTasks.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesGeneral.h"
@@ -86,52 +85,7 @@ void SetSeqnVariableInEdit(bool on, IngestText& edit) {
   if (text != edit.text) ReplaceKeepingSelection(edit, text);
 }
 
-class TestVolumeService : public IngestVolumeService {
- public:
-  explicit TestVolumeService(const std::string& list) {
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t end = list.find(':', start);
-      if (end == std::string::npos) end = list.size();
-      std::string folder = list.substr(start, end - start);
-      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      if (!folder.empty()) m_folders.push_back(folder);
-      start = end + 1;
-    }
-  }
-  void GetVolumes(std::vector<DiskUtils::VolInfo>& out) override {
-    for (const std::string& folder : m_folders) {
-      DiskUtils::VolInfo info;
-      if (!m_ejected.count(folder) && DiskUtils::PathExists(folder) && info.Init(folder)) out.push_back(info);
-    }
-  }
-  std::string VolumeRoot(const std::string& path) override {
-    for (const std::string& folder : m_folders)
-      if (PathsOverlap(folder, path) && PathUtils::AddTrailingSlash(path).size() >= folder.size() + 1)
-        return PathUtils::AddTrailingSlash(folder);
-    return IngestVolumeService::VolumeRoot(path);
-  }
-  bool Eject(const std::string& path) override {
-    for (const std::string& folder : m_folders)
-      if (PathsOverlap(folder, path)) {
-        m_ejected.insert(folder);
-        return true;
-      }
-    return IngestVolumeService::Eject(path);
-  }
-
- private:
-  std::vector<std::string> m_folders;
-  std::set<std::string> m_ejected;
-};
-
 IngestVolumeService* DefaultVolumeService() {
-#ifdef SK_TEST_VOLUMES_SEAM
-  if (const char* list = getenv("SK_TEST_VOLUMES"); list && *list) {
-    static TestVolumeService service(list);
-    return &service;
-  }
-#endif
   static IngestVolumeService service;
   return &service;
 }

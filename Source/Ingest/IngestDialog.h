@@ -73,9 +73,9 @@ class IngestDialogHost {
   virtual void EndDialog(bool /*ok*/) {}
 };
 
-// The volumes the dialog lists and ejects. The default reads the mount table;
-// builds with tests honour SK_TEST_VOLUMES (folders separated by ":"), which then
-// stand for the only mounted cards. Main thread.
+// The volumes the dialog lists and ejects. The default reads the mount table; a test
+// (or the program built for tests) installs folders that stand for mounted cards.
+// Main thread.
 class IngestVolumeService {
  public:
   virtual ~IngestVolumeService() = default;

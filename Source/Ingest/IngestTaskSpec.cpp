@@ -7,8 +7,8 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCStationery.h"
-#include "Metadata/VariablesSeams.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 
 bool IngestSpec::UsesSequenceNumbers() const {
   bool uses = RenameFiles() && HasSequenceVariable(GetRenameString());

@@ -47,13 +47,13 @@ bool IsLoadableVocabularyText(const std::string& text, bool showMessages) {
   if (text.compare(0, 4, "RVLB") == 0) {
     if (showMessages)
       AppUtils::MessageBox("That file appears to be a Quillet Info Kit binary file\nwhich cannot be loaded by Skarda.",
-                           0, 0);
+                           MB_OK, 0);
     return false;
   }
   for (unsigned char c : text) {
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
       if (showMessages)
-        AppUtils::MessageBox("That file appears to be a binary file\nwhich cannot be loaded by Skarda.", 0, 0);
+        AppUtils::MessageBox("That file appears to be a binary file\nwhich cannot be loaded by Skarda.", MB_OK, 0);
       return false;
     }
   }
@@ -250,7 +250,7 @@ bool ControlledVocabularyDataModel::SaveDataModel() {
   m_root->AppendText(text);
   if (!WriteVocabularyFileReplacing(path, text)) {
     SKLog("ControlledVocabularyDataModel::SaveDataModel() unable to open structured keywords file for writing!");
-    AppUtils::MessageBox(kCouldNotCreate, 0, 0);
+    AppUtils::MessageBox(kCouldNotCreate, MB_OK, 0);
     return false;
   }
   return true;
@@ -261,7 +261,7 @@ bool ControlledVocabularyDataModel::ExportVocabulary(const std::string& path) {
   std::string text;
   m_root->AppendText(text);
   if (!WriteVocabularyFileReplacing(path, text)) {
-    AppUtils::MessageBox(kCouldNotCreate, 0, 0);
+    AppUtils::MessageBox(kCouldNotCreate, MB_OK, 0);
     return false;
   }
   return true;

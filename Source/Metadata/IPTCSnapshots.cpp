@@ -9,6 +9,7 @@
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCStationery.h"
+#include "Metadata/VariableBraces.h"
 #include "Metadata/VariablesSeams.h"
 #include "Settings/PreferencesApplication.h"
 
@@ -94,7 +95,7 @@ void GetIPTCSnapshotTitle(size_t index, KIVImageInfoRec* info, std::string& titl
   try {
     IPTCRec& entry = Snapshots().at(index);
     std::string text = "{caption}";
-    ExpandVariablesInText(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, info, &entry, text, true, false, false);
+    HookedExpandVariablesInText(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, info, &entry, text, true, false, false);
     UnescapeVariableBraces(text);
     title = AbbreviateMiddle(text, kTitleMaxChars);
     if (title.empty()) title = StringPrintf("IPTC Snapshot %zu", index + 1);

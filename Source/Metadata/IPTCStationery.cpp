@@ -160,7 +160,7 @@ bool IPTCHaveSequenceVar(const IPTCRec* pad) {
       const uint8_t occurrence = id == kIPTCSupplementalCategory ? ++suppOccurrence : 0;
       if (!pad->applyFlags[pos]) continue;
       std::string text;
-      if (IPTCGetDataSet(pad, id, occurrence, true, text) && HasSequenceVariable(text)) return true;
+      if (IPTCGetDataSet(pad, id, occurrence, true, text) && HookedHasSequenceVariable(text)) return true;
     }
     return false;
   } catch (...) {

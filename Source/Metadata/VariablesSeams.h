@@ -1,7 +1,9 @@
-// What the metadata code asks of the {variable} engine. The engine lives above this
-// folder, so it installs its functions here at start-up; an empty slot gives the
-// least answer (no sequence variable, nothing expanded). Install on the main thread
-// before any other thread expands; the calls may then run on any thread.
+// What the metadata code (stationery's sequence check, snapshot titles) asks of the
+// {variable} engine. The engine lives above this folder, so it installs its functions
+// here at start-up; an empty slot gives the least answer (no sequence variable,
+// nothing expanded). Code above the engine calls Variables/ExpandVariables.h instead.
+// Install on the main thread before any other thread expands; the calls may then run
+// on any thread.
 #pragma once
 
 #include <string>
@@ -21,11 +23,9 @@ VariablesHooks& GetVariablesHooks();
 
 // True when the text holds a variable whose lower-cased code contains "seqn", "auto"
 // or "sequence"; false for an empty text and without the engine.
-bool HasSequenceVariable(const std::string& text);
+bool HookedHasSequenceVariable(const std::string& text);
 // One pass of expansion over `text` for the photo (`info`, `record` may be null; a
 // null `sequence` means the global one). True when a token was replaced; without the
 // engine the text stays as it is and the answer is false.
-bool ExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
-                           std::string& text, bool iptcValues, bool sortable, bool fileNameMode);
-// "{{" -> "{" and "}}" -> "}", left to right, pairs never overlapping ("{{{" -> "{{").
-void UnescapeVariableBraces(std::string& text);
+bool HookedExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
+                                 std::string& text, bool iptcValues, bool sortable, bool fileNameMode);

@@ -7,7 +7,6 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CRenamePhotos.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"
@@ -366,7 +365,7 @@ bool CCopyOptions::RunWithLastSettings(CWnd* parent, CSKDoc* document, const std
                           &destinations) == 0;
 }
 
-void OutputDialogHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), 0, 0); }
+void OutputDialogHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }
 
 bool OutputDialogHost::ChooseFolder(std::string& path, const std::string& prompt, const std::string& key) {
   return DiskUtils::ChooseFolder(path, prompt, key, true);

@@ -9,7 +9,6 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/XMLDocument.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/RenamePhotosThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"

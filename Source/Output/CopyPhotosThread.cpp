@@ -16,7 +16,6 @@
 #include "Foundation/VTExceptionHandler.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/ExpandVariables.h"
@@ -356,7 +355,7 @@ bool CanCopyWithLastSettings() {
   if (type == 3) usable = !last.empty() && DiskUtils::IsDirectory(last);
   if (!usable) return false;
   if (preferences->GetBool("CopyApplyIPTC", false) && !StationeryPadUsable(&KIVPrefs::GetGlobalKIVPrefs())) {
-    AppUtils::MessageBox(kEmptyPadMessage, 0, 0);
+    AppUtils::MessageBox(kEmptyPadMessage, MB_OK, 0);
     return false;
   }
   return true;

@@ -27,9 +27,9 @@
 #include "KIV/KIVStatus.h"
 #include "KIV/Kernels/KIVSharpen.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CopyFile.h"
 #include "Output/EmailAddressBook.h"
+#include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Variables/ExpandVariables.h"
 
@@ -119,7 +119,7 @@ std::vector<std::string> SplitRecipients(const std::string& text, const EmailAdd
 
 // ---- The worker ----
 
-ScaleCopyThread::ScaleCopyThread(EmailOptions* request, EmailWatermarker* watermarker)
+ScaleCopyThread::ScaleCopyThread(EmailOptions* request, Watermarker* watermarker)
     : CProgressInfo(0), m_request(request), m_watermarker(watermarker) {}
 
 ScaleCopyThread::ScaleCopyThread(const ScaleCopyThread& other)
@@ -462,7 +462,7 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
     std::string text = "These recipients cannot be used, so nothing was sent:";
     for (const std::string& entry : refused) text += "\n" + entry;
     SKLog("SendPhotosEmails: %s", text.c_str());
-    AppUtils::MessageBox(text.c_str(), 0, 0);
+    AppUtils::MessageBox(text.c_str(), MB_OK, 0);
     return false;
   }
   bool ok = true;
@@ -473,17 +473,7 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
   return ok;
 }
 
-namespace {
-EmailWatermarkerMaker gWatermarkerMaker = nullptr;
-}
-
-void SetEmailWatermarkerMaker(EmailWatermarkerMaker maker) { gWatermarkerMaker = maker; }
-
-std::unique_ptr<EmailWatermarker> MakeEmailWatermarker(const std::string& settingsXml) {
-  return gWatermarkerMaker ? gWatermarkerMaker(settingsXml) : nullptr;
-}
-
-int RunSendPhotosJob(EmailOptions& request, EmailWatermarker* watermarker, CWnd* parent, bool* sent) {
+int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* parent, bool* sent) {
   if (sent) *sent = false;
   int code = 0;
   {
@@ -496,7 +486,7 @@ int RunSendPhotosJob(EmailOptions& request, EmailWatermarker* watermarker, CWnd*
     const bool ok = SendPhotosEmails(request, CPreferences::GetPreferences()->GetInt("SendPhotosVia", 0));
     if (sent) *sent = ok;
   } else if (code != 1) {
-    AppUtils::MessageBox(kPrepareFailed, 0, 0);
+    AppUtils::MessageBox(kPrepareFailed, MB_OK, 0);
   }
   return code;
 }

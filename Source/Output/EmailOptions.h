@@ -21,10 +21,10 @@
 class CSKDoc;
 class CWnd;
 class EmailAddressBook;
-class IPTCRec;
 class KIVImageInfoRec;
 class KIVMacBitmap;
 class KIVPrefs;
+class Watermarker;
 
 class EmailOptions {
  public:
@@ -57,20 +57,9 @@ void ExpandAddressBookGroups(std::string& text, const EmailAddressBook* book);
 // empty ones dropped.
 std::vector<std::string> SplitRecipients(const std::string& text, const EmailAddressBook* book);
 
-// Draws a watermark onto an attachment; the batch tools install the maker.
-class EmailWatermarker {
- public:
-  virtual ~EmailWatermarker() = default;
-  virtual void Render(KIVMacBitmap* bitmap, KIVImageInfoRec* info, IPTCRec* record, CSequence* sequence) = 0;
-};
-using EmailWatermarkerMaker = std::unique_ptr<EmailWatermarker> (*)(const std::string& settingsXml);
-void SetEmailWatermarkerMaker(EmailWatermarkerMaker maker);
-// Null when no maker is installed.
-std::unique_ptr<EmailWatermarker> MakeEmailWatermarker(const std::string& settingsXml);
-
 class ScaleCopyThread : public CProgressInfo {
  public:
-  ScaleCopyThread(EmailOptions* request, EmailWatermarker* watermarker);
+  ScaleCopyThread(EmailOptions* request, Watermarker* watermarker);
   ScaleCopyThread(const ScaleCopyThread& other);
   ScaleCopyThread& operator=(const ScaleCopyThread&) = delete;
   ~ScaleCopyThread() override;
@@ -86,7 +75,7 @@ class ScaleCopyThread : public CProgressInfo {
   EmailOptions* m_request;
   int32_t m_totalSteps = 0, m_stepsDone = 0;
   CSequence m_sequence;
-  EmailWatermarker* m_watermarker;
+  Watermarker* m_watermarker;
 };
 
 // The bitmap of an attachment: fitted into W x H (never enlarged), or with `exact`
@@ -107,4 +96,4 @@ bool SendPhotosEmails(EmailOptions& request, int clientId);
 // The whole job after the dialog's OK: attachments behind the progress window, then
 // the send step or the alert. Answers the window's code (0 made, 1 stopped, 7 failed);
 // *sent tells whether every message was handed off.
-int RunSendPhotosJob(EmailOptions& request, EmailWatermarker* watermarker, CWnd* parent, bool* sent = nullptr);
+int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* parent, bool* sent = nullptr);

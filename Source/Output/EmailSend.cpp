@@ -143,7 +143,7 @@ bool SendEmail::Send(const EmailMessage& message, const std::string& attachmentF
     ::unlink(outputPath);
   }
   g_free(outputPath);
-  if (!ok) AppUtils::MessageBox(kCreateFailed, 0, 0);
+  if (!ok) AppUtils::MessageBox(kCreateFailed, MB_OK, 0);
   return ok;
 }
 

@@ -15,7 +15,6 @@
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"

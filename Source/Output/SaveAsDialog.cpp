@@ -15,7 +15,6 @@
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CRenamePhotos.h"
 #include "Output/SaveAsFile.h"
 #include "Settings/CPreferences.h"

@@ -33,6 +33,7 @@
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
+#include "Output/Watermarker.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
@@ -43,8 +44,6 @@ constexpr int32_t kMinBox = 32;
 constexpr int32_t kMaxBox = 8000;
 constexpr uint32_t kPSDType = KIVFourCC("APSD");
 constexpr uint32_t kUnknownCreator = KIVFourCC("????");
-
-SaveAsWatermarkRenderer gWatermark = nullptr;
 
 struct RecordHolder {
   IPTCRec* rec = nullptr;
@@ -161,8 +160,6 @@ std::string SaveAsFitName(const std::string& base, const std::string& extension,
   while (keep > 0 && IsContinuationByte(base[keep])) --keep;
   return base.substr(0, keep) + extension;
 }
-
-void SetSaveAsWatermarkRenderer(SaveAsWatermarkRenderer renderer) { gWatermark = renderer; }
 
 void SaveAsThread::Step() {
   ++m_stepsDone;
@@ -355,8 +352,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
       params.SetSharpenParams(1, 200, 2);
       bitmap->Sharpen(params);
     }
-    if (job.m_watermark && gWatermark)
-      gWatermark(*job.m_watermark, bitmap.get(), info.get(), record.rec, &job.m_sequence);
+    if (job.m_watermark) RenderWatermarkXML(*job.m_watermark, bitmap.get(), info.get(), record.rec, &job.m_sequence);
     CSequence::AdvanceIfUsed(&job.m_sequence, true);
     job.Step();
 

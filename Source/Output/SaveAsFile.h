@@ -12,10 +12,7 @@
 #include <cstdint>
 #include <string>
 
-class CSequence;
-class IPTCRec;
 class KIVBitmapBase;
-class KIVImageInfoRec;
 class SaveAsThread;
 struct SaveAsSettings;
 
@@ -43,12 +40,6 @@ bool SaveAsCustomFit(int32_t customWidth, int32_t customHeight, int32_t width, i
 // `base` + `extension` cut so that the whole takes at most `limit` bytes, never
 // inside a UTF-8 character; the extension is kept whole.
 std::string SaveAsFitName(const std::string& base, const std::string& extension, size_t limit);
-
-// Draws the watermark of the settings XML onto a converted photo. The batch tools
-// install it; until then nothing is drawn.
-using SaveAsWatermarkRenderer = void (*)(const std::string& settingsXML, KIVBitmapBase* bitmap,
-                                         KIVImageInfoRec* rec, IPTCRec* iptc, CSequence* sequence);
-void SetSaveAsWatermarkRenderer(SaveAsWatermarkRenderer renderer);
 
 // Converts and writes one item into `folder`; true when the file was written and,
 // when asked, its sound companion copied. A failed write leaves no file behind.

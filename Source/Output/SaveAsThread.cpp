@@ -11,7 +11,6 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsFile.h"
 #include "Settings/PreferencesFileHandling.h"

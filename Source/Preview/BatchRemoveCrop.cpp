@@ -179,7 +179,7 @@ int BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
       failures = worker.Failures();
       text = BatchRemoveCropResultText(worker.Failures(), worker.Stopped(), worker.Refused());
     }
-    if (!text.empty()) AppUtils::MessageBox(text.c_str(), 0, 0);
+    if (!text.empty()) AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   target.Resume();
   return failures;

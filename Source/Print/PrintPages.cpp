@@ -20,13 +20,11 @@
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
+#include "Output/Watermarker.h"
 #include "Print/PrintUtils.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
-
-PrintWatermarkMaker gPrintWatermarkMaker = nullptr;
 
 constexpr char kFont[] = "Helvetica";
 
@@ -78,12 +76,6 @@ void LoadRecord(CSKDoc* doc, uint32_t cell, bool companion, IPTCRec* rec) {
 }
 
 }  // namespace
-
-void SetPrintWatermarkMaker(PrintWatermarkMaker maker) { gPrintWatermarkMaker = maker; }
-
-std::unique_ptr<PrintWatermark> MakePrintWatermark(const std::string& settingsXml) {
-  return gPrintWatermarkMaker ? gPrintWatermarkMaker(settingsXml) : nullptr;
-}
 
 bool ConvertBitmapForPrint(KIVMacBitmap* bitmap, void* source, void* target) {
   if (!bitmap || !bitmap->pixels || !source || !target || bitmap->depth != 32) return false;
@@ -334,7 +326,7 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
 // ---- Proofs ----
 
 void PrintProofsView::SetContactSheet(CSKDoc* doc, const std::vector<uint32_t>& cells, const tProofsLayout* layout,
-                                      PrintWatermark* watermark) {
+                                      Watermarker* watermark) {
   m_doc = doc;
   m_cells = cells;
   m_layout = layout;
@@ -405,7 +397,7 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
       // Too large to scale: drawn unscaled, placed as without pre-scaling.
     }
   }
-  if (m_watermark && !errorTile) m_watermark->Render(bitmap.get());
+  if (m_watermark && !errorTile) m_watermark->Render(bitmap.get(), nullptr, nullptr, nullptr);
   const double dw = (prescaled ? bitmap->width : fw) * 72.0 / l.resolution;
   const double dh = (prescaled ? bitmap->height : fhPx) * 72.0 / l.resolution;
   const double rx = x + (w - dw) * 0.5;

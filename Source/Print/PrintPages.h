@@ -20,24 +20,13 @@ class CSKDoc;
 class KIVMacBitmap;
 class KIVImageInfoRec;
 class KIVPrefs;
+class Watermarker;
 
 // Turns the page's y-up lengths into Cairo's y-down ones.
 struct PageSpace {
   double height = 0;  // of the imageable area, points
   double Y(double yUp) const { return height - yUp; }
 };
-
-// The watermark of proofs; the base draws nothing. The batch tools install the maker
-// of the real one, which keeps its logo for every page of the job.
-class PrintWatermark {
- public:
-  virtual ~PrintWatermark() = default;
-  virtual void Render(KIVMacBitmap* /*bitmap*/) {}
-};
-using PrintWatermarkMaker = std::unique_ptr<PrintWatermark> (*)(const std::string& settingsXml);
-void SetPrintWatermarkMaker(PrintWatermarkMaker maker);
-// Null when no maker is installed.
-std::unique_ptr<PrintWatermark> MakePrintWatermark(const std::string& settingsXml);
 
 // What one page paint left behind, for the caller and the tests.
 struct PrintCellTrace {
@@ -114,11 +103,11 @@ class PrintProofsView : public PrintPagePainter {
  public:
   PrintProofsView() : PrintPagePainter("PrintProofsView") {}
   void SetContactSheet(CSKDoc* doc, const std::vector<uint32_t>& cells, const tProofsLayout* layout,
-                       PrintWatermark* watermark);
+                       Watermarker* watermark);
   uint64_t NumPages() const override;
   void DrawPage(cairo_t* context, uint64_t page, double pageHeight) override;
 
  private:
   const tProofsLayout* m_layout = nullptr;
-  PrintWatermark* m_watermark = nullptr;
+  Watermarker* m_watermark = nullptr;
 };

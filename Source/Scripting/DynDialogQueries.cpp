@@ -19,7 +19,6 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"

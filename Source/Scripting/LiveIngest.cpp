@@ -23,7 +23,7 @@
 #include "KIV/KIV.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 

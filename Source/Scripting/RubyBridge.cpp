@@ -55,15 +55,14 @@ const char kBootstrap[] =
     "  end\n"
     "end\n";
 
-double SelfTestWindow() {
-#ifdef SK_SCRIPTING_TEST_HOOKS
-  if (const char* seconds = getenv("SK_SCRIPT_SELFTEST_SECONDS"); seconds && *seconds) {
-    double value = std::strtod(seconds, nullptr);
-    if (value > 0) return value;
-  }
-#endif
-  return kSelfTestWindowSeconds;
+RubyBridge::ScriptingStartupService* gStartupService = nullptr;
+
+RubyBridge::ScriptingStartupService& StartupService() {
+  static RubyBridge::ScriptingStartupService fallback;
+  return gStartupService ? *gStartupService : fallback;
 }
+
+double SelfTestWindow() { return StartupService().SelfTestWindowSeconds(); }
 
 bool StartupLogging() { return SKLogIsActiveFor(SKDebug::SCRIPTING_STARTUP_LOGGING); }
 
@@ -304,18 +303,15 @@ std::shared_ptr<RubyContextData> PopPendingContext() {
   return data;
 }
 
-std::string ScriptFolder() {
-#ifdef SK_SCRIPTING_TEST_HOOKS
-  if (const char* folder = getenv("SK_SCRIPT_FOLDER"); folder && *folder) {
-    std::string path = folder;
-    if (path[0] != '/') {
-      char* cwd = getcwd(nullptr, 0);
-      if (cwd) path = PathUtils::AppendPathComponent(cwd, path);
-      free(cwd);
-    }
-    return PathUtils::AddTrailingSlash(path);
-  }
-#endif
+std::string ScriptingStartupService::ScriptFolder() { return InstalledScriptFolder(); }
+
+double ScriptingStartupService::SelfTestWindowSeconds() { return kSelfTestWindowSeconds; }
+
+void SetScriptingStartupService(ScriptingStartupService* service) { gStartupService = service; }
+
+std::string ScriptFolder() { return StartupService().ScriptFolder(); }
+
+std::string InstalledScriptFolder() {
   std::string resources = GetResourcesFolder();
   if (resources.empty()) return std::string();
   return resources + "ruby/script/";

@@ -38,8 +38,23 @@ std::string StartAndVerify();
 // reason and leaves the process with status 255.
 [[noreturn]] void ReportStartupFailure(const std::string& reason);
 
-// The script folder: Resources/ruby/script beside the program (or in share/skarda),
-// absolute, with a trailing "/".
+// Where the bridge reads its modules and how long its start-up self-test waits for
+// an answer. The default: the installed script folder and 30 seconds. A program built
+// for tests installs its own before the bridge starts.
+class ScriptingStartupService {
+ public:
+  virtual ~ScriptingStartupService() = default;
+  // Absolute, with a trailing "/"; "" when there is none.
+  virtual std::string ScriptFolder();
+  virtual double SelfTestWindowSeconds();
+};
+// Installs (not owned; null restores the default). Main thread, before the bridge starts.
+void SetScriptingStartupService(ScriptingStartupService* service);
+
+// The installed script folder: Resources/ruby/script beside the program (or in
+// share/skarda), absolute, with a trailing "/".
+std::string InstalledScriptFolder();
+// The folder the bridge loads: the startup service's.
 std::string ScriptFolder();
 // The module files to load, main module first, then the others in byte order.
 std::vector<std::string> ListScriptModules(const std::string& folder);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "BatchTools/Watermarker.h"
 #include "Cache/CCachedImage.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppFolders.h"
@@ -26,6 +25,7 @@
 #include "KIV/Kernels/KIVSharpen.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/JPEGSizingThread.h"
+#include "Output/Watermarker.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateUploadSpec.h"

@@ -33,7 +33,7 @@ bool RunSlideshowEngine(SlideshowData& data, SlideshowParams& params) {
     }
     delete show;
   }
-  if (!started) AppUtils::MessageBox("Error: unable to start Slide Show", 0, 0);
+  if (!started) AppUtils::MessageBox("Error: unable to start Slide Show", MB_OK, 0);
   slideshow_global_done();
   return started;
 }

@@ -22,7 +22,6 @@
 #include "KIV/KIVStatus.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Upload/FTPImageProcessing.h"
@@ -374,7 +373,7 @@ int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint3
   if (options.m_apply_stationery_pad &&
       (!options.m_stationery_record || !IPTC_XMP_Utils::LoadStationeryPad(&prefs, options.m_stationery_record))) {
     AppUtils::MessageBoxFromAnyThread(
-        "Error: Could not load IPTC Stationery Pad.\nUse the IPTC Stationery Pad button to create one.", 0, 0);
+        "Error: Could not load IPTC Stationery Pad.\nUse the IPTC Stationery Pad button to create one.", MB_OK, 0);
     return 2;
   }
   int code = 0;
@@ -386,7 +385,7 @@ int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint3
       std::string message = ErrorMessage(code);
       if (!options.m_failed_photo.empty())
         message += "\n\nNothing was sent: \"" + options.m_failed_photo + "\" could not be prepared for the upload.";
-      AppUtils::MessageBoxFromAnyThread(message, 0, 0);
+      AppUtils::MessageBoxFromAnyThread(message, MB_OK, 0);
     } else {
       code = 0;
       for (const FTPAsFileEntry& entry : options.m_files) {
@@ -413,7 +412,7 @@ int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint3
     AppUtils::MessageBoxFromAnyThread(
         "An unexpected exception has occurred while preparing files for upload.  Please check your Disk Cache and "
         "available disk space.",
-        0, 0);
+        MB_OK, 0);
   }
   AppUtils::SetBusy(false);
   return code;

@@ -28,16 +28,16 @@
 #include "KIV/Kernels/KIVSharpen.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
+#include "Output/Watermarker.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Upload/FTPStructs.h"
 #include "Upload/FTPTransferInterfaces.h"
+#include "Variables/CSequence.h"
 
 namespace {
 
 constexpr uint32_t kGIFType = KIVFourCC("GIFf");
 constexpr uint32_t kPNGType = KIVFourCC("PNGf");
-
-FTPImageProcessing::WatermarkRenderer gWatermark = nullptr;
 
 bool Logging() { return SKLogIsActiveFor(SKDebug::FTPIMAGEPROCESSING_LOGGING); }
 
@@ -63,8 +63,6 @@ struct RecordDisposer {
 }  // namespace
 
 namespace FTPImageProcessing {
-
-void SetWatermarkRenderer(WatermarkRenderer renderer) { gWatermark = renderer; }
 
 bool IsProcessingType(int processingType) { return processingType >= 1 && processingType <= 7; }
 
@@ -262,9 +260,11 @@ bool ProcessImage(const KIVPrefs& globalPrefs, FTPFile& file) {
   }
   if (watermark) {
     FTPLOG("FTPImageProcessing: watermarking.");
-    if (gWatermark)
-      gWatermark(info.m_watermark_settings, bitmap.get(), image.rec, iptc.rec, info.m_sequence_prefix,
-                 file.m_sequence_number, info.m_sequence_width);
+    // The file's own place in the sequence shows in "{seqn}".
+    CSequence sequence;
+    CSequence::SetSequence(&sequence, info.m_sequence_prefix, static_cast<uint32_t>(file.m_sequence_number),
+                           static_cast<uint16_t>(info.m_sequence_width));
+    RenderWatermarkXML(info.m_watermark_settings, bitmap.get(), image.rec, iptc.rec, &sequence);
   }
 
   const uint32_t outputType = OutputType(type, info.m_incompatible_as_tiff);

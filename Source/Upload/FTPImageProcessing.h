@@ -10,8 +10,6 @@
 class FTPFile;
 class FileTransferQueueAccessor;
 class FileTransferQueueLogger;
-class IPTCRec;
-class KIVBitmapBase;
 class KIVImageInfoRec;
 class KIVPrefs;
 
@@ -35,13 +33,6 @@ void FitRect(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight,
 
 // The lower-case MD5 of a file, read in blocks; "" when it cannot be read.
 std::string FileMD5Hex(const std::string& path);
-
-// The watermark drawn onto a converted photo. The batch tools supply the renderer;
-// until then nothing is drawn.
-using WatermarkRenderer = void (*)(const std::string& settingsXML, KIVBitmapBase* bitmap, KIVImageInfoRec* rec,
-                                   IPTCRec* iptc, const std::string& sequencePrefix, int32_t sequenceNumber,
-                                   int16_t sequenceWidth);
-void SetWatermarkRenderer(WatermarkRenderer renderer);
 
 }  // namespace FTPImageProcessing
 

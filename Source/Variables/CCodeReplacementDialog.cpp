@@ -75,7 +75,7 @@ char CCodeReplacementDialog::DelimiterFromText(const std::string& text) {
 bool CCodeReplacementDialog::ConfirmCodeReplacements() {
   const char delimiter = DelimiterFromText(m_delimiterText);
   if (delimiter == '{' || delimiter == '}') {
-    AppUtils::MessageBox(BraceDelimiterMessage(), 0, 0);
+    AppUtils::MessageBox(BraceDelimiterMessage(), MB_OK, 0);
     return false;
   }
   CPreferences* prefs = CPreferences::GetPreferences();

@@ -16,6 +16,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCStationery.h"
+#include "Metadata/VariableBraces.h"
 #include "Metadata/VariablesSeams.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
@@ -172,7 +173,14 @@ bool ExpandRecordSweep(CSequence* sequence, KIVPrefs* prefs, KIVImageInfoRec* in
   return changed;
 }
 
-bool HasSequenceVariableImpl(const std::string& text) {
+// The photo's capture date for a pad's capture-date style, only where the file states one.
+const VTDateTime* StatedCaptureDate(KIVImageInfoRec* info) {
+  return info && KIVCaptureDateIsStated(info) ? &info->captureDate : nullptr;
+}
+
+}  // namespace
+
+bool HasSequenceVariable(const std::string& text) {
   const std::string lowered = LowerAscii(text);
   size_t offset = 0, length = 0;
   std::string code, modifier;
@@ -184,23 +192,16 @@ bool HasSequenceVariableImpl(const std::string& text) {
   return false;
 }
 
-bool ExpandVariablesInTextImpl(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
-                               std::string& text, bool iptcValues, bool sortable, bool fileNameMode) {
+bool ExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
+                           std::string& text, bool iptcValues, bool sortable, bool fileNameMode) {
   ResolvedSequence resolved(sequence);
   return ExpandVariablesInString(resolved.get(), prefs, info, record, text, iptcValues, sortable, fileNameMode);
 }
 
-// The photo's capture date for a pad's capture-date style, only where the file states one.
-const VTDateTime* StatedCaptureDate(KIVImageInfoRec* info) {
-  return info && KIVCaptureDateIsStated(info) ? &info->captureDate : nullptr;
-}
-
-}  // namespace
-
 void InstallVariablesEngineHooks() {
   VariablesHooks& hooks = GetVariablesHooks();
-  hooks.hasSequenceVariable = &HasSequenceVariableImpl;
-  hooks.expandVariablesInText = &ExpandVariablesInTextImpl;
+  hooks.hasSequenceVariable = &HasSequenceVariable;
+  hooks.expandVariablesInText = &ExpandVariablesInText;
 }
 
 bool FindNextVariable(size_t& offset, const std::string& text, size_t& tokenLength, std::string& code,

@@ -74,6 +74,14 @@ void FormatTimeByCallback(const VTDateTime& dateTime, std::string& text);
 using LoadIPTCForImageFn = int (*)(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int flags);
 void SetLoadIPTCForImageFunction(LoadIPTCForImageFn fn);
 
-// Fills the metadata code's variables slots (HasSequenceVariable,
-// ExpandVariablesInText) with the engine's functions. Main thread, at start-up.
+// True when the text holds a variable whose lower-cased code contains "seqn", "auto"
+// or "sequence"; false for an empty text.
+bool HasSequenceVariable(const std::string& text);
+// One pass of expansion over `text` for the photo (`info`, `record` may be null; a
+// null `sequence` means the global one). True when a token was replaced.
+bool ExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
+                           std::string& text, bool iptcValues, bool sortable, bool fileNameMode);
+
+// Fills the slots through which the metadata code, which lies below the engine, asks
+// it (stationery's sequence check, snapshot titles). Main thread, at start-up.
 void InstallVariablesEngineHooks();

@@ -64,9 +64,11 @@ bool BatchToolWindow::SaveSnapshot(XMLDocument& document, int) {
   return m_logic->CaptureSnapshot(document);
 }
 
-void BatchToolWindow::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), 0, 0); }
+void BatchToolWindow::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }
 
-bool BatchToolWindow::AskYesNo(const std::string& text) { return AppUtils::MessageBoxFromAnyThread(text, 4, 0) == 6; }
+bool BatchToolWindow::AskYesNo(const std::string& text) {
+  return AppUtils::MessageBoxFromAnyThread(text, MB_YESNO, 0) == IDYES;
+}
 
 bool BatchToolWindow::ChooseFile(std::string& path, const std::string& filter, const std::string& title,
                                  const std::string& folderKey) {

@@ -102,7 +102,7 @@ class ExtractPreviewsWindow : public ToolWindow {
     CSKDoc* document = ContactSheetView_Document(m_view);
     if (!document || ContactSheetView_CalcNumItemsSelected(m_view) == 0) return;
     if (!ExtractPreviewsHasCandidates(m_view)) {
-      AppUtils::MessageBox(kNoExtractablePreviews, 0, 0);
+      AppUtils::MessageBox(kNoExtractablePreviews, MB_OK, 0);
       return;
     }
     ExtractPreviewsOptions o = m_options;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BatchTools/Watermarker.h"
+#include "Output/Watermarker.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"

@@ -314,7 +314,7 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   AppUtils::CreateGUIDString(temporary);
   if (!typed.empty() && typed[0] == '.') {
     StopInlineRename();
-    AppUtils::MessageBox("Error: Filenames cannot begin with a period ( . ) or they will be hidden.", 0, 0);
+    AppUtils::MessageBox("Error: Filenames cannot begin with a period ( . ) or they will be hidden.", MB_OK, 0);
     return;
   }
   IPTCRec record;
@@ -323,7 +323,7 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   PathUtils::MakeLegalHFSFileName(typed, '-');
   if (typed.empty()) {
     StopInlineRename();
-    AppUtils::MessageBox("Error: Filenames cannot be zero length.", 0, 0);
+    AppUtils::MessageBox("Error: Filenames cannot be zero length.", MB_OK, 0);
     return;
   }
   const bool upper = PrefBool("UseUppercaseExtensions", true);

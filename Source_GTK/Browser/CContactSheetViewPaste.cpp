@@ -193,7 +193,7 @@ void CContactSheetView::DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery,
         ExpandVariablesInIPTCRecord(prefs, nullptr, info.get(), record.rec);
         CodeReplacement::ReplaceCodesInIPTCRecord(record.rec);
         if (!SKDoc_SaveItemIPTCRecord(prefs, m_pDocument, cell, record.rec))
-          GetAfxMessageBoxSeam().AfxMessageBox(Localized("Error: Unable to save IPTC info."), 0, 0);
+          GetAfxMessageBoxSeam().AfxMessageBox(Localized("Error: Unable to save IPTC info."), MB_OK, 0);
         if (CSequence::AdvanceIfUsed(nullptr, true)) CSequence::SaveGlobalSequence();
       }
     }
@@ -212,7 +212,7 @@ IPTCRec* CContactSheetView::LoadFlaggedStationeryPad() {
     GetAfxMessageBoxSeam().AfxMessageBox(
         Localized("The IPTC Stationery Pad has no fields set to apply.  Please set some \"apply\" checkboxes in "
                   "the IPTC Stationery Pad dialog and try again."),
-        0, 0);
+        MB_OK, 0);
     IPTCDisposeRecord(&pad);
     return nullptr;
   }

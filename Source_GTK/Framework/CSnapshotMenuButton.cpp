@@ -22,8 +22,6 @@ SnapshotMenuServices*& InstalledServices() {
   return installed;
 }
 
-constexpr int kAnswerNo = 7;
-
 }  // namespace
 
 std::string SnapshotMenuServices::RunNameDialog(const std::string& folder, const std::string& initialName,
@@ -118,7 +116,7 @@ void CSnapshotMenuButton::OnMenuItemChosen(const SnapshotMenuItem& item) {
         m_handler->LoadSnapshot(document, m_snapshotID);
         UpdateTitle(item.value);
       } else {
-        services.MessageBox("Error loading built-in snapshot.", 0);
+        services.MessageBox("Error loading built-in snapshot.", MB_OK);
       }
       return;
     }
@@ -134,7 +132,7 @@ void CSnapshotMenuButton::OnMenuItemChosen(const SnapshotMenuItem& item) {
         m_handler->LoadSnapshot(document, m_snapshotID);
         UpdateTitle(item.value);
       } else {
-        services.MessageBox("Error loading snapshot.", 0);
+        services.MessageBox("Error loading snapshot.", MB_OK);
       }
       return;
     }
@@ -163,18 +161,18 @@ void CSnapshotMenuButton::RunSave(bool extended, int extra) {
     // file in the folder is asked for again.
     if (!SnapshotFilePathForName(m_folder, name, path)) continue;
     if (!DiskUtils::PathExists(path)) break;
-    if (services.MessageBox("A snapshot with that name already exists, replace it?", 4) != kAnswerNo) break;
+    if (services.MessageBox("A snapshot with that name already exists, replace it?", MB_YESNO) != IDNO) break;
   }
   XMLDocument document;
   if (!document.NewDocument()) return;
   const bool created = extended ? m_handler->SaveSnapshotEx(document, m_snapshotID, extra)
                                 : m_handler->SaveSnapshot(document, m_snapshotID);
   if (!created) {
-    services.MessageBox("The snapshot data was unable to be created.", 0);
+    services.MessageBox("The snapshot data was unable to be created.", MB_OK);
     return;
   }
   if (!WriteSnapshotFile(document, path)) {
-    services.MessageBox("The snapshot failed to write to disk.", 0);
+    services.MessageBox("The snapshot failed to write to disk.", MB_OK);
     return;
   }
   UpdateTitle(PathUtils::GetLastPathComponent(path));

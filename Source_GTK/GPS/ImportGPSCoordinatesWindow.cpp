@@ -325,7 +325,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
   }
   void OnOK() {
     if (const char* refusal = m_dialog.Refusal()) {
-      AppUtils::MessageBox(refusal, 0, 0);
+      AppUtils::MessageBox(refusal, MB_OK, 0);
       return;
     }
     CPreferences* prefs = CPreferences::GetPreferences();

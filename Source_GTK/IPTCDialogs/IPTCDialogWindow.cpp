@@ -1142,7 +1142,7 @@ int RunIPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
   auto window = std::make_unique<IPTCDialogWindow>(dialog, stationeryPad);
   if (!window->Loaded()) {
     SKLog("IPTC dialog window: the window could not be loaded");
-    AppUtils::MessageBox(kIPTCWindowOpenError, 0, 0);
+    AppUtils::MessageBox(kIPTCWindowOpenError, MB_OK, 0);
     return 2;
   }
   if (gWindowSetUp) gWindowSetUp(*window);

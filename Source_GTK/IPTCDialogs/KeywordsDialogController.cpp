@@ -99,14 +99,14 @@ void CIPTCKeywordsDialog::OnChange(Which which) {
 void CIPTCKeywordsDialog::OnBnClickedImportButton() {
   std::string path, error;
   if (!Pickers::chooseFile(path, "", "Choose a file to load:", &kTextTypes, true)) return;
-  if (!m_state.Import(path, AppUtils::IsOptionKeyDown(), error)) AppUtils::MessageBox(error.c_str(), 0, 0);
+  if (!m_state.Import(path, AppUtils::IsOptionKeyDown(), error)) AppUtils::MessageBox(error.c_str(), MB_OK, 0);
   ShowState(true);
 }
 
 void CIPTCKeywordsDialog::OnBnClickedExportButton() {
   std::string path;
   if (!Pickers::saveFile(path, "", "Keywords.txt", "Choose a file name to save into", &kTextTypes)) return;
-  if (!m_state.Export(path)) AppUtils::MessageBox(kListFileCreateError, 0, 0);
+  if (!m_state.Export(path)) AppUtils::MessageBox(kListFileCreateError, MB_OK, 0);
 }
 
 void CIPTCKeywordsDialog::OnOK() {

@@ -111,7 +111,7 @@ void CIPTCKeywordsPanel::OnBnClickedApplyKeywordsButton() {
   RunThreadedWorker(this, document, &worker, 0.0f);
   SKDoc_UpdateAllObservers(document);
   const std::string failures = worker.FailureMessage();
-  if (!failures.empty()) AppUtils::MessageBox(failures.c_str(), 0, 0);
+  if (!failures.empty()) AppUtils::MessageBox(failures.c_str(), MB_OK, 0);
 }
 
 void CIPTCKeywordsPanel::OnDestroy() {

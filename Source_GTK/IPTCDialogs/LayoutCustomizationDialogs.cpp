@@ -37,7 +37,7 @@ void CCustomizeIPTCLayoutDialog::OnBnClickedRestoreDefaults() {
 
 bool CCustomizeIPTCLayoutDialog::LoadSnapshot(XMLDocument& document, int) {
   if (!m_state.LoadSnapshot(document)) {
-    AppUtils::MessageBox(kLayoutSnapshotLoadError, 0, 0);
+    AppUtils::MessageBox(kLayoutSnapshotLoadError, MB_OK, 0);
     return true;
   }
   ReloadTables();

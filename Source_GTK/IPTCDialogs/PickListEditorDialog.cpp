@@ -85,14 +85,14 @@ void CEditIPTCList::OnBnClickedChangeIptcListItemButton() {
 void CEditIPTCList::OnBnClickedImportButton() {
   std::string path, error;
   if (!Pickers::chooseFile(path, "", "Choose a file to load:", &kTextTypes, true)) return;
-  if (!m_state.Import(path, error)) AppUtils::MessageBox(error.c_str(), 0, 0);
+  if (!m_state.Import(path, error)) AppUtils::MessageBox(error.c_str(), MB_OK, 0);
   ShowState(true);
 }
 
 void CEditIPTCList::OnBnClickedExportButton() {
   std::string path;
   if (!Pickers::saveFile(path, "", "list.txt", "Choose a file name to save into", &kTextTypes)) return;
-  if (!m_state.Export(path)) AppUtils::MessageBox(kListFileCreateError, 0, 0);
+  if (!m_state.Export(path)) AppUtils::MessageBox(kListFileCreateError, MB_OK, 0);
 }
 
 void CEditIPTCList::OnOK() {

@@ -187,8 +187,10 @@ void IngestDialogWindow::SetSnapshotTitle(const std::string& title) {
   if (Gtk::Window* window = GetDialogWindow()) window->set_title(title);
 }
 
-void IngestDialogWindow::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), 0, 0); }
-bool IngestDialogWindow::AskYesNo(const std::string& text) { return AppUtils::MessageBox(text.c_str(), 4, 0) == 6; }
+void IngestDialogWindow::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }
+bool IngestDialogWindow::AskYesNo(const std::string& text) {
+  return AppUtils::MessageBox(text.c_str(), MB_YESNO, 0) == IDYES;
+}
 
 bool IngestDialogWindow::IsOptionKeyDown() {
   if (OptionKeyForTests()) return OptionKeyForTests()();

@@ -103,7 +103,7 @@ void IngestTasksDialogController::SetMessagesText(const std::string& text) {
 }
 
 bool IngestTasksDialogController::AskOKCancel(const std::string& text) {
-  return AppUtils::MessageBox(text.c_str(), 49, 0) == 1;
+  return AppUtils::MessageBox(text.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION, 0) == IDOK;
 }
 
 bool IngestTasksDialogController::AskStop(const std::string& text) {

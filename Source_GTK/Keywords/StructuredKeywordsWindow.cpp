@@ -542,7 +542,7 @@ void ControlledVocabularyKeywordsPanel::Apply(const std::string& text) {
     char message[160];
     std::snprintf(message, sizeof message, "%lu of the selected photos could not be changed.",
                   static_cast<unsigned long>(failures));
-    AppUtils::MessageBox(message, 0, 0);
+    AppUtils::MessageBox(message, MB_OK, 0);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
-#include "Metadata/VariablesSeams.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -19,6 +18,7 @@
 #include "Source_GTK/Output/BurnAdditionalFilesDialog.h"
 #include "Source_GTK/Output/BurnPhotosProgressDialog.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 

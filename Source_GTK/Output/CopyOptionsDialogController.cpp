@@ -131,7 +131,7 @@ void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
     ContactSheetView_GetSelectedLocalCells(view, &items);
   } else {
     if (!ContactSheetView_IsLocalCell(view, documentCell)) {
-      AppUtils::MessageBox("The photo you're trying to copy is not locally\navailable and cannot be copied.", 0, 0);
+      AppUtils::MessageBox("The photo you're trying to copy is not locally\navailable and cannot be copied.", MB_OK, 0);
       return;
     }
     items.push_back(documentCell);

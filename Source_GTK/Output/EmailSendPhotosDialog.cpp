@@ -25,6 +25,7 @@
 #include "Output/JPEGSizingThread.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailOptions.h"
+#include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -445,8 +446,8 @@ bool SendPhotosDialog::Run() {
   m_dialog->hide();
   if (!m_accepted) return false;
   EmailOptions request(m_document, m_selection, m_singleCell);
-  std::unique_ptr<EmailWatermarker> watermarker;
-  if (m_settings.watermark) watermarker = MakeEmailWatermarker(m_settings.watermarkSettings);
+  std::unique_ptr<Watermarker> watermarker;
+  if (m_settings.watermark) watermarker = LoadWatermarker(m_settings.watermarkSettings);
   RunSendPhotosJob(request, watermarker.get(), nullptr);
   return true;
 }
@@ -459,7 +460,7 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
   const std::vector<uint32_t> selection(cells.begin(), cells.end());
   const long single = documentCell == 0xFFFFFFFFu ? -1 : static_cast<long>(documentCell);
   if (single >= 0 && !ContactSheetView_IsLocalCell(view, documentCell)) {
-    AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", 0, 0);
+    AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", MB_OK, 0);
     return;
   }
   SKDoc_PauseSpotlightSearchQuery(document);

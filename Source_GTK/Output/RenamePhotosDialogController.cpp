@@ -96,7 +96,8 @@ void RunRenamePhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
     cells.assign(selected.begin(), selected.end());
   } else {
     if (!ContactSheetView_IsLocalCell(view, documentCell)) {
-      AppUtils::MessageBox("The photo you're trying to rename is not locally\navailable and cannot be renamed.", 0, 0);
+      AppUtils::MessageBox("The photo you're trying to rename is not locally\navailable and cannot be renamed.", MB_OK,
+                           0);
       return;
     }
     cells.push_back(documentCell);

@@ -439,7 +439,7 @@ void SaveAsDialogController::OnBnClickedOk() {
   Read();
   std::string message;
   if (!m_model.SaveChanges(&message)) {
-    if (!message.empty()) AppUtils::MessageBox(message.c_str(), 0, 0);
+    if (!message.empty()) AppUtils::MessageBox(message.c_str(), MB_OK, 0);
     return;
   }
   SaveAsSettings& s = GetSaveAsSettings();
@@ -467,7 +467,7 @@ void SaveAsDialogController::OnBnClickedOk() {
     GetDialog()->EndDialog(kOK);
     return;
   }
-  if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), 0, 0);
+  if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), MB_OK, 0);
   if (window) window->show();
 }
 
@@ -475,7 +475,7 @@ void SaveAsDialogController::OnBnClickedClose() {
   Read();
   std::string message;
   if (!m_model.SaveChanges(&message)) {
-    if (!message.empty()) AppUtils::MessageBox(message.c_str(), 0, 0);
+    if (!message.empty()) AppUtils::MessageBox(message.c_str(), MB_OK, 0);
     return;
   }
   End(kCancel);
@@ -518,7 +518,7 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
   const bool single = documentCell != 0xFFFFFFFFu;
   if (single) {
     if (!ContactSheetView_IsLocalCell(view, documentCell)) {
-      AppUtils::MessageBox("The photo you're trying to save is not locally\navailable and cannot be saved.", 0, 0);
+      AppUtils::MessageBox("The photo you're trying to save is not locally\navailable and cannot be saved.", MB_OK, 0);
       return;
     }
   } else {
@@ -537,10 +537,10 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
         const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
                                       s.renderWatermark ? &watermark : nullptr, &destinations, &report);
         if (code == 0) return;
-        if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), 0, 0);
+        if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), MB_OK, 0);
       }
     } else if (!message.empty()) {
-      AppUtils::MessageBox(message.c_str(), 0, 0);
+      AppUtils::MessageBox(message.c_str(), MB_OK, 0);
     }
   }
   SaveAsDialogController controller(document, cells, cell);

@@ -63,18 +63,7 @@
 #include "Source_GTK/Preferences/PreferencesTexts.h"
 #include "Source_GTK/Preferences/ProfileMenu.h"
 
-namespace PreferencesDialog {
-
-Hooks& GetHooks() {
-  static Hooks hooks;
-  return hooks;
-}
-
-}  // namespace PreferencesDialog
-
 namespace {
-
-using PreferencesDialog::GetHooks;
 
 constexpr int kPaneCount = 10;
 const char* const kPaneTitles[kPaneCount] = {"General", "Contact Sheet", "Files",   "RAW",   "Launching",
@@ -450,7 +439,8 @@ std::vector<Row> Rows() {
 
 class Window : public Gtk::Window {
  public:
-  Window() : outer(Gtk::ORIENTATION_VERTICAL, 8), top(Gtk::ORIENTATION_HORIZONTAL, 6) {
+  explicit Window(const PreferencesDialog::Hooks& hooks)
+      : outer(Gtk::ORIENTATION_VERTICAL, 8), top(Gtk::ORIENTATION_HORIZONTAL, 6) {
     set_title("Preferences");
     set_border_width(12);
     set_default_size(720, 640);
@@ -476,7 +466,7 @@ class Window : public Gtk::Window {
     LimitCachingSettings();
     rows = Rows();
     for (const Row& row : rows) AddRow(row);
-    AddPaneButtons();
+    AddPaneButtons(hooks);
     iptcPane = std::make_unique<PreferencesIPTCPane>(*panes[kIPTC]);
 
     buttons.set_layout(Gtk::BUTTONBOX_END);
@@ -659,9 +649,9 @@ class Window : public Gtk::Window {
     }
   }
 
-  void AddPaneButtons() {
-    if (GetHooks().setEditors) AddAction(kLaunching, "Set Editors…", GetHooks().setEditors);
-    if (GetHooks().purgeDiskCache) AddAction(kCaching, "Purge Disk Cache", GetHooks().purgeDiskCache);
+  void AddPaneButtons(const PreferencesDialog::Hooks& hooks) {
+    if (hooks.setEditors) AddAction(kLaunching, "Set Editors…", hooks.setEditors);
+    if (hooks.purgeDiskCache) AddAction(kCaching, "Purge Disk Cache", hooks.purgeDiskCache);
     AddAction(kCaching, "Purge Sort Cache", [] { SKSortCache::PurgeAllEntriesWithProgress(); });
     AddProfileMenu();
     AddAction(kGeneral, "Open Skarda for Camera Cards", [] { PreferencesTexts::SetCameraCardHandler(); });
@@ -924,11 +914,11 @@ class Window : public Gtk::Window {
 
 namespace PreferencesDialog {
 
-bool Run() {
+bool Run(const Hooks& hooks) {
   CPreferences::GetPreferences();
   Window::Closing closing;
   {
-    Window window;
+    Window window(hooks);
     SKModal::RunForWindow(window);
     window.hide();
     closing = window.closing;

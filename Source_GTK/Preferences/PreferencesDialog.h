@@ -10,16 +10,15 @@
 
 namespace PreferencesDialog {
 
-// What the window needs of modules above it; the shell fills them in. An empty slot
+// What the window needs of modules above it; the shell hands them in. An empty one
 // leaves its button out.
 struct Hooks {
   std::function<void()> setEditors;      // the per-type editor mapping dialog
   std::function<void()> purgeDiskCache;  // behind its progress window
 };
-Hooks& GetHooks();
 
 // Runs the window modally; true when closed with OK (also by Export… and Import…).
-bool Run();
+bool Run(const Hooks& hooks);
 
 // The settings archive's two windows, run after the Preferences window closed.
 void ExportPreferences();

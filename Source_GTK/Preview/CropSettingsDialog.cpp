@@ -64,7 +64,7 @@ bool CCropSettingsDialog::ValidateConstraint() {
   size_t start = 0;
   while (start <= messages.size()) {
     const size_t end = std::min(messages.find('\n', start), messages.size());
-    AppUtils::MessageBox(messages.substr(start, end - start).c_str(), 0, 0);
+    AppUtils::MessageBox(messages.substr(start, end - start).c_str(), MB_OK, 0);
     start = end + 1;
   }
   return false;

@@ -418,7 +418,7 @@ void PreviewWindowController::DeletePreviewPhoto(COneUpPreview& view, bool ask) 
     const char* text = PrefBool("MoveDeletedToRecycleBin", true)
                            ? "Are you sure you want to move the selected item to the Trash?"
                            : "Are you sure you want to permanently delete the selected item?";
-    if (AppUtils::MessageBox(text, 33, 0) != 1) return;
+    if (AppUtils::MessageBox(text, MB_OKCANCEL | MB_ICONQUESTION, 0) != IDOK) return;
   }
   // The strip moves on first, so the preview shows the next photo.
   m_model->CurrentGalleryView().WillDeleteCurrentItem();

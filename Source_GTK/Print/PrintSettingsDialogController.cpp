@@ -458,7 +458,7 @@ void PrintSettingsDialogController::OnBeginPrint(GtkPrintOperation* op, GtkPrint
     self->m_proofsLayout = tProofsLayout();
     FillProofsLayoutForPrint(prefs, raw, w, h, self->m_proofsLayout);
     auto view = std::make_unique<PrintProofsView>();
-    self->m_watermark = v.watermark ? MakePrintWatermark(v.watermarkSettings) : nullptr;
+    self->m_watermark = v.watermark ? LoadWatermarker(v.watermarkSettings) : nullptr;
     view->SetContactSheet(self->m_doc, self->m_cells, &self->m_proofsLayout, self->m_watermark.get());
     self->m_painter = std::move(view);
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Output/Watermarker.h"
 #include "Print/PrintLayouts.h"
 #include "Print/PrintPages.h"
 #include "Print/PrintProfiles.h"
@@ -92,7 +93,7 @@ class PrintSettingsDialogController : public SnapshotMenuHandler {
   // The print run's painter and layouts; they live until the run is done.
   tContactSheetLayout m_csLayout;
   tProofsLayout m_proofsLayout;
-  std::unique_ptr<PrintWatermark> m_watermark;  // outlives the painter that draws it
+  std::unique_ptr<Watermarker> m_watermark;  // outlives the painter that draws it
   std::unique_ptr<PrintPagePainter> m_painter;
   bool m_messageShown = false;
   bool m_busy = false;

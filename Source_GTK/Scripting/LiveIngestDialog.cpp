@@ -10,8 +10,8 @@
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
-#include "Metadata/VariablesSeams.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ bool CSKDocumentController::ApplicationShouldTerminate() {
     if (services.IsDiscBurning()) return false;
     if (services.AnyTransfersPending() &&
         AfxMessageBox("One or more FTP transfers are in progress. Quitting will abort sending all files. Quit anyway?",
-                      MB_YESNO) == 7)
+                      MB_YESNO) == IDNO)
       return false;
     if (services.RunningIngestCount() > 0) {
       AfxMessageBox(
@@ -89,7 +89,7 @@ bool CSKDocumentController::ApplicationShouldTerminate() {
     bool anyItems = false;
     for (CSKDoc* doc : documents) anyItems = anyItems || doc->NumItems() > 0;
     if (GetAccessibilitySettings().askOnQuit && anyItems &&
-        AfxMessageBox("Are you sure you want to quit Skarda?", MB_YESNO) == 7)
+        AfxMessageBox("Are you sure you want to quit Skarda?", MB_YESNO) == IDNO)
       return false;
   } catch (const std::exception& e) {
     SKLog("termination check: %s", e.what());

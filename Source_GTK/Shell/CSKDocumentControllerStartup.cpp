@@ -73,7 +73,6 @@
 #include "Source_GTK/BatchTools/BatchToolsWindows.h"
 #include "Source_GTK/GPS/GPSWindowsInstall.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
-#include "Source_GTK/IPTCDialogs/KeywordsPanelController.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "Variables/CSequence.h"
@@ -271,14 +270,11 @@ bool CSKDocumentController::DoStartup() {
   KIVInstallPreferencesHooks();
   VariablesInstall();
   InstallIPTCDialogsWithEditors();
-  SetKeywordsPanelToggler(&ShowIPTCKeywordsPanel);
   InstallIngestDialogPreferencesTransfer();
   InstallPrintSettingsPreferencesTransfer();
   InstallPreferencesTransfersOfDialogs();
   InstallSlideshow();
-  SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   InstallStructuredKeywords();
-  SetControlledVocabularyRunners(&ToggleStructuredKeywordsPanel, &SaveAndReleaseStructuredKeywords);
   InstallBatchTools();
   InstallFindReplacePanels([] {
     if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();
@@ -432,7 +428,6 @@ bool CSKDocumentController::DoStartup() {
   InstallCaptureAndRawTools();
   InstallMetadataSearch();
   InstallSearchPanel(OpenSearchQueryInDocument);
-  SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
 
   STARTUP_LOG("doStartup startAppTimer");
   StartAppTimer();

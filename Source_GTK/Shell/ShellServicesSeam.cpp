@@ -15,10 +15,13 @@
 #include "Output/EmailSend.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
+#include "Source_GTK/IPTCDialogs/KeywordsPanelController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
+#include "Source_GTK/Keywords/StructuredKeywordsWindow.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Preferences/PreferencesDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
+#include "Source_GTK/Search/SearchPanelController.h"
 #include "Source_GTK/Shell/AboutDialog.h"
 #include "AppDialogs/ApplicationMapping.h"
 #include "AppDialogs/UpdateCheck.h"
@@ -26,6 +29,7 @@
 #include "Source_GTK/Shell/BuiltInCrashReporter.h"
 #include "Source_GTK/Shell/CacheLocationDialog.h"
 #include "Source_GTK/Shell/SoftwareUpdateDialog.h"
+#include "Source_GTK/Slideshow/SlideshowClutter.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/Autocomplete.h"
@@ -94,59 +98,18 @@ void ShellServices::OpenOnlineManual() { UpdateCheck::OpenOnlineManual(); }
 void ShellServices::OpenSupportForums() { UpdateCheck::OpenSupportForums(); }
 uint32_t ShellServices::CustomEditorTypeCode(int slot) { return GetCustomEditorTypeCode(static_cast<unsigned>(slot)); }
 
-namespace {
-void (*gPhotoDisplayerRunner)() = nullptr;
-}  // namespace
-void SetPhotoDisplayerRunner(void (*runner)()) { gPhotoDisplayerRunner = runner; }
-void ShellServices::RunPhotoDisplayer() {
-  if (gPhotoDisplayerRunner)
-    gPhotoDisplayerRunner();
-  else
-    Unavailable("Photo Displayer");
-}
-namespace {
-void (*gVocabularyToggle)() = nullptr;
-void (*gVocabularySaveAndRelease)() = nullptr;
-}  // namespace
-void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)()) {
-  gVocabularyToggle = toggle;
-  gVocabularySaveAndRelease = saveAndRelease;
-}
-void ShellServices::RunControlledVocabulary() {
-  if (gVocabularyToggle)
-    gVocabularyToggle();
-  else
-    Unavailable("Controlled Vocabulary");
-}
-void ShellServices::SaveAndReleaseVocabulary() {
-  if (gVocabularySaveAndRelease) gVocabularySaveAndRelease();
-}
-namespace {
-void (*gKeywordsPanelToggler)() = nullptr;
-}  // namespace
-void SetKeywordsPanelToggler(void (*toggler)()) { gKeywordsPanelToggler = toggler; }
-void ShellServices::ToggleKeywordsPanel() {
-  if (gKeywordsPanelToggler)
-    gKeywordsPanelToggler();
-  else
-    Unavailable("IPTC Keywords");
-}
-namespace {
-void (*gSearchPanelRunner)() = nullptr;
-}  // namespace
-void SetSearchPanelRunner(void (*runner)()) { gSearchPanelRunner = runner; }
+// The panels and dialogs the shell opens itself, built beside it.
+void ShellServices::RunPhotoDisplayer() { RunPhotoDisplayerDialog(); }
+void ShellServices::RunControlledVocabulary() { ToggleStructuredKeywordsPanel(); }
+void ShellServices::SaveAndReleaseVocabulary() { SaveAndReleaseStructuredKeywords(); }
+void ShellServices::ToggleKeywordsPanel() { ShowIPTCKeywordsPanel(); }
 bool ShellServices::SearchAvailable() { return VTSpotlightQueryExists(); }
-void ShellServices::RunSearchPanel() {
-  if (gSearchPanelRunner)
-    gSearchPanelRunner();
-  else
-    Unavailable("Search");
-}
+void ShellServices::RunSearchPanel() { SearchPanelController::RunSearchPanel(); }
 void ShellServices::RunPreferences() {
-  PreferencesDialog::Hooks& hooks = PreferencesDialog::GetHooks();
+  PreferencesDialog::Hooks hooks;
   hooks.setEditors = [] { ApplicationMappingDialogController::RunApplicationMappingDialog(); };
   hooks.purgeDiskCache = [] { SKCache::RunPurgeDiskCacheJob(); };
-  PreferencesDialog::Run();
+  PreferencesDialog::Run(hooks);
 }
 void ShellServices::CleanupLeftoverUploadFiles() { UploadShell::Initialize(); }
 void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupLeftoverAttachments(); }

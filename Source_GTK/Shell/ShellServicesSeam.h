@@ -98,14 +98,3 @@ class ShellServices {
 // Installs (not owned; null restores the null one).
 void SetShellServices(ShellServices* services);
 ShellServices& GetShellServices();
-
-// The photo displayer's opener; the slide show installs it, and the default
-// RunPhotoDisplayer calls it (null removes it).
-void SetPhotoDisplayerRunner(void (*runner)());
-// The structured keywords panel's toggle and the vocabulary's quit save, which the
-// default RunControlledVocabulary and SaveAndReleaseVocabulary call (null removes them).
-void SetControlledVocabularyRunners(void (*toggle)(), void (*saveAndRelease)());
-// The keywords panel's show-or-hide; the IPTC dialogs' windows install it.
-void SetKeywordsPanelToggler(void (*toggler)());
-// The search panel's opener; the search subsystem installs it (null removes it).
-void SetSearchPanelRunner(void (*runner)());

@@ -54,7 +54,7 @@ void SoftwareUpdateDialogController::OnBnClickedReceiveEmailCheck() {
   if (m_togglingBack) return;
   const std::string text = std::string("In order to change your email notification\n") +
                            "preferences you'll need to click on the Check Now\n" + "button.";
-  if (AppUtils::MessageBoxFromAnyThread(text, 1, 0) != 1) {
+  if (AppUtils::MessageBoxFromAnyThread(text, MB_OKCANCEL, 0) != IDOK) {
     m_togglingBack = true;
     m_receiveEmailUpdatesCheckbox.set_active(!m_receiveEmailUpdatesCheckbox.get_active());
     m_togglingBack = false;

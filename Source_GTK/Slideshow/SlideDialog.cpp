@@ -561,7 +561,8 @@ void PhotoDisplayerDialog::StartShow() {
   m_source.PrepareFolder(m_folder.get_text());
   m_window.response(Gtk::RESPONSE_NONE);
   RunSlideshowEngine(*this, *this);
-  if (m_folderGone) AppUtils::MessageBox("The display folder is no longer there; the Photo Displayer has stopped.", 0, 0);
+  if (m_folderGone)
+    AppUtils::MessageBox("The display folder is no longer there; the Photo Displayer has stopped.", MB_OK, 0);
 }
 
 void PhotoDisplayerDialog::RunPhotoDisplayer() {

@@ -35,7 +35,7 @@ int RunOwnedDialog(const char* className, RubyToCppQueryHandler& owner) {
     dialog.CreateRubyDialog(className, &owner);
   } catch (const RubyException& e) {
     SKLog("%s: %s", className, e.what());
-    AppUtils::MessageBox(e.what(), 0, 0);
+    AppUtils::MessageBox(e.what(), MB_OK, 0);
     return 0;
   }
   return dialog.RunModal();
@@ -61,7 +61,7 @@ bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::str
     TemplateFileUploadDialog::kickoff_upload(last->settings, last->isFTP, nullptr, ContactSheetView_Document(view),
                                              CollectCells(view, cell));
   } catch (const RubyException& e) {
-    AppUtils::MessageBox(e.what(), 0, 0);
+    AppUtils::MessageBox(e.what(), MB_OK, 0);
   }
   return true;
 }

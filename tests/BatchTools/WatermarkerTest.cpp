@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "BatchTools/Watermarker.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Output/Watermarker.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit; only real leaks should be reported.

@@ -8,6 +8,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Metadata/IPTCStationery.h"
+#include "Metadata/VariableBraces.h"
 #include "Metadata/VariablesSeams.h"
 #include "Settings/PreferencesApplication.h"
 
@@ -194,9 +195,9 @@ TEST_F(IPTCSnapshotsTest, MenuTitles) {
 }
 
 TEST_F(IPTCSnapshotsTest, VariableCallsWithoutTheEngine) {
-  EXPECT_FALSE(HasSequenceVariable("{seqn}"));
+  EXPECT_FALSE(HookedHasSequenceVariable("{seqn}"));
   std::string text = "{caption}";
-  EXPECT_FALSE(ExpandVariablesInText(nullptr, nullptr, nullptr, nullptr, text, true, false, false));
+  EXPECT_FALSE(HookedExpandVariablesInText(nullptr, nullptr, nullptr, nullptr, text, true, false, false));
   EXPECT_EQ(text, "{caption}");
 
   struct Case {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Metadata/IPTCRec.h"
-#include "Metadata/VariablesSeams.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "BatchTools/Watermarker.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "KIV/KIVStatus.h"
+#include "Output/Watermarker.h"
 #include "Sktool.h"
 
 

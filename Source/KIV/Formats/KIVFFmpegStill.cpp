@@ -216,7 +216,7 @@ int QTStartup() {
   }
   // Shown without the lock: a worker waits here for the main thread, which may
   // itself need the lock meanwhile.
-  if (showMessage) AppUtils::MessageBox(kTooOldMessage, 0, 0);
+  if (showMessage) AppUtils::MessageBox(kTooOldMessage, MB_OK, 0);
   return 4;
 }
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "tests/support/GuiWalkSupport.h"
-#include "BatchTools/Watermarker.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
+#include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "BatchTools/Watermarker.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVPrefs.h"
 #include "Output/EmailOptions.h"
+#include "Output/Watermarker.h"
 #include "Print/PrintPages.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 #include "Upload/FTPImageProcessing.h"
@@ -66,7 +66,7 @@ TEST_F(WatermarkOutputsTest, TheEmailAttachmentCarriesTheMarkInItsBoxOnly) {
   std::string copies[2];
   for (int marked = 0; marked < 2; ++marked) {
     EmailOptions request(doc, Cells(doc), -1);
-    std::unique_ptr<EmailWatermarker> mark = marked ? MakeEmailWatermarker(MarkXML()) : nullptr;
+    std::unique_ptr<Watermarker> mark = marked ? LoadWatermarker(MarkXML()) : nullptr;
     ASSERT_EQ(marked != 0, mark != nullptr);
     ScaleCopyThread job(&request, mark.get());
     ASSERT_EQ(RunProgressDialog(&job), 0);
@@ -103,12 +103,12 @@ TEST_F(WatermarkOutputsTest, TheUploadCopyCarriesTheMarkInItsBoxOnly) {
 }
 
 TEST_F(WatermarkOutputsTest, PrintedProofsGetAWatermarkThatDraws) {
-  std::unique_ptr<PrintWatermark> mark = MakePrintWatermark(MarkXML());
+  std::unique_ptr<Watermarker> mark = LoadWatermarker(MarkXML());
   ASSERT_NE(mark, nullptr);
   KIVMacBitmap bitmap(400, 300, 32, 0);
   uint8_t before[16], after[16];
   bitmap.GetPixelDigest(before);
-  mark->Render(&bitmap);
+  mark->Render(&bitmap, nullptr, nullptr, nullptr);
   bitmap.GetPixelDigest(after);
   EXPECT_NE(std::string(before, before + 16), std::string(after, after + 16));
 }

@@ -51,12 +51,10 @@ class KeywordsPanelWalkTest : public sktest::ShellBrowserFixture {
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    SetKeywordsPanelToggler(&ShowIPTCKeywordsPanel);
     m_separator = IPTCSetFieldSeparator(',');
   }
   void TearDown() override {
     if (IPTCKeywordsPanelController* panel = GetIPTCKeywordsPanelController()) panel->GetWindow()->hide();
-    SetKeywordsPanelToggler(nullptr);
     IPTCSetFieldSeparator(m_separator);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();

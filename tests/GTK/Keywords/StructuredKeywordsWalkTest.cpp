@@ -123,7 +123,6 @@ class StructuredKeywordsWalkTest : public sktest::ShellBrowserFixture {
     CSequence::InitGlobalSequence();
     // As the start-up does.
     InstallStructuredKeywords();
-    SetControlledVocabularyRunners(&ToggleStructuredKeywordsPanel, &SaveAndReleaseStructuredKeywords);
     vocabulary = sktest::MakeTempDir("vocab") + "/StructuredKeywords_UTF-8.txt";
     sktest::WriteFile(vocabulary, kVocabulary);
     GetStructuredKeywordsSettings() = StructuredKeywordsSettings();
@@ -134,7 +133,6 @@ class StructuredKeywordsWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     GetShellServices().SaveAndReleaseVocabulary();
-    SetControlledVocabularyRunners(nullptr, nullptr);
     SetModalStructuredKeywordsObserver(nullptr);
     SKSetBeeper(nullptr);
     SetAfxMessageBoxSeam(nullptr);

@@ -42,11 +42,9 @@ class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
-    SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
   }
   void TearDown() override {
     SearchPanelController::DestroyShared();
-    SetSearchPanelRunner(nullptr);
     SetNavigatorPaneServices(nullptr);
     ShellBrowserFixture::TearDown();
     SetVTSpotlightQueryFactory(nullptr);

@@ -114,14 +114,12 @@ class PhotoDisplayerWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void TearDown() override {
     DiskUtils::SetChooserPanels(nullptr);
-    SetPhotoDisplayerRunner(nullptr);
     sktest::ShellBrowserFixture::TearDown();
   }
 };
 
 TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft) {
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
-  SetPhotoDisplayerRunner(&RunPhotoDisplayerDialog);
   const std::string photos = sktest::MakeTempDir("photos");
   const std::string watched = sktest::MakeTempDir("watched");
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);

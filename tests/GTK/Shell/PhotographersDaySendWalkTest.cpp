@@ -126,7 +126,6 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     InstallPhotoOutput();
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
-    SetSearchPanelRunner(&SearchPanelController::RunSearchPanel);
     CPreferences::GetPreferences();
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::InitGlobalSequence();
@@ -156,7 +155,6 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     sktest::PumpEvents(50);
     PreviewWindowController::DeleteShared();
     SearchPanelController::DestroyShared();
-    SetSearchPanelRunner(nullptr);
     CloseAllWindows();
     GetShellServices().DestroyIngestTasks();
     GetShellServices().TerminateIngest();

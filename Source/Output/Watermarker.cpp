@@ -1,4 +1,4 @@
-#include "BatchTools/Watermarker.h"
+#include "Output/Watermarker.h"
 
 #include <libxml/tree.h>
 
@@ -196,7 +196,7 @@ std::string Watermarker::MissingLogoText(const std::string& path) {
 
 bool Watermarker::ValidateImageLogo() const {
   if (!drawImageLogo || imageLogoPath.empty() || DiskUtils::PathExists(imageLogoPath)) return true;
-  AppUtils::MessageBoxFromAnyThread(MissingLogoText(imageLogoPath), 0, 0);
+  AppUtils::MessageBoxFromAnyThread(MissingLogoText(imageLogoPath), MB_OK, 0);
   return false;
 }
 
@@ -389,9 +389,15 @@ void Watermarker::Render(KIVBitmapBase* bitmap, KIVImageInfoRec* info, IPTCRec* 
   RenderText(bitmap, info, iptc, sequence);
 }
 
+std::unique_ptr<Watermarker> LoadWatermarker(const std::string& settingsXML) {
+  auto w = std::make_unique<Watermarker>();
+  w->LoadFromXMLString(settingsXML);
+  return w;
+}
+
 void RenderWatermarkXML(const std::string& settingsXML, KIVBitmapBase* bitmap, KIVImageInfoRec* info,
-                        IPTCRec* iptc) {
+                        IPTCRec* iptc, CSequence* sequence) {
   Watermarker w;
   w.LoadFromXMLString(settingsXML);
-  w.Render(bitmap, info, iptc, nullptr);
+  w.Render(bitmap, info, iptc, sequence);
 }

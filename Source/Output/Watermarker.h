@@ -93,7 +93,9 @@ class Watermarker {
   bool m_logoRead = false;
 };
 
-// The output subsystems' renderer seams take the settings as XML; this renders
-// them with a fresh record (installed by InstallWatermarkRenderers).
+// One record for a whole job, so its logo is read once for all its photos.
+std::unique_ptr<Watermarker> LoadWatermarker(const std::string& settingsXML);
+// Renders the settings XML with a fresh record, for an output that draws one photo
+// per job step (its logo is read again each time).
 void RenderWatermarkXML(const std::string& settingsXML, KIVBitmapBase* bitmap, KIVImageInfoRec* info,
-                        IPTCRec* iptc);
+                        IPTCRec* iptc, CSequence* sequence);
