@@ -179,14 +179,14 @@ void CContactSheetView::OnContextSelectSimilarColorClass() {
   const uint32_t cell = m_contextDocumentCell;
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
-  SelectColorClass(m_pDocument->ItemColorClass(cell, GlobalPrefs()));
+  m_grid.SelectColorClass(m_pDocument->ItemColorClass(cell, GlobalPrefs()));
 }
 
 void CContactSheetView::OnContextSelectSimilarRating() {
   const uint32_t cell = m_contextDocumentCell;
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
-  SelectRating(m_pDocument->ItemRating(cell, GlobalPrefs()));
+  m_grid.SelectRating(m_pDocument->ItemRating(cell, GlobalPrefs()));
 }
 
 // ---- Deleting ----
