@@ -7,8 +7,11 @@
 #include <algorithm>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Browser/SelectionWorkers.h"
 #include "Cache/CCachedImageServices.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/KIVPrefs.h"
 
@@ -20,6 +23,10 @@ constexpr uint8_t kSelectedChanged = 3;
 constexpr uint8_t kDeselectedChanged = 6;
 constexpr uint32_t kNoCell = kGridNoCell;
 constexpr uint32_t kTagCapability = 4;
+constexpr uint32_t kCapabilityRotate = 0x01;
+
+// English text is its own key until the program carries translations.
+const char* Localized(const char* key) { return key; }
 
 KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
@@ -304,4 +311,65 @@ void ContactSheetGridModel::ClearTransferredStatus() {
       services.ClearItemTransferStatus(m_document->ItemCompanionUniqueID(cell));
   }
   NeedsDisplay();
+}
+
+// ---- Batch edits of the selection ----
+
+void ContactSheetGridModel::SetSelectionColorClass(int16_t colorClass) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    ColorClassWorker worker(m_document, &cells, colorClass);
+    RunThreadedWorker(nullptr, m_document, &worker, 0.0f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("setSelectionColorClass:", work);
+  else work();
+}
+
+void ContactSheetGridModel::SetSelectionRating(int16_t rating) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    FiveStarRatingWorker worker(m_document, &cells, rating);
+    RunThreadedWorker(nullptr, m_document, &worker, 0.0f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("setSelectionRating:", work);
+  else work();
+}
+
+void ContactSheetGridModel::TagSelected(bool tag) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    TagWorker worker(m_document, &cells, tag);
+    RunThreadedWorker(nullptr, m_document, &worker, 1.5f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("doTagUntagSelectedPhotos:", work);
+  else work();
+}
+
+void ContactSheetGridModel::RotateSelected(bool clockwise, uint32_t selectedShown) {
+  if (!m_document) return;
+  const uint32_t count = m_countItems;
+  KIVPrefs* prefs = Prefs();
+  auto work = [&] {
+    long done = 0;
+    for (uint32_t visible = 0; visible < count && visible < m_countItems; ++visible) {
+      const uint32_t cell = VisibleCellToDocumentCell(visible);
+      if (cell == kNoCell || !(m_document->ItemSelection(cell) & 1)) continue;
+      if (m_document->ItemCapabilities(cell, false) & kCapabilityRotate) {
+        if (clockwise) m_document->RotateItemCW(cell, prefs);
+        else m_document->RotateItemCCW(cell, prefs);
+        if (m_listener) m_listener->GridCellChanged(visible);
+      }
+      ++done;
+      if (m_listener)
+        m_listener->GridStatus(StringPrintf(Localized("Rotated %ld of %ld"), done, static_cast<long>(selectedShown)));
+    }
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("doRotateSelectedPhotosClockwise:", work);
+  else work();
 }

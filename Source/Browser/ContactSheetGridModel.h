@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Browser/ContactSheetSort.h"
@@ -35,6 +36,13 @@ class ContactSheetGridListener {
   virtual void GridSelectionCounted(uint32_t /*count*/) {}
   // The selection changed; its size in bytes is to be summed again.
   virtual void GridSelectionEdited() {}
+  // Runs a batch edit of the selection (named by its command for the log); the
+  // widget marks itself busy around it and shows the result.
+  virtual void GridRunBatchEdit(const char* /*command*/, const std::function<void()>& work) { work(); }
+  // That cell's photo changed: draw it again now.
+  virtual void GridCellChanged(uint32_t /*visibleCell*/) {}
+  // Words of progress for the status line.
+  virtual void GridStatus(const std::string& /*text*/) {}
 };
 
 class ContactSheetGridModel {
@@ -118,6 +126,14 @@ class ContactSheetGridModel {
   void SelectOthers();
   // Clears the upload status of the selected items; the selection stays.
   void ClearTransferredStatus();
+
+  // ---- Batch edits of the selected items, in display order ----
+  void SetSelectionColorClass(int16_t colorClass);
+  void SetSelectionRating(int16_t rating);
+  void TagSelected(bool tag);
+  // Turns the selected items that can turn; `selectedShown` is the count the
+  // progress words speak of.
+  void RotateSelected(bool clockwise, uint32_t selectedShown);
 
   // ---- Signals (null once FreeSignals ran) ----
   sigslot::signal0* WillCloseSignal() { return m_willClose.get(); }

@@ -411,11 +411,11 @@ class CContactSheetView : public CThumbnailView,
   bool CanUndoRename() const;
   bool UndoRename();
 
-  // ---- Batch edits of the selection (CContactSheetViewBatchEdits.cpp) ----
-  void SetSelectionColorClass(int16_t colorClass);
-  void SetSelectionRating(int16_t rating);
-  void DoTagUntagSelectedPhotos(bool tag);
-  void DoRotateSelectedPhotosClockwise(bool clockwise);
+  // ---- Batch edits of the selection (the model's; the bracket in CContactSheetViewBatchEdits.cpp) ----
+  void SetSelectionColorClass(int16_t colorClass) { m_grid.SetSelectionColorClass(colorClass); }
+  void SetSelectionRating(int16_t rating) { m_grid.SetSelectionRating(rating); }
+  void DoTagUntagSelectedPhotos(bool tag) { m_grid.TagSelected(tag); }
+  void DoRotateSelectedPhotosClockwise(bool clockwise) { m_grid.RotateSelected(clockwise, NumItemsSelected()); }
   void RotatePhotosCW() { DoRotateSelectedPhotosClockwise(true); }
   void RotatePhotosCCW() { DoRotateSelectedPhotosClockwise(false); }
   void TagSelectedPhotos() { DoTagUntagSelectedPhotos(true); }
@@ -432,8 +432,6 @@ class CContactSheetView : public CThumbnailView,
   void RunDeletePhotos();
   void DoDeleteMarkedItems();
   uint32_t DocumentCellForSelection() const { return m_documentCellForSelection; }
-  // The batch bracket around `work`; `selector` names the command in the log.
-  void RunBatchEdit(const char* selector, const std::function<void()>& work);
   void RotateOneCell(uint32_t visibleCell, bool clockwise);
   // Connects the rename field's key, text and focus signals once.
   void WireRenameField();
@@ -661,6 +659,10 @@ class CContactSheetView : public CThumbnailView,
   void GridSelectionFinished(uint32_t count) override;
   void GridSelectionCounted(uint32_t count) override;
   void GridSelectionEdited() override;
+  // The batch bracket around `work`; `selector` names the command in the log.
+  void GridRunBatchEdit(const char* selector, const std::function<void()>& work) override;
+  void GridCellChanged(uint32_t visibleCell) override { RedrawCell(visibleCell); }
+  void GridStatus(const std::string& text) override { SetStatus(text); }
 
   // The model lays its cells out by the widget's count.
   ContactSheetGridModel m_grid{m_countItems};

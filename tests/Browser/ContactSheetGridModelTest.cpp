@@ -27,9 +27,16 @@ struct RecordingListener : ContactSheetGridListener {
   void GridSelectionFinished(uint32_t count) override { finished.push_back(count); }
   void GridSelectionCounted(uint32_t count) override { counted.push_back(count); }
   void GridSelectionEdited() override { ++edited; }
+  void GridRunBatchEdit(const char* command, const std::function<void()>& work) override {
+    batches.push_back(command);
+    work();
+  }
+  void GridCellChanged(uint32_t visibleCell) override { changed.push_back(visibleCell); }
+  void GridStatus(const std::string& text) override { status.push_back(text); }
   int redraws = 0;
-  std::vector<uint32_t> cells, finished, counted;
+  std::vector<uint32_t> cells, finished, counted, changed;
   int edited = 0;
+  std::vector<std::string> batches, status;
 };
 
 class ContactSheetGridModelTest : public ::testing::Test {
@@ -285,6 +292,63 @@ TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSele
   grid.SelectAll();
   EXPECT_EQ(grid.CalcNumItemsSelected(), 4u);
   EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);
+}
+
+TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTheWidgetsBracket) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  struct Case {
+    const char* what;
+    std::function<void(ContactSheetGridModel&)> command;
+    const char* bracket;
+    std::function<int(CSKDoc&, uint32_t)> read;
+    int edited, untouched;
+  };
+  const std::vector<Case> cases = {
+      {"colour class", [](auto& g) { g.SetSelectionColorClass(3); }, "setSelectionColorClass:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemColorClass(c, prefs)); }, 3, 0},
+      {"rating", [](auto& g) { g.SetSelectionRating(4); }, "setSelectionRating:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemRating(c, prefs)); }, 4, 0},
+      {"tag", [](auto& g) { g.TagSelected(true); }, "doTagUntagSelectedPhotos:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemTag(c, prefs)); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetBytes({1, 0, 1, 1, 0});
+    listener.batches.clear();
+    c.command(grid);
+    EXPECT_EQ(listener.batches, (std::vector<std::string>{c.bracket})) << c.what;
+    for (uint32_t v = 0; v < 5; ++v)
+      EXPECT_EQ(c.read(*doc, Cell(v)), v == 1 || v == 4 ? c.untouched : c.edited) << c.what << " cell " << v;
+    EXPECT_EQ(Bytes(), (Flags{1, 0, 1, 1, 0})) << c.what << ": the selection stays";
+  }
+  // Nothing selected: the bracket runs over an empty list and changes nothing.
+  SetBytes({0, 0, 0, 0, 0});
+  grid.SetSelectionRating(1);
+  EXPECT_EQ(doc->ItemRating(Cell(0), prefs), 4);
+
+  // Rotation turns the selected photos a quarter each way, draws each one again and
+  // counts them for the status line.
+  std::vector<int16_t> before;
+  for (uint32_t v = 0; v < 5; ++v) before.push_back(doc->ItemRotation(Cell(v), prefs));
+  SetBytes({0, 1, 0, 0, 1});
+  listener.batches.clear();
+  grid.RotateSelected(true, 2);
+  EXPECT_EQ(listener.batches, (std::vector<std::string>{"doRotateSelectedPhotosClockwise:"}));
+  EXPECT_EQ(listener.changed, (std::vector<uint32_t>{1, 4}));
+  EXPECT_EQ(listener.status, (std::vector<std::string>{"Rotated 1 of 2", "Rotated 2 of 2"}));
+  for (uint32_t v = 0; v < 5; ++v)
+    EXPECT_EQ(doc->ItemRotation(Cell(v), prefs), v == 1 || v == 4 ? (before[v] + 1) % 4 : before[v]) << v;
+  for (int i = 0; i < 2; ++i) grid.RotateSelected(false, 2);
+  EXPECT_EQ(doc->ItemRotation(Cell(1), prefs), (before[1] + 3) % 4);
+  for (int i = 0; i < 5; ++i) grid.RotateSelected(true, 2);
+  EXPECT_EQ(doc->ItemRotation(Cell(1), prefs), before[1]);
+
+  // Without a widget the model runs the edit itself.
+  grid.SetListener(nullptr);
+  SetBytes({1, 0, 0, 0, 0});
+  grid.SetSelectionColorClass(5);
+  EXPECT_EQ(doc->ItemColorClass(Cell(0), prefs), 5);
+  EXPECT_EQ(doc->ItemColorClass(Cell(1), prefs), 0);
 }
 
 TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless) {
