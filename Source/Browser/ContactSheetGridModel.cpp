@@ -72,6 +72,12 @@ void ContactSheetGridModel::ClearItems() {
   m_countItems = 0;
 }
 
+void ContactSheetGridModel::ShowItems(const std::vector<uint32_t>& cells) {
+  m_sortedItems = cells;
+  m_viewItems = cells;
+  m_countItems = static_cast<uint32_t>(cells.size());
+}
+
 uint32_t ContactSheetGridModel::VisibleCellToDocumentCell(uint32_t visibleCell) const {
   if (visibleCell >= m_countItems) return kNoCell;
   return m_viewItems.at(visibleCell);

@@ -74,6 +74,9 @@ class ContactSheetGridModel {
   const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
   // Empties the lists and the count.
   void ClearItems();
+  // Shows exactly these document cells in this order, without a sort (the display
+  // order of a sheet without a window).
+  void ShowItems(const std::vector<uint32_t>& cells);
 
   // ---- Sorting ----
   ContactSheetSorter& Sorter() { return m_sorter; }

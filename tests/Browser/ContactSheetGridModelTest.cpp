@@ -10,6 +10,7 @@
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVPrefs.h"
@@ -37,6 +38,18 @@ struct RecordingListener : ContactSheetGridListener {
   std::vector<uint32_t> cells, finished, counted, changed;
   int edited = 0;
   std::vector<std::string> batches, status;
+};
+
+class RecordingAlerts : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    texts.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> texts;
 };
 
 class ContactSheetGridModelTest : public ::testing::Test {
@@ -349,6 +362,40 @@ TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTh
   grid.SetSelectionColorClass(5);
   EXPECT_EQ(doc->ItemColorClass(Cell(0), prefs), 5);
   EXPECT_EQ(doc->ItemColorClass(Cell(1), prefs), 0);
+}
+
+TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIsShown) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  RecordingAlerts alerts;
+  SetAfxMessageBoxSeam(&alerts);
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    Flags after;
+  };
+  const std::vector<Case> cases = {
+      {"lower-case name, bare base name and a name nothing has", {"img_0001.jpg", "IMG_0002", "nothing.tif"},
+       {1, 1, 0, 0, 0}},
+      {"one base name matching two photos of other extensions", {"OTHER.tif", "zeta.JPG"}, {0, 0, 0, 1, 1}},
+      {"nothing matches: the selection goes", {"none.jpg"}, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SetBytes({0, 0, 1, 0, 0});
+    listener.finished.clear();
+    selectionSignals = 0;
+    SelectFromSelectsFile(&grid, c.names);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    uint32_t selected = 0;
+    for (int b : c.after) selected += b & 1;
+    EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, selected})) << c.what << ": cleared, then counted";
+    EXPECT_EQ(selectionSignals, 2) << c.what;
+  }
+  SetAfxMessageBoxSeam(nullptr);
+  ASSERT_EQ(alerts.texts.size(), 3u);
+  EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");
+  EXPECT_EQ(alerts.texts[1],
+            "There were 2 items in the selects file(s), all matched one or more files in the Contact Sheet.");
+  EXPECT_EQ(alerts.texts[2], "There were 1 items in the selects file(s), 0 matches were found.");
 }
 
 TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless) {
